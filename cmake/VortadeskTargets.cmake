@@ -1,0 +1,49 @@
+# Helpers every folder's CMakeLists.txt uses.
+
+# Adds each named subfolder that has a CMakeLists.txt yet; a subsystem's folder
+# joins the build as soon as its first file lands.
+function(vd_add_subdirectories)
+  foreach(dir IN LISTS ARGN)
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+endfunction()
+
+# vd_add_test(NAME name SOURCES a.cpp ... LIBS lib ... [LABELS l ...] [TIMEOUT s])
+# One GoogleTest program; every test case becomes its own CTest test. Each
+# program runs with a private home and temporary folder of its own under the
+# build tree and Qt off-screen (see testing/test_main.cpp); VD_SOURCE_DIR and
+# VD_BINARY_DIR in the environment point at the trees.
+function(vd_add_test)
+  if(NOT VD_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  add_executable(${T_NAME} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/testing/test_main.cpp)
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
+  target_compile_definitions(${T_NAME} PRIVATE
+    VD_TEST_HOME="${CMAKE_BINARY_DIR}/testhome/${T_NAME}"
+    VD_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    VD_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  set(props TIMEOUT ${T_TIMEOUT})
+  if(T_LABELS)
+    list(APPEND props LABELS "${T_LABELS}")
+  endif()
+  gtest_discover_tests(${T_NAME}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ${props})
+endfunction()
+
+# vd_add_benchmark(NAME name SOURCES a.cpp ... LIBS lib ...)
+function(vd_add_benchmark)
+  cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  add_executable(${B_NAME} ${B_SOURCES})
+  target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  set_target_properties(${B_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endfunction()

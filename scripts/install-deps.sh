@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs every Debian package the project builds, runs or tests with.
+# Both README commands and CI call this one script, so a fresh machine gets
+# exactly what a developer's machine has.
+set -euo pipefail
+
+packages=(
+  # build and test
+  cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+  # libraries the product links
+  zlib1g-dev nettle-dev
+  libtiff-dev libjpeg62-turbo-dev libpng-dev
+  libsane-dev libsane1 sane-utils
+  qt6-base-dev
+  libcairo2-dev libfreetype-dev libfontconfig-dev libharfbuzz-dev
+  libtesseract-dev tesseract-ocr-eng tesseract-ocr-jpn
+  libzxing-dev
+  # data the product reads
+  fonts-urw-base35 fonts-liberation2 fonts-ipafont poppler-data
+  # independent checks used by tests only
+  qpdf poppler-utils ghostscript libtiff-tools libjpeg-turbo-progs imagemagick
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+
+if ((${#missing[@]})); then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
