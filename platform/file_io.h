@@ -1,0 +1,36 @@
+// Whole-file reads with a size bound, and the replace-never-rewrite write:
+// a temporary file in the target's folder, flushed, then renamed over the
+// target, so a crash at any moment leaves either the old file or the new one.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace vd::platform {
+
+enum class ReadStatus {
+  kOk,
+  kMissing,    // the file does not exist
+  kTooLarge,   // larger than the caller's bound
+  kError,      // exists but cannot be read (permissions, not a regular file, I/O)
+};
+
+// Reads the whole regular file into `out` (emptied first). Symbolic links are
+// followed, as for any settings file the user may have linked.
+ReadStatus ReadWholeFile(const std::filesystem::path& path, std::size_t max_bytes,
+                         std::string& out);
+
+// Replaces `path` with `data` atomically. A new file gets `mode`; an existing
+// one keeps its permission bits. Returns false (and leaves the old file whole)
+// when any step fails.
+bool WriteFileAtomically(const std::filesystem::path& path, std::string_view data,
+                         mode_t mode = 0600);
+
+// Writes all of `data` to `fd`, retrying short writes and EINTR.
+bool WriteAll(int fd, std::string_view data);
+
+}  // namespace vd::platform

@@ -1,0 +1,133 @@
+#include "platform/paths.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "platform/file_io.h"
+#include "platform/limits.h"
+
+namespace vd::platform {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kSuiteFolder = "vortadesk";
+
+// An environment folder counts only when it is set and absolute, as the XDG
+// rules ask.
+std::optional<fs::path> EnvFolder(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || value[0] != '/') return std::nullopt;
+  return fs::path(value);
+}
+
+fs::path HomeFolder() {
+  if (auto home = EnvFolder("HOME")) return *home;
+  if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir != nullptr)
+    return pw->pw_dir;
+  return "/";
+}
+
+fs::path CacheHome() {
+  if (auto dir = EnvFolder("XDG_CACHE_HOME")) return *dir;
+  return HomeFolder() / ".cache";
+}
+
+fs::path DataHome() {
+  if (auto dir = EnvFolder("XDG_DATA_HOME")) return *dir;
+  return HomeFolder() / ".local" / "share";
+}
+
+bool IsPrivateDir(const struct stat& st) {
+  return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 0077) == 0;
+}
+
+}  // namespace
+
+fs::path ProgramPath() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? fs::path() : exe;
+}
+
+fs::path ProgramFolder() { return ProgramPath().parent_path(); }
+
+fs::path LibraryFolder() { return ProgramFolder(); }
+
+bool EnsurePrivateFolder(const fs::path& dir) {
+  if (dir.empty() || !dir.is_absolute()) return false;
+  struct stat st {};
+  if (::lstat(dir.c_str(), &st) != 0) {
+    std::error_code ec;
+    fs::create_directories(dir.parent_path(), ec);
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (::lstat(dir.c_str(), &st) != 0) return false;
+  }
+  if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return false;
+  if ((st.st_mode & 07777) != 0700 && ::chmod(dir.c_str(), 0700) != 0) return false;
+  if (::lstat(dir.c_str(), &st) != 0) return false;
+  return IsPrivateDir(st);
+}
+
+std::optional<fs::path> PrivateTempFolder() {
+  if (auto runtime = EnvFolder("XDG_RUNTIME_DIR")) {
+    const fs::path dir = *runtime / kSuiteFolder;
+    if (EnsurePrivateFolder(dir)) return dir;
+  }
+  const fs::path dir = CacheHome() / kSuiteFolder / "tmp";
+  if (EnsurePrivateFolder(dir)) return dir;
+  return std::nullopt;
+}
+
+fs::path ConfigHome() {
+  if (auto dir = EnvFolder("XDG_CONFIG_HOME")) return *dir;
+  return HomeFolder() / ".config";
+}
+
+fs::path ProfileHome() {
+  if (auto dir = EnvFolder("VORTADESK_HOME")) return *dir;
+  return ConfigHome() / kSuiteFolder;
+}
+
+std::optional<fs::path> UserDataFolder() {
+  const fs::path dir = DataHome() / kSuiteFolder;
+  if (EnsurePrivateFolder(dir)) return dir;
+  return std::nullopt;
+}
+
+fs::path PicturesFolder() {
+  const fs::path home = HomeFolder();
+  std::string text;
+  if (ReadWholeFile(ConfigHome() / "user-dirs.dirs", kMaxIniFileBytes, text) == ReadStatus::kOk) {
+    // Lines look like: XDG_PICTURES_DIR="$HOME/Pictures"
+    std::string_view rest(text);
+    while (!rest.empty()) {
+      const std::size_t eol = rest.find('\n');
+      std::string_view line = rest.substr(0, eol);
+      rest = eol == std::string_view::npos ? std::string_view() : rest.substr(eol + 1);
+      constexpr std::string_view key = "XDG_PICTURES_DIR=\"";
+      if (!line.starts_with(key)) continue;
+      line.remove_prefix(key.size());
+      const std::size_t close = line.find('"');
+      if (close == std::string_view::npos) continue;
+      std::string_view value = line.substr(0, close);
+      if (value.starts_with("$HOME")) {
+        value.remove_prefix(5);
+        if (value.empty()) continue;  // "$HOME" alone means "disabled"
+        return fs::path(home.string() + std::string(value));
+      }
+      if (value.starts_with('/')) return fs::path(value);
+    }
+  }
+  return home / "Pictures";
+}
+
+}  // namespace vd::platform

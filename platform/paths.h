@@ -1,0 +1,48 @@
+// Where the suite's files live on this machine: the program's own folder,
+// the folder its shared objects are loaded from, the per-user private folder
+// that stands in for the temporary folder, and the user's data and pictures
+// folders.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+namespace vd::platform {
+
+// The running program file (from /proc/self/exe); empty when unknown.
+std::filesystem::path ProgramPath();
+
+// The folder of the running program file; the language files and the job
+// template lie here. Empty when unknown.
+std::filesystem::path ProgramFolder();
+
+// The only folder shared objects are loaded from: the program's folder (the
+// build puts programs and shared objects side by side).
+std::filesystem::path LibraryFolder();
+
+// The private temporary folder of this user, created on first use with mode
+// 0700: $XDG_RUNTIME_DIR/vortadesk, else $XDG_CACHE_HOME/vortadesk/tmp (with
+// the usual ~/.cache default). The folder must be a real directory owned by
+// this user and not reachable by others; nullopt when no such folder can be
+// had. Never a shared /tmp.
+std::optional<std::filesystem::path> PrivateTempFolder();
+
+// $XDG_CONFIG_HOME, default ~/.config.
+std::filesystem::path ConfigHome();
+
+// The profile store's folder: $VORTADESK_HOME, default $XDG_CONFIG_HOME/vortadesk.
+std::filesystem::path ProfileHome();
+
+// The program's own data folder ($XDG_DATA_HOME/vortadesk, default
+// ~/.local/share/vortadesk); created with mode 0700 when missing.
+std::optional<std::filesystem::path> UserDataFolder();
+
+// The user's pictures folder: XDG_PICTURES_DIR of user-dirs.dirs when set,
+// else ~/Pictures. Not created.
+std::filesystem::path PicturesFolder();
+
+// Makes `dir` (and missing parents) a directory owned by this user with mode
+// 0700 exactly. Refuses a symbolic link or a folder of someone else.
+bool EnsurePrivateFolder(const std::filesystem::path& dir);
+
+}  // namespace vd::platform
