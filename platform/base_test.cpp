@@ -1,0 +1,144 @@
+// Paths, temporary files, named mutexes and the library loader.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "platform/library_loader.h"
+#include "platform/named_mutex.h"
+#include "platform/paths.h"
+#include "platform/temp_file.h"
+
+namespace vd::platform {
+namespace {
+namespace fs = std::filesystem;
+
+mode_t ModeOf(const fs::path& p) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
+  return st.st_mode & 07777;
+}
+
+TEST(PathsTest, PrivateTempFolderIsPrivateAndUnderRuntimeDir) {
+  const auto dir = PrivateTempFolder();
+  ASSERT_TRUE(dir.has_value());
+  EXPECT_EQ(*dir, fs::path(std::getenv("XDG_RUNTIME_DIR")) / "vortadesk");
+  EXPECT_EQ(ModeOf(*dir), 0700u);
+  // Loosened permissions are tightened again.
+  ::chmod(dir->c_str(), 0755);
+  ASSERT_TRUE(PrivateTempFolder().has_value());
+  EXPECT_EQ(ModeOf(*dir), 0700u);
+}
+
+TEST(PathsTest, RefusesALinkInPlaceOfThePrivateFolder) {
+  const fs::path base = fs::path(std::getenv("XDG_CACHE_HOME")) / "linktest";
+  fs::remove_all(base);
+  fs::create_directories(base / "elsewhere");
+  fs::create_directory_symlink(base / "elsewhere", base / "private");
+  EXPECT_FALSE(EnsurePrivateFolder(base / "private"));
+  EXPECT_TRUE(EnsurePrivateFolder(base / "fresh"));
+  EXPECT_EQ(ModeOf(base / "fresh"), 0700u);
+  EXPECT_FALSE(EnsurePrivateFolder("relative/path"));
+}
+
+TEST(PathsTest, ProgramAndLibraryFolders) {
+  EXPECT_TRUE(fs::exists(ProgramPath()));
+  EXPECT_EQ(ProgramFolder(), ProgramPath().parent_path());
+  EXPECT_EQ(LibraryFolder(), ProgramFolder());
+}
+
+TEST(PathsTest, PicturesFolderFollowsUserDirs) {
+  const fs::path config = ConfigHome();
+  const fs::path dirs = config / "user-dirs.dirs";
+  const std::string home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "/";
+  fs::remove(dirs);
+  EXPECT_EQ(PicturesFolder(), fs::path(home) / "Pictures");
+  std::ofstream(dirs) << "# comment\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
+  EXPECT_EQ(PicturesFolder(), fs::path(home + "/Bilder"));
+  std::ofstream(dirs) << "XDG_PICTURES_DIR=\"/srv/pics\"\n";
+  EXPECT_EQ(PicturesFolder(), fs::path("/srv/pics"));
+  std::ofstream(dirs) << "XDG_PICTURES_DIR=\"unterminated\n";
+  EXPECT_EQ(PicturesFolder(), fs::path(home) / "Pictures");
+  fs::remove(dirs);
+}
+
+TEST(TempFileTest, UniqueExclusiveNamesKeepPrefixAndSuffix) {
+  const auto dir = PrivateTempFolder();
+  ASSERT_TRUE(dir.has_value());
+  std::set<fs::path> names;
+  for (int i = 0; i < 20; ++i) {
+    auto file = CreateTempFile(*dir, "~~$", ".tmp");
+    ASSERT_TRUE(file.has_value());
+    const std::string name = file->path.filename().string();
+    EXPECT_TRUE(name.starts_with("~~$")) << name;
+    EXPECT_TRUE(name.ends_with(".tmp")) << name;
+    EXPECT_EQ(name.size(), 3u + 6u + 4u);
+    EXPECT_EQ(ModeOf(file->path), 0600u);
+    EXPECT_TRUE(names.insert(file->path).second);
+  }
+  for (const fs::path& p : names) fs::remove(p);
+  EXPECT_FALSE(CreateTempFile(*dir, "a/b").has_value());
+  EXPECT_FALSE(CreateTempFile(*dir / "missing", "x").has_value());
+}
+
+TEST(NamedMutexTest, ExcludesOtherHoldersUntilReleased) {
+  auto first = NamedMutex::Open("Vortadesk 3.0");
+  auto second = NamedMutex::Open("Vortadesk 3.0");
+  ASSERT_TRUE(first && second);
+  EXPECT_TRUE(first->TryLock());
+  EXPECT_FALSE(second->TryLock());
+  first->Unlock();
+  EXPECT_TRUE(second->TryLock());
+  {
+    // The lock is per process too: a child cannot take it while we hold it.
+    const pid_t child = ::fork();
+    if (child == 0) {
+      auto m = NamedMutex::Open("Vortadesk 3.0");
+      ::_exit(m && !m->TryLock() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_FALSE(NamedMutex::Open("").has_value());
+  EXPECT_FALSE(NamedMutex::Open(std::string(300, 'x')).has_value());
+}
+
+TEST(NamedMutexTest, AnyNameBecomesOnePlainFileName) {
+  struct Case {
+    const char* name;
+    const char* file;
+  };
+  const Case cases[] = {
+      {"Vortadesk 3.0", "Vortadesk%203.0.lock"},
+      {"../etc/passwd", "%2E.%2Fetc%2Fpasswd.lock"},
+      {"12-PAGE-3", "12-PAGE-3.lock"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NamedMutex::FileNameFor(c.name), c.file);
+}
+
+TEST(LibraryLoaderTest, LoadsOnlyPlainNamesFromTheLibraryFolder) {
+  std::string error;
+  auto lib = Library::Load("VDLOADERPROBE.DLL", &error);
+  ASSERT_TRUE(lib.has_value()) << error;
+  EXPECT_EQ(lib->path(), LibraryFolder() / "VdLoaderProbe.so");
+  using ProbeFn = int (*)();
+  const auto probe = lib->Function<ProbeFn>("VdLoaderProbeAnswer");
+  ASSERT_NE(probe, nullptr);
+  EXPECT_EQ(probe(), 42);
+  EXPECT_EQ(lib->Symbol("NoSuchSymbol"), nullptr);
+
+  for (const char* bad : {"", "..", "../VdLoaderProbe", "/tmp/VdLoaderProbe.dll",
+                          "sub\\VdLoaderProbe.dll", "Missing.dll"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(Library::Load(bad, &error).has_value());
+    EXPECT_FALSE(error.empty());
+  }
+}
+
+}  // namespace
+}  // namespace vd::platform

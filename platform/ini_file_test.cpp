@@ -1,0 +1,272 @@
+#include "platform/ini_file.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace vd::platform {
+namespace {
+namespace fs = std::filesystem;
+
+fs::path Scratch(const std::string& name) {
+  // Test cases run as parallel processes over one home: a folder each.
+  const fs::path dir = fs::path(std::getenv("XDG_CACHE_HOME")) / "ini_test" /
+                       ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  fs::create_directories(dir);
+  const fs::path file = dir / name;
+  fs::remove(file);
+  return file;
+}
+
+void WriteText(const fs::path& file, const std::string& text) {
+  std::ofstream(file, std::ios::binary) << text;
+}
+
+std::string ReadText(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// Reading: one table of file contents and lookups with what the private
+// profile rules give.
+TEST(IniFileTest, ReadsByPrivateProfileRules) {
+  struct Case {
+    const char* what;
+    const char* text;
+    const char* section;
+    const char* key;
+    const char* fallback;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"plain value", "[General]\r\nKey=value\r\n", "General", "Key", "d", "value"},
+      {"section and key ignore case", "[General]\r\nKey=value\r\n", "GENERAL", "kEY", "d", "value"},
+      {"blanks around key and value", "[S]\r\n  Key \t=  a b  \r\n", "S", "Key", "d", "a b"},
+      {"double quotes removed", "[S]\r\nK=\"quoted \"\r\n", "S", "K", "d", "quoted "},
+      {"single quotes removed", "[S]\r\nK='x'\r\n", "S", "K", "d", "x"},
+      {"unmatched quote kept", "[S]\r\nK=\"x\r\n", "S", "K", "d", "\"x"},
+      {"first duplicate key wins", "[S]\nK=1\nK=2\n", "S", "K", "d", "1"},
+      {"first duplicate section wins", "[S]\nA=1\n[T]\n[s]\nA=2\nB=3\n", "S", "B", "d", "d"},
+      {"missing key gives default", "[S]\r\nK=1\r\n", "S", "Other", "def", "def"},
+      {"default loses trailing blanks", "", "S", "K", "def  ", "def"},
+      {"missing section", "[S]\r\nK=1\r\n", "T", "K", "d", "d"},
+      {"empty value is a value", "[S]\r\nK=\r\n", "S", "K", "d", ""},
+      {"comment is not a key", "[S]\r\n;K=1\r\n", "S", ";K", "d", "d"},
+      {"key before any section is not found", "K=1\r\n[S]\r\n", "S", "K", "d", "d"},
+      {"no final newline", "[S]\r\nK=last", "S", "K", "d", "last"},
+      {"line without = ignored", "[S]\r\nnonsense\r\nK=1\r\n", "S", "K", "d", "1"},
+      {"blanks in section header", "[ S ]\r\nK=1\r\n", "S", "K", "d", "1"},
+      {"value holds =", "[S]\r\nK=a=b\r\n", "S", "K", "d", "a=b"},
+      {"UTF-8 byte-order mark", "\xEF\xBB\xBF[S]\r\nK=1\r\n", "S", "K", "d", "1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path file = Scratch("read.ini");
+    WriteText(file, c.text);
+    char buffer[256];
+    const std::uint32_t n =
+        GetPrivateProfileString(c.section, c.key, c.fallback, buffer, sizeof buffer, file);
+    EXPECT_STREQ(buffer, c.expected);
+    EXPECT_EQ(n, std::strlen(c.expected));
+    EXPECT_EQ(GetPrivateProfileString(std::string(c.section), std::string(c.key),
+                                      std::string(c.fallback), file),
+              c.expected);
+  }
+}
+
+TEST(IniFileTest, MissingAndUnreadableFilesGiveDefaults) {
+  const fs::path missing = Scratch("missing.ini");
+  EXPECT_EQ(GetPrivateProfileString("S", "K", "dflt", missing), "dflt");
+  EXPECT_EQ(GetPrivateProfileInt("S", "K", 7, missing), 7);
+
+  // A folder where a file should be: unreadable, and never replaced.
+  const fs::path folder = Scratch("folder.ini");
+  fs::create_directories(folder);
+  EXPECT_EQ(GetPrivateProfileString("S", "K", "dflt", folder), "dflt");
+  EXPECT_FALSE(WritePrivateProfileString("S", "K", "v", folder));
+  EXPECT_TRUE(fs::is_directory(folder));
+  fs::remove(folder);
+}
+
+// A file too large to be a settings file reads as empty, and a write must not
+// replace it with the few lines it would know of.
+TEST(IniFileTest, WriteRefusesToReplaceAFileItCannotRead) {
+  const fs::path file = Scratch("huge.ini");
+  WriteText(file, "[S]\r\nKeep=1\r\n");
+  fs::resize_file(file, 64u * 1024u * 1024u);  // sparse; beyond the size bound
+  EXPECT_EQ(GetPrivateProfileString("S", "Keep", "d", file), "d");
+  EXPECT_FALSE(WritePrivateProfileString("S", "New", "2", file));
+  EXPECT_FALSE(WritePrivateProfileSection("S", "New=2\0", file));
+  EXPECT_EQ(fs::file_size(file), 64u * 1024u * 1024u);
+  fs::remove(file);
+}
+
+TEST(IniFileTest, TruncatesAtBufferSizeOnCharacterBoundary) {
+  const fs::path file = Scratch("cut.ini");
+  WriteText(file, "[S]\r\nAscii=abcdef\r\nWide=a\xE3\x81\x82" "b\r\n");  // a, U+3042, b
+  struct Case {
+    const char* key;
+    std::uint32_t size;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"Ascii", 4, "abc"},  {"Ascii", 7, "abcdef"}, {"Ascii", 1, ""},
+      {"Wide", 3, "a"},     {"Wide", 4, "a"},       {"Wide", 5, "a\xE3\x81\x82"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.size));
+    char buffer[16];
+    std::memset(buffer, 'X', sizeof buffer);
+    const std::uint32_t n = GetPrivateProfileString("S", c.key, "", buffer, c.size, file);
+    EXPECT_STREQ(buffer, c.expected);
+    EXPECT_EQ(n, std::strlen(c.expected));
+    EXPECT_EQ(buffer[c.size], 'X') << "wrote past the buffer";
+  }
+  char untouched = 'X';
+  EXPECT_EQ(GetPrivateProfileString("S", "Ascii", "", &untouched, 0, file), 0u);
+  EXPECT_EQ(untouched, 'X');
+}
+
+TEST(IniFileTest, ListsSectionsAndKeysAsDoubleNulLists) {
+  const fs::path file = Scratch("lists.ini");
+  WriteText(file, "[One]\r\nA=1\r\nb=2\r\nB=3\r\n[Two]\r\n[one]\r\nC=4\r\n");
+  char buffer[64];
+  std::uint32_t n = GetPrivateProfileSectionNames(buffer, sizeof buffer, file);
+  EXPECT_EQ(std::string(buffer, n + 1), std::string("One\0Two\0\0", 9));
+  n = GetPrivateProfileString(nullptr, nullptr, "", buffer, sizeof buffer, file);
+  EXPECT_EQ(n, 8u);
+  n = GetPrivateProfileString("ONE", nullptr, "", buffer, sizeof buffer, file);
+  EXPECT_EQ(std::string(buffer, n + 1), std::string("A\0b\0\0", 5));
+  n = GetPrivateProfileSection("one", buffer, sizeof buffer, file);
+  EXPECT_EQ(std::string(buffer, n + 1), std::string("A=1\0b=2\0B=3\0\0", 13));
+
+  // Cut lists keep two closing NULs and report size - 2.
+  n = GetPrivateProfileSectionNames(buffer, 5, file);
+  EXPECT_EQ(n, 3u);
+  EXPECT_EQ(std::string(buffer, 5), std::string("One\0\0", 5));
+  n = GetPrivateProfileSection("One", buffer, 6, file);
+  EXPECT_EQ(n, 4u);
+  EXPECT_EQ(std::string(buffer, 6), std::string("A=1\0\0\0", 6));
+}
+
+TEST(IniFileTest, WritesKeepUnknownLinesOrderAndLineEnds) {
+  struct Case {
+    const char* what;
+    const char* before;
+    const char* section;
+    const char* key;    // null removes the section
+    const char* value;  // null removes the key
+    const char* after;
+  };
+  const Case cases[] = {
+      {"new file", "", "S", "K", "v", "[S]\r\nK=v\r\n"},
+      {"replace keeps spelling and neighbours", "; top\r\n[S]\r\nkey = old\r\nX=1\r\n",
+       "s", "KEY", "new", "; top\r\n[S]\r\nkey=new\r\nX=1\r\n"},
+      {"append after last entry, before blank line", "[S]\r\nA=1\r\n\r\n[T]\r\nB=2\r\n", "S",
+       "C", "3", "[S]\r\nA=1\r\nC=3\r\n\r\n[T]\r\nB=2\r\n"},
+      {"new section at the end", "[S]\r\nA=1\r\n", "T", "B", "2", "[S]\r\nA=1\r\n[T]\r\nB=2\r\n"},
+      {"LF file stays LF", "[S]\nA=1\n", "S", "B", "2", "[S]\nA=1\nB=2\n"},
+      {"remove key removes duplicates", "[S]\r\nA=1\r\nB=2\r\na=3\r\n", "S", "A", nullptr,
+       "[S]\r\nB=2\r\n"},
+      {"remove section with its lines", "[S]\r\nA=1\r\n;c\r\n[T]\r\nB=2\r\n", "s", nullptr,
+       nullptr, "[T]\r\nB=2\r\n"},
+      {"unknown lines survive", "garbage\r\n[S]\r\n???\r\nA=1\r\n", "S", "A", "2",
+       "garbage\r\n[S]\r\n???\r\nA=2\r\n"},
+      {"missing final newline gets none", "[S]\r\nA=1", "S", "A", "2", "[S]\r\nA=2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path file = Scratch("write.ini");
+    if (*c.before != '\0') WriteText(file, c.before);
+    EXPECT_TRUE(WritePrivateProfileString(c.section, c.key, c.value, file));
+    EXPECT_EQ(ReadText(file), c.after);
+  }
+}
+
+TEST(IniFileTest, RefusesNamesAndValuesThatWouldBreakTheFile) {
+  const fs::path file = Scratch("refuse.ini");
+  WriteText(file, "[S]\r\nA=1\r\n");
+  const char* bad[][3] = {
+      {"S", "K", "two\r\nlines"}, {"S", "K=", "v"}, {"S]", "K", "v"},
+      {"S\n", "K", "v"},          {"S", "", "v"},   {"S", "[K", "v"},
+  };
+  for (const auto& b : bad) {
+    SCOPED_TRACE(std::string(b[0]) + "|" + b[1] + "|" + b[2]);
+    EXPECT_FALSE(WritePrivateProfileString(b[0], b[1], b[2], file));
+  }
+  const std::string huge(200000, 'x');
+  EXPECT_FALSE(WritePrivateProfileString("S", "K", huge.c_str(), file));
+  EXPECT_EQ(ReadText(file), "[S]\r\nA=1\r\n");
+}
+
+TEST(IniFileTest, IntegersReadLikeTheSystemCall) {
+  const fs::path file = Scratch("int.ini");
+  WriteText(file, "[S]\r\nA=42\r\nB=-7\r\nC=12abc\r\nD=abc\r\nE=\r\nF=+5\r\n");
+  struct Case {
+    const char* key;
+    int expected;
+  };
+  const Case cases[] = {{"A", 42}, {"B", -7}, {"C", 12}, {"D", 0}, {"E", 99}, {"F", 5}, {"G", 99}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(GetPrivateProfileInt("S", c.key, 99, file), c.expected);
+  }
+}
+
+TEST(IniFileTest, SectionWriteReplacesEntriesOnly) {
+  const fs::path file = Scratch("section.ini");
+  WriteText(file, "[S]\r\n;note\r\nA=1\r\nB=2\r\n\r\n[T]\r\nC=3\r\n");
+  EXPECT_TRUE(WritePrivateProfileSection("s", "X=9\0Y=8\0", file));
+  EXPECT_EQ(ReadText(file), "[S]\r\n;note\r\nX=9\r\nY=8\r\n\r\n[T]\r\nC=3\r\n");
+  EXPECT_TRUE(WritePrivateProfileSection("New", "Z=1\0", file));
+  EXPECT_EQ(GetPrivateProfileString("New", "Z", "", file), "1");
+  EXPECT_TRUE(WritePrivateProfileSection("T", "", file));
+  EXPECT_EQ(GetPrivateProfileString("T", "C", "gone", file), "gone");
+}
+
+// A writer killed in the middle of its write leaves the old file whole: the
+// new text goes to a temporary file that only a rename makes the real one.
+TEST(IniFileTest, CrashMidWriteLeavesOldFileWhole) {
+  const fs::path file = Scratch("crash.ini");
+  const std::string old_text = "[S]\r\nKeep=1\r\n";
+  WriteText(file, old_text);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The file-size limit kills the writer (SIGXFSZ) after 4 KiB.
+    ::signal(SIGXFSZ, SIG_DFL);
+    rlimit limit{4096, 4096};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    const std::string big(50000, 'v');
+    WritePrivateProfileString("S", "Big", big.c_str(), file);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+  EXPECT_EQ(ReadText(file), old_text);
+  EXPECT_EQ(GetPrivateProfileString("S", "Keep", "", file), "1");
+}
+
+TEST(IniFileTest, DocumentRoundTripsUntouchedText) {
+  const std::string text = "\xEF\xBB\xBF; c\r\n\r\n[A]\r\n k = v \r\n[B]\r\nx";
+  EXPECT_EQ(IniDocument::Parse(text).Serialize(), text);
+  IniDocument doc = IniDocument::Parse(text);
+  EXPECT_EQ(doc.Get("a", "K"), "v");
+  EXPECT_EQ(doc.KeyNames("B").size(), 0u);
+}
+
+}  // namespace
+}  // namespace vd::platform
