@@ -1,0 +1,167 @@
+#include "vorta3/settings/datalog/data_log_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "vorta3/settings/datalog/datalog_test_support.h"
+#include "vorta3/settings/datalog/log_date_time.h"
+
+namespace {
+
+using datalog_test::ReadAll;
+using datalog_test::TestFolder;
+using datalog_test::WriteAllBytes;
+
+constexpr const char* kWhen = "2024/01/31 09:05:03";
+
+void UseFixedTime(CDataLogFile& log) {
+  log.SetDateTimeSource([] { return std::string(kWhen); });
+}
+
+TEST(DataLogDateTime, FixedFormatFromTheClock) {
+  vd::platform::FixedClock clock({2024, 1, 31, 9, 5, 3, 250, 3});
+  EXPECT_EQ(datalog::LogDateTimeNow(clock), kWhen);
+  clock.Set({999, 12, 1, 23, 59, 0, 0, 0});
+  EXPECT_EQ(datalog::LogDateTimeNow(clock), "0999/12/01 23:59:00");
+}
+
+TEST(DataLogWriteLine, AppendsOneRecordPerPage) {
+  const auto path = TestFolder() / "barcode.csv";
+  CDataLogFile log;
+  UseFixedTime(log);
+  log.SetFilePath(path);
+  log.SetEnable(1);
+  EXPECT_EQ(log.WriteLine("/s/a.tif", "123\r\nABC"), 0);
+  EXPECT_EQ(log.WriteLine("/s/a.tif(2)", "say \"x\",\"y\""), 0);
+  EXPECT_EQ(ReadAll(path),
+            "\"2024/01/31 09:05:03\",\"/s/a.tif\",\"123\nABC\"\n"
+            "\"2024/01/31 09:05:03\",\"/s/a.tif(2)\",\"say \"\"x\"\",\"\"y\"\"\"\n");
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u) << "page contents are private to the user";
+
+  log.SetCompatible(1);
+  EXPECT_EQ(log.WriteLine("/s/b.tif", "1\r\n2"), 0);
+  EXPECT_NE(ReadAll(path).find("\n2024/01/31 09:05:03,/s/b.tif,1\n2024/01/31 09:05:03,/s/b.tif,2\n"),
+            std::string::npos);
+}
+
+TEST(DataLogWriteLine, SwitchesAndErrors) {
+  const auto dir = TestFolder();
+  CDataLogFile log;
+  log.SetFilePath(dir / "off.csv");
+  EXPECT_EQ(log.WriteLine("/s/a.tif", "x"), 0) << "not enabled";
+  EXPECT_FALSE(std::filesystem::exists(dir / "off.csv"));
+  log.SetEnable(1);
+  log.SetFilePath("");
+  EXPECT_EQ(log.WriteLine("/s/a.tif", "x"), -2);
+  log.SetFilePath(dir / "missing" / "log.csv");
+  EXPECT_EQ(log.WriteLine("/s/a.tif", "x"), -3);
+  log.SetFilePath(dir);
+  EXPECT_EQ(log.WriteLine("/s/a.tif", "x"), -3) << "a folder is not a log";
+}
+
+TEST(DataLogWriteLine, FailedWriteLeavesNoHalfRecord) {
+  const auto path = TestFolder() / "log.csv";
+  const std::string before = "\"2024/01/31 09:05:03\",\"/s/a.tif\",\"t\"\n";
+  WriteAllBytes(path, before);
+  CDataLogFile log;
+  log.SetFilePath(path);
+  log.SetEnable(1);
+  {
+    datalog_test::FileSizeLimit limit(before.size() + 10);
+    EXPECT_EQ(log.WriteLine("/s/b.tif", std::string(100, 'x')), -5);
+  }
+  EXPECT_EQ(ReadAll(path), before);
+}
+
+TEST(DataLogWriteLine, TextLimitsKeepCharactersWhole) {
+  const auto path = TestFolder() / "log.csv";
+  CDataLogFile log;
+  UseFixedTime(log);
+  log.SetFilePath(path);
+  log.SetEnable(1);
+  // 4094 bytes and a two-byte character: the character would end past the
+  // appended limit of 4095 bytes and goes whole.
+  const std::string text = std::string(4094, 'a') + "\xC3\xA9" + "tail";
+  ASSERT_EQ(log.WriteLine("/s/a.tif", text), 0);
+  std::string out;
+  ASSERT_EQ(log.GetString("/s/a.tif", out, 10000), 0);
+  EXPECT_EQ(out, std::string(4094, 'a'));
+
+  // A revision keeps one byte more.
+  ASSERT_EQ(log.ReviseString("/s/a.tif", std::string(5000, 'b')), 0);
+  ASSERT_EQ(log.GetString("/s/a.tif", out, 10000), 0);
+  EXPECT_EQ(out.size(), 4096u);
+}
+
+TEST(DataLogRevise, TextAndNameOfThePagesNewestRecord) {
+  const auto path = TestFolder() / "ocr.csv";
+  WriteAllBytes(path,
+                "\"2020/01/01 00:00:00\",\"/s/a.tif\",\"old\"\n"
+                "\"2020/01/01 00:00:01\",\"/s/a.tif\",\"new\"\n");
+  CDataLogFile log;
+  UseFixedTime(log);
+  log.SetFilePath(path);
+  EXPECT_EQ(log.ReviseString("/s/a.tif", "x"), 0) << "not enabled: nothing happens";
+  log.SetEnable(1);
+  EXPECT_EQ(log.ReviseString("/s/a.tif", "line\r\n\"2024/01/01 10:00:00\",\"/s/b.tif\",\"forged"), 0);
+  EXPECT_EQ(log.ReviseString("/s/c.tif", "added"), 0);
+  EXPECT_EQ(log.ReviseFileName("/s/a.tif", "/s/a2.tif"), 0);
+  EXPECT_EQ(ReadAll(path),
+            "\"2020/01/01 00:00:00\",\"/s/a.tif\",\"old\"\n"
+            "\"2020/01/01 00:00:01\",\"/s/a2.tif\",\"line\n\"\"2024/01/01 10:00:00\"\",\"\"/s/b.tif\"\",\"\"forged\"\n"
+            "\"2024/01/31 09:05:03\",\"/s/c.tif\",\"added\"\n");
+  std::string out;
+  EXPECT_EQ(log.GetString("/s/b.tif", out, 100), -3) << "the text forged no record";
+
+  log.SetFilePath("");
+  EXPECT_EQ(log.ReviseString("/s/a.tif", "x"), -2);
+  EXPECT_EQ(log.ReviseFileName("/s/a.tif", "/s/b.tif"), -2);
+}
+
+TEST(DataLogRevise, ALogInTheCompatibleFormKeepsItsLines) {
+  const auto path = TestFolder() / "barcode.csv";
+  const std::string old = "2024/01/31 09:05:03,/s/a.tif,123\n";
+  WriteAllBytes(path, old);
+  CDataLogFile log;
+  UseFixedTime(log);
+  log.SetFilePath(path);
+  log.SetEnable(1);
+  EXPECT_EQ(log.ReviseString("/s/a.tif", "corrected"), 0);
+  EXPECT_EQ(ReadAll(path), old + "\"2024/01/31 09:05:03\",\"/s/a.tif\",\"corrected\"\n");
+}
+
+TEST(DataLogRevise, FailedSaveIsReportedAndTheOldLogStays) {
+  const auto path = TestFolder() / "log.csv";
+  const std::string before = "\"2024/01/31 09:05:03\",\"/s/a.tif\",\"t\"\n";
+  WriteAllBytes(path, before);
+  CDataLogFile log;
+  log.SetFilePath(path);
+  log.SetEnable(1);
+  {
+    datalog_test::FileSizeLimit limit(before.size());
+    EXPECT_EQ(log.ReviseString("/s/a.tif", std::string(200, 'y')), -5);
+  }
+  EXPECT_EQ(ReadAll(path), before);
+  log.SetFilePath(path.parent_path());
+  EXPECT_EQ(log.ReviseString("/s/a.tif", "y"), -1) << "a log that cannot be read";
+}
+
+TEST(DataLogCheckFile, ReportsTheSystemTextWhenTheFileCannotBeOpened) {
+  const auto dir = TestFolder();
+  CDataLogFile log;
+  std::string reported;
+  log.SetErrorReporter([&](const std::string& text) { reported = text; });
+  EXPECT_EQ(log.CheckFile((dir / "missing" / "log.csv").string()), 0) << "not enabled";
+  EXPECT_TRUE(reported.empty());
+  log.SetEnable(1);
+  EXPECT_EQ(log.CheckFile((dir / "log.csv").string()), 0);
+  EXPECT_TRUE(std::filesystem::exists(dir / "log.csv"));
+  EXPECT_EQ(log.CheckFile(), 0) << "an empty path keeps the old one";
+  EXPECT_EQ(log.GetFilePath(), (dir / "log.csv").string());
+  EXPECT_EQ(log.CheckFile((dir / "missing" / "log.csv").string()), -1);
+  EXPECT_FALSE(reported.empty());
+}
+
+}  // namespace

@@ -1,0 +1,173 @@
+#include "vorta3/settings/datalog/log_csv.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using datalog::FormatCompatibleLines;
+using datalog::FormatRecordLine;
+using datalog::LogDataEntry;
+using datalog::ParseLog;
+
+constexpr const char* kWhen = "2024/01/31 09:05:03";
+
+TEST(LogCsvWrite, NormalFormIsQuotedWithLfLineEnds) {
+  struct Case {
+    const char* what;
+    std::string name;
+    std::string text;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {"plain", "/scan/a.tif", "4901234567894",
+       "\"2024/01/31 09:05:03\",\"/scan/a.tif\",\"4901234567894\"\n"},
+      {"CR LF inside a text becomes LF", "/scan/a.tif(3)", "A\r\nB",
+       "\"2024/01/31 09:05:03\",\"/scan/a.tif(3)\",\"A\nB\"\n"},
+      {"empty text", "/scan/a.tif", "", "\"2024/01/31 09:05:03\",\"/scan/a.tif\",\"\"\n"},
+      {"quotes doubled in the text", "/scan/a.tif", "say \"hi\", ok",
+       "\"2024/01/31 09:05:03\",\"/scan/a.tif\",\"say \"\"hi\"\", ok\"\n"},
+      {"quotes doubled in the file name", "/scan/\"q\".tif", "x",
+       "\"2024/01/31 09:05:03\",\"/scan/\"\"q\"\".tif\",\"x\"\n"},
+      {"a lone CR stays", "/scan/a.tif", "A\rB", "\"2024/01/31 09:05:03\",\"/scan/a.tif\",\"A\rB\"\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FormatRecordLine(kWhen, c.name, c.text), c.line) << c.what;
+  }
+}
+
+TEST(LogCsvWrite, CompatibleFormIsOneUnquotedLinePerTextLine) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string lines;
+  };
+  const std::vector<Case> cases = {
+      {"one code", "123", "2024/01/31 09:05:03,/s/a.tif,123\n"},
+      {"two codes", "123\r\nABC",
+       "2024/01/31 09:05:03,/s/a.tif,123\n2024/01/31 09:05:03,/s/a.tif,ABC\n"},
+      {"empty text gives one line", "", "2024/01/31 09:05:03,/s/a.tif,\n"},
+      {"a final break gives an empty last piece", "123\n",
+       "2024/01/31 09:05:03,/s/a.tif,123\n2024/01/31 09:05:03,/s/a.tif,\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FormatCompatibleLines(kWhen, "/s/a.tif", c.text), c.lines) << c.what;
+  }
+  // A line break in a file name would split the line; it is written by name.
+  EXPECT_EQ(FormatCompatibleLines(kWhen, "/s/a\nb.tif", "1"), "2024/01/31 09:05:03,/s/a<LF>b.tif,1\n");
+}
+
+// Texts from pages that must come back exactly, whatever they hold, with the
+// record after them untouched.
+TEST(LogCsvRoundTrip, PageTextNeverSplitsOrForgesARecord) {
+  const std::vector<std::string> texts = {
+      "plain",
+      "",
+      "comma, and \"quotes\"",
+      "\",\"",
+      "line one\r\nline two",
+      "ends a line with a quote\"\r\nnext line",
+      "ends with a quote\"",
+      "\"",
+      "\"\"",
+      "\r\n",
+      "x\r\n\"2024/01/01 10:00:00\",\"/other/file.tif\",\"x",
+      "x\r\n\"2024/01/01 10:00:00\",\"/other/file.tif\",\"forged\"\r\ny",
+      "\"2024/01/01 10:00:00\",\"/other/file.tif\",\"x\"",
+      "tab\there",
+  };
+  for (const std::string& text : texts) {
+    const std::string file = FormatRecordLine(kWhen, "/s/a.tif", text) +
+                             FormatRecordLine("2024/02/01 00:00:00", "/s/a.tif(2)", "next");
+    const datalog::ParsedLog log = ParseLog(file);
+    ASSERT_EQ(log.Entries.size(), 2u) << text;
+    EXPECT_EQ(log.Entries[0].DateTime, kWhen);
+    EXPECT_EQ(log.Entries[0].FileName, "/s/a.tif");
+    EXPECT_EQ(log.Entries[0].Text, text);
+    EXPECT_EQ(log.Entries[1].FileName, "/s/a.tif(2)");
+    EXPECT_EQ(log.Entries[1].Text, "next");
+    EXPECT_TRUE(log.Preamble.empty());
+  }
+}
+
+TEST(LogCsvRoundTrip, FileNamesWithQuotesAndCommasComeBack) {
+  for (const std::string name : {"/s/\"a\".tif", "/s/a,b.tif(2)", "/s/\",\".tif"}) {
+    const auto log = ParseLog(FormatRecordLine(kWhen, name, "t"));
+    ASSERT_EQ(log.Entries.size(), 1u) << name;
+    EXPECT_EQ(log.Entries[0].FileName, name);
+    EXPECT_EQ(log.Entries[0].Text, "t");
+  }
+}
+
+// Files as the older writer left them: quotes inside texts unchanged.
+TEST(LogCsvRead, OlderUnescapedRecordsReadAsBefore) {
+  struct Case {
+    const char* what;
+    std::string file;
+    std::vector<LogDataEntry> entries;
+  };
+  const std::vector<Case> cases = {
+      {"quotes and quote-comma inside a text",
+       "\"2024/01/31 09:05:03\",\"/s/a.tif\",\"say \"hi\", \"x\",\"y\"\n",
+       {{kWhen, "/s/a.tif", "say \"hi\", \"x\",\"y"}}},
+      {"a text ending in a quote, then a record",
+       "\"2024/01/31 09:05:03\",\"/s/a.tif\",\"end\"\"\n\"2024/01/31 09:05:04\",\"/s/b.tif\",\"b\"\n",
+       {{kWhen, "/s/a.tif", "end\""}, {"2024/01/31 09:05:04", "/s/b.tif", "b"}}},
+      {"a quote ending a non-last line is lost, the lines stay together",
+       "\"2024/01/31 09:05:03\",\"/s/a.tif\",\"A\"\nB\"\n",
+       {{kWhen, "/s/a.tif", "A\r\nB"}}},
+      {"record without a text field", "\"2024/01/31 09:05:03\",\"/s/a.tif\"\n",
+       {{kWhen, "/s/a.tif", ""}}},
+      {"CR LF line ends", "\"2024/01/31 09:05:03\",\"/s/a.tif\",\"A\r\nB\"\r\n",
+       {{kWhen, "/s/a.tif", "A\r\nB"}}},
+      {"no final line end", "\"2024/01/31 09:05:03\",\"/s/a.tif\",\"t\"", {{kWhen, "/s/a.tif", "t"}}},
+      {"cut short inside the text", "\"2024/01/31 09:05:03\",\"/s/a.tif\",\"A\nB",
+       {{kWhen, "/s/a.tif", "A\r\nB"}}},
+      {"a date-time with localised time words is still a record",
+       "\"31.01.2024 9:05:03 nachm.\",\"/s/a.tif\",\"t\"\n",
+       {{"31.01.2024 9:05:03 nachm.", "/s/a.tif", "t"}}},
+  };
+  for (const Case& c : cases) {
+    const auto log = ParseLog(c.file);
+    ASSERT_EQ(log.Entries.size(), c.entries.size()) << c.what;
+    for (std::size_t i = 0; i < c.entries.size(); ++i) {
+      EXPECT_EQ(log.Entries[i].DateTime, c.entries[i].DateTime) << c.what;
+      EXPECT_EQ(log.Entries[i].FileName, c.entries[i].FileName) << c.what;
+      EXPECT_EQ(log.Entries[i].Text, c.entries[i].Text) << c.what;
+    }
+  }
+}
+
+TEST(LogCsvRead, LinesThatAreNotRecords) {
+  // Lines before the first record are kept apart, byte for byte, so that a
+  // rewrite of a log kept in the compatible form loses none of it.
+  const std::string compatible =
+      "2024/01/31 09:05:03,/s/a.tif,123\n2024/01/31 09:05:03,/s/a.tif,ABC\n";
+  auto log = ParseLog(compatible);
+  EXPECT_TRUE(log.Entries.empty());
+  EXPECT_EQ(log.Preamble, compatible);
+
+  // Quoted text at a line start that is no date-time is not a record.
+  log = ParseLog("\"hello\",\"x\",\"y\"\n\"2024/01/31 09:05:03\",\"/s/a.tif\",\"t\"\nmore\"\n");
+  ASSERT_EQ(log.Entries.size(), 1u);
+  EXPECT_EQ(log.Preamble, "\"hello\",\"x\",\"y\"\n");
+  EXPECT_EQ(log.Entries[0].Text, "t\r\nmore");
+
+  // Binary garbage and empty input never fail.
+  const std::string garbage("\"\0\"\",\n\"\"\"\r\r\n,,\"", 15);
+  EXPECT_TRUE(ParseLog(garbage).Entries.empty());
+  EXPECT_TRUE(ParseLog("").Entries.empty());
+}
+
+TEST(LogCsvRead, DateTimeField) {
+  EXPECT_TRUE(datalog::IsDateTimeField("2024/01/31 09:05:03"));
+  EXPECT_TRUE(datalog::IsDateTimeField("1/2/24 9:05 PM"));
+  EXPECT_FALSE(datalog::IsDateTimeField("2024"));
+  EXPECT_FALSE(datalog::IsDateTimeField("Hello world, 2024"));
+  EXPECT_FALSE(datalog::IsDateTimeField("2024/01/31\n09:05:03"));
+  EXPECT_FALSE(datalog::IsDateTimeField(std::string(200, '1')));
+}
+
+}  // namespace

@@ -1,0 +1,25 @@
+// Small text rules shared by the data-log writer, reader and objects.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace datalog {
+
+// Every CR LF becomes LF; a lone CR stays.
+std::string CrLfToLf(std::string_view text);
+
+// Every LF not already preceded by CR becomes CR LF.
+std::string LfToCrLf(std::string_view text);
+
+// The first `maxBytes` bytes of a UTF-8 text, never ending inside a
+// character: a sequence cut by the limit is dropped whole.
+std::string_view CutWhole(std::string_view text, std::size_t maxBytes);
+
+// Control characters become their names: "<NUL>".."<US>", "<DEL>"; "<" and ">"
+// are doubled so that a name can be told from page text. An empty text gives
+// "<NUL>", as a page whose code had no characters.
+std::string ReplaceControlCharNames(std::string_view text);
+
+}  // namespace datalog
