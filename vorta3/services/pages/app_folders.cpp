@@ -1,0 +1,47 @@
+#include "vorta3/services/pages/app_folders.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "platform/paths.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string WithSlash(const fs::path& folder) {
+  std::string text = folder.string();
+  if (text.empty() || text.back() != '/') text += '/';
+  return text;
+}
+
+}  // namespace
+
+std::optional<std::string> GetTempFolder() {
+  const auto base = vd::platform::PrivateTempFolder();
+  if (!base) return std::nullopt;
+  const fs::path folder = *base / "Vorta3";
+  if (!vd::platform::EnsurePrivateFolder(folder)) return std::nullopt;
+  return WithSlash(folder);
+}
+
+std::optional<std::string> GetApplicationDataPath4Vorta() {
+  const fs::path folder = vd::platform::ConfigHome() / "Diruro" / "Vorta3";
+  if (!vd::platform::EnsurePrivateFolder(folder)) return std::nullopt;
+  return WithSlash(folder);
+}
+
+std::optional<std::string> GetMyPicturePath() {
+  const fs::path folder = vd::platform::PicturesFolder();
+  std::error_code ec;
+  if (folder.empty() || !fs::is_directory(folder, ec)) return std::nullopt;
+  return WithSlash(folder);
+}
+
+std::optional<std::string> GetJobFilePath() {
+  const auto folder = GetApplicationDataPath4Vorta();
+  if (!folder) return std::nullopt;
+  return *folder + kJobFileName;
+}
+
+std::string GetJobFilePathInAppFolder() { return WithSlash(vd::platform::ProgramFolder()) + kJobFileName; }

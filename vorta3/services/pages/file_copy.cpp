@@ -1,0 +1,50 @@
+#include "vorta3/services/pages/file_copy.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string_view>
+
+#include "platform/file_io.h"
+#include "platform/temp_file.h"
+#include "platform/unique_fd.h"
+
+bool CopyAndSync(int from, int to) {
+  if (::lseek(from, 0, SEEK_SET) < 0) return false;
+  char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t got = ::read(from, buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (got == 0) break;
+    if (!vd::platform::WriteAll(to, std::string_view(buffer, static_cast<std::size_t>(got)))) return false;
+  }
+  return ::fsync(to) == 0;
+}
+
+void SyncParentFolder(const std::filesystem::path& path) {
+  std::filesystem::path folder = path.parent_path();
+  if (folder.empty()) folder = ".";
+  vd::platform::UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir) ::fsync(dir.Get());
+}
+
+bool CopyFileAtomically(const std::filesystem::path& source, const std::filesystem::path& target) {
+  vd::platform::UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!in) return false;
+  std::filesystem::path folder = target.parent_path();
+  if (folder.empty()) folder = ".";
+  auto temp = vd::platform::CreateTempFile(folder, ".vd-copy-");
+  if (!temp) return false;
+  if (!CopyAndSync(in.Get(), temp->fd.Get()) || ::rename(temp->path.c_str(), target.c_str()) != 0) {
+    const int saved = errno;
+    ::unlink(temp->path.c_str());
+    errno = saved;
+    return false;
+  }
+  SyncParentFolder(target);
+  return true;
+}

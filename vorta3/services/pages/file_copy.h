@@ -1,0 +1,20 @@
+// Copying a file's bytes between open descriptors, and the flushes that make
+// a rename durable. Shared by safe replacement and the output-file helpers.
+#pragma once
+
+#include <filesystem>
+
+// Copies everything from `from` (read from its start) into `to` (written from
+// its current position) and flushes `to`. False on any read or write error;
+// errno tells which.
+bool CopyAndSync(int from, int to);
+
+// Flushes the folder that holds `path`, so a rename inside it survives a
+// power loss. Best effort.
+void SyncParentFolder(const std::filesystem::path& path);
+
+// Replaces (or creates) `target` with a copy of `source`: the copy is made
+// under a unique name in the target's folder, flushed, then renamed over the
+// target, so the target is never seen half-written. False, with the target
+// as it was, on any failure.
+bool CopyFileAtomically(const std::filesystem::path& source, const std::filesystem::path& target);

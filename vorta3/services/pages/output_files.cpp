@@ -1,0 +1,110 @@
+#include "vorta3/services/pages/output_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/text_codec.h"
+#include "platform/unique_fd.h"
+#include "vorta3/services/pages/file_copy.h"
+#include "vorta3/services/pages/page_manager.h"
+#include "vorta3/services/pages/page_reference.h"
+#include "vorta3/services/pages/pdf_page_access.h"
+#include "vorta3/services/pages/tiff_page_count.h"
+
+namespace {
+
+// The extension of the file name (after the last "/"), "" when none.
+std::string_view ExtensionOf(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const std::size_t dot = name.rfind('.');
+  return dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+}
+
+// Size of a regular file, or nullopt-like -1.
+long long SizeOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return static_cast<long long>(st.st_size);
+}
+
+}  // namespace
+
+int GetFilePageCount(std::string_view file, IPdfPageAccess* pdf) {
+  const std::string_view extension = ExtensionOf(file);
+  if (vd::platform::EqualsIgnoreCase(extension, "tif")) return CountTiffPages(file);
+  if (vd::platform::EndsWithIgnoreCase(file, "pdf")) return pdf ? pdf->GetPageCount(std::string(file)) : -1;
+  return extension.empty() ? -1 : 1;
+}
+
+bool FileExists(std::string_view path) {
+  vd::platform::UniqueFd fd(::open(std::string(path).c_str(), O_RDONLY | O_CLOEXEC));
+  return fd.Valid();
+}
+
+std::uint64_t GetTotalFileSize(const CPageManager& pages) {
+  std::uint64_t total = 0;
+  std::string previous;
+  for (int i = 0; i < pages.GetCount(); ++i) {
+    const char* reference = pages.GetFileName(i);
+    const std::string file(reference ? FileOfReference(reference) : std::string_view());
+    if (i > 0 && vd::platform::EqualsIgnoreCase(file, previous)) continue;
+    previous = file;
+    if (const long long size = SizeOf(file); size > 0) total += static_cast<std::uint64_t>(size);
+  }
+  return total;
+}
+
+int RenameTempToFormalWDirSecurity(std::string_view temp, std::string_view final) {
+  const std::string from(temp), to(final);
+  if (from.empty() || to.empty() || ::rename(from.c_str(), to.c_str()) != 0) return -1;
+  SyncParentFolder(to);
+  return 0;
+}
+
+int PdfEdit(IPdfPageAccess& pdf, std::string_view target, std::string_view newPdf, int mode, int index,
+            const std::function<void(const std::string&)>& addTempFile) {
+  const std::string targetPath(target), newPath(newPdf);
+  const long long newSize = SizeOf(newPath);
+  if (newSize < 0) return 0;
+  if (newSize == 0) {
+    ::unlink(newPath.c_str());
+    return 0;
+  }
+  if (!FileExists(targetPath)) return CopyFileAtomically(newPath, targetPath) ? 0 : kErrPdfEdit;
+
+  const int n = GetFilePageCount(targetPath, &pdf);
+  const int m = GetFilePageCount(newPath, &pdf);
+  if (n < 0 || m <= 0) return kErrPdfEdit;
+  switch (mode) {
+    case 1:
+      if (!pdf.InsertPages(targetPath, n, newPath, 1, m)) return kErrPdfEdit;
+      break;
+    case 2:
+      if (!pdf.InsertPages(targetPath, index + 1, newPath, 1, m)) return kErrPdfEdit;
+      break;
+    case 3: {
+      const long long overflow = static_cast<long long>(m) - n + index - 1;
+      if (overflow <= 0) {
+        if (!pdf.ReplacePages(targetPath, index, newPath, 1, m)) return kErrPdfEdit;
+      } else {
+        const int replaced = m - static_cast<int>(overflow);
+        if (replaced < 1) return kErrPdfEdit;
+        if (!pdf.ReplacePages(targetPath, index, newPath, 1, replaced)) return kErrPdfEdit;
+        const int now = GetFilePageCount(targetPath, &pdf);
+        if (now < 0 || !pdf.InsertPages(targetPath, now, newPath, replaced + 1, static_cast<int>(overflow))) {
+          return kErrPdfEdit;
+        }
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  if (addTempFile) addTempFile(newPath);
+  return 0;
+}

@@ -1,0 +1,21 @@
+// What the output-side helpers need of the PDF access layer: page counts and
+// moving pages between files. The layer itself asks for passwords (or, in
+// client mode, uses the client's) and refuses files it may not edit.
+#pragma once
+
+#include <string>
+
+class IPdfPageAccess {
+ public:
+  virtual ~IPdfPageAccess() = default;
+  // Pages of the file; 0 or a negative code when it cannot be read.
+  virtual int GetPageCount(const std::string& file) = 0;
+  // Puts `count` pages of `source` from page `firstSource` (from 1) after
+  // page `after` of `target` (0 = before the first). True on success.
+  virtual bool InsertPages(const std::string& target, int after, const std::string& source, int firstSource,
+                           int count) = 0;
+  // Replaces `count` pages of `target` from page `first` (from 1) by pages of
+  // `source` from `firstSource`. True on success.
+  virtual bool ReplacePages(const std::string& target, int first, const std::string& source, int firstSource,
+                            int count) = 0;
+};
