@@ -1,0 +1,253 @@
+// JPEG files: libjpeg-turbo output, its marker layout, and the TIFF wrapper
+// built on that layout.
+#include <gtest/gtest.h>
+#include <jpeglib.h>
+
+#include <csetjmp>
+#include <cstdio>
+
+#include "filters/zelfpack/byte_order.h"
+#include "filters/zelfpack/jpeg_layout.h"
+#include "filters/zelfpack/jpeg_writer.h"
+#include "filters/zelfpack/test_support.h"
+#include "filters/zelfpack/tiff_from_jpeg.h"
+
+namespace vd::zelfpack {
+namespace {
+
+using testing::ReadBytes;
+using testing::ReadTiffPages;
+using testing::ScratchDir;
+
+std::vector<std::uint8_t> Gradient(std::uint32_t width, std::uint32_t length, int channels) {
+  std::vector<std::uint8_t> p(static_cast<std::size_t>(width) * length * channels);
+  for (std::uint32_t y = 0; y < length; ++y) {
+    for (std::uint32_t x = 0; x < width; ++x) {
+      for (int c = 0; c < channels; ++c) {
+        p[(y * width + x) * channels + c] = static_cast<std::uint8_t>((x + y) / 2 + c * 40);
+      }
+    }
+  }
+  return p;
+}
+
+// Decodes with libjpeg into packed lines (grey, or red-green-blue).
+bool Decode(const std::vector<std::uint8_t>& jpeg, std::vector<std::uint8_t>& out, std::uint32_t& width,
+            std::uint32_t& height, int& components) {
+  jpeg_decompress_struct cinfo;
+  jpeg_error_mgr err;
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, jpeg.data(), jpeg.size());
+  if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) return false;
+  jpeg_start_decompress(&cinfo);
+  width = cinfo.output_width;
+  height = cinfo.output_height;
+  components = cinfo.output_components;
+  out.resize(static_cast<std::size_t>(width) * height * components);
+  while (cinfo.output_scanline < height) {
+    JSAMPROW row = out.data() + static_cast<std::size_t>(cinfo.output_scanline) * width * components;
+    jpeg_read_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  return true;
+}
+
+int MaxDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+  if (a.size() != b.size()) return 256;
+  int worst = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::abs(a[i] - b[i]));
+  return worst;
+}
+
+TEST(JpegWriterTest, GreyAndColourPagesDecodeCloseToTheInput) {
+  for (int kind : {1, 2}) {
+    SCOPED_TRACE(kind);
+    const int channels = kind == 1 ? 1 : 3;
+    auto pixels = Gradient(64, 40, channels);
+    std::vector<std::uint8_t> coded;
+    ASSERT_TRUE(EncodeJpeg({pixels, 64, 40, 240, kind, 64u * channels, 95}, coded));
+    std::vector<std::uint8_t> decoded;
+    std::uint32_t w = 0, h = 0;
+    int comps = 0;
+    ASSERT_TRUE(Decode(coded, decoded, w, h, comps));
+    EXPECT_EQ(w, 64u);
+    EXPECT_EQ(h, 40u);
+    EXPECT_EQ(comps, channels);
+    if (kind == 2) {  // blue-green-red in, red-green-blue out of the decoder
+      for (std::size_t i = 0; i + 2 < pixels.size(); i += 3) std::swap(pixels[i], pixels[i + 2]);
+    }
+    EXPECT_LE(MaxDifference(decoded, pixels), 12);
+    JpegLayout layout;
+    ASSERT_TRUE(ParseJpegLayout(coded, layout));
+    EXPECT_TRUE(layout.has_jfif);
+    EXPECT_EQ(layout.density_unit, 1);
+    EXPECT_EQ(layout.x_density, 240);
+    EXPECT_EQ(layout.y_density, 240);
+  }
+}
+
+TEST(JpegWriterTest, RefusesPagesItCannotCode) {
+  const auto pixels = Gradient(10, 10, 3);
+  std::vector<std::uint8_t> out;
+  EXPECT_FALSE(EncodeJpeg({pixels, 10, 10, 300, 3, 30, 75}, out)) << "kind";
+  EXPECT_FALSE(EncodeJpeg({pixels, 70000, 1, 300, 1, 70000, 75}, out)) << "width above JPEG's limit";
+  EXPECT_FALSE(EncodeJpeg({pixels, 10, 11, 300, 2, 30, 75}, out)) << "buffer short";
+  EXPECT_FALSE(EncodeJpeg({pixels, 10, 10, 300, 2, 20, 75}, out)) << "lines short";
+  ScratchDir dir;
+  EXPECT_EQ(SaveJpegFile(dir.Path("none/x.jpg"), {pixels, 10, 10, 300, 2, 30, 75}), -1);
+  EXPECT_TRUE(dir.List().empty());
+}
+
+// Our own JPEG files have the layout that fixed header lengths and table
+// offsets were once assumed for: DQT, SOF0, then one DHT per table.
+TEST(JpegLayoutTest, OwnFilesHaveTheKnownLayout) {
+  std::vector<std::uint8_t> coded;
+  const auto grey = Gradient(100, 50, 1);
+  ASSERT_TRUE(EncodeJpeg({grey, 100, 50, 300, 1, 100, 75}, coded));
+  JpegLayout l;
+  ASSERT_TRUE(ParseJpegLayout(coded, l));
+  EXPECT_EQ(l.header_length, 328u);
+  EXPECT_EQ(l.quant_offset[0] + 512, 537u);
+  EXPECT_EQ(l.dc_offset[0] + 512, 619u);
+  EXPECT_EQ(l.ac_offset[0] + 512, 652u);
+
+  const auto colour = Gradient(100, 50, 3);
+  ASSERT_TRUE(EncodeJpeg({colour, 100, 50, 300, 2, 300, 75}, coded));
+  ASSERT_TRUE(ParseJpegLayout(coded, l));
+  EXPECT_EQ(l.header_length, 623u);
+  EXPECT_EQ(l.quant_offset[0] + 512, 537u);
+  EXPECT_EQ(l.quant_offset[1] + 512, 606u);
+  EXPECT_EQ(l.dc_offset[0] + 512, 694u);
+  EXPECT_EQ(l.dc_offset[1] + 512, 910u);
+  EXPECT_EQ(l.ac_offset[0] + 512, 727u);
+  EXPECT_EQ(l.ac_offset[1] + 512, 943u);
+  EXPECT_EQ(l.component_quant[2], 1);
+  EXPECT_EQ(l.component_dc[2], 1);
+}
+
+std::vector<std::uint8_t> OwnJpeg(int kind) {
+  std::vector<std::uint8_t> coded;
+  const auto p = Gradient(40, 24, kind == 1 ? 1 : 3);
+  EXPECT_TRUE(EncodeJpeg({p, 40, 24, 300, kind, kind == 1 ? 40u : 120u, 75}, coded));
+  return coded;
+}
+
+TEST(JpegLayoutTest, RefusesStreamsItCannotPlace) {
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<std::uint8_t>&)> spoil;
+  } cases[] = {
+      {"empty", [](auto& j) { j.clear(); }},
+      {"no start of image", [](auto& j) { j[1] = 0x00; }},
+      {"cut inside the tables", [](auto& j) { j.resize(60); }},
+      {"cut right after the scan header", [](auto& j) { j.resize(328); }},
+      {"segment length past the end", [](auto& j) { j[22] = 0xFF; j[23] = 0xFF; }},
+      {"progressive frame", [](auto& j) { j[90] = 0xC2; }},
+      {"12-bit samples", [](auto& j) { j[93] = 12; }},
+      {"quantisation table number 7", [](auto& j) { j[24] = 0x07; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto j = OwnJpeg(1);
+    ASSERT_EQ(j[89], 0xFF);
+    ASSERT_EQ(j[90], 0xC0);
+    c.spoil(j);
+    JpegLayout l;
+    EXPECT_FALSE(ParseJpegLayout(j, l));
+  }
+}
+
+TEST(MakeTiffFromJpegTest, WrapsOwnFilesReadablyByLibtiff) {
+  ScratchDir dir;
+  for (int kind : {1, 2}) {
+    SCOPED_TRACE(kind);
+    const int channels = kind == 1 ? 1 : 3;
+    const auto pixels = Gradient(100, 50, channels);
+    const std::string jpg = dir.Path("p.jpg"), tif = dir.Path("p.tif");
+    ASSERT_EQ(SaveJpegFile(jpg, {pixels, 100, 50, 200, kind, 100u * channels, 90}), 0);
+    ASSERT_EQ(MakeTiffFromJpeg(tif, jpg), 0);
+    const auto f = ReadBytes(tif);
+    const auto j = ReadBytes(jpg);
+    const std::span<const std::uint8_t> d(f);
+    ASSERT_EQ(f.size(), 512 + j.size());
+    EXPECT_EQ(LoadLe16(d.subspan(8)), 20);
+    EXPECT_EQ(LoadLe32(d.subspan(250)), 0u);
+    const std::uint32_t header = kind == 1 ? 328 : 623;
+    // Entry 6 is the strip offset, 16 the JPEG header length.
+    EXPECT_EQ(LoadLe32(d.subspan(10 + 12 * 6 + 8)), header + 512);
+    EXPECT_EQ(LoadLe32(d.subspan(10 + 12 * 16 + 8)), header);
+    EXPECT_EQ(LoadLe32(d.subspan(400)), 200u);
+    EXPECT_TRUE(std::equal(j.begin(), j.end(), f.begin() + 512));
+    if (kind == 2) {
+      EXPECT_EQ(LoadLe32(d.subspan(416)), 537u);
+      EXPECT_EQ(LoadLe32(d.subspan(420)), 606u);
+      EXPECT_EQ(LoadLe32(d.subspan(424)), 606u);
+      EXPECT_EQ(LoadLe32(d.subspan(432)), 694u);
+      EXPECT_EQ(LoadLe32(d.subspan(436)), 910u);
+      EXPECT_EQ(LoadLe32(d.subspan(448)), 727u);
+      EXPECT_EQ(LoadLe32(d.subspan(452)), 943u);
+    }
+    const auto pages = ReadTiffPages(tif);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].width, 100u);
+    EXPECT_EQ(pages[0].length, 50u);
+    EXPECT_EQ(pages[0].compression, 6);
+    std::vector<std::uint8_t> decoded;
+    std::uint32_t w, h;
+    int comps;
+    ASSERT_TRUE(Decode(j, decoded, w, h, comps));
+    if (kind == 1) {
+      EXPECT_LE(MaxDifference(pages[0].pixels, decoded), 2);
+    } else {
+      EXPECT_LE(MaxDifference(testing::ReadTiffRgb(tif), decoded), 4);
+    }
+  }
+}
+
+// A scanner's JPEG stream may lay its markers out differently: comments,
+// restart intervals, tables in other segments. The wrapper follows them.
+TEST(MakeTiffFromJpegTest, FollowsAnotherMarkerLayout) {
+  ScratchDir dir;
+  auto j = OwnJpeg(1);
+  // A comment segment after the JFIF header moves everything by its size.
+  const std::vector<std::uint8_t> comment = {0xFF, 0xFE, 0x00, 0x07, 's', 'c', 'a', 'n', '!'};
+  j.insert(j.begin() + 20, comment.begin(), comment.end());
+  testing::WriteBytes(dir.Path("c.jpg"), j);
+  ASSERT_EQ(MakeTiffFromJpeg(dir.Path("c.tif"), dir.Path("c.jpg")), 0);
+  const auto f = ReadBytes(dir.Path("c.tif"));
+  const std::span<const std::uint8_t> d(f);
+  const std::uint32_t shift = static_cast<std::uint32_t>(comment.size());
+  EXPECT_EQ(LoadLe32(d.subspan(10 + 12 * 16 + 8)), 328 + shift);
+  EXPECT_EQ(LoadLe32(d.subspan(10 + 12 * 17 + 8)), 537 + shift);
+  EXPECT_EQ(LoadLe32(d.subspan(10 + 12 * 18 + 8)), 619 + shift);
+  EXPECT_EQ(LoadLe32(d.subspan(10 + 12 * 19 + 8)), 652 + shift);
+  // Each table offset sits right after its table's marker and number.
+  EXPECT_EQ(f[537 + shift - 5], 0xFF);
+  EXPECT_EQ(f[537 + shift - 4], 0xDB);
+  EXPECT_EQ(f[619 + shift - 5], 0xFF);
+  EXPECT_EQ(f[619 + shift - 4], 0xC4);
+  EXPECT_EQ(f[652 + shift - 1], 0x10) << "AC table 0";
+  EXPECT_EQ(ReadTiffPages(dir.Path("c.tif")).size(), 1u);
+}
+
+TEST(MakeTiffFromJpegTest, BadInputWritesNothing) {
+  ScratchDir dir;
+  const std::string tif = dir.Path("t.tif");
+  testing::WriteBytes(tif, {'o', 'l', 'd'});
+  auto broken = OwnJpeg(2);
+  broken.resize(100);
+  testing::WriteBytes(dir.Path("broken.jpg"), broken);
+  testing::WriteBytes(dir.Path("empty.jpg"), {});
+  testing::WriteBytes(dir.Path("good.jpg"), OwnJpeg(2));
+  EXPECT_EQ(MakeTiffFromJpeg(tif, dir.Path("missing.jpg")), -1);
+  EXPECT_EQ(MakeTiffFromJpeg(tif, dir.Path("broken.jpg")), -1);
+  EXPECT_EQ(MakeTiffFromJpeg(tif, dir.Path("empty.jpg")), -1);
+  EXPECT_EQ(MakeTiffFromJpeg(dir.Path("none/t.tif"), dir.Path("good.jpg")), -1);
+  EXPECT_EQ(ReadBytes(tif), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+  EXPECT_EQ(dir.List().size(), 4u);
+}
+
+}  // namespace
+}  // namespace vd::zelfpack

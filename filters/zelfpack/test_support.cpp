@@ -1,0 +1,163 @@
+#include "filters/zelfpack/test_support.h"
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <tiffio.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <stdexcept>
+
+namespace vd::zelfpack::testing {
+
+ScratchDir::ScratchDir() {
+  const char* run = std::getenv("XDG_RUNTIME_DIR");
+  std::string templ = std::string(run ? run : "/tmp") + "/zelfpack-XXXXXX";
+  if (::mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp");
+  dir_ = templ;
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(dir_, ec);
+}
+
+std::vector<std::string> ScratchDir::List() const {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir_)) {
+    names.push_back(e.path().filename().string());
+  }
+  return names;
+}
+
+std::vector<std::uint8_t> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<TiffPage> ReadTiffPages(const std::string& path) {
+  TIFFSetWarningHandler(nullptr);
+  TIFFSetErrorHandler(nullptr);
+  std::vector<TiffPage> pages;
+  TIFF* tif = TIFFOpen(path.c_str(), "r");
+  if (tif == nullptr) return pages;
+  do {
+    TiffPage p;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &p.width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &p.length);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &p.bits);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &p.samples);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &p.compression);
+    TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &p.photometric);
+    TIFFGetField(tif, TIFFTAG_XRESOLUTION, &p.x_resolution);
+    const tmsize_t line = TIFFScanlineSize(tif);
+    const std::size_t total = static_cast<std::size_t>(line) * p.length;
+    std::vector<std::uint8_t> strip(static_cast<std::size_t>(TIFFStripSize(tif)));
+    for (tstrip_t s = 0; s < TIFFNumberOfStrips(tif); ++s) {
+      const tmsize_t n = TIFFReadEncodedStrip(tif, s, strip.data(), -1);
+      if (n < 0) {
+        TIFFClose(tif);
+        return {};
+      }
+      p.pixels.insert(p.pixels.end(), strip.begin(), strip.begin() + n);
+    }
+    if (p.pixels.size() < total) {
+      TIFFClose(tif);
+      return {};
+    }
+    p.pixels.resize(total);
+    pages.push_back(std::move(p));
+  } while (TIFFReadDirectory(tif));
+  TIFFClose(tif);
+  return pages;
+}
+
+std::vector<std::uint8_t> ReadTiffRgb(const std::string& path) {
+  TIFFSetWarningHandler(nullptr);
+  TIFFSetErrorHandler(nullptr);
+  std::vector<std::uint8_t> rgb;
+  TIFF* tif = TIFFOpen(path.c_str(), "r");
+  if (tif == nullptr) return rgb;
+  std::uint32_t w = 0, h = 0;
+  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
+  std::vector<std::uint32_t> rgba(static_cast<std::size_t>(w) * h);
+  if (TIFFReadRGBAImageOriented(tif, w, h, rgba.data(), ORIENTATION_TOPLEFT, 0)) {
+    for (auto px : rgba) {
+      rgb.push_back(static_cast<std::uint8_t>(TIFFGetR(px)));
+      rgb.push_back(static_cast<std::uint8_t>(TIFFGetG(px)));
+      rgb.push_back(static_cast<std::uint8_t>(TIFFGetB(px)));
+    }
+  }
+  TIFFClose(tif);
+  return rgb;
+}
+
+void WriteTiffWithLibtiff(const std::string& path, int pages, std::uint32_t width,
+                          std::uint32_t length, std::uint32_t rows_per_strip, std::uint8_t seed) {
+  TIFF* tif = TIFFOpen(path.c_str(), "w");
+  if (tif == nullptr) throw std::runtime_error("TIFFOpen");
+  for (int page = 0; page < pages; ++page) {
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, length);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rows_per_strip);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(tif, TIFFTAG_XRESOLUTION, 200.0f);
+    TIFFSetField(tif, TIFFTAG_YRESOLUTION, 200.0f);
+    TIFFSetField(tif, TIFFTAG_IMAGEDESCRIPTION, "a page description longer than four bytes");
+    std::vector<std::uint8_t> icc = NoiseBytes(300, seed + page);
+    TIFFSetField(tif, TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(icc.size()), icc.data());
+    std::vector<std::uint8_t> row(width);
+    for (std::uint32_t y = 0; y < length; ++y) {
+      for (std::uint32_t x = 0; x < width; ++x) row[x] = static_cast<std::uint8_t>(seed + page * 31 + x * 7 + y * 3);
+      TIFFWriteScanline(tif, row.data(), y, 0);
+    }
+    TIFFWriteDirectory(tif);
+  }
+  TIFFClose(tif);
+}
+
+int RunWithFileSizeLimit(std::uint64_t limit, const std::function<int()>& step) {
+  int fds[2];
+  if (::pipe(fds) != 0) return -999;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit rl{limit, limit};
+    ::setrlimit(RLIMIT_FSIZE, &rl);
+    const int rc = step();
+    [[maybe_unused]] auto n = ::write(fds[1], &rc, sizeof rc);
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  int rc = -999;
+  if (::read(fds[0], &rc, sizeof rc) != sizeof rc) rc = -999;
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return rc;
+}
+
+std::vector<std::uint8_t> NoiseBytes(std::size_t n, std::uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::vector<std::uint8_t> out(n);
+  for (auto& b : out) b = static_cast<std::uint8_t>(rng());
+  return out;
+}
+
+}  // namespace vd::zelfpack::testing

@@ -1,0 +1,238 @@
+#include "filters/zelfpack/tiff_concat.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "filters/zelfpack/byte_order.h"
+#include "filters/zelfpack/staged_file.h"
+#include "filters/zelfpack/tiff_writer.h"
+#include "filters/zelfpack/writer_limits.h"
+
+namespace vd::zelfpack {
+namespace {
+
+constexpr int kBadFile = 1;
+constexpr int kTooLarge = -15003;
+constexpr int kIoError = -1;
+
+// Fields whose values are offsets of data in the file.
+bool IsOffsetTag(std::uint16_t tag) {
+  switch (tag) {
+    case 273:  // StripOffsets
+    case 288:  // FreeOffsets
+    case 324:  // TileOffsets
+    case 513:  // JPEGInterchangeFormat
+    case 519:  // JPEGQTables
+    case 520:  // JPEGDCTables
+    case 521:  // JPEGACTables
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Fields whose values are offsets of further image directories.
+bool IsDirectoryTag(std::uint16_t tag) {
+  switch (tag) {
+    case 330:    // SubIFDs
+    case 34665:  // Exif IFD
+    case 34853:  // GPS IFD
+    case 40965:  // Interoperability IFD
+      return true;
+    default:
+      return false;
+  }
+}
+
+struct OpenFile {
+  int fd = -1;
+  ~OpenFile() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+bool ReadAll(int fd, std::vector<std::uint8_t>& out) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
+      static_cast<std::uint64_t>(st.st_size) > kMaxConcatBytes) {
+    return false;
+  }
+  out.resize(static_cast<std::size_t>(st.st_size));
+  std::size_t done = 0;
+  while (done < out.size()) {
+    const ssize_t n = ::pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool IsLittleEndianTiff(std::span<const std::uint8_t> d) {
+  return d.size() >= 8 && d[0] == 'I' && d[1] == 'I' && d[2] == 42 && d[3] == 0;
+}
+
+// Walks a file's chain of directories; `last_link` receives the position of
+// the next-directory field that holds 0. False for a chain that leaves the
+// file, loops or never ends.
+bool FindLastLink(std::span<const std::uint8_t> d, std::size_t& last_link) {
+  std::size_t link = 4;
+  std::set<std::uint32_t> seen;
+  for (std::size_t i = 0; i <= kMaxTiffDirectories; ++i) {
+    const std::uint32_t ifd = LoadLe32(d.subspan(link));
+    if (ifd == 0) {
+      if (i == 0) return false;  // a TIFF file has at least one page
+      last_link = link;
+      return true;
+    }
+    if (!seen.insert(ifd).second || ifd > d.size() || d.size() - ifd < 2) return false;
+    const std::size_t n = LoadLe16(d.subspan(ifd));
+    if (n > kMaxTiffEntries || d.size() - ifd - 2 < 12 * n + 4) return false;
+    link = ifd + 2 + 12 * n;
+  }
+  return false;
+}
+
+// Moves every offset in the appended file's bytes by `shift`, directory by
+// directory: the chain links, each out-of-line value's offset, the data
+// offsets that offset fields hold, and sub-directories. Each 4-byte place is
+// moved once at most, whatever a hostile file points at twice.
+class Relocator {
+ public:
+  Relocator(std::span<std::uint8_t> d, std::uint32_t shift) : d_(d), shift_(shift) {}
+
+  bool Run() {
+    std::size_t link = 4;
+    for (std::size_t i = 0; i <= kMaxTiffDirectories; ++i) {
+      const std::uint32_t ifd = LoadLe32(d_.subspan(link));
+      if (ifd == 0) return i > 0;
+      if (!Move(link) || !Directory(ifd, 0, link)) return false;
+    }
+    return false;
+  }
+
+ private:
+  bool Move(std::size_t at) {
+    const std::uint64_t moved = std::uint64_t{LoadLe32(d_.subspan(at))} + shift_;
+    if (moved > UINT32_MAX) return false;
+    if (moved_.insert(at).second) StoreLe32(d_.subspan(at), static_cast<std::uint32_t>(moved));
+    return true;
+  }
+
+  // A sub-directory and the chain that may follow it.
+  bool SubDirectories(std::uint32_t first, int depth) {
+    std::uint32_t ifd = first;
+    for (std::size_t i = 0; i < kMaxTiffDirectories; ++i) {
+      std::size_t link = 0;
+      if (!Directory(ifd, depth, link)) return false;
+      ifd = LoadLe32(d_.subspan(link));
+      if (ifd == 0) return true;
+      if (!Move(link)) return false;
+    }
+    return false;
+  }
+
+  bool MoveShortOrLong(std::size_t at, std::uint16_t type) {
+    if (type == kTiffShort) {
+      const std::uint32_t v = LoadLe16(d_.subspan(at)) + shift_;
+      if (v > 0xFFFF) return false;  // cannot hold the moved offset
+      if (moved_.insert(at).second) StoreLe16(d_.subspan(at), static_cast<std::uint16_t>(v));
+      return true;
+    }
+    if (type == kTiffLong || type == 13) return Move(at);
+    return false;
+  }
+
+  // `next_link` receives the position of this directory's next-directory
+  // field.
+  bool Directory(std::uint32_t ifd, int depth, std::size_t& next_link) {
+    if (depth > kMaxTiffSubDirectoryDepth || !dirs_.insert(ifd).second) return false;
+    if (ifd > d_.size() || d_.size() - ifd < 2) return false;
+    const std::size_t n = LoadLe16(d_.subspan(ifd));
+    if (n > kMaxTiffEntries || d_.size() - ifd - 2 < 12 * n + 4) return false;
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::size_t e = ifd + 2 + 12 * k;
+      const std::uint16_t tag = LoadLe16(d_.subspan(e));
+      const std::uint16_t type = LoadLe16(d_.subspan(e + 2));
+      const std::uint32_t count = LoadLe32(d_.subspan(e + 4));
+      const std::size_t size = TiffTypeSize(type);
+      if (size == 0) return false;  // an unknown type: its size, so its place, is unknown
+      const std::uint64_t bytes = static_cast<std::uint64_t>(size) * count;
+      std::size_t values = e + 8;
+      if (bytes > 4) {
+        const std::uint32_t at = LoadLe32(d_.subspan(e + 8));
+        if (at > d_.size() || d_.size() - at < bytes) return false;
+        values = at;
+        if (!Move(e + 8)) return false;
+      }
+      if (IsOffsetTag(tag) || IsDirectoryTag(tag)) {
+        for (std::uint32_t i = 0; i < count; ++i) {
+          const std::size_t at = values + i * size;
+          const std::uint32_t old = type == kTiffShort ? LoadLe16(d_.subspan(at)) : LoadLe32(d_.subspan(at));
+          if (!MoveShortOrLong(at, type)) return false;
+          if (IsDirectoryTag(tag) && old != 0 && !SubDirectories(old, depth + 1)) return false;
+        }
+      }
+    }
+    next_link = ifd + 2 + 12 * n;
+    return true;
+  }
+
+  std::span<std::uint8_t> d_;
+  std::uint32_t shift_;
+  std::set<std::size_t> moved_;
+  std::set<std::uint32_t> dirs_;
+};
+
+}  // namespace
+
+int ConcatTiff(std::string_view target, std::string_view source, const ConcatFaultHook& fault) {
+  const auto failing = [&](ConcatStep step) { return fault && fault(step); };
+  const std::string target_name(target);
+  const std::string source_name(source);
+  OpenFile t{::open(target_name.c_str(), O_RDONLY | O_CLOEXEC)};
+  OpenFile s{::open(source_name.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (t.fd < 0 || s.fd < 0) return kBadFile;
+  struct stat ts {}, ss {};
+  if (::fstat(t.fd, &ts) != 0 || ::fstat(s.fd, &ss) != 0) return kIoError;
+  if (static_cast<std::uint64_t>(ts.st_size) + static_cast<std::uint64_t>(ss.st_size) +
+          kConcatSpareBytes > kMaxConcatBytes) {
+    return kTooLarge;
+  }
+  std::vector<std::uint8_t> old_bytes, added;
+  if (!ReadAll(t.fd, old_bytes) || !ReadAll(s.fd, added)) return kIoError;
+  if (failing(ConcatStep::kOpened)) return kIoError;
+
+  std::size_t last_link = 0;
+  if (!IsLittleEndianTiff(old_bytes) || !FindLastLink(old_bytes, last_link) ||
+      !IsLittleEndianTiff(added)) {
+    return kBadFile;
+  }
+  // The appended file starts on a word boundary, as TIFF wants of offsets.
+  const std::uint64_t shift = (old_bytes.size() + 1) / 2 * 2;
+  Relocator relocate(added, static_cast<std::uint32_t>(shift));
+  if (!relocate.Run()) return kBadFile;
+  const std::uint32_t first_added = LoadLe32(std::span<const std::uint8_t>(added).subspan(4));
+
+  StagedFile out;
+  if (!out.Open(target) || !out.CopyModeFrom(t.fd)) return kIoError;
+  if (!out.Write(old_bytes) || !out.WriteZeros(shift - old_bytes.size()) ||
+      failing(ConcatStep::kTargetCopied)) {
+    return kIoError;
+  }
+  if (!out.Write(added) || failing(ConcatStep::kSourceAppended)) return kIoError;
+  std::vector<std::uint8_t> link;
+  PutLe32(link, first_added);
+  if (!out.WriteAt(last_link, link) || failing(ConcatStep::kLinked)) return kIoError;
+  if (failing(ConcatStep::kFlushed)) return kIoError;
+  return out.Commit() ? 0 : kIoError;
+}
+
+}  // namespace vd::zelfpack

@@ -1,0 +1,174 @@
+#include "filters/zelfpack/tiff_concat.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "filters/zelfpack/byte_order.h"
+#include "filters/zelfpack/test_support.h"
+#include "filters/zelfpack/tiff_writer.h"
+
+namespace vd::zelfpack {
+namespace {
+
+using testing::NoiseBytes;
+using testing::ReadBytes;
+using testing::ReadTiffPages;
+using testing::ScratchDir;
+
+void WriteOwnPage(const std::string& path, std::uint32_t width, std::uint32_t length, std::uint32_t compression,
+                  std::uint32_t seed) {
+  TiffWriter w;
+  ASSERT_EQ(w.Open(path), 0);
+  w.SetField(256, width);
+  w.SetField(257, length);
+  w.SetField(259, compression);
+  const auto lines = NoiseBytes((width + 7) / 8 * length, seed);
+  ASSERT_EQ(w.WriteScanLines(lines, length), 0);
+  ASSERT_EQ(w.Close(), 0);
+}
+
+void ExpectSamePages(const std::vector<testing::TiffPage>& got, const std::vector<testing::TiffPage>& want) {
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(got[i].width, want[i].width);
+    EXPECT_EQ(got[i].compression, want[i].compression);
+    EXPECT_EQ(got[i].pixels, want[i].pixels);
+  }
+}
+
+TEST(ConcatTiffTest, AppendsPagesAfterTheTargetsPages) {
+  ScratchDir dir;
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> make_target;
+    std::function<void(const std::string&)> make_source;
+  } cases[] = {
+      {"own one-page file onto a three-page file",
+       [](const std::string& p) { testing::WriteTiffWithLibtiff(p, 3, 40, 30, 30, 1); },
+       [](const std::string& p) { WriteOwnPage(p, 50, 20, 4, 9); }},
+      {"multi-strip pages with ICC profiles and texts, odd target size",
+       [](const std::string& p) { WriteOwnPage(p, 13, 3, 1, 5); },
+       [](const std::string& p) { testing::WriteTiffWithLibtiff(p, 2, 37, 25, 4, 7); }},
+      {"grown again and again",
+       [](const std::string& p) { WriteOwnPage(p, 64, 8, 4, 1); },
+       [](const std::string& p) { testing::WriteTiffWithLibtiff(p, 1, 11, 9, 2, 3); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string target = dir.Path("target.tif"), source = dir.Path("source.tif");
+    c.make_target(target);
+    c.make_source(source);
+    auto want = ReadTiffPages(target);
+    const auto added = ReadTiffPages(source);
+    ASSERT_FALSE(want.empty());
+    ASSERT_FALSE(added.empty());
+    want.insert(want.end(), added.begin(), added.end());
+    ASSERT_EQ(ConcatTiff(target, source), 0);
+    ExpectSamePages(ReadTiffPages(target), want);
+    EXPECT_EQ(ReadBytes(source).size(), ReadBytes(dir.Path("source.tif")).size());
+    std::filesystem::remove(target);
+    std::filesystem::remove(source);
+  }
+}
+
+TEST(ConcatTiffTest, MovesStripOffsetsByTheOldTargetSize) {
+  ScratchDir dir;
+  const std::string target = dir.Path("t.tif"), source = dir.Path("s.tif");
+  WriteOwnPage(target, 16, 4, 1, 1);
+  WriteOwnPage(source, 16, 4, 1, 2);
+  const std::size_t old_size = ReadBytes(target).size();
+  ASSERT_EQ(ConcatTiff(target, source), 0);
+  const auto f = ReadBytes(target);
+  const std::span<const std::uint8_t> d(f);
+  const std::uint32_t second = LoadLe32(d.subspan(178));
+  EXPECT_EQ(second, old_size + 8);
+  // The strip offset (tag 273, entry 6) moved from 256.
+  EXPECT_EQ(LoadLe32(d.subspan(second + 2 + 12 * 6 + 8)), old_size + 256);
+}
+
+TEST(ConcatTiffTest, RefusedFilesLeaveTheTargetAlone) {
+  ScratchDir dir;
+  const std::string target = dir.Path("t.tif"), source = dir.Path("s.tif");
+  WriteOwnPage(source, 16, 4, 1, 2);
+  EXPECT_EQ(ConcatTiff(dir.Path("missing.tif"), source), 1);
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("missing.tif")));
+
+  WriteOwnPage(target, 16, 4, 1, 1);
+  const auto before = ReadBytes(target);
+  auto bad = ReadBytes(source);
+  const std::span<std::uint8_t> b(bad);
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<std::uint8_t>&)> spoil;
+  } cases[] = {
+      {"big-endian", [](auto& f) { f[0] = f[1] = 'M'; }},
+      {"not a TIFF file", [](auto& f) { f.assign({'h', 'e', 'l', 'l', 'o', 0, 0, 0, 0}); }},
+      {"first directory past the end", [](auto& f) { StoreLe32(std::span(f).subspan(4), 0x7FFFFFF0); }},
+      {"directory chain loops", [](auto& f) { StoreLe32(std::span(f).subspan(178), 8); }},
+      {"entry count past the end", [](auto& f) { StoreLe16(std::span(f).subspan(8), 60000); }},
+      {"out-of-line value past the end",
+       [](auto& f) { StoreLe32(std::span(f).subspan(10 + 12 * 11 + 8), 0x7FFFFF00); }},
+      {"unknown field type", [](auto& f) { StoreLe16(std::span(f).subspan(10 + 2), 99); }},
+      {"no directory at all", [](auto& f) { StoreLe32(std::span(f).subspan(4), 0); }},
+  };
+  (void)b;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto spoiled = ReadBytes(source);
+    c.spoil(spoiled);
+    testing::WriteBytes(dir.Path("bad.tif"), spoiled);
+    EXPECT_EQ(ConcatTiff(target, dir.Path("bad.tif")), 1);
+    EXPECT_EQ(ReadBytes(target), before);
+    // The same damage in the target.
+    testing::WriteBytes(dir.Path("badtarget.tif"), spoiled);
+    const int rc = ConcatTiff(dir.Path("badtarget.tif"), source);
+    if (std::string(c.what) != "out-of-line value past the end" && std::string(c.what) != "unknown field type") {
+      EXPECT_EQ(rc, 1);
+      EXPECT_EQ(ReadBytes(dir.Path("badtarget.tif")), spoiled);
+    }
+  }
+  std::filesystem::remove(dir.Path("bad.tif"));
+  std::filesystem::remove(dir.Path("badtarget.tif"));
+  EXPECT_EQ(dir.List().size(), 2u) << "no staging file left behind";
+}
+
+TEST(ConcatTiffTest, FailureAtAnyStepKeepsEveryOldPage) {
+  ScratchDir dir;
+  const std::string target = dir.Path("t.tif"), source = dir.Path("s.tif");
+  testing::WriteTiffWithLibtiff(target, 3, 21, 10, 3, 4);
+  WriteOwnPage(source, 30, 7, 4, 5);
+  const auto before = ReadBytes(target);
+  const auto pages = ReadTiffPages(target);
+  for (auto step : {ConcatStep::kOpened, ConcatStep::kTargetCopied, ConcatStep::kSourceAppended,
+                    ConcatStep::kLinked, ConcatStep::kFlushed}) {
+    SCOPED_TRACE(static_cast<int>(step));
+    EXPECT_EQ(ConcatTiff(target, source, [&](ConcatStep s) { return s == step; }), -1);
+    EXPECT_EQ(ReadBytes(target), before);
+    ExpectSamePages(ReadTiffPages(target), pages);
+    EXPECT_EQ(dir.List().size(), 2u) << "no staging file left behind";
+  }
+  // A disk that fills up while the new file is written.
+  EXPECT_EQ(testing::RunWithFileSizeLimit(before.size() + 50, [&] { return ConcatTiff(target, source); }), -1);
+  EXPECT_EQ(ReadBytes(target), before);
+  EXPECT_EQ(dir.List().size(), 2u);
+}
+
+TEST(ConcatTiffTest, RefusesToGrowPastTwoGigabytes) {
+  ScratchDir dir;
+  const std::string target = dir.Path("t.tif"), source = dir.Path("s.tif");
+  WriteOwnPage(source, 16, 4, 1, 2);
+  // A sparse target just below the limit costs no disk space.
+  const int fd = ::open(target.c_str(), O_CREAT | O_WRONLY, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::ftruncate(fd, 0x7FFFFFFF - 200), 0);
+  ::close(fd);
+  EXPECT_EQ(ConcatTiff(target, source), -15003);
+}
+
+}  // namespace
+}  // namespace vd::zelfpack

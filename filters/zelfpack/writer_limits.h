@@ -1,0 +1,36 @@
+// Bounds on what the page writers accept from hostile or broken input: a
+// file read back, a JPEG stream handed over by a scanner, a page size taken
+// from tags. Every loop over such input is bounded by one of these.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vd::zelfpack {
+
+// Widest line the writers code (pixels). Far beyond any scanner (A0 at
+// 1200 dpi is about 40,000 pixels) and small enough that a line's change
+// lists and buffers stay modest.
+inline constexpr std::uint32_t kMaxLineWidth = 1'000'000;
+
+// Image directories followed along one TIFF file's chain.
+inline constexpr std::size_t kMaxTiffDirectories = 65'536;
+
+// Entries read from one TIFF image directory.
+inline constexpr std::size_t kMaxTiffEntries = 4'096;
+
+// Nesting of sub-directories (SubIFDs, Exif, GPS) relocated by ConcatTiff.
+inline constexpr int kMaxTiffSubDirectoryDepth = 4;
+
+// A target and an appended file together stay below 2 GB, with 100 bytes to
+// spare, so every offset fits the signed 32-bit positions of older readers.
+inline constexpr std::uint64_t kMaxConcatBytes = 0x7FFFFFFF;
+inline constexpr std::uint64_t kConcatSpareBytes = 100;
+
+// Largest JPEG file wrapped into a TIFF file.
+inline constexpr std::size_t kMaxJpegFileBytes = 512u * 1024 * 1024;
+
+// Marker segments examined before the first scan of a JPEG stream.
+inline constexpr std::size_t kMaxJpegMarkers = 4'096;
+
+}  // namespace vd::zelfpack
