@@ -1,0 +1,22 @@
+// Locale-free conversions between number text and values: every number the
+// engine reads from a file or writes into one goes through these.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace folvex {
+
+// An optional sign then digits, stopping at the first other byte; 0 when no
+// digit follows; saturates at the int32 range.
+int32_t PdfParseIntPrefix(std::string_view text);
+// The longest prefix that reads as a decimal real (optional sign, digits, one
+// "."); 0 when none.
+double PdfParseRealPrefix(std::string_view text);
+
+// "%d"-like and "%.*f"-like text, whatever the process locale.
+std::string PdfFormatInt(int64_t value);
+std::string PdfFormatReal(double value, int decimals);
+
+}  // namespace folvex

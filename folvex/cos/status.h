@@ -1,0 +1,27 @@
+// Status codes the syntax toolkit returns (0 is success everywhere).
+#pragma once
+
+namespace folvex {
+
+inline constexpr int kPdfOk = 0;
+inline constexpr int kPdfBadArgument = 5;
+inline constexpr int kPdfNoMemory = -108;
+
+// Stack.
+inline constexpr int kPdfStackEmpty = -3270;
+inline constexpr int kPdfStackBadKind = -3271;
+
+// Filters.
+inline constexpr int kPdfFilterLzw = -2010;
+inline constexpr int kPdfFilterUnknown = -2011;
+// Decoded data ended early or was corrupt; what was decoded before the damage
+// is still handed out with this status.
+inline constexpr int kPdfFilterDamaged = -2012;
+// The chain holds more filters than we follow.
+inline constexpr int kPdfFilterChainTooLong = -2013;
+
+// Cipher and digest layer: the toolkit refused the call.
+inline constexpr int kPdfCryptFailed = 0;
+inline constexpr int kPdfCryptOk = 1;
+
+}  // namespace folvex
