@@ -9,6 +9,7 @@
 
 #include "platform/text_codec.h"
 #include "platform/unique_fd.h"
+#include "vorta3/services/common/string_helpers.h"
 #include "vorta3/services/pages/file_copy.h"
 #include "vorta3/services/pages/page_manager.h"
 #include "vorta3/services/pages/page_reference.h"
@@ -37,7 +38,7 @@ long long SizeOf(const std::string& path) {
 int GetFilePageCount(std::string_view file, IPdfPageAccess* pdf) {
   const std::string_view extension = ExtensionOf(file);
   if (vd::platform::EqualsIgnoreCase(extension, "tif")) return CountTiffPages(file);
-  if (vd::platform::EndsWithIgnoreCase(file, "pdf")) return pdf ? pdf->GetPageCount(std::string(file)) : -1;
+  if (IsPdfFile(file)) return pdf ? pdf->GetPageCount(std::string(file)) : -1;
   return extension.empty() ? -1 : 1;
 }
 
@@ -51,7 +52,7 @@ std::uint64_t GetTotalFileSize(const CPageManager& pages) {
   std::string previous;
   for (int i = 0; i < pages.GetCount(); ++i) {
     const char* reference = pages.GetFileName(i);
-    const std::string file(reference ? FileOfReference(reference) : std::string_view());
+    const std::string file = reference ? FileOfReference(reference) : std::string();
     if (i > 0 && vd::platform::EqualsIgnoreCase(file, previous)) continue;
     previous = file;
     if (const long long size = SizeOf(file); size > 0) total += static_cast<std::uint64_t>(size);

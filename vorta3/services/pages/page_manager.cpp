@@ -11,8 +11,8 @@
 
 namespace {
 
-std::string_view FileOf(const PageInfo& page) {
-  return page.szFileName ? FileOfReference(*page.szFileName) : std::string_view();
+std::string FileOf(const PageInfo& page) {
+  return page.szFileName ? FileOfReference(*page.szFileName) : std::string();
 }
 
 int ClampDisplayValue(int value) { return std::clamp(value, 1, 255); }
@@ -198,10 +198,10 @@ int CPageManager::GetMaxNameNumber(const char* folder, const char* prefix, const
   int highest = -1;
   for (const PageInfo& page : pages_) {
     if (!page.szFileName) continue;
-    const std::string_view file = FileOf(page);
+    const std::string file = FileOf(page);
     if (file.size() < stem.size() || file.substr(0, stem.size()) != stem) continue;
     if (!vd::platform::EndsWithIgnoreCase(file, ext)) continue;
-    const std::string_view rest = file.substr(stem.size());
+    const std::string_view rest = std::string_view(file).substr(stem.size());
     if (rest.empty()) continue;
     if (rest[0] == '.' && vd::platform::EqualsIgnoreCase(rest.substr(1), ext)) {
       highest = std::max(highest, 0);

@@ -7,19 +7,20 @@
 
 #include "vorta3/services/pages/pages_limits.h"
 #include "platform/text_codec.h"
+#include "vorta3/services/common/string_helpers.h"
 #include "vorta3/services/pages/page_reference.h"
 
 namespace {
 
-std::string_view FileOf(const PageInfo& page) {
-  return page.szFileName ? FileOfReference(*page.szFileName) : std::string_view();
+std::string FileOf(const PageInfo& page) {
+  return page.szFileName ? FileOfReference(*page.szFileName) : std::string();
 }
 
-std::string_view FileArgument(const char* file) {
-  return file ? FileOfReference(file) : std::string_view();
+std::string FileArgument(const char* file) {
+  return file ? FileOfReference(file) : std::string();
 }
 
-bool IsPdfName(std::string_view file) { return vd::platform::EndsWithIgnoreCase(file, "pdf"); }
+bool IsPdfName(std::string_view file) { return IsPdfFile(file); }
 
 
 }  // namespace
@@ -27,7 +28,7 @@ bool IsPdfName(std::string_view file) { return vd::platform::EndsWithIgnoreCase(
 template <typename Visit>
 void CPageManager::ForEachRun(Visit visit) const {
   for (std::size_t i = 0; i < pages_.size(); ++i) {
-    const std::string_view file = FileOf(pages_[i]);
+    const std::string file = FileOf(pages_[i]);
     if (i > 0 && vd::platform::EqualsIgnoreCase(file, FileOf(pages_[i - 1]))) continue;
     const bool encryptedPdf = IsPdfName(file) && pages_[i].PDFinfo.bEncryption == 1;
     if (!visit(pages_[i], IsPdfName(file), encryptedPdf)) return;
@@ -35,7 +36,7 @@ void CPageManager::ForEachRun(Visit visit) const {
 }
 
 int CPageManager::SetPDFinfoByFile(const char* file, const PDFInfo& info) {
-  const std::string_view wanted = FileArgument(file);
+  const std::string wanted = FileArgument(file);
   int result = -1;
   if (wanted.empty()) return result;
   for (int i = 0; i < GetCount(); ++i) {
@@ -46,7 +47,7 @@ int CPageManager::SetPDFinfoByFile(const char* file, const PDFInfo& info) {
 
 int CPageManager::GetPDFinfoByFile(const char* file, PDFInfo& out) const {
   out = PDFInfo{};
-  const std::string_view wanted = FileArgument(file);
+  const std::string wanted = FileArgument(file);
   for (const PageInfo& page : pages_) {
     if (page.PDFinfo.bEncryption != 0 && vd::platform::EqualsIgnoreCase(FileOf(page), wanted)) {
       out = page.PDFinfo;
@@ -68,7 +69,7 @@ int CPageManager::PropagatePDFinfo(const char* file) {
   if (file == nullptr || *file == '\0') return -1;
   PDFInfo found;
   if (GetPDFinfoByFile(file, found) == 1) {
-    const std::string_view wanted = FileArgument(file);
+    const std::string wanted = FileArgument(file);
     for (PageInfo& page : pages_) {
       if (page.PDFinfo.bEncryption != 1 && vd::platform::EqualsIgnoreCase(FileOf(page), wanted)) page.PDFinfo = found;
     }
@@ -168,7 +169,7 @@ int CPageManager::CanCopy(const char* file) const {
 
 int CPageManager::FindPasswordEntry(const char* file, PasswordCacheEntry& out) const {
   out = PasswordCacheEntry{};
-  const std::string_view wanted = FileArgument(file);
+  const std::string wanted = FileArgument(file);
   for (const PasswordCacheEntry& entry : passwordCache_) {
     if (FileOfReference(entry.file) == wanted) {
       out = entry;

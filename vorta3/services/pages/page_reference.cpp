@@ -1,14 +1,15 @@
 #include "vorta3/services/pages/page_reference.h"
 
+#include "vorta3/services/common/string_helpers.h"
+
 #include <climits>
 #include <cstddef>
 
-
-std::string_view FileOfReference(std::string_view reference) {
-  if (reference.empty() || reference.back() != ')') return reference;
-  const std::size_t open = reference.rfind('(');
-  if (open == std::string_view::npos) return reference;
-  return reference.substr(0, open);
+std::string FileOfReference(std::string_view reference) {
+  std::string file(reference);
+  int page = 0;
+  ExtractPageNumber(file, page);
+  return file;
 }
 
 int LeadingNumber(std::string_view text) {

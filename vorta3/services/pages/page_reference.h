@@ -1,10 +1,11 @@
 // Small views over page references used by the page list's lookups.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 // The file of a page reference: the reference without a final "(n)" suffix.
-std::string_view FileOfReference(std::string_view reference);
+std::string FileOfReference(std::string_view reference);
 
 // The decimal number at the start of `text` as the C library's atoi reads it
 // (no sign handling beyond an optional '-', stops at the first non-digit,
