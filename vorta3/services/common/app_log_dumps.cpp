@@ -67,18 +67,19 @@ void DumpVtAPIListInfo(const ListInfoView* info) {
   // The count comes from the client; never walk past the entries really there
   // nor write an unbounded number of lines.
   const long count = info->nCount < 0 ? 0 : std::min(info->nCount, kMaxDumpedListEntries);
-  for (long i = 0; i < count; ++i) {
+  long shown = 0;
+  for (; shown < count; ++shown) {
     if (info->entries == nullptr) {
       Line("\tlpVtApiListFactorinfo    = NULL");
       continue;
     }
-    if (static_cast<std::size_t>(i) >= info->entries->size()) break;
-    const ListInfoEntryView& e = (*info->entries)[static_cast<std::size_t>(i)];
+    if (static_cast<std::size_t>(shown) >= info->entries->size()) break;
+    const ListInfoEntryView& e = (*info->entries)[static_cast<std::size_t>(shown)];
     Line(Text("\tstring    = ", e.string));
     Line(Num("\tdwlen    = ", e.dwlen));
     Line(Num("\tnum    = ", e.num));
   }
-  if (info->nCount > count) Line(Num("\tentries not shown = ", info->nCount - count));
+  if (info->nCount > shown) Line(Num("\tentries not shown = ", info->nCount - shown));
 }
 
 void DumpVtAPIBarcodeOcrSetting(const BarcodeOcrSettingView* info) {
