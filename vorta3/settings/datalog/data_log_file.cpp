@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "vorta3/services/common/string_helpers.h"
+#include "vorta3/services/common/ui_helpers.h"
 #include "vorta3/settings/datalog/datalog_limits.h"
 #include "vorta3/settings/datalog/log_csv.h"
 #include "vorta3/settings/datalog/log_date_time.h"
@@ -35,16 +37,19 @@ int CDataLogFile::ProbeFile(const std::string& path) {
 }
 
 void CDataLogFile::ReportSystemError(int error) const {
-  if (!reporter_) return;
   char buffer[256];
-  const char* text = strerror_r(error, buffer, sizeof buffer);
-  reporter_(std::string(datalog::CutWhole(text, kMaxErrorTextBytes)));
+  const std::string text(datalog::CutWhole(strerror_r(error, buffer, sizeof buffer), kMaxErrorTextBytes));
+  if (reporter_) {
+    reporter_(text);
+  } else {
+    AppMessageBox(nullptr, text, false);
+  }
 }
 
 std::string CDataLogFile::RecordName(const std::string& pageReference, bool marked) {
   std::string file = pageReference;
   int page = 1;
-  datalog::ExtractPageNumber(file, page);
+  ExtractPageNumber(file, page);
   return marked ? datalog::CorrectRef(file, page) : datalog::PageRef(file, page);
 }
 

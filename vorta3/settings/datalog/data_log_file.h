@@ -16,7 +16,8 @@
 using PageCountSource = std::function<int(const std::string& path)>;
 
 // Where a log tells the user that its file cannot be opened (the system's
-// text for the error). The program shows it in a message box.
+// text for the error). Without one the program's message box shows it (not
+// while a client is served).
 using LogErrorReporter = std::function<void(const std::string& text)>;
 
 class CDataLogFile {

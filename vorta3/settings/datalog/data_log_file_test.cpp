@@ -5,6 +5,7 @@
 
 #include "vorta3/settings/datalog/datalog_test_support.h"
 #include "vorta3/settings/datalog/log_date_time.h"
+#include "vorta3/settings/datalog/log_file_io.h"
 
 namespace {
 
@@ -162,6 +163,20 @@ TEST(DataLogCheckFile, ReportsTheSystemTextWhenTheFileCannotBeOpened) {
   EXPECT_EQ(log.GetFilePath(), (dir / "log.csv").string());
   EXPECT_EQ(log.CheckFile((dir / "missing" / "log.csv").string()), -1);
   EXPECT_FALSE(reported.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DataLogDefaults, LogsLiveInTheUsersOwnDataFolder) {
+  const std::string path = datalog::DefaultLogPath("barcodelog.csv");
+  const char* data = std::getenv("XDG_DATA_HOME");
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(path, (std::filesystem::path(data) / "vortadesk" / "barcodelog.csv").string());
+  struct stat st {};
+  ASSERT_EQ(::stat(std::filesystem::path(path).parent_path().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0077, 0u) << "no one else may read the folder";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "vorta3/services/common/string_helpers.h"
 #include "vorta3/settings/datalog/data_log_file.h"
 #include "vorta3/settings/datalog/datalog_limits.h"
 #include "vorta3/settings/datalog/page_reference.h"
@@ -18,7 +19,7 @@ namespace {
 std::string FileOf(std::string_view reference) {
   std::string file(reference);
   int page = 1;
-  datalog::ExtractPageNumber(file, page);
+  ExtractPageNumber(file, page);
   return file;
 }
 

@@ -17,9 +17,4 @@ std::string LfToCrLf(std::string_view text);
 // character: a sequence cut by the limit is dropped whole.
 std::string_view CutWhole(std::string_view text, std::size_t maxBytes);
 
-// Control characters become their names: "<NUL>".."<US>", "<DEL>"; "<" and ">"
-// are doubled so that a name can be told from page text. An empty text gives
-// "<NUL>", as a page whose code had no characters.
-std::string ReplaceControlCharNames(std::string_view text);
-
 }  // namespace datalog

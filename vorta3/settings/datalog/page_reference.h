@@ -13,11 +13,6 @@ inline constexpr std::string_view kDeleteMarker = "---delete---";
 inline constexpr std::string_view kReplaceMarker = "---replace---";
 inline constexpr std::string_view kChangeMarker = "-CHANGE";
 
-// Splits a reference that ends in "(n)" into the path and n. Without a final
-// ")" or with nothing between the parentheses the reference stays and the
-// page is 1; text that is not a number gives 0.
-void ExtractPageNumber(std::string& reference, int& page);
-
 // "" for page 1, otherwise "(n)".
 std::string PageSuffix(int page);
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "vorta3/settings/datalog/log_text.h"
+#include "vorta3/services/common/string_helpers.h"
 
 bool CResultLog::IsEnable() const { return GetEnable() != 0 && (need_ != 0 || driver_ != 0); }
 
@@ -56,7 +56,7 @@ std::optional<std::string> CBarcode::BuildText(std::span<const uint8_t> block) c
   std::string text;
   for (std::size_t i = 0; i < codes.size(); ++i) {
     if (i > 0) text += "\r\n";
-    text += datalog::ReplaceControlCharNames(codes[i].text);
+    text += ReplaceControlCharToXXX(codes[i].text.c_str());
   }
   return text;
 }
