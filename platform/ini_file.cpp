@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "platform/file_io.h"
 #include "platform/limits.h"
+#include "platform/named_mutex.h"
 #include "platform/text_codec.h"
 
 namespace vd::platform {
@@ -304,6 +307,18 @@ IniDocument IniFile::Load(IniStatus* status) const {
   if (read == ReadStatus::kTooLarge || read == ReadStatus::kError) result = IniStatus::kUnreadable;
   if (status != nullptr) *status = result;
   return result == IniStatus::kOk ? IniDocument::Parse(text) : IniDocument();
+}
+
+std::shared_ptr<void> IniFile::LockForChange() const {
+  // One lock per file, named by a hash of its absolute path (paths can be
+  // longer than a lock name may be).
+  std::error_code ec;
+  const std::string key = std::filesystem::absolute(path_, ec).lexically_normal().string();
+  char name[32];
+  std::snprintf(name, sizeof name, "ini-%016zx", std::hash<std::string>{}(key));
+  auto mutex = NamedMutex::Open(name);
+  if (!mutex || !mutex->Lock()) return nullptr;
+  return std::make_shared<NamedMutex>(std::move(*mutex));
 }
 
 IniStatus IniFile::Store(const IniDocument& doc) const {

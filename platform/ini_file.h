@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -93,8 +94,11 @@ class IniFile {
   // The document (empty when the file is missing or unreadable).
   IniDocument Load(IniStatus* status = nullptr) const;
   // Loads, applies `edit` (which returns false to abandon) and writes back.
+  // Our own processes that change the same file take turns (a lock in the
+  // private folder), so no change is lost between a load and a store.
   template <typename Edit>
   IniStatus Modify(Edit&& edit) const {
+    const auto turn = LockForChange();
     IniStatus status;
     IniDocument doc = Load(&status);
     if (status == IniStatus::kUnreadable) return status;
@@ -104,6 +108,9 @@ class IniFile {
   IniStatus Store(const IniDocument& doc) const;
 
  private:
+  // Held for the duration of one change; empty when no lock can be had (the
+  // change then goes ahead unguarded).
+  std::shared_ptr<void> LockForChange() const;
   std::filesystem::path path_;
 };
 

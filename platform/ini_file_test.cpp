@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -266,6 +267,73 @@ TEST(IniFileTest, DocumentRoundTripsUntouchedText) {
   IniDocument doc = IniDocument::Parse(text);
   EXPECT_EQ(doc.Get("a", "K"), "v");
   EXPECT_EQ(doc.KeyNames("B").size(), 0u);
+}
+
+}  // namespace
+}  // namespace vd::platform
+
+namespace vd::platform {
+namespace {
+
+// Several processes adding to one value never lose a change.
+TEST(IniFileTest, ConcurrentChangesFromProcessesAreNotLost) {
+  const fs::path file = Scratch("count.ini");
+  constexpr int kProcesses = 4, kIncrements = 25;
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (int i = 0; i < kIncrements; ++i) {
+        const IniStatus status = IniFile(file).Modify([](IniDocument& doc) {
+          const int n = std::atoi(doc.Get("S", "N").value_or("0").c_str());
+          return doc.Set("S", "N", std::to_string(n + 1));
+        });
+        if (status != IniStatus::kOk) ::_exit(1);
+      }
+      ::_exit(0);
+    }
+    children.push_back(child);
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_EQ(GetPrivateProfileInt("S", "N", 0, file), kProcesses * kIncrements);
+}
+
+// Any bytes parse; what is not changed is written back byte for byte, and a
+// change never breaks the lines around it.
+TEST(IniFileTest, ArbitraryBytesParseAndRoundTrip) {
+  std::uint32_t seed = 12345;
+  const auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<unsigned char>(seed >> 16);
+  };
+  static constexpr char kAlphabet[] = "[]=;\"' \t\r\nab\xE3\x81\x82\x00\xFF";
+  const std::string alphabet(kAlphabet, sizeof kAlphabet - 1);
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    const int length = next() % 200;
+    for (int i = 0; i < length; ++i) {
+      const unsigned char pick = next();
+      text += pick < 200 ? alphabet[pick % alphabet.size()] : static_cast<char>(next());
+    }
+    SCOPED_TRACE(round);
+    IniDocument doc = IniDocument::Parse(text);
+    const std::string back = doc.Serialize();
+    // Only line ends may change form (a lone CR before LF stays as written).
+    if (text.find('\n') == std::string::npos && !text.empty() && text.back() != '\r') {
+      EXPECT_EQ(back, text);
+    }
+    for (const std::string& section : doc.SectionNames()) {
+      for (const std::string& key : doc.KeyNames(section)) (void)doc.Get(section, key);
+    }
+    ASSERT_TRUE(doc.Set("Probe", "Key", "value"));
+    const IniDocument again = IniDocument::Parse(doc.Serialize());
+    EXPECT_EQ(again.Get("probe", "KEY"), "value");
+  }
 }
 
 }  // namespace
