@@ -7,6 +7,7 @@
 #include "platform/profile.h"
 #include "platform/text_codec.h"
 #include "vorta3/services/common/app_log.h"
+#include "vorta3/services/common/temp_files.h"
 
 namespace {
 
@@ -108,11 +109,12 @@ int LanguageIdFromSetting(std::string_view setting) {
 }
 
 int LanguageIdFromLocaleName(std::string_view locale) {
-  const std::string_view lang = locale.substr(0, locale.find_first_of("_.@"));
+  // "lang_TERRITORY.codeset@modifier"
+  locale = locale.substr(0, locale.find_first_of(".@"));
+  const std::size_t underscore = locale.find('_');
+  const std::string_view lang = locale.substr(0, underscore);
   const std::string_view territory =
-      locale.find('_') == std::string_view::npos
-          ? std::string_view()
-          : locale.substr(locale.find('_') + 1).substr(0, locale.substr(locale.find('_') + 1).find_first_of(".@"));
+      underscore == std::string_view::npos ? std::string_view() : locale.substr(underscore + 1);
   struct Primary {
     const char* code;
     int id;
@@ -201,6 +203,13 @@ const char* CLocalize::GetMessageText(int id) const {
 
 std::string CLocalize::FormatMessageText(int id, std::initializer_list<FormatArg> args) const {
   return SafeFormat(GetMessageText(id), args);
+}
+
+int GetMyTempLocFile(std::string& name) {
+  // Only the name is wanted: the file made to reserve it goes again at once.
+  CTempFileName temp(1);
+  name = temp.path();
+  return 0;
 }
 
 CLocalize& GetLocalize() {

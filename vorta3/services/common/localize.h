@@ -74,5 +74,9 @@ int LanguageIdFromLocaleName(std::string_view locale);
 // file. 0 on success, -1 on failure (the destination is then not written).
 int Unicode2Ascii(const std::filesystem::path& destination, const std::filesystem::path& source);
 
+// A fresh unique name in the private temporary folder (the file is not kept;
+// the name may be created again exclusively). 0.
+int GetMyTempLocFile(std::string& name);
+
 // Parses the text of a language file (UTF-8, after conversion) into the slots.
 void ParseLanguageText(std::string_view text, std::array<std::string, kLocalizeSlots>& slots);

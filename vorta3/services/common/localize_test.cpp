@@ -174,3 +174,45 @@ TEST(LocalizeTest, ShippedEnglishFileIsWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+// Any bytes after the mark load without harm; no slot is ever longer than a line.
+TEST(LocalizeTest, ArbitraryBytesNeverOverfillASlot) {
+  std::uint32_t seed = 99;
+  const auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<unsigned char>(seed >> 24);
+  };
+  const fs::path file = Scratch() / "random.txt";
+  for (int round = 0; round < 100; ++round) {
+    std::string bytes = "\xFF\xFE";
+    const int length = 2 * (next() * 8);
+    for (int i = 0; i < length; ++i) {
+      const unsigned char b = next();
+      // Mostly digits, commas, quotes and line ends, so that lines get read.
+      bytes += b < 160 ? "0123,\"\\nt\r\n"[b % 12] : static_cast<char>(b);
+      bytes += b < 160 ? '\0' : static_cast<char>(next());
+    }
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    CLocalize table;
+    EXPECT_EQ(table.LoadLanguageFile(file), 0);
+    for (int id = 0; id <= kLocalizeMaxId; ++id) {
+      const std::string text = table.GetMessageText(id);
+      std::size_t chars = 0;
+      for (std::size_t i = 0; i < text.size(); i = vd::platform::Utf8Next(text, i)) ++chars;
+      EXPECT_LE(chars, kLocalizeLineChars) << id;
+    }
+  }
+}
+
+TEST(LocalizeTest, TempNameIsFreshAndLeavesNoFile) {
+  std::string a, b;
+  EXPECT_EQ(GetMyTempLocFile(a), 0);
+  EXPECT_EQ(GetMyTempLocFile(b), 0);
+  EXPECT_FALSE(a.empty());
+  EXPECT_FALSE(fs::exists(a));
+  EXPECT_EQ(fs::path(a).parent_path(), *vd::platform::PrivateTempFolder());
+}
+
+}  // namespace
