@@ -1,0 +1,51 @@
+#include "vorta3/services/common/qt_message_box.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QString>
+#include <QWidget>
+
+namespace {
+
+QWidget* Owner(WindowRef owner) { return const_cast<QWidget*>(static_cast<const QWidget*>(owner)); }
+
+QString FromUtf8(std::string_view s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+}  // namespace
+
+int QtMessageBoxPort::Show(WindowRef owner, std::string_view text, std::string_view caption,
+                           unsigned type) {
+  QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  switch (type & 0xF) {
+    case MB_OKCANCEL: buttons = QMessageBox::Ok | QMessageBox::Cancel; break;
+    case MB_YESNOCANCEL:
+      buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+      icon = QMessageBox::Question;
+      break;
+    case MB_YESNO:
+      buttons = QMessageBox::Yes | QMessageBox::No;
+      icon = QMessageBox::Question;
+      break;
+    default: break;
+  }
+  QMessageBox box(icon, FromUtf8(caption), FromUtf8(text), buttons, Owner(owner));
+  switch (box.exec()) {
+    case QMessageBox::Yes: return IDYES;
+    case QMessageBox::No: return IDNO;
+    case QMessageBox::Cancel: return IDCANCEL;
+    case QMessageBox::Ok: return IDOK;
+    default: return (type & 0xF) == MB_OK ? IDOK : IDCANCEL;  // closed without a button
+  }
+}
+
+std::string QtMessageBoxPort::BrowseForFolder(WindowRef owner, std::string_view root,
+                                              std::string_view title,
+                                              std::string_view preselect) {
+  const std::string_view start = !preselect.empty() ? preselect : root;
+  const QString chosen = QFileDialog::getExistingDirectory(
+      Owner(owner), FromUtf8(title), FromUtf8(start), QFileDialog::ShowDirsOnly);
+  return chosen.toStdString();
+}

@@ -1,0 +1,50 @@
+#include "vorta3/services/common/qt_message_box.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+// Answers the next modal box with `button` as soon as its loop runs.
+void AnswerNextBox(QMessageBox::StandardButton button, QString* seen_text) {
+  QTimer::singleShot(0, [button, seen_text] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    *seen_text = box->text();
+    QAbstractButton* b = box->button(button);
+    ASSERT_NE(b, nullptr) << "the box lacks the button";
+    b->click();
+  });
+}
+
+TEST(QtMessageBoxTest, ButtonsAndAnswersKeepTheirNumbers) {
+  int argc = 1;
+  char name[] = "qt_message_box_test";
+  char* argv[] = {name, nullptr};
+  QApplication app(argc, argv);
+  QtMessageBoxPort port;
+  struct Case {
+    unsigned type;
+    QMessageBox::StandardButton button;
+    int answer;
+  };
+  const Case cases[] = {
+      {MB_OK, QMessageBox::Ok, IDOK},
+      {MB_OKCANCEL, QMessageBox::Cancel, IDCANCEL},
+      {MB_YESNO, QMessageBox::No, IDNO},
+      {MB_YESNOCANCEL, QMessageBox::Yes, IDYES},
+      {MB_YESNOCANCEL, QMessageBox::Cancel, IDCANCEL},
+  };
+  for (const Case& c : cases) {
+    QString seen;
+    AnswerNextBox(c.button, &seen);
+    EXPECT_EQ(port.Show(nullptr, "Keep \xE3\x81\x82?", "", c.type), c.answer) << c.type;
+    EXPECT_EQ(seen, QString::fromUtf8("Keep \xE3\x81\x82?"));
+  }
+}
+
+}  // namespace
