@@ -32,8 +32,11 @@ class Kestrel final : public vd::filters::FilterObject {
     return PIX_OK;
   }
 
-  pix_status StartPage(const FilterTags&, intptr_t, intptr_t lParam) {
+  pix_status StartPage(const FilterTags& tags, intptr_t, intptr_t lParam) {
     collector_.Clear();
+    // The text tag is read once more at the page end; what an earlier page
+    // left there must not become this page's text.
+    tags.SetText(TAG_KESTREL_TEXT, "");
     scannerBarcodes_ = false;
     raster_.Reset();
     if (lParam != 0) raster_.Begin(*reinterpret_cast<const PixPageInfo*>(lParam));

@@ -193,14 +193,17 @@ TEST_F(KestrelFilter, DeliversTheScannersResultsAtThePageEnd) {
     EXPECT_NE(std::find(kit_.passed.begin(), kit_.passed.end(), m), kit_.passed.end()) << m;
   }
 
-  // The next page starts empty: no block, and a text left in the tag still counts.
+  // The next page starts empty: no blocks, and the previous page's text,
+  // still in the tag, is not taken for this page's.
   Page(kBlank, kBlankBytes);
   ASSERT_EQ(received_.barcodes.size(), 2u);
   EXPECT_TRUE(received_.barcodes[1].empty());
-  EXPECT_EQ(TextsOf(received_.texts[1], 4), std::vector<std::string>{"0001"});
-  kit_.texts[TAG_KESTREL_TEXT] = "";
-  Page(kBlank, kBlankBytes);
-  EXPECT_TRUE(received_.texts[2].empty());
+  ASSERT_EQ(received_.texts.size(), 2u);
+  EXPECT_TRUE(received_.texts[1].empty());
+
+  // A text put into the tag during the page, without its message, counts.
+  Page(kBlank, kBlankBytes, [&] { kit_.texts[TAG_KESTREL_TEXT] = "late"; });
+  EXPECT_EQ(TextsOf(received_.texts[2], 4), std::vector<std::string>{"late"});
 }
 
 TEST_F(KestrelFilter, ReadsBarcodesFromThePageWhenTheScannerReportsNone) {

@@ -1,0 +1,30 @@
+#include "vorta3/settings/datalog/kestrel_link.h"
+
+namespace {
+
+constexpr const char* kKestrelModule = "Kestrel.dll";
+
+pix_status SetCallback(PixDrvHandle& handle, uint32_t tag, KestrelResultProc callback) {
+  return PixDrvSend(&handle, PIXMSG_TAGSETPOINTER, static_cast<intptr_t>(tag),
+                    reinterpret_cast<intptr_t>(callback));
+}
+
+}  // namespace
+
+pix_status LoadBarcodeFilter(PixDrvHandle& handle, KestrelResultProc barcodes,
+                             KestrelResultProc texts) {
+  if (const pix_status s = PixDrvRegisterModule(kKestrelDriverName, kKestrelModule); s < 0) return s;
+  if (const pix_status s = PixDrvLoad(0, kKestrelDriverName, &handle); s < 0) return s;
+  pix_status s = PixDrvInitialize(&handle, nullptr, nullptr);
+  if (s >= 0) s = SetCallback(handle, TAG_RESULT_CALLBACK_1, barcodes);
+  if (s >= 0) s = SetCallback(handle, TAG_RESULT_CALLBACK_2, texts);
+  if (s < 0) UnloadBarcodeFilter(handle);
+  return s;
+}
+
+void UnloadBarcodeFilter(PixDrvHandle& handle) {
+  if (handle.entry == nullptr) return;
+  PixDrvSend(&handle, PIXMSG_DRVLINK, 0, 0);
+  PixDrvUnload(&handle);
+  handle = PixDrvHandle{};
+}

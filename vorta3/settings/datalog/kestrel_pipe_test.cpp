@@ -1,0 +1,119 @@
+// A scan's chain as the program builds it: the scanner, Kestrel loaded from
+// its module, and the page writer behind it. The codes reach the program's
+// barcode and imprinter logs, whether the scanner reports them or they are
+// read from the page; the writer gets every page whatever Kestrel does.
+#include <gtest/gtest.h>
+
+#include "filters/kestrel/kestrel_test_support.h"
+#include "imagingkit/kit_test_support.h"
+#include "imagingkit/pixkit.h"
+#include "vorta3/settings/datalog/datalog_test_support.h"
+#include "vorta3/settings/datalog/kestrel_link.h"
+#include "vorta3/settings/datalog/result_log.h"
+
+namespace {
+
+using vd::pixkit::ScanPageEvent;
+using vd::pixkit::testing::ScriptedImage;
+using vd::pixkit::testing::Sink;
+
+CBarcode* g_barcode = nullptr;
+CImprint* g_imprint = nullptr;
+void OnBarcodes(void* block) { g_barcode->SetResult(datalog::ResultBlock(block)); }
+void OnTexts(void* block) { g_imprint->SetResult(datalog::ResultBlock(block)); }
+
+class KestrelPipe : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(PixdfltInit(), PIX_OK);
+    vd::pixkit::testing::RegisterTestSink();
+    Sink() = {};
+    g_barcode = &barcode_;
+    g_imprint = &imprint_;
+  }
+  void TearDown() override {
+    UnloadBarcodeFilter(kestrel_);
+    PixDrvUnload(&scanner_);
+    PixDrvUnload(&sink_);
+    PixdfltDone();
+    g_barcode = nullptr;
+    g_imprint = nullptr;
+  }
+  // scanner -> Kestrel -> writer
+  void Build(std::vector<ScriptedImage> pages, KestrelResultProc barcodes, KestrelResultProc texts) {
+    vd::pixkit::testing::RegisterScripted(std::move(pages));
+    ASSERT_EQ(PixDrvLoad(0, "SCRIPTED", &scanner_), PIX_OK);
+    ASSERT_EQ(LoadBarcodeFilter(kestrel_, barcodes, texts), PIX_OK);
+    ASSERT_EQ(PixDrvLoad(0, "TESTSINK", &sink_), PIX_OK);
+    ASSERT_EQ(PixDrvAppend(&scanner_, &kestrel_), PIX_OK);
+    ASSERT_EQ(PixDrvAppend(&scanner_, &sink_), PIX_OK);
+  }
+  static ScriptedImage Page(const std::vector<kestrel_test::DrawnCode>& drawn,
+                            std::vector<ScanPageEvent> events = {}) {
+    ScriptedImage image;
+    image.page = kestrel_test::PageInfo(480, 300, 1, 1, PIX_PHOTOMETRIC_WHITE_IS_ZERO);
+    image.data = kestrel_test::DrawPage(image.page, drawn);
+    image.chunk = 1000;
+    image.events = std::move(events);
+    return image;
+  }
+
+  CBarcode barcode_;
+  CImprint imprint_;
+  PixDrvHandle scanner_{}, kestrel_{}, sink_{};
+};
+
+TEST_F(KestrelPipe, CodesReachTheLogsFromTheScannerAndFromThePage) {
+  const auto dir = datalog_test::TestFolder();
+  for (CResultLog* log : {static_cast<CResultLog*>(&barcode_), static_cast<CResultLog*>(&imprint_)}) {
+    log->SetEnable(1);
+    log->SetDriverFlag(1);
+    log->SetDateTimeSource([] { return std::string("2024/01/31 09:05:03"); });
+  }
+  barcode_.SetFilePath(dir / "barcodelog.csv");
+  imprint_.SetFilePath(dir / "imprintlog.csv");
+
+  ScanPageEvent code{ScanPageEvent::Kind::barcode, 6, 120, 300, "INV-0042"};
+  ScanPageEvent upper{ScanPageEvent::Kind::barcode, 2, 10, 20, "4901234567894"};
+  ScanPageEvent imprinted{ScanPageEvent::Kind::text, 0, 0, 0, "0001 \"A\",B"};
+  Build({Page({}, {code, upper, imprinted}),
+         Page({{kestrel_test::Symbology::kCode128, "PAGE-2", 40, 60, 400, 100}})},
+        &OnBarcodes, &OnTexts);
+
+  const std::vector<std::string> pages = {"/scans/doc.tif", "/scans/doc.tif(2)"};
+  for (const std::string& page : pages) {
+    ASSERT_EQ(PixRunZone(&scanner_, nullptr, 0), PIX_OK) << page;
+    ASSERT_EQ(barcode_.WriteLog(page), 0);
+    ASSERT_EQ(imprint_.WriteLog(page), 0);
+  }
+  EXPECT_EQ(datalog_test::ReadAll(dir / "barcodelog.csv"),
+            "\"2024/01/31 09:05:03\",\"/scans/doc.tif\",\"4901234567894\nINV-0042\"\n"
+            "\"2024/01/31 09:05:03\",\"/scans/doc.tif(2)\",\"PAGE-2\"\n");
+  EXPECT_EQ(datalog_test::ReadAll(dir / "imprintlog.csv"),
+            "\"2024/01/31 09:05:03\",\"/scans/doc.tif\",\"0001 \"\"A\"\",B\"\n"
+            "\"2024/01/31 09:05:03\",\"/scans/doc.tif(2)\",\"\"\n");
+  ASSERT_EQ(Sink().pages.size(), 2u);
+  EXPECT_TRUE(Sink().pages[0].ended);
+  EXPECT_TRUE(Sink().pages[1].ended);
+  EXPECT_EQ(Sink().pages[1].data.size(), 60u * 300) << "the writer gets the page unchanged";
+}
+
+TEST_F(KestrelPipe, TheWriterGetsThePageWhenKestrelCannotDeliver) {
+  ScanPageEvent code{ScanPageEvent::Kind::barcode, 6, 1, 1, "X"};
+  Build({Page({}, {code})}, nullptr, nullptr);
+  EXPECT_EQ(PixRunZone(&scanner_, nullptr, 0), PIX_OK);
+  ASSERT_EQ(Sink().pages.size(), 1u);
+  EXPECT_TRUE(Sink().pages[0].ended);
+  intptr_t status = 0;
+  ASSERT_EQ(PixDrvSend(&kestrel_, PIXMSG_TAGGETLONG, 4098, reinterpret_cast<intptr_t>(&status)),
+            PIX_OK);
+  EXPECT_EQ(status, PIX_ERR_PARAM) << "the collector's failure is kept for the program";
+}
+
+TEST(KestrelLink, AnEmptyHandleIsLeftAlone) {
+  PixDrvHandle none{};
+  UnloadBarcodeFilter(none);
+  EXPECT_EQ(none.entry, nullptr);
+}
+
+}  // namespace
