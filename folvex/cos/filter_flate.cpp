@@ -1,6 +1,6 @@
-// Inflating through the system zlib. The whole input goes through one call
-// into one block; a block that comes back full means the data may go on, so
-// the inflation is run again into a block twice the size.
+// Inflating through the system zlib. Output goes into one block of four times
+// the input; while the block comes back full the data may go on, so the block
+// grows to twice its size (up to the decoding cap) and inflation resumes.
 #include <zlib.h>
 
 #include <algorithm>
@@ -29,77 +29,68 @@ class Inflater {
   bool ok_ = false;
 };
 
-enum class Outcome { kDone, kBlockFull, kDamaged, kNoMemory };
-
-// One run into a block of `block` bytes; out is resized to what was produced.
-Outcome InflateOnce(std::span<const uint8_t> input, uint64_t block, std::vector<uint8_t>* out) {
-  try {
-    out->assign(static_cast<size_t>(block), 0);
-  } catch (const std::bad_alloc&) {
-    return Outcome::kNoMemory;
-  }
-  Inflater inflater;
-  if (!inflater.ok()) return Outcome::kNoMemory;
-  z_stream* z = inflater.get();
-  // zlib counts in uInt: feed and drain in pieces so that sizes above 4 GiB
-  // could never wrap (the caps keep us far below that anyway).
-  size_t inPos = 0;
-  size_t outPos = 0;
-  int rc = Z_OK;
-  while (true) {
-    const size_t inChunk = std::min<size_t>(input.size() - inPos, UINT32_MAX);
-    const size_t outChunk = std::min<size_t>(out->size() - outPos, UINT32_MAX);
-    z->next_in = const_cast<Bytef*>(input.data() + inPos);
-    z->avail_in = static_cast<uInt>(inChunk);
-    z->next_out = out->data() + outPos;
-    z->avail_out = static_cast<uInt>(outChunk);
-    rc = inflate(z, Z_NO_FLUSH);
-    inPos += inChunk - z->avail_in;
-    outPos += outChunk - z->avail_out;
-    if (rc == Z_STREAM_END) break;
-    if (rc == Z_MEM_ERROR) return Outcome::kNoMemory;
-    if (rc != Z_OK && rc != Z_BUF_ERROR) {
-      out->resize(outPos);
-      return Outcome::kDamaged;
-    }
-    if (outPos == out->size()) {
-      out->resize(outPos);
-      return Outcome::kBlockFull;
-    }
-    if (inPos == input.size()) {
-      // Input used up before the end of the data: truncated.
-      out->resize(outPos);
-      return Outcome::kDamaged;
-    }
-  }
-  out->resize(outPos);
-  return Outcome::kDone;
-}
-
 }  // namespace
 
 int PdfInflate(std::span<const uint8_t> input, bool refuseAtCap, std::vector<uint8_t>* out) {
   if (out == nullptr) return kPdfBadArgument;
   out->clear();
   const uint64_t cap = limits::kMaxInflateOutput;
-  for (uint64_t factor = limits::kInflateStartFactor;; factor *= 2) {
-    const uint64_t block = std::min<uint64_t>(factor * input.size() + 1, cap);
-    const Outcome outcome = InflateOnce(input, block, out);
-    switch (outcome) {
-      case Outcome::kDone: return kPdfOk;
-      case Outcome::kDamaged: return kPdfFilterDamaged;
-      case Outcome::kNoMemory:
+  uint64_t factor = limits::kInflateStartFactor;
+  uint64_t block = std::min<uint64_t>(factor * input.size() + 1, cap);
+  Inflater inflater;
+  if (!inflater.ok()) return kPdfNoMemory;
+  z_stream* z = inflater.get();
+  size_t inPos = 0;
+  size_t outPos = 0;
+  try {
+    out->resize(static_cast<size_t>(block));
+    while (true) {
+      // zlib counts in uInt: feed and drain in pieces of at most 4 GiB.
+      const size_t inChunk = std::min<size_t>(input.size() - inPos, UINT32_MAX);
+      const size_t outChunk = std::min<size_t>(out->size() - outPos, UINT32_MAX);
+      z->next_in = const_cast<Bytef*>(input.data() + inPos);
+      z->avail_in = static_cast<uInt>(inChunk);
+      z->next_out = out->data() + outPos;
+      z->avail_out = static_cast<uInt>(outChunk);
+      const int rc = inflate(z, Z_NO_FLUSH);
+      inPos += inChunk - z->avail_in;
+      outPos += outChunk - z->avail_out;
+      if (rc == Z_STREAM_END) break;
+      if (rc == Z_MEM_ERROR) {
         out->clear();
         return kPdfNoMemory;
-      case Outcome::kBlockFull:
-        if (block < cap) continue;
-        if (refuseAtCap) {
-          out->clear();
-          return kPdfNoMemory;
+      }
+      if (rc != Z_OK && rc != Z_BUF_ERROR) {
+        out->resize(outPos);
+        return kPdfFilterDamaged;
+      }
+      if (outPos == out->size()) {
+        // The block is full and the data may go on: twice the block, up to
+        // the cap. Inflation resumes where it stopped.
+        if (block >= cap) {
+          if (refuseAtCap) {
+            out->clear();
+            return kPdfNoMemory;
+          }
+          return kPdfOk;
         }
-        return kPdfOk;
+        factor *= 2;
+        block = std::min<uint64_t>(factor * input.size() + 1, cap);
+        out->resize(static_cast<size_t>(block));
+        continue;
+      }
+      if (inPos == input.size()) {
+        // Input used up before the end of the data: truncated.
+        out->resize(outPos);
+        return kPdfFilterDamaged;
+      }
     }
+  } catch (const std::bad_alloc&) {
+    out->clear();
+    return kPdfNoMemory;
   }
+  out->resize(outPos);
+  return kPdfOk;
 }
 
 }  // namespace folvex

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "folvex/cos/cos_limits.h"
 #include "folvex/cos/deflate.h"
 #include "folvex/cos/status.h"
 
@@ -128,6 +129,34 @@ TEST(Inflate, GrowsTheBlockUntilTheDataFits) {
     ASSERT_EQ(PdfInflate(p, true, &back), kPdfOk) << n;
     EXPECT_EQ(back, data) << n;
   }
+}
+
+TEST(Inflate, OutputIsCappedAgainstDecompressionBombs) {
+  // A little over the cap of zeros, packed by zlib without ever holding it whole.
+  const uint64_t total = limits::kMaxInflateOutput + (1u << 20);
+  z_stream z{};
+  ASSERT_EQ(deflateInit(&z, 9), Z_OK);
+  std::vector<uint8_t> zeros(1 << 20, 0);
+  std::vector<uint8_t> packed(1 << 20);
+  std::vector<uint8_t> bomb;
+  for (uint64_t fed = 0; fed < total; fed += zeros.size()) {
+    z.next_in = zeros.data();
+    z.avail_in = static_cast<uInt>(zeros.size());
+    const int flush = fed + zeros.size() >= total ? Z_FINISH : Z_NO_FLUSH;
+    do {
+      z.next_out = packed.data();
+      z.avail_out = static_cast<uInt>(packed.size());
+      deflate(&z, flush);
+      bomb.insert(bomb.end(), packed.data(), packed.data() + (packed.size() - z.avail_out));
+    } while (z.avail_out == 0);
+  }
+  deflateEnd(&z);
+
+  std::vector<uint8_t> out;
+  EXPECT_EQ(PdfInflate(bomb, true, &out), kPdfNoMemory);  // one Flate filter: refused
+  EXPECT_TRUE(out.empty());
+  EXPECT_EQ(PdfInflate(bomb, false, &out), kPdfOk);  // inside a chain: cut at the cap
+  EXPECT_EQ(out.size(), limits::kMaxInflateOutput);
 }
 
 // ---- the decode chain ------------------------------------------------------
