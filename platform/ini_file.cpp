@@ -322,7 +322,7 @@ std::shared_ptr<void> IniFile::LockForChange() const {
 }
 
 IniStatus IniFile::Store(const IniDocument& doc) const {
-  return WriteFileAtomically(path_, doc.Serialize(), 0644) ? IniStatus::kOk
+  return WriteFileAtomically(path_, doc.Serialize(), 0600) ? IniStatus::kOk
                                                            : IniStatus::kWriteFailed;
 }
 

@@ -85,7 +85,8 @@ enum class IniStatus {
 
 // One INI file on disk. Every read loads the file afresh; every change loads,
 // edits and replaces it, so two objects on one path always agree. A change to
-// a file that exists but cannot be read fails rather than replacing it.
+// a file that exists but cannot be read fails rather than replacing it. A new
+// file is readable by its owner only; an existing file keeps its permissions.
 class IniFile {
  public:
   explicit IniFile(std::filesystem::path path) : path_(std::move(path)) {}

@@ -338,3 +338,20 @@ TEST(IniFileTest, ArbitraryBytesParseAndRoundTrip) {
 
 }  // namespace
 }  // namespace vd::platform
+
+namespace vd::platform {
+namespace {
+
+TEST(IniFileTest, NewFilesArePrivateAndExistingOnesKeepTheirMode) {
+  const fs::path file = Scratch("mode.ini");
+  ASSERT_TRUE(WritePrivateProfileString("S", "K", "v", file));
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  ASSERT_TRUE(WritePrivateProfileString("S", "K", "w", file));
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+}  // namespace
+}  // namespace vd::platform

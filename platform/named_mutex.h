@@ -1,6 +1,10 @@
 // Named mutexes between processes of this user: an flock lock on a file named
 // after the mutex in the private temporary folder. The lock goes with the
 // object (and with the process, should it die holding it).
+//
+// Unlike a thread-owned mutex the lock is not recursive: one thread that
+// opens the same name twice and locks both waits for itself. Hold one object
+// per name and thread.
 #pragma once
 
 #include <filesystem>

@@ -20,9 +20,9 @@ int ReadNumber(std::string_view f, std::size_t& i) {
   return n;
 }
 
-// One conversion, formatted by the C library from a specification we built
+// One conversion, formatted by the C library from a directive we built
 // ourselves and a value of the type it names.
-std::string FormatOne(const std::string& spec, char conv, const FormatArg& arg) {
+std::string FormatOne(const std::string& directive, char conv, const FormatArg& arg) {
   std::vector<char> buf(2 * kMaxFormatWidth + 64);
   const auto* number = std::get_if<long long>(&arg.value());
   const auto* text = std::get_if<std::string_view>(&arg.value());
@@ -31,9 +31,9 @@ std::string FormatOne(const std::string& spec, char conv, const FormatArg& arg) 
     case 'd':
     case 'i':
       if (number != nullptr) {
-        n = std::snprintf(buf.data(), buf.size(), (spec + "lld").c_str(), *number);
+        n = std::snprintf(buf.data(), buf.size(), (directive + "lld").c_str(), *number);
       } else {
-        return FormatOne(spec, 's', arg);
+        return FormatOne(directive, 's', arg);
       }
       break;
     case 'u':
@@ -42,26 +42,26 @@ std::string FormatOne(const std::string& spec, char conv, const FormatArg& arg) 
       if (number != nullptr) {
         // A 32-bit value, as the texts were written for.
         const unsigned long long v = static_cast<unsigned long long>(*number) & 0xFFFFFFFFull;
-        n = std::snprintf(buf.data(), buf.size(), (spec + "ll" + conv).c_str(), v);
+        n = std::snprintf(buf.data(), buf.size(), (directive + "ll" + conv).c_str(), v);
       } else {
-        return FormatOne(spec, 's', arg);
+        return FormatOne(directive, 's', arg);
       }
       break;
     case 'c':
       if (number != nullptr) {
-        n = std::snprintf(buf.data(), buf.size(), (spec + "c").c_str(),
+        n = std::snprintf(buf.data(), buf.size(), (directive + "c").c_str(),
                           static_cast<int>(static_cast<unsigned char>(*number)));
       } else {
-        return FormatOne(spec, 's', arg);
+        return FormatOne(directive, 's', arg);
       }
       break;
     default: {  // 's'
       const std::string s = text != nullptr ? std::string(*text) : std::to_string(*number);
       // The value may be longer than the buffer: format it with its own size.
-      const int needed = std::snprintf(nullptr, 0, (spec + "s").c_str(), s.c_str());
+      const int needed = std::snprintf(nullptr, 0, (directive + "s").c_str(), s.c_str());
       if (needed < 0) return s;
       buf.resize(static_cast<std::size_t>(needed) + 1);
-      n = std::snprintf(buf.data(), buf.size(), (spec + "s").c_str(), s.c_str());
+      n = std::snprintf(buf.data(), buf.size(), (directive + "s").c_str(), s.c_str());
       break;
     }
   }
@@ -89,12 +89,12 @@ std::string SafeFormat(std::string_view format, std::initializer_list<FormatArg>
     }
     // Parse %[flags][width][.precision][length]conversion.
     std::size_t j = i + 1;
-    std::string spec = "%";
-    while (j < format.size() && IsFlag(format[j])) spec += format[j++];
-    if (j < format.size() && IsDigit(format[j])) spec += std::to_string(ReadNumber(format, j));
+    std::string directive = "%";
+    while (j < format.size() && IsFlag(format[j])) directive += format[j++];
+    if (j < format.size() && IsDigit(format[j])) directive += std::to_string(ReadNumber(format, j));
     if (j < format.size() && format[j] == '.') {
       ++j;
-      spec += "." + std::to_string(ReadNumber(format, j));
+      directive += "." + std::to_string(ReadNumber(format, j));
     }
     while (j < format.size() && (format[j] == 'l' || format[j] == 'h')) ++j;  // sizes are ours
     const char conv = j < format.size() ? format[j] : '\0';
@@ -106,7 +106,7 @@ std::string SafeFormat(std::string_view format, std::initializer_list<FormatArg>
       i = j < format.size() ? j + 1 : j;
       continue;
     }
-    if (next != args.end()) out += FormatOne(spec, conv, *next++);
+    if (next != args.end()) out += FormatOne(directive, conv, *next++);
     i = j + 1;
   }
   return out;
