@@ -1,0 +1,346 @@
+#include "filters/zelfpack/zel_file_pack.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "filters/common/filter_log.h"
+#include "filters/zelfpack/bmp_writer.h"
+#include "filters/zelfpack/jpeg_writer.h"
+#include "filters/zelfpack/tiff_concat.h"
+#include "filters/zelfpack/tiff_from_jpeg.h"
+#include "filters/zelfpack/tiff_writer.h"
+#include "filters/zelfpack/writer_limits.h"
+#include "platform/paths.h"
+#include "platform/temp_file.h"
+
+namespace vd::zelfpack {
+namespace {
+
+constexpr int kPixNoMemory = -4500;
+constexpr int kPixParam = -4501;
+constexpr int kPixHandle = -4510;
+constexpr int kPixWrite = -4512;
+
+filters::FilterLog& Log() { return filters::ZelFPackLog(); }
+
+bool IsJpegData(std::int32_t compression) { return compression == 6 || compression == 7; }
+
+// A new, unique file in the private temporary folder; the writers then put
+// their output in its place. Empty on failure.
+std::string NewTempName() {
+  const auto folder = platform::PrivateTempFolder();
+  if (!folder) return {};
+  auto temp = platform::CreateTempFile(*folder, "CFP", ".tmp");
+  if (!temp) return {};
+  return temp->path.string();
+}
+
+// Removes a temporary file when the save is done with it.
+struct TempFile {
+  std::string path;
+  ~TempFile() {
+    if (!path.empty()) ::unlink(path.c_str());
+  }
+};
+
+}  // namespace
+
+CZelFilePack::~CZelFilePack() {
+  Close(MyHandle());
+  FreePageBuffer();
+}
+
+CZelFilePack::Handle CZelFilePack::Open(const std::string& name, const char* mode,
+                                        std::int32_t file_type, std::int32_t file_compression) {
+  Log().Format("CZelFilePack::Open(fname=%s, mode=%s, type=0x%X, compression=%d) Start", name.c_str(),
+               mode ? mode : "", static_cast<unsigned>(file_type), file_compression);
+  if (file_type != kFileTypeTiff && file_type != kFileTypeBmp && file_type != kFileTypeJpeg) {
+    // The compact PDF engine is not part of this writer.
+    Log().Line("CZelFilePack::Open() End Error(file type)");
+    return 0;
+  }
+  file_name_ = name;
+  mode_ = mode ? std::string(mode).substr(0, 4) : "wb";
+  file_type_ = file_type;
+  file_compression_ = file_compression;
+  result_value_ = 0;
+  opened_ = true;
+  Log().Line("CZelFilePack::Open() End");
+  return MyHandle();
+}
+
+int CZelFilePack::Close(Handle h) {
+  if (h != MyHandle() || !opened_) return -1;
+  opened_ = false;
+  mode_.clear();
+  Log().Line("CZelFilePack::Close() End");
+  return 0;
+}
+
+int CZelFilePack::StartPage(Handle h) {
+  if (h != MyHandle()) return -1;
+  blocks_.clear();
+  page_.clear();
+  page_.shrink_to_fit();
+  current_line_ = 0;
+  transfer_size_ = 0;
+  last_status_ = 0;
+  return 0;
+}
+
+std::size_t CZelFilePack::LineBytes() const {
+  switch (image_type_) {
+    case 1: return (static_cast<std::size_t>(width_) + 7) / 8;
+    case 8: return static_cast<std::size_t>(width_);
+    case 24: return 3 * static_cast<std::size_t>(width_);
+    default: return 0;
+  }
+}
+
+int CZelFilePack::WriteScanLine(Handle, const std::uint8_t* lines, std::uint32_t count) {
+  if (!opened_) return -1;
+  if (image_type_ != 1 && image_type_ != 8 && image_type_ != 24) return kWriterBadFormat;
+  return CopyToBuffer(lines, LineBytes(), count);
+}
+
+int CZelFilePack::WriteStreamBytes(Handle, const std::uint8_t* bytes, std::size_t size) {
+  if (!opened_) return -1;
+  try {
+    blocks_.emplace_back(bytes, bytes + size);
+  } catch (const std::bad_alloc&) {
+    return kWriterNoMemory;
+  }
+  return 0;
+}
+
+int CZelFilePack::CopyToBuffer(const std::uint8_t* lines, std::size_t bytes_per_line, std::uint32_t count) {
+  if (count == 0) return 0;
+  try {
+    blocks_.emplace_back(lines, lines + bytes_per_line * count);
+  } catch (const std::bad_alloc&) {
+    return kWriterNoMemory;
+  }
+  current_line_ += count;
+  return 0;
+}
+
+// Joins the blocks into one page buffer. Raw lines make exactly `length`
+// lines: lines past it are dropped, and lines the source never sent are
+// white, so no save reads past what arrived. A JPEG stream is kept as it is.
+int CZelFilePack::CreatePageBuffer() {
+  std::size_t total = 0;
+  for (const auto& b : blocks_) total += b.size();
+  if (total == 0) return kPixNoMemory;
+  try {
+    if (IsJpegData(data_compression_)) {
+      page_.reserve(total);
+      for (const auto& b : blocks_) page_.insert(page_.end(), b.begin(), b.end());
+    } else {
+      const std::size_t line = LineBytes();
+      if (line == 0) return kPixParam;
+      const std::size_t received = total / line;
+      const std::size_t lines = length_ > 0 ? static_cast<std::size_t>(length_) : received;
+      if (lines == 0) return kPixNoMemory;
+      const bool white_is_zero = image_type_ != 24 && photometric_ == 0;
+      page_.assign(lines * line, white_is_zero ? 0x00 : 0xFF);
+      std::size_t at = 0;
+      for (const auto& b : blocks_) {
+        const std::size_t n = std::min(b.size(), page_.size() - at);
+        std::memcpy(page_.data() + at, b.data(), n);
+        at += n;
+        if (at == page_.size()) break;
+      }
+      if (received < lines) {
+        Log().Format("   length %zu, only %zu lines received: the rest is white", lines, received);
+      }
+      length_ = static_cast<std::int32_t>(lines);
+    }
+  } catch (const std::bad_alloc&) {
+    page_.clear();
+    return kPixNoMemory;
+  }
+  blocks_.clear();
+  return 0;
+}
+
+void CZelFilePack::PatchJfifDensity() {
+  for (std::size_t i = 0; i + 12 <= page_.size(); ++i) {
+    if (std::memcmp(page_.data() + i, "JFIF", 4) != 0) continue;
+    const unsigned x = (page_[i + 8] << 8) | page_[i + 9];
+    const unsigned res = static_cast<unsigned>(std::clamp(resolution_, 0, 65535));
+    if (x != res) {
+      page_[i + 7] = 1;
+      page_[i + 8] = page_[i + 10] = static_cast<std::uint8_t>(res >> 8);
+      page_[i + 9] = page_[i + 11] = static_cast<std::uint8_t>(res);
+    }
+    return;
+  }
+}
+
+void CZelFilePack::Swap() {
+  for (std::size_t p = 0; p + 2 < page_.size(); p += 3) std::swap(page_[p], page_[p + 2]);
+  photometric_ = 120;
+}
+
+void CZelFilePack::Invert() {
+  for (auto& b : page_) b = static_cast<std::uint8_t>(~b);
+}
+
+// Brings raw lines to the writers' order: 1-bit with 1 black, grey with 0
+// black, colour in blue-green-red order.
+void CZelFilePack::Normalise() {
+  if (IsJpegData(data_compression_)) return;
+  if (image_type_ == 1 && photometric_ == 1) {
+    Invert();
+    photometric_ = 0;
+  } else if (image_type_ == 8 && photometric_ == 0) {
+    Invert();
+    photometric_ = 1;
+  } else if (image_type_ == 24 && photometric_ == 2) {
+    Swap();
+  }
+}
+
+int CZelFilePack::EndPage(Handle h) {
+  if (h != MyHandle()) return -1;
+  if (!opened_) return -1;
+  Log().Line("CZelFilePack::EndPage() Start");
+  if (const int rc = CreatePageBuffer(); rc != 0) {
+    Log().Format("CZelFilePack::EndPage() End Error(%s)", rc == kPixNoMemory ? "PIX_ERR_NOMEM" : "PIX_ERR_PARAM");
+    return rc;
+  }
+  if (IsJpegData(data_compression_)) PatchJfifDensity();
+  Normalise();
+  int status;
+  switch (file_type_) {
+    case kFileTypeTiff: status = SaveImageTiff(); break;
+    case kFileTypeBmp: status = SaveImageBmp(); break;
+    case kFileTypeJpeg: status = SaveImageJpeg(file_name_); break;
+    default: status = kPixParam; break;
+  }
+  Log().Format("CZelFilePack::EndPage(status=%d) End", status);
+  return status;
+}
+
+int CZelFilePack::SaveImageTiff() {
+  if (insert_mode_ != 0 && insert_mode_ != 1) {
+    // Inserting or replacing pages inside a TIFF file is not done here; the
+    // page is refused rather than written as a new file over the old pages.
+    Log().Line("CZelFilePack::SaveImageTiff() End Error(PIX_ERR_PARAM) insert mode");
+    return kPixParam;
+  }
+  const auto write = [&](const std::string& target) -> int {
+    if (image_type_ == 1) {
+      if (file_compression_ != 1 && file_compression_ != 4) return kPixParam;
+      return SaveOwnTiff(target);
+    }
+    if (!IsJpegData(data_compression_) && file_compression_ == 1) return SaveOwnTiff(target);
+    if (!IsJpegData(file_compression_)) {
+      Log().Line("CZelFilePack::SaveImageTiff() End Error(PIX_ERR_PARAM) ---> JPEG retry");
+    }
+    return SaveImageTiffJpeg(target);
+  };
+  if (insert_mode_ != 1) return write(file_name_);
+
+  TempFile temp{NewTempName()};
+  if (temp.path.empty()) return kPixWrite;
+  if (const int rc = write(temp.path); rc < 0) return rc;
+  if (ConcatTiff(file_name_, temp.path) != 0) {
+    Log().Line("CZelFilePack::SaveImageTiff() End Error(ConcatTiff)");
+    return kPixWrite;
+  }
+  return 0;
+}
+
+int CZelFilePack::SaveImageTiffJpeg(const std::string& target) {
+  TempFile temp{NewTempName()};
+  if (temp.path.empty()) return kPixWrite;
+  if (const int rc = SaveImageJpeg(temp.path); rc < 0) return rc;
+  return MakeTiffFromJpeg(target, temp.path) < 0 ? kPixWrite : 0;
+}
+
+int CZelFilePack::SaveOwnTiff(const std::string& target) {
+  TiffWriter w;
+  if (w.Open(target, mode_.empty() ? "wb" : mode_) != 0) return kPixHandle;
+  const std::uint32_t bits = image_type_ == 1 ? 1 : 8;
+  const std::uint32_t samples = image_type_ == 24 ? 3 : 1;
+  const auto res = static_cast<std::uint32_t>(std::max(resolution_, 0));
+  if (w.SetField(256, static_cast<std::uint32_t>(width_)) != 0 ||
+      w.SetField(257, static_cast<std::uint32_t>(length_)) != 0 || w.SetField(282, res) != 0 ||
+      w.SetField(283, res) != 0 || w.SetField(258, bits) != 0 || w.SetField(277, samples) != 0 ||
+      w.SetField(259, image_type_ == 1 && file_compression_ == 4 ? 4 : 1) != 0) {
+    return kPixParam;
+  }
+  const std::size_t line = LineBytes();
+  for (std::int32_t y = 0; y < length_; ++y) {
+    const int rc = w.WriteScanLines(std::span(page_).subspan(static_cast<std::size_t>(y) * line, line), 1);
+    if (rc != 0) return rc == -1 ? kPixWrite : rc;
+  }
+  return w.Close() == 0 ? 0 : kPixWrite;
+}
+
+int CZelFilePack::SaveImageBmp() {
+  if (IsJpegData(data_compression_)) return kPixParam;
+  const BmpPage page{page_, static_cast<std::uint32_t>(width_), static_cast<std::uint32_t>(length_),
+                     static_cast<std::uint32_t>(std::max(resolution_, 0)), image_type_, LineBytes()};
+  return WriteBmpFile(file_name_, page) == 0 ? 0 : kPixWrite;
+}
+
+int CZelFilePack::SaveImageJpeg(const std::string& target) {
+  if (IsJpegData(data_compression_)) return SaveBytesToFile(target, page_) == 0 ? 0 : kPixWrite;
+  if (image_type_ != 8 && image_type_ != 24) return kPixParam;
+  const JpegPage page{page_,
+                      static_cast<std::uint32_t>(width_),
+                      static_cast<std::uint32_t>(length_),
+                      static_cast<std::uint32_t>(std::max(resolution_, 0)),
+                      image_type_ == 8 ? 1 : 2,
+                      LineBytes(),
+                      jpeg_quality_};
+  return SaveJpegFile(target, page) == 0 ? 0 : kPixWrite;
+}
+
+int CZelFilePack::SetTag(Handle, int slot, int, std::intptr_t value) {
+  const auto v = static_cast<std::int32_t>(value);
+  switch (slot) {
+    case kSlotImageType:
+      if (v != 1 && v != 8 && v != 24) return kPixParam;
+      image_type_ = v;
+      return 0;
+    case kSlotWidth:
+      if (v <= 0 || static_cast<std::uint32_t>(v) > kMaxLineWidth) return kPixParam;
+      width_ = v;
+      return 0;
+    case kSlotLength: length_ = v; return 0;
+    case kSlotModeParam1: mode_param1_ = v; return 0;
+    case kSlotModeParam2: mode_param2_ = v; return 0;
+    case kSlotResolution: resolution_ = v; return 0;
+    case kSlotPhotometric: photometric_ = v; return 0;
+    case kSlotPlanarConfig: planar_ = v; return 0;
+    case kSlotJpegTx: jpeg_tx_ = v; return 0;
+    case kSlotTxSize: transfer_size_ = value; return 0;
+    case kSlotDataCompression: data_compression_ = v; return 0;
+    case kSlotJpegQuality: jpeg_quality_ = v; return 0;
+    case kSlotSamplesPerPixel: samples_ = v; return 0;
+    case kSlotBitsPerSample: bits_ = v; return 0;
+    case kSlotInsertMode: insert_mode_ = v; return 0;
+    case kSlotPageNumber: page_number_ = v; return 0;
+    default: return kPixParam;
+  }
+}
+
+int CZelFilePack::GetTag(Handle h, int slot, std::intptr_t* value) const {
+  if (h != MyHandle() || slot != kSlotResult || value == nullptr) return -1;
+  *value = result_value_;
+  return 0;
+}
+
+void CZelFilePack::FreePageBuffer() {
+  page_.clear();
+  page_.shrink_to_fit();
+  blocks_.clear();
+}
+
+}  // namespace vd::zelfpack

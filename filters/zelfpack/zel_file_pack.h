@@ -1,0 +1,123 @@
+// CZelFilePack: ZelFPack's page writer. It collects the scan lines of one
+// page in memory and, at the page end, writes the page as a TIFF file (own
+// writer, or JPEG in TIFF, optionally appended to an existing multi-page
+// file), a BMP file or a JPEG file. Every file is written whole beside its
+// target and renamed into place, so a failed save leaves no partial file and
+// never damages the file that was there.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace vd::zelfpack {
+
+// TAG_FILETYPE values.
+inline constexpr std::int32_t kFileTypeTiff = 0x30000;
+inline constexpr std::int32_t kFileTypeBmp = 0x60000;
+inline constexpr std::int32_t kFileTypeJpeg = 0xB0000;
+inline constexpr std::int32_t kFileTypePdf = 0x100000;
+
+// Writer results that the filter maps to kit statuses.
+inline constexpr int kWriterNoMemory = 8;
+inline constexpr int kWriterBadFormat = 87;
+
+// Slots of SetTag.
+enum WriterSlot : int {
+  kSlotImageType = 0,
+  kSlotWidth = 1,
+  kSlotLength = 2,
+  kSlotModeParam1 = 3,
+  kSlotModeParam2 = 4,
+  kSlotResolution = 5,
+  kSlotResult = 6,
+  kSlotPhotometric = 7,
+  kSlotPlanarConfig = 8,
+  kSlotJpegTx = 9,
+  kSlotTxSize = 10,
+  kSlotDataCompression = 11,
+  kSlotJpegQuality = 14,
+  kSlotSamplesPerPixel = 15,
+  kSlotBitsPerSample = 16,
+  kSlotInsertMode = 17,
+  kSlotPageNumber = 18,
+};
+
+class CZelFilePack {
+ public:
+  using Handle = std::intptr_t;
+
+  CZelFilePack() = default;
+  CZelFilePack(const CZelFilePack&) = delete;
+  CZelFilePack& operator=(const CZelFilePack&) = delete;
+  ~CZelFilePack();
+
+  // The handle, or 0 when the file type is unknown or cannot be written by
+  // this writer (compact PDF goes through its own filter).
+  Handle Open(const std::string& name, const char* mode, std::int32_t file_type,
+              std::int32_t file_compression);
+  int Close(Handle h);
+  int StartPage(Handle h);
+  int WriteScanLine(Handle h, const std::uint8_t* lines, std::uint32_t count);
+  // A JPEG stream arrives in blocks that are kept byte for byte.
+  int WriteStreamBytes(Handle h, const std::uint8_t* bytes, std::size_t size);
+  int EndPage(Handle h);
+  int SetTag(Handle h, int slot, int count, std::intptr_t value);
+  int GetTag(Handle h, int slot, std::intptr_t* value) const;
+  void FreePageBuffer();
+
+  bool IsOpen() const { return opened_; }
+  void SetLastStatus(int status) { last_status_ = status; }
+  int LastStatus() const { return last_status_; }
+  const std::string& FileName() const { return file_name_; }
+  std::uint32_t LinesReceived() const { return current_line_; }
+
+ private:
+  Handle MyHandle() const { return reinterpret_cast<Handle>(&file_name_); }
+  std::size_t LineBytes() const;
+  int CopyToBuffer(const std::uint8_t* lines, std::size_t bytes_per_line, std::uint32_t count);
+  int CreatePageBuffer();
+  void PatchJfifDensity();
+  void Swap();
+  void Invert();
+  void Normalise();
+
+  int SaveImageTiff();
+  int SaveImageTiffJpeg(const std::string& target);
+  int SaveOwnTiff(const std::string& target);
+  int SaveImageBmp();
+  int SaveImageJpeg(const std::string& target);
+
+  std::string file_name_;
+  std::string mode_;
+  bool opened_ = false;
+  std::int32_t file_type_ = 0;
+  std::int32_t file_compression_ = 0;
+  std::intptr_t result_value_ = 0;
+
+  // The page record.
+  std::vector<std::uint8_t> page_;
+  std::int32_t width_ = 0;
+  std::int32_t length_ = 0;
+  std::int32_t image_type_ = 0;
+  std::int32_t mode_param1_ = 0;
+  std::int32_t mode_param2_ = 0;
+  std::int32_t photometric_ = 0;
+  std::int32_t resolution_ = 0;
+  std::uint32_t current_line_ = 0;
+  std::int32_t planar_ = 0;
+  std::int32_t jpeg_tx_ = 0;
+  std::int64_t transfer_size_ = 0;
+  std::int32_t data_compression_ = 0;
+  std::int32_t jpeg_quality_ = 75;
+  std::int32_t samples_ = 0;
+  std::int32_t bits_ = 0;
+  std::int32_t insert_mode_ = 0;
+  std::int32_t page_number_ = 0;
+
+  std::vector<std::vector<std::uint8_t>> blocks_;
+  int last_status_ = 0;
+};
+
+}  // namespace vd::zelfpack

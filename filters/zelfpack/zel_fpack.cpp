@@ -1,0 +1,302 @@
+#include "filters/zelfpack/zel_fpack.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <set>
+
+#include "filters/common/filter_log.h"
+#include "filters/crashreport/crash_report.h"
+#include "filters/zelfpack/writer_limits.h"
+
+namespace vd::zelfpack {
+namespace {
+
+using filters::FilterTags;
+
+filters::FilterLog& Log() { return filters::ZelFPackLog(); }
+
+constexpr filters::Dispatch<CZelFPack> kTable[] = {
+    {PIXMSG_DRVLOADED, &CZelFPack::OnDrvLoaded}, {PIXMSG_DRVSDATA, &CZelFPack::OnDrvSData},
+    {PIXMSG_DRVDATA, &CZelFPack::OnDrvData},     {PIXMSG_DRVEZONE, &CZelFPack::OnDrvEZone},
+    {PIXMSG_DRVESTACK, &CZelFPack::OnDrvEStack}, {PIXMSG_DRVEDRIVER, &CZelFPack::OnDrvEDriver},
+    {PIXMSG_DRVCLOSE, &CZelFPack::OnDrvClose},
+};
+
+pix_status MapWriterResult(int rc) {
+  switch (rc) {
+    case 0: return 0;
+    case kWriterNoMemory: return filters::kNoMemory;
+    case kWriterBadFormat: return filters::kBadParam;
+    default: return filters::kSoftware;
+  }
+}
+
+// Objects still alive when the module is unloaded are closed and freed then.
+struct LiveObjects {
+  std::mutex mutex;
+  std::set<CZelFPack*> objects;
+  ~LiveObjects() {
+    for (CZelFPack* o : objects) delete o;
+  }
+};
+LiveObjects& Live() {
+  static LiveObjects live;
+  return live;
+}
+
+void InstallReporterOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { crashreport::InstallCrashReporter(crashreport::DefaultReportFolder()); });
+}
+
+}  // namespace
+
+CZelFPack::~CZelFPack() { CloseWriter(); }
+
+void CZelFPack::CloseWriter() {
+  if (writer_) {
+    writer_->Close(handle_);
+    writer_->FreePageBuffer();
+    writer_.reset();
+  }
+  handle_ = 0;
+}
+
+void CZelFPack::OnHandlerFailure(pix_status status) {
+  if (writer_) writer_->SetLastStatus(status);
+}
+
+pix_status CZelFPack::OnDrvLoaded(const FilterTags& tags, intptr_t, intptr_t) {
+  Log().Line("CZelFPack::OnDrvLoaded() Start");
+  crashreport::SetCrashMessage(false);
+  InstallReporterOnce();
+  page_bytes_ = 0;
+  tags.DefineText(TAG_OUTPUTNAME, "");
+  tags.DefineLong(TAG_PHOTOMETRICINTERPRETATION, PIX_TYPE_SHORT, 1);
+  tags.DefineLong(TAG_SAMPLESPERPIXEL, PIX_TYPE_SHORT, 1);
+  tags.DefineLong(TAG_BITSPERSAMPLE, PIX_TYPE_SHORT, 1);
+  tags.DefineRational(TAG_XRESOLUTION, {300, 1});
+  tags.DefineRational(TAG_YRESOLUTION, {300, 1});
+  tags.DefineLong(TAG_IMAGEWIDTH, PIX_TYPE_LONG, 2544);
+  tags.DefineLong(TAG_IMAGELENGTH, PIX_TYPE_LONG, 3300);
+  tags.DefineLong(TAG_PLANARCONFIGURATION, PIX_TYPE_SHORT, 1);
+  tags.DefineLong(TAG_COMPRESSION, PIX_TYPE_SHORT, 1);
+  tags.DefineLong(TAG_FILETYPE, PIX_TYPE_LONG, kFileTypeTiff);
+  tags.DefineLong(TAG_JPEGQUALITY, PIX_TYPE_LONG, 75);
+  tags.DefineLong(TAG_APPEND, PIX_TYPE_LONG, 0);
+  tags.DefineLong(TAG_INSERTMODE, PIX_TYPE_LONG, 0);
+  tags.DefineLong(TAG_PAGENUMBER, PIX_TYPE_LONG, 0);
+  for (uint16_t t = TAG_ZELFPACK_BILEVEL_COMPRESSION; t <= TAG_ZELFPACK_STATUS; ++t) {
+    tags.DefineLong(t, PIX_TYPE_LONG, 0);
+  }
+  tags.DefineText(TAG_ZELFPACK_TEXT1, "");
+  tags.DefineText(TAG_ZELFPACK_TEXT2, "");
+  line_buffer_.clear();
+  CloseWriter();
+  writer_ = std::make_unique<CZelFilePack>();
+  Log().Line("CZelFPack::OnDrvLoaded() End");
+  return 0;
+}
+
+pix_status CZelFPack::OnDrvSData(const FilterTags& tags, intptr_t, intptr_t) {
+  Log().Line("CZelFPack::OnDrvSData() Start");
+  tags.Text(TAG_OUTPUTNAME, output_name_, sizeof output_name_);
+  width_ = tags.Long(TAG_IMAGEWIDTH);
+  length_ = tags.Long(TAG_IMAGELENGTH);
+  samples_ = tags.Long(TAG_SAMPLESPERPIXEL);
+  photometric_ = tags.Long(TAG_PHOTOMETRICINTERPRETATION);
+  bits_ = tags.Long(TAG_BITSPERSAMPLE);
+  const PixRational res = tags.Rational(TAG_XRESOLUTION, {300, 1});
+  data_compression_ = tags.Long(TAG_COMPRESSION, 1);
+  file_type_ = tags.Long(TAG_FILETYPE, kFileTypeTiff);
+  for (int i = 0; i < 3; ++i) file_compressions_[i] = tags.Long(TAG_ZELFPACK_BILEVEL_COMPRESSION + i);
+  jpeg_quality_ = tags.Long(TAG_JPEGQUALITY, 75);
+  append_ = tags.Long(TAG_APPEND);
+  insert_mode_ = tags.Long(TAG_INSERTMODE);
+  page_number_ = tags.Long(TAG_PAGENUMBER);
+  mode1_ = tags.Long(TAG_ZELFPACK_MODEPARAM1);
+  mode2_ = tags.Long(TAG_ZELFPACK_MODEPARAM2);
+  page_bytes_ = 0;
+  filled_ = 0;
+  line_buffer_.clear();
+  line_size_ = 0;
+  if (!writer_) return filters::kNoMemory;
+
+  const intptr_t type = samples_ * bits_;
+  if (width_ <= 0 || static_cast<uint64_t>(width_) > kMaxLineWidth) return filters::kBadParam;
+  line_buffer_.assign(3 * static_cast<std::size_t>(width_), 0);
+  line_size_ = type == 1 ? (static_cast<std::size_t>(width_) + 7) / 8
+               : type == 8 ? static_cast<std::size_t>(width_)
+               : type == 24 ? 3 * static_cast<std::size_t>(width_)
+                            : 0;
+  white_ = (type != 24 && photometric_ == 0) ? 0x00 : 0xFF;
+  pass_blocks_ = data_compression_ == 6 || data_compression_ == 7;
+
+  const auto h = handle_;
+  writer_->SetTag(h, kSlotPhotometric, 1, photometric_);
+  if (writer_->SetTag(h, kSlotImageType, 1, type) != 0) return filters::kBadParam;
+  if (writer_->SetTag(h, kSlotWidth, 1, width_) != 0) return filters::kBadParam;
+  writer_->SetTag(h, kSlotLength, 1, length_);
+  writer_->SetTag(h, kSlotResolution, 1, res.denominator == 0 ? res.numerator : res.numerator / res.denominator);
+  // The stream after "RAS2JPG,7" is the same baseline JPEG.
+  writer_->SetTag(h, kSlotDataCompression, 1, data_compression_ == 7 ? 6 : data_compression_);
+  writer_->SetTag(h, kSlotJpegQuality, 1, jpeg_quality_);
+  writer_->SetTag(h, kSlotSamplesPerPixel, 1, samples_);
+  writer_->SetTag(h, kSlotBitsPerSample, 1, bits_);
+  writer_->SetTag(h, kSlotModeParam1, 1, mode1_);
+  writer_->SetTag(h, kSlotModeParam2, 1, mode2_);
+  writer_->SetTag(h, kSlotInsertMode, 1, insert_mode_);
+  writer_->SetTag(h, kSlotPageNumber, 1, page_number_);
+
+  // File compression by image type; a host that sets none gets what the
+  // page itself carries (a JPEG stream stays JPEG, anything else is stored
+  // as it is).
+  intptr_t file_compression = file_compressions_[type == 1 ? 0 : type == 8 ? 1 : 2];
+  if (file_compression == 0) file_compression = pass_blocks_ ? 6 : (data_compression_ == 4 ? 4 : 1);
+  intptr_t file_type = file_type_;
+  if (file_type == kFileTypeJpeg && type == 1) {
+    // JPEG cannot hold a 1-bit page well: it becomes a Group 4 TIFF file.
+    file_type = kFileTypeTiff;
+    file_compression = 4;
+  }
+  if (!writer_->IsOpen()) {
+    handle_ = writer_->Open(output_name_, "wb", static_cast<int32_t>(file_type),
+                            static_cast<int32_t>(file_compression));
+    if (handle_ == 0) {
+      Log().Line("CZelFPack::OnDrvSData() End Error(PIX_ERR_NOTFOUND)");
+      return filters::kNotFound;
+    }
+  }
+  const int rc = writer_->StartPage(handle_);
+  Log().Format("CZelFPack::OnDrvSData(rc=%d) End", rc);
+  return MapWriterResult(rc);
+}
+
+// Splits the kit's blocks into whole lines for the writer; a line cut by a
+// block's end waits in the line buffer.
+int CZelFPack::PutData(const std::uint8_t* data, std::size_t size) {
+  if (!writer_) return -1;
+  if (pass_blocks_) return size == 0 ? 0 : writer_->WriteStreamBytes(handle_, data, size);
+  if (line_buffer_.empty() || line_size_ == 0) return kWriterBadFormat;
+  std::size_t at = 0;
+  const std::size_t room = line_size_ - filled_;
+  if (size < room) {
+    std::memcpy(line_buffer_.data() + filled_, data, size);
+    filled_ += size;
+    return 0;
+  }
+  std::memcpy(line_buffer_.data() + filled_, data, room);
+  at = room;
+  filled_ = 0;
+  if (const int rc = writer_->WriteScanLine(handle_, line_buffer_.data(), 1); rc != 0) return rc;
+  const std::size_t whole = (size - at) / line_size_;
+  if (whole > 0) {
+    if (const int rc = writer_->WriteScanLine(handle_, data + at, static_cast<std::uint32_t>(whole)); rc != 0) {
+      return rc;
+    }
+    at += whole * line_size_;
+  }
+  filled_ = size - at;
+  std::memcpy(line_buffer_.data(), data + at, filled_);
+  return 0;
+}
+
+pix_status CZelFPack::OnDrvData(const FilterTags& tags, intptr_t wParam, intptr_t lParam) {
+  const auto size = static_cast<std::size_t>(std::max<intptr_t>(wParam, 0));
+  const auto* data = reinterpret_cast<const std::uint8_t*>(lParam);
+  const int rc = (data == nullptr && size > 0) ? kWriterBadFormat : PutData(data, size);
+  page_bytes_ += static_cast<std::int64_t>(size);
+  tags.kit().data_call(tags.handle(), PIXMSG_DRVDATA, wParam, lParam);
+  return MapWriterResult(rc);
+}
+
+pix_status CZelFPack::OnDrvEZone(const FilterTags& tags, intptr_t, intptr_t) {
+  Log().Line("CZelFPack::OnDrvEZone() Start");
+  Log().Line("   data capture got an ezone");
+  Log().Format("   total %lld data bytes", static_cast<long long>(page_bytes_));
+  const intptr_t length = tags.Long(TAG_IMAGELENGTH, length_);
+  int status = -1;
+  intptr_t result = 0;
+  if (writer_) {
+    writer_->SetTag(handle_, kSlotLength, 1, length);
+    writer_->SetTag(handle_, kSlotTxSize, 1, static_cast<intptr_t>(page_bytes_));
+    try {
+      if (filled_ > 0 && !pass_blocks_) {
+        // The last line arrived in part: the rest of it is white.
+        std::fill(line_buffer_.begin() + static_cast<std::ptrdiff_t>(filled_),
+                  line_buffer_.begin() + static_cast<std::ptrdiff_t>(line_size_), white_);
+        writer_->WriteScanLine(handle_, line_buffer_.data(), 1);
+      }
+      filled_ = 0;
+      status = writer_->EndPage(handle_);
+    } catch (const std::bad_alloc&) {
+      status = filters::kNoMemory;
+    } catch (...) {
+      status = filters::kSoftware;
+    }
+    writer_->SetLastStatus(status);
+    writer_->GetTag(handle_, kSlotResult, &result);
+  }
+  page_bytes_ = 0;
+  tags.SetLong(TAG_ZELFPACK_RESULT, result);
+  tags.SetLong(TAG_ZELFPACK_STATUS, status);
+  line_buffer_.clear();
+  line_buffer_.shrink_to_fit();
+  if (writer_) writer_->FreePageBuffer();
+  Log().Format("   width %ld", static_cast<long>(width_));
+  Log().Format("   length %ld", static_cast<long>(length));
+  Log().Format("   samplesperpixel %ld", static_cast<long>(samples_));
+  Log().Format("   bitspersample %ld", static_cast<long>(bits_));
+  if (status != 0) {
+    Log().Format("CZelFPack::OnDrvEZone() End Error(%s)", filters::StatusName(status));
+  } else {
+    Log().Line("CZelFPack::OnDrvEZone() End");
+  }
+  return status;
+}
+
+pix_status CZelFPack::OnDrvEStack(const FilterTags&, intptr_t, intptr_t) { return 0; }
+
+pix_status CZelFPack::OnDrvEDriver(const FilterTags&, intptr_t, intptr_t) {
+  Log().Line("CZelFPack::OnDrvEDriver() Start");
+  CloseWriter();
+  line_buffer_.clear();
+  return 0;
+}
+
+pix_status CZelFPack::OnDrvClose(const FilterTags&, intptr_t, intptr_t) {
+  Log().Line("CZelFPack::OnDrvClose() Start");
+  if (writer_) writer_->Close(handle_);
+  handle_ = 0;
+  return 0;
+}
+
+pix_status ZelFPackMain(const filters::KitServices& kit, PixFilter* filter, uint32_t message,
+                        intptr_t wParam, intptr_t lParam) {
+  const uint16_t id = static_cast<uint16_t>(message & 0xFFFFu);
+  auto* object = static_cast<CZelFPack*>(kit.get_user(filter));
+  if (id == PIXMSG_DRVLOADED && object == nullptr) {
+    object = new (std::nothrow) CZelFPack();
+    if (object == nullptr) return filters::kNoMemory;
+    {
+      std::lock_guard lock(Live().mutex);
+      Live().objects.insert(object);
+    }
+    kit.set_user(filter, object);
+  }
+  const pix_status result = filters::RunMessage<CZelFPack>(kit, filter, message, wParam, lParam, object,
+                                                           kTable, filters::EntryRules{true});
+  if (object != nullptr && (id == PIXMSG_DRVEDRIVER || (id == PIXMSG_DRVLOADED && result < 0))) {
+    kit.set_user(filter, nullptr);
+    {
+      std::lock_guard lock(Live().mutex);
+      Live().objects.erase(object);
+    }
+    delete object;
+  }
+  return result;
+}
+
+}  // namespace vd::zelfpack

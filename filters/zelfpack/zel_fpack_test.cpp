@@ -1,0 +1,337 @@
+// ZelFPack driven message by message, as the kit drives it, over a recording
+// stand-in for the kit's services.
+#include "filters/zelfpack/zel_fpack.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "filters/common/fake_kit.h"
+#include "filters/zelfpack/byte_order.h"
+#include "filters/zelfpack/jpeg_layout.h"
+#include "filters/zelfpack/test_support.h"
+
+namespace vd::zelfpack {
+namespace {
+
+using filters::testing::FakeKit;
+using testing::NoiseBytes;
+using testing::ReadBytes;
+using testing::ReadTiffPages;
+using testing::ScratchDir;
+
+PixFilter* const kFilter = reinterpret_cast<PixFilter*>(0x10);
+
+pix_status Send(uint32_t message, intptr_t w = 0, intptr_t l = 0) {
+  return ZelFPackMain(FakeKit::Services(), kFilter, message, w, l);
+}
+
+struct Page {
+  int width = 0, length = 0, samples = 1, bits = 1, photometric = 0, compression = 1;
+  std::vector<std::uint8_t> data;
+  int end_length = -2;  // length tag at the page end; -2: the same
+};
+
+std::size_t LineBytes(const Page& p) {
+  return (static_cast<std::size_t>(p.width) * p.samples * p.bits + 7) / 8;
+}
+
+Page EmptyPage(int width, int length, int samples, int bits, int photometric) {
+  Page p;
+  p.width = width;
+  p.length = length;
+  p.samples = samples;
+  p.bits = bits;
+  p.photometric = photometric;
+  return p;
+}
+
+Page MakePage(int width, int length, int samples, int bits, int photometric, std::uint32_t seed) {
+  Page p = EmptyPage(width, length, samples, bits, photometric);
+  p.data = NoiseBytes(LineBytes(p) * length, seed);
+  if (bits == 1 && width % 8) {  // unused bits of each line stay 0
+    for (int y = 0; y < length; ++y) p.data[(y + 1) * LineBytes(p) - 1] &= static_cast<std::uint8_t>(0xFF << (8 - width % 8));
+  }
+  return p;
+}
+
+class ZelFPackTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FakeKit::Current().Reset();
+    ASSERT_EQ(Send(PIXMSG_DRVLOADED), 7);
+  }
+  void TearDown() override {
+    Send(PIXMSG_DRVEDRIVER);
+    EXPECT_EQ(FakeKit::Current().user, nullptr);
+  }
+  void Host(uint32_t tag, intptr_t v) { FakeKit::Current().longs[tag] = v; }
+  void Name(const std::string& n) { FakeKit::Current().texts[TAG_OUTPUTNAME] = n; }
+  intptr_t Status() { return FakeKit::Current().longs[TAG_ZELFPACK_STATUS]; }
+
+  // One page through start, data blocks of `block` bytes, end; the page's
+  // status tag.
+  intptr_t RunPage(const Page& p, std::size_t block = 1000) {
+    auto& k = FakeKit::Current();
+    k.longs[TAG_IMAGEWIDTH] = p.width;
+    k.longs[TAG_IMAGELENGTH] = p.length;
+    k.longs[TAG_SAMPLESPERPIXEL] = p.samples;
+    k.longs[TAG_BITSPERSAMPLE] = p.bits;
+    k.longs[TAG_PHOTOMETRICINTERPRETATION] = p.photometric;
+    k.longs[TAG_COMPRESSION] = p.compression;
+    k.longs[TAG_ZELFPACK_STATUS] = 12345;
+    EXPECT_EQ(Send(PIXMSG_DRVSDATA), 7) << "a page start always passes on";
+    for (std::size_t at = 0; at < p.data.size(); at += block) {
+      const std::size_t n = std::min(block, p.data.size() - at);
+      Send(PIXMSG_DRVDATA, static_cast<intptr_t>(n), reinterpret_cast<intptr_t>(p.data.data() + at));
+    }
+    if (p.end_length != -2) k.longs[TAG_IMAGELENGTH] = p.end_length;
+    EXPECT_EQ(Send(PIXMSG_DRVEZONE), 7) << "a page end always passes on";
+    return Status();
+  }
+};
+
+TEST_F(ZelFPackTest, DefinesItsTagsWithDefaults) {
+  auto& k = FakeKit::Current();
+  EXPECT_EQ(k.texts[TAG_OUTPUTNAME], "");
+  EXPECT_EQ(k.longs[TAG_IMAGEWIDTH], 2544);
+  EXPECT_EQ(k.longs[TAG_IMAGELENGTH], 3300);
+  EXPECT_EQ(k.longs[TAG_FILETYPE], 0x30000);
+  EXPECT_EQ(k.longs[TAG_JPEGQUALITY], 75);
+  EXPECT_EQ(k.rationals[TAG_XRESOLUTION].numerator, 300);
+  EXPECT_EQ(k.types[TAG_BITSPERSAMPLE], PIX_TYPE_SHORT);
+  for (uint16_t t = 0x700; t <= 0x706; ++t) {
+    EXPECT_EQ(k.longs[t], 0) << t;
+    EXPECT_EQ(k.types[t], PIX_TYPE_LONG) << t;
+  }
+  EXPECT_EQ(k.types[TAG_ZELFPACK_TEXT2], PIX_TYPE_ASCII);
+}
+
+TEST_F(ZelFPackTest, WritesEveryFormatLosslessFormatsExactly) {
+  ScratchDir dir;
+  struct Case {
+    const char* what;
+    int samples, bits, photometric;
+    intptr_t file_type, compression_tag, compression;
+    std::size_t block;
+    int file_compression;  // expected TIFF compression, 0 for BMP/JPEG files
+  } cases[] = {
+      {"1-bit Group 4 TIFF", 1, 1, 0, 0x30000, 0x700, 4, 7, 4},
+      {"1-bit uncompressed TIFF", 1, 1, 0, 0x30000, 0x700, 1, 61, 1},
+      {"grey uncompressed TIFF", 1, 8, 1, 0x30000, 0x701, 1, 1000, 1},
+      {"colour uncompressed TIFF from RGB", 3, 8, 2, 0x30000, 0x702, 1, 333, 1},
+      {"colour uncompressed TIFF from BGR", 3, 8, 120, 0x30000, 0x702, 1, 50, 1},
+      {"grey JPEG in TIFF", 1, 8, 1, 0x30000, 0x701, 6, 1000, 6},
+      {"colour JPEG in TIFF", 3, 8, 2, 0x30000, 0x702, 7, 1000, 6},
+      {"JPEG asked of a 1-bit page: Group 4 TIFF", 1, 1, 0, 0xB0000, 0x700, 0, 100, 4},
+      {"grey without a compression tag", 1, 8, 1, 0x30000, 0x701, 0, 100, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir.Path("page.tif");
+    Name(path);
+    Host(TAG_FILETYPE, c.file_type);
+    Host(0x700, 0);
+    Host(0x701, 0);
+    Host(0x702, 0);
+    Host(c.compression_tag, c.compression);
+    const Page page = MakePage(101, 37, c.samples, c.bits, c.photometric, 5);
+    ASSERT_EQ(RunPage(page, c.block), 0);
+    Send(PIXMSG_DRVCLOSE);
+    const auto pages = ReadTiffPages(path);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].compression, c.file_compression);
+    EXPECT_EQ(pages[0].width, 101u);
+    EXPECT_EQ(pages[0].length, 37u);
+    if (c.file_compression != 6) {
+      auto expected = page.data;
+      if (c.photometric == 120) {
+        for (std::size_t i = 0; i + 2 < expected.size(); i += 3) std::swap(expected[i], expected[i + 2]);
+      }
+      EXPECT_EQ(pages[0].pixels, expected);
+    }
+    std::filesystem::remove(path);
+  }
+}
+
+TEST_F(ZelFPackTest, WritesBmpAndJpegFiles) {
+  ScratchDir dir;
+  for (int type : {1, 8, 24}) {
+    SCOPED_TRACE(type);
+    const std::string bmp = dir.Path("p.bmp");
+    Name(bmp);
+    Host(TAG_FILETYPE, 0x60000);
+    const Page page = MakePage(33, 5, type == 24 ? 3 : 1, type == 1 ? 1 : 8, type == 24 ? 2 : (type == 8 ? 1 : 0), 9);
+    ASSERT_EQ(RunPage(page, 10), 0);
+    Send(PIXMSG_DRVCLOSE);
+    const auto f = ReadBytes(bmp);
+    ASSERT_GT(f.size(), 54u);
+    EXPECT_EQ(LoadLe16(std::span<const std::uint8_t>(f).subspan(28)), type);
+    // The last line of the page is the first row of the file.
+    const std::size_t off = LoadLe32(std::span<const std::uint8_t>(f).subspan(10));
+    const std::size_t line = LineBytes(page);
+    const std::uint8_t first = page.data[4 * line];
+    const std::uint8_t want = type == 1 ? static_cast<std::uint8_t>(~first)
+                              : type == 8 ? first
+                                          : page.data[4 * line + 2];  // red-green-blue in, blue-green-red out
+    EXPECT_EQ(f[off], want);
+  }
+  for (int samples : {1, 3}) {
+    const std::string jpg = dir.Path("p.jpg");
+    Name(jpg);
+    Host(TAG_FILETYPE, 0xB0000);
+    FakeKit::Current().rationals[TAG_XRESOLUTION] = {600, 2};
+    ASSERT_EQ(RunPage(MakePage(64, 20, samples, 8, samples == 3 ? 2 : 1, 3)), 0);
+    Send(PIXMSG_DRVCLOSE);
+    JpegLayout layout;
+    ASSERT_TRUE(ParseJpegLayout(ReadBytes(jpg), layout));
+    EXPECT_EQ(layout.components, samples);
+    EXPECT_EQ(layout.width, 64u);
+    EXPECT_EQ(layout.x_density, 300) << "600/2 dpi";
+  }
+}
+
+TEST_F(ZelFPackTest, LineAssemblyAcrossBlocks) {
+  ScratchDir dir;
+  Host(TAG_FILETYPE, 0x30000);
+  Host(0x701, 1);
+  struct Case {
+    const char* what;
+    std::size_t block;
+    int lines_sent_bytes_extra;  // bytes of a last, partial line
+  } cases[] = {
+      {"blocks ending exactly at line ends", 20, 0},
+      {"one byte at a time", 1, 0},
+      {"a partial last line is completed with white", 7, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir.Path("a.tif");
+    Name(path);
+    Page page = MakePage(20, 6, 1, 8, 1, 2);
+    // Five whole lines, then either a sixth whole line or its first bytes.
+    page.data.resize(c.lines_sent_bytes_extra == 0 ? 120 : 100 + c.lines_sent_bytes_extra);
+    ASSERT_EQ(RunPage(page, c.block), 0);
+    Send(PIXMSG_DRVCLOSE);
+    const auto pages = ReadTiffPages(path);
+    ASSERT_EQ(pages.size(), 1u);
+    ASSERT_EQ(pages[0].pixels.size(), 120u);
+    EXPECT_TRUE(std::equal(page.data.begin(), page.data.end(), pages[0].pixels.begin()));
+    for (std::size_t i = page.data.size(); i < 120; ++i) EXPECT_EQ(pages[0].pixels[i], 0xFF) << i;
+  }
+}
+
+TEST_F(ZelFPackTest, LengthBeyondTheLinesReceivedIsPaddedWithWhite) {
+  ScratchDir dir;
+  const std::string path = dir.Path("long.tif");
+  Name(path);
+  Host(0x700, 4);
+  Page page = MakePage(64, 10, 1, 1, 0, 4);
+  page.end_length = 25;  // the source claims more lines than it sent
+  ASSERT_EQ(RunPage(page), 0);
+  Send(PIXMSG_DRVCLOSE);
+  const auto pages = ReadTiffPages(path);
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(pages[0].length, 25u);
+  EXPECT_TRUE(std::equal(page.data.begin(), page.data.end(), pages[0].pixels.begin()));
+  EXPECT_TRUE(std::all_of(pages[0].pixels.begin() + 80, pages[0].pixels.end(), [](auto b) { return b == 0; }));
+}
+
+// Every failed save is reported in the status tag; no file stays behind
+// that is not whole, and a file that was there is left as it was.
+TEST_F(ZelFPackTest, FailedSavesAreReportedAndWriteNothing) {
+  ScratchDir dir;
+  const std::string old_path = dir.Path("old.tif");
+  testing::WriteBytes(old_path, {'o', 'l', 'd'});
+  struct Case {
+    const char* what;
+    std::string name;
+    intptr_t file_type;
+    Page page;
+    intptr_t expected;
+  } cases[] = {
+      {"page with no data", old_path, 0x30000, EmptyPage(64, 10, 1, 8, 1), -4500},
+      {"folder missing (TIFF)", dir.Path("none/x.tif"), 0x30000, MakePage(64, 10, 1, 8, 1, 1), -4510},
+      {"folder missing (BMP)", dir.Path("none/x.bmp"), 0x60000, MakePage(64, 10, 1, 8, 1, 1), -4512},
+      {"folder missing (JPEG)", dir.Path("none/x.jpg"), 0xB0000, MakePage(64, 10, 1, 8, 1, 1), -4512},
+      {"name is a folder", dir.Dir(), 0x30000, MakePage(64, 10, 1, 8, 1, 1), -4512},
+      {"unknown image type", old_path, 0x30000, MakePage(64, 10, 2, 8, 1, 1), -1},
+      {"compact PDF is not written here", old_path, 0x100000, MakePage(64, 10, 1, 8, 1, 1), -1},
+      {"unknown file type", old_path, 0x12345, MakePage(64, 10, 1, 8, 1, 1), -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Name(c.name);
+    Host(TAG_FILETYPE, c.file_type);
+    Host(0x701, 1);
+    EXPECT_EQ(RunPage(c.page), c.expected);
+    Send(PIXMSG_DRVCLOSE);
+    EXPECT_EQ(ReadBytes(old_path), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(dir.List(), std::vector<std::string>{"old.tif"});
+  }
+  // A disk that fills up while the page is written.
+  Name(old_path);
+  Host(TAG_FILETYPE, 0x30000);
+  const Page big = MakePage(500, 100, 1, 8, 1, 1);
+  const int rc = testing::RunWithFileSizeLimit(20'000, [&] { return static_cast<int>(RunPage(big)); });
+  EXPECT_EQ(rc, -4512);
+  EXPECT_EQ(ReadBytes(old_path), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+  EXPECT_EQ(dir.List(), std::vector<std::string>{"old.tif"});
+}
+
+TEST_F(ZelFPackTest, InsertModeAppendsPagesToATiffFile) {
+  ScratchDir dir;
+  const std::string path = dir.Path("multi.tif");
+  Name(path);
+  Host(0x700, 4);
+  std::vector<Page> sent;
+  for (int i = 0; i < 4; ++i) {
+    Host(TAG_INSERTMODE, i == 0 ? 0 : 1);
+    Host(TAG_APPEND, i * 3);       // no effect
+    Host(TAG_PAGENUMBER, i + 40);  // no effect
+    sent.push_back(MakePage(40 + i, 12, 1, 1, 0, 20 + i));
+    ASSERT_EQ(RunPage(sent.back()), 0) << i;
+    Send(PIXMSG_DRVCLOSE);
+  }
+  const auto pages = ReadTiffPages(path);
+  ASSERT_EQ(pages.size(), 4u);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(pages[i].pixels, sent[i].data) << i;
+  const auto before = ReadBytes(path);
+
+  // Inserting or replacing pages in the middle is refused, not done as a
+  // new file over the old pages.
+  for (intptr_t mode : {2, 3}) {
+    Host(TAG_INSERTMODE, mode);
+    EXPECT_EQ(RunPage(MakePage(40, 12, 1, 1, 0, 1)), -4501);
+    Send(PIXMSG_DRVCLOSE);
+    EXPECT_EQ(ReadBytes(path), before);
+  }
+  // Appending to a file that is not there.
+  Name(dir.Path("missing.tif"));
+  Host(TAG_INSERTMODE, 1);
+  EXPECT_EQ(RunPage(MakePage(40, 12, 1, 1, 0, 1)), -4512);
+  EXPECT_EQ(dir.List(), std::vector<std::string>{"multi.tif"});
+}
+
+TEST_F(ZelFPackTest, AnOpenWriterKeepsItsNameUntilClosed) {
+  ScratchDir dir;
+  Host(0x701, 1);
+  Name(dir.Path("first.tif"));
+  ASSERT_EQ(RunPage(MakePage(16, 4, 1, 8, 1, 1)), 0);
+  Name(dir.Path("second.tif"));
+  ASSERT_EQ(RunPage(MakePage(16, 4, 1, 8, 1, 2)), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("second.tif")));
+  Send(PIXMSG_DRVCLOSE);
+  ASSERT_EQ(RunPage(MakePage(16, 4, 1, 8, 1, 3)), 0);
+  EXPECT_TRUE(std::filesystem::exists(dir.Path("second.tif")));
+}
+
+TEST_F(ZelFPackTest, DataWithoutAPageStartStopsTheMessage) {
+  const std::uint8_t bytes[4] = {};
+  EXPECT_EQ(Send(PIXMSG_DRVDATA, 4, reinterpret_cast<intptr_t>(bytes)), -4501);
+  EXPECT_EQ(FakeKit::Current().calls.back(), "leave") << "not passed on";
+  EXPECT_EQ(FakeKit::Current().data_calls.size(), 1u) << "the data call is made all the same";
+}
+
+}  // namespace
+}  // namespace vd::zelfpack
