@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <tiffio.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -43,7 +44,8 @@ struct Encoded {
 
 // Codes the bitmap with libtiff into a one-strip TIFF and takes its strip.
 Encoded Encode(const Bitmap& b, int compression, uint32_t group3Options) {
-  const std::string path = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/fax.tif";
+  // One file per process: the test cases run in parallel.
+  const std::string path = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/fax-" + std::to_string(::getpid()) + ".tif";
   TIFF* t = TIFFOpen(path.c_str(), "w");
   EXPECT_NE(t, nullptr);
   TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(b.width));
