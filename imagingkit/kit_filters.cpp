@@ -10,6 +10,8 @@ void RegisterKitFilters() {
   RegisterKitDriver("RUN2G4", MakeRun2G4);
   RegisterKitDriver("BGR2RGB", MakeBgr2Rgb);
   RegisterKitDriver("PIXINV", MakePixInv);
+  RegisterKitDriver("F_PIXIF", MakeFileSource);
+  RegisterKitDriver("PIXMISIS", MakePageSink);
 }
 
 }  // namespace vd::pixkit

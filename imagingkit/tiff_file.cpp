@@ -1,0 +1,164 @@
+#include "imagingkit/tiff_file.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include <tiffio.h>
+
+#include "imagingkit/kit_driver.h"
+#include "imagingkit/kit_limits.h"
+
+namespace vd::pixkit {
+
+namespace {
+
+constexpr size_t kMaxMessages = 4096;
+
+void Append(std::string& to, const char* module, const char* fmt, va_list ap) {
+  if (to.size() > kMaxMessages) return;
+  char line[512];
+  std::vsnprintf(line, sizeof line, fmt, ap);
+  to += module ? module : "";
+  to += ": ";
+  to += line;
+  to += '\n';
+}
+
+PixRational Resolution(TIFF* tif, uint32_t tag) {
+  float v = 0;
+  if (!TIFFGetField(tif, tag, &v) || !(v > 0) || v > 65535) return PixRational{300, 1};
+  // Keep one decimal place where the file has one (e.g. 199.5 dpi).
+  const auto tenths = static_cast<int32_t>(v * 10 + 0.5f);
+  return tenths % 10 == 0 ? PixRational{tenths / 10, 1} : PixRational{tenths, 10};
+}
+
+}  // namespace
+
+int TiffFile::OnMessage(TIFF*, void* user, const char* module, const char* fmt, va_list ap) {
+  auto* self = static_cast<TiffFile*>(user);
+  self->had_error_ = true;
+  Append(self->messages_, module, fmt, ap);
+  return 1;
+}
+
+int TiffFile::OnWarning(TIFF*, void* user, const char* module, const char* fmt, va_list ap) {
+  Append(static_cast<TiffFile*>(user)->messages_, module, fmt, ap);
+  return 1;
+}
+
+std::unique_ptr<TiffFile> TiffFile::Open(const std::string& path, const char* mode, pix_status& status) {
+  std::unique_ptr<TiffFile> file(new TiffFile);
+  TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+  if (!options) {
+    status = PIX_ERR_NOMEM;
+    return nullptr;
+  }
+  TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(kMaxPageBytes));
+  TIFFOpenOptionsSetErrorHandlerExtR(options, &TiffFile::OnMessage, file.get());
+  TIFFOpenOptionsSetWarningHandlerExtR(options, &TiffFile::OnWarning, file.get());
+  file->tiff_ = TIFFOpenExt(path.c_str(), mode, options);
+  TIFFOpenOptionsFree(options);
+  if (!file->tiff_) {
+    std::error_code ec;
+    const bool reading = mode[0] == 'r';
+    status = reading && !std::filesystem::is_regular_file(path, ec) ? PIX_ERR_OPEN
+             : reading                                                ? PIX_ERR_FORMAT
+                                                                      : PIX_ERR_OPEN;
+    return nullptr;
+  }
+  status = PIX_OK;
+  return file;
+}
+
+TiffFile::~TiffFile() {
+  if (tiff_) TIFFClose(tiff_);
+}
+
+pix_status TiffFile::PageCount(int32_t& count) {
+  // libtiff refuses to revisit a directory offset it has seen, which ends a
+  // looping chain; the page cap bounds everything else.
+  if (!TIFFSetDirectory(tiff_, 0)) return PIX_ERR_FORMAT;
+  int32_t n = 1;
+  while (n < kMaxFilePages && TIFFReadDirectory(tiff_)) ++n;
+  count = n;
+  return PIX_OK;
+}
+
+pix_status TiffFile::ReadPage(int32_t index, DecodedImage& out) {
+  if (index < 0 || index >= kMaxFilePages) return PIX_ERR_PAGE_NUMBER;
+  had_error_ = false;
+  if (!TIFFSetDirectory(tiff_, static_cast<tdir_t>(index))) return PIX_ERR_PAGE_NUMBER;
+  uint32_t width = 0, length = 0;
+  uint16_t bits = 1, samples = 1, photometric = PHOTOMETRIC_MINISWHITE, planar = PLANARCONFIG_CONTIG;
+  if (!TIFFGetField(tiff_, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tiff_, TIFFTAG_IMAGELENGTH, &length))
+    return PIX_ERR_FORMAT;
+  TIFFGetFieldDefaulted(tiff_, TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetFieldDefaulted(tiff_, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  TIFFGetFieldDefaulted(tiff_, TIFFTAG_PLANARCONFIG, &planar);
+  if (!TIFFGetField(tiff_, TIFFTAG_PHOTOMETRIC, &photometric)) photometric = PHOTOMETRIC_MINISWHITE;
+  if (!ImageSizeAllowed(width, length, 32)) return PIX_ERR_LIMIT;
+
+  PixPageInfo& p = out.info;
+  p = PixPageInfo{};
+  p.width = static_cast<int32_t>(width);
+  p.length = static_cast<int32_t>(length);
+  p.orientation = 1;
+  p.planar = 1;
+  p.compression = PIX_COMPRESSION_NONE;
+  p.x_resolution = Resolution(tiff_, TIFFTAG_XRESOLUTION);
+  p.y_resolution = Resolution(tiff_, TIFFTAG_YRESOLUTION);
+  const bool grey = samples == 1 && (photometric == PHOTOMETRIC_MINISWHITE ||
+                                     photometric == PHOTOMETRIC_MINISBLACK);
+  const bool plain = !TIFFIsTiled(tiff_) && planar == PLANARCONFIG_CONTIG;
+  pix_status s;
+  if (grey && plain && (bits == 1 || bits == 8)) {
+    p.bits_per_sample = bits;
+    p.samples_per_pixel = 1;
+    p.photometric = photometric == PHOTOMETRIC_MINISWHITE ? PIX_PHOTOMETRIC_WHITE_IS_ZERO
+                                                           : PIX_PHOTOMETRIC_BLACK_IS_ZERO;
+    s = ReadScanlines(out, bits);
+  } else {
+    // Everything else (colour, palettes, YCbCr JPEG, tiles, other depths)
+    // through libtiff's RGBA reader, as 24-bit RGB.
+    p.bits_per_sample = 8;
+    p.samples_per_pixel = 3;
+    p.photometric = PIX_PHOTOMETRIC_RGB;
+    s = ReadRgba(out);
+  }
+  if (s < 0) return s;
+  p.bytes_per_line = static_cast<int32_t>(LineBytes(p));
+  return PIX_OK;
+}
+
+pix_status TiffFile::ReadScanlines(DecodedImage& out, int bits) {
+  const PixPageInfo& p = out.info;
+  const size_t line = static_cast<size_t>((int64_t{p.width} * bits + 7) / 8);
+  if (static_cast<size_t>(TIFFScanlineSize64(tiff_)) != line) return PIX_ERR_FORMAT;
+  out.raster.assign(line * static_cast<size_t>(p.length), 0);
+  for (int32_t y = 0; y < p.length; ++y) {
+    if (TIFFReadScanline(tiff_, out.raster.data() + line * static_cast<size_t>(y), static_cast<uint32_t>(y), 0) < 0)
+      return PIX_ERR_FORMAT;
+  }
+  return had_error_ ? PIX_ERR_FORMAT : PIX_OK;
+}
+
+pix_status TiffFile::ReadRgba(DecodedImage& out) {
+  const PixPageInfo& p = out.info;
+  const size_t pixels = static_cast<size_t>(p.width) * static_cast<size_t>(p.length);
+  std::vector<uint32_t> rgba(pixels);
+  if (!TIFFReadRGBAImageOriented(tiff_, static_cast<uint32_t>(p.width), static_cast<uint32_t>(p.length),
+                                 rgba.data(), ORIENTATION_TOPLEFT, 0))
+    return PIX_ERR_FORMAT;
+  if (had_error_) return PIX_ERR_FORMAT;
+  out.raster.resize(pixels * 3);
+  for (size_t i = 0; i < pixels; ++i) {
+    out.raster[i * 3] = static_cast<uint8_t>(TIFFGetR(rgba[i]));
+    out.raster[i * 3 + 1] = static_cast<uint8_t>(TIFFGetG(rgba[i]));
+    out.raster[i * 3 + 2] = static_cast<uint8_t>(TIFFGetB(rgba[i]));
+  }
+  return PIX_OK;
+}
+
+}  // namespace vd::pixkit
