@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "imagingkit/image_decode.h"
 #include "imagingkit/kit_test_support.h"
 #include "imagingkit/pixkit.h"
@@ -20,7 +22,8 @@ namespace fs = std::filesystem;
 fs::path Folder() {
   static const fs::path dir = [] {
     const char* cache = std::getenv("XDG_CACHE_HOME");
-    fs::path d = fs::path(cache ? cache : "/tmp") / "source_file_test";
+    // One folder per process: CTest runs the cases of this program side by side.
+    fs::path d = fs::path(cache ? cache : "/tmp") / ("source_file_test." + std::to_string(::getpid()));
     fs::remove_all(d);
     fs::create_directories(d);
     return d;

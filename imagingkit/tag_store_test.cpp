@@ -7,12 +7,14 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 namespace vd::pixkit {
 namespace {
 
 std::filesystem::path TestFolder() {
   const char* home = std::getenv("XDG_CACHE_HOME");
-  std::filesystem::path dir = std::filesystem::path(home ? home : "/tmp") / "tag_store_test";
+  std::filesystem::path dir = std::filesystem::path(home ? home : "/tmp") / ("tag_store_test." + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   return dir;
 }
