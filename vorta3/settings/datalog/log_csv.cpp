@@ -11,9 +11,14 @@ namespace {
 
 void AppendQuoted(std::string& out, std::string_view field) {
   out.push_back('"');
-  for (const char ch : field) {
-    if (ch == '"') out.push_back('"');
-    out.push_back(ch);
+  while (!field.empty()) {
+    const std::size_t quote = field.find('"');
+    if (quote == std::string_view::npos) {
+      out.append(field);
+      break;
+    }
+    out.append(field.substr(0, quote + 1)).push_back('"');
+    field.remove_prefix(quote + 1);
   }
   out.push_back('"');
 }
@@ -87,8 +92,11 @@ std::pair<std::string, std::size_t> ReadQuotedText(std::string_view s, std::size
       continue;
     }
     if (ch != '"') {
-      text.push_back(ch);
-      ++i;
+      // Copy the run up to the next quote or line break at once.
+      std::size_t end = s.find_first_of("\"\n", i);
+      if (end == std::string_view::npos) end = s.size();
+      text.append(s.substr(i, end - i));
+      i = end;
       continue;
     }
     if (i + 1 < s.size() && s[i + 1] == '"') {
@@ -145,7 +153,7 @@ std::string FormatRecordLine(std::string_view dateTime, std::string_view fileNam
   line.push_back(',');
   AppendQuoted(line, fileName);
   line.push_back(',');
-  AppendQuoted(line, CrLfToLf(text));
+  AppendQuoted(line, text.find('\r') == std::string_view::npos ? std::string(text) : CrLfToLf(text));
   line.push_back('\n');
   return line;
 }

@@ -25,6 +25,7 @@ int CLogData::Analize() {
 int CLogData::Save(const std::string& path) const {
   std::string out = preamble_;
   if (!out.empty() && out.back() != '\n') out.push_back('\n');
+  out.reserve(loaded_.size() + loaded_.size() / 8);
   for (const LogDataEntry& e : entries_) {
     // Only the file-name field marks a record for removal: page text that
     // happens to hold a marker is content and stays.
