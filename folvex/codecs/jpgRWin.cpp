@@ -71,10 +71,13 @@ TarnResult Dither8(const uint8_t* src, int width, int rows, uint8_t* out, ptrdif
         const int v = std::clamp(s[3 * x + ch] + cur[at], 0, 255);
         level[ch] = Level(v);
         const int err = v - 51 * level[ch];
-        if (x + 1 < width) cur[at + 3] += (err * 7) >> 4;
-        if (x > 0) next[at - 3] += (err * 3) >> 4;
-        next[at] += (err * 5) >> 4;
-        if (x + 1 < width) next[at + 3] += err >> 4;
+        // Division truncates toward zero: shifting would round every
+        // negative share down, and a colour just under a level (254) would
+        // drift a whole level darker across a flat area.
+        if (x + 1 < width) cur[at + 3] += err * 7 / 16;
+        if (x > 0) next[at - 3] += err * 3 / 16;
+        next[at] += err * 5 / 16;
+        if (x + 1 < width) next[at + 3] += err / 16;
       }
       o[x] = static_cast<uint8_t>(10 + 36 * level[2] + 6 * level[1] + level[0]);
     }
