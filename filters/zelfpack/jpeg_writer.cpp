@@ -45,6 +45,10 @@ bool CompressWithLibjpeg(const JpegPage& page, unsigned char** buffer, unsigned 
   cinfo.in_color_space = page.kind == 1 ? JCS_GRAYSCALE : JCS_EXT_BGR;
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, page.quality < 0 ? 0 : (page.quality > 100 ? 100 : page.quality), TRUE);
+  if (page.kind == 2 && !page.subsample_chroma) {
+    cinfo.comp_info[0].h_samp_factor = 1;
+    cinfo.comp_info[0].v_samp_factor = 1;
+  }
   cinfo.write_JFIF_header = TRUE;
   cinfo.density_unit = 1;
   const unsigned dpi = page.resolution > 65535 ? 65535 : page.resolution;

@@ -18,6 +18,10 @@ struct JpegPage {
   int kind = 1;                  // 1 grey (0 black), 2 colour in blue-green-red order
   std::size_t bytes_per_line = 0;
   int quality = 75;  // 0 to 100
+  // Colour: 2 x 2 chroma subsampling. JPEG kept inside a TIFF file is
+  // written without, as TIFF readers decode subsampled old-style JPEG data
+  // only in whole blocks of lines.
+  bool subsample_chroma = true;
 };
 
 // Codes the page into `out` (emptied first). False for a refused page (kind,

@@ -258,7 +258,7 @@ int CZelFilePack::SaveImageTiff() {
 int CZelFilePack::SaveImageTiffJpeg(const std::string& target) {
   TempFile temp{NewTempName()};
   if (temp.path.empty()) return kPixWrite;
-  if (const int rc = SaveImageJpeg(temp.path); rc < 0) return rc;
+  if (const int rc = SaveImageJpeg(temp.path, /*inside_tiff=*/true); rc < 0) return rc;
   return MakeTiffFromJpeg(target, temp.path) < 0 ? kPixWrite : 0;
 }
 
@@ -289,7 +289,7 @@ int CZelFilePack::SaveImageBmp() {
   return WriteBmpFile(file_name_, page) == 0 ? 0 : kPixWrite;
 }
 
-int CZelFilePack::SaveImageJpeg(const std::string& target) {
+int CZelFilePack::SaveImageJpeg(const std::string& target, bool inside_tiff) {
   if (IsJpegData(data_compression_)) return SaveBytesToFile(target, page_) == 0 ? 0 : kPixWrite;
   if (image_type_ != 8 && image_type_ != 24) return kPixParam;
   const JpegPage page{page_,
@@ -298,7 +298,8 @@ int CZelFilePack::SaveImageJpeg(const std::string& target) {
                       static_cast<std::uint32_t>(std::max(resolution_, 0)),
                       image_type_ == 8 ? 1 : 2,
                       LineBytes(),
-                      jpeg_quality_};
+                      jpeg_quality_,
+                      /*subsample_chroma=*/!inside_tiff};
   return SaveJpegFile(target, page) == 0 ? 0 : kPixWrite;
 }
 

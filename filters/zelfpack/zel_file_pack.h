@@ -87,7 +87,7 @@ class CZelFilePack {
   int SaveImageTiffJpeg(const std::string& target);
   int SaveOwnTiff(const std::string& target);
   int SaveImageBmp();
-  int SaveImageJpeg(const std::string& target);
+  int SaveImageJpeg(const std::string& target, bool inside_tiff = false);
 
   std::string file_name_;
   std::string mode_;
