@@ -1,0 +1,244 @@
+#include "imagingkit/scanner/sane_session.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include "imagingkit/scanner/sane_config.h"
+#include "imagingkit/scanner/scanner_limits.h"
+
+namespace vd::scanner {
+namespace {
+
+std::mutex g_session_mutex;
+std::weak_ptr<SaneSession> g_session;
+
+std::string Text(const char* s) { return s ? std::string(s) : std::string(); }
+
+}  // namespace
+
+std::shared_ptr<SaneSession> SaneSession::Acquire(SANE_Status& status) {
+  std::lock_guard lock(g_session_mutex);
+  if (auto running = g_session.lock()) {
+    status = SANE_STATUS_GOOD;
+    return running;
+  }
+  std::string config_error;
+  EnsureSaneConfig(config_error);  // without it SANE still starts with its defaults
+  SANE_Int version = 0;
+  status = sane_init(&version, nullptr);
+  if (status != SANE_STATUS_GOOD) return nullptr;
+  std::shared_ptr<SaneSession> session(new SaneSession());
+  g_session = session;
+  return session;
+}
+
+SaneSession::~SaneSession() { sane_exit(); }
+
+SANE_Status SaneSession::ListDevices(bool local_only, std::vector<SaneDeviceInfo>& out) const {
+  out.clear();
+  const SANE_Device** list = nullptr;
+  const SANE_Status status = sane_get_devices(&list, local_only ? SANE_TRUE : SANE_FALSE);
+  if (status != SANE_STATUS_GOOD) return status;
+  for (int i = 0; list && list[i] && i < kMaxSaneOptions; ++i) {
+    out.push_back({Text(list[i]->name), Text(list[i]->vendor), Text(list[i]->model),
+                   Text(list[i]->type)});
+  }
+  return SANE_STATUS_GOOD;
+}
+
+std::unique_ptr<SaneHandle> SaneHandle::Open(std::shared_ptr<SaneSession> session,
+                                             const std::string& name, SANE_Status& status) {
+  if (!session) {
+    status = SANE_STATUS_INVAL;
+    return nullptr;
+  }
+  SANE_Handle handle = nullptr;
+  status = sane_open(name.c_str(), &handle);
+  if (status != SANE_STATUS_GOOD || !handle) {
+    if (status == SANE_STATUS_GOOD) status = SANE_STATUS_IO_ERROR;
+    return nullptr;
+  }
+  return std::unique_ptr<SaneHandle>(new SaneHandle(std::move(session), handle, name));
+}
+
+SaneHandle::SaneHandle(std::shared_ptr<SaneSession> session, SANE_Handle handle, std::string name)
+    : session_(std::move(session)), handle_(handle), name_(std::move(name)) {}
+
+SaneHandle::~SaneHandle() {
+  Cancel();
+  sane_close(handle_);
+}
+
+const SANE_Option_Descriptor* SaneHandle::Descriptor(SANE_Int index) const {
+  return sane_get_option_descriptor(handle_, index);
+}
+
+std::optional<SANE_Int> SaneHandle::Find(std::string_view option) const {
+  // Option 0 holds the number of options; a backend may change the set of
+  // options after a setting changes, so the descriptors are read each time.
+  SANE_Int count = 0;
+  if (sane_control_option(handle_, 0, SANE_ACTION_GET_VALUE, &count, nullptr) !=
+      SANE_STATUS_GOOD) {
+    return std::nullopt;
+  }
+  count = std::clamp<SANE_Int>(count, 0, kMaxSaneOptions);
+  for (SANE_Int i = 1; i < count; ++i) {
+    const SANE_Option_Descriptor* d = Descriptor(i);
+    if (!d || !d->name || option != d->name) continue;
+    if (!SANE_OPTION_IS_ACTIVE(d->cap)) return std::nullopt;
+    return i;
+  }
+  return std::nullopt;
+}
+
+bool SaneHandle::HasOption(std::string_view option) const { return Find(option).has_value(); }
+
+SANE_Value_Type SaneHandle::OptionType(std::string_view option) const {
+  const auto index = Find(option);
+  const SANE_Option_Descriptor* d = index ? Descriptor(*index) : nullptr;
+  return d ? d->type : SANE_TYPE_GROUP;
+}
+
+SANE_Unit SaneHandle::OptionUnit(std::string_view option) const {
+  const auto index = Find(option);
+  const SANE_Option_Descriptor* d = index ? Descriptor(*index) : nullptr;
+  return d ? d->unit : SANE_UNIT_NONE;
+}
+
+SANE_Status SaneHandle::GetWord(std::string_view option, SANE_Word& value) {
+  const auto index = Find(option);
+  const SANE_Option_Descriptor* d = index ? Descriptor(*index) : nullptr;
+  if (!d) return SANE_STATUS_UNSUPPORTED;
+  const bool numeric = d->type == SANE_TYPE_INT || d->type == SANE_TYPE_FIXED ||
+                       d->type == SANE_TYPE_BOOL;
+  if (!numeric || d->size != static_cast<SANE_Int>(sizeof(SANE_Word))) {
+    return SANE_STATUS_UNSUPPORTED;
+  }
+  SANE_Word word = 0;
+  const SANE_Status status = sane_control_option(handle_, *index, SANE_ACTION_GET_VALUE, &word,
+                                                 nullptr);
+  if (status == SANE_STATUS_GOOD) value = word;
+  return status;
+}
+
+SANE_Status SaneHandle::SetWord(std::string_view option, SANE_Word value) {
+  const auto index = Find(option);
+  const SANE_Option_Descriptor* d = index ? Descriptor(*index) : nullptr;
+  if (!d) return SANE_STATUS_UNSUPPORTED;
+  const bool numeric = d->type == SANE_TYPE_INT || d->type == SANE_TYPE_FIXED ||
+                       d->type == SANE_TYPE_BOOL;
+  if (!numeric || d->size != static_cast<SANE_Int>(sizeof(SANE_Word)) ||
+      !SANE_OPTION_IS_SETTABLE(d->cap)) {
+    return SANE_STATUS_UNSUPPORTED;
+  }
+  SANE_Word word = value;
+  SANE_Int info = 0;
+  return sane_control_option(handle_, *index, SANE_ACTION_SET_VALUE, &word, &info);
+}
+
+SANE_Status SaneHandle::GetText(std::string_view option, std::string& value) {
+  const auto index = Find(option);
+  const SANE_Option_Descriptor* d = index ? Descriptor(*index) : nullptr;
+  if (!d || d->type != SANE_TYPE_STRING || d->size <= 0 ||
+      static_cast<std::size_t>(d->size) > kMaxOptionText) {
+    return SANE_STATUS_UNSUPPORTED;
+  }
+  std::vector<char> buffer(static_cast<std::size_t>(d->size) + 1, '\0');
+  const SANE_Status status = sane_control_option(handle_, *index, SANE_ACTION_GET_VALUE,
+                                                 buffer.data(), nullptr);
+  if (status != SANE_STATUS_GOOD) return status;
+  value.assign(buffer.data(), ::strnlen(buffer.data(), buffer.size()));
+  return SANE_STATUS_GOOD;
+}
+
+SANE_Status SaneHandle::SetText(std::string_view option, std::string_view value) {
+  const auto index = Find(option);
+  const SANE_Option_Descriptor* d = index ? Descriptor(*index) : nullptr;
+  if (!d || d->type != SANE_TYPE_STRING || d->size <= 0 ||
+      static_cast<std::size_t>(d->size) > kMaxOptionText || !SANE_OPTION_IS_SETTABLE(d->cap)) {
+    return SANE_STATUS_UNSUPPORTED;
+  }
+  if (value.size() >= static_cast<std::size_t>(d->size)) return SANE_STATUS_INVAL;
+  std::vector<char> buffer(static_cast<std::size_t>(d->size), '\0');
+  std::copy(value.begin(), value.end(), buffer.begin());
+  SANE_Int info = 0;
+  return sane_control_option(handle_, *index, SANE_ACTION_SET_VALUE, buffer.data(), &info);
+}
+
+SANE_Status SaneHandle::NumberChoices(std::string_view option, SaneNumberChoices& out) const {
+  out = {};
+  const auto index = Find(option);
+  const SANE_Option_Descriptor* d = index ? Descriptor(*index) : nullptr;
+  if (!d || (d->type != SANE_TYPE_INT && d->type != SANE_TYPE_FIXED)) {
+    return SANE_STATUS_UNSUPPORTED;
+  }
+  if (d->constraint_type == SANE_CONSTRAINT_RANGE && d->constraint.range) {
+    out.is_range = true;
+    out.min = d->constraint.range->min;
+    out.max = d->constraint.range->max;
+    out.quant = d->constraint.range->quant;
+    return SANE_STATUS_GOOD;
+  }
+  if (d->constraint_type == SANE_CONSTRAINT_WORD_LIST && d->constraint.word_list) {
+    // The first word is the number of words that follow.
+    const SANE_Int n = std::clamp<SANE_Int>(d->constraint.word_list[0], 0, kMaxChoices);
+    out.list.assign(d->constraint.word_list + 1, d->constraint.word_list + 1 + n);
+    return SANE_STATUS_GOOD;
+  }
+  return SANE_STATUS_UNSUPPORTED;
+}
+
+SANE_Status SaneHandle::TextChoices(std::string_view option, std::vector<std::string>& out) const {
+  out.clear();
+  const auto index = Find(option);
+  const SANE_Option_Descriptor* d = index ? Descriptor(*index) : nullptr;
+  if (!d || d->type != SANE_TYPE_STRING || d->constraint_type != SANE_CONSTRAINT_STRING_LIST ||
+      !d->constraint.string_list) {
+    return SANE_STATUS_UNSUPPORTED;
+  }
+  for (int i = 0; d->constraint.string_list[i] && i < kMaxChoices; ++i) {
+    out.emplace_back(d->constraint.string_list[i]);
+  }
+  return SANE_STATUS_GOOD;
+}
+
+SANE_Status SaneHandle::Start(SANE_Parameters& parameters) {
+  started_ = true;  // even a failed start is ended with sane_cancel
+  const SANE_Status status = sane_start(handle_);
+  if (status != SANE_STATUS_GOOD) return status;
+  return sane_get_parameters(handle_, &parameters);
+}
+
+SANE_Status SaneHandle::Read(SANE_Byte* buffer, SANE_Int max, SANE_Int& got) {
+  got = 0;
+  const SANE_Status status = sane_read(handle_, buffer, max, &got);
+  got = std::clamp<SANE_Int>(got, 0, max);
+  return status;
+}
+
+void SaneHandle::Cancel() {
+  if (!started_) return;
+  started_ = false;
+  sane_cancel(handle_);
+}
+
+const char* SaneStatusText(SANE_Status status) {
+  switch (status) {
+    case SANE_STATUS_GOOD: return "success";
+    case SANE_STATUS_UNSUPPORTED: return "operation not supported";
+    case SANE_STATUS_CANCELLED: return "operation cancelled";
+    case SANE_STATUS_DEVICE_BUSY: return "device busy";
+    case SANE_STATUS_INVAL: return "invalid argument";
+    case SANE_STATUS_EOF: return "no more data";
+    case SANE_STATUS_JAMMED: return "document feeder jammed";
+    case SANE_STATUS_NO_DOCS: return "document feeder out of documents";
+    case SANE_STATUS_COVER_OPEN: return "scanner cover is open";
+    case SANE_STATUS_IO_ERROR: return "error during device I/O";
+    case SANE_STATUS_NO_MEM: return "out of memory";
+    case SANE_STATUS_ACCESS_DENIED: return "access to resource denied";
+  }
+  return "unknown SANE status";
+}
+
+}  // namespace vd::scanner
