@@ -11,6 +11,7 @@ using datalog::FormatCompatibleLines;
 using datalog::FormatRecordLine;
 using datalog::LogDataEntry;
 using datalog::ParseLog;
+using datalog::ParsedLog;
 
 constexpr const char* kWhen = "2024/01/31 09:05:03";
 
@@ -168,6 +169,43 @@ TEST(LogCsvRead, DateTimeField) {
   EXPECT_FALSE(datalog::IsDateTimeField("Hello world, 2024"));
   EXPECT_FALSE(datalog::IsDateTimeField("2024/01/31\n09:05:03"));
   EXPECT_FALSE(datalog::IsDateTimeField(std::string(200, '1')));
+}
+
+}  // namespace
+
+namespace {
+
+// Any file at all reads without fault, and what it reads as is written back
+// in a form that reads the same again: nothing in a text can move a record
+// boundary once it has been through the writer.
+TEST(LogCsvRoundTrip, WhatIsReadIsWrittenBackUnchanged) {
+  // Pieces that stress the reader: quotes, separators, line breaks, record
+  // starts, and bytes of multi-byte characters.
+  const std::vector<std::string> pieces = {
+      "\"", "\"\"", ",", "\",\"", "\n", "\"\n", "\"\"\n", "x", "2024/01/31 09:05:03", "\"2024/01/31 09:05:03\",\"",
+      "/s/a.tif", "(2)", "---delete---", std::string(1, '\0'), "\xE6\x97\xA5", " ", "\t",
+      "\n\"2024/01/31 09:05:03\",\"", "\",\""};
+  uint32_t state = 12345;
+  const auto next = [&] {
+    state = state * 1103515245u + 12345u;
+    return (state >> 16) & 0x7FFF;
+  };
+  for (int round = 0; round < 2000; ++round) {
+    std::string file;
+    const int parts = static_cast<int>(next() % 40);
+    for (int i = 0; i < parts; ++i) file += pieces[next() % pieces.size()];
+    const ParsedLog first = ParseLog(file);
+    std::string written = first.Preamble;
+    if (!written.empty() && written.back() != '\n') written.push_back('\n');
+    for (const LogDataEntry& e : first.Entries) written += FormatRecordLine(e.DateTime, e.FileName, e.Text);
+    const ParsedLog second = ParseLog(written);
+    ASSERT_EQ(second.Entries.size(), first.Entries.size()) << "round " << round;
+    for (std::size_t i = 0; i < first.Entries.size(); ++i) {
+      EXPECT_EQ(second.Entries[i].DateTime, first.Entries[i].DateTime) << "round " << round;
+      EXPECT_EQ(second.Entries[i].FileName, first.Entries[i].FileName) << "round " << round;
+      EXPECT_EQ(second.Entries[i].Text, first.Entries[i].Text) << "round " << round;
+    }
+  }
 }
 
 }  // namespace
