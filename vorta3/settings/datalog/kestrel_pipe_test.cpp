@@ -4,6 +4,8 @@
 // read from the page; the writer gets every page whatever Kestrel does.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "filters/kestrel/kestrel_test_support.h"
 #include "imagingkit/kit_test_support.h"
 #include "imagingkit/pixkit.h"
@@ -108,6 +110,48 @@ TEST_F(KestrelPipe, TheWriterGetsThePageWhenKestrelCannotDeliver) {
   ASSERT_EQ(PixDrvSend(&kestrel_, PIXMSG_TAGGETLONG, 4098, reinterpret_cast<intptr_t>(&status)),
             PIX_OK);
   EXPECT_EQ(status, PIX_ERR_PARAM) << "the collector's failure is kept for the program";
+}
+
+// The page writer the program uses, behind Kestrel: the page file is written
+// whether or not Kestrel can deliver the page's codes.
+TEST_F(KestrelPipe, PageFilesAreWrittenBehindTheCollector) {
+  const auto dir = datalog_test::TestFolder();
+  barcode_.SetEnable(1);
+  barcode_.SetNeed(1);
+  barcode_.SetFilePath(dir / "barcodelog.csv");
+  barcode_.SetDateTimeSource([] { return std::string("2024/01/31 09:05:03"); });
+  for (const bool callbacks : {true, false}) {
+    SCOPED_TRACE(callbacks ? "codes delivered" : "no callbacks");
+    vd::pixkit::testing::RegisterScripted(
+        {Page({{kestrel_test::Symbology::kEan13, "4901234567894", 40, 60, 300, 100}})});
+    ASSERT_EQ(PixDrvLoad(0, "SCRIPTED", &scanner_), PIX_OK);
+    ASSERT_EQ(LoadBarcodeFilter(kestrel_, callbacks ? &OnBarcodes : nullptr,
+                                callbacks ? &OnTexts : nullptr),
+              PIX_OK);
+    ASSERT_EQ(PixDrvLoad(0, "ZERORURI", &sink_), PIX_OK) << "ZelFPack.so beside the program";
+    ASSERT_EQ(PixDrvAppend(&scanner_, &kestrel_), PIX_OK);
+    ASSERT_EQ(PixDrvAppend(&scanner_, &sink_), PIX_OK);
+    const std::string file = (dir / (callbacks ? "with.tif" : "without.tif")).string();
+    ASSERT_GE(PixDrvSend(&sink_, PIXMSG_TAGSETASCII, TAG_OUTPUTNAME,
+                         reinterpret_cast<intptr_t>(file.c_str())),
+              0);
+    ASSERT_GE(PixDrvSend(&sink_, PIXMSG_TAGSETLONG, TAG_FILETYPE, 0x30000), 0);  // TIFF
+    ASSERT_GE(PixDrvSend(&sink_, PIXMSG_TAGSETLONG, 0x700, 4), 0);               // Group 4
+
+    ASSERT_EQ(PixRunZone(&scanner_, nullptr, 0), PIX_OK);
+    PixDrvSend(&sink_, PIXMSG_DRVCLOSE, 0, 0);
+    ASSERT_EQ(barcode_.WriteLog(file), 0);
+    EXPECT_EQ(std::system(("tiffinfo '" + file + "' >/dev/null 2>&1").c_str()), 0)
+        << "a whole TIFF page file";
+
+    UnloadBarcodeFilter(kestrel_);
+    PixDrvUnload(&scanner_);
+    PixDrvUnload(&sink_);
+    barcode_.SetResult(nullptr);
+  }
+  EXPECT_EQ(datalog_test::ReadAll(dir / "barcodelog.csv"),
+            "\"2024/01/31 09:05:03\",\"" + (dir / "with.tif").string() + "\",\"4901234567894\"\n"
+            "\"2024/01/31 09:05:03\",\"" + (dir / "without.tif").string() + "\",\"\"\n");
 }
 
 TEST(KestrelLink, AnEmptyHandleIsLeftAlone) {
