@@ -236,6 +236,19 @@ TEST_F(KestrelFilter, AFailureNeverStopsThePageEnd) {
   EXPECT_EQ(TextsOf(received_.barcodes[0], 12), std::vector<std::string>{"Y"});
 }
 
+TEST_F(KestrelFilter, LongTextsAreCutBetweenCharacters) {
+  SetCallbacks();
+  // 78 bytes and a three-byte character: the tag read stops after 79 bytes,
+  // inside the character, which then goes whole.
+  const std::string text = std::string(78, 'a') + "\xE6\x97\xA5" + "b";
+  Page(kBlank, kBlankBytes, [&] {
+    ScannerBarcode(6, 0, 0, text);
+    ScannerText(text);
+  });
+  EXPECT_EQ(TextsOf(received_.barcodes[0], 12), std::vector<std::string>{std::string(78, 'a')});
+  EXPECT_EQ(TextsOf(received_.texts[0], 4), std::vector<std::string>{std::string(78, 'a')});
+}
+
 TEST_F(KestrelFilter, BadPageMessagesAreHarmless) {
   SetCallbacks();
   EXPECT_EQ(Send(PIXMSG_DRVSDATA, 0, 0), 0) << "a page start without its page";

@@ -10,15 +10,27 @@ namespace {
 
 constexpr std::size_t kSizeHeader = 8;
 
-// A text as the collector keeps it: what fits the result buffer, never
-// ending inside a UTF-8 character.
+// Bytes a UTF-8 sequence has, from its lead byte; 1 for anything else.
+std::size_t SequenceLength(unsigned char lead) {
+  if (lead >= 0xF0) return 4;
+  if (lead >= 0xE0) return 3;
+  if (lead >= 0xC0) return 2;
+  return 1;
+}
+
+// A text as the collector keeps it: up to its first NUL, what fits the
+// result buffer, and never ending inside a UTF-8 character (the kit may have
+// cut one already when it copied the tag).
 std::string_view Bounded(std::string_view text) {
   const std::size_t nul = text.find('\0');
   if (nul != std::string_view::npos) text = text.substr(0, nul);
-  if (text.size() < kResultTextBuffer) return text;
-  std::size_t end = kResultTextBuffer - 1;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  return text.substr(0, end);
+  if (text.size() >= kResultTextBuffer) text = text.substr(0, kResultTextBuffer - 1);
+  std::size_t lead = text.size();
+  while (lead > 0 && (static_cast<unsigned char>(text[lead - 1]) & 0xC0) == 0x80) --lead;
+  if (lead > 0 && lead + SequenceLength(static_cast<unsigned char>(text[lead - 1])) - 1 > text.size()) {
+    text = text.substr(0, lead - 1);
+  }
+  return text;
 }
 
 // Fills a block in place; the handle's size header is written first.
