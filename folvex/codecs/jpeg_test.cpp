@@ -473,6 +473,32 @@ TEST(TarnJpegIdct, SaturatesAndMatchesTheKnownSamples) {
   EXPECT_EQ(out[9], 130);
 }
 
+TEST(TarnJpegIdct, EveryFormGivesTheSameSamples) {
+  std::mt19937 rng(99);
+  const jpg::IdctRoutine vector = jpg::ChooseIdct(TARN_CPU_AVX2);
+  const bool haveAvx2 = TarnJpegCpuFeatures() & TARN_CPU_AVX2;
+  for (int round = 0; round < 20000; ++round) {
+    int16_t block[64] = {};
+    // Magnitudes from typical to hostile; some blocks sparse, some DC only.
+    const int range = round % 4 == 0 ? 65535 : round % 4 == 1 ? 4096 : 256;
+    const int count = round % 3 == 0 ? 1 : int(rng() % 64) + 1;
+    for (int i = 0; i < count; ++i) block[rng() % 64] = static_cast<int16_t>(int(rng() % range) - range / 2);
+    if (round % 5 == 0) std::fill(block + 1, block + 64, int16_t{0});
+    uint8_t plain[64], other[64];
+    jpg::Idct8x8Plain(block, plain, 8);
+    if (haveAvx2) {
+      vector(block, other, 8);
+      ASSERT_EQ(std::memcmp(plain, other, 64), 0) << round;
+    }
+    bool dcOnly = true;
+    for (int i = 1; i < 64; ++i) dcOnly = dcOnly && block[i] == 0;
+    if (dcOnly) {
+      jpg::IdctDcOnly(block[0], other, 8);
+      ASSERT_EQ(std::memcmp(plain, other, 64), 0) << block[0];
+    }
+  }
+}
+
 TEST(TarnJpegColour, VectorWriterEqualsTableWriterForEverySample) {
   EXPECT_EQ(jpg::ChooseYccWriter(0), &jpg::WriteRowYcc);
   struct Known {

@@ -25,7 +25,9 @@ TarnResult DecodeMcuRow(TarnJpegHandle& h, int blockSize, int* done) {
           if (const TarnResult r = DecodeBlock(h, c, block, limit, &last)) return r;
           uint8_t* out = h.planes[ci].data() + stride * static_cast<size_t>(by * blockSize) +
                          static_cast<size_t>((mx * c.h + bx) * blockSize);
-          if (blockSize == 8)
+          if (blockSize == 8 && last == 0)
+            IdctDcOnly(block[0], out, stride);
+          else if (blockSize == 8)
             Idct8x8(block, out, stride);
           else
             IdctScaled(block, out, stride, blockSize);

@@ -197,6 +197,14 @@ int DecodeSymbol(BitReader& r, const HuffTable& t);
 // Inverse transforms (jpgIdct): coefficients in natural order, dequantised;
 // `size` 8, 4, 2 or 1 samples per side written at out with the given stride.
 void Idct8x8(const int16_t* block, uint8_t* out, size_t stride);
+// A block whose only coefficient is the DC (the same samples as Idct8x8).
+void IdctDcOnly(int16_t dc, uint8_t* out, size_t stride);
+// The forms behind Idct8x8: one arithmetic, built for the baseline processor
+// and for AVX2; the test holds them to each other.
+using IdctRoutine = void (*)(const int16_t* block, uint8_t* out, size_t stride);
+void Idct8x8Plain(const int16_t* block, uint8_t* out, size_t stride);
+void Idct8x8Avx2(const int16_t* block, uint8_t* out, size_t stride);
+IdctRoutine ChooseIdct(uint32_t cpuWord);
 void IdctScaled(int16_t* block, uint8_t* out, size_t stride, int size);
 uint8_t RangeLimit(int32_t v);
 
