@@ -1,0 +1,382 @@
+#include "imagingkit/tiff_rewrite.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <set>
+#include <span>
+
+#include "imagingkit/kit_limits.h"
+#include "platform/file_io.h"
+
+namespace vd::pixkit {
+
+namespace {
+
+// Largest TIFF file the rewriter loads (classic offsets are 32-bit).
+constexpr size_t kMaxTiffFileBytes = size_t{0xFFFFFFFF};
+// Entries one directory may hold.
+constexpr uint32_t kMaxEntries = 4096;
+
+enum : uint16_t {
+  kStripOffsets = 273, kStripByteCounts = 279, kTileOffsets = 324, kTileByteCounts = 325,
+  kJpegInterchange = 513, kJpegInterchangeLength = 514,
+  kJpegQTables = 519, kJpegDcTables = 520, kJpegAcTables = 521,
+};
+
+bool Dropped(uint16_t tag) {
+  // Pointers to directories or space this copy does not carry.
+  return tag == 288 || tag == 289 || tag == 330 || tag == 34665 || tag == 34853 || tag == 40965;
+}
+
+uint32_t TypeSize(uint16_t type) {
+  switch (type) {
+    case 1: case 2: case 6: case 7: return 1;
+    case 3: case 8: return 2;
+    case 4: case 9: case 11: case 13: return 4;
+    case 5: case 10: case 12: return 8;
+    default: return 0;
+  }
+}
+
+class Input {
+ public:
+  Input(std::span<const uint8_t> b, bool le) : b_(b), le_(le) {}
+  std::optional<uint16_t> U16(uint64_t at) const {
+    if (at > b_.size() || b_.size() - at < 2) return std::nullopt;
+    return le_ ? static_cast<uint16_t>(b_[at] | b_[at + 1] << 8) : static_cast<uint16_t>(b_[at] << 8 | b_[at + 1]);
+  }
+  std::optional<uint32_t> U32(uint64_t at) const {
+    if (at > b_.size() || b_.size() - at < 4) return std::nullopt;
+    const uint32_t a = b_[at], b = b_[at + 1], c = b_[at + 2], d = b_[at + 3];
+    return le_ ? (a | b << 8 | c << 16 | d << 24) : (a << 24 | b << 16 | c << 8 | d);
+  }
+  std::optional<std::span<const uint8_t>> Slice(uint64_t at, uint64_t size) const {
+    if (at > b_.size() || b_.size() - at < size) return std::nullopt;
+    return b_.subspan(static_cast<size_t>(at), static_cast<size_t>(size));
+  }
+  bool le() const { return le_; }
+
+ private:
+  std::span<const uint8_t> b_;
+  bool le_;
+};
+
+struct Entry {
+  uint16_t tag = 0, type = 0;
+  uint32_t count = 0;
+  std::span<const uint8_t> value;  // count * type size bytes, in the file's byte order
+};
+
+struct Page {
+  std::vector<Entry> entries;
+  std::vector<std::span<const uint8_t>> strips;  // strips or tiles
+  bool tiled = false;
+  std::optional<std::span<const uint8_t>> jpeg;  // JPEGInterchangeFormat block
+  uint32_t jpeg_offset = 0;
+  // Old-style JPEG tables: offset inside the JPEG block, or a block of their own.
+  struct Table {
+    std::optional<uint32_t> inside_jpeg;
+    std::span<const uint8_t> block;
+  };
+  std::map<uint16_t, std::vector<Table>> tables;
+};
+
+std::optional<std::vector<uint32_t>> Numbers(const Input& in, const Entry& e) {
+  if (e.type != 3 && e.type != 4) return std::nullopt;
+  std::vector<uint32_t> out;
+  out.reserve(e.count);
+  const Input v(e.value, in.le());
+  for (uint32_t i = 0; i < e.count; ++i) {
+    if (e.type == 3) {
+      const auto n = v.U16(i * 2u);
+      if (!n) return std::nullopt;
+      out.push_back(*n);
+    } else {
+      const auto n = v.U32(i * 4u);
+      if (!n) return std::nullopt;
+      out.push_back(*n);
+    }
+  }
+  return out;
+}
+
+const Entry* FindEntry(const Page& p, uint16_t tag) {
+  for (const Entry& e : p.entries)
+    if (e.tag == tag) return &e;
+  return nullptr;
+}
+
+struct Parsed {
+  bool le = true;
+  std::vector<Page> pages;
+};
+
+pix_status ReadDirectory(const Input& in, uint32_t at, Page& page, uint32_t& next) {
+  const auto n = in.U16(at);
+  if (!n || *n == 0 || *n > kMaxEntries) return PIX_ERR_FORMAT;
+  for (uint32_t i = 0; i < *n; ++i) {
+    const uint64_t e = uint64_t{at} + 2 + uint64_t{i} * 12;
+    const auto tag = in.U16(e), type = in.U16(e + 2);
+    const auto count = in.U32(e + 4);
+    if (!tag || !type || !count) return PIX_ERR_FORMAT;
+    const uint32_t size = TypeSize(*type);
+    if (size == 0) continue;  // a type this reader does not know is not copied
+    const uint64_t bytes = uint64_t{*count} * size;
+    std::optional<std::span<const uint8_t>> value;
+    if (bytes <= 4) {
+      value = in.Slice(e + 8, bytes);
+    } else {
+      const auto off = in.U32(e + 8);
+      if (!off) return PIX_ERR_FORMAT;
+      value = in.Slice(*off, bytes);
+    }
+    if (!value) return PIX_ERR_FORMAT;
+    page.entries.push_back(Entry{*tag, *type, *count, *value});
+  }
+  const auto nx = in.U32(uint64_t{at} + 2 + uint64_t{*n} * 12);
+  if (!nx) return PIX_ERR_FORMAT;
+  next = *nx;
+
+  // The data the directory points to.
+  const Entry* offsets = FindEntry(page, kStripOffsets);
+  const Entry* counts = FindEntry(page, kStripByteCounts);
+  if (!offsets) {
+    offsets = FindEntry(page, kTileOffsets);
+    counts = FindEntry(page, kTileByteCounts);
+    page.tiled = offsets != nullptr;
+  }
+  if (offsets) {
+    const auto o = Numbers(in, *offsets);
+    const auto c = counts ? Numbers(in, *counts) : std::nullopt;
+    if (!o || !c || o->size() != c->size()) return PIX_ERR_FORMAT;
+    for (size_t i = 0; i < o->size(); ++i) {
+      const auto block = in.Slice((*o)[i], (*c)[i]);
+      if (!block) return PIX_ERR_FORMAT;
+      page.strips.push_back(*block);
+    }
+  }
+  if (const Entry* j = FindEntry(page, kJpegInterchange)) {
+    const Entry* jl = FindEntry(page, kJpegInterchangeLength);
+    const auto o = Numbers(in, *j);
+    const auto l = jl ? Numbers(in, *jl) : std::nullopt;
+    if (!o || !l || o->size() != 1 || l->size() != 1) return PIX_ERR_FORMAT;
+    page.jpeg = in.Slice((*o)[0], (*l)[0]);
+    if (!page.jpeg) return PIX_ERR_FORMAT;
+    page.jpeg_offset = (*o)[0];
+  }
+  for (const uint16_t tag : {kJpegQTables, kJpegDcTables, kJpegAcTables}) {
+    const Entry* t = FindEntry(page, tag);
+    if (!t) continue;
+    const auto offs = Numbers(in, *t);
+    if (!offs) return PIX_ERR_FORMAT;
+    for (const uint32_t off : *offs) {
+      Page::Table table;
+      if (page.jpeg && off >= page.jpeg_offset && off - page.jpeg_offset < page.jpeg->size()) {
+        table.inside_jpeg = off - page.jpeg_offset;
+      } else {
+        uint64_t size = 64;
+        if (tag != kJpegQTables) {
+          const auto head = in.Slice(off, 16);
+          if (!head) return PIX_ERR_FORMAT;
+          size = 16;
+          for (const uint8_t c : *head) size += c;
+        }
+        const auto block = in.Slice(off, size);
+        if (!block) return PIX_ERR_FORMAT;
+        table.block = *block;
+      }
+      page.tables[tag].push_back(table);
+    }
+  }
+  return PIX_OK;
+}
+
+pix_status Parse(std::span<const uint8_t> bytes, Parsed& out) {
+  if (bytes.size() < 8) return PIX_ERR_FORMAT;
+  if (bytes[0] == 'I' && bytes[1] == 'I') out.le = true;
+  else if (bytes[0] == 'M' && bytes[1] == 'M') out.le = false;
+  else return PIX_ERR_FORMAT;
+  const Input in(bytes, out.le);
+  const auto magic = in.U16(2);
+  if (magic == uint16_t{43}) return PIX_ERR_UNSUPPORTED;  // BigTIFF
+  if (magic != uint16_t{42}) return PIX_ERR_FORMAT;
+  auto at = in.U32(4);
+  if (!at) return PIX_ERR_FORMAT;
+  std::set<uint32_t> seen;
+  while (*at != 0) {
+    // A chain that comes back to a directory it has passed is damaged.
+    if (!seen.insert(*at).second) return PIX_ERR_FORMAT;
+    if (static_cast<int64_t>(out.pages.size()) >= kMaxFilePages) return PIX_ERR_LIMIT;
+    Page page;
+    uint32_t next = 0;
+    if (const pix_status s = ReadDirectory(in, *at, page, next); s < 0) return s;
+    out.pages.push_back(std::move(page));
+    at = next;
+  }
+  return out.pages.empty() ? PIX_ERR_FORMAT : PIX_OK;
+}
+
+class Output {
+ public:
+  explicit Output(bool le) : le_(le) {}
+  uint32_t size() const { return static_cast<uint32_t>(b_.size()); }
+  bool overflow() const { return b_.size() >= kMaxTiffFileBytes; }
+  void Align() {
+    if (b_.size() & 1) b_.push_back('\0');
+  }
+  uint32_t Block(std::span<const uint8_t> data) {
+    Align();
+    const uint32_t at = size();
+    b_.append(reinterpret_cast<const char*>(data.data()), data.size());
+    return at;
+  }
+  void Put16(uint16_t v) {
+    if (le_) b_ += {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+    else b_ += {static_cast<char>(v >> 8), static_cast<char>(v & 0xFF)};
+  }
+  void Put32(uint32_t v) {
+    for (int i = 0; i < 4; ++i) {
+      const int shift = le_ ? 8 * i : 8 * (3 - i);
+      b_ += static_cast<char>((v >> shift) & 0xFF);
+    }
+  }
+  void Patch32(uint32_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) {
+      const int shift = le_ ? 8 * i : 8 * (3 - i);
+      b_[at + static_cast<uint32_t>(i)] = static_cast<char>((v >> shift) & 0xFF);
+    }
+  }
+  std::string& bytes() { return b_; }
+
+ private:
+  std::string b_;
+  bool le_;
+};
+
+// A directory entry as it will be written: raw value bytes, or numbers to
+// write as LONGs.
+struct OutEntry {
+  uint16_t tag, type;
+  uint32_t count;
+  std::span<const uint8_t> raw;
+  std::vector<uint32_t> longs;
+};
+
+pix_status WritePage(const Input& in, const Page& page, Output& out, uint32_t& ifd_at) {
+  std::vector<OutEntry> entries;
+  std::vector<uint32_t> strip_offsets;
+  for (const auto& s : page.strips) strip_offsets.push_back(out.Block(s));
+  std::optional<uint32_t> jpeg_at;
+  if (page.jpeg) jpeg_at = out.Block(*page.jpeg);
+  std::map<uint16_t, std::vector<uint32_t>> table_offsets;
+  for (const auto& [tag, tables] : page.tables)
+    for (const Page::Table& t : tables)
+      table_offsets[tag].push_back(t.inside_jpeg ? *jpeg_at + *t.inside_jpeg : out.Block(t.block));
+
+  for (const Entry& e : page.entries) {
+    if (Dropped(e.tag)) continue;
+    const bool data_offsets = e.tag == (page.tiled ? kTileOffsets : kStripOffsets);
+    const bool data_counts = e.tag == (page.tiled ? kTileByteCounts : kStripByteCounts);
+    if (data_offsets) {
+      entries.push_back({e.tag, 4, static_cast<uint32_t>(strip_offsets.size()), {}, strip_offsets});
+    } else if (data_counts) {
+      std::vector<uint32_t> counts;
+      for (const auto& s : page.strips) counts.push_back(static_cast<uint32_t>(s.size()));
+      entries.push_back({e.tag, 4, static_cast<uint32_t>(counts.size()), {}, counts});
+    } else if (e.tag == kJpegInterchange && jpeg_at) {
+      entries.push_back({e.tag, 4, 1, {}, {*jpeg_at}});
+    } else if (table_offsets.contains(e.tag)) {
+      const auto& offs = table_offsets[e.tag];
+      entries.push_back({e.tag, 4, static_cast<uint32_t>(offs.size()), {}, offs});
+    } else {
+      entries.push_back({e.tag, e.type, e.count, e.value, {}});
+    }
+  }
+  std::sort(entries.begin(), entries.end(), [](const OutEntry& a, const OutEntry& b) { return a.tag < b.tag; });
+
+  // Out-of-line values first, then the directory that points at them.
+  std::vector<uint32_t> value_at(entries.size(), 0);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const OutEntry& e = entries[i];
+    if (!e.longs.empty() || e.raw.size() <= 4) continue;
+    value_at[i] = out.Block(e.raw);
+  }
+  for (size_t i = 0; i < entries.size(); ++i) {
+    OutEntry& e = entries[i];
+    if (e.longs.size() <= 1) continue;
+    out.Align();
+    value_at[i] = out.size();
+    for (const uint32_t v : e.longs) out.Put32(v);
+  }
+  out.Align();
+  ifd_at = out.size();
+  out.Put16(static_cast<uint16_t>(entries.size()));
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const OutEntry& e = entries[i];
+    out.Put16(e.tag);
+    out.Put16(e.type);
+    out.Put32(e.count);
+    if (!e.longs.empty()) {
+      out.Put32(e.longs.size() == 1 ? e.longs[0] : value_at[i]);
+    } else if (e.raw.size() <= 4) {
+      out.bytes().append(reinterpret_cast<const char*>(e.raw.data()), e.raw.size());
+      out.bytes().append(4 - e.raw.size(), '\0');
+    } else {
+      out.Put32(value_at[i]);
+    }
+  }
+  out.Put32(0);  // next directory, patched by the caller
+  (void)in;
+  return out.overflow() ? PIX_ERR_LIMIT : PIX_OK;
+}
+
+pix_status Load(const std::string& path, std::string& bytes) {
+  switch (platform::ReadWholeFile(path, kMaxTiffFileBytes, bytes)) {
+    case platform::ReadStatus::kOk: return PIX_OK;
+    case platform::ReadStatus::kMissing: return PIX_ERR_OPEN;
+    case platform::ReadStatus::kTooLarge: return PIX_ERR_LIMIT;
+    case platform::ReadStatus::kError: return PIX_ERR_READ;
+  }
+  return PIX_ERR_READ;
+}
+
+}  // namespace
+
+pix_status CountTiffPages(const std::string& path, int32_t& count) {
+  std::string bytes;
+  if (const pix_status s = Load(path, bytes); s < 0) return s;
+  Parsed parsed;
+  const std::span<const uint8_t> data(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  if (const pix_status s = Parse(data, parsed); s < 0) return s;
+  count = static_cast<int32_t>(parsed.pages.size());
+  return PIX_OK;
+}
+
+pix_status RewriteTiffPages(const std::string& path, const std::vector<int32_t>& pages) {
+  std::string bytes;
+  if (const pix_status s = Load(path, bytes); s < 0) return s;
+  Parsed parsed;
+  const std::span<const uint8_t> data(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  if (const pix_status s = Parse(data, parsed); s < 0) return s;
+  if (pages.empty()) return PIX_ERR_PARAM;
+  std::set<int32_t> used;
+  for (const int32_t p : pages)
+    if (p < 0 || p >= static_cast<int32_t>(parsed.pages.size()) || !used.insert(p).second)
+      return PIX_ERR_PAGE_NUMBER;
+
+  const Input in(data, parsed.le);
+  Output out(parsed.le);
+  out.bytes() = parsed.le ? std::string("II*\0", 4) : std::string("MM\0*", 4);
+  out.Put32(0);
+  uint32_t link = 4;  // where the offset of the next directory goes
+  for (const int32_t p : pages) {
+    uint32_t ifd = 0;
+    if (const pix_status s = WritePage(in, parsed.pages[static_cast<size_t>(p)], out, ifd); s < 0) return s;
+    out.Patch32(link, ifd);
+    link = out.size() - 4;
+  }
+  return platform::WriteFileAtomically(path, out.bytes()) ? PIX_OK : PIX_ERR_WRITE;
+}
+
+}  // namespace vd::pixkit
