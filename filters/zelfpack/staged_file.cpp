@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -87,6 +88,35 @@ bool StagedFile::WriteZeros(std::uint64_t count) {
     count -= n;
   }
   return true;
+}
+
+bool StagedFile::AppendFrom(int fd, std::uint64_t size) {
+  if (stream_ == nullptr || std::fflush(stream_) != 0) return false;
+  const int out = ::fileno(stream_);
+  off_t in_at = 0;
+  std::uint64_t done = 0;
+  bool kernel = true;
+  while (done < size) {
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(size - done, 1u << 30));
+    ssize_t n;
+    if (kernel) {
+      n = ::copy_file_range(fd, &in_at, out, nullptr, want, 0);
+      if (n < 0 && (errno == EINVAL || errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP)) {
+        kernel = false;
+        continue;
+      }
+    } else {
+      std::array<std::uint8_t, 65536> buf;
+      n = ::pread(fd, buf.data(), std::min(want, buf.size()), in_at);
+      if (n > 0 && !Write(std::span(buf.data(), static_cast<std::size_t>(n)))) return false;
+      if (n > 0) in_at += n;
+      if (n > 0 && std::fflush(stream_) != 0) return false;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::uint64_t>(n);
+  }
+  return ::fseeko(stream_, 0, SEEK_END) == 0;
 }
 
 bool StagedFile::CopyModeFrom(int fd) {

@@ -33,6 +33,9 @@ class StagedFile {
   bool WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes);
   bool WriteZeros(std::uint64_t count);
   bool Seek(std::uint64_t offset);
+  // Appends `size` bytes of the file `fd` from its start, in the kernel
+  // where it can (copy_file_range), else through a buffer.
+  bool AppendFrom(int fd, std::uint64_t size);
   // Keeps the permission bits of the file that will be replaced.
   bool CopyModeFrom(int fd);
 

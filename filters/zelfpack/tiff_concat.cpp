@@ -79,22 +79,40 @@ bool IsLittleEndianTiff(std::span<const std::uint8_t> d) {
   return d.size() >= 8 && d[0] == 'I' && d[1] == 'I' && d[2] == 42 && d[3] == 0;
 }
 
-// Walks a file's chain of directories; `last_link` receives the position of
-// the next-directory field that holds 0. False for a chain that leaves the
-// file, loops or never ends.
-bool FindLastLink(std::span<const std::uint8_t> d, std::size_t& last_link) {
+bool ReadAt(int fd, std::uint64_t at, void* out, std::size_t n) {
+  std::size_t done = 0;
+  while (done < n) {
+    const ssize_t got = ::pread(fd, static_cast<std::uint8_t*>(out) + done, n - done,
+                                static_cast<off_t>(at + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    done += static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+// Walks the target's chain of directories, reading only the directories;
+// `last_link` receives the position of the next-directory field that holds
+// 0. False for a file that is not a little-endian TIFF file or a chain that
+// leaves the file, loops or never ends.
+bool FindLastLink(int fd, std::uint64_t size, std::size_t& last_link) {
+  std::uint8_t head[8];
+  if (size < 8 || !ReadAt(fd, 0, head, 8) || !IsLittleEndianTiff(head)) return false;
   std::size_t link = 4;
   std::set<std::uint32_t> seen;
   for (std::size_t i = 0; i <= kMaxTiffDirectories; ++i) {
-    const std::uint32_t ifd = LoadLe32(d.subspan(link));
+    std::uint8_t field[4];
+    if (!ReadAt(fd, link, field, 4)) return false;
+    const std::uint32_t ifd = LoadLe32(field);
     if (ifd == 0) {
       if (i == 0) return false;  // a TIFF file has at least one page
       last_link = link;
       return true;
     }
-    if (!seen.insert(ifd).second || ifd > d.size() || d.size() - ifd < 2) return false;
-    const std::size_t n = LoadLe16(d.subspan(ifd));
-    if (n > kMaxTiffEntries || d.size() - ifd - 2 < 12 * n + 4) return false;
+    std::uint8_t count[2];
+    if (!seen.insert(ifd).second || ifd > size || size - ifd < 2 || !ReadAt(fd, ifd, count, 2)) return false;
+    const std::size_t n = LoadLe16(count);
+    if (n > kMaxTiffEntries || size - ifd - 2 < 12 * n + 4) return false;
     link = ifd + 2 + 12 * n;
   }
   return false;
@@ -206,24 +224,23 @@ int ConcatTiff(std::string_view target, std::string_view source, const ConcatFau
           kConcatSpareBytes > kMaxConcatBytes) {
     return kTooLarge;
   }
-  std::vector<std::uint8_t> old_bytes, added;
-  if (!ReadAll(t.fd, old_bytes) || !ReadAll(s.fd, added)) return kIoError;
+  // Only the appended file is read whole; of the target, its directories.
+  std::vector<std::uint8_t> added;
+  if (!ReadAll(s.fd, added)) return kIoError;
   if (failing(ConcatStep::kOpened)) return kIoError;
 
+  const auto old_size = static_cast<std::uint64_t>(ts.st_size);
   std::size_t last_link = 0;
-  if (!IsLittleEndianTiff(old_bytes) || !FindLastLink(old_bytes, last_link) ||
-      !IsLittleEndianTiff(added)) {
-    return kBadFile;
-  }
+  if (!FindLastLink(t.fd, old_size, last_link) || !IsLittleEndianTiff(added)) return kBadFile;
   // The appended file starts on a word boundary, as TIFF wants of offsets.
-  const std::uint64_t shift = (old_bytes.size() + 1) / 2 * 2;
+  const std::uint64_t shift = (old_size + 1) / 2 * 2;
   Relocator relocate(added, static_cast<std::uint32_t>(shift));
   if (!relocate.Run()) return kBadFile;
   const std::uint32_t first_added = LoadLe32(std::span<const std::uint8_t>(added).subspan(4));
 
   StagedFile out;
   if (!out.Open(target) || !out.CopyModeFrom(t.fd)) return kIoError;
-  if (!out.Write(old_bytes) || !out.WriteZeros(shift - old_bytes.size()) ||
+  if (!out.AppendFrom(t.fd, old_size) || !out.WriteZeros(shift - old_size) ||
       failing(ConcatStep::kTargetCopied)) {
     return kIoError;
   }
