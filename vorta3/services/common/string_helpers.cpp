@@ -7,7 +7,6 @@
 #include "platform/text_codec.h"
 #include "vorta3/services/common/app_log.h"
 
-using vd::platform::CompareIgnoreCase;
 using vd::platform::EndsWithIgnoreCase;
 using vd::platform::Utf8Next;
 
@@ -76,7 +75,9 @@ int MergeFileListUnique(const std::vector<std::string>& source, std::vector<std:
     for (const std::string& t : target) {
       std::string other = t;
       ExtractPageNumber(other, page);
-      if (CompareIgnoreCase(file, other) == 0) {
+      // File identity is the exact name: on this system A.TIF and a.tif are
+      // two files.
+      if (file == other) {
         found = true;
         break;
       }

@@ -17,7 +17,7 @@
 void ExtractPageNumber(std::string& reference, int& page);
 
 // Appends to `target` each source reference (without its page suffix) whose
-// file is not in `target` yet, comparing without regard to case. 0.
+// file is not in `target` yet (names compared exactly, as file identity). 0.
 int MergeFileListUnique(const std::vector<std::string>& source, std::vector<std::string>& target);
 
 // ---- paths --------------------------------------------------------------------

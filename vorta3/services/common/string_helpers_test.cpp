@@ -26,10 +26,12 @@ TEST(StringHelpersTest, ExtractPageNumber) {
   }
 }
 
-TEST(StringHelpersTest, MergeFileListUniqueIgnoresCaseAndPages) {
-  std::vector<std::string> target = {"A.TIF(2)"};
-  EXPECT_EQ(MergeFileListUnique({"a.tif(5)", "b.tif", "B.tif(3)"}, target), 0);
-  EXPECT_EQ(target, (std::vector<std::string>{"A.TIF(2)", "b.tif"}));
+TEST(StringHelpersTest, MergeFileListUniqueComparesFilesNotPages) {
+  std::vector<std::string> target = {"/s/a.tif(2)"};
+  EXPECT_EQ(MergeFileListUnique({"/s/a.tif(5)", "/s/b.tif", "/s/b.tif(3)", "/s/A.TIF"}, target),
+            0);
+  // Names differing in case are different files here.
+  EXPECT_EQ(target, (std::vector<std::string>{"/s/a.tif(2)", "/s/b.tif", "/s/A.TIF"}));
 }
 
 TEST(StringHelpersTest, PathParts) {
