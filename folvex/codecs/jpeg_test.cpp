@@ -514,8 +514,27 @@ TEST(TarnJpegColour, VectorWriterEqualsTableWriterForEverySample) {
     EXPECT_EQ(out[1], k.g);
     EXPECT_EQ(out[2], k.r);
   }
-  if (!(TarnJpegCpuFeatures() & TARN_CPU_SSE2)) GTEST_SKIP() << "no SSE2 on this processor";
-  const jpg::RowWriter vector = jpg::ChooseYccWriter(TARN_CPU_SSE2);
+  // Half-resolution chroma: every width, against the table writer on widened rows.
+  std::mt19937 rng(1);
+  for (const uint32_t cpu : {0u, TARN_CPU_AVX2}) {
+    if ((TarnJpegCpuFeatures() & cpu) != cpu) continue;
+    const jpg::RowWriter h2 = jpg::ChooseYccH2Writer(cpu);
+    for (int width = 1; width <= 70; ++width) {
+      std::vector<uint8_t> y(size_t(width) + 1), cb(size_t(width) / 2 + 1), cr(cb.size()), wcb(y.size()), wcr(y.size());
+      for (auto* v : {&y, &cb, &cr})
+        for (auto& b : *v) b = static_cast<uint8_t>(rng());
+      for (int x = 0; x < width; ++x) wcb[size_t(x)] = cb[size_t(x) / 2], wcr[size_t(x)] = cr[size_t(x) / 2];
+      std::vector<uint8_t> a(3 * size_t(width) + 3, 0x11), b = a;
+      const uint8_t* half[3] = {y.data(), cb.data(), cr.data()};
+      const uint8_t* full[3] = {y.data(), wcb.data(), wcr.data()};
+      jpg::WriteRowYcc(full, width, a.data());
+      h2(half, width, b.data());
+      ASSERT_EQ(a, b) << width << " cpu " << cpu;
+    }
+  }
+  for (const uint32_t cpu : {TARN_CPU_SSE2, TARN_CPU_AVX2}) {
+  if ((TarnJpegCpuFeatures() & cpu) != cpu) continue;
+  const jpg::RowWriter vector = jpg::ChooseYccWriter(cpu);
   ASSERT_NE(vector, &jpg::WriteRowYcc);
   std::vector<uint8_t> y(259), cb(259), cr(259), a(3 * 259), b(3 * 259);
   for (int i = 0; i < 259; ++i) y[i] = static_cast<uint8_t>(i);
@@ -528,6 +547,7 @@ TEST(TarnJpegColour, VectorWriterEqualsTableWriterForEverySample) {
       vector(rows, 259, b.data());
       ASSERT_EQ(a, b) << cbv << "," << crv;
     }
+  }
 }
 
 }  // namespace

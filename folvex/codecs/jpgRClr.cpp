@@ -76,8 +76,30 @@ void WriteRowYcc(const uint8_t* const* c, int width, uint8_t* out) {
   }
 }
 
+void WriteRowYccH2Tail(const uint8_t* const* c, int from, int width, uint8_t* out) {
+  const uint8_t* clamp = kYcc.clamp + 512;
+  for (int x = from; x < width; ++x) {
+    const int y = c[0][x], cb = c[1][x >> 1], cr = c[2][x >> 1];
+    out[3 * x] = clamp[y + kYcc.cbBlue[cb]];
+    out[3 * x + 1] = clamp[y + kYcc.cbGreen[cb] + kYcc.crGreen[cr]];
+    out[3 * x + 2] = clamp[y + kYcc.crRed[cr]];
+  }
+}
+
+void WriteRowYccH2(const uint8_t* const* c, int width, uint8_t* out) { WriteRowYccH2Tail(c, 0, width, out); }
+
+RowWriter ChooseYccH2Writer(uint32_t cpuWord) {
+#if defined(__x86_64__)
+  if (cpuWord & TARN_CPU_AVX2) return WriteRowYccH2Avx2;
+#else
+  (void)cpuWord;
+#endif
+  return WriteRowYccH2;
+}
+
 RowWriter ChooseYccWriter(uint32_t cpuWord) {
 #if defined(__x86_64__)
+  if (cpuWord & TARN_CPU_AVX2) return WriteRowYccAvx2;
   if (cpuWord & TARN_CPU_SSE2) return WriteRowYccSse2;
 #else
   (void)cpuWord;
@@ -117,6 +139,19 @@ void WriteMcuRow(TarnJpegHandle& h, const TarnJpegImage& image, int blockSize, i
   if (pixels <= 0) return;
   const RowWriter writer = ChooseWriter(h, blockSize != 8);
   const uint8_t* src[4] = {};
+  // Colour at half the horizontal resolution goes straight to the fused
+  // writer, without widening the Cb and Cr rows first.
+  const bool fusedH2 = blockSize == 8 && h.components == 3 && (h.flags & kFlagYcc) && !(h.flags & kFlagRawOutput) &&
+                       h.hmax == 2 && h.comp[0].h == 2 && h.comp[1].h == 1 && h.comp[2].h == 1;
+  if (fusedH2) {
+    static const RowWriter h2 = ChooseYccH2Writer(TarnJpegCpuFeatures());
+    for (int y = 0; y < rows; ++y) {
+      for (int i = 0; i < 3; ++i)
+        src[i] = h.planes[i].data() + h.planeStride[i] * static_cast<size_t>(y * h.comp[i].v / h.vmax);
+      h2(src, pixels, image.data + static_cast<ptrdiff_t>(y) * image.stride);
+    }
+    return;
+  }
   for (int y = 0; y < rows; ++y) {
     for (int i = 0; i < h.components; ++i) {
       const Component& c = h.comp[i];

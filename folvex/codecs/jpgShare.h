@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -57,6 +58,20 @@ struct BitReader {
   bool atMarker = false;
 
   void Fill() {
+    // Eight bytes at once while none of them is 0xFF (no stuffing, no marker).
+    if (!atMarker && bits <= 56 && pos <= size && size - pos >= 8) {
+      uint64_t w;
+      std::memcpy(&w, data + pos, 8);
+      const uint64_t inverted = ~w;
+      if (((inverted - 0x0101010101010101ull) & ~inverted & 0x8080808080808080ull) == 0) {
+        w = __builtin_bswap64(w);
+        const int n = (64 - bits) >> 3;
+        buf |= (w >> (64 - 8 * n)) << (64 - bits - 8 * n);
+        bits += 8 * n;
+        pos += static_cast<size_t>(n);
+        return;
+      }
+    }
     while (bits <= 56) {
       uint8_t b = 0xFF;
       if (atMarker) {
