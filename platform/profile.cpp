@@ -1,5 +1,7 @@
 #include "platform/profile.h"
 
+#include <sys/stat.h>
+
 #include <charconv>
 #include <mutex>
 
@@ -81,8 +83,14 @@ std::optional<std::string> Profile::Raw(std::string_view section, std::string_vi
 
 bool Profile::SetRaw(std::string_view section, std::string_view name, std::string_view raw) const {
   if (raw.size() > kMaxProfileValueBytes * 2 + 16) return false;
+  // A profile folder made here is the user's own (mode 0700); one that exists
+  // already is left as the user set it up.
+  const std::filesystem::path folder = file_.path().parent_path();
   std::error_code ec;
-  std::filesystem::create_directories(file_.path().parent_path(), ec);
+  if (!folder.empty() && !std::filesystem::exists(folder, ec)) {
+    std::filesystem::create_directories(folder.parent_path(), ec);
+    ::mkdir(folder.c_str(), 0700);
+  }
   return file_.Modify([&](IniDocument& doc) { return doc.Set(section, name, raw); }) ==
          IniStatus::kOk;
 }

@@ -33,6 +33,16 @@ TEST_F(ProfileTest, LivesUnderTheProfileHome) {
   EXPECT_EQ(ProfileHome(), fs::path(std::getenv("VORTADESK_HOME")));
 }
 
+TEST_F(ProfileTest, MakesItsFolderPrivate) {
+  const fs::path folder = fs::path(std::getenv("XDG_CACHE_HOME")) / "profile-folder" / "new";
+  fs::remove_all(folder.parent_path());
+  const Profile profile(folder / "Tree.conf");
+  EXPECT_TRUE(profile.SetDword("General", "A", 1));
+  EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_EQ(fs::status(folder / "Tree.conf").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+}
+
 TEST_F(ProfileTest, TypedValuesRoundTripWithCaseInsensitiveNames) {
   EXPECT_TRUE(WriteProfileInt("General", "OcrLogFileEnable", 1));
   EXPECT_TRUE(WriteProfileInt("General", "Negative", -5));
