@@ -60,6 +60,10 @@ TEST(DataLogWriteLine, SwitchesAndErrors) {
   EXPECT_EQ(log.WriteLine("/s/a.tif", "x"), -3);
   log.SetFilePath(dir);
   EXPECT_EQ(log.WriteLine("/s/a.tif", "x"), -3) << "a folder is not a log";
+  ASSERT_EQ(::mkfifo((dir / "pipe.csv").c_str(), 0600), 0);
+  log.SetFilePath(dir / "pipe.csv");
+  EXPECT_EQ(log.WriteLine("/s/a.tif", "x"), -3) << "a pipe is refused, without waiting for a reader";
+  EXPECT_EQ(log.CheckFile(), -1);
 }
 
 TEST(DataLogWriteLine, FailedWriteLeavesNoHalfRecord) {

@@ -51,7 +51,9 @@ int ReadLogFile(const std::string& path, std::string& out) {
 }
 
 int AppendToLogFile(const std::string& path, std::string_view bytes) {
-  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, kNewLogMode));
+  // Non-blocking, so that a pipe planted under the log's name cannot hold the
+  // scan; anything but a regular file is refused below.
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, kNewLogMode));
   if (!fd) return -3;
   struct stat st {};
   if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return -3;
@@ -68,8 +70,11 @@ int ReplaceLogFile(const std::string& path, std::string_view bytes) {
 }
 
 int ProbeLogFile(const std::string& path) {
-  UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kNewLogMode));
+  UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, kNewLogMode));
   if (!fd) return errno;
+  struct stat st {};
+  if (::fstat(fd.Get(), &st) != 0) return errno;
+  if (!S_ISREG(st.st_mode)) return EINVAL;
   return CloseChecked(fd) ? 0 : errno;
 }
 
