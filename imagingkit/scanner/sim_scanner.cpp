@@ -1,0 +1,412 @@
+#include "imagingkit/scanner/sim_scanner.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "imagingkit/scanner/scanner_limits.h"
+#include "imagingkit/scanner/scanner_status.h"
+
+namespace vd::scanner {
+namespace {
+
+using vd::pixkit::TagStore;
+
+// Tags whose values belong to one stream (switched by tag 1690).
+constexpr std::array<uint16_t, 13> kStreamTags{
+    TAG_BITSPERSAMPLE, TAG_SAMPLESPERPIXEL, TAG_COMPRESSION,  TAG_XRESOLUTION,
+    TAG_YRESOLUTION,   TAG_DITHER,          kTagDropOut,      kTagColourEnhance,
+    kTagCustomColour,  kTagCustomColourRange, kTagTextEnhance, kTagTextEnhanceMode,
+    kTagAutoPageType};
+
+constexpr int32_t kDefaultJpegQuality = 75;
+
+std::vector<intptr_t> Range(intptr_t from, intptr_t to) {
+  std::vector<intptr_t> v;
+  for (intptr_t i = from; i <= to; ++i) v.push_back(i);
+  return v;
+}
+
+}  // namespace
+
+SimScanner::SimScanner(SimScript script) : script_(std::move(script)) {
+  DefineTags();
+  UpdateFeeder();
+}
+
+void SimScanner::DefineTags() {
+  TagStore& t = tags_;
+  const auto list = [&](uint16_t tag, intptr_t def, std::vector<intptr_t> choices) {
+    t.DefineLong(tag, def);
+    t.SetChoiceList(tag, std::move(choices));
+  };
+  const auto range = [&](uint16_t tag, intptr_t def, intptr_t lo, intptr_t hi, intptr_t step) {
+    t.DefineLong(tag, def);
+    t.SetChoiceRange(tag, lo, hi, step);
+  };
+  const auto read_only = [&](uint16_t tag, intptr_t def) {
+    t.DefineLong(tag, def);
+    t.SetReadOnly(tag, true);
+  };
+
+  // Image format (per stream).
+  list(TAG_SAMPLESPERPIXEL, 1, {1, 3});
+  list(TAG_BITSPERSAMPLE, 1, {1, 8});
+  list(TAG_COMPRESSION, PIX_COMPRESSION_NONE, {PIX_COMPRESSION_NONE, PIX_COMPRESSION_JPEG});
+  list(TAG_XRESOLUTION, 200, {100, 150, 200, 240, 300, 400, 600});
+  list(TAG_YRESOLUTION, 200, {100, 150, 200, 240, 300, 400, 600});
+  t.DefineText(TAG_DITHER, "Line art");
+  t.SetChoiceTexts(TAG_DITHER, {"Line art", "Halftone", "Error diffusion"});
+  read_only(TAG_IMAGEWIDTH, 0);
+  read_only(TAG_IMAGELENGTH, 0);
+  read_only(TAG_PHOTOMETRICINTERPRETATION, PIX_PHOTOMETRIC_WHITE_IS_ZERO);
+  range(TAG_BRIGHTNESS, 128, 1, 255, 1);
+  range(TAG_CONTRAST, 128, 1, 255, 1);
+  list(kTagDropOut, 0, Range(0, 4));
+  list(kTagColourEnhance, 0, Range(0, 4));
+  range(kTagCustomColour, 255, 0, 0xFFFFFF, 1);
+  range(kTagCustomColourRange, 16, 0, 255, 1);
+  list(kTagTextEnhance, 0, {0, 1});
+  list(kTagTextEnhanceMode, 0, Range(0, 3));
+  list(kTagAutoPageType, 0, {0, 1});
+  t.DefineLong(TAG_JPEGQUALITY, kDefaultJpegQuality);  // a quality or a kit level: no choices
+
+  // Paper handling.
+  t.DefineLong(TAG_PAGESIZE, 1);
+  {
+    std::vector<intptr_t> values;
+    std::vector<std::string> names;
+    for (const auto& size : kSimPageSizes) {
+      values.push_back(size.value);
+      names.emplace_back(size.name);
+    }
+    t.SetChoiceList(TAG_PAGESIZE, values);
+    t.SetChoiceTexts(TAG_PAGESIZE, names);
+  }
+  read_only(kTagPageSizeList, 1);
+  t.DefineLong(TAG_SCANTYPE, 1);
+  t.SetChoiceList(TAG_SCANTYPE, Range(0, 6));
+  t.SetChoiceTexts(TAG_SCANTYPE, {"Automatic", "Front", "Flatbed", "Front (feeder)", "Duplex",
+                                  "Either side", "Back"});
+  read_only(TAG_FEEDER, 0);
+  list(TAG_SCANAHEAD, 0, {0, 1});
+  range(kTagPageLimit, 0, 0, 9999, 1);
+  read_only(kTagFeederFace, 0);
+  list(kTagBlankSkip, 0, {0, 1});
+  list(kTagFoldLargeSize, 0, {0, 1});
+  list(kTagDeskew, 0, {0, 1});
+  list(kTagScanOption, 0, {0, 1});
+  list(kTagScanKind, 0, {0, 1, 2});
+  t.DefineText(TAG_SCANNERID, script_.name);
+  t.SetReadOnly(TAG_SCANNERID, true);
+
+  // Streams.
+  list(TAG_STREAM, 1, {1, 2, -1, -2, 0});
+  range(kTagFrontStreams, 1, 1, 2, 1);
+  range(kTagBackStreams, 1, 1, 2, 1);
+  t.DefinePointer(TAG_CUSTOMCOLOR_RECORD);
+
+  // Separation, barcodes, imprinter.
+  list(kTagSeparationMode, 0, Range(0, 4));
+  t.DefineLong(kTagSeparationFound, 0);
+  list(kTagSeparation5314, 0, {0, 1});
+  list(kTagAutoNewFile, 0, {0, 1, 2});
+  list(kTagBarcode, 0, {0, 1});
+  list(kTagImprinter, 0, {0, 39});
+  list(kTagImprinterPosition, 0, {0, 1});
+  list(kTagImprinter4204, 0, {0, 1});
+  list(kTagImprinter5335, 0, {0, 1});
+}
+
+size_t SimScanner::StreamSlot(int16_t stream) {
+  switch (stream) {
+    case 2: return 1;
+    case -1: return 2;
+    case -2: return 3;
+    default: return 0;  // 1, and 0 which means the first stream
+  }
+}
+
+intptr_t SimScanner::Long(uint16_t tag) const {
+  intptr_t value = 0;
+  tags_.GetLong(tag, 0, value);
+  return value;
+}
+
+void SimScanner::SwitchStream(int16_t to) {
+  const size_t from_slot = StreamSlot(stream_);
+  const size_t to_slot = StreamSlot(to);
+  stream_ = to;
+  if (from_slot == to_slot) return;
+  auto& saved = stream_values_[from_slot];
+  for (uint16_t tag : kStreamTags) {
+    if (tag == TAG_DITHER) continue;  // text: shared by the streams
+    saved[tag] = Long(tag);
+  }
+  stream_known_[from_slot] = true;
+  if (!stream_known_[to_slot]) {
+    // A stream never selected starts with the values of the one before.
+    stream_values_[to_slot] = saved;
+    stream_known_[to_slot] = true;
+    return;
+  }
+  for (const auto& [tag, value] : stream_values_[to_slot]) tags_.StoreLong(tag, 0, value);
+}
+
+intptr_t SimScanner::StreamLong(int16_t stream, uint16_t tag) const {
+  const size_t slot = StreamSlot(stream);
+  if (slot == StreamSlot(stream_) || !stream_known_[slot]) return Long(tag);
+  const auto it = stream_values_[slot].find(tag);
+  return it == stream_values_[slot].end() ? Long(tag) : it->second;
+}
+
+void SimScanner::Announce(int16_t stream) {
+  tags_.StoreLong(TAG_STREAM, 0, stream);
+  SwitchStream(stream);
+}
+
+void SimScanner::UpdateFeeder() {
+  const bool paper = next_sheet_ < script_.sheets.size() || !sheet_images_.empty();
+  tags_.StoreLong(TAG_FEEDER, 0, script_.feeder_bits | (paper ? 0x10000 : 0));
+}
+
+bool SimScanner::SeparationOn() const {
+  return Long(kTagSeparationMode) != 0 || Long(kTagSeparation5314) != 0;
+}
+
+bool SimScanner::ImprinterOn() const {
+  return Long(kTagImprinter) == 39 || Long(kTagImprinter4204) != 0 ||
+         Long(kTagImprinter5335) != 0;
+}
+
+pix_status SimScanner::OnTagSet(uint16_t tag, int16_t qualifier) {
+  (void)qualifier;
+  switch (tag) {
+    case TAG_STREAM: {
+      const intptr_t value = Long(TAG_STREAM);
+      SwitchStream(static_cast<int16_t>(value == 0 ? 1 : value));
+      break;
+    }
+    case TAG_XRESOLUTION:
+      // Square pixels: the vertical resolution follows.
+      tags_.StoreLong(TAG_YRESOLUTION, 0, Long(TAG_XRESOLUTION));
+      break;
+    case kTagPageLimit:
+      pages_since_limit_ = 0;
+      break;
+    default:
+      break;
+  }
+  return PIX_OK;
+}
+
+pix_status SimScanner::PageLoaded(int32_t& state) {
+  state = (next_sheet_ < script_.sheets.size() || !sheet_images_.empty()) ? 2 : 0;
+  return PIX_OK;
+}
+
+std::vector<SimScanner::Image> SimScanner::ImagesOfSheet(const SimSheet& sheet) const {
+  const intptr_t scan_type = Long(TAG_SCANTYPE);
+  const bool front = scan_type != 6;
+  const bool back = scan_type == 4 || scan_type == 6;
+  const bool two_front = Long(kTagFrontStreams) >= 2;
+  const bool two_back = Long(kTagBackStreams) >= 2;
+  const bool skip_blank = Long(kTagBlankSkip) != 0;
+  std::vector<Image> images;
+  if (front && !(skip_blank && sheet.front.blank)) {
+    images.push_back({1});
+    if (two_front) images.push_back({2});
+  }
+  if (back && !(skip_blank && sheet.back.blank)) {
+    images.push_back({-1});
+    if (two_back) images.push_back({-2});
+  }
+  return images;
+}
+
+pix_status SimScanner::StartPage(PixPageInfo& page) {
+  if (current_) Cancel();  // a page left unfinished is thrown away
+  // Feed sheets until one gives an image (blank skip may swallow a sheet).
+  while (sheet_images_.empty()) {
+    const intptr_t limit = Long(kTagPageLimit);
+    if (limit > 0 && pages_since_limit_ >= limit) {
+      delivered_in_batch_ = false;
+      pages_since_limit_ = 0;
+      return PIX_ERR_END_OF_BATCH;
+    }
+    if (next_sheet_ >= script_.sheets.size()) {
+      const pix_status status = delivered_in_batch_ ? PIX_ERR_FEEDER_EMPTY : PIX_ERR_NOPAPER;
+      delivered_in_batch_ = false;
+      return status;
+    }
+    SimSheet& sheet = script_.sheets[next_sheet_];
+    if (sheet.fault == SimFault::cover_open || sheet.fault == SimFault::io) {
+      // Reported once; the sheet stays in the feeder for the next try.
+      const auto detail = sheet.fault == SimFault::cover_open ? kFaultCoverOpen : kFaultIo;
+      sheet.fault = SimFault::none;
+      return ScannerFault(detail);
+    }
+    sheet_index_ = next_sheet_++;
+    sheet_images_ = ImagesOfSheet(sheet);
+    if (!sheet_images_.empty() && sheet.separation != SimSeparation::none && SeparationOn()) {
+      sheet_images_.resize(1);  // a separation sheet is reported once, on its first image
+    }
+    UpdateFeeder();
+  }
+
+  const Image image = sheet_images_.front();
+  sheet_images_.erase(sheet_images_.begin());
+  Announce(image.stream);
+  const SimSheet& sheet = script_.sheets[sheet_index_];
+
+  Current c;
+  c.image = image;
+  c.sheet = sheet_index_;
+  c.blank = image.back() ? sheet.back.blank : sheet.front.blank;
+  int32_t samples = static_cast<int32_t>(Long(TAG_SAMPLESPERPIXEL));
+  int32_t bits = static_cast<int32_t>(Long(TAG_BITSPERSAMPLE));
+  if (Long(kTagAutoPageType) == 1) {
+    // Automatic page type: the sheet decides colour, grey or black and white.
+    samples = sheet.kind == SimPageKind::colour ? 3 : 1;
+    bits = sheet.kind == SimPageKind::bw ? 1 : 8;
+  }
+  if (samples == 3) bits = 8;
+  const int32_t dpi = static_cast<int32_t>(
+      std::clamp<intptr_t>(Long(TAG_XRESOLUTION), kMinSimResolution, kMaxSimResolution));
+  SimPageSize size = kSimPageSizes[0];
+  for (const auto& s : kSimPageSizes) {
+    if (s.value == Long(TAG_PAGESIZE)) size = s;
+  }
+  c.raster.width = static_cast<int32_t>(std::lround(size.width_mm * dpi / 25.4));
+  c.raster.length = static_cast<int32_t>(std::lround(size.length_mm * dpi / 25.4));
+  c.raster.bits = bits;
+  c.raster.samples = samples;
+  const bool first_image_of_sheet =
+      image.stream == 1 || (image.stream == -1 && Long(TAG_SCANTYPE) == 6);
+  if (sheet.fault == SimFault::jam && first_image_of_sheet) c.jam_line = c.raster.length / 2;
+
+  int32_t compression = PIX_COMPRESSION_NONE;
+  if (Long(TAG_COMPRESSION) == PIX_COMPRESSION_JPEG && bits == 8 && c.jam_line < 0) {
+    const intptr_t q = Long(TAG_JPEGQUALITY);
+    const int quality = (q >= 1 && q <= 100) ? static_cast<int>(q) : kDefaultJpegQuality;
+    if (!SimEncodeJpeg(c.raster, static_cast<int>(c.sheet), image.back(), c.blank, quality,
+                       c.jpeg)) {
+      return PIX_ERR_SOFTWARE;
+    }
+    compression = PIX_COMPRESSION_JPEG;
+  }
+
+  page = {};
+  page.width = c.raster.width;
+  page.length = c.raster.length;
+  page.bits_per_sample = bits;
+  page.compression = compression;
+  page.photometric = samples == 3  ? PIX_PHOTOMETRIC_BGR
+                     : bits == 1   ? PIX_PHOTOMETRIC_WHITE_IS_ZERO
+                                   : PIX_PHOTOMETRIC_BLACK_IS_ZERO;
+  page.orientation = 1;
+  page.samples_per_pixel = samples;
+  page.x_resolution = {dpi, 1};
+  page.y_resolution = {dpi, 1};
+  page.planar = 1;
+  page.bytes_per_line =
+      compression == PIX_COMPRESSION_NONE ? static_cast<int32_t>(c.raster.BytesPerLine()) : 0;
+
+  tags_.StoreLong(TAG_IMAGEWIDTH, 0, page.width);
+  tags_.StoreLong(TAG_IMAGELENGTH, 0, page.length);
+  tags_.StoreLong(TAG_PHOTOMETRICINTERPRETATION, 0, page.photometric);
+  tags_.StoreLong(kTagFeederFace, 0, image.back() ? 1 : 0);
+  c.line_buffer.resize(static_cast<size_t>(c.raster.BytesPerLine()));
+  c.line_sent = c.line_buffer.size();  // nothing pending
+  current_ = std::move(c);
+  return PIX_OK;
+}
+
+pix_status SimScanner::ReadData(std::span<uint8_t> buffer, size_t& bytes) {
+  bytes = 0;
+  if (!current_) return PIX_ERR_SEQUENCE;
+  Current& c = *current_;
+  if (!c.jpeg.empty()) {
+    const size_t n = std::min(buffer.size(), c.jpeg.size() - c.jpeg_sent);
+    std::memcpy(buffer.data(), c.jpeg.data() + c.jpeg_sent, n);
+    c.jpeg_sent += n;
+    bytes = n;
+    return PIX_OK;
+  }
+  const size_t line_bytes = c.line_buffer.size();
+  while (bytes < buffer.size()) {
+    if (c.line_sent < line_bytes) {
+      const size_t n = std::min(buffer.size() - bytes, line_bytes - c.line_sent);
+      std::memcpy(buffer.data() + bytes, c.line_buffer.data() + c.line_sent, n);
+      c.line_sent += n;
+      bytes += n;
+      continue;
+    }
+    if (c.line >= c.raster.length) break;
+    if (c.line == c.jam_line) {
+      if (bytes > 0) return PIX_OK;  // hand over what came before the jam first
+      // The jammed sheet is lost; the rest of the feeder stays.
+      sheet_images_.clear();
+      current_.reset();
+      delivered_in_batch_ = false;
+      Announce(Long(TAG_SCANTYPE) == 6 ? -1 : 1);
+      UpdateFeeder();
+      return ScannerFault(kFaultJam);
+    }
+    SimFillLine(c.raster, static_cast<int>(c.sheet), c.image.back(), c.blank, c.line,
+                c.line_buffer);
+    ++c.line;
+    c.line_sent = 0;
+  }
+  return PIX_OK;
+}
+
+pix_status SimScanner::EndPage(vd::pixkit::ScanPageEnd& end) {
+  end = {};
+  if (!current_) return PIX_ERR_SEQUENCE;
+  const Current c = std::move(*current_);
+  current_.reset();
+  const SimSheet& sheet = script_.sheets[c.sheet];
+  const bool primary = c.image.stream == 1 || c.image.stream == -1;
+  if (primary && Long(kTagBarcode) != 0) {
+    const SimSide& side = c.image.back() ? sheet.back : sheet.front;
+    for (const auto& b : side.barcodes) {
+      end.events.push_back({vd::pixkit::ScanPageEvent::Kind::barcode, b.barcode_type, b.x, b.y, b.text});
+    }
+  }
+  if (c.image.stream == 1 && ImprinterOn() && !sheet.imprint.empty()) {
+    end.events.push_back({vd::pixkit::ScanPageEvent::Kind::text, 0, 0, 0, sheet.imprint});
+  }
+  ++pages_since_limit_;
+  delivered_in_batch_ = true;
+
+  pix_status status = PIX_OK;
+  if (sheet.separation != SimSeparation::none && SeparationOn()) {
+    tags_.StoreLong(kTagSeparationFound, 0, 1);
+    if (sheet.separation == SimSeparation::stop) {
+      status = PixStatusMake(static_cast<int16_t>(PIX_ERR_JOB_SEPARATION), 0);
+    }
+  }
+  // Tag 1690 names the stream of the image that comes next.
+  if (!sheet_images_.empty()) {
+    Announce(sheet_images_.front().stream);
+  } else {
+    Announce(Long(TAG_SCANTYPE) == 6 ? -1 : 1);
+  }
+  UpdateFeeder();
+  return status;
+}
+
+void SimScanner::Cancel() {
+  if (!current_) return;
+  // The sheet under way is ejected: its remaining images are not delivered.
+  current_.reset();
+  sheet_images_.clear();
+  delivered_in_batch_ = false;
+  Announce(Long(TAG_SCANTYPE) == 6 ? -1 : 1);
+  UpdateFeeder();
+}
+
+std::string SimScanner::ErrorText(uint16_t detail) const { return ScannerFaultText(detail); }
+
+}  // namespace vd::scanner

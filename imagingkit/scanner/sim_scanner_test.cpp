@@ -1,0 +1,349 @@
+// SimScanner through the kit: a scanner driver loaded by name, its tags set
+// by messages, zone runs into the kit's test sink.
+#include "imagingkit/scanner/sim_scanner.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <csetjmp>
+#include <jpeglib.h>
+
+#include "imagingkit/kit_test_support.h"
+#include "imagingkit/pixkit.h"
+#include "imagingkit/scanner/scanner_catalogue.h"
+#include "imagingkit/scanner/scanner_status.h"
+
+namespace vd::scanner {
+namespace {
+
+using vd::pixkit::testing::Sink;
+
+int g_yields = 0;
+int g_cancel_at = -1;
+int CancellingYield() {
+  ++g_yields;
+  return g_yields == g_cancel_at ? PIX_ERR_CANCEL : 0;
+}
+
+class SimScannerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(PixdfltInit(), PIX_OK);
+    ASSERT_EQ(RegisterScannerDrivers(), PIX_OK);
+    vd::pixkit::testing::RegisterTestSink();
+    Sink() = {};
+    g_yields = 0;
+    g_cancel_at = -1;
+  }
+  void TearDown() override {
+    PixDrvUnloadPipe(&scanner_);
+    PixDrvUnload(&sink_);
+    PixdfltDone();
+  }
+  // Loads a scanner running `script` linked to the test sink; small pages
+  // (A5 at 100 dpi) keep the runs quick.
+  void Load(const std::string& script) {
+    std::string error;
+    ASSERT_EQ(RegisterSimScannerScript("SIMTEST", script, &error), PIX_OK) << error;
+    ASSERT_EQ(PixDrvLoad(0, "SIMTEST", &scanner_), PIX_OK);
+    ASSERT_EQ(PixDrvInitialize(&scanner_, "SIMTEST", nullptr), PIX_OK);
+    ASSERT_EQ(PixDrvLoad(0, "TESTSINK", &sink_), PIX_OK);
+    ASSERT_EQ(PixDrvAppend(&scanner_, &sink_), PIX_OK);
+    Set(TAG_PAGESIZE, 2);
+    Set(TAG_XRESOLUTION, 100);
+  }
+  void Set(uint16_t tag, intptr_t value) {
+    ASSERT_EQ(PixDrvSend(&scanner_, PIXMSG_TAGSETLONG, tag, value), PIX_OK) << "tag " << tag;
+  }
+  intptr_t Get(uint16_t tag) {
+    intptr_t v = -12345;
+    EXPECT_EQ(PixDrvSend(&scanner_, PIXMSG_TAGGETLONG, tag, reinterpret_cast<intptr_t>(&v)), PIX_OK);
+    return v;
+  }
+  pix_status Zone() { return PixRunZone(&scanner_, nullptr, 8192); }
+  int32_t PageState() {
+    int32_t state = -1;
+    EXPECT_EQ(PixDrvSend(&scanner_, PIXMSG_DRVPAGELOADED, 1, reinterpret_cast<intptr_t>(&state)),
+              PIX_OK);
+    return state;
+  }
+
+  PixDrvHandle scanner_{}, sink_{};
+};
+
+TEST_F(SimScannerTest, BatchDeliversEachSheetThenReportsTheEmptyFeeder) {
+  Load("sheets 3");
+  Set(TAG_BITSPERSAMPLE, 1);
+  EXPECT_EQ(Get(TAG_FEEDER) & 0x10003, 0x10003);
+  EXPECT_EQ(PageState(), 2);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(Zone(), PIX_OK) << i;
+  ASSERT_EQ(Sink().pages.size(), 3u);
+  for (const auto& p : Sink().pages) {
+    EXPECT_TRUE(p.ended);
+    EXPECT_EQ(p.start.width, 583);  // 148 mm at 100 dpi
+    EXPECT_EQ(p.start.length, 827);
+    EXPECT_EQ(p.start.bits_per_sample, 1);
+    EXPECT_EQ(p.start.samples_per_pixel, 1);
+    EXPECT_EQ(p.start.photometric, PIX_PHOTOMETRIC_WHITE_IS_ZERO);
+    EXPECT_EQ(p.start.x_resolution.numerator, 100);
+    EXPECT_EQ(p.start.y_resolution.numerator, 100);  // follows the horizontal one
+    EXPECT_EQ(p.data.size(), 73u * 827u);
+  }
+  EXPECT_NE(Sink().pages[0].data, Sink().pages[1].data);  // each sheet its own picture
+  EXPECT_EQ(Get(TAG_FEEDER) & 0x10000, 0);
+  EXPECT_EQ(PageState(), 0);
+  EXPECT_EQ(Zone(), PIX_ERR_FEEDER_EMPTY);
+  // A new batch on the empty feeder: no paper at all.
+  EXPECT_EQ(Zone(), PIX_ERR_NOPAPER);
+  EXPECT_EQ(Sink().pages.size(), 3u);
+}
+
+TEST_F(SimScannerTest, RefusedValuesLeaveTheTagAlone) {
+  Load("sheets 1");
+  EXPECT_LT(PixDrvSend(&scanner_, PIXMSG_TAGSETLONG, TAG_BITSPERSAMPLE, 4), 0);
+  EXPECT_LT(PixDrvSend(&scanner_, PIXMSG_TAGSETLONG, TAG_FEEDER, 0), 0);  // read-only
+  EXPECT_EQ(Get(TAG_BITSPERSAMPLE), 1);
+  // Multi-stream capability: the maximum of 1708 is above 1.
+  intptr_t max = 0;
+  ASSERT_EQ(PixDrvSend(&scanner_, PIXMSG_CHOICEGETLONG,
+                       static_cast<intptr_t>(kTagFrontStreams) |
+                           (static_cast<intptr_t>(static_cast<uint16_t>(PIX_CHOICE_MAX)) << 16),
+                       reinterpret_cast<intptr_t>(&max)),
+            PIX_OK);
+  EXPECT_EQ(max, 2);
+  char id[64] = {};
+  ASSERT_EQ(PixDrvSend(&scanner_, PIXMSG_TAGGETASCII,
+                       TAG_SCANNERID | (static_cast<intptr_t>(sizeof id) << 16),
+                       reinterpret_cast<intptr_t>(id)),
+            PIX_OK);
+  EXPECT_STREQ(id, "DIRURO SimScanner S-100");
+}
+
+TEST_F(SimScannerTest, StreamsComeInOrderWithTheirOwnFormats) {
+  Load("sheets 2");
+  Set(TAG_SCANTYPE, 4);  // both sides
+  Set(kTagFrontStreams, 2);
+  Set(kTagBackStreams, 2);
+  struct StreamFormat {
+    int16_t stream;
+    intptr_t samples, bits, dpi;
+  };
+  const StreamFormat formats[] = {
+      {1, 3, 8, 100}, {2, 1, 1, 200}, {-1, 1, 8, 150}, {-2, 1, 1, 100}};
+  for (const auto& f : formats) {
+    Set(TAG_STREAM, f.stream);
+    Set(TAG_SAMPLESPERPIXEL, f.samples);
+    Set(TAG_BITSPERSAMPLE, f.bits);
+    Set(TAG_XRESOLUTION, f.dpi);
+  }
+  Set(TAG_STREAM, 1);
+  // Each stream kept its own values.
+  for (const auto& f : formats) {
+    Set(TAG_STREAM, f.stream);
+    EXPECT_EQ(Get(TAG_BITSPERSAMPLE), f.bits) << f.stream;
+    EXPECT_EQ(Get(TAG_XRESOLUTION), f.dpi) << f.stream;
+  }
+  Set(TAG_STREAM, 1);
+  for (int sheet = 0; sheet < 2; ++sheet) {
+    for (const auto& f : formats) {
+      SCOPED_TRACE("sheet " + std::to_string(sheet) + " stream " + std::to_string(f.stream));
+      // The scanner names the stream of the coming image before the zone.
+      EXPECT_EQ(Get(TAG_STREAM), f.stream);
+      ASSERT_EQ(Zone(), PIX_OK);
+      const auto& p = Sink().pages.back();
+      EXPECT_EQ(p.start.samples_per_pixel, f.samples);
+      EXPECT_EQ(p.start.bits_per_sample, f.bits);
+      EXPECT_EQ(p.start.x_resolution.numerator, f.dpi);
+      EXPECT_EQ(p.start.photometric, f.samples == 3 ? PIX_PHOTOMETRIC_BGR
+                                     : f.bits == 1  ? PIX_PHOTOMETRIC_WHITE_IS_ZERO
+                                                    : PIX_PHOTOMETRIC_BLACK_IS_ZERO);
+      EXPECT_EQ(Get(kTagFeederFace), f.stream < 0 ? 1 : 0);
+    }
+  }
+  EXPECT_EQ(Sink().pages.size(), 8u);
+  EXPECT_EQ(Zone(), PIX_ERR_FEEDER_EMPTY);
+}
+
+TEST_F(SimScannerTest, SeparationSheetsFollowTheDetectionMode) {
+  const char* script =
+      "sheet\n"
+      "sheet separation=stop\n"
+      "sheet separation=mark\n"
+      "sheet\n";
+  struct Case {
+    intptr_t mode;
+    bool detected;
+  };
+  for (const Case c : {Case{0, false}, Case{2, true}}) {
+    SCOPED_TRACE(c.mode);
+    Sink() = {};
+    PixDrvUnloadPipe(&scanner_);
+    PixDrvUnload(&sink_);
+    Load(script);
+    Set(kTagSeparationMode, c.mode);
+    Set(TAG_SCANTYPE, 4);  // a separation sheet gives one image, not two
+    EXPECT_EQ(Zone(), PIX_OK);
+    EXPECT_EQ(Zone(), PIX_OK);  // back of sheet 1
+    EXPECT_EQ(Get(kTagSeparationFound), 0);
+    const pix_status sep = Zone();
+    if (c.detected) {
+      EXPECT_EQ(PixStatusCode(sep), PIX_ERR_JOB_SEPARATION);
+      EXPECT_TRUE(Sink().pages.back().ended);  // the sheet itself was delivered
+      EXPECT_EQ(Get(kTagSeparationFound), 1);
+      Set(kTagSeparationFound, 0);
+      EXPECT_EQ(Zone(), PIX_OK);  // the marked sheet: a page, flagged by 1448
+      EXPECT_EQ(Get(kTagSeparationFound), 1);
+      Set(kTagSeparationFound, 0);
+      EXPECT_EQ(Sink().pages.size(), 4u);
+    } else {
+      EXPECT_EQ(sep, PIX_OK);
+      EXPECT_EQ(Get(kTagSeparationFound), 0);
+    }
+  }
+}
+
+TEST_F(SimScannerTest, BarcodesAndImprintedTextsTravelWithTheirPage) {
+  Load("sheet barcode=6:\"INV 42\"@120,300 barcode=3:X9 imprint=\"0007\"\n"
+       "sheet back.barcode=1:BACK\n"
+       "sheet barcode=2:OFF\n");
+  Set(kTagBarcode, 1);
+  Set(kTagImprinter, 39);
+  Set(TAG_SCANTYPE, 4);
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(Zone(), PIX_OK);
+  const auto& pages = Sink().pages;
+  ASSERT_EQ(pages.size(), 4u);
+  ASSERT_EQ(pages[0].barcodes.size(), 2u);
+  EXPECT_EQ(pages[0].barcodes[0].type, 6);
+  EXPECT_EQ(pages[0].barcodes[0].x, 120);
+  EXPECT_EQ(pages[0].barcodes[0].y, 300);
+  EXPECT_EQ(pages[0].barcode_texts[0], "INV 42");
+  EXPECT_EQ(pages[0].barcode_texts[1], "X9");
+  EXPECT_TRUE(pages[1].barcodes.empty());
+  EXPECT_TRUE(pages[2].barcodes.empty());
+  ASSERT_EQ(pages[3].barcode_texts.size(), 1u);
+  EXPECT_EQ(pages[3].barcode_texts[0], "BACK");
+  const auto& m = Sink().messages;
+  EXPECT_EQ(std::count(m.begin(), m.end(), uint32_t{PIXMSG_TEXTDATA}), 1);
+  // With barcode reading off, no results travel.
+  Set(kTagBarcode, 0);
+  Set(TAG_SCANTYPE, 1);
+  ASSERT_EQ(Zone(), PIX_OK);
+  EXPECT_TRUE(Sink().pages.back().barcodes.empty());
+}
+
+TEST_F(SimScannerTest, JamMidBatchKeepsEarlierPagesAndTheFeederGoesOn) {
+  Load("sheets 2\nsheet jam\nsheet\n");
+  ASSERT_EQ(Zone(), PIX_OK);
+  ASSERT_EQ(Zone(), PIX_OK);
+  const pix_status jam = Zone();
+  EXPECT_EQ(PixStatusCode(jam), PIX_ERR_SCANNER);
+  EXPECT_EQ(jam & 0xFFFF, kFaultJam);
+  char text[512] = {};
+  ASSERT_EQ(PixErrorText(0, &scanner_, static_cast<pix_status>(0xFF800000u | kFaultJam), text,
+                         sizeof text),
+            PIX_OK);
+  EXPECT_NE(std::string(text).find("jam"), std::string::npos) << text;
+  ASSERT_EQ(Sink().pages.size(), 3u);
+  EXPECT_TRUE(Sink().pages[0].ended);
+  EXPECT_TRUE(Sink().pages[1].ended);
+  EXPECT_FALSE(Sink().pages[2].ended);  // the jammed sheet is not a page
+  EXPECT_EQ(Sink().pages[0].data.size(), 73u * 827u);  // 1-bit lines
+  // After the jam is cleared the next sheet scans.
+  EXPECT_EQ(PageState(), 2);
+  ASSERT_EQ(Zone(), PIX_OK);
+  EXPECT_TRUE(Sink().pages.back().ended);
+  EXPECT_EQ(Zone(), PIX_ERR_FEEDER_EMPTY);
+}
+
+TEST_F(SimScannerTest, CoverOpenIsReportedOnceAndTheSheetStays) {
+  Load("sheet fault=cover\n");
+  EXPECT_EQ(Zone(), ScannerFault(kFaultCoverOpen));
+  EXPECT_TRUE(Sink().pages.empty());
+  ASSERT_EQ(Zone(), PIX_OK);
+  EXPECT_EQ(Sink().pages.size(), 1u);
+}
+
+TEST_F(SimScannerTest, CancelFromTheYieldLosesNothingAlreadyScanned) {
+  Load("sheets 3");
+  Set(TAG_XRESOLUTION, 300);  // a page of several strips
+  ASSERT_EQ(PixDrvSend(&scanner_, PIXMSG_TAGSETPOINTER, TAG_YIELDPROC,
+                       reinterpret_cast<intptr_t>(&CancellingYield)),
+            PIX_OK);
+  ASSERT_EQ(Zone(), PIX_OK);
+  const auto first = Sink().pages[0].data;
+  g_cancel_at = g_yields + 3;  // page yield, then two strips
+  EXPECT_EQ(Zone(), PIX_ERR_CANCEL);
+  ASSERT_EQ(Sink().pages.size(), 2u);
+  EXPECT_TRUE(Sink().pages[0].ended);
+  EXPECT_EQ(Sink().pages[0].data, first);
+  EXPECT_FALSE(Sink().pages[1].ended);
+  // The cut sheet was ejected; the next batch starts with the third.
+  g_cancel_at = -1;
+  ASSERT_EQ(Zone(), PIX_OK);
+  EXPECT_TRUE(Sink().pages.back().ended);
+  EXPECT_EQ(Zone(), PIX_ERR_FEEDER_EMPTY);
+}
+
+TEST_F(SimScannerTest, PageLimitBlankSkipAndAutomaticPageType) {
+  Load("sheet kind=colour\nsheet blank\nsheet kind=bw\nsheet kind=grey\n");
+  Set(kTagBlankSkip, 1);
+  Set(kTagAutoPageType, 1);
+  Set(kTagPageLimit, 2);
+  ASSERT_EQ(Zone(), PIX_OK);
+  ASSERT_EQ(Zone(), PIX_OK);  // the blank sheet was skipped: this is the black-and-white one
+  EXPECT_EQ(Zone(), PIX_ERR_END_OF_BATCH);
+  ASSERT_EQ(Sink().pages.size(), 2u);
+  EXPECT_EQ(Sink().pages[0].start.samples_per_pixel, 3);
+  EXPECT_EQ(Sink().pages[1].start.bits_per_sample, 1);
+  Set(kTagPageLimit, 0);
+  ASSERT_EQ(Zone(), PIX_OK);
+  EXPECT_EQ(Sink().pages[2].start.bits_per_sample, 8);
+  EXPECT_EQ(Sink().pages[2].start.samples_per_pixel, 1);
+}
+
+// Decodes a JPEG stream's dimensions; false when it is not a JPEG stream.
+struct JpegErr {
+  jpeg_error_mgr mgr;
+  jmp_buf jump;
+};
+[[noreturn]] void JumpOut(j_common_ptr c) { longjmp(reinterpret_cast<JpegErr*>(c->err)->jump, 1); }
+bool JpegSize(const std::vector<uint8_t>& data, int& w, int& h, int& comps) {
+  jpeg_decompress_struct d{};
+  JpegErr err{};
+  d.err = jpeg_std_error(&err.mgr);
+  err.mgr.error_exit = JumpOut;
+  if (setjmp(err.jump)) {
+    jpeg_destroy_decompress(&d);
+    return false;
+  }
+  jpeg_create_decompress(&d);
+  jpeg_mem_src(&d, data.data(), static_cast<unsigned long>(data.size()));
+  jpeg_read_header(&d, TRUE);
+  w = static_cast<int>(d.image_width);
+  h = static_cast<int>(d.image_height);
+  comps = d.num_components;
+  jpeg_destroy_decompress(&d);
+  return true;
+}
+
+TEST_F(SimScannerTest, JpegTransferDeliversOneJpegStream) {
+  Load("sheets 2");
+  Set(TAG_BITSPERSAMPLE, 8);
+  Set(TAG_COMPRESSION, PIX_COMPRESSION_JPEG);
+  ASSERT_EQ(Zone(), PIX_OK);
+  Set(TAG_SAMPLESPERPIXEL, 3);
+  ASSERT_EQ(Zone(), PIX_OK);
+  ASSERT_EQ(Sink().pages.size(), 2u);
+  for (int i = 0; i < 2; ++i) {
+    const auto& p = Sink().pages[static_cast<size_t>(i)];
+    EXPECT_EQ(p.start.compression, PIX_COMPRESSION_JPEG);
+    int w = 0, h = 0, comps = 0;
+    ASSERT_TRUE(JpegSize(p.data, w, h, comps));
+    EXPECT_EQ(w, 583);
+    EXPECT_EQ(h, 827);
+    EXPECT_EQ(comps, i == 0 ? 1 : 3);
+  }
+}
+
+}  // namespace
+}  // namespace vd::scanner
