@@ -5,6 +5,7 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <random>
 
 #include "filters/zelfpack/byte_order.h"
 #include "filters/zelfpack/jpeg_layout.h"
@@ -247,6 +248,35 @@ TEST(MakeTiffFromJpegTest, BadInputWritesNothing) {
   EXPECT_EQ(MakeTiffFromJpeg(dir.Path("none/t.tif"), dir.Path("good.jpg")), -1);
   EXPECT_EQ(ReadBytes(tif), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
   EXPECT_EQ(dir.List().size(), 4u);
+}
+
+}  // namespace
+}  // namespace vd::zelfpack
+
+namespace vd::zelfpack {
+namespace {
+
+// Damaged streams, byte by byte: the parser either refuses them or gives
+// places that all lie inside the stream.
+TEST(JpegLayoutTest, DamagedStreamsAreRefusedOrPlacedInside) {
+  for (int kind : {1, 2}) {
+    const auto good = OwnJpeg(kind);
+    std::mt19937 rng(static_cast<std::uint32_t>(kind));
+    for (int round = 0; round < 3000; ++round) {
+      auto j = good;
+      const int changes = 1 + static_cast<int>(rng() % 4);
+      for (int c = 0; c < changes; ++c) j[rng() % std::min<std::size_t>(j.size(), 700)] = static_cast<std::uint8_t>(rng());
+      if (rng() % 4 == 0) j.resize(rng() % j.size());
+      JpegLayout l;
+      if (!ParseJpegLayout(j, l)) continue;
+      ASSERT_LT(l.header_length, j.size());
+      for (int c = 0; c < l.components; ++c) {
+        ASSERT_LE(l.quant_offset[l.component_quant[c]] + 64u, j.size());
+        ASSERT_LE(l.dc_offset[l.component_dc[c]] + 16u, j.size());
+        ASSERT_LE(l.ac_offset[l.component_ac[c]] + 16u, j.size());
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -168,6 +169,50 @@ TEST(ConcatTiffTest, RefusesToGrowPastTwoGigabytes) {
   ASSERT_EQ(::ftruncate(fd, 0x7FFFFFFF - 200), 0);
   ::close(fd);
   EXPECT_EQ(ConcatTiff(target, source), -15003);
+}
+
+}  // namespace
+}  // namespace vd::zelfpack
+
+namespace vd::zelfpack {
+namespace {
+
+// Appended files damaged byte by byte in their directories: each append is
+// refused with the target untouched, or done with every old page intact.
+TEST(ConcatTiffTest, DamagedSourcesNeverHurtTheTarget) {
+  ScratchDir dir;
+  const std::string target = dir.Path("t.tif"), source = dir.Path("s.tif"), bad = dir.Path("bad.tif");
+  testing::WriteTiffWithLibtiff(target, 2, 16, 8, 3, 1);
+  testing::WriteTiffWithLibtiff(source, 2, 12, 6, 2, 2);
+  const auto before = ReadBytes(target);
+  const auto old_pages = ReadTiffPages(target);
+  const auto good = ReadBytes(source);
+  std::mt19937 rng(5);
+  for (int round = 0; round < 400; ++round) {
+    auto s = good;
+    const int changes = 1 + static_cast<int>(rng() % 3);
+    for (int c = 0; c < changes; ++c) {
+      // Mostly inside the directories at the end of libtiff's files.
+      const std::size_t at = rng() % 2 ? s.size() - 1 - rng() % 400 : rng() % s.size();
+      s[at] = static_cast<std::uint8_t>(rng());
+    }
+    testing::WriteBytes(bad, s);
+    const int rc = ConcatTiff(target, bad);
+    ASSERT_TRUE(rc == 0 || rc == 1) << rc;
+    if (rc == 1) {
+      ASSERT_EQ(ReadBytes(target), before);
+      continue;
+    }
+    const auto grown = ReadBytes(target);
+    ASSERT_TRUE(std::equal(before.begin(), before.begin() + 4, grown.begin()));
+    auto pages = ReadTiffPages(target);
+    if (!pages.empty()) {  // a damaged appended page may make libtiff stop; the old ones stay whole
+      ASSERT_GE(pages.size(), old_pages.size());
+      pages.resize(old_pages.size());
+      ExpectSamePages(pages, old_pages);
+    }
+    testing::WriteBytes(target, before);
+  }
 }
 
 }  // namespace

@@ -231,6 +231,33 @@ TEST_F(ZelFPackPipeTest, MultiPageTiffByInsertMode) {
   EXPECT_TRUE(ToolAccepts("tiffinfo -D '" + path + "'"));
 }
 
+// Two writers in one chain (a page saved twice, as TIFF and as JPEG): each
+// keeps its own name, type and page status.
+TEST_F(ZelFPackPipeTest, WritersInOneChainKeepTheirOwnState) {
+  ScratchDir dir;
+  Load("SYNTHPAGES");
+  PixDrvHandle second{};
+  ASSERT_EQ(PixDrvLoad(0, "ZERORURI", &second), PIX_OK);
+  ASSERT_EQ(PixDrvAppend(&head_, &second), PIX_OK);
+  SetName(dir.Path("a.tif"));
+  SetLong(0x701, 1);
+  const std::string jpg = dir.Path("b.jpg");
+  PixDrvSend(&second, PIXMSG_TAGSETASCII, TAG_OUTPUTNAME, reinterpret_cast<intptr_t>(jpg.c_str()));
+  PixDrvSend(&second, PIXMSG_TAGSETLONG, TAG_FILETYPE, 0xB0000);
+  const SynthPage page = MakePage(64, 32, 1, 8, 1, 8);
+  ASSERT_EQ(Scan(page), 0);
+  intptr_t second_status = 1;
+  PixDrvSend(&second, PIXMSG_TAGGETLONG, TAG_ZELFPACK_STATUS, reinterpret_cast<intptr_t>(&second_status));
+  EXPECT_EQ(second_status, 0);
+  const auto pages = ReadTiffPages(dir.Path("a.tif"));
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(pages[0].pixels, page.data);
+  JpegLayout layout;
+  EXPECT_TRUE(ParseJpegLayout(ReadBytes(jpg), layout));
+  PixDrvTailChop(&head_);
+  PixDrvUnload(&second);
+}
+
 // A failed save reaches the host through the status tag; the run itself
 // goes on, and no file is left that is not whole.
 TEST_F(ZelFPackPipeTest, FailedWritesAreReportedThroughTheStatusTag) {
