@@ -10,6 +10,8 @@
 #include "platform/temp_file.h"
 #include "platform/unique_fd.h"
 
+namespace vd::pages {
+
 bool CopyAndSync(int from, int to) {
   if (::lseek(from, 0, SEEK_SET) < 0) return false;
   char buffer[64 * 1024];
@@ -48,3 +50,5 @@ bool CopyFileAtomically(const std::filesystem::path& source, const std::filesyst
   SyncParentFolder(target);
   return true;
 }
+
+}  // namespace vd::pages

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+namespace vd::pages {
+
 // Copies everything from `from` (read from its start) into `to` (written from
 // its current position) and flushes `to`. False on any read or write error;
 // errno tells which.
@@ -18,3 +20,5 @@ void SyncParentFolder(const std::filesystem::path& path);
 // target, so the target is never seen half-written. False, with the target
 // as it was, on any failure.
 bool CopyFileAtomically(const std::filesystem::path& source, const std::filesystem::path& target);
+
+}  // namespace vd::pages

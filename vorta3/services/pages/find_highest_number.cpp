@@ -10,8 +10,10 @@
 #include "vorta3/services/pages/pages_limits.h"
 
 namespace fs = std::filesystem;
+using vd::pages::LeadingNumber;
+using vd::pages::MatchesWildcard;
 
-bool MatchesWildcard(std::string_view name, std::string_view pattern) {
+bool vd::pages::MatchesWildcard(std::string_view name, std::string_view pattern) {
   // Greedy matcher with one backtrack point: linear in practice and never
   // recursive, whatever the pattern holds.
   std::size_t n = 0, p = 0;

@@ -17,5 +17,8 @@
 //            after "_", when not 0.
 int FindHighestNumber(bool folders, std::string_view pattern, std::string_view prefix);
 
+namespace vd::pages {
+
 // The wildcard match used above, exposed for its own tests.
 bool MatchesWildcard(std::string_view name, std::string_view pattern);
+}  // namespace vd::pages

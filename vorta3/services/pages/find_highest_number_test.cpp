@@ -8,6 +8,8 @@
 
 #include "vorta3/services/pages/test_files.h"
 
+using vd::pages::MatchesWildcard;
+
 namespace {
 
 namespace fs = std::filesystem;

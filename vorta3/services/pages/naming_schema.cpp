@@ -13,6 +13,10 @@
 #include "vorta3/services/pages/pages_limits.h"
 #include "vorta3/services/pages/safe_name.h"
 
+using vd::pages::FormatDateTimeText;
+using vd::pages::LeadingNumber;
+using vd::pages::MakeSafeNamePart;
+
 namespace {
 
 constexpr SchemaSetting kProfileDefault{0, 256, 4, 1, 1, 1};
@@ -47,7 +51,7 @@ int DropOutTextNumber(int code) {
 
 }  // namespace
 
-std::string FormatDateTimeText(const vd::platform::LocalTime& t) {
+std::string vd::pages::FormatDateTimeText(const vd::platform::LocalTime& t) {
   char text[64];
   std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d%03d", t.year, t.month, t.day, t.hour, t.minute,
                 t.second, t.millisecond);

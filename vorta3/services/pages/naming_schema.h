@@ -90,5 +90,8 @@ class CNamingSchema {
   std::string baseName_;
 };
 
+namespace vd::pages {
+
 // The local time as the 17-digit date-time text of names.
 std::string FormatDateTimeText(const vd::platform::LocalTime& t);
+}  // namespace vd::pages

@@ -16,6 +16,10 @@
 #include "vorta3/services/pages/pdf_page_access.h"
 #include "vorta3/services/pages/tiff_page_count.h"
 
+using vd::pages::CopyFileAtomically;
+using vd::pages::FileOfReference;
+using vd::pages::SyncParentFolder;
+
 namespace {
 
 // The extension of the file name (after the last "/"), "" when none.

@@ -9,6 +9,9 @@
 #include "platform/text_codec.h"
 #include "vorta3/services/pages/page_reference.h"
 
+using vd::pages::FileOfReference;
+using vd::pages::LeadingNumber;
+
 namespace {
 
 std::string FileOf(const PageInfo& page) {

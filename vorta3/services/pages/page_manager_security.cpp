@@ -10,6 +10,8 @@
 #include "vorta3/services/common/string_helpers.h"
 #include "vorta3/services/pages/page_reference.h"
 
+using vd::pages::FileOfReference;
+
 namespace {
 
 std::string FileOf(const PageInfo& page) {

@@ -5,6 +5,8 @@
 #include <climits>
 #include <cstddef>
 
+namespace vd::pages {
+
 std::string FileOfReference(std::string_view reference) {
   std::string file(reference);
   int page = 0;
@@ -24,3 +26,5 @@ int LeadingNumber(std::string_view text) {
   }
   return static_cast<int>(negative ? -value : value);
 }
+
+}  // namespace vd::pages

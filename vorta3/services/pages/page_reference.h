@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace vd::pages {
+
 // The file of a page reference: the reference without a final "(n)" suffix.
 std::string FileOfReference(std::string_view reference);
 
@@ -11,3 +13,5 @@ std::string FileOfReference(std::string_view reference);
 // (no sign handling beyond an optional '-', stops at the first non-digit,
 // saturates instead of overflowing); 0 when there is none.
 int LeadingNumber(std::string_view text);
+
+}  // namespace vd::pages

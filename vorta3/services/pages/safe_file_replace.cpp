@@ -12,6 +12,9 @@
 #include "vorta3/services/pages/file_copy.h"
 #include "vorta3/services/pages/pages_limits.h"
 
+using vd::pages::CopyAndSync;
+using vd::pages::SyncParentFolder;
+
 CSafeFileReplace g_SafeFileReplace1;
 CSafeFileReplace g_SafeFileReplace2;
 

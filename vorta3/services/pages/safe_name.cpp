@@ -2,6 +2,8 @@
 
 #include "platform/text_codec.h"
 
+namespace vd::pages {
+
 std::string MakeSafeNamePart(std::string_view text, std::size_t maxBytes) {
   std::string name = vd::platform::Utf8Sanitize(text);
   for (char& c : name) {
@@ -20,3 +22,5 @@ std::string MakeSafeNameComponent(std::string_view text, std::size_t maxBytes) {
   if (name.empty() && maxBytes > 0) name = "_";
   return name;
 }
+
+}  // namespace vd::pages

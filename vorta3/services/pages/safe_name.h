@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace vd::pages {
+
 // Makes `text` usable as one folder or file name: malformed UTF-8 bytes
 // become U+FFFD, "/" and NUL become "-", leading dots become "_", an empty
 // result becomes "_", and the result is cut to `maxBytes` at a character
@@ -17,3 +19,5 @@ std::string MakeSafeNameComponent(std::string_view text, std::size_t maxBytes);
 // The same without the empty-name rule: an empty text stays empty (used where
 // an empty part is later joined to a non-empty one).
 std::string MakeSafeNamePart(std::string_view text, std::size_t maxBytes);
+
+}  // namespace vd::pages

@@ -6,6 +6,9 @@
 
 #include "platform/text_codec.h"
 
+using vd::pages::MakeSafeNameComponent;
+using vd::pages::MakeSafeNamePart;
+
 namespace {
 
 TEST(SafeName, OutsideTextsBecomeOneNameInsideTheFolder) {

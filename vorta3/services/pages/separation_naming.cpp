@@ -13,6 +13,9 @@
 #include "vorta3/services/pages/pages_limits.h"
 #include "vorta3/services/pages/safe_name.h"
 
+using vd::pages::FormatDateTimeText;
+using vd::pages::MakeSafeNameComponent;
+
 namespace {
 
 std::string Numbered(const char* format, int n) {

@@ -11,6 +11,8 @@
 #include "vorta3/settings/jobfile/jobfile_limits.h"
 #include "vorta3/settings/jobfile/profile_struct.h"
 
+using vd::pages::LeadingNumber;
+
 namespace {
 
 std::string Key(std::string_view key) { return std::string(key); }
@@ -38,7 +40,7 @@ std::string CJobFile::Section() const {
 
 int CJobFile::WriteStruct(std::string_view key, std::span<const std::uint8_t> data) {
   if (data.size() > vd::jobfile::kMaxPrinterBlobBytes) return -1;
-  return WriteRaw(key, EncodeProfileStruct(data));
+  return WriteRaw(key, vd::jobfile::EncodeProfileStruct(data));
 }
 
 int CJobFile::WriteRaw(std::string_view key, const std::string& value) {
@@ -56,7 +58,7 @@ int CJobFile::WriteInt(std::string_view key, int value) { return WriteString(key
 
 int CJobFile::ReadStruct(std::string_view key, std::vector<std::uint8_t>& out, std::size_t size) {
   const std::string text = vd::platform::GetPrivateProfileString(Section(), key, "", path_);
-  auto bytes = DecodeProfileStruct(text, size);
+  auto bytes = vd::jobfile::DecodeProfileStruct(text, size);
   if (!bytes) return 0;
   out = std::move(*bytes);
   return 1;

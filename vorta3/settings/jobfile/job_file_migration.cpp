@@ -14,6 +14,9 @@
 #include "vorta3/settings/jobfile/job_records.h"
 #include "vorta3/settings/jobfile/jobfile_limits.h"
 
+using vd::pages::CopyFileAtomically;
+using vd::pages::MakeSafeNameComponent;
+
 namespace {
 
 namespace fs = std::filesystem;

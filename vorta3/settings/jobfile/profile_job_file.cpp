@@ -9,6 +9,8 @@
 #include "vorta3/services/pages/safe_name.h"
 #include "vorta3/settings/jobfile/jobfile_limits.h"
 
+using vd::pages::MakeSafeNamePart;
+
 namespace {
 
 std::string DefaultFolder() {

@@ -1,5 +1,7 @@
 #include "vorta3/settings/jobfile/profile_struct.h"
 
+namespace vd::jobfile {
+
 namespace {
 
 constexpr char kHex[] = "0123456789ABCDEF";
@@ -44,3 +46,5 @@ std::optional<std::vector<std::uint8_t>> DecodeProfileStruct(std::string_view te
   bytes.pop_back();
   return bytes;
 }
+
+}  // namespace vd::jobfile

@@ -10,8 +10,12 @@
 #include <string_view>
 #include <vector>
 
+namespace vd::jobfile {
+
 std::string EncodeProfileStruct(std::span<const std::uint8_t> data);
 
 // The bytes, when `text` holds exactly `size` of them with a matching sum;
 // nullopt otherwise.
 std::optional<std::vector<std::uint8_t>> DecodeProfileStruct(std::string_view text, std::size_t size);
+
+}  // namespace vd::jobfile
