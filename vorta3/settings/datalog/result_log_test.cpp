@@ -107,6 +107,32 @@ TEST(ResultBlock, DamagedBlocksGiveWhatWasReadBeforeTheFault) {
   EXPECT_TRUE(datalog::ResultBlockBytes(handle.get()).empty());
 }
 
+// Blocks damaged at random places and cut at random lengths: the readers
+// never read past the block and give no more entries than it can hold.
+TEST(ResultBlock, RandomDamageIsHarmless) {
+  const auto codes = BarcodeBlock({{1, 2, "A1"}, {3, 4, "B22"}, {5, 6, ""}, {7, 8, "DDDD"}});
+  const auto texts = TextBlock({"one", "", "three"});
+  uint32_t state = 99;
+  const auto next = [&] {
+    state = state * 1103515245u + 12345u;
+    return (state >> 16) & 0x7FFF;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    for (const auto* good : {&codes, &texts}) {
+      std::vector<uint8_t> bytes(good->begin(), good->begin() + static_cast<long>(next() % (good->size() + 1)));
+      for (int flips = static_cast<int>(next() % 4); flips > 0 && !bytes.empty(); --flips) {
+        bytes[next() % bytes.size()] = static_cast<uint8_t>(next());
+      }
+      // Exactly sized copies, so the sanitizer sees any read past the end.
+      const auto exact = std::make_unique<uint8_t[]>(bytes.size());
+      std::copy(bytes.begin(), bytes.end(), exact.get());
+      const std::span<const uint8_t> view(exact.get(), bytes.size());
+      EXPECT_LE(datalog::ReadBarcodeBlock(view).size(), bytes.size() / 13);
+      EXPECT_LE(datalog::ReadImprinterBlock(view).size(), bytes.size() / 5);
+    }
+  }
+}
+
 TEST(BarcodeText, CodesTopToBottomThenLeftToRight) {
   CBarcode barcode;
   EXPECT_FALSE(barcode.GetText().has_value()) << "no block";
