@@ -245,6 +245,59 @@ TEST(TarnJpeg, BandsFollowMcuRowsAndEndWithEndOfImage) {
   TarnJpegClose(h);
 }
 
+TEST(TarnJpeg, ProgressivePassesRefineUntilTheLastScan) {
+  EncodeOptions o;
+  o.progressive = true;
+  o.h0 = o.v0 = 2;
+  const auto jpeg = testing::Encode(testing::TestPicture(40, 24, 3, 6), 40, 24, o);
+  const Decoded full = DecodeAll(jpeg);
+  ASSERT_EQ(full.result, kTarnOk);
+  TarnJpegHandle* h = nullptr;
+  ASSERT_EQ(TarnJpegOpen(jpeg.data(), int64_t(jpeg.size()), 0, &h), kTarnOk);
+  std::vector<uint8_t> out(full.pixels.size());
+  TarnJpegImage image;
+  image.width = 40;
+  image.stride = 120;
+  image.bitsPerPixel = 24;
+  image.components = 3;
+  image.data = out.data();
+  int passes = 0;
+  std::vector<uint8_t> previous;
+  TarnResult r = kTarnOk;
+  while ((r = TarnJpegDecodeProgressive(h, &image, 24, 1)) == kTarnOk && passes < 100) {
+    ++passes;
+    if (passes == 1) {
+      EXPECT_NE(out, full.pixels);  // DC only
+    }
+    previous = out;
+  }
+  EXPECT_EQ(r, kTarnMinusOne);  // asked again after the last scan
+  EXPECT_GT(passes, 2);
+  EXPECT_EQ(previous, full.pixels);
+  // Without the keep flag a finished image is not handed out again.
+  ASSERT_EQ(TarnJpegDecodeProgressive(h, &image, 24, 0), kTarnOk);
+  EXPECT_EQ(TarnJpegDecodeProgressive(h, &image, 24, 0), kTarnFailed);
+  // Progressive frames have no reduced sizes and no sequential decode.
+  int32_t w = 0, ht = 0;
+  EXPECT_EQ(TarnJpegGetScaledSize(h, &w, &ht, 1), kTarnUnsupported);
+  EXPECT_EQ(TarnJpegDecode(h, &image, 1), kTarnUnsupported);
+  EXPECT_EQ(TarnJpegDecodeScaled(h, &image, 1, 0), kTarnUnsupported);
+  TarnJpegClose(h);
+}
+
+TEST(TarnJpeg, CorruptAcDataFailsAtFullSizeOnly) {
+  EncodeOptions o;
+  o.components = 1;
+  auto jpeg = testing::Encode(testing::TestPicture(64, 64, 1, 12), 64, 64, o);
+  // Overwrite entropy-coded bytes in the middle with all-ones codes.
+  const size_t sos = jpeg.size() / 2;
+  for (size_t i = sos; i < sos + 8; i += 2) jpeg[i] = 0xFF, jpeg[i + 1] = 0x00;  // stuffed all-ones bits
+  const Decoded full = DecodeAll(jpeg);
+  EXPECT_TRUE(full.result == kTarnBadAcCode || full.result == kTarnBadDcCode) << std::hex << full.result;
+  const Decoded eighth = DecodeAll(jpeg, 0);
+  EXPECT_TRUE(eighth.result == kTarnOk || eighth.result == kTarnBadDcCode) << std::hex << eighth.result;
+}
+
 TEST(TarnJpeg, QueriesAndMarkerBrowsing) {
   EncodeOptions o;
   const auto jpeg = testing::Encode(testing::TestPicture(20, 3, 3, 1), 20, 3, o);

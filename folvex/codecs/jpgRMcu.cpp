@@ -73,14 +73,6 @@ TarnResult DecodeSequential(TarnJpegHandle& h, TarnJpegImage& image, int32_t row
   return result;
 }
 
-}  // namespace folvex::jpg
-
-namespace folvex {
-
-using namespace jpg;
-
-namespace {
-
 TarnResult StartMode(TarnJpegHandle& h, int mode) {
   const int blockSize = 8 >> (3 - mode);
   if (h.decodeMode != mode || ((h.flags & kFlagBrowsed) && h.rowsDelivered == 0)) {
@@ -95,7 +87,11 @@ TarnResult StartMode(TarnJpegHandle& h, int mode) {
   return kTarnOk;
 }
 
-}  // namespace
+}  // namespace folvex::jpg
+
+namespace folvex {
+
+using namespace jpg;
 
 TarnResult TarnJpegDecode(TarnJpegHandle* h, TarnJpegImage* image, int32_t rows) {
   if (!CheckHandle(h) || !image || !image->data) return kTarnInvalid;
@@ -106,17 +102,6 @@ TarnResult TarnJpegDecode(TarnJpegHandle* h, TarnJpegImage* image, int32_t rows)
   if (h->rowsDelivered >= h->height) return kTarnEndOfImage;
   if (image->bitsPerPixel / 8 < h->components) return kTarnUnsupported;
   return DecodeSequential(*h, *image, rows, 8);
-}
-
-TarnResult TarnJpegDecodeScaled(TarnJpegHandle* h, TarnJpegImage* image, int32_t rows, int scale) {
-  if (scale == 3) return TarnJpegDecode(h, image, rows);
-  if (!CheckHandle(h) || !image || !image->data) return kTarnInvalid;
-  if (rows <= 0) return kTarnBadValue;
-  if (h->frameMarker != 0xFFC0 && h->frameMarker != 0xFFC1) return kTarnUnsupported;
-  if (h->precision != 8 || image->bitsPerPixel / 8 < h->components) return kTarnUnsupported;
-  if (scale < 0 || scale > 2) return kTarnBadValue;
-  if (const TarnResult r = StartMode(*h, scale)) return r;
-  return DecodeSequential(*h, *image, rows, 8 >> (3 - scale));
 }
 
 }  // namespace folvex

@@ -219,7 +219,11 @@ TarnResult TarnJpegDecodeProgressive(TarnJpegHandle* h, TarnJpegImage* image, in
       if (!h->scansDone && h->scansRead == 1)
         if (const TarnResult r = Rewind(*h, h->firstScanData, false)) return r;
     }
-    if (flags & 1) h->flags |= kFlagKeepProgressive;
+    // A full decode ends the passes: the image is then handed out once.
+    if (flags & 1)
+      h->flags |= kFlagKeepProgressive;
+    else
+      h->flags &= ~kFlagKeepProgressive;
     rowsLeft = h->height;
   } else if (h->rowsDelivered >= h->height) {
     if (!(h->flags & kFlagKeepProgressive)) return kTarnFailed;
@@ -235,7 +239,9 @@ TarnResult TarnJpegDecodeProgressive(TarnJpegHandle* h, TarnJpegImage* image, in
       if (const TarnResult r = PrepareOutput(*h, 8)) return r;
       h->decodeMode = 3;
     }
-    if (!(flags & 1) || !h->scansDone) {
+    // One more scan per pass when asked (-1 once none is left); otherwise
+    // whatever scans remain.
+    if ((flags & 1) || !h->scansDone) {
       try {
         if (const TarnResult r = DecodeScans(*h, flags & 1)) return r;
       } catch (const std::bad_alloc&) {

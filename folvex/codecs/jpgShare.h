@@ -234,6 +234,9 @@ TarnResult AllocateStore(TarnJpegHandle& h);
 }  // namespace folvex::jpg
 
 namespace folvex::jpg {
+// Fixes the decode mode (0..2 reduced, 3 full); another mode than before, or
+// a stream moved by the marker browser, starts the image again.
+TarnResult StartMode(TarnJpegHandle& h, int mode);
 // Sequential decoding of the next rows at block size 8 (full), 4, 2 or 1.
 TarnResult DecodeSequential(TarnJpegHandle& h, TarnJpegImage& image, int32_t rows, int blockSize);
 }  // namespace folvex::jpg
