@@ -135,6 +135,15 @@ TEST(DataLogRevise, ALogInTheCompatibleFormKeepsItsLines) {
   log.SetEnable(1);
   EXPECT_EQ(log.ReviseString("/s/a.tif", "corrected"), 0);
   EXPECT_EQ(ReadAll(path), old + "\"2024/01/31 09:05:03\",\"/s/a.tif\",\"corrected\"\n");
+
+  // Lines of the compatible form written after normal records (the setting
+  // switched on later) stay where they are, apart from the record before them.
+  const std::string mixed = "\"2024/01/31 09:05:03\",\"/s/a.tif\",\"t\"\n" + old + old +
+                            "\"2024/01/31 09:05:03\",\"/s/b.tif\",\"u\"\n";
+  WriteAllBytes(path, mixed);
+  EXPECT_EQ(log.ReviseString("/s/b.tif", "v"), 0);
+  EXPECT_EQ(ReadAll(path), "\"2024/01/31 09:05:03\",\"/s/a.tif\",\"t\"\n" + old + old +
+                               "\"2024/01/31 09:05:03\",\"/s/b.tif\",\"v\"\n");
 }
 
 TEST(DataLogRevise, FailedSaveIsReportedAndTheOldLogStays) {

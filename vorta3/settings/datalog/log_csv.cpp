@@ -193,30 +193,60 @@ bool IsDateTimeField(std::string_view field) {
   return true;
 }
 
+bool IsCompatibleLine(std::string_view line) {
+  const std::size_t comma = line.find(',');
+  return comma != std::string_view::npos && IsDateTimeField(line.substr(0, comma));
+}
+
 ParsedLog ParseLog(std::string_view s) {
   ParsedLog log;
+  bool afterRecord = false;
   std::size_t at = 0;
   while (at < s.size()) {
     if (auto record = ReadRecord(s, at)) {
       log.Entries.push_back(std::move(record->first));
       at = record->second;
+      afterRecord = true;
       continue;
     }
     std::size_t end = s.find('\n', at);
     end = end == std::string_view::npos ? s.size() : end + 1;
     const std::string_view raw = s.substr(at, end - at);
     at = end;
-    if (log.Entries.empty()) {
-      log.Preamble.append(raw);
-      continue;
-    }
     std::string_view line = raw;
     if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!afterRecord || IsCompatibleLine(line)) {
+      if (!log.Raw.empty() && log.Raw.back().Before == log.Entries.size()) {
+        log.Raw.back().Bytes.append(raw);
+      } else {
+        log.Raw.push_back({log.Entries.size(), std::string(raw)});
+      }
+      afterRecord = false;
+      continue;
+    }
     if (!line.empty() && line.back() == '"') line.remove_suffix(1);
     log.Entries.back().Text.append("\r\n").append(line);
   }
   return log;
+}
+
+std::string FormatLog(const std::vector<LogDataEntry>& entries, const std::vector<RawLine>& raw,
+                      const std::function<bool(const LogDataEntry&)>& keep) {
+  std::string out;
+  std::size_t next = 0;
+  const auto rawBefore = [&](std::size_t index) {
+    for (; next < raw.size() && raw[next].Before <= index; ++next) {
+      out += raw[next].Bytes;
+      if (!out.empty() && out.back() != '\n') out.push_back('\n');
+    }
+  };
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    rawBefore(i);
+    if (keep(entries[i])) out += FormatRecordLine(entries[i].DateTime, entries[i].FileName, entries[i].Text);
+  }
+  rawBefore(entries.size());
+  return out;
 }
 
 }  // namespace datalog

@@ -7,6 +7,8 @@
 // form and the older one, which wrote quotes unchanged.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,17 +40,33 @@ std::string FormatCompatibleLines(std::string_view dateTime, std::string_view fi
 // (which rarely begin with a quote and a digit) do not.
 bool IsDateTimeField(std::string_view field);
 
-// What a log file holds: the records, and any lines before the first record
-// (such as a log written in the compatible form), which a rewrite keeps.
-struct ParsedLog {
-  std::string Preamble;
-  std::vector<LogDataEntry> Entries;
+// A line of the file that is no record, kept byte for byte where it stood:
+// before record number `Before` (the number of records when it came last).
+struct RawLine {
+  std::size_t Before = 0;
+  std::string Bytes;
 };
 
-// Rebuilds the records of a whole log file. Never fails: lines that are not
-// records continue the text of the record before them (an older writer's
-// multi-line text whose line ended in a quote), or, before the first record,
-// go to the preamble.
+// What a log file holds: the records, and the lines that are none of them
+// (such as lines written in the compatible form), which a rewrite keeps.
+struct ParsedLog {
+  std::vector<LogDataEntry> Entries;
+  std::vector<RawLine> Raw;
+};
+
+// Whether a line is one of the compatible form: date-time, comma, ...
+bool IsCompatibleLine(std::string_view line);
+
+// Rebuilds the records of a whole log file. Never fails. A line that is not
+// a record continues the text of the record right before it (an older
+// writer's multi-line text whose line ended in a quote), unless it is a line
+// of the compatible form, comes before the first record or follows such a
+// line: then it is kept as it is.
 ParsedLog ParseLog(std::string_view file);
+
+// The file of records and kept lines, in their order; `keep` says which
+// records are written.
+std::string FormatLog(const std::vector<LogDataEntry>& entries, const std::vector<RawLine>& raw,
+                      const std::function<bool(const LogDataEntry&)>& keep);
 
 }  // namespace datalog

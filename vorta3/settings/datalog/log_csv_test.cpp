@@ -89,7 +89,7 @@ TEST(LogCsvRoundTrip, PageTextNeverSplitsOrForgesARecord) {
     EXPECT_EQ(log.Entries[0].Text, text);
     EXPECT_EQ(log.Entries[1].FileName, "/s/a.tif(2)");
     EXPECT_EQ(log.Entries[1].Text, "next");
-    EXPECT_TRUE(log.Preamble.empty());
+    EXPECT_TRUE(log.Raw.empty());
   }
 }
 
@@ -142,19 +142,35 @@ TEST(LogCsvRead, OlderUnescapedRecordsReadAsBefore) {
 }
 
 TEST(LogCsvRead, LinesThatAreNotRecords) {
-  // Lines before the first record are kept apart, byte for byte, so that a
-  // rewrite of a log kept in the compatible form loses none of it.
+  // Lines of the compatible form are kept apart, byte for byte, where they
+  // stand, so that a rewrite of such a log loses none of them.
   const std::string compatible =
       "2024/01/31 09:05:03,/s/a.tif,123\n2024/01/31 09:05:03,/s/a.tif,ABC\n";
   auto log = ParseLog(compatible);
   EXPECT_TRUE(log.Entries.empty());
-  EXPECT_EQ(log.Preamble, compatible);
+  ASSERT_EQ(log.Raw.size(), 1u);
+  EXPECT_EQ(log.Raw[0].Before, 0u);
+  EXPECT_EQ(log.Raw[0].Bytes, compatible);
 
-  // Quoted text at a line start that is no date-time is not a record.
+  // Quoted text at a line start that is no date-time is not a record; a
+  // plain line right behind a record continues its text.
   log = ParseLog("\"hello\",\"x\",\"y\"\n\"2024/01/31 09:05:03\",\"/s/a.tif\",\"t\"\nmore\"\n");
   ASSERT_EQ(log.Entries.size(), 1u);
-  EXPECT_EQ(log.Preamble, "\"hello\",\"x\",\"y\"\n");
+  ASSERT_EQ(log.Raw.size(), 1u);
+  EXPECT_EQ(log.Raw[0].Bytes, "\"hello\",\"x\",\"y\"\n");
   EXPECT_EQ(log.Entries[0].Text, "t\r\nmore");
+
+  // Compatible lines written after normal records (the setting was switched
+  // on later) stay lines of their own, and so does what follows them.
+  const std::string mixed = "\"2024/01/31 09:05:03\",\"/s/a.tif\",\"t\"\n" + compatible +
+                            "stray\n\"2024/01/31 09:05:04\",\"/s/b.tif\",\"u\"\n";
+  log = ParseLog(mixed);
+  ASSERT_EQ(log.Entries.size(), 2u);
+  EXPECT_EQ(log.Entries[0].Text, "t");
+  ASSERT_EQ(log.Raw.size(), 1u);
+  EXPECT_EQ(log.Raw[0].Before, 1u);
+  EXPECT_EQ(log.Raw[0].Bytes, compatible + "stray\n");
+  EXPECT_EQ(datalog::FormatLog(log.Entries, log.Raw, [](const LogDataEntry&) { return true; }), mixed);
 
   // Binary garbage and empty input never fail.
   const std::string garbage("\"\0\"\",\n\"\"\"\r\r\n,,\"", 15);
@@ -195,10 +211,16 @@ TEST(LogCsvRoundTrip, WhatIsReadIsWrittenBackUnchanged) {
     const int parts = static_cast<int>(next() % 40);
     for (int i = 0; i < parts; ++i) file += pieces[next() % pieces.size()];
     const ParsedLog first = ParseLog(file);
-    std::string written = first.Preamble;
-    if (!written.empty() && written.back() != '\n') written.push_back('\n');
-    for (const LogDataEntry& e : first.Entries) written += FormatRecordLine(e.DateTime, e.FileName, e.Text);
+    const std::string written =
+        datalog::FormatLog(first.Entries, first.Raw, [](const LogDataEntry&) { return true; });
     const ParsedLog second = ParseLog(written);
+    ASSERT_EQ(second.Raw.size(), first.Raw.size()) << "round " << round;
+    for (std::size_t i = 0; i < first.Raw.size(); ++i) {
+      EXPECT_EQ(second.Raw[i].Before, first.Raw[i].Before) << "round " << round;
+      std::string bytes = first.Raw[i].Bytes;
+      if (bytes.back() != '\n') bytes.push_back('\n');
+      EXPECT_EQ(second.Raw[i].Bytes, bytes) << "round " << round;
+    }
     ASSERT_EQ(second.Entries.size(), first.Entries.size()) << "round " << round;
     for (std::size_t i = 0; i < first.Entries.size(); ++i) {
       EXPECT_EQ(second.Entries[i].DateTime, first.Entries[i].DateTime) << "round " << round;

@@ -15,7 +15,7 @@ int CLogData::Load(const std::string& path) { return datalog::ReadLogFile(path, 
 
 int CLogData::Analize() {
   datalog::ParsedLog parsed = datalog::ParseLog(loaded_);
-  preamble_ = std::move(parsed.Preamble);
+  raw_ = std::move(parsed.Raw);
   entries_ = std::move(parsed.Entries);
   byName_.clear();
   for (std::size_t i = 0; i < entries_.size(); ++i) Index(i);
@@ -23,18 +23,12 @@ int CLogData::Analize() {
 }
 
 int CLogData::Save(const std::string& path) const {
-  std::string out = preamble_;
-  if (!out.empty() && out.back() != '\n') out.push_back('\n');
-  out.reserve(loaded_.size() + loaded_.size() / 8);
-  for (const LogDataEntry& e : entries_) {
-    // Only the file-name field marks a record for removal: page text that
-    // happens to hold a marker is content and stays.
-    if (e.FileName.find(datalog::kDeleteMarker) != std::string::npos ||
-        e.FileName.find(datalog::kReplaceMarker) != std::string::npos) {
-      continue;
-    }
-    out += datalog::FormatRecordLine(e.DateTime, e.FileName, e.Text);
-  }
+  // Only the file-name field marks a record for removal: page text that
+  // happens to hold a marker is content and stays.
+  const std::string out = datalog::FormatLog(entries_, raw_, [](const LogDataEntry& e) {
+    return e.FileName.find(datalog::kDeleteMarker) == std::string::npos &&
+           e.FileName.find(datalog::kReplaceMarker) == std::string::npos;
+  });
   return datalog::ReplaceLogFile(path, out);
 }
 

@@ -54,7 +54,7 @@ class CLogData {
 
   LogDateTimeSource now_;
   std::string loaded_;
-  std::string preamble_;
+  std::vector<datalog::RawLine> raw_;
   std::vector<datalog::LogDataEntry> entries_;
   // File-name field -> indices of its records, ascending. A rewrite renames
   // once per page of the file, so a lookup must not walk the whole table.
