@@ -33,4 +33,25 @@ inline constexpr uint64_t kInflateStartFactor = 4;
 // Largest decoded image row a predictor handles (bytes); wider rows are left as is.
 inline constexpr uint64_t kMaxPredictorRowBytes = 1u << 26;
 
+// Largest file the file layer opens: offsets in the format are 32-bit.
+inline constexpr int64_t kMaxFileSize = INT64_C(0x7FFFFFFF);
+
+// Largest text of one object value (dictionary, array ...) read from a file.
+inline constexpr size_t kMaxObjectTextBytes = size_t{64} << 20;
+
+// Highest object number a cross-reference section may define.
+inline constexpr int32_t kMaxObjectNumber = 8388607;
+
+// Cross-reference sections followed along /Prev and /XRefStm.
+inline constexpr int kMaxXrefSections = 4096;
+
+// Object streams followed along /Extends for one lookup.
+inline constexpr int kMaxExtendsChain = 64;
+
+// Objects one object stream may index.
+inline constexpr int32_t kMaxObjStmObjects = 1 << 20;
+
+// Objects being read inside one another (saved current-object records).
+inline constexpr int kMaxObjectNesting = 256;
+
 }  // namespace folvex::limits

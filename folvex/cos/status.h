@@ -20,6 +20,11 @@ inline constexpr int kPdfFilterDamaged = -2012;
 // The chain holds more filters than we follow.
 inline constexpr int kPdfFilterChainTooLong = -2013;
 
+// File layer.
+inline constexpr int kPdfFileNoStructure = -102;  // no header, %%EOF or usable startxref
+inline constexpr int kPdfFileTokenError = 1;      // a cross-reference table token cannot be read
+inline constexpr int kPdfFileShortRead = -1;
+
 // Cipher and digest layer: the toolkit refused the call.
 inline constexpr int kPdfCryptFailed = 0;
 inline constexpr int kPdfCryptOk = 1;

@@ -1,0 +1,50 @@
+// The one open descriptor of a document, read with positioned reads, and the
+// token, line and byte readers of the file layer over it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace folvex {
+
+// Maps an errno value after a failed file operation to an engine code:
+// ENOENT -97, EBADF -95, ENOMEM -98, EACCES -99, EMFILE -96, ENOSPC -94,
+// anything else -100.
+int PdfErrnoToCode(int error);
+
+class PdfInput {
+ public:
+  PdfInput() = default;
+  ~PdfInput();
+  PdfInput(const PdfInput&) = delete;
+  PdfInput& operator=(const PdfInput&) = delete;
+
+  // 0, an errno code, or -100 for a file over the size the format allows.
+  int Open(const std::string& path);
+  // Takes over a descriptor open for reading.
+  int Adopt(int fd);
+  void Close();
+  bool IsOpen() const { return fd_ >= 0; }
+  int64_t size() const { return size_; }
+
+  // Up to n bytes at offset (fewer at the end of the file); empty on error.
+  std::string Slice(int64_t offset, size_t n) const;
+
+  // The current position, as a C stream's, for the sequential readers below.
+  int64_t pos = 0;
+
+ private:
+  int fd_ = -1;
+  int64_t size_ = 0;
+};
+
+// Cuts the next token (a balanced dictionary or array whole) at in.pos with
+// the lexer's rules; pos moves past it. False at the end of the file or when
+// the value is longer than the object-text limit (pos then stays).
+bool PdfFileReadToken(PdfInput& in, std::string* token, int64_t* tokenOffset = nullptr);
+// Reads up to and including CR, LF or CR LF; keeps at most maxChars characters.
+// Returns the characters consumed.
+size_t PdfFileReadLine(PdfInput& in, std::string* line, size_t maxChars);
+
+}  // namespace folvex

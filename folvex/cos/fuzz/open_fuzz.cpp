@@ -1,0 +1,48 @@
+// Opening arbitrary bytes as a PDF file: header, startxref, the whole
+// cross-reference chain, then every object loaded and every stream decoded.
+// Bounded time and memory, no crash, loads and pops always balanced.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "folvex/cos/filters.h"
+#include "folvex/cos/status.h"
+#include "folvex/cos/stream_object.h"
+#include "folvex/cos/xref.h"
+
+using namespace folvex;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const int fd = memfd_create("folvex-open-fuzz", MFD_CLOEXEC);
+  if (fd < 0) return 0;
+  if (size > 0 && write(fd, data, size) != static_cast<ssize_t>(size)) {
+    close(fd);
+    return 0;
+  }
+  PdfFile file;
+  if (file.input.Adopt(fd) != 0) return 0;
+  int64_t header = 0;
+  if (PdfFileCheckHeader(file.input, &header, &file.version) != kPdfOk) return 0;
+  int64_t startxref = 0;
+  if (PdfFileFindStartXref(file.input, &startxref) != kPdfOk) return 0;
+  PdfXrefInit(&file, startxref, header);
+  PdfXrefReadChain(&file);
+  const int64_t last = std::min<int64_t>(PdfXrefCapacity(&file), 2048);
+  for (int64_t n = 1; n < last; ++n) {
+    std::string text;
+    if (PdfObjLoad(&file, static_cast<int32_t>(n), &text) != kPdfOk) continue;
+    if (text.rfind("<<", 0) == 0) {
+      PdfStream stream;
+      PdfStreamRead(&stream, text, &file, true);
+      PdfDecoded decoded;
+      PdfFilterDecode(&stream, &decoded);
+    }
+    PdfObjPop(&file);
+  }
+  if (file.savedIds.count() != 0) std::abort();
+  return 0;
+}
