@@ -54,7 +54,15 @@ std::vector<uint8_t> Encode(const std::vector<uint8_t>& pixels, int width, int h
     c.comp_info[i].h_samp_factor = i == 0 ? o.h0 : 1;
     c.comp_info[i].v_samp_factor = i == 0 ? o.v0 : 1;
   }
+  static jpeg_scan_info split[] = {
+      {2, {0, 2}, 0, 0, 0, 0}, {1, {1}, 0, 0, 0, 0},  {1, {0}, 1, 63, 0, 0},
+      {1, {1}, 1, 63, 0, 0},   {1, {2}, 1, 63, 0, 0},
+  };
   if (o.progressive) jpeg_simple_progression(&c);
+  if (o.splitDcScans) {
+    c.scan_info = split;
+    c.num_scans = 5;
+  }
   jpeg_start_compress(&c, TRUE);
   const size_t stride = static_cast<size_t>(width) * o.components;
   while (c.next_scanline < c.image_height) {

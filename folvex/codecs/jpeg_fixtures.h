@@ -20,6 +20,10 @@ struct EncodeOptions {
   bool jfif = true;
   bool adobe = false;
   bool optimize = false;
+  // Progressive scans whose DC scan interleaves components 0 and 2 only
+  // (component 1 gets its own DC scan), so scans name components out of
+  // their frame positions.
+  bool splitDcScans = false;
 };
 
 // Pixels are interleaved, `components` bytes each, rows top-down.

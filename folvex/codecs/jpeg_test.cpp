@@ -88,6 +88,8 @@ TEST(TarnJpeg, DecodesLikeLibjpegIntegerDctWithinOne) {
   rgb.rgb = true;
   rgb.jfif = false;
   rgb.adobe = true;
+  EncodeOptions split = opts(3, 2, 1, false, 0);
+  split.splitDcScans = true;
   EncodeOptions optimized = opts(3, 2, 2, false, 0);
   optimized.optimize = true;
   const MatchCase cases[] = {
@@ -107,6 +109,7 @@ TEST(TarnJpeg, DecodesLikeLibjpegIntegerDctWithinOne) {
       {"progressive grey", 37, 29, opts(1, 1, 1, true, 0)},
       {"progressive with restarts", 70, 40, opts(3, 2, 1, true, 2)},
       {"progressive 24x24 4:2:0", 24, 24, opts(3, 2, 2, true, 0)},
+      {"progressive, DC scan of components 0 and 2", 35, 21, split},
       {"one pixel", 1, 1, opts(3, 2, 2, false, 0)},
   };
   for (const MatchCase& c : cases) {
