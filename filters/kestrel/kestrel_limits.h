@@ -17,4 +17,7 @@ inline constexpr std::size_t kResultTextBuffer = 80;
 inline constexpr std::size_t kMaxSearchedPageBytes = std::size_t{256} << 20;
 inline constexpr int32_t kMaxSearchedDimension = 1 << 16;
 
+// Symbols read from one page image: each takes one search of the whole page.
+inline constexpr std::size_t kMaxSearchedBarcodes = 32;
+
 }  // namespace kestrel

@@ -42,9 +42,11 @@ std::vector<uint8_t> DrawPage(const PixPageInfo& page, const std::vector<DrawnCo
   for (const DrawnCode& c : codes) {
     const ZXing::BitMatrix m =
         ZXing::MultiFormatWriter(FormatOf(c.symbology)).setMargin(10).encode(c.text, c.width, c.height);
-    for (int y = 0; y < m.height() && c.y + y < h; ++y) {
-      for (int x = 0; x < m.width() && c.x + x < w; ++x) {
-        if (m.get(x, y)) black[static_cast<std::size_t>(c.y + y) * w + c.x + x] = true;
+    for (int y = 0; y < m.height(); ++y) {
+      for (int x = 0; x < m.width(); ++x) {
+        const int px = c.x + (c.vertical ? y : x);
+        const int py = c.y + (c.vertical ? x : y);
+        if (px < w && py < h && m.get(x, y)) black[static_cast<std::size_t>(py) * w + px] = true;
       }
     }
   }

@@ -19,6 +19,7 @@ struct DrawnCode {
   int y;
   int width;
   int height;
+  bool vertical = false;  // drawn turned a quarter, bars running across the page
 };
 
 // A page with the codes drawn black on white, in the layout `page` asks for

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "filters/kestrel/kestrel_test_support.h"
@@ -72,6 +73,26 @@ TEST(PageBarcodes, OtherSymbologiesAndBlankPages) {
   EXPECT_EQ(found[0].type, kestrel::kOtherType);
   EXPECT_EQ(found[0].text, "https://example.invalid/q");
   EXPECT_TRUE(Search(page, DrawPage(page, {})).empty());
+}
+
+// Full-size pages with several symbols, the same code twice among them, and
+// one turned a quarter: each is found once, and the search never stops the
+// process.
+TEST(PageBarcodes, SeveralSymbolsOnAFullPage) {
+  const PixPageInfo page = PageInfo(2480, 3508, 1, 1, PIX_PHOTOMETRIC_WHITE_IS_ZERO);
+  const std::vector<DrawnCode> drawn = {
+      {Symbology::kCode128, "INV-0042", 200, 200, 900, 220},
+      {Symbology::kCode128, "INV-0042", 200, 900, 900, 220},
+      {Symbology::kEan13, "4901234567894", 1400, 900, 700, 250},
+      {Symbology::kQr, "QR on the page", 200, 1600, 400, 400},
+      {Symbology::kCode39, "SIDE 7", 1900, 1600, 900, 200, true},
+  };
+  const auto found = Search(page, DrawPage(page, drawn), 64 * 1024);
+  std::vector<std::string> texts;
+  for (const auto& f : found) texts.push_back(f.text);
+  std::sort(texts.begin(), texts.end());
+  EXPECT_EQ(texts, (std::vector<std::string>{"4901234567894", "INV-0042", "INV-0042", "QR on the page",
+                                             "SIDE 7"}));
 }
 
 TEST(PageBarcodes, PagesItCannotReadGiveNothing) {
