@@ -462,6 +462,17 @@ void WriteThreads(Out& out, const ucontext_t* uc) {
   });
 }
 
+// The fault's own default action: the process dies of the signal.
+[[noreturn]] void DieOf(int signal_number) {
+  ::signal(signal_number, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal_number);
+  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  ::raise(signal_number);
+  ::_exit(128 + signal_number);
+}
+
 int OpenNewReport() {
   ::unlink(g_prepared.generations[kGenerations - 1]);
   for (int g = kGenerations - 2; g >= 0; --g) ::rename(g_prepared.generations[g], g_prepared.generations[g + 1]);
@@ -474,11 +485,7 @@ void OnFault(int signal_number, siginfo_t* info, void* context) {
   const std::uint32_t code = ExceptionCodeOf(signal_number, info->si_code);
   // A fault while reporting, or before the reporter is ready: the default
   // action ends the process.
-  if (!g_ready.load() || g_in_report.exchange(true)) {
-    ::signal(signal_number, SIG_DFL);
-    ::raise(signal_number);
-    ::_exit(128 + signal_number);
-  }
+  if (!g_ready.load() || g_in_report.exchange(true)) DieOf(signal_number);
   const int fd = OpenNewReport();
   if (fd >= 0) {
     Out out(fd);
@@ -524,9 +531,7 @@ void OnFault(int signal_number, siginfo_t* info, void* context) {
     ::_exit(static_cast<int>(code & 0xFF));
   }
   // No report could be written: the fault takes its normal course.
-  ::signal(signal_number, SIG_DFL);
-  ::raise(signal_number);
-  ::_exit(128 + signal_number);
+  DieOf(signal_number);
 }
 
 }  // namespace

@@ -105,6 +105,28 @@ TEST(CrashReportTest, FaultInChildIsReportedAndEndsTheProcess) {
   fs::remove_all(dir);
 }
 
+// With no report possible (its folder gone), the fault takes its normal
+// course: the process dies of the signal, and nothing is written elsewhere.
+TEST(CrashReportTest, WithoutItsFolderTheFaultEndsTheProcessUnreported) {
+  const fs::path dir = FreshFolder("faultlogs-gone");
+  void* page = ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(page, MAP_FAILED);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (!InstallCrashReporter(dir)) ::_exit(99);
+    fs::remove_all(dir);
+    volatile const char* p = static_cast<volatile const char*>(page);
+    const char c = *p;
+    ::_exit(c == 0 ? 98 : 97);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+  EXPECT_FALSE(fs::exists(dir));
+  ::munmap(page, 4096);
+}
+
 TEST(CrashReportTest, RefusesAFolderOthersCanReach) {
   const fs::path dir = FreshFolder("faultlogs-open");
   fs::create_directories(dir);

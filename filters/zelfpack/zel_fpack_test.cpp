@@ -7,6 +7,9 @@
 #include <filesystem>
 
 #include "filters/common/fake_kit.h"
+#include "filters/common/filter_log.h"
+#include "platform/paths.h"
+#include "platform/profile.h"
 #include "filters/zelfpack/byte_order.h"
 #include "filters/zelfpack/jpeg_layout.h"
 #include "filters/zelfpack/test_support.h"
@@ -21,6 +24,14 @@ using testing::ReadTiffPages;
 using testing::ScratchDir;
 
 PixFilter* const kFilter = reinterpret_cast<PixFilter*>(0x10);
+
+// The filter's log is switched on in the program's profile before the first
+// log call of this test program, as a user would switch it on.
+class LogSwitchedOn : public ::testing::Environment {
+ public:
+  void SetUp() override { platform::WriteProfileInt("General", "zelfpack_log", 1); }
+};
+[[maybe_unused]] ::testing::Environment* const kLogOn = ::testing::AddGlobalTestEnvironment(new LogSwitchedOn);
 
 pix_status Send(uint32_t message, intptr_t w = 0, intptr_t l = 0) {
   return ZelFPackMain(FakeKit::Services(), kFilter, message, w, l);
@@ -324,6 +335,21 @@ TEST_F(ZelFPackTest, AnOpenWriterKeepsItsNameUntilClosed) {
   Send(PIXMSG_DRVCLOSE);
   ASSERT_EQ(RunPage(MakePage(16, 4, 1, 8, 1, 3)), 0);
   EXPECT_TRUE(std::filesystem::exists(dir.Path("second.tif")));
+}
+
+TEST_F(ZelFPackTest, WritesItsDebugLogWhenSwitchedOn) {
+  ScratchDir dir;
+  Name(dir.Path("logged.tif"));
+  Host(0x701, 1);
+  ASSERT_EQ(RunPage(MakePage(16, 4, 1, 8, 1, 1)), 0);
+  const auto folder = platform::PrivateTempFolder();
+  ASSERT_TRUE(folder.has_value());
+  const auto bytes = ReadBytes((*folder / "ZelFPack.log").string());
+  const std::string log(bytes.begin(), bytes.end());
+  EXPECT_NE(log.find("  CZelFPack::OnDrvLoaded() Start\r\n"), std::string::npos);
+  EXPECT_NE(log.find("     data capture got an ezone\r\n"), std::string::npos);
+  EXPECT_NE(log.find("     total 64 data bytes\r\n"), std::string::npos);
+  EXPECT_NE(log.find("  CZelFPack::OnDrvEZone() End\r\n"), std::string::npos);
 }
 
 TEST_F(ZelFPackTest, DataWithoutAPageStartStopsTheMessage) {
