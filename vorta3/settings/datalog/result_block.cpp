@@ -42,7 +42,8 @@ class BlockReader {
 // The entry count, bounded by what the block and the limit can hold.
 std::size_t Count(BlockReader& reader, std::size_t blockBytes, std::size_t entryBytes) {
   const auto n = reader.U32();
-  if (!n) return 0;
+  // The count is a signed number: 0 or less means no entries.
+  if (!n || *n > 0x7FFFFFFFu) return 0;
   const std::size_t fits = blockBytes / entryBytes;
   return std::min({std::size_t{*n}, fits, kMaxResultBlockEntries});
 }

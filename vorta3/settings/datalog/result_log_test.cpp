@@ -87,6 +87,9 @@ TEST(ResultBlock, DamagedBlocksGiveWhatWasReadBeforeTheFault) {
   };
   cases[4].bytes[0] = 0xFF;
   cases[4].bytes[3] = 0x7F;
+  auto negative = good;
+  negative[3] = 0x80;
+  cases.push_back({"negative count", negative, 0});
   auto badOffset = good;
   badOffset[12] = 200;
   cases.push_back({"offset that does not point at its text", badOffset, 0});
