@@ -139,13 +139,12 @@ pix_status PixDrvUnloadPipe(PixDrvHandle* handle) {
   if (!head) return PIX_ERR_HANDLE;
   if (ZoneRunning()) return PIX_ERR_SEQUENCE;
   PixDrvSend(handle, PIXMSG_DRVESTACK, 0, 0);
-  // Only what the pipe string loaded goes; drivers appended from elsewhere
-  // are unlinked and stay with their own handles.
+  // Only what the pipe string loaded goes, linked or chopped off; drivers
+  // appended from elsewhere stay with their own handles.
   pix_status result = PIX_OK;
-  const std::vector<PixFilter*> chain = ChainOf(head);
-  for (PixFilter* f : chain) {
-    const bool owned = f == head || f->pipe_head == head;
-    if (!owned) break;
+  std::vector<PixFilter*> doomed = PipeMembers(head);
+  doomed.insert(doomed.begin(), head);
+  for (PixFilter* f : doomed) {
     const pix_status s = DestroyFilter(f);
     if (s < 0 && result >= 0) result = s;
   }

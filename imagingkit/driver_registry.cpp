@@ -139,6 +139,26 @@ pix_status AdoptFilter(std::unique_ptr<PixFilter> filter, PixDrvHandle* handle) 
   return status > 0 ? PIX_OK : status;
 }
 
+std::vector<PixFilter*> PipeMembers(const PixFilter* head) {
+  std::vector<PixFilter*> members;
+  std::lock_guard lock(Reg().mutex);
+  for (const PixFilter* f : Reg().live)
+    if (f != head && f->pipe_head == head) members.push_back(const_cast<PixFilter*>(f));
+  return members;
+}
+
+void DestroyAllFilters() {
+  for (;;) {
+    PixFilter* f = nullptr;
+    {
+      std::lock_guard lock(Reg().mutex);
+      if (Reg().live.empty()) return;
+      f = const_cast<PixFilter*>(*Reg().live.begin());
+    }
+    DestroyFilter(f);
+  }
+}
+
 pix_status DestroyFilter(PixFilter* filter) {
   if (!IsLiveFilter(filter)) return PIX_ERR_HANDLE;
   const pix_status status = filter->entry(filter, PIXMSG_DRVEDRIVER, 0, 0);

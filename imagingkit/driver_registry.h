@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "imagingkit/kit_driver.h"
 
@@ -29,6 +30,11 @@ pix_status MakeScannerFilter(std::string_view name, std::unique_ptr<PixFilter>& 
 // Announces a new instance (PIXMSG_DRVLOADED, PIXMSG_DEFINETAGS), makes it live
 // and fills the handle; on failure the instance is gone and the handle untouched.
 pix_status AdoptFilter(std::unique_ptr<PixFilter> filter, PixDrvHandle* handle);
+
+// The live instances a pipe string loaded with `head` at its front, linked or not.
+std::vector<PixFilter*> PipeMembers(const PixFilter* head);
+// Ends and frees every live instance (the end of the kit).
+void DestroyAllFilters();
 
 // Ends and frees a live instance (PIXMSG_DRVEDRIVER first).
 pix_status DestroyFilter(PixFilter* filter);

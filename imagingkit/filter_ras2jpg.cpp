@@ -11,13 +11,9 @@
 // "RAS2JPG,7" writes the same layout without chroma subsampling, for JPEG
 // pages kept inside TIFF files.
 #include <algorithm>
-#include <csetjmp>
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
 
-#include <jpeglib.h>
-
+#include "imagingkit/jpeg_encode.h"
 #include "imagingkit/kit_filters.h"
 #include "imagingkit/kit_limits.h"
 #include "imagingkit/line_filter.h"
@@ -27,73 +23,6 @@ namespace vd::pixkit {
 namespace {
 
 constexpr intptr_t kDefaultQuality = 75;
-
-struct JpegError {
-  jpeg_error_mgr base;
-  std::jmp_buf jump;
-};
-
-void OnJpegError(j_common_ptr cinfo) {
-  std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
-}
-
-void SilenceJpeg(j_common_ptr) {}
-
-// Plain data only in here: longjmp from libjpeg must not skip destructors.
-struct EncodeJob {
-  const uint8_t* pixels = nullptr;  // rows of `stride` bytes, 8 bits per sample
-  size_t stride = 0;
-  JDIMENSION width = 0;
-  JDIMENSION height = 0;
-  int components = 1;
-  J_COLOR_SPACE space = JCS_GRAYSCALE;
-  int quality = 75;
-  bool subsample = true;
-  uint16_t density = 0;
-  unsigned char* out = nullptr;  // malloc'ed by libjpeg
-  unsigned long out_size = 0;
-};
-
-bool Encode(EncodeJob& job) {
-  jpeg_compress_struct cinfo;
-  JpegError err;
-  cinfo.err = jpeg_std_error(&err.base);
-  err.base.error_exit = OnJpegError;
-  err.base.output_message = SilenceJpeg;
-  if (setjmp(err.jump)) {
-    jpeg_destroy_compress(&cinfo);
-    std::free(job.out);
-    job.out = nullptr;
-    return false;
-  }
-  jpeg_create_compress(&cinfo);
-  jpeg_mem_dest(&cinfo, &job.out, &job.out_size);
-  cinfo.image_width = job.width;
-  cinfo.image_height = job.height;
-  cinfo.input_components = job.components;
-  cinfo.in_color_space = job.space;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, job.quality, TRUE);
-  cinfo.optimize_coding = FALSE;
-  cinfo.write_JFIF_header = TRUE;
-  cinfo.density_unit = job.density ? 1 : 0;
-  cinfo.X_density = job.density ? job.density : 1;
-  cinfo.Y_density = job.density ? job.density : 1;
-  if (job.components == 3 && !job.subsample) {
-    for (int c = 0; c < 3; ++c) {
-      cinfo.comp_info[c].h_samp_factor = 1;
-      cinfo.comp_info[c].v_samp_factor = 1;
-    }
-  }
-  jpeg_start_compress(&cinfo, TRUE);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(job.pixels + cinfo.next_scanline * job.stride);
-    jpeg_write_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  return true;
-}
 
 class Ras2Jpg final : public LineFilter {
  public:
@@ -152,13 +81,13 @@ class Ras2Jpg final : public LineFilter {
     self.Tags().GetLong(TAG_JPEGQUALITY, 0, quality);
     const bool colour = in_.samples_per_pixel == 3;
 
-    EncodeJob job;
+    JpegInput job;
     job.pixels = pixels_.data();
     job.stride = out_stride_;
-    job.width = static_cast<JDIMENSION>(in_.width);
-    job.height = static_cast<JDIMENSION>(lines);
+    job.width = static_cast<uint32_t>(in_.width);
+    job.height = static_cast<uint32_t>(lines);
     job.components = colour ? 3 : 1;
-    job.space = !colour ? JCS_GRAYSCALE : in_.photometric == PIX_PHOTOMETRIC_BGR ? JCS_EXT_BGR : JCS_RGB;
+    job.bgr = colour && in_.photometric == PIX_PHOTOMETRIC_BGR;
     job.quality = static_cast<int>(std::clamp<intptr_t>(quality, 1, 100));
     job.subsample = !full_chroma_;
     const PixRational r = in.x_resolution;
@@ -166,10 +95,10 @@ class Ras2Jpg final : public LineFilter {
       job.density = static_cast<uint16_t>(r.numerator / r.denominator);
     else if (r.denominator == 0 && r.numerator > 0 && r.numerator <= 65535)
       job.density = static_cast<uint16_t>(r.numerator);
-    const bool ok = Encode(job);
+    std::vector<uint8_t> stream;
+    const pix_status encoded = EncodeJpeg(job, stream);
     pixels_ = {};
-    if (!ok) return PIX_ERR_PARAM;
-    const std::unique_ptr<unsigned char, decltype(&std::free)> owned(job.out, &std::free);
+    if (encoded < 0) return encoded;
 
     PixPageInfo out = in;
     out.length = static_cast<int32_t>(lines);
@@ -181,7 +110,7 @@ class Ras2Jpg final : public LineFilter {
     if (const pix_status s = PixSendNext(&self, PIXMSG_DRVSDATA, 0, reinterpret_cast<intptr_t>(&out));
         s < 0)
       return s;
-    if (const pix_status s = SendData(self, std::span<const uint8_t>(job.out, job.out_size)); s < 0)
+    if (const pix_status s = SendData(self, stream); s < 0)
       return s;
     return PixSendNext(&self, PIXMSG_DRVEZONE, 0, reinterpret_cast<intptr_t>(&out));
   }

@@ -12,6 +12,7 @@ void RegisterKitFilters() {
   RegisterKitDriver("PIXINV", MakePixInv);
   RegisterKitDriver("F_PIXIF", MakeFileSource);
   RegisterKitDriver("PIXMISIS", MakePageSink);
+  RegisterKitDriver("FROMPIXM", MakePageSource);
 }
 
 }  // namespace vd::pixkit

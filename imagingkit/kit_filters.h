@@ -22,6 +22,7 @@ std::unique_ptr<KitDriver> MakePixInv(std::string_view parameter);   // "PIXINV"
 // Sources and sinks.
 std::unique_ptr<KitDriver> MakeFileSource(std::string_view parameter);  // "F_PIXIF"
 std::unique_ptr<KitDriver> MakePageSink(std::string_view parameter);    // "PIXMISIS"
+std::unique_ptr<KitDriver> MakePageSource(std::string_view parameter);  // "FROMPIXM"
 
 struct DecodedImage;
 // Reads page `page` (from 1) of an image file of any kind F_PIXIF reads.

@@ -15,6 +15,7 @@ pix_status PixdfltInit() {
 }
 
 pix_status PixdfltDone() {
+  vd::pixkit::DestroyAllFilters();
   vd::pixkit::ClearRegistry();
   return PIX_OK;
 }
