@@ -13,6 +13,11 @@ namespace vd::zelfpack {
 // lists and buffers stay modest.
 inline constexpr std::uint32_t kMaxLineWidth = 1'000'000;
 
+// Largest page buffer assembled at a page end (raw lines, white padding
+// included): a page length tag far beyond the lines received must not make
+// the writer claim all memory.
+inline constexpr std::uint64_t kMaxPageBytes = 2ull * 1024 * 1024 * 1024;
+
 // Image directories followed along one TIFF file's chain.
 inline constexpr std::size_t kMaxTiffDirectories = 65'536;
 

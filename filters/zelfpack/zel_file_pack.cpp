@@ -143,7 +143,7 @@ int CZelFilePack::CreatePageBuffer() {
       if (line == 0) return kPixParam;
       const std::size_t received = total / line;
       const std::size_t lines = length_ > 0 ? static_cast<std::size_t>(length_) : received;
-      if (lines == 0) return kPixNoMemory;
+      if (lines == 0 || lines > kMaxPageBytes / line) return kPixNoMemory;
       const bool white_is_zero = image_type_ != 24 && photometric_ == 0;
       page_.assign(lines * line, white_is_zero ? 0x00 : 0xFF);
       std::size_t at = 0;

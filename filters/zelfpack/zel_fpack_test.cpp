@@ -248,6 +248,16 @@ TEST_F(ZelFPackTest, LengthBeyondTheLinesReceivedIsPaddedWithWhite) {
   EXPECT_TRUE(std::all_of(pages[0].pixels.begin() + 80, pages[0].pixels.end(), [](auto b) { return b == 0; }));
 }
 
+TEST_F(ZelFPackTest, ALengthBeyondAnyPageIsRefused) {
+  ScratchDir dir;
+  Name(dir.Path("huge.tif"));
+  Host(0x701, 1);
+  Page page = MakePage(10000, 4, 1, 8, 1, 1);
+  page.end_length = 2'000'000'000;  // 20 TB of white
+  EXPECT_EQ(RunPage(page), -4500);
+  EXPECT_TRUE(dir.List().empty());
+}
+
 // Every failed save is reported in the status tag; no file stays behind
 // that is not whole, and a file that was there is left as it was.
 TEST_F(ZelFPackTest, FailedSavesAreReportedAndWriteNothing) {
