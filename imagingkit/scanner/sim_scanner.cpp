@@ -145,10 +145,9 @@ void SimScanner::SwitchStream(int16_t to) {
   }
   stream_known_[from_slot] = true;
   if (!stream_known_[to_slot]) {
-    // A stream never selected starts with the values of the one before.
-    stream_values_[to_slot] = saved;
+    // A stream never selected starts with the values of the first stream.
+    stream_values_[to_slot] = stream_known_[0] ? stream_values_[0] : saved;
     stream_known_[to_slot] = true;
-    return;
   }
   for (const auto& [tag, value] : stream_values_[to_slot]) tags_.StoreLong(tag, 0, value);
 }
