@@ -1,0 +1,217 @@
+#include "imagingkit/pixm_paint.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "imagingkit/kit_driver.h"
+#include "imagingkit/kit_limits.h"
+#include "imagingkit/raster_ops.h"
+
+namespace vd::pixkit {
+
+namespace {
+
+constexpr int32_t kMaxZoomPercent = 6400;
+
+struct Settings {
+  intptr_t zoom = 1, fit = 0, orientation = 1, x = 0, y = 0;
+  intptr_t contrast = 128, brightness = 128, render = 0, smooth = 0, background = 0xFFFFFF;
+};
+
+Settings Read(PIXM_SETTINGS s) {
+  Settings out;
+  const auto get = [&](uint32_t tag, intptr_t& v) { PixmSettingsGet(s, tag, 0, &v); };
+  get(4096, out.zoom);
+  get(4097, out.fit);
+  get(TAG_ORIENTATION, out.orientation);
+  get(TAG_XPOSITION, out.x);
+  get(TAG_YPOSITION, out.y);
+  get(TAG_CONTRAST, out.contrast);
+  get(TAG_BRIGHTNESS, out.brightness);
+  get(4098, out.render);
+  get(4100, out.smooth);
+  get(4148, out.background);
+  return out;
+}
+
+int Quarters(intptr_t orientation) {
+  return orientation >= 2 && orientation <= 4 ? static_cast<int>(orientation - 1) : 0;
+}
+
+// Maps a point of the turned page back to the page as stored.
+void Unturn(int quarters, int32_t w, int32_t h, int64_t u, int64_t v, int64_t& x, int64_t& y) {
+  switch (quarters) {
+    case 1: x = v; y = h - 1 - u; break;
+    case 2: x = w - 1 - u; y = h - 1 - v; break;
+    case 3: x = w - 1 - v; y = u; break;
+    default: x = u; y = v; break;
+  }
+}
+
+// The brightness of one stored pixel as 0..255 per channel.
+std::array<uint8_t, 3> Sample(const PageView& p, int64_t x, int64_t y) {
+  const PixPageInfo& i = p.info;
+  const size_t line = static_cast<size_t>(LineBytes(i));
+  const uint8_t* row = p.raster.data() + line * static_cast<size_t>(y);
+  if (i.bits_per_sample == 1) {
+    const bool bit = (row[x >> 3] >> (7 - (x & 7))) & 1;
+    const uint8_t v = (bit == (i.photometric == PIX_PHOTOMETRIC_BLACK_IS_ZERO)) ? 255 : 0;
+    return {v, v, v};
+  }
+  if (i.samples_per_pixel == 3) {
+    const uint8_t* px = row + 3 * x;
+    if (i.photometric == PIX_PHOTOMETRIC_BGR) return {px[2], px[1], px[0]};
+    return {px[0], px[1], px[2]};
+  }
+  const uint8_t v = i.photometric == PIX_PHOTOMETRIC_WHITE_IS_ZERO ? static_cast<uint8_t>(255 - row[x]) : row[x];
+  return {v, v, v};
+}
+
+// The scale in thousandths from page pixels to destination pixels.
+int64_t ScaleMilli(const Settings& s, int32_t tw, int32_t th, const PixRect& dest) {
+  const int64_t dw = dest.right - dest.left, dh = dest.bottom - dest.top;
+  if (s.zoom != 1) {
+    const auto u = static_cast<uint32_t>(s.zoom);
+    const int64_t num = u & 0xFFFF, den = u >> 16;
+    if (num > 0 && den > 0) return std::clamp<int64_t>(num * 1000 / den, 1, kMaxZoomPercent * 10);
+  }
+  const int64_t by_width = dw * 1000 / std::max(1, tw);
+  const int64_t by_height = dh * 1000 / std::max(1, th);
+  switch (s.fit) {
+    case 1: return std::max<int64_t>(1, by_width);
+    case 2: return std::max<int64_t>(1, by_height);
+    case 3: return 1000;
+    default: return std::max<int64_t>(1, std::min(by_width, by_height));
+  }
+}
+
+bool ValidRect(const PixRect& r) { return r.left <= r.right && r.top <= r.bottom; }
+
+}  // namespace
+
+}  // namespace vd::pixkit
+
+using namespace vd::pixkit;
+
+intptr_t PixmRatio(int32_t numerator, int32_t denominator, int32_t mode) {
+  if (mode != 1 || numerator <= 0 || denominator <= 0 || numerator > 0xFFFF || denominator > 0xFFFF) return 0;
+  if (numerator == 1 && denominator == 0) return 0;
+  return PixmPackRational(static_cast<uint16_t>(numerator), static_cast<uint16_t>(denominator));
+}
+
+pix_status PixmRectPaint(PixSurface* surface, PIXM_PAGE page, PIXM_SETTINGS settings, int32_t, const PixRect* dest,
+                         const PixRect* clip, void*, size_t, uint32_t option, uint32_t, void*) {
+  PageView view;
+  if (const pix_status s = ViewPage(page, view); s < 0) return s;
+  if (!view.ended) return PIX_ERR_SEQUENCE;
+  if (!dest || !ValidRect(*dest)) return PIX_ERR_PARAM;
+  const Settings s = Read(settings);
+  const int q = Quarters(s.orientation);
+  const int32_t w = view.info.width, h = view.info.length;
+  const int32_t tw = q % 2 ? h : w, th = q % 2 ? w : h;  // the turned page
+  const int64_t scale = ScaleMilli(s, tw, th, *dest);
+  if (option == PIXM_PAINT_MEASURE) return static_cast<pix_status>(std::max<int64_t>(1, (scale + 5) / 10));
+  if (option == PIXM_PAINT_PRINT) return PIX_ERR_UNSUPPORTED;
+  if (option != PIXM_PAINT_RECT && option != PIXM_PAINT_WINDOW) return PIX_ERR_PARAM;
+  if (!surface || !surface->pixels || surface->width < 0 || surface->height < 0 ||
+      surface->stride < surface->width * 4)
+    return PIX_ERR_PARAM;
+
+  PixRect area = *dest;
+  if (clip && option == PIXM_PAINT_RECT) {
+    if (!ValidRect(*clip)) return PIX_ERR_PARAM;
+    area.left = std::max(area.left, clip->left);
+    area.top = std::max(area.top, clip->top);
+    area.right = std::min(area.right, clip->right);
+    area.bottom = std::min(area.bottom, clip->bottom);
+  }
+  area.left = std::max(area.left, 0);
+  area.top = std::max(area.top, 0);
+  area.right = std::min(area.right, surface->width);
+  area.bottom = std::min(area.bottom, surface->height);
+
+  const auto curve = ToneCurve(static_cast<int>(s.brightness), static_cast<int>(s.contrast));
+  const bool tone = s.contrast != 128 || s.brightness != 128;
+  const bool shrinking = scale < 1000;
+  const bool average = shrinking && ((view.info.bits_per_sample == 1 && s.render == 4) ||
+                                     (view.info.bits_per_sample == 8 && s.smooth == 80));
+  const uint32_t background = 0xFF000000u | static_cast<uint32_t>(s.background & 0xFFFFFF);
+
+  for (int32_t dy = area.top; dy < area.bottom; ++dy) {
+    auto* row = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(surface->pixels) +
+                                            static_cast<size_t>(dy) * static_cast<size_t>(surface->stride));
+    // Turned-page rows this destination row covers.
+    const int64_t v0 = s.y + int64_t{dy - dest->top} * 1000 / scale;
+    const int64_t v1 = std::max(v0 + 1, s.y + int64_t{dy - dest->top + 1} * 1000 / scale);
+    for (int32_t dx = area.left; dx < area.right; ++dx) {
+      const int64_t u0 = s.x + int64_t{dx - dest->left} * 1000 / scale;
+      const int64_t u1 = std::max(u0 + 1, s.x + int64_t{dx - dest->left + 1} * 1000 / scale);
+      if (u0 < 0 || v0 < 0 || u0 >= tw || v0 >= th) {
+        row[dx] = background;
+        continue;
+      }
+      std::array<uint32_t, 3> sum{0, 0, 0};
+      uint32_t n = 0;
+      const int64_t ue = average ? std::min<int64_t>(u1, tw) : u0 + 1;
+      const int64_t ve = average ? std::min<int64_t>(v1, th) : v0 + 1;
+      // A box is at most 1000 / scale pixels square; scale is at least 1/1000.
+      for (int64_t v = v0; v < ve; ++v)
+        for (int64_t u = u0; u < ue; ++u) {
+          int64_t x = 0, y = 0;
+          Unturn(q, w, h, u, v, x, y);
+          const auto c = Sample(view, x, y);
+          sum[0] += c[0], sum[1] += c[1], sum[2] += c[2];
+          ++n;
+        }
+      std::array<uint8_t, 3> c{static_cast<uint8_t>(sum[0] / n), static_cast<uint8_t>(sum[1] / n),
+                               static_cast<uint8_t>(sum[2] / n)};
+      if (tone) c = {curve[c[0]], curve[c[1]], curve[c[2]]};
+      row[dx] = 0xFF000000u | uint32_t{c[0]} << 16 | uint32_t{c[1]} << 8 | c[2];
+    }
+  }
+  return PIX_OK;
+}
+
+pix_status PixmRectToBuffer(PIXM_PAGE page, PIXM_SETTINGS settings, const PixRect* rect, void* buffer,
+                            int64_t stride, size_t size, uint32_t format) {
+  PageView view;
+  if (const pix_status s = ViewPage(page, view); s < 0) return s;
+  if (!view.ended) return PIX_ERR_SEQUENCE;
+  if (!rect || !buffer || !ValidRect(*rect)) return PIX_ERR_PARAM;
+  const Settings s = settings ? Read(settings) : Settings{};
+  const int q = Quarters(s.orientation);
+  const int32_t w = view.info.width, h = view.info.length;
+  const int32_t tw = q % 2 ? h : w, th = q % 2 ? w : h;
+  const int64_t rw = rect->right - rect->left, rh = rect->bottom - rect->top;
+  const int64_t bits = format == PIXM_FORMAT_BILEVEL ? 1 : format == PIXM_FORMAT_GREY8 ? 8 : format == PIXM_FORMAT_BGR24 ? 24 : 0;
+  if (bits == 0) return PIX_ERR_PARAM;
+  const int64_t row_bytes = (rw * bits + 7) / 8;
+  const int64_t pitch = stride < 0 ? -stride : stride;
+  if (pitch < row_bytes || rh > kMaxImageDimension || rw > kMaxImageDimension) return PIX_ERR_PARAM;
+  if (rh > 0 && static_cast<uint64_t>(pitch) * static_cast<uint64_t>(rh) > size) return PIX_ERR_BUFFER;
+
+  auto* out = static_cast<uint8_t*>(buffer);
+  for (int64_t r = 0; r < rh; ++r) {
+    uint8_t* dst = out + static_cast<size_t>((stride < 0 ? rh - 1 - r : r) * pitch);
+    std::memset(dst, bits == 1 ? 0x00 : 0xFF, static_cast<size_t>(row_bytes));
+    for (int64_t c = 0; c < rw; ++c) {
+      const int64_t u = s.x + rect->left + c, v = s.y + rect->top + r;
+      if (u < 0 || v < 0 || u >= tw || v >= th) continue;  // outside the page stays white
+      int64_t x = 0, y = 0;
+      Unturn(q, w, h, u, v, x, y);
+      const auto px = Sample(view, x, y);
+      if (bits == 1) {
+        const int grey = (px[0] + px[1] + px[2]) / 3;
+        if (grey < 128) dst[c >> 3] |= static_cast<uint8_t>(0x80u >> (c & 7));
+      } else if (bits == 8) {
+        dst[c] = static_cast<uint8_t>((px[0] * 30 + px[1] * 59 + px[2] * 11) / 100);
+      } else {
+        dst[c * 3] = px[2];
+        dst[c * 3 + 1] = px[1];
+        dst[c * 3 + 2] = px[0];
+      }
+    }
+  }
+  return PIX_OK;
+}

@@ -1,0 +1,122 @@
+// Painting pages into a surface and copying page rectangles into buffers.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "imagingkit/pixm_paint.h"
+
+namespace vd::pixkit {
+namespace {
+
+class PaintTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(PixmPageNew(&page), PIX_OK);
+    ASSERT_EQ(PixmSettingsNew(&settings, 0), PIX_OK);
+  }
+  void TearDown() override {
+    PixmPageFree(page);
+    PixmSettingsFree(settings);
+  }
+  void Fill(int32_t w, int32_t h, int32_t bits, int32_t samples, int32_t photometric,
+            const std::vector<uint8_t>& data) {
+    PixmPageSet(page, TAG_IMAGEWIDTH, w);
+    PixmPageSet(page, TAG_IMAGELENGTH, h);
+    PixmPageSet(page, TAG_BITSPERSAMPLE, bits);
+    PixmPageSet(page, TAG_SAMPLESPERPIXEL, samples);
+    PixmPageSet(page, TAG_PHOTOMETRICINTERPRETATION, photometric);
+    ASSERT_EQ(PixmPageStore(page, data.data(), data.size()), PIX_OK);
+    ASSERT_EQ(PixmPageEnd(page), PIX_OK);
+  }
+  // Paints into a w x h surface and returns the blue channel of each pixel.
+  std::vector<int> Paint(int32_t w, int32_t h, uint32_t option = PIXM_PAINT_WINDOW, const PixRect* clip = nullptr) {
+    surface.assign(static_cast<size_t>(w * h), 0x12345678u);
+    PixSurface s{surface.data(), w, h, w * 4};
+    const PixRect dest{0, 0, w, h};
+    status = PixmRectPaint(&s, page, settings, 0, &dest, clip, nullptr, 0, option, 0, nullptr);
+    std::vector<int> blue;
+    for (const uint32_t p : surface) blue.push_back(static_cast<int>(p & 0xFF));
+    return blue;
+  }
+  PIXM_PAGE page = nullptr;
+  PIXM_SETTINGS settings = nullptr;
+  std::vector<uint32_t> surface;
+  pix_status status = PIX_OK;
+};
+
+TEST_F(PaintTest, FitZoomAndTurnsPlaceEveryPixel) {
+  Fill(2, 1, 8, 1, PIX_PHOTOMETRIC_BLACK_IS_ZERO, {10, 200});
+  EXPECT_EQ(Paint(4, 2), (std::vector<int>{10, 10, 200, 200, 10, 10, 200, 200}));
+  EXPECT_EQ(status, PIX_OK);
+  // Turned by 90 degrees the page stands 1 wide and 2 high: fit by height.
+  ASSERT_EQ(PixmSettingsSet(settings, TAG_ORIENTATION, 0, 2, 0), PIX_OK);
+  EXPECT_EQ(Paint(1, 2), (std::vector<int>{10, 200}));
+  // A fixed ratio of 50%: one page pixel in two; the rest is background.
+  ASSERT_EQ(PixmSettingsSet(settings, TAG_ORIENTATION, 0, 1, 0), PIX_OK);
+  ASSERT_EQ(PixmSettingsSet(settings, 4096, 0, PixmRatio(200, 100, 1), 0), PIX_OK);
+  EXPECT_EQ(Paint(6, 1), (std::vector<int>{10, 10, 200, 200, 255, 255}));
+  EXPECT_EQ(Paint(6, 1, PIXM_PAINT_MEASURE), (std::vector<int>(6, 0x78)));
+  EXPECT_EQ(status, 200);
+}
+
+TEST_F(PaintTest, BilevelShrinksToGreyAndToneCurvesApply) {
+  // 4 x 2 checkerboard (white-is-zero: 1 bits black) shown at half size.
+  Fill(4, 2, 1, 1, PIX_PHOTOMETRIC_WHITE_IS_ZERO, {0xA0, 0x50});
+  ASSERT_EQ(PixmSettingsSet(settings, 4096, 0, PixmRatio(50, 100, 1), 0), PIX_OK);
+  EXPECT_EQ(Paint(2, 1), (std::vector<int>{0, 0}));  // plain sampling hits black
+  ASSERT_EQ(PixmSettingsSet(settings, 4098, 0, 4, 0), PIX_OK);
+  EXPECT_EQ(Paint(2, 1), (std::vector<int>{127, 127}));
+  ASSERT_EQ(PixmSettingsSet(settings, TAG_BRIGHTNESS, 0, 160, 0), PIX_OK);
+  EXPECT_EQ(Paint(2, 1), (std::vector<int>{191, 191}));
+  EXPECT_EQ(PixmSettingsSet(settings, TAG_BRIGHTNESS, 0, 0, 0), PIX_ERR_PARAM);
+}
+
+TEST_F(PaintTest, ClipLimitsPaintingAndBadCallsAreRefused) {
+  Fill(2, 2, 8, 1, PIX_PHOTOMETRIC_BLACK_IS_ZERO, {1, 2, 3, 4});
+  const PixRect clip{1, 0, 2, 1};
+  EXPECT_EQ(Paint(2, 2, PIXM_PAINT_RECT, &clip), (std::vector<int>{0x78, 2, 0x78, 0x78}));
+  PixSurface s{nullptr, 2, 2, 8};
+  const PixRect dest{0, 0, 2, 2};
+  const PixRect reversed{2, 0, 0, 2};
+  EXPECT_EQ(PixmRectPaint(&s, page, settings, 0, &dest, nullptr, nullptr, 0, PIXM_PAINT_WINDOW, 0, nullptr),
+            PIX_ERR_PARAM);
+  surface.assign(4, 0);
+  PixSurface ok{surface.data(), 2, 2, 8};
+  EXPECT_EQ(PixmRectPaint(&ok, page, settings, 0, &reversed, nullptr, nullptr, 0, PIXM_PAINT_WINDOW, 0, nullptr),
+            PIX_ERR_PARAM);
+  EXPECT_EQ(PixmRectPaint(&ok, page, settings, 0, &dest, nullptr, nullptr, 0, 99, 0, nullptr), PIX_ERR_PARAM);
+  PixSurface narrow{surface.data(), 2, 2, 4};
+  EXPECT_EQ(PixmRectPaint(&narrow, page, settings, 0, &dest, nullptr, nullptr, 0, PIXM_PAINT_WINDOW, 0, nullptr),
+            PIX_ERR_PARAM);
+  int junk[4] = {};
+  EXPECT_EQ(PixmRectPaint(&ok, reinterpret_cast<PIXM_PAGE>(junk), settings, 0, &dest, nullptr, nullptr, 0,
+                          PIXM_PAINT_WINDOW, 0, nullptr),
+            PIX_ERR_HANDLE);
+  EXPECT_EQ(PixmRatio(0, 100, 1), 0);
+  EXPECT_EQ(PixmRatio(70000, 100, 1), 0);
+}
+
+TEST_F(PaintTest, RectangleCopyHonoursTurnsOriginAndBottomUpRows) {
+  // 3 x 2 colour page, RGB.
+  Fill(3, 2, 8, 3, PIX_PHOTOMETRIC_RGB, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18});
+  std::vector<uint8_t> buffer(2 * 8, 0xEE);
+  const PixRect rect{0, 0, 2, 2};
+  // Bottom-up rows of 8 bytes (6 used): the second page row comes first.
+  ASSERT_EQ(PixmRectToBuffer(page, settings, &rect, buffer.data(), -8, buffer.size(), PIXM_FORMAT_BGR24), PIX_OK);
+  EXPECT_EQ(std::vector<uint8_t>(buffer.begin(), buffer.begin() + 6), (std::vector<uint8_t>{12, 11, 10, 15, 14, 13}));
+  EXPECT_EQ(std::vector<uint8_t>(buffer.begin() + 8, buffer.begin() + 14), (std::vector<uint8_t>{3, 2, 1, 6, 5, 4}));
+  // Origin one column in, turned by 180 degrees.
+  ASSERT_EQ(PixmSettingsSet(settings, TAG_ORIENTATION, 0, 3, 0), PIX_OK);
+  ASSERT_EQ(PixmSettingsSet(settings, TAG_XPOSITION, 0, 1, 0), PIX_OK);
+  ASSERT_EQ(PixmRectToBuffer(page, settings, &rect, buffer.data(), 8, buffer.size(), PIXM_FORMAT_BGR24), PIX_OK);
+  EXPECT_EQ(std::vector<uint8_t>(buffer.begin(), buffer.begin() + 6), (std::vector<uint8_t>{15, 14, 13, 12, 11, 10}));
+  // Too small a buffer or stride is refused before anything is written.
+  std::vector<uint8_t> small(10, 0xEE);
+  EXPECT_EQ(PixmRectToBuffer(page, settings, &rect, small.data(), 8, small.size(), PIXM_FORMAT_BGR24), PIX_ERR_BUFFER);
+  EXPECT_EQ(small, std::vector<uint8_t>(10, 0xEE));
+  EXPECT_EQ(PixmRectToBuffer(page, settings, &rect, small.data(), 4, small.size(), PIXM_FORMAT_BGR24), PIX_ERR_PARAM);
+  EXPECT_EQ(PixmRectToBuffer(page, settings, &rect, small.data(), 8, small.size(), 12345), PIX_ERR_PARAM);
+}
+
+}  // namespace
+}  // namespace vd::pixkit
