@@ -9,6 +9,10 @@
 #include "filters/kestrel/kestrel_test_support.h"
 #include "imagingkit/kit_test_support.h"
 #include "imagingkit/pixkit.h"
+#ifdef VD_HAVE_SIM_SCANNER
+#include "imagingkit/scanner/scanner_catalogue.h"
+#include "imagingkit/scanner/sim_scanner.h"
+#endif
 #include "vorta3/settings/datalog/datalog_test_support.h"
 #include "vorta3/settings/datalog/kestrel_link.h"
 #include "vorta3/settings/datalog/result_log.h"
@@ -153,6 +157,63 @@ TEST_F(KestrelPipe, PageFilesAreWrittenBehindTheCollector) {
             "\"2024/01/31 09:05:03\",\"" + (dir / "with.tif").string() + "\",\"4901234567894\"\n"
             "\"2024/01/31 09:05:03\",\"" + (dir / "without.tif").string() + "\",\"\"\n");
 }
+
+#ifdef VD_HAVE_SIM_SCANNER
+// The scriptable production scanner reports its own barcodes and imprinter
+// texts; they reach the logs through Kestrel in front of the page writer,
+// and every sheet's page file is written.
+TEST_F(KestrelPipe, SimScannerResultsReachTheLogs) {
+  const auto dir = datalog_test::TestFolder();
+  for (CResultLog* log : {static_cast<CResultLog*>(&barcode_), static_cast<CResultLog*>(&imprint_)}) {
+    log->SetEnable(1);
+    log->SetDriverFlag(1);
+    log->SetDateTimeSource([] { return std::string("2024/01/31 09:05:03"); });
+  }
+  barcode_.SetFilePath(dir / "barcodelog.csv");
+  imprint_.SetFilePath(dir / "imprintlog.csv");
+
+  ASSERT_EQ(vd::scanner::RegisterScannerDrivers(), PIX_OK);
+  std::string error;
+  ASSERT_EQ(vd::scanner::RegisterSimScannerScript(
+                "SIMKESTREL",
+                "sheet kind=bw barcode=6:\"INV-0042\"@120,300 barcode=3:\"A,B\"@10,20 imprint=\"0001\"\n"
+                "sheet kind=bw imprint=\"0002\"\n",
+                &error),
+            PIX_OK)
+      << error;
+  ASSERT_EQ(PixDrvLoad(0, "SIMKESTREL", &scanner_), PIX_OK);
+  ASSERT_EQ(PixDrvInitialize(&scanner_, "SIMKESTREL", nullptr), PIX_OK);
+  for (const auto& [tag, value] : std::vector<std::pair<uint16_t, intptr_t>>{
+           {TAG_PAGESIZE, 2}, {TAG_XRESOLUTION, 100}, {vd::scanner::kTagBarcode, 1},
+           {vd::scanner::kTagImprinter, 39}}) {
+    ASSERT_EQ(PixDrvSend(&scanner_, PIXMSG_TAGSETLONG, tag, value), PIX_OK) << tag;
+  }
+  ASSERT_EQ(LoadBarcodeFilter(kestrel_, &OnBarcodes, &OnTexts), PIX_OK);
+  ASSERT_EQ(PixDrvLoad(0, "ZERORURI", &sink_), PIX_OK);
+  ASSERT_EQ(PixDrvAppend(&scanner_, &kestrel_), PIX_OK);
+  ASSERT_EQ(PixDrvAppend(&scanner_, &sink_), PIX_OK);
+  ASSERT_GE(PixDrvSend(&sink_, PIXMSG_TAGSETLONG, TAG_FILETYPE, 0x30000), 0);
+  ASSERT_GE(PixDrvSend(&sink_, PIXMSG_TAGSETLONG, 0x700, 4), 0);
+
+  for (const char* name : {"sheet1.tif", "sheet2.tif"}) {
+    const std::string file = (dir / name).string();
+    ASSERT_GE(PixDrvSend(&sink_, PIXMSG_TAGSETASCII, TAG_OUTPUTNAME,
+                         reinterpret_cast<intptr_t>(file.c_str())),
+              0);
+    ASSERT_EQ(PixRunZone(&scanner_, nullptr, 0), PIX_OK) << name;
+    PixDrvSend(&sink_, PIXMSG_DRVCLOSE, 0, 0);
+    EXPECT_EQ(std::system(("tiffinfo '" + file + "' >/dev/null 2>&1").c_str()), 0) << name;
+    ASSERT_EQ(barcode_.WriteLog(file), 0);
+    ASSERT_EQ(imprint_.WriteLog(file), 0);
+  }
+  const std::string when = "\"2024/01/31 09:05:03\",\"";
+  const std::string one = (dir / "sheet1.tif").string(), two = (dir / "sheet2.tif").string();
+  EXPECT_EQ(datalog_test::ReadAll(dir / "barcodelog.csv"),
+            when + one + "\",\"A,B\nINV-0042\"\n" + when + two + "\",\"\"\n");
+  EXPECT_EQ(datalog_test::ReadAll(dir / "imprintlog.csv"),
+            when + one + "\",\"0001\"\n" + when + two + "\",\"0002\"\n");
+}
+#endif
 
 TEST(KestrelLink, AnEmptyHandleIsLeftAlone) {
   PixDrvHandle none{};
