@@ -54,4 +54,7 @@ inline constexpr int32_t kMaxObjStmObjects = 1 << 20;
 // Objects being read inside one another (saved current-object records).
 inline constexpr int kMaxObjectNesting = 256;
 
+// Depth of the page tree followed from the root.
+inline constexpr int kMaxPageTreeDepth = 256;
+
 }  // namespace folvex::limits

@@ -97,6 +97,8 @@ enum PdfValueKind : int {
   kPdfValueNoArguments = 7,
 };
 int PdfLexPeekValueKind(const char** cursor, const char* end, const char** start, size_t* length);
+// True when the text at value reads "N G R" (N set), not a plain number.
+bool PdfLexIsReference(const char* value, const char* end, int32_t* number);
 
 // Writes source with \b \t \n \f \r ( ) and backslash escaped; returns the
 // written length (with a null dest, the length it would write). 5 for a null

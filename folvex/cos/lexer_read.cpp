@@ -175,6 +175,18 @@ int PdfLexPeekValueKind(const char** cursor, const char* end, const char** start
   return kPdfValueOther;
 }
 
+bool PdfLexIsReference(const char* value, const char* end, int32_t* number) {
+  if (value == nullptr || end == nullptr || value >= end || !(PdfLexClass(*value) & kLexDigit)) return false;
+  const char* p = value;
+  int32_t n = 0;
+  int16_t generation = 0;
+  int32_t third = 0;
+  PdfLexReadRef(&p, end, &n, &generation, &third);
+  if (third != 'R') return false;
+  if (number) *number = n;
+  return true;
+}
+
 int64_t PdfEscapeString(char* dest, const char* source, int64_t length) {
   if (source == nullptr || length < 0) return kPdfBadArgument;
   int64_t written = 0;

@@ -1,5 +1,6 @@
-// Opening arbitrary bytes as a PDF file: header, startxref, the whole
-// cross-reference chain, then every object loaded and every stream decoded.
+// Opening arbitrary bytes as a PDF document (with its page list), then at
+// the file layer: the whole cross-reference chain, every object loaded and
+// every stream decoded.
 // Bounded time and memory, no crash, loads and pops always balanced.
 #include <sys/mman.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "folvex/cos/document.h"
 #include "folvex/cos/filters.h"
 #include "folvex/cos/status.h"
 #include "folvex/cos/stream_object.h"
@@ -22,6 +24,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 0 && write(fd, data, size) != static_cast<ssize_t>(size)) {
     close(fd);
     return 0;
+  }
+  // The whole open, with the page list, through the descriptor's path.
+  {
+    PdfDocument doc;
+    if (PdfDocOpen(&doc, "/proc/self/fd/" + std::to_string(fd), "", true) == kPdfOk) {
+      if (PdfDocGetPageCount(&doc) < 0 || doc.file->savedIds.count() != 0) std::abort();
+    }
+    PdfDocClose(&doc);
   }
   PdfFile file;
   if (file.input.Adopt(fd) != 0) return 0;

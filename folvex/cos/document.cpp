@@ -1,0 +1,161 @@
+// Opening and closing a document: the file layer, Info, catalog and page list.
+#include "folvex/cos/document.h"
+
+#include "folvex/cos/lexer.h"
+#include "folvex/cos/status.h"
+
+namespace folvex {
+namespace {
+
+std::string_view ValueToken(std::string_view dict, std::string_view key) {
+  size_t n = 0;
+  const char* v = PdfLexFindKeyValue(dict.data(), dict.data() + dict.size(), key, &n);
+  return v ? std::string_view(v, n) : std::string_view();
+}
+
+// A value given directly or as "N G R" (then N's text); end bounds the look-ahead.
+std::optional<std::string> Resolve(PdfFile* file, std::string_view v, const char* end) {
+  if (v.empty()) return std::nullopt;
+  int32_t number = 0;
+  if (!PdfLexIsReference(v.data(), end, &number)) return std::string(v);
+  std::string text;
+  const int64_t saved = file->input.pos;
+  if (PdfObjLoad(file, number, &text) != kPdfOk) return std::nullopt;
+  PdfObjPop(file);
+  file->input.pos = saved;
+  return text;
+}
+
+}  // namespace
+
+int PdfDocInit(const std::string& path, PdfDocument* doc) {
+  if (doc == nullptr) return kPdfBadArgument;
+  doc->path = path;
+  doc->info.reset();
+  doc->file = std::make_unique<PdfFile>();
+  doc->catalog = std::make_unique<PdfCatalog>();
+  doc->file->document = doc;
+  return kPdfOk;
+}
+
+void PdfDocDiscard(PdfDocument* doc) {
+  if (doc == nullptr) return;
+  doc->file.reset();
+  doc->info.reset();
+  doc->catalog.reset();
+}
+
+int PdfDocClose(PdfDocument* doc) {
+  if (doc == nullptr) return kPdfOk;
+  // Pages go before the file layer whose entries point at them.
+  if (doc->catalog) doc->catalog->pages = PdfPageList{};
+  PdfDocDiscard(doc);
+  return kPdfOk;
+}
+
+int32_t PdfDocGetPageCount(const PdfDocument* doc) {
+  return doc && doc->catalog ? doc->catalog->pages.count : 0;
+}
+
+int PdfInfoRead(std::string_view value, PdfInfo* info, PdfFile* file) {
+  if (info == nullptr || file == nullptr || value.empty()) return kPdfBadArgument;
+  std::optional<std::string> dict;
+  if (PdfLexClass(value[0]) & kLexDigit) {
+    // The Info dictionary's object number.
+    std::string text;
+    if (PdfObjLoad(file, PdfLexStrInt(value), &text) != kPdfOk) return 1;
+    PdfObjPop(file);
+    dict = std::move(text);
+  } else {
+    dict = std::string(value);
+  }
+  const struct {
+    std::string_view key;
+    std::optional<std::string> PdfInfo::*field;
+  } keys[] = {{"/Author", &PdfInfo::author},       {"/Creator", &PdfInfo::creator},
+              {"/Producer", &PdfInfo::producer},   {"/Title", &PdfInfo::title},
+              {"/Subject", &PdfInfo::subject},     {"/Keywords", &PdfInfo::keywords},
+              {"/Trapped", &PdfInfo::trapped},     {"/CreationDate", &PdfInfo::creationDate},
+              {"/ModDate", &PdfInfo::modDate}};
+  for (const auto& k : keys) {
+    const std::string_view v = ValueToken(*dict, k.key);
+    if (v.empty()) continue;
+    // A value kept in its own object is read from there.
+    info->*k.field = Resolve(file, v, dict->data() + dict->size());
+  }
+  return kPdfOk;
+}
+
+int PdfCatalogRead(PdfDocument* doc) {
+  if (doc == nullptr || !doc->file || !doc->catalog) return kPdfBadArgument;
+  PdfFile* file = doc->file.get();
+  PdfCatalog& catalog = *doc->catalog;
+  std::string text;
+  if (file->rootNumber <= 0 || PdfObjLoad(file, file->rootNumber, &text) != kPdfOk) return 1;
+  PdfObjPop(file);
+  if (text.rfind("<<", 0) != 0) return 1;
+  catalog.id.number = file->rootNumber;
+  catalog.id.generation = static_cast<int16_t>(file->rootGeneration);
+  const std::string_view version = ValueToken(text, "/Version");
+  if (!version.empty()) {
+    catalog.versionName.assign(version);
+    const float named = static_cast<float>(PdfLexStrReal(version.substr(1)));
+    if (named > catalog.version) catalog.version = named;
+  }
+  static const std::string_view kModes[] = {"/UseNone", "/UseOutlines", "/UseThumbs", "/FullScreen", "/UseOC",
+                                            "/UseAttachments"};
+  const std::string_view mode = ValueToken(text, "/PageMode");
+  for (size_t i = 0; i < std::size(kModes); ++i) {
+    if (mode == kModes[i]) catalog.pageMode = static_cast<int32_t>(i + 1);
+  }
+  const std::string_view pages = ValueToken(text, "/Pages");
+  if (!pages.empty()) {
+    const char* p = pages.data();
+    const char* end = text.data() + text.size();
+    int32_t number = 0;
+    int16_t generation = 0;
+    int32_t third = 0;
+    PdfLexReadRef(&p, end, &number, &generation, &third);
+    if (third == 'R') PdfPageTreeRead(file, number, generation, &catalog.pages);  // failures leave no pages
+  }
+  catalog.dictText = std::move(text);
+  return kPdfOk;
+}
+
+int PdfDocOpen(PdfDocument* doc, const std::string& path, const std::string& password, bool emptyPasswordOnly) {
+  (void)password;
+  (void)emptyPasswordOnly;
+  if (doc == nullptr) return kPdfBadArgument;
+  auto file = std::make_unique<PdfFile>();
+  const int opened = file->input.Open(path);
+  if (opened != 0) return opened;  // the record is not touched
+  int status = PdfDocInit(path, doc);
+  if (status != kPdfOk) return status;
+  doc->file = std::move(file);
+  doc->file->document = doc;
+  PdfFile* f = doc->file.get();
+
+  int64_t header = 0;
+  int64_t startxref = 0;
+  status = PdfFileCheckHeader(f->input, &header, &doc->catalog->version);
+  if (status == kPdfOk) status = PdfFileFindStartXref(f->input, &startxref);
+  if (status == kPdfOk) status = PdfXrefInit(f, startxref, header);
+  if (status == kPdfOk) status = PdfXrefReadChain(f);
+  if (status == kPdfOk && !f->encrypt.empty()) status = kPdfOpenPasswordFailed;
+  if (status == kPdfOk && f->infoNumber > 0) {
+    doc->info = std::make_unique<PdfInfo>();
+    doc->info->id.number = f->infoNumber;
+    doc->info->id.generation = static_cast<int16_t>(f->infoGeneration);
+    doc->info->id.offset = static_cast<int32_t>(PdfXrefGetOffset(f, f->infoNumber));
+    // An Info dictionary that is listed but does not load stays empty.
+    PdfInfoRead(std::to_string(f->infoNumber), doc->info.get(), f);
+  }
+  if (status == kPdfOk && PdfCatalogRead(doc) != kPdfOk) status = kPdfOpenCatalogFailed;
+  if (status != kPdfOk) {
+    PdfDocDiscard(doc);
+    return status;
+  }
+  return kPdfOk;
+}
+
+}  // namespace folvex
