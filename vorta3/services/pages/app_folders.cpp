@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "platform/paths.h"
+#include "vorta3/services/common/app_log.h"
 
 namespace fs = std::filesystem;
 
@@ -27,14 +28,20 @@ std::optional<std::string> GetTempFolder() {
 
 std::optional<std::string> GetApplicationDataPath4Vorta() {
   const fs::path folder = vd::platform::ConfigHome() / "Diruro" / "Vorta3";
-  if (!vd::platform::EnsurePrivateFolder(folder)) return std::nullopt;
+  if (!vd::platform::EnsurePrivateFolder(folder)) {
+    WriteAppLog(" GetApplicationDataPath4Vorta Error ");
+    return std::nullopt;
+  }
   return WithSlash(folder);
 }
 
 std::optional<std::string> GetMyPicturePath() {
   const fs::path folder = vd::platform::PicturesFolder();
   std::error_code ec;
-  if (folder.empty() || !fs::is_directory(folder, ec)) return std::nullopt;
+  if (folder.empty() || !fs::is_directory(folder, ec)) {
+    WriteAppLog(" GetMyPicturePath Error");
+    return std::nullopt;
+  }
   return WithSlash(folder);
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/profile.h"
 #include "platform/text_codec.h"
+#include "vorta3/services/common/app_log.h"
 #include "vorta3/services/common/localize.h"
 #include "vorta3/services/common/string_helpers.h"
 #include "vorta3/services/pages/find_highest_number.h"
@@ -156,9 +157,11 @@ std::string CNamingSchema::GetPrefixFromParts(std::string_view base, std::string
   }
   if ((flags & kSchemaCounter) != 0 && uniqueNumber_ == 0) name += counter_;
 
+  WriteAppLogS("CNamingSchema::GetPrefix before Prefix=%s", name.c_str());
   // Barcode, OCR and imprinter texts come from the page: the name must stay
   // one file name inside the output folder.
   name = MakeSafeNamePart(ReplaceXXXToSpace(name), vd::pages::kMaxBuiltNameBytes);
+  WriteAppLogS("CNamingSchema::GetPrefix after Prefix=%s", name.c_str());
   name_ = name;
   return name_;
 }

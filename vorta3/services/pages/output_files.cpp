@@ -9,6 +9,7 @@
 
 #include "platform/text_codec.h"
 #include "platform/unique_fd.h"
+#include "vorta3/services/common/app_log.h"
 #include "vorta3/services/common/string_helpers.h"
 #include "vorta3/services/pages/file_copy.h"
 #include "vorta3/services/pages/page_manager.h"
@@ -66,43 +67,63 @@ std::uint64_t GetTotalFileSize(const CPageManager& pages) {
 
 int RenameTempToFormalWDirSecurity(std::string_view temp, std::string_view final) {
   const std::string from(temp), to(final);
-  if (from.empty() || to.empty() || ::rename(from.c_str(), to.c_str()) != 0) return -1;
+  if (from.empty() || to.empty() || ::rename(from.c_str(), to.c_str()) != 0) {
+    WriteAppLog("RenameTempToFormalWDirSecurity rename Error");
+    return -1;
+  }
   SyncParentFolder(to);
   return 0;
 }
 
 int PdfEdit(IPdfPageAccess& pdf, std::string_view target, std::string_view newPdf, int mode, int index,
             const std::function<void(const std::string&)>& addTempFile) {
+  WriteAppLog("PdfEdit Start");
   const std::string targetPath(target), newPath(newPdf);
   const long long newSize = SizeOf(newPath);
-  if (newSize < 0) return 0;
-  if (newSize == 0) {
-    ::unlink(newPath.c_str());
+  if (newSize < 0) {
+    WriteAppLog("PdfEdit nTempPage == -1 End");
     return 0;
   }
-  if (!FileExists(targetPath)) return CopyFileAtomically(newPath, targetPath) ? 0 : kErrPdfEdit;
+  if (newSize == 0) {
+    ::unlink(newPath.c_str());
+    WriteAppLog("PdfEdit DeleteFile(FileSize==0) End");
+    return 0;
+  }
+  if (!FileExists(targetPath)) {
+    if (CopyFileAtomically(newPath, targetPath)) return 0;
+    WriteAppLog("PdfEdit CopyFile Error");
+    return kErrPdfEdit;
+  }
 
   const int n = GetFilePageCount(targetPath, &pdf);
   const int m = GetFilePageCount(newPath, &pdf);
-  if (n < 0 || m <= 0) return kErrPdfEdit;
+  if (n < 0 || m <= 0) {
+    WriteAppLog("PdfEdit GetFilePageCount Error");
+    return kErrPdfEdit;
+  }
+  const auto failed = [](const char* line) {
+    WriteAppLog(line);
+    return kErrPdfEdit;
+  };
   switch (mode) {
     case 1:
-      if (!pdf.InsertPages(targetPath, n, newPath, 1, m)) return kErrPdfEdit;
+      if (!pdf.InsertPages(targetPath, n, newPath, 1, m)) return failed("PdfEdit PDFInsertPage Error");
       break;
     case 2:
-      if (!pdf.InsertPages(targetPath, index + 1, newPath, 1, m)) return kErrPdfEdit;
+      if (!pdf.InsertPages(targetPath, index + 1, newPath, 1, m)) return failed("PdfEdit PDFInsertPage Error");
       break;
     case 3: {
       const long long overflow = static_cast<long long>(m) - n + index - 1;
       if (overflow <= 0) {
-        if (!pdf.ReplacePages(targetPath, index, newPath, 1, m)) return kErrPdfEdit;
+        if (!pdf.ReplacePages(targetPath, index, newPath, 1, m)) return failed("PdfEdit ZELReplacePage Error");
       } else {
         const int replaced = m - static_cast<int>(overflow);
-        if (replaced < 1) return kErrPdfEdit;
-        if (!pdf.ReplacePages(targetPath, index, newPath, 1, replaced)) return kErrPdfEdit;
+        if (replaced < 1 || !pdf.ReplacePages(targetPath, index, newPath, 1, replaced)) {
+          return failed("PdfEdit ZELReplacePage Error");
+        }
         const int now = GetFilePageCount(targetPath, &pdf);
         if (now < 0 || !pdf.InsertPages(targetPath, now, newPath, replaced + 1, static_cast<int>(overflow))) {
-          return kErrPdfEdit;
+          return failed("PdfEdit ZELInsertPages Error");
         }
       }
       break;
@@ -111,5 +132,6 @@ int PdfEdit(IPdfPageAccess& pdf, std::string_view target, std::string_view newPd
       break;
   }
   if (addTempFile) addTempFile(newPath);
+  WriteAppLog("PdfEdit End");
   return 0;
 }

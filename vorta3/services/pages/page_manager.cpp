@@ -5,9 +5,10 @@
 #include <new>
 #include <string_view>
 
-#include "vorta3/services/pages/pages_limits.h"
 #include "platform/text_codec.h"
+#include "vorta3/services/common/app_log.h"
 #include "vorta3/services/pages/page_reference.h"
+#include "vorta3/services/pages/pages_limits.h"
 
 using vd::pages::FileOfReference;
 using vd::pages::LeadingNumber;
@@ -23,6 +24,7 @@ int ClampDisplayValue(int value) { return std::clamp(value, 1, 255); }
 }  // namespace
 
 int CPageManager::Add(const char* file, const char* barText, const char* ocrText) {
+  WriteAppLog("PageManager:Add Start");
   PageInfo record;
   if (const int rc = InitPageInfo(record, file, barText, ocrText); rc != 0) return rc;
   try {
@@ -30,10 +32,12 @@ int CPageManager::Add(const char* file, const char* barText, const char* ocrText
   } catch (const std::bad_alloc&) {
     return kPageErrNoMemory;
   }
+  WriteAppLog("PageManager:Add End");
   return 0;
 }
 
 int CPageManager::InsertAt(int n, const char* file, const char* barText, const char* ocrText) {
+  WriteAppLog("PageManager:InsertAt Start");
   if (n < 0 || n >= vd::pages::kMaxPagesPerBatchAdd) return kPageErrBadArgument;
   PageInfo record;
   if (const int rc = InitPageInfo(record, file, barText, ocrText); rc != 0) return rc;
@@ -48,20 +52,25 @@ int CPageManager::InsertAt(int n, const char* file, const char* barText, const c
   } catch (const std::bad_alloc&) {
     return kPageErrNoMemory;
   }
+  WriteAppLog("PageManager:InsertAt End");
   return 0;
 }
 
 int CPageManager::ReplaceAt(int n, const char* file, const char* barText, const char* ocrText) {
+  WriteAppLog("PageManager:ReplaceAt Start");
   if (!ValidIndex(n)) return kPageErrBadArgument;
   PageInfo record;
   if (const int rc = InitPageInfo(record, file, barText, ocrText); rc != 0) return rc;
   pages_[static_cast<std::size_t>(n)] = std::move(record);
+  WriteAppLog("PageManager:ReplaceAt End");
   return 0;
 }
 
 int CPageManager::RemoveAt(int n) {
+  WriteAppLog("PageManager:RemoveAt Start");
   if (!ValidIndex(n)) return kPageErrBadArgument;
   pages_.erase(pages_.begin() + n);
+  WriteAppLog("PageManager:RemoveAt End");
   return 0;
 }
 
@@ -99,6 +108,13 @@ int CPageManager::CopyFrom(const CPageManager& other) {
 }
 
 const char* CPageManager::GetAscii(int n, int tag) const {
+  WriteAppLog("PageManager:GetAscii Start");
+  const char* text = FieldText(n, tag);
+  WriteAppLogSDD("PageManager:GetAscii End  Text=%s Index=%d Tag=%d ", text ? text : "(null)", n, tag);
+  return text;
+}
+
+const char* CPageManager::FieldText(int n, int tag) const {
   const PageInfo* page = GetAt(n);
   if (page == nullptr) return nullptr;
   const std::optional<std::string>* field = nullptr;
@@ -125,12 +141,22 @@ int CPageManager::SetAscii(int n, int tag, const char* text) {
   try {
     *field = std::string(text);
   } catch (const std::bad_alloc&) {
+    WriteAppLogS("CPageManager::SetAscii ppi->%s error",
+                 tag == kTagFileName ? "szFileName" : tag == kTagBarString ? "szBarString" : "szOcrString");
     return kPageErrNoMemory;
   }
   return 0;
 }
 
 int CPageManager::GetInt(int n, int tag) const {
+  WriteAppLog("PageManager:GetInt Start");
+  const int value = FieldValue(n, tag);
+  WriteAppLogDDD("PageManager:GetInt End  Value=%d Index=%d Tag=%d", static_cast<std::uint32_t>(value),
+                 static_cast<std::uint32_t>(n), static_cast<std::uint32_t>(tag));
+  return value;
+}
+
+int CPageManager::FieldValue(int n, int tag) const {
   const PageInfo* page = GetAt(n);
   if (page == nullptr) return kPageErrBadArgument;
   switch (tag) {
@@ -224,7 +250,10 @@ int CPageManager::Add4BarcodeBatchSep(const char* file, int count) {
     } catch (const std::bad_alloc&) {
       return -1;
     }
-    if (Add(reference.c_str(), nullptr, nullptr) != 0) return -1;
+    if (Add(reference.c_str(), nullptr, nullptr) != 0) {
+      WriteAppLog("CPageManager::Add4BarcodeBatchSep() ERROR");
+      return -1;
+    }
   }
   return 0;
 }

@@ -86,6 +86,8 @@ class CPageManager {
   int RotateLeft(int mode);
 
  private:
+  const char* FieldText(int n, int tag) const;
+  int FieldValue(int n, int tag) const;
   bool ValidIndex(int n) const { return n >= 0 && n < GetCount(); }
   int Rotate(int mode, int delta);
   // Calls visit(first page of each run, is it an encrypted PDF run); a run is

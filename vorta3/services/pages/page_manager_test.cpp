@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "vorta3/services/common/app_log.h"
 #include "vorta3/services/pages/page_list_undo.h"
+#include "vorta3/services/pages/test_files.h"
 
 namespace {
 
@@ -321,6 +323,44 @@ TEST(PageListUndo, CopiesSharePasswordsAndTheLastHolderReleasesThem) {
     EXPECT_FALSE(watch.expired());
   }
   EXPECT_TRUE(watch.expired());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PageManagerLog, EntriesAreLoggedAndPasswordsNever) {
+  const auto dir = pages_test::FreshFolder();
+  SetAppLogTarget(dir, nullptr);
+  SetAppLogLevel(1);
+  {
+    CPageManager list;
+    list.Add("/s.pdf(1)", "BARTEXT", nullptr);
+    PDFInfo info;
+    info.bEncryption = 1;
+    info.szUserPassward = MakeSecret("UserSecret42");
+    info.szOwnerPassward = MakeSecret("OwnerSecret42");
+    list.SetPDFinfo(0, info);
+    list.AddPasswordEntry("/s.pdf", "CacheSecret42", "CacheOwner42", 128, 0, 1, 1, 1, 1);
+    list.ApplyPasswordCache();
+    list.GetAscii(0, kTagFileName);
+    list.GetInt(0, kTagZoom);
+    CPageManager copy;
+    copy.CopyFrom(list);
+    list.ReplaceAt(0, "/t.pdf", nullptr, nullptr);
+    list.RemoveAt(0);
+  }
+  SetAppLogLevel(0);
+  SetAppLogTarget({}, nullptr);
+  const std::string log = pages_test::ReadFile(dir / "Vorta3App.log");
+  for (const char* line : {"PageManager:Add Start", "PageManager:Add End", "PageManager:ReplaceAt End",
+                           "PageManager:RemoveAt End", "PageManager:InitPageInfo Start File=/s.pdf(1), BarText=BARTEXT",
+                           "PageManager: szBarString Text=BARTEXT", "Text=/s.pdf(1) Index=0 Tag=1",
+                           "PageManager:GetInt End  Value=-3 Index=0 Tag=4"}) {
+    EXPECT_NE(log.find(line), std::string::npos) << line;
+  }
+  EXPECT_EQ(log.find("Secret42"), std::string::npos);
+  EXPECT_EQ(log.find("Owner42"), std::string::npos);
 }
 
 }  // namespace
