@@ -29,6 +29,7 @@ class Kestrel final : public vd::filters::FilterObject {
     kit_.kit->define(tags.handle(), 0, TAG_KESTREL_TEXT_CALLBACK, PIX_TYPE_POINTER);
     tags.DefineText(TAG_KESTREL_TEXT, "");
     tags.DefineLong(TAG_KESTREL_STATUS, PIX_TYPE_LONG, 0);
+    tags.DefineLong(TAG_KESTREL_IMAGE_SEARCH, PIX_TYPE_LONG, 1);
     return PIX_OK;
   }
 
@@ -39,7 +40,9 @@ class Kestrel final : public vd::filters::FilterObject {
     tags.SetText(TAG_KESTREL_TEXT, "");
     scannerBarcodes_ = false;
     raster_.Reset();
-    if (lParam != 0) raster_.Begin(*reinterpret_cast<const PixPageInfo*>(lParam));
+    if (lParam != 0 && tags.Long(TAG_KESTREL_IMAGE_SEARCH, 1) != 0) {
+      raster_.Begin(*reinterpret_cast<const PixPageInfo*>(lParam));
+    }
     return PIX_OK;
   }
 
@@ -65,7 +68,7 @@ class Kestrel final : public vd::filters::FilterObject {
   // The page end goes on whatever happens here; the status of the delivery
   // is kept for the program to read.
   pix_status EndPage(const FilterTags& tags, intptr_t, intptr_t) {
-    if (!scannerBarcodes_ && raster_.Usable()) {
+    if (!scannerBarcodes_ && raster_.Usable() && Callback(tags, TAG_KESTREL_BARCODE_CALLBACK) != nullptr) {
       for (const FoundBarcode& b : raster_.FindBarcodes()) {
         if (!collector_.AddBarcode(b.x, b.y, b.text)) break;
       }

@@ -171,6 +171,7 @@ TEST_F(KestrelFilter, DefinesItsTagsWithAddressesAsAddresses) {
   EXPECT_EQ(kit_.types[TAG_KESTREL_TEXT_CALLBACK], PIX_TYPE_POINTER);
   EXPECT_EQ(kit_.types[TAG_KESTREL_TEXT], PIX_TYPE_ASCII);
   EXPECT_EQ(kit_.types[TAG_KESTREL_STATUS], PIX_TYPE_LONG);
+  EXPECT_EQ(kit_.longs[TAG_KESTREL_IMAGE_SEARCH], 1) << "searching is the default";
 }
 
 TEST_F(KestrelFilter, DeliversTheScannersResultsAtThePageEnd) {
@@ -218,6 +219,11 @@ TEST_F(KestrelFilter, ReadsBarcodesFromThePageWhenTheScannerReportsNone) {
   // A scanner that reports its own barcodes is believed: the image is not searched.
   Page(page, bytes, [&] { ScannerBarcode(3, 1, 2, "FROM SCANNER"); });
   EXPECT_EQ(TextsOf(received_.barcodes[1], 12), std::vector<std::string>{"FROM SCANNER"});
+
+  // Nor is it when the program switched the search off.
+  kit_.longs[TAG_KESTREL_IMAGE_SEARCH] = 0;
+  Page(page, bytes);
+  EXPECT_TRUE(received_.barcodes[2].empty());
 }
 
 TEST_F(KestrelFilter, AFailureNeverStopsThePageEnd) {

@@ -15,10 +15,12 @@ using KestrelResultProc = void (*)(void* block);
 inline constexpr const char* kKestrelDriverName = "KESTREL";
 
 // Loads Kestrel into `handle`, initialises it and sets the barcode callback
-// (tag 4096) and the imprinter callback (tag 4097). A negative kit status
-// when Kestrel is missing or refuses a step; the handle is then left empty.
+// (tag 4096) and the imprinter callback (tag 4097). Unless the scanner reads
+// barcodes itself (`scannerReadsBarcodes`), Kestrel reads them from the page
+// images. A negative kit status when Kestrel is missing or refuses a step;
+// the handle is then left empty.
 pix_status LoadBarcodeFilter(PixDrvHandle& handle, KestrelResultProc barcodes,
-                             KestrelResultProc texts);
+                             KestrelResultProc texts, bool scannerReadsBarcodes = false);
 
 // Unlinks and unloads a Kestrel driver; an empty handle is left alone.
 void UnloadBarcodeFilter(PixDrvHandle& handle);

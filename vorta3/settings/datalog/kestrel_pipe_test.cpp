@@ -188,7 +188,7 @@ TEST_F(KestrelPipe, SimScannerResultsReachTheLogs) {
            {vd::scanner::kTagImprinter, 39}}) {
     ASSERT_EQ(PixDrvSend(&scanner_, PIXMSG_TAGSETLONG, tag, value), PIX_OK) << tag;
   }
-  ASSERT_EQ(LoadBarcodeFilter(kestrel_, &OnBarcodes, &OnTexts), PIX_OK);
+  ASSERT_EQ(LoadBarcodeFilter(kestrel_, &OnBarcodes, &OnTexts, true), PIX_OK);
   ASSERT_EQ(PixDrvLoad(0, "ZERORURI", &sink_), PIX_OK);
   ASSERT_EQ(PixDrvAppend(&scanner_, &kestrel_), PIX_OK);
   ASSERT_EQ(PixDrvAppend(&scanner_, &sink_), PIX_OK);
