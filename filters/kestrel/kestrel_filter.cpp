@@ -68,19 +68,24 @@ class Kestrel final : public vd::filters::FilterObject {
   // The page end goes on whatever happens here; the status of the delivery
   // is kept for the program to read.
   pix_status EndPage(const FilterTags& tags, intptr_t, intptr_t) {
+    pix_status search = PIX_OK;
     if (!scannerBarcodes_ && raster_.Usable() && Callback(tags, TAG_KESTREL_BARCODE_CALLBACK) != nullptr) {
-      for (const FoundBarcode& b : raster_.FindBarcodes()) {
-        if (!collector_.AddBarcode(b.x, b.y, b.text)) break;
+      try {
+        for (const FoundBarcode& b : raster_.FindBarcodes()) {
+          if (!collector_.AddBarcode(b.x, b.y, b.text)) break;
+        }
+      } catch (const std::bad_alloc&) {
+        search = PIX_ERR_NOMEM;  // the page goes on with what the scanner gave
+      } catch (...) {
+        search = PIX_ERR_SOFTWARE;
       }
     }
     raster_.Reset();
     const pix_status barcodes = DeliverBarcodes(tags);
     const pix_status texts = DeliverTexts(tags);
-    tags.SetLong(TAG_KESTREL_STATUS, texts < 0 ? texts : barcodes);
+    tags.SetLong(TAG_KESTREL_STATUS, texts < 0 ? texts : barcodes < 0 ? barcodes : search);
     return PIX_OK;
   }
-
-  void OnHandlerFailure(pix_status status) override { (void)status; }
 
  private:
   pix_status CollectText(const FilterTags& tags) {
