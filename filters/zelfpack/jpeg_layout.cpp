@@ -48,7 +48,8 @@ bool ParseDht(std::span<const std::uint8_t> d, std::size_t begin, std::size_t en
 }  // namespace
 
 std::uint32_t JpegLayout::DotsPerInch() const {
-  if (!has_jfif || x_density == 0) return 72;
+  // Without a density, or with an aspect ratio only, the usual screen value.
+  if (!has_jfif || x_density == 0 || density_unit == 0) return 72;
   if (density_unit == 2) return (static_cast<std::uint32_t>(x_density) * 254 + 50) / 100;
   return x_density;
 }

@@ -36,7 +36,8 @@ struct JpegLayout {
   std::array<int, 3> component_dc{};
   std::array<int, 3> component_ac{};
 
-  // Dots per inch from the JFIF density (72 without one).
+  // Dots per inch from the JFIF density (dots per cm converted; 72 without
+  // a density or with an aspect ratio only).
   std::uint32_t DotsPerInch() const;
 };
 

@@ -135,6 +135,29 @@ std::vector<std::uint8_t> OwnJpeg(int kind) {
   return coded;
 }
 
+TEST(JpegLayoutTest, DensityInDotsPerInch) {
+  struct Case {
+    std::uint8_t unit;
+    std::uint16_t density;
+    std::uint32_t dpi;
+  } cases[] = {{1, 300, 300}, {2, 118, 300}, {0, 1, 72}, {1, 0, 72}};
+  for (const auto& c : cases) {
+    auto j = OwnJpeg(1);
+    ASSERT_EQ(j[6], 'J');
+    j[13] = c.unit;
+    j[14] = j[16] = static_cast<std::uint8_t>(c.density >> 8);
+    j[15] = j[17] = static_cast<std::uint8_t>(c.density);
+    JpegLayout l;
+    ASSERT_TRUE(ParseJpegLayout(j, l));
+    EXPECT_EQ(l.DotsPerInch(), c.dpi) << int{c.unit} << " " << c.density;
+  }
+  auto no_jfif = OwnJpeg(1);
+  no_jfif[6] = 'X';
+  JpegLayout l;
+  ASSERT_TRUE(ParseJpegLayout(no_jfif, l));
+  EXPECT_EQ(l.DotsPerInch(), 72u);
+}
+
 TEST(JpegLayoutTest, RefusesStreamsItCannotPlace) {
   struct Case {
     const char* what;

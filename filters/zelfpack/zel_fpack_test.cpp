@@ -12,6 +12,7 @@
 #include "platform/profile.h"
 #include "filters/zelfpack/byte_order.h"
 #include "filters/zelfpack/jpeg_layout.h"
+#include "filters/zelfpack/jpeg_writer.h"
 #include "filters/zelfpack/test_support.h"
 
 namespace vd::zelfpack {
@@ -199,6 +200,36 @@ TEST_F(ZelFPackTest, WritesBmpAndJpegFiles) {
     EXPECT_EQ(layout.components, samples);
     EXPECT_EQ(layout.width, 64u);
     EXPECT_EQ(layout.x_density, 300) << "600/2 dpi";
+  }
+}
+
+// A JPEG stream handed over by the scanner is kept byte for byte, except
+// that its JFIF density is made the page's resolution.
+TEST_F(ZelFPackTest, JpegStreamKeepsItsBytesAndTakesThePageResolution) {
+  ScratchDir dir;
+  const auto pixels = NoiseBytes(48 * 16, 3);
+  std::vector<std::uint8_t> stream;
+  ASSERT_TRUE(EncodeJpeg({pixels, 48, 16, 72, 1, 48, 80, true}, stream));
+  for (intptr_t compression : {6, 7}) {
+    SCOPED_TRACE(compression);
+    const std::string jpg = dir.Path("s.jpg");
+    Name(jpg);
+    Host(TAG_FILETYPE, 0xB0000);
+    Page page = EmptyPage(48, 16, 1, 8, 1);
+    page.compression = static_cast<int>(compression);
+    page.data = stream;
+    ASSERT_EQ(RunPage(page, 100), 0);
+    Send(PIXMSG_DRVCLOSE);
+    const auto written = ReadBytes(jpg);
+    ASSERT_EQ(written.size(), stream.size());
+    JpegLayout layout;
+    ASSERT_TRUE(ParseJpegLayout(written, layout));
+    EXPECT_EQ(layout.x_density, 300);
+    EXPECT_EQ(layout.y_density, 300);
+    EXPECT_EQ(layout.density_unit, 1);
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < stream.size(); ++i) differing += stream[i] != written[i];
+    EXPECT_EQ(differing, 4u) << "only the two density fields";
   }
 }
 
