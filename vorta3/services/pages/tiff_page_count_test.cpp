@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,28 @@ TEST(CountTiffPages, AgreesWithFilesMadeByTheImageTools) {
   if (std::system(make.c_str()) != 0) GTEST_SKIP() << "ImageMagick convert is not available";
   EXPECT_EQ(CountTiffPages(big), 3);
   EXPECT_EQ(CountTiffPages(little), 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CountTiffPages, MutatedFilesNeverHangOrReadOutside) {
+  const std::string seed = TiffChain(true, {1, 2, 3, -1});
+  std::mt19937 random(12345);  // fixed: the same inputs on every run
+  const auto dir = pages_test::FreshFolder();
+  const auto path = dir / "m.tif";
+  for (int round = 0; round < 3000; ++round) {
+    std::string data = seed;
+    const int flips = 1 + static_cast<int>(random() % 6);
+    for (int i = 0; i < flips; ++i) data[random() % data.size()] = static_cast<char>(random());
+    if (round % 7 == 0) data.resize(random() % data.size());
+    pages_test::WriteFile(path, data);
+    const int pages = CountTiffPages(path.string());
+    EXPECT_GE(pages, -1);
+    // No chain can hold more directories than fit in the file.
+    EXPECT_LE(pages, static_cast<int>(data.size() / 6)) << round;
+  }
 }
 
 }  // namespace

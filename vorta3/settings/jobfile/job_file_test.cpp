@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -386,6 +387,30 @@ TEST(JobFile, DriverSettingTempFileIsPrivate) {
   ASSERT_EQ(::stat(std::filesystem::path(path).parent_path().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   EXPECT_EQ(path.rfind("/tmp/", 0), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(JobFile, ArbitraryBytesReadWithoutHarm) {
+  std::mt19937 random(777);  // fixed: the same inputs on every run
+  const std::string folder = FreshDataFolder();
+  static const char kAlphabet[] = "[]=\r\n \"No_01ScanFile_MultiStream_Mode1DEVMODE_SIZE0123456789AF-\t\0\xE6\x96\x87";
+  const std::string alphabet(kAlphabet, sizeof kAlphabet - 1);
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    const std::size_t length = random() % 2000;
+    for (std::size_t i = 0; i < length; ++i) text += alphabet[random() % alphabet.size()];
+    WriteAll(folder + "VortaJob.ini", text);
+    CJobFile file(folder, {});
+    file.SetJobNo(1);
+    ScanFileSetting s;
+    ScanCommonSetting c;
+    EXPECT_EQ(file.ReadSettingFile(s), 0);
+    EXPECT_EQ(file.ReadSettingCommon(c), 0);
+    EXPECT_LE(s.FileName.size(), 4095u);
+  }
 }
 
 }  // namespace
