@@ -116,6 +116,7 @@ TEST_F(KestrelPipe, TheWriterGetsThePageWhenKestrelCannotDeliver) {
   EXPECT_EQ(status, PIX_ERR_PARAM) << "the collector's failure is kept for the program";
 }
 
+#ifdef VD_HAVE_PAGE_WRITER
 // The page writer the program uses, behind Kestrel: the page file is written
 // whether or not Kestrel can deliver the page's codes.
 TEST_F(KestrelPipe, PageFilesAreWrittenBehindTheCollector) {
@@ -157,6 +158,8 @@ TEST_F(KestrelPipe, PageFilesAreWrittenBehindTheCollector) {
             "\"2024/01/31 09:05:03\",\"" + (dir / "with.tif").string() + "\",\"4901234567894\"\n"
             "\"2024/01/31 09:05:03\",\"" + (dir / "without.tif").string() + "\",\"\"\n");
 }
+
+#endif
 
 #ifdef VD_HAVE_SIM_SCANNER
 // The scriptable production scanner reports its own barcodes and imprinter
