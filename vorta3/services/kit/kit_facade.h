@@ -13,6 +13,7 @@
 #include "imagingkit/pixif.h"
 #include "imagingkit/pixkit.h"
 #include "imagingkit/pixm.h"
+#include "imagingkit/pixm_paint.h"
 
 // ---- program-wide kit objects -------------------------------------------------
 
@@ -147,6 +148,12 @@ pix_status VorPixmSettingsSet(PIXM_SETTINGS settings, uint32_t tag, int32_t qual
 pix_status VorPixmSettingsGet(PIXM_SETTINGS settings, uint32_t tag, int32_t qualifier,
                               intptr_t* value);
 pix_status VorPixmSettingsCopy(PIXM_SETTINGS to, PIXM_SETTINGS from);
+// Paints a page into a surface (the device context); the window is only
+// logged. Option 13 paints nothing and returns the effective zoom in percent.
+pix_status VorPixmRectPaint(const void* window, PixSurface* surface, PIXM_PAGE page,
+                            PIXM_SETTINGS settings, int32_t index, const PixRect* dest,
+                            const PixRect* clip, void* buffer, size_t buffer_size, uint32_t option,
+                            uint32_t rop, void* callback);
 
 // ---- image-file layer -----------------------------------------------------------
 

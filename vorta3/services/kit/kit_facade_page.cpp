@@ -113,6 +113,22 @@ pix_status VorPixmSettingsCopy(PIXM_SETTINGS to, PIXM_SETTINGS from) {
   return Checked(PixmSettingsCopy(to, from), "PixmSettingsCopy");
 }
 
+pix_status VorPixmRectPaint(const void* window, PixSurface* surface, PIXM_PAGE page,
+                            PIXM_SETTINGS settings, int32_t index, const PixRect* dest,
+                            const PixRect* clip, void* buffer, size_t buffer_size, uint32_t option,
+                            uint32_t rop, void* callback) {
+  const auto to_log = [](const PixRect* r) {
+    return r ? AppLogRect{r->left, r->top, r->right, r->bottom} : AppLogRect{};
+  };
+  const AppLogRect log_dest = to_log(dest), log_clip = to_log(clip);
+  DumpPixmRectPaint("\tVorPixmRectPaint", window, surface, page, settings, index,
+                    dest ? &log_dest : nullptr, clip ? &log_clip : nullptr, buffer,
+                    static_cast<long>(buffer_size), option, rop, callback);
+  return Checked(PixmRectPaint(surface, page, settings, index, dest, clip, buffer, buffer_size,
+                               option, rop, callback),
+                 "PixmRectPaint");
+}
+
 // ---- image-file layer ---------------------------------------------------------------
 
 pix_status VorPixIFEnvNew(PixIFEnv** env) {

@@ -230,6 +230,33 @@ TEST_F(KitFacade, PageStoreRefusesNullWithoutAKitCall) {
   EXPECT_EQ(VorPixmDone(), PIX_OK);
 }
 
+TEST_F(KitFacade, RectPaintIsDumpedAtLevelTwoAndMeasures) {
+  ASSERT_EQ(VorPixmInitialize(), PIX_OK);
+  PIXM_PAGE page = nullptr;
+  ASSERT_EQ(VorPixmPageNew(&page), PIX_OK);
+  const PixPageInfo info{200, 100, 8, PIX_COMPRESSION_NONE, PIX_PHOTOMETRIC_BLACK_IS_ZERO, 1, 1,
+                         {100, 1}, {100, 1}, 1, 200};
+  ASSERT_EQ(vd::pixkit::FillPage(page, info, std::vector<uint8_t>(200 * 100, 0x80)), PIX_OK);
+  PIXM_SETTINGS settings = nullptr;
+  ASSERT_EQ(VorPixmSettingsNew(&settings, 1), PIX_OK);
+  std::vector<uint32_t> pixels(100 * 50, 0);
+  PixSurface surface{pixels.data(), 100, 50, 400};
+  const PixRect dest{0, 0, 100, 50};
+  SetAppLogLevel(2);
+  NewLog();
+  EXPECT_EQ(VorPixmRectPaint(nullptr, &surface, page, settings, 0, &dest, nullptr, nullptr, 0,
+                             PIXM_PAINT_MEASURE, 0, nullptr),
+            50);  // 200 x 100 fitted into 100 x 50
+  EXPECT_NE(NewLog().find("VorPixmRectPaint"), std::string::npos);
+  EXPECT_LT(VorPixmRectPaint(nullptr, &surface, nullptr, settings, 0, &dest, nullptr, nullptr, 0,
+                             PIXM_PAINT_WINDOW, 0, nullptr),
+            0);
+  EXPECT_NE(NewLog().find("\tPixmRectPaint Error="), std::string::npos);
+  VorPixmSettingsFree(settings);
+  VorPixmPageFree(page);
+  VorPixmDone();
+}
+
 TEST(KitMemHelpers, FillWholeCountsAndCopyWithinTheBuffer) {
   std::vector<uint8_t> big(70000, 1);
   VorPixMemSet(big.data(), 0, big.size());
