@@ -152,8 +152,9 @@ void CSeparationNaming::MakeFolder(int stream, int n) {
   }
   folderName_[s] = name;
   // An existing folder is fine; one that cannot be made shows when the page
-  // is written.
-  ::mkdir(path.c_str(), 0777);
+  // is written. Without a root folder nothing is made at the top of the
+  // file system.
+  if (!root_.empty()) ::mkdir(path.c_str(), 0777);
 }
 
 void CSeparationNaming::MakeFileName(int stream, int n) {
