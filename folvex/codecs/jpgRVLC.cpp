@@ -50,24 +50,6 @@ TarnResult BuildHuffman(HuffTable& t, const uint8_t* counts, const uint8_t* valu
   return kTarnOk;
 }
 
-int DecodeSymbol(BitReader& r, const HuffTable& t) {
-  if (r.bits < 16) r.Fill();
-  const uint16_t e = t.look[r.Peek(kLookBits)];
-  if (e) {
-    r.Skip(e >> 8);
-    return e & 0xFF;
-  }
-  const uint32_t window = r.Peek(16);
-  for (int len = kLookBits + 1; len <= 16; ++len) {
-    const int32_t c = static_cast<int32_t>(window >> (16 - len));
-    if (c <= t.maxCode[len]) {
-      r.Skip(len);
-      return t.values[t.valueOffset[len] + c];
-    }
-  }
-  return -1;
-}
-
 TarnResult DecodeBlock(TarnJpegHandle& h, Component& c, int16_t* block, int limit, int* lastIndex) {
   const uint16_t* q = h.quant[c.tq].data();
   if (h.skipInterval) {
@@ -75,12 +57,18 @@ TarnResult DecodeBlock(TarnJpegHandle& h, Component& c, int16_t* block, int limi
     *lastIndex = 0;
     return kTarnOk;
   }
-  BitReader& r = h.src;
+  // The reader works on a local copy, which the compiler keeps in registers,
+  // and is stored back whichever way the block ends.
+  BitReader r = h.src;
   const int s = DecodeSymbol(r, h.dc[c.dcTable]);
-  if (s < 0 || s > 15) return kTarnBadDcCode;
+  if (s < 0 || s > 15) {
+    h.src = r;
+    return kTarnBadDcCode;
+  }
   if (s) c.predictor = static_cast<int16_t>(c.predictor + Extend(r.Get(s), s));
   block[0] = static_cast<int16_t>(c.predictor * q[0]);
   int last = 0;
+  TarnResult result = kTarnOk;
   const HuffTable& t = h.ac[c.acTable];
   for (int k = 1; k < 64;) {
     if (r.bits < 32) r.Fill();
@@ -95,8 +83,9 @@ TarnResult DecodeBlock(TarnJpegHandle& h, Component& c, int16_t* block, int limi
     }
     const int sym = DecodeSymbol(r, t);
     if (sym < 0) {
-      if (limit < 64) break;  // reduced size: the dropped coefficients do not matter
-      return r.endState ? kTarnEndOfImage : kTarnBadAcCode;
+      // At reduced size the coefficients dropped here do not matter.
+      if (limit >= 64) result = r.endState ? kTarnEndOfImage : kTarnBadAcCode;
+      break;
     }
     const int run = sym >> 4, size = sym & 15;
     if (size == 0) {
@@ -110,8 +99,9 @@ TarnResult DecodeBlock(TarnJpegHandle& h, Component& c, int16_t* block, int limi
     block[kZigzag[k]] = static_cast<int16_t>(Extend(bits, size) * q[k]);
     last = k++;
   }
+  h.src = r;
   *lastIndex = last;
-  return kTarnOk;
+  return result;
 }
 
 namespace {

@@ -29,7 +29,7 @@ extern const std::array<uint8_t, 64> kZigzag;
 
 // Huffman table: the code list as max-code per length plus a 9-bit lookup;
 // AC tables also get a lookup that decodes run, size and magnitude at once.
-inline constexpr int kLookBits = 9;
+inline constexpr int kLookBits = 11;
 struct HuffTable {
   bool defined = false;
   std::array<uint8_t, 17> counts{};
@@ -57,9 +57,9 @@ struct BitReader {
   int endState = 0;   // 0 reading, 1 end of data
   bool atMarker = false;
 
-  void Fill() {
+  __attribute__((always_inline)) void Fill() {
     // Eight bytes at once while none of them is 0xFF (no stuffing, no marker).
-    if (!atMarker && bits <= 56 && pos <= size && size - pos >= 8) {
+    if (!atMarker && bits <= 56 && pos <= size && size - pos >= 8) [[likely]] {
       uint64_t w;
       std::memcpy(&w, data + pos, 8);
       const uint64_t inverted = ~w;
@@ -72,6 +72,10 @@ struct BitReader {
         return;
       }
     }
+    FillBytes();
+  }
+  // Byte by byte: stuffing, markers and the end of the data.
+  void FillBytes() {
     while (bits <= 56) {
       uint8_t b = 0xFF;
       if (atMarker) {
@@ -113,6 +117,25 @@ struct BitReader {
 
 inline int32_t Extend(uint32_t v, int s) {
   return v < (1u << (s - 1)) ? static_cast<int32_t>(v) - (1 << s) + 1 : static_cast<int32_t>(v);
+}
+
+// The next Huffman symbol, or -1 when no code matches.
+inline int DecodeSymbol(BitReader& r, const HuffTable& t) {
+  if (r.bits < 16) r.Fill();
+  const uint16_t e = t.look[r.Peek(kLookBits)];
+  if (e) {
+    r.Skip(e >> 8);
+    return e & 0xFF;
+  }
+  const uint32_t window = r.Peek(16);
+  for (int len = kLookBits + 1; len <= 16; ++len) {
+    const int32_t c = static_cast<int32_t>(window >> (16 - len));
+    if (c <= t.maxCode[len]) {
+      r.Skip(len);
+      return t.values[t.valueOffset[len] + c];
+    }
+  }
+  return -1;
 }
 
 struct Component {
@@ -207,7 +230,6 @@ TarnResult BuildHuffman(HuffTable& t, const uint8_t* counts, const uint8_t* valu
 TarnResult DecodeBlock(TarnJpegHandle& h, Component& c, int16_t* block, int limit, int* lastIndex);
 void ProcessRestart(TarnJpegHandle& h);
 void CountMcu(TarnJpegHandle& h);
-int DecodeSymbol(BitReader& r, const HuffTable& t);
 
 // Inverse transforms (jpgIdct): coefficients in natural order, dequantised;
 // `size` 8, 4, 2 or 1 samples per side written at out with the given stride.
