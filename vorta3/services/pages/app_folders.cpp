@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "platform/paths.h"
+#include "platform/text_codec.h"
 #include "vorta3/services/common/app_log.h"
 
 namespace fs = std::filesystem;
@@ -51,4 +52,23 @@ std::optional<std::string> GetJobFilePath() {
   return *folder + kJobFileName;
 }
 
-std::string GetJobFilePathInAppFolder() { return WithSlash(vd::platform::ProgramFolder()) + kJobFileName; }
+std::optional<std::string> GetShellFoldersPath(std::string_view valueName) {
+  if (!vd::platform::EqualsIgnoreCase(valueName, "MY PICTURES")) return std::nullopt;
+  const fs::path folder = vd::platform::PicturesFolder();
+  if (folder.empty()) return std::nullopt;
+  return folder.string();
+}
+
+std::optional<std::string> GetAppPath(std::string_view programFileName) {
+  if (!vd::platform::EqualsIgnoreCase(programFileName, "Vorta3.exe")) return std::nullopt;
+  const fs::path program = vd::platform::ProgramPath();
+  if (program.empty()) return std::nullopt;
+  return program.string();
+}
+
+std::string GetJobFilePathInAppFolder() {
+  const std::string registered = GetAppPath("Vorta3.exe").value_or(std::string());
+  std::error_code ec;
+  const fs::path folder = fs::is_regular_file(registered, ec) ? fs::path(registered).parent_path() : fs::path(registered);
+  return WithSlash(folder) + kJobFileName;
+}

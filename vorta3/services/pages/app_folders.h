@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 // The program's temporary folder: "Vorta3/" in the user's private temporary
 // folder (mode 0700, created). nullopt when there is none.
@@ -17,11 +18,20 @@ std::optional<std::string> GetApplicationDataPath4Vorta();
 // exist.
 std::optional<std::string> GetMyPicturePath();
 
+// The user's special folder by its old value name ("MY PICTURES" is the only
+// one the program asks for), without a trailing "/"; nullopt for others.
+std::optional<std::string> GetShellFoldersPath(std::string_view valueName);
+
+// Where an installed program file lies: the running program for the main
+// program's name ("Vorta3.exe", any case); nullopt for other names.
+std::optional<std::string> GetAppPath(std::string_view programFileName);
+
 // The job file in the per-user data folder; nullopt when that folder cannot
 // be had.
 std::optional<std::string> GetJobFilePath();
 
-// The job file that ships beside the installed program.
+// The job file that ships beside the installed program: in the folder of the
+// program's registered path when that file exists, else beside the raw value.
 std::string GetJobFilePathInAppFolder();
 
 inline constexpr const char* kJobFileName = "VortaJob.ini";
