@@ -91,28 +91,32 @@ bool ReadAt(int fd, std::uint64_t at, void* out, std::size_t n) {
   return true;
 }
 
-// Walks the target's chain of directories, reading only the directories;
-// `last_link` receives the position of the next-directory field that holds
-// 0. False for a file that is not a little-endian TIFF file or a chain that
+// The target's chain of directories, read one directory at a time:
+// `ifds[k]` is the offset of page k + 1, `links[k]` the field that points at
+// it, and `links.back()` the last next-directory field (the one holding 0).
+struct Chain {
+  std::vector<std::size_t> links;
+  std::vector<std::uint32_t> ifds;
+};
+
+// False for a file that is not a little-endian TIFF file or a chain that
 // leaves the file, loops or never ends.
-bool FindLastLink(int fd, std::uint64_t size, std::size_t& last_link) {
+bool ReadChain(int fd, std::uint64_t size, Chain& chain) {
   std::uint8_t head[8];
   if (size < 8 || !ReadAt(fd, 0, head, 8) || !IsLittleEndianTiff(head)) return false;
   std::size_t link = 4;
   std::set<std::uint32_t> seen;
   for (std::size_t i = 0; i <= kMaxTiffDirectories; ++i) {
+    chain.links.push_back(link);
     std::uint8_t field[4];
     if (!ReadAt(fd, link, field, 4)) return false;
     const std::uint32_t ifd = LoadLe32(field);
-    if (ifd == 0) {
-      if (i == 0) return false;  // a TIFF file has at least one page
-      last_link = link;
-      return true;
-    }
+    if (ifd == 0) return i > 0;  // a TIFF file has at least one page
     std::uint8_t count[2];
     if (!seen.insert(ifd).second || ifd > size || size - ifd < 2 || !ReadAt(fd, ifd, count, 2)) return false;
     const std::size_t n = LoadLe16(count);
     if (n > kMaxTiffEntries || size - ifd - 2 < 12 * n + 4) return false;
+    chain.ifds.push_back(ifd);
     link = ifd + 2 + 12 * n;
   }
   return false;
@@ -126,10 +130,14 @@ class Relocator {
  public:
   Relocator(std::span<std::uint8_t> d, std::uint32_t shift) : d_(d), shift_(shift) {}
 
+  // The last next-directory field of the moved file's own chain.
+  std::size_t LastLink() const { return last_link_; }
+
   bool Run() {
     std::size_t link = 4;
     for (std::size_t i = 0; i <= kMaxTiffDirectories; ++i) {
       const std::uint32_t ifd = LoadLe32(d_.subspan(link));
+      last_link_ = link;
       if (ifd == 0) return i > 0;
       if (!Move(link) || !Directory(ifd, 0, link)) return false;
     }
@@ -207,11 +215,13 @@ class Relocator {
   std::uint32_t shift_;
   std::set<std::size_t> moved_;
   std::set<std::uint32_t> dirs_;
+  std::size_t last_link_ = 0;
 };
 
 }  // namespace
 
-int ConcatTiff(std::string_view target, std::string_view source, const ConcatFaultHook& fault) {
+int SpliceTiff(std::string_view target, std::string_view source, std::uint32_t page, SpliceMode mode,
+               const ConcatFaultHook& fault) {
   const auto failing = [&](ConcatStep step) { return fault && fault(step); };
   const std::string target_name(target);
   const std::string source_name(source);
@@ -224,19 +234,37 @@ int ConcatTiff(std::string_view target, std::string_view source, const ConcatFau
           kConcatSpareBytes > kMaxConcatBytes) {
     return kTooLarge;
   }
-  // Only the appended file is read whole; of the target, its directories.
+  // Only the added file is read whole; of the target, its directories.
   std::vector<std::uint8_t> added;
   if (!ReadAll(s.fd, added)) return kIoError;
   if (failing(ConcatStep::kOpened)) return kIoError;
 
   const auto old_size = static_cast<std::uint64_t>(ts.st_size);
-  std::size_t last_link = 0;
-  if (!FindLastLink(t.fd, old_size, last_link) || !IsLittleEndianTiff(added)) return kBadFile;
-  // The appended file starts on a word boundary, as TIFF wants of offsets.
+  Chain chain;
+  if (!ReadChain(t.fd, old_size, chain) || !IsLittleEndianTiff(added)) return kBadFile;
+  // The added file starts on a word boundary, as TIFF wants of offsets.
   const std::uint64_t shift = (old_size + 1) / 2 * 2;
   Relocator relocate(added, static_cast<std::uint32_t>(shift));
   if (!relocate.Run()) return kBadFile;
   const std::uint32_t first_added = LoadLe32(std::span<const std::uint8_t>(added).subspan(4));
+
+  // Where the new pages go: after page `at` of the target, followed by the
+  // target's page `resume` + 1 (none past the last). A replaced page stays in
+  // the file's bytes but leaves the chain.
+  const std::size_t pages = chain.ifds.size();
+  const std::size_t wanted = page == 0 ? 1 : page;
+  std::size_t at = pages;
+  std::size_t resume = pages;
+  if (mode == SpliceMode::kInsert && wanted <= pages) {
+    at = wanted - 1;
+    resume = at;
+  } else if (mode == SpliceMode::kReplace && wanted <= pages) {
+    at = wanted - 1;
+    resume = at + 1;
+  }
+  std::vector<std::uint8_t> continuation;
+  PutLe32(continuation, resume < pages ? chain.ifds[resume] : 0);
+  StoreLe32(std::span(added).subspan(relocate.LastLink()), LoadLe32(continuation));
 
   StagedFile out;
   if (!out.Open(target) || !out.CopyModeFrom(t.fd)) return kIoError;
@@ -247,9 +275,13 @@ int ConcatTiff(std::string_view target, std::string_view source, const ConcatFau
   if (!out.Write(added) || failing(ConcatStep::kSourceAppended)) return kIoError;
   std::vector<std::uint8_t> link;
   PutLe32(link, first_added);
-  if (!out.WriteAt(last_link, link) || failing(ConcatStep::kLinked)) return kIoError;
+  if (!out.WriteAt(chain.links[at], link) || failing(ConcatStep::kLinked)) return kIoError;
   if (failing(ConcatStep::kFlushed)) return kIoError;
   return out.Commit() ? 0 : kIoError;
+}
+
+int ConcatTiff(std::string_view target, std::string_view source, const ConcatFaultHook& fault) {
+  return SpliceTiff(target, source, 0xFFFFFFFFu, SpliceMode::kInsert, fault);
 }
 
 }  // namespace vd::zelfpack

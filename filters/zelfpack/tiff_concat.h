@@ -5,6 +5,7 @@
 // a failure at any step leaves the target exactly as it was.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string_view>
 
@@ -21,6 +22,18 @@ enum class ConcatStep {
 
 // Returns true to make that step fail as a write would.
 using ConcatFaultHook = std::function<bool(ConcatStep)>;
+
+// Where SpliceTiff puts the pages of the added file.
+enum class SpliceMode {
+  kInsert,   // before the target's page `page`
+  kReplace,  // in place of the target's page `page`
+};
+
+// Puts every page of `source` into `target` at page `page` (1-based; 0 counts
+// as 1; a page past the target's last appends), built the same safe way as
+// an append. Results as for ConcatTiff.
+int SpliceTiff(std::string_view target, std::string_view source, std::uint32_t page, SpliceMode mode,
+               const ConcatFaultHook& fault = {});
 
 // Results: 0 done; 1 a file cannot be opened or is not a little-endian TIFF
 // file whose directories can be read and moved; -15003 the two files

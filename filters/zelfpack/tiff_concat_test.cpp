@@ -92,6 +92,38 @@ TEST(ConcatTiffTest, MovesStripOffsetsByTheOldTargetSize) {
   EXPECT_EQ(LoadLe32(d.subspan(second + 2 + 12 * 6 + 8)), old_size + 256);
 }
 
+TEST(SpliceTiffTest, InsertsAndReplacesAtAPage) {
+  ScratchDir dir;
+  const std::string target = dir.Path("t.tif"), source = dir.Path("s.tif");
+  WriteOwnPage(source, 24, 3, 4, 99);
+  const auto added = ReadTiffPages(source);
+  struct Case {
+    SpliceMode mode;
+    std::uint32_t page;
+    std::vector<int> order;  // old page numbers (1-3), 0 for the added page
+  } cases[] = {
+      {SpliceMode::kInsert, 1, {0, 1, 2, 3}},  {SpliceMode::kInsert, 0, {0, 1, 2, 3}},
+      {SpliceMode::kInsert, 2, {1, 0, 2, 3}},  {SpliceMode::kInsert, 3, {1, 2, 0, 3}},
+      {SpliceMode::kInsert, 9, {1, 2, 3, 0}},  {SpliceMode::kReplace, 1, {0, 2, 3}},
+      {SpliceMode::kReplace, 2, {1, 0, 3}},    {SpliceMode::kReplace, 3, {1, 2, 0}},
+      {SpliceMode::kReplace, 4, {1, 2, 3, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.mode)) + " at " + std::to_string(c.page));
+    testing::WriteTiffWithLibtiff(target, 3, 16, 5, 2, 7);
+    const auto old_pages = ReadTiffPages(target);
+    ASSERT_EQ(SpliceTiff(target, source, c.page, c.mode), 0);
+    std::vector<testing::TiffPage> want;
+    for (int k : c.order) want.push_back(k == 0 ? added[0] : old_pages[k - 1]);
+    ExpectSamePages(ReadTiffPages(target), want);
+  }
+  // A failed splice leaves every old page.
+  testing::WriteTiffWithLibtiff(target, 3, 16, 5, 2, 7);
+  const auto before = ReadBytes(target);
+  EXPECT_EQ(SpliceTiff(target, source, 2, SpliceMode::kReplace, [](ConcatStep s) { return s == ConcatStep::kLinked; }), -1);
+  EXPECT_EQ(ReadBytes(target), before);
+}
+
 TEST(ConcatTiffTest, RefusedFilesLeaveTheTargetAlone) {
   ScratchDir dir;
   const std::string target = dir.Path("t.tif"), source = dir.Path("s.tif");

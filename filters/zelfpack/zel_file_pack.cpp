@@ -226,12 +226,7 @@ int CZelFilePack::EndPage(Handle h) {
 }
 
 int CZelFilePack::SaveImageTiff() {
-  if (insert_mode_ != 0 && insert_mode_ != 1) {
-    // Inserting or replacing pages inside a TIFF file is not done here; the
-    // page is refused rather than written as a new file over the old pages.
-    Log().Line("CZelFilePack::SaveImageTiff() End Error(PIX_ERR_PARAM) insert mode");
-    return kPixParam;
-  }
+  if (insert_mode_ < 0 || insert_mode_ > 3) return kPixParam;
   const auto write = [&](const std::string& target) -> int {
     if (image_type_ == 1) {
       if (file_compression_ != 1 && file_compression_ != 4) return kPixParam;
@@ -243,13 +238,20 @@ int CZelFilePack::SaveImageTiff() {
     }
     return SaveImageTiffJpeg(target);
   };
-  if (insert_mode_ != 1) return write(file_name_);
+  if (insert_mode_ == 0) return write(file_name_);
 
+  // 1 appends the page to the file; 2 inserts it before page `page number`,
+  // 3 puts it in place of that page. The file is built anew either way, so
+  // a failure leaves the pages that were there.
   TempFile temp{NewTempName()};
   if (temp.path.empty()) return kPixWrite;
   if (const int rc = write(temp.path); rc < 0) return rc;
-  if (ConcatTiff(file_name_, temp.path) != 0) {
-    Log().Line("CZelFilePack::SaveImageTiff() End Error(ConcatTiff)");
+  const int rc = insert_mode_ == 1
+                     ? ConcatTiff(file_name_, temp.path)
+                     : SpliceTiff(file_name_, temp.path, static_cast<std::uint32_t>(std::max(page_number_, 0)),
+                                  insert_mode_ == 2 ? SpliceMode::kInsert : SpliceMode::kReplace);
+  if (rc != 0) {
+    Log().Format("CZelFilePack::SaveImageTiff() End Error(ConcatTiff=%d)", rc);
     return kPixWrite;
   }
   return 0;

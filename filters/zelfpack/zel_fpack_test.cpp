@@ -331,7 +331,7 @@ TEST_F(ZelFPackTest, FailedSavesAreReportedAndWriteNothing) {
   EXPECT_EQ(dir.List(), std::vector<std::string>{"old.tif"});
 }
 
-TEST_F(ZelFPackTest, InsertModeAppendsPagesToATiffFile) {
+TEST_F(ZelFPackTest, InsertModesAppendInsertAndReplaceTiffPages) {
   ScratchDir dir;
   const std::string path = dir.Path("multi.tif");
   Name(path);
@@ -348,16 +348,23 @@ TEST_F(ZelFPackTest, InsertModeAppendsPagesToATiffFile) {
   const auto pages = ReadTiffPages(path);
   ASSERT_EQ(pages.size(), 4u);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(pages[i].pixels, sent[i].data) << i;
-  const auto before = ReadBytes(path);
 
-  // Inserting or replacing pages in the middle is refused, not done as a
-  // new file over the old pages.
-  for (intptr_t mode : {2, 3}) {
-    Host(TAG_INSERTMODE, mode);
-    EXPECT_EQ(RunPage(MakePage(40, 12, 1, 1, 0, 1)), -4501);
-    Send(PIXMSG_DRVCLOSE);
-    EXPECT_EQ(ReadBytes(path), before);
-  }
+  // Insert before page 2, then replace page 1: the other pages stay.
+  Host(TAG_INSERTMODE, 2);
+  Host(TAG_PAGENUMBER, 2);
+  const Page inserted = MakePage(50, 12, 1, 1, 0, 50);
+  ASSERT_EQ(RunPage(inserted), 0);
+  Send(PIXMSG_DRVCLOSE);
+  Host(TAG_INSERTMODE, 3);
+  Host(TAG_PAGENUMBER, 1);
+  const Page replacing = MakePage(51, 12, 1, 1, 0, 51);
+  ASSERT_EQ(RunPage(replacing), 0);
+  Send(PIXMSG_DRVCLOSE);
+  const auto edited = ReadTiffPages(path);
+  ASSERT_EQ(edited.size(), 5u);
+  const std::vector<const Page*> order = {&replacing, &inserted, &sent[1], &sent[2], &sent[3]};
+  for (std::size_t i = 0; i < order.size(); ++i) EXPECT_EQ(edited[i].pixels, order[i]->data) << i;
+  Host(TAG_PAGENUMBER, 0);
   // Appending to a file that is not there.
   Name(dir.Path("missing.tif"));
   Host(TAG_INSERTMODE, 1);
