@@ -87,13 +87,20 @@ const PageInfo* CPageManager::GetAt(int n) const {
 
 int CPageManager::SetAt(int n, const PageInfo& record) {
   if (!ValidIndex(n)) return kPageErrBadArgument;
-  try {
-    PageInfo copy = record;  // passwords are shared, not duplicated
-    pages_[static_cast<std::size_t>(n)] = std::move(copy);
-  } catch (const std::bad_alloc&) {
-    return kPageErrNoMemory;
+  // Field by field, as the setters store them: an absent text keeps the
+  // page's own, display values are clamped; passwords are shared.
+  const std::pair<int, const std::optional<std::string>*> texts[] = {
+      {kTagFileName, &record.szFileName}, {kTagBarString, &record.szBarString}, {kTagOcrString, &record.szOcrString}};
+  for (const auto& [tag, text] : texts) {
+    if (*text) {
+      if (const int rc = SetAscii(n, tag, (*text)->c_str()); rc != 0) return rc;
+    }
   }
-  return 0;
+  SetInt(n, kTagZoom, record.nZoom);
+  SetInt(n, kTagOrientation, record.nOrientation);
+  SetInt(n, kTagBrightness, record.nBrightness);
+  SetInt(n, kTagContrast, record.nContrast);
+  return SetPDFinfo(n, record.PDFinfo);
 }
 
 int CPageManager::CopyFrom(const CPageManager& other) {

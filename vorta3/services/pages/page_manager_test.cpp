@@ -364,3 +364,30 @@ TEST(PageManagerLog, EntriesAreLoggedAndPasswordsNever) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PageManagerList, SetAtCopiesFieldsAsTheSettersStoreThem) {
+  CPageManager list;
+  list.Add("/a.tif", "KEEP", nullptr);
+  PageInfo record;
+  record.szFileName = "/b.tif";
+  record.szOcrString = "OCR";
+  record.nZoom = 0;
+  record.nOrientation = 2;
+  record.nBrightness = 0;
+  record.nContrast = 999;
+  record.PDFinfo.bEncryption = 1;
+  ASSERT_EQ(list.SetAt(0, record), 0);
+  EXPECT_EQ(Text(list.GetFileName(0)), "/b.tif");
+  EXPECT_EQ(Text(list.GetAscii(0, kTagBarString)), "KEEP");  // absent text keeps the page's own
+  EXPECT_EQ(Text(list.GetAscii(0, kTagOcrString)), "OCR");
+  EXPECT_EQ(list.GetInt(0, kTagZoom), 0);
+  EXPECT_EQ(list.GetInt(0, kTagOrientation), 2);
+  EXPECT_EQ(list.GetInt(0, kTagBrightness), 1);
+  EXPECT_EQ(list.GetInt(0, kTagContrast), 255);
+  EXPECT_EQ(list.GetPDFinfo(0).bEncryption, 1);
+  EXPECT_EQ(list.SetAt(1, record), -1);
+}
+
+}  // namespace
