@@ -108,7 +108,7 @@ TEST(FilterEntryTest, TagsAreDefinedWithTheirDefaults) {
   EXPECT_EQ(tags.Long(9999, -5), -5) << "a missing tag gives the fallback";
   FakeKit::Current().texts[1664] = std::string(400, 'n');
   char name[260];
-  tags.Text(1664, name, sizeof name);
+  EXPECT_FALSE(tags.Text(1664, name, sizeof name));
   EXPECT_EQ(std::string(name), std::string(259, 'n')) << "cut to the buffer, terminated";
   EXPECT_STREQ(StatusName(-4512), "PIX_ERR_WRITE");
 }

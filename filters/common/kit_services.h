@@ -60,14 +60,15 @@ class FilterTags {
     if (kit_.get_rational(handle_, tag, 0, &v) < 0) v = fallback;
     return v;
   }
-  // Up to size - 1 bytes; empty when the kit has no value.
-  void Text(uint32_t tag, char* buffer, size_t size) const {
-    if (size == 0) return;
+  // Up to size - 1 bytes; empty when the kit has no value. False when the
+  // text did not fit (what arrived is cut, and terminated).
+  bool Text(uint32_t tag, char* buffer, size_t size) const {
+    if (size == 0) return false;
     buffer[0] = '\0';
-    // A text cut at the buffer still arrives terminated; a failed read is empty.
     const pix_status s = kit_.get_text(handle_, tag, size, buffer);
     if (s < 0 && s != PIX_ERR_BUFFER) buffer[0] = '\0';
     buffer[size - 1] = '\0';
+    return s != PIX_ERR_BUFFER;
   }
   void SetLong(uint32_t tag, intptr_t value) const { kit_.set_long(handle_, tag, 0, value); }
   void SetText(uint32_t tag, const char* value) const { kit_.set_text(handle_, tag, value); }

@@ -102,7 +102,8 @@ pix_status CZelFPack::OnDrvLoaded(const FilterTags& tags, intptr_t, intptr_t) {
 
 pix_status CZelFPack::OnDrvSData(const FilterTags& tags, intptr_t, intptr_t) {
   Log().Line("CZelFPack::OnDrvSData() Start");
-  tags.Text(TAG_OUTPUTNAME, output_name_, sizeof output_name_);
+  // A name cut at 259 bytes would name another file: such a name is not used.
+  const bool name_fits = tags.Text(TAG_OUTPUTNAME, output_name_, sizeof output_name_);
   width_ = tags.Long(TAG_IMAGEWIDTH);
   length_ = tags.Long(TAG_IMAGELENGTH);
   samples_ = tags.Long(TAG_SAMPLESPERPIXEL);
@@ -162,6 +163,10 @@ pix_status CZelFPack::OnDrvSData(const FilterTags& tags, intptr_t, intptr_t) {
     file_compression = 4;
   }
   if (!writer_->IsOpen()) {
+    if (!name_fits) {
+      Log().Line("CZelFPack::OnDrvSData() End Error(PIX_ERR_NOTFOUND) name too long");
+      return filters::kNotFound;
+    }
     handle_ = writer_->Open(output_name_, "wb", static_cast<int32_t>(file_type),
                             static_cast<int32_t>(file_compression));
     if (handle_ == 0) {

@@ -308,6 +308,7 @@ TEST_F(ZelFPackTest, FailedSavesAreReportedAndWriteNothing) {
       {"folder missing (JPEG)", dir.Path("none/x.jpg"), 0xB0000, MakePage(64, 10, 1, 8, 1, 1), -4512},
       {"name is a folder", dir.Dir(), 0x30000, MakePage(64, 10, 1, 8, 1, 1), -4512},
       {"unknown image type", old_path, 0x30000, MakePage(64, 10, 2, 8, 1, 1), -1},
+      {"name longer than 259 bytes", old_path + std::string(300, 'x'), 0x30000, MakePage(64, 10, 1, 8, 1, 1), -1},
       {"compact PDF is not written here", old_path, 0x100000, MakePage(64, 10, 1, 8, 1, 1), -1},
       {"unknown file type", old_path, 0x12345, MakePage(64, 10, 1, 8, 1, 1), -1},
   };
