@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <random>
 #include <csetjmp>
 #include <jpeglib.h>
 
@@ -299,6 +300,68 @@ TEST_F(SimScannerTest, PageLimitBlankSkipAndAutomaticPageType) {
   ASSERT_EQ(Zone(), PIX_OK);
   EXPECT_EQ(Sink().pages[2].start.bits_per_sample, 8);
   EXPECT_EQ(Sink().pages[2].start.samples_per_pixel, 1);
+}
+
+// Random settings, zones, stops and page queries in any order: every zone
+// ends with a status the pipelines know, pages are whole when the zone
+// succeeded, and the scanner never delivers more images than its sheets hold.
+TEST_F(SimScannerTest, AnyOrderOfRequestsKeepsTheScannerConsistent) {
+  Load("sheets 3\nsheet separation=stop barcode=1:S\nsheet jam\nsheet blank\n"
+       "sheet fault=cover kind=colour\nsheets 2 kind=bw imprint=\"1\"\n");
+  Set(TAG_XRESOLUTION, 100);
+  ASSERT_EQ(PixDrvSend(&scanner_, PIXMSG_TAGSETPOINTER, TAG_YIELDPROC,
+                       reinterpret_cast<intptr_t>(&CancellingYield)),
+            PIX_OK);
+  struct Knob {
+    uint16_t tag;
+    std::vector<intptr_t> values;
+  };
+  const Knob knobs[] = {
+      {TAG_STREAM, {1, 2, -1, -2, 0}},     {TAG_SCANTYPE, {0, 1, 4, 6}},
+      {kTagFrontStreams, {1, 2}},          {kTagBackStreams, {1, 2}},
+      {TAG_BITSPERSAMPLE, {1, 8}},         {TAG_SAMPLESPERPIXEL, {1, 3}},
+      {TAG_COMPRESSION, {1, 6}},           {kTagSeparationMode, {0, 2}},
+      {kTagBlankSkip, {0, 1}},             {kTagAutoPageType, {0, 1}},
+      {kTagPageLimit, {0, 1, 3}},          {kTagBarcode, {0, 1}},
+      {kTagImprinter, {0, 39}},            {TAG_PAGESIZE, {2}},
+  };
+  std::mt19937 rng(99);
+  size_t images = 0;
+  for (int step = 0; step < 300; ++step) {
+    const unsigned what = rng() % 10;
+    if (what < 4) {
+      const Knob& k = knobs[rng() % std::size(knobs)];
+      Set(k.tag, k.values[rng() % k.values.size()]);
+    } else if (what == 4) {
+      g_cancel_at = g_yields + 1 + static_cast<int>(rng() % 3);
+    } else if (what == 5) {
+      EXPECT_EQ(PixDrvSend(&scanner_, PIXMSG_DRVSTOP, 0, 0), PIX_OK);
+    } else if (what == 6) {
+      const int32_t state = PageState();
+      EXPECT_TRUE(state == 0 || state == 2);
+    } else {
+      const size_t before = Sink().pages.size();
+      const pix_status s = Zone();
+      g_cancel_at = -1;
+      const int32_t code = PixStatusCode(s);
+      const bool known = s == PIX_OK || s == PIX_ERR_CANCEL || s == PIX_ERR_FEEDER_EMPTY ||
+                         s == PIX_ERR_NOPAPER || s == PIX_ERR_END_OF_BATCH ||
+                         code == PIX_ERR_SCANNER || code == PIX_ERR_JOB_SEPARATION;
+      EXPECT_TRUE(known) << s;
+      if (s == PIX_OK || code == PIX_ERR_JOB_SEPARATION) {
+        ASSERT_EQ(Sink().pages.size(), before + 1);
+        const auto& p = Sink().pages.back();
+        EXPECT_TRUE(p.ended);
+        if (p.start.compression == PIX_COMPRESSION_NONE) {
+          const size_t line = (static_cast<size_t>(p.start.width) *
+                                   static_cast<size_t>(p.start.bits_per_sample * p.start.samples_per_pixel) + 7) / 8;
+          EXPECT_EQ(p.data.size(), line * static_cast<size_t>(p.start.length));
+        }
+      }
+      images = Sink().pages.size();
+    }
+  }
+  EXPECT_LE(images, 10u * 4u);
 }
 
 // Decodes a JPEG stream's dimensions; false when it is not a JPEG stream.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "imagingkit/scanner/scanner_limits.h"
 
 namespace vd::scanner {
@@ -93,6 +95,48 @@ TEST(SimScript, BadScriptsNameTheLineAndLeaveTheResultAlone) {
   std::string error;
   EXPECT_FALSE(ParseSimScript(many, s, error));
   EXPECT_NE(error.find("too many barcodes"), std::string::npos);
+}
+
+// Damaged scripts: deterministic mutations of good ones either parse into a
+// script within the limits or fail with an error and leave the result alone.
+TEST(SimScript, MutatedScriptsNeverEscapeTheLimits) {
+  const std::string seeds[] = {
+      "name \"X\"\nsheets 3 kind=colour\nsheet separation=stop barcode=6:\"A\"@1,2\n",
+      "sheet back.barcode=1:B back.blank imprint=\"0001\"\nsheet jam\nsheet fault=io\n",
+      "feeder-bits 65535\nsheets 99999\n",
+  };
+  std::mt19937 rng(4711);
+  for (int i = 0; i < 4000; ++i) {
+    std::string text = seeds[rng() % std::size(seeds)];
+    const int edits = 1 + static_cast<int>(rng() % 6);
+    for (int e = 0; e < edits && !text.empty(); ++e) {
+      const size_t at = rng() % text.size();
+      switch (rng() % 4) {
+        case 0: text[at] = static_cast<char>(rng()); break;
+        case 1: text.erase(at, 1 + rng() % 4); break;
+        case 2: text.insert(at, text.substr(0, std::min<size_t>(at, 12))); break;
+        default: text.insert(at, 1, "\"=@,:#\n\\ 9-"[rng() % 12]); break;
+      }
+    }
+    SimScript out;
+    out.name = "before";
+    std::string error;
+    if (ParseSimScript(text, out, error)) {
+      EXPECT_LE(out.sheets.size(), static_cast<size_t>(kMaxScriptSheets));
+      EXPECT_LE(out.name.size(), kMaxScriptText);
+      for (const auto& sheet : out.sheets) {
+        EXPECT_LE(sheet.front.barcodes.size(), static_cast<size_t>(kMaxScriptResults));
+        for (const auto& b : sheet.front.barcodes) {
+          EXPECT_GE(b.barcode_type, 1);
+          EXPECT_LE(b.barcode_type, 6);
+          EXPECT_FALSE(b.text.empty());
+        }
+      }
+    } else {
+      EXPECT_FALSE(error.empty());
+      EXPECT_EQ(out.name, "before");
+    }
+  }
 }
 
 }  // namespace
