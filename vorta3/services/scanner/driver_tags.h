@@ -1,0 +1,42 @@
+// Tag, choice and tag-file calls on a loaded driver, and the driver handles
+// the services share for the whole run: the scanner driver, the output pipe
+// (file writer) and the PDF writer filter.
+//
+// These are thin calls over the kit's driver messages; they log nothing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "imagingkit/pixkit.h"
+
+namespace vd::services {
+
+// The process-wide handles (entry null while nothing is loaded).
+PixDrvHandle& ScannerDriverHandle();
+PixDrvHandle& OutputPipeHandle();
+PixDrvHandle& PdfWriterHandle();
+
+inline bool DriverLoaded(const PixDrvHandle& handle) { return handle.entry != nullptr; }
+
+pix_status TagGetLong(const PixDrvHandle& driver, uint16_t tag, intptr_t& value, int16_t qualifier = 0);
+pix_status TagSetLong(const PixDrvHandle& driver, uint16_t tag, intptr_t value, int16_t qualifier = 0);
+pix_status TagGetRational(const PixDrvHandle& driver, uint16_t tag, PixRational& value);
+// The text of a tag, at most `max_bytes` - 1 bytes.
+pix_status TagGetText(const PixDrvHandle& driver, uint16_t tag, std::string& text,
+                      uint16_t max_bytes = 256);
+pix_status TagSetText(const PixDrvHandle& driver, uint16_t tag, const std::string& text);
+// Resets one tag (0: every tag) to the driver's default.
+pix_status TagSetDefault(const PixDrvHandle& driver, uint16_t tag);
+
+pix_status ChoiceCount(const PixDrvHandle& driver, uint16_t tag, uint16_t& count);
+pix_status ChoiceFlags(const PixDrvHandle& driver, uint16_t tag, uint32_t& flags);
+pix_status ChoiceLong(const PixDrvHandle& driver, uint16_t tag, int16_t choice, intptr_t& value);
+pix_status ChoiceRational(const PixDrvHandle& driver, uint16_t tag, int16_t choice, PixRational& value);
+pix_status ChoiceText(const PixDrvHandle& driver, uint16_t tag, int16_t choice, std::string& text);
+
+// Saves / restores every tag of the driver to / from a section of an INI file.
+pix_status TagSaveFile(const PixDrvHandle& driver, const std::string& section, const std::string& file);
+pix_status TagRestoreFile(const PixDrvHandle& driver, const std::string& section, const std::string& file);
+
+}  // namespace vd::services

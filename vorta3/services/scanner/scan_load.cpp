@@ -1,0 +1,159 @@
+#include "vorta3/services/scanner/scan_load.h"
+
+#include <vector>
+
+#include "platform/ini_file.h"
+#include "platform/paths.h"
+#include "platform/profile.h"
+#include "vorta3/services/common/app_log.h"
+#include "vorta3/services/common/localize.h"
+#include "vorta3/services/common/ui_helpers.h"
+#include "vorta3/services/common/ui_port.h"
+#include "vorta3/services/scanner/driver_tags.h"
+#include "vorta3/services/scanner/pxn_scanner.h"
+#include "vorta3/services/scanner/scan_settings.h"
+#include "vorta3/services/scanner/scanner_limits.h"
+
+using vd::services::DriverLoaded;
+using vd::services::ScannerDriverHandle;
+
+namespace {
+
+ScannerCapabilities& Capabilities() {
+  static ScannerCapabilities caps;
+  return caps;
+}
+
+ScannerChoice& Choice() {
+  static ScannerChoice choice;
+  return choice;
+}
+
+BarcodeSupportNotice& Notice() {
+  static BarcodeSupportNotice notice;
+  return notice;
+}
+
+void ShowText(const std::string& text) { AppMessageBox(nullptr, text, false); }
+
+void ShowTextId(int id) {
+  const char* text = GetLocalize().GetMessageText(id);
+  ShowText(text ? text : "");
+}
+
+}  // namespace
+
+const ScannerCapabilities& LoadedScannerCapabilities() { return Capabilities(); }
+void SetScannerChoice(ScannerChoice choice) { Choice() = std::move(choice); }
+void SetBarcodeSupportNotice(BarcodeSupportNotice notice) { Notice() = std::move(notice); }
+
+std::filesystem::path DefaultScannerTagFile() {
+  const auto folder = vd::platform::UserDataFolder();
+  return folder ? *folder / "SetScanFile.dat" : std::filesystem::path();
+}
+
+bool IniSectionExists(const std::filesystem::path& file, const char* section) {
+  if (file.empty() || !section) return false;
+  std::vector<char> buffer(vd::services::kIniSectionProbeBytes, '\0');
+  return vd::platform::GetPrivateProfileSection(section, buffer.data(),
+                                                static_cast<uint32_t>(buffer.size()), file) > 0;
+}
+
+pix_status LoadScannerTags(const std::filesystem::path& file, bool check_section) {
+  const PixDrvHandle& d = ScannerDriverHandle();
+  const std::filesystem::path path = file.empty() ? DefaultScannerTagFile() : file;
+  std::string section = GetPxnScanner().GetReqPxnWOExt();
+  if (check_section && !IniSectionExists(path, section.c_str())) {
+    section = "Common";
+    vd::services::TagSetDefault(d, 0);
+  }
+  std::error_code ec;
+  if (!path.empty() && std::filesystem::is_regular_file(path, ec))
+    return vd::services::TagRestoreFile(d, section, path.string());
+  return vd::services::TagSetDefault(d, 0);
+}
+
+pix_status SaveScannerTags(const std::filesystem::path& file) {
+  const std::filesystem::path path = file.empty() ? DefaultScannerTagFile() : file;
+  if (path.empty()) return PIX_ERR_OPEN;
+  return vd::services::TagSaveFile(ScannerDriverHandle(), GetPxnScanner().GetReqPxnWOExt(), path.string());
+}
+
+int ScanMaybeUnload() {
+  WriteAppLog("ScanMaybeUnload in");
+  PixDrvHandle& d = ScannerDriverHandle();
+  if (DriverLoaded(d)) {
+    SaveScannerTags({});
+    PixDrvSend(&d, PIXMSG_DRVLINK, 0, 0);
+    PixDrvUnload(&d);
+    d.entry = nullptr;
+    GetPxnScanner().Unload();
+  }
+  WriteAppLog("ScanMaybeUnload out");
+  return 0;
+}
+
+int ScanMaybeLoad() {
+  WriteAppLog("ScanMaybeLoad in");
+  CPxnScanner& pxn = GetPxnScanner();
+  std::string name = pxn.GetReqPxn();
+  if (name.empty()) {
+    const std::string selected = vd::platform::GetProfileString("General", "SelectPxn", "");
+    // A profile entry that no longer names a scanner of the catalogue is
+    // treated as no entry: the user chooses again.
+    if (!selected.empty() && pxn.SetReqPxn(selected.c_str())) {
+      name = pxn.GetReqPxn();
+    } else {
+      if (IsAPIMode()) return kScanLoadNoDriverInClientMode;
+      std::string chosen;
+      if (!Choice() || !Choice()(chosen)) return kScanLoadCancelled;
+      pxn.SetReqScanner(chosen.c_str());
+      name = pxn.GetReqPxn();
+      if (name.empty()) {
+        ShowTextId(478);
+        return PIX_ERR_NOTFOUND;
+      }
+    }
+  }
+  if (pxn.IsLoadedReqSamePxn() && DriverLoaded(ScannerDriverHandle())) {
+    WriteAppLog("ScanMaybeLoad out Already");
+    return 0;
+  }
+
+  ScanMaybeUnload();
+  pxn.Unload();
+  PixDrvHandle& d = ScannerDriverHandle();
+  if (const pix_status s = PixDrvLoad(0, name.c_str(), &d); s < 0) {
+    d = PixDrvHandle{};
+    ShowTextId(478);
+    return s;
+  }
+  if (const pix_status s = PixDrvInitialize(&d, name.c_str(), nullptr); s < 0) {
+    char text[kAppLogFormatBytes] = {};
+    PixErrorText(0, &d, s, text, sizeof text);
+    PixDrvUnload(&d);
+    d = PixDrvHandle{};
+    ShowText(text);
+    return s;
+  }
+  pxn.Loaded();
+  std::string id;
+  vd::services::TagGetText(d, TAG_SCANNERID, id, vd::services::kTagTextBytes);
+  pxn.SetLoadedPxn(name.c_str());
+  pxn.SetLoadedScanner(id.c_str());
+
+  vd::platform::WriteProfileString("General", "SelectScanner", std::string(pxn.GetReqScanner()));
+  vd::platform::WriteProfileString("General", "SelectPxn", std::string(pxn.GetReqPxn()));
+
+  ScannerCapabilities& caps = Capabilities();
+  caps.multi_stream = IsSupportedMultiStream();
+  caps.barcode = IsSupportedBarcode();
+  caps.imprinter = IsSupportedImprinter();
+  caps.deskew = IsSupportedDeskew();
+  if (Notice()) Notice()(caps.barcode);
+
+  // The kit needs no separate language library here: its texts come with it.
+  LoadScannerTags({}, false);
+  WriteAppLog("ScanMaybeLoad out");
+  return 0;
+}
