@@ -73,6 +73,31 @@ TEST_F(KitTest, PipeStringsLoadLinkedDriversOrNothing) {
   EXPECT_EQ(PixDrvLoad(0, " ras2jpg , 7 ", &extra), PIX_OK);
 }
 
+TEST_F(KitTest, PlugInModulesLoadFromTheLibraryFolderOnlyWhenTheyMatch) {
+  ASSERT_EQ(PixDrvRegisterModule("TESTPLUGIN", "PixTestPlugin.dll"), PIX_OK);
+  ASSERT_EQ(PixDrvLoad(0, "TESTPLUGIN", &extra), PIX_OK);
+  intptr_t v = 0;
+  EXPECT_EQ(PixDrvSend(&extra, PIXMSG_TAGGETLONG, 1797, reinterpret_cast<intptr_t>(&v)), PIX_OK);
+  EXPECT_EQ(v, 4711);
+
+  struct Case {
+    const char* name;
+    const char* module;
+  };
+  const Case cases[] = {
+      {"OLDPLUGIN", "PixOldPlugin.dll"},   // another interface version
+      {"NOPLUGIN", "NoSuchPlugin.dll"},    // missing
+      {"UPPLUGIN", "../PixTestPlugin.dll"},  // not a plain name
+      {"ABSPLUGIN", "/tmp/PixTestPlugin.dll"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(PixDrvRegisterModule(c.name, c.module), PIX_OK);
+    PixDrvHandle h{};
+    EXPECT_EQ(PixDrvLoad(0, c.name, &h), PIX_ERR_PLUGIN) << c.module;
+    EXPECT_EQ(h.entry, nullptr);
+  }
+}
+
 TEST_F(KitTest, TagMessagesReachTheDriverAndAddressesNeedThePointerCall) {
   ASSERT_EQ(PixDrvLoad(0, "TESTSINK", &sink), PIX_OK);
   EXPECT_EQ(PixDrvSend(&sink, PIXMSG_TAGSETASCII, TAG_OUTPUTNAME,
@@ -253,6 +278,16 @@ TEST_F(KitTest, NothingIsUnloadedWhileAZoneRuns) {
   EXPECT_EQ(g_unload_status, PIX_ERR_SEQUENCE);
   EXPECT_NE(sink.entry, nullptr);
   EXPECT_EQ(Sink().pages.size(), 1u);
+}
+
+TEST_F(KitTest, ADeviceThatHandsMoreThanItAnnouncedIsStopped) {
+  ScriptedImage image = Image(1, 10);
+  image.data.resize(image.data.size() + 100);  // one line more than announced
+  LoadScannerAndSink({image});
+  EXPECT_EQ(PixRunZone(&scanner, nullptr, 8192), PIX_ERR_PARAM);
+  EXPECT_GE(device->cancels, 1);
+  ASSERT_EQ(Sink().pages.size(), 1u);
+  EXPECT_FALSE(Sink().pages[0].ended);
 }
 
 TEST_F(KitTest, ADownstreamFailureEndsTheZoneWithItsStatus) {

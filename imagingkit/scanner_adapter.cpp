@@ -155,6 +155,9 @@ class ScannerDriver final : public KitDriver {
       if (got > strip.size()) return Stop(PIX_ERR_SOFTWARE);
       total += static_cast<int64_t>(got);
       if (total > kMaxPageBytes) return Stop(PIX_ERR_LIMIT);
+      // A device that hands more lines than it announced is faulty; the
+      // drivers downstream sized their pages from the announcement.
+      if (raw && page.length >= 0 && total > int64_t{page.length} * line) return Stop(PIX_ERR_PARAM);
       if (const pix_status s = run.Data(std::span(strip).first(got)); s < 0) return Stop(s);
       if (const pix_status s = run.YieldStrip(); s < 0) return Stop(s);
     }
