@@ -129,5 +129,14 @@ TEST_F(SaneDeviceTest, UnknownDeviceDoesNotLoad) {
   EXPECT_EQ(other.entry, nullptr);
 }
 
+TEST_F(SaneDeviceTest, CatalogueListsTheTesterAfterRealDevicesAndMakesItTheDefault) {
+  const auto list = ListScanners();
+  ASSERT_EQ(list.size(), 3u);  // the two testers of the project's configuration, the virtual scanner
+  EXPECT_EQ(list[0].driver, "sane:test:0");
+  EXPECT_EQ(list[1].driver, "sane:test:1");
+  EXPECT_EQ(list[2].driver, "SimScanner");
+  EXPECT_EQ(DefaultScannerDriver(), "sane:test:0");
+}
+
 }  // namespace
 }  // namespace vd::scanner

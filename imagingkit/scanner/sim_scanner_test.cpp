@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <csetjmp>
 #include <jpeglib.h>
@@ -12,6 +15,7 @@
 #include "imagingkit/kit_test_support.h"
 #include "imagingkit/pixkit.h"
 #include "imagingkit/scanner/scanner_catalogue.h"
+#include "imagingkit/scanner/scanner_limits.h"
 #include "imagingkit/scanner/scanner_status.h"
 
 namespace vd::scanner {
@@ -362,6 +366,28 @@ TEST_F(SimScannerTest, AnyOrderOfRequestsKeepsTheScannerConsistent) {
     }
   }
   EXPECT_LE(images, 10u * 4u);
+}
+
+TEST_F(SimScannerTest, ScriptFilesLoadByPlainNameOnly) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::path(std::getenv("VORTADESK_HOME")) / "simscanner";
+  fs::create_directories(folder);
+  std::ofstream(folder / "demo.txt") << "sheets 2\n";
+  std::ofstream(folder / "broken.txt") << "sheets 2\nsheet kind=sepia\n";
+  std::ofstream(folder / "huge.txt") << std::string(kMaxScriptBytes + 1, '#');
+  std::ofstream(folder.parent_path() / "outside.txt") << "sheets 1\n";
+  PixDrvHandle h{};
+  ASSERT_EQ(PixDrvLoad(0, "sim:demo", &h), PIX_OK);
+  EXPECT_EQ(PixDrvUnload(&h), PIX_OK);
+  const std::pair<const char*, pix_status> refused[] = {
+      {"sim:broken", PIX_ERR_FORMAT},      {"sim:huge", PIX_ERR_LIMIT},
+      {"sim:missing", PIX_ERR_NOTFOUND},   {"sim:../outside", PIX_ERR_NOTFOUND},
+      {"sim:", PIX_ERR_NOTFOUND},          {"sim:a/b", PIX_ERR_NOTFOUND},
+  };
+  for (const auto& [name, status] : refused) {
+    EXPECT_EQ(PixDrvLoad(0, name, &h), status) << name;
+    EXPECT_EQ(h.entry, nullptr) << name;
+  }
 }
 
 // Decodes a JPEG stream's dimensions; false when it is not a JPEG stream.
