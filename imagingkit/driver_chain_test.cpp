@@ -1,6 +1,13 @@
 // Drivers, pipes, tags through messages, plug-in services and zone runs.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
 #include "imagingkit/kit_test_support.h"
 #include "imagingkit/pixkit.h"
 #include "imagingkit/scanner_device.h"
@@ -165,6 +172,38 @@ TEST_F(KitTest, ScannerTagsGoThroughTheDeviceWhichMayRefuseAValue) {
   EXPECT_STREQ(vendor, "Test Maker Scripted Source");
   EXPECT_EQ(PixDrvSend(&scanner, PIXMSG_DRVSTOP, 0, 0), PIX_OK);
   EXPECT_EQ(device->cancels, 1);
+}
+
+TEST_F(KitTest, ScannerTagsSaveToAnIniSectionAndComeBack) {
+  LoadScannerAndSink({});
+  const char* home = std::getenv("XDG_CONFIG_HOME");
+  const std::string ini = std::string(home ? home : "/tmp") + "/setscan." + std::to_string(::getpid()) + ".ini";
+  std::remove(ini.c_str());
+  ASSERT_EQ(PixDrvSend(&scanner, PIXMSG_TAGSETLONG, TAG_BRIGHTNESS, 200), PIX_OK);
+  ASSERT_EQ(PixDrvSend(&scanner, PIXMSG_TAGSAVEFILE, reinterpret_cast<intptr_t>("test_0"),
+                       reinterpret_cast<intptr_t>(ini.c_str())),
+            PIX_OK);
+  ASSERT_EQ(PixDrvSend(&scanner, PIXMSG_TAGSETLONG, TAG_BRIGHTNESS, 100), PIX_OK);
+  ASSERT_EQ(PixDrvSend(&scanner, PIXMSG_TAGRESTOREFILE, reinterpret_cast<intptr_t>("test_0"),
+                       reinterpret_cast<intptr_t>(ini.c_str())),
+            PIX_OK);
+  intptr_t v = 0;
+  ASSERT_EQ(PixDrvSend(&scanner, PIXMSG_TAGGETLONG, TAG_BRIGHTNESS, reinterpret_cast<intptr_t>(&v)), PIX_OK);
+  EXPECT_EQ(v, 200);
+
+  // A value the device refuses is not taken from the file.
+  {
+    std::ofstream out(ini, std::ios::app);
+    out << "[Common]\r\n1803=7\r\n1282=55\r\n";
+  }
+  ASSERT_EQ(PixDrvSend(&scanner, PIXMSG_TAGRESTOREFILE, reinterpret_cast<intptr_t>("other"),
+                       reinterpret_cast<intptr_t>(ini.c_str())),
+            PIX_OK);
+  ASSERT_EQ(PixDrvSend(&scanner, PIXMSG_TAGGETLONG, 1803, reinterpret_cast<intptr_t>(&v)), PIX_OK);
+  EXPECT_EQ(v, 0);
+  ASSERT_EQ(PixDrvSend(&scanner, PIXMSG_TAGGETLONG, TAG_BRIGHTNESS, reinterpret_cast<intptr_t>(&v)), PIX_OK);
+  EXPECT_EQ(v, 55);
+  EXPECT_EQ(PixDrvSend(&scanner, PIXMSG_TAGRESTOREFILE, reinterpret_cast<intptr_t>("x"), 0), PIX_ERR_PARAM);
 }
 
 TEST_F(KitTest, AppendTailChopAndLinksThatWouldLoopAreRefused) {

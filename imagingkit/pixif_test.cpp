@@ -11,6 +11,7 @@
 #include "imagingkit/image_decode.h"
 #include "imagingkit/kit_filters.h"
 #include "imagingkit/pixif.h"
+#include "imagingkit/tiff_rewrite.h"
 
 namespace vd::pixkit {
 namespace {
@@ -176,6 +177,36 @@ TEST_F(PixIFTest, DamagedOrLoopingFilesAreRefusedAndKept) {
   }
   EXPECT_EQ(PixIFDocTag(doc, 9999), nullptr);
   EXPECT_EQ(PixtTagSetAscii(nullptr, "x"), PIX_ERR_HANDLE);
+}
+
+TEST_F(PixIFTest, MutatedFilesNeverCrashTheRewriter) {
+  const std::string original = ReadAll(Folder() / "four.tif");
+  uint32_t seed = 777;
+  const auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  const std::string target = (Folder() / "mutated.tif").string();
+  for (int variant = 0; variant < 150; ++variant) {
+    std::string bytes = original;
+    for (int f = 0; f < 1 + static_cast<int>(next() % 4); ++f) {
+      // Directories sit at the end of files the tools write: aim there too.
+      const size_t at = next() % 2 ? next() % std::min<size_t>(bytes.size(), 64) : bytes.size() - 1 - next() % 400;
+      bytes[at] = static_cast<char>(next() & 0xFF);
+    }
+    {
+      std::ofstream out(target, std::ios::binary | std::ios::trunc);
+      out << bytes;
+    }
+    int32_t count = 0;
+    if (CountTiffPages(target, count) >= 0 && count > 1) {
+      std::vector<int32_t> reversed;
+      for (int32_t p = count - 1; p >= 0; --p) reversed.push_back(p);
+      (void)RewriteTiffPages(target, reversed);
+    } else {
+      EXPECT_EQ(ReadAll(target), bytes);
+    }
+  }
 }
 
 }  // namespace

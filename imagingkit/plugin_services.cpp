@@ -117,9 +117,12 @@ pix_status TagMessage(PixFilter& f, uint32_t id, intptr_t wParam, intptr_t lPara
       TagStore restored = tags;
       if (const pix_status s = restored.RestoreFromIni(std::string(path), std::string(section)); s < 0)
         return s;
+      const TagStore before = tags;
       tags = std::move(restored);
+      // The driver applies each restored value; one it refuses goes back.
       if (f.driver)
-        for (const uint16_t t : tags.Tags()) f.driver->AfterTagSet(t, 0);
+        for (const uint16_t t : tags.Tags())
+          if (f.driver->AfterTagSet(t, 0) < 0) tags.CopyValuesFrom(before, t);
       return PIX_OK;
     }
     case PIXMSG_CHOICEGETCOUNT: {

@@ -263,6 +263,18 @@ pix_status TagStore::SetReadOnly(uint16_t tag, bool read_only) {
   return PIX_OK;
 }
 
+pix_status TagStore::CopyValuesFrom(const TagStore& other, uint16_t tag) {
+  Entry* e = Find(tag);
+  const Entry* o = other.Find(tag);
+  if (!e || !o) return PIX_ERR_TAG_UNKNOWN;
+  if (e->type != o->type) return PIX_ERR_TAG_TYPE;
+  e->longs = o->longs;
+  e->rationals = o->rationals;
+  e->pointers = o->pointers;
+  e->text = o->text;
+  return PIX_OK;
+}
+
 pix_status TagStore::SetChoiceRange(uint16_t tag, intptr_t minimum, intptr_t maximum,
                                     intptr_t step) {
   Entry* e = Find(tag);

@@ -55,6 +55,10 @@ class TagStore {
   pix_status StoreLong(uint16_t tag, int16_t qualifier, intptr_t value);
   pix_status StoreText(uint16_t tag, std::string_view value);
 
+  // Takes one tag's values over from another store (the tag must exist in
+  // both with the same type).
+  pix_status CopyValuesFrom(const TagStore& other, uint16_t tag);
+
   // Choices.
   pix_status SetChoiceRange(uint16_t tag, intptr_t minimum, intptr_t maximum, intptr_t step);
   pix_status SetChoiceList(uint16_t tag, std::vector<intptr_t> values);
