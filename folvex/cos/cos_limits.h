@@ -48,6 +48,9 @@ inline constexpr int kMaxXrefSections = 4096;
 // Object streams followed along /Extends for one lookup.
 inline constexpr int kMaxExtendsChain = 64;
 
+// Decoded object streams kept at once.
+inline constexpr size_t kObjStmCacheEntries = 4;
+
 // Objects one object stream may index.
 inline constexpr int32_t kMaxObjStmObjects = 1 << 20;
 

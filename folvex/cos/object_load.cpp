@@ -41,14 +41,19 @@ bool PushCurrent(PdfFile* file, const PdfObjRef& next, bool inObjStm) {
 // Finds N in the cached object stream (following /Extends) and copies its value.
 int LoadFromObjStm(PdfFile* file, int32_t number, const PdfXrefEntry& entry, std::string* text) {
   const int32_t streamNumber = static_cast<int32_t>(entry.offset);
-  if (file->objStm && file->objStm->number != streamNumber) file->objStm.reset();
-  if (!file->objStm) {
-    const int status = PdfObjStmOpen(file, streamNumber, &file->objStm);
-    if (status != kPdfOk) return kPdfNoMemory;
+  auto& caches = file->objStms;
+  auto hit = std::find_if(caches.begin(), caches.end(), [&](const auto& c) { return c->number == streamNumber; });
+  if (hit != caches.end()) {
+    std::rotate(caches.begin(), hit, hit + 1);  // most recent first
+  } else {
+    std::unique_ptr<PdfObjStmCache> opened;
+    if (PdfObjStmOpen(file, streamNumber, &opened) != kPdfOk) return kPdfNoMemory;
+    if (caches.size() >= limits::kObjStmCacheEntries) caches.pop_back();
+    caches.insert(caches.begin(), std::move(opened));
   }
   std::set<int32_t> visited{streamNumber};
   for (int hops = 0;; ++hops) {
-    const PdfObjStmCache& cache = *file->objStm;
+    const PdfObjStmCache& cache = *caches.front();
     int64_t index = entry.generation;
     if (index >= cache.count || cache.numbers[static_cast<size_t>(index)] != number) {
       // The index the table gave is wrong: look for the number itself.
@@ -72,7 +77,7 @@ int LoadFromObjStm(PdfFile* file, int32_t number, const PdfXrefEntry& entry, std
     if (next <= 0 || hops >= limits::kMaxExtendsChain || !visited.insert(next).second) return kPdfNoMemory;
     std::unique_ptr<PdfObjStmCache> extended;
     if (PdfObjStmOpen(file, next, &extended) != kPdfOk) return kPdfNoMemory;
-    file->objStm = std::move(extended);
+    caches.front() = std::move(extended);
   }
 }
 

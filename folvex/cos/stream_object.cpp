@@ -76,12 +76,13 @@ int PdfFilterNamesToCodes(std::string_view value, std::string* codes) {
     for (const FilterName& f : kFilterNames) {
       if (f.name == name) code = f.code;
     }
-    const std::string next = *codes + " " + PdfFormatInt(code);
-    if (code == 0 || next.size() > limits::kFilterCodesLength) {
+    const std::string digits = PdfFormatInt(code);
+    if (code == 0 || codes->size() + 1 + digits.size() > limits::kFilterCodesLength) {
       *codes = kPdfFilterCodesUnknown;
       return kPdfOk;
     }
-    *codes = next;
+    codes->push_back(' ');
+    codes->append(digits);
   }
   return kPdfOk;
 }
@@ -103,7 +104,10 @@ std::string PdfFilterCodesToNames(std::string_view codes) {
   std::string out = parsed.size() == 1 ? "/Filter" : "/Filter [";
   for (const int32_t code : parsed) {
     for (const FilterName& f : kFilterNames) {
-      if (f.code == code) out += " " + std::string(f.name);
+      if (f.code == code) {
+        out.push_back(' ');
+        out.append(f.name);
+      }
     }
   }
   out += parsed.size() == 1 ? "\n" : " ]\n";

@@ -75,7 +75,9 @@ struct PdfFile {
   PdfBytes id[2];                // the /ID strings as their token text
   PdfSecHandler* security = nullptr;
   int64_t xrefStm = 0;
-  std::unique_ptr<PdfObjStmCache> objStm;
+  // Decoded object streams, most recently used first (a page and the objects
+  // it refers to often sit in different streams).
+  std::vector<std::unique_ptr<PdfObjStmCache>> objStms;
   PdfDocument* document = nullptr;
   PdfObjRef current;
   // The current object came from an object stream: its strings were already

@@ -321,7 +321,7 @@ int PdfXrefInit(PdfFile* file, int64_t startxref, int64_t headerOffset) {
   PdfBytesSet(&file->id[0], 0, nullptr);
   PdfBytesSet(&file->id[1], 0, nullptr);
   file->xrefStm = 0;
-  file->objStm.reset();
+  file->objStms.clear();
   PdfStackInit(&file->savedIds, kPdfStackObjId);
   file->savedInObjStm.clear();
   try {
