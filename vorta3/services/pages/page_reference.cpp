@@ -1,9 +1,9 @@
 #include "vorta3/services/pages/page_reference.h"
 
-#include "vorta3/services/common/string_helpers.h"
-
 #include <climits>
 #include <cstddef>
+
+#include "vorta3/services/common/string_helpers.h"
 
 namespace vd::pages {
 
@@ -22,7 +22,10 @@ int LeadingNumber(std::string_view text) {
   long long value = 0;
   for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
     value = value * 10 + (text[i] - '0');
-    if (value > INT_MAX) { value = INT_MAX; break; }
+    if (value > INT_MAX) {
+      value = INT_MAX;
+      break;
+    }
   }
   return static_cast<int>(negative ? -value : value);
 }

@@ -1,4 +1,5 @@
-// Small views over page references used by the page list's lookups.
+// Page references and numbers in names, as the page list's lookups and the
+// number searches read them.
 #pragma once
 
 #include <string>

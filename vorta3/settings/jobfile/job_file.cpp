@@ -1,8 +1,6 @@
 // The job file's six key operations and its group readers and writers.
 #include "vorta3/settings/jobfile/job_file.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "platform/ini_file.h"
@@ -12,12 +10,6 @@
 #include "vorta3/settings/jobfile/profile_struct.h"
 
 using vd::pages::LeadingNumber;
-
-namespace {
-
-std::string Key(std::string_view key) { return std::string(key); }
-
-}  // namespace
 
 CJobFile::CJobFile() : CJobFile(GetApplicationDataPath4Vorta().value_or(std::string()), PrinterQuery()) {}
 
@@ -44,7 +36,7 @@ int CJobFile::WriteStruct(std::string_view key, std::span<const std::uint8_t> da
 }
 
 int CJobFile::WriteRaw(std::string_view key, const std::string& value) {
-  return vd::platform::WritePrivateProfileString(Section().c_str(), Key(key).c_str(), value.c_str(), path_) ? 0
+  return vd::platform::WritePrivateProfileString(Section().c_str(), std::string(key).c_str(), value.c_str(), path_) ? 0
                                                                                                             : -1;
 }
 
