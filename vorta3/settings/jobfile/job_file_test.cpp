@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/ini_file.h"
+#include "platform/paths.h"
 #include "vorta3/services/pages/naming_schema.h"
 #include "vorta3/settings/jobfile/jobfile_test_support.h"
 
@@ -386,7 +387,10 @@ TEST(JobFile, DriverSettingTempFileIsPrivate) {
   struct stat st {};
   ASSERT_EQ(::stat(std::filesystem::path(path).parent_path().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
-  EXPECT_EQ(path.rfind("/tmp/", 0), std::string::npos);
+  // Never a fixed name in a shared folder: it sits in the user's private one.
+  const auto private_folder = vd::platform::PrivateTempFolder();
+  ASSERT_TRUE(private_folder.has_value());
+  EXPECT_EQ(std::filesystem::path(path).parent_path(), *private_folder);
 }
 
 }  // namespace
