@@ -30,7 +30,7 @@ typedef struct PixRect {
 
 enum : uint32_t {
   PIXM_PAINT_RECT = 2,      // paint the part of the page that falls in the clip rectangle
-  PIXM_PAINT_PRINT = 5,     // banded printing (not painted here)
+  PIXM_PAINT_PRINT = 5,     // banded printing: goes through the print job (pixm_print.h)
   PIXM_PAINT_WINDOW = 7,    // paint the whole destination at the zoom
   PIXM_PAINT_MEASURE = 13,  // paint nothing; the result is the effective zoom in percent
 };
