@@ -88,6 +88,26 @@ TEST_F(PageTest, PageAttributesAndFillingAreChecked) {
   EXPECT_EQ(v, 2);
 }
 
+TEST_F(PageTest, BottomUpRowsAreStoredTopDown) {
+  PixmPageSet(page, TAG_IMAGEWIDTH, 2);
+  PixmPageSet(page, TAG_IMAGELENGTH, 3);
+  PixmPageSet(page, TAG_BITSPERSAMPLE, 8);
+  PixmPageSet(page, TAG_SAMPLESPERPIXEL, 1);
+  PixmPageSet(page, TAG_COMPRESSION, PIX_COMPRESSION_RAW);
+  PixmPageSet(page, TAG_ORIENTATION, 7);
+  const std::vector<uint8_t> bottom_up = {5, 6, 3, 4, 1, 2};
+  ASSERT_EQ(PixmPageStoreHuge(page, bottom_up.data(), bottom_up.size()), PIX_OK);
+  ASSERT_EQ(PixmPageEnd(page), PIX_OK);
+  PageView view;
+  ASSERT_EQ(ViewPage(page, view), PIX_OK);
+  EXPECT_EQ(std::vector<uint8_t>(view.raster.begin(), view.raster.end()), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6}));
+  intptr_t v = 0;
+  EXPECT_EQ(PixmPageGet(page, TAG_ORIENTATION, &v), PIX_OK);
+  EXPECT_EQ(v, 1);
+  EXPECT_EQ(PixmPageGet(page, TAG_COMPRESSION, &v), PIX_OK);
+  EXPECT_EQ(v, PIX_COMPRESSION_NONE);
+}
+
 TEST_F(PageTest, PageSinkStoresWhatPassesAndPassesItOn) {
   ScriptedImage image;
   image.page = PageInfo(30, 7, 8, 3, PIX_PHOTOMETRIC_BGR);

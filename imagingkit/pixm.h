@@ -4,7 +4,8 @@
 // Page attributes: 256 width, 257 length, 258 bits per sample, 259
 // compression (1 none, 6 JPEG stream, 50001 raw bytes as delivered), 262
 // photometric (0, 1, 2, 3, or 120 = the kit's blue-green-red order), 274
-// orientation (1-8; 7 marks rows stored bottom-up), 277 samples per pixel,
+// orientation (1-8; 7 marks rows stored bottom-up: PixmPageEnd turns them
+// top-down and the page then reports 1), 277 samples per pixel,
 // 282/283 resolution packed as numerator in the low and denominator in the
 // high 16 bits, 284 planar configuration.
 //

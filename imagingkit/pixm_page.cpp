@@ -10,6 +10,7 @@
 #include "imagingkit/kit_driver.h"
 #include "imagingkit/kit_limits.h"
 #include "imagingkit/pixm.h"
+#include "imagingkit/raster_ops.h"
 
 struct PixmPage {
   PixPageInfo info{};
@@ -225,6 +226,14 @@ pix_status PixmPageEnd(PIXM_PAGE page) {
   }
   page->bytes.resize(static_cast<size_t>(int64_t{p.length} * line));
   p.bytes_per_line = static_cast<int32_t>(line);
+  if (p.orientation == 7) {
+    // Rows that came bottom-up (device-independent bitmaps) are stored top
+    // down like every other page, so nothing downstream has to know.
+    Raster r{p, std::move(page->bytes)};
+    FlipRows(r);
+    page->bytes = std::move(r.bytes);
+    p.orientation = 1;
+  }
   if (p.compression == PIX_COMPRESSION_RAW) p.compression = PIX_COMPRESSION_NONE;
   page->ended = true;
   return PIX_OK;
