@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "imagingkit/kit_test_support.h"
 #include "imagingkit/pixkit.h"
@@ -172,6 +173,30 @@ TEST_F(KitTest, ScannerTagsGoThroughTheDeviceWhichMayRefuseAValue) {
   EXPECT_STREQ(vendor, "Test Maker Scripted Source");
   EXPECT_EQ(PixDrvSend(&scanner, PIXMSG_DRVSTOP, 0, 0), PIX_OK);
   EXPECT_EQ(device->cancels, 1);
+}
+
+TEST_F(KitTest, ScannerFactoriesAnswerByExactNameOrPrefix) {
+  std::vector<std::string> asked;
+  const auto factory = [&](const char* who) {
+    return [&asked, who](std::string_view name, std::unique_ptr<ScannerDevice>& device) {
+      asked.push_back(std::string(who) + " " + std::string(name));
+      if (name.ends_with("broken")) return PIX_ERR_NOTFOUND;
+      device = std::make_unique<ScriptedDevice>(std::vector<ScriptedImage>{});
+      return PIX_OK;
+    };
+  };
+  ASSERT_EQ(RegisterScannerDeviceFactory("pfx:", factory("prefix")), PIX_OK);
+  ASSERT_EQ(RegisterScannerDeviceFactory("pfx:special", factory("exact")), PIX_OK);
+  ASSERT_EQ(PixDrvLoad(0, "pfx:dev:0", &scanner), PIX_OK);
+  ASSERT_EQ(PixDrvLoad(0, "pfx:special", &extra), PIX_OK);
+  PixDrvHandle h{};
+  EXPECT_EQ(PixDrvLoad(0, "pfx:broken", &h), PIX_ERR_NOTFOUND);
+  EXPECT_EQ(h.entry, nullptr);
+  EXPECT_EQ(PixDrvLoad(0, "other:dev", &h), PIX_ERR_NOTFOUND);
+  EXPECT_EQ(asked, (std::vector<std::string>{"prefix pfx:dev:0", "exact pfx:special", "prefix pfx:broken"}));
+  UnregisterScannerDeviceFactory("pfx:");
+  UnregisterScannerDeviceFactory("pfx:special");
+  EXPECT_EQ(PixDrvLoad(0, "pfx:dev:1", &h), PIX_ERR_NOTFOUND);
 }
 
 TEST_F(KitTest, ScannerTagsSaveToAnIniSectionAndComeBack) {
