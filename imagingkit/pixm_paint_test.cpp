@@ -71,6 +71,17 @@ TEST_F(PaintTest, BilevelShrinksToGreyAndToneCurvesApply) {
   EXPECT_EQ(PixmSettingsSet(settings, TAG_BRIGHTNESS, 0, 0, 0), PIX_ERR_PARAM);
 }
 
+TEST_F(PaintTest, SmoothingAveragesGreyWhenShrinking) {
+  Fill(4, 1, 8, 1, PIX_PHOTOMETRIC_WHITE_IS_ZERO, {0, 200, 100, 100});  // white-is-zero: 255, 55, 155, 155
+  ASSERT_EQ(PixmSettingsSet(settings, 4096, 0, PixmRatio(1, 2, 1), 0), PIX_OK);
+  EXPECT_EQ(Paint(2, 1), (std::vector<int>{255, 155}));
+  ASSERT_EQ(PixmSettingsSet(settings, 4100, 0, 80, 0), PIX_OK);
+  EXPECT_EQ(Paint(2, 1), (std::vector<int>{155, 155}));
+  // Enlarging never averages.
+  ASSERT_EQ(PixmSettingsSet(settings, 4096, 0, PixmRatio(2, 1, 1), 0), PIX_OK);
+  EXPECT_EQ(Paint(4, 1), (std::vector<int>{255, 255, 55, 55}));
+}
+
 TEST_F(PaintTest, ClipLimitsPaintingAndBadCallsAreRefused) {
   Fill(2, 2, 8, 1, PIX_PHOTOMETRIC_BLACK_IS_ZERO, {1, 2, 3, 4});
   const PixRect clip{1, 0, 2, 1};
