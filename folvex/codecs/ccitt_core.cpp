@@ -108,30 +108,52 @@ const Tables& GetTables() {
 
 enum class Mode { V0, VR1, VR2, VR3, VL1, VL2, VL3, H, P, Ext, Eol, None };
 
+// Mode codes by their first 7 bits (T.4 Table 4, T.6 Table 1): the mode and
+// its code length; EOL and the extensions start with six or more zeros.
+struct ModeEntry {
+  Mode mode;
+  uint8_t length;
+};
+
+std::array<ModeEntry, 128> BuildModes() {
+  std::array<ModeEntry, 128> t{};
+  t.fill({Mode::None, 0});
+  auto add = [&](uint32_t code, int len, Mode m) {
+    for (uint32_t j = 0; j < (1u << (7 - len)); ++j) t[code << (7 - len) | j] = {m, static_cast<uint8_t>(len)};
+  };
+  add(0b1, 1, Mode::V0);
+  add(0b011, 3, Mode::VR1);
+  add(0b010, 3, Mode::VL1);
+  add(0b001, 3, Mode::H);
+  add(0b0001, 4, Mode::P);
+  add(0b000011, 6, Mode::VR2);
+  add(0b000010, 6, Mode::VL2);
+  add(0b0000011, 7, Mode::VR3);
+  add(0b0000010, 7, Mode::VL3);
+  add(0b0000001, 7, Mode::Ext);  // three more bits follow
+  return t;
+}
+
 Mode ReadMode(BitReader& r) {
+  static const std::array<ModeEntry, 128> kModes = BuildModes();
   if (!r.Has(1)) return Mode::None;
-  const uint32_t b = r.Peek(12);
-  struct M {
-    int len;
-    uint32_t code;
-    Mode mode;
-  };
-  static constexpr M kModes[] = {
-      {1, 0b1, Mode::V0},        {3, 0b011, Mode::VR1},     {3, 0b010, Mode::VL1},
-      {3, 0b001, Mode::H},       {4, 0b0001, Mode::P},      {6, 0b000011, Mode::VR2},
-      {6, 0b000010, Mode::VL2},  {7, 0b0000011, Mode::VR3}, {7, 0b0000010, Mode::VL3},
-      {10, 0b0000001000, Mode::Ext}, {12, 0b000000000001, Mode::Eol},
-  };
-  for (const M& m : kModes) {
-    const uint32_t code = m.mode == Mode::Ext ? (b >> 2) >> 3 : b >> (12 - m.len);
-    const uint32_t want = m.mode == Mode::Ext ? 0b0000001 : m.code;
-    if (code == want) {
-      if (!r.Has(m.len)) return Mode::None;
-      r.Skip(m.len);
-      return m.mode;
+  const ModeEntry e = kModes[r.Peek(7)];
+  if (e.mode == Mode::None) {
+    // Seven zeros: only an EOL is a code here.
+    if (r.Has(12) && r.Peek(12) == 1) {
+      r.Skip(12);
+      return Mode::Eol;
     }
+    return Mode::None;
   }
-  return Mode::None;
+  if (e.mode == Mode::Ext) {
+    if (!r.Has(10)) return Mode::None;
+    r.Skip(10);
+    return Mode::Ext;
+  }
+  if (!r.Has(e.length)) return Mode::None;
+  r.Skip(e.length);
+  return e.mode;
 }
 
 // Appends a change of colour; false when the line holds too many.
@@ -285,8 +307,6 @@ LineResult DecodeLine2D(BitReader& r, int32_t width, const Line& ref, Line& out,
         break;
       }
       case Mode::Ext:
-        if (!r.Has(3)) return LineResult::BadCode;
-        r.Skip(3);
         return Uncompressed(r, width, start, colour, out);
       case Mode::Eol:
         if (!allowEol) return LineResult::BadCode;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -17,7 +18,12 @@ class BitReader {
   uint32_t Peek(int n) const {
     uint32_t v = 0;
     const size_t byte = pos_ >> 3;
-    for (size_t i = 0; i < 4; ++i) v = v << 8 | (byte + i < data_.size() ? data_[byte + i] : 0);
+    if (byte + 4 <= data_.size()) {
+      std::memcpy(&v, data_.data() + byte, 4);
+      v = __builtin_bswap32(v);
+    } else {
+      for (size_t i = 0; i < 4; ++i) v = v << 8 | (byte + i < data_.size() ? data_[byte + i] : 0);
+    }
     return (v << (pos_ & 7)) >> (32 - n);
   }
   bool Has(int n) const { return pos_ + static_cast<size_t>(n) <= total_; }
