@@ -1,0 +1,77 @@
+// Helpers of the engine's and the filter's tests: a scratch folder, the
+// Debian checking tools run with an argument vector, pictures read back
+// from the tools' PNM output, and generated pages.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vd::pageengine::testing {
+
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  std::vector<std::string> List() const;
+
+ private:
+  std::string dir_;
+};
+
+struct ToolResult {
+  int exit_code = -1;
+  std::string output;  // standard output and error together
+};
+// Runs a program (searched in PATH) without a shell.
+ToolResult RunTool(const std::vector<std::string>& argv);
+
+// A PBM (P4), PGM (P5) or PPM (P6) picture; pixels unpacked to one byte a
+// sample (PBM: 1 black, 0 white).
+struct Pnm {
+  std::uint32_t width = 0, height = 0;
+  int channels = 0;
+  std::vector<std::uint8_t> samples;
+};
+Pnm ReadPnm(const std::string& path);
+
+// Renders page `page` (1-based) of a PDF with pdftoppm at `dpi`; `mode` is
+// "-mono", "-gray" or "" (colour). Empty picture on failure.
+Pnm RenderPage(const std::string& pdf, int page, int dpi, const std::string& mode, const ScratchDir& dir);
+
+// A bilevel page read back pixel for pixel: the renderer smooths images it
+// draws at their own size, but draws them sharp when it enlarges four
+// times or more, so the page is rendered at four times `dpi` and the middle
+// of every 4 x 4 block taken (1 black, 0 white).
+Pnm RenderBilevelExact(const std::string& pdf, int page, int dpi, const ScratchDir& dir);
+
+// Creator and Producer of a PDF as pdfinfo reads them.
+struct PdfMeta {
+  std::string creator, producer;
+  int pages = 0;
+};
+PdfMeta ReadMeta(const std::string& pdf);
+
+// The suite's edit rule: Creator begins "DIRURO" or "Diruro", or Producer
+// begins "Dozor Ezedirivuvor".
+bool PassesEditGate(const PdfMeta& meta);
+
+// Generated pages: bilevel with 1 black (packed, high bit first), grey with
+// 0 black, colour in blue-green-red order; shapes and noise so that coding
+// errors show.
+std::vector<std::uint8_t> BilevelPage(std::uint32_t width, std::uint32_t length, std::uint32_t seed);
+std::vector<std::uint8_t> GreyPage(std::uint32_t width, std::uint32_t length);
+std::vector<std::uint8_t> ColourPage(std::uint32_t width, std::uint32_t length);
+
+// A page of text drawn by ImageMagick, as 8-bit grey (0 black).
+std::vector<std::uint8_t> TextPage(const std::vector<std::string>& lines, std::uint32_t width,
+                                   std::uint32_t length, const ScratchDir& dir);
+
+// Mean absolute difference of two equally sized sample lists; -1 when
+// their sizes differ.
+double MeanDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b);
+
+}  // namespace vd::pageengine::testing

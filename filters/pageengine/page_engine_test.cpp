@@ -1,0 +1,283 @@
+// The engine's files checked by independent readers: qpdf for structure,
+// pdftoppm for the pixels, pdfinfo and pdfimages for what the file says.
+#include "filters/pageengine/page_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "filters/pageengine/engine_test_support.h"
+#include "filters/pageengine/page_images.h"
+#include "filters/pageengine/qefc.h"
+
+namespace vd::pageengine {
+namespace {
+
+using testing::ScratchDir;
+
+QefcPageRecord Record(const std::vector<std::uint8_t>& pixels, std::uint32_t width, std::uint32_t length,
+                      int dpi, int kind) {
+  return {pixels.data(), static_cast<std::int32_t>(LineBytesFor(kind, width)), static_cast<std::int32_t>(width),
+          static_cast<std::int32_t>(length), dpi, kind, pixels.size()};
+}
+
+bool QpdfAccepts(const std::string& pdf) {
+  const auto r = testing::RunTool({"qpdf", "--check", pdf});
+  return r.exit_code == 0 && r.output.find("No syntax or stream encoding errors") != std::string::npos;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A PDF engine with the OCR switched off (the text layer has its own tests).
+struct NoOcrEngine : PageEngine {
+  NoOcrEngine() { SetMode(2, static_cast<std::int32_t>(kNoTextLayer)); }
+  static constexpr std::uint32_t kNoTextLayer = 0x80000002u;
+};
+
+TEST(PageEngine, BilevelPagesRenderToTheScannedPixels) {
+  struct Case {
+    std::uint32_t width, length;
+    int dpi;
+  };
+  // Widths on and off byte boundaries; resolutions that give whole points.
+  for (const Case c : {Case{1000, 700, 200}, Case{1001, 333, 72}, Case{2400, 300, 300}}) {
+    SCOPED_TRACE(c.width);
+    ScratchDir dir;
+    const std::string pdf = dir.Path("bilevel.pdf");
+    const auto pixels = testing::BilevelPage(c.width, c.length, c.width);
+    NoOcrEngine engine;
+    ASSERT_EQ(engine.Open(pdf), 0);
+    ASSERT_EQ(engine.AddPage(Record(pixels, c.width, c.length, c.dpi, 1)), 0);
+    ASSERT_EQ(engine.Close(), 0);
+    EXPECT_TRUE(QpdfAccepts(pdf));
+    const auto shown = testing::RenderBilevelExact(pdf, 1, c.dpi, dir);
+    ASSERT_EQ(shown.width, c.width);
+    ASSERT_EQ(shown.height, c.length);
+    std::size_t wrong = 0;
+    const std::size_t row = (c.width + 7) / 8;
+    for (std::uint32_t y = 0; y < c.length; ++y) {
+      for (std::uint32_t x = 0; x < c.width; ++x) {
+        const int expected = (pixels[y * row + x / 8] >> (7 - x % 8)) & 1;
+        if (shown.samples[static_cast<std::size_t>(y) * c.width + x] != expected) ++wrong;
+      }
+    }
+    EXPECT_EQ(wrong, 0u);
+  }
+}
+
+TEST(PageEngine, GreyAndColourPagesRenderWithinJpegTolerance) {
+  ScratchDir dir;
+  const std::string pdf = dir.Path("tones.pdf");
+  const std::uint32_t w = 600, h = 400;
+  const auto grey = testing::GreyPage(w, h);
+  const auto colour = testing::ColourPage(w, h);
+  NoOcrEngine engine;  // mode 2: full resolution
+  ASSERT_EQ(engine.Open(pdf), 0);
+  ASSERT_EQ(engine.AddPage(Record(grey, w, h, 150, 2)), 0);
+  ASSERT_EQ(engine.AddPage(Record(colour, w, h, 150, 3)), 0);
+  ASSERT_EQ(engine.Close(), 0);
+  EXPECT_TRUE(QpdfAccepts(pdf));
+
+  const auto shown_grey = testing::RenderPage(pdf, 1, 150, "-gray", dir);
+  EXPECT_LT(testing::MeanDifference(shown_grey.samples, grey), 3.0);
+  auto shown_rgb = testing::RenderPage(pdf, 2, 150, "", dir);
+  ASSERT_EQ(shown_rgb.samples.size(), colour.size());
+  // The renderer gives red-green-blue; the page was blue-green-red.
+  for (std::size_t p = 0; p < shown_rgb.samples.size(); p += 3) std::swap(shown_rgb.samples[p], shown_rgb.samples[p + 2]);
+  EXPECT_LT(testing::MeanDifference(shown_rgb.samples, colour), 4.0);
+}
+
+TEST(PageEngine, JpegStreamsAreKeptByteForByte) {
+  ScratchDir dir;
+  const std::string pdf = dir.Path("stream.pdf");
+  const auto colour = testing::ColourPage(320, 240);
+  std::vector<std::uint8_t> jpeg;
+  ASSERT_TRUE(EncodePageJpeg({colour, 320, 240, 960, 3}, 96, 80, jpeg));
+  NoOcrEngine engine;
+  ASSERT_EQ(engine.Open(pdf), 0);
+  ASSERT_EQ(engine.AddJpegStream(jpeg), 0);
+  ASSERT_EQ(engine.Close(), 0);
+  EXPECT_TRUE(QpdfAccepts(pdf));
+  const std::string bytes = ReadAll(pdf);
+  EXPECT_NE(bytes.find(std::string(jpeg.begin(), jpeg.end())), std::string::npos);
+  // Its density sets the page size: 320 x 240 pixels at 96 dpi.
+  EXPECT_NE(testing::RunTool({"pdfinfo", pdf}).output.find("240 x 180 pts"), std::string::npos);
+}
+
+TEST(PageEngine, CompressionModesChooseQualityAndResolution) {
+  const std::uint32_t w = 900, h = 600;  // 3 x 2 inches at 300 dpi
+  const auto colour = testing::ColourPage(w, h);
+  struct Case {
+    std::int32_t mode1;
+    const char* image_width;  // as pdfimages lists it
+  };
+  std::uint64_t high_size = 0;
+  for (const Case c : {Case{2, " 900 "}, Case{0, " 600 "}, Case{3, " 450 "}}) {
+    SCOPED_TRACE(c.mode1);
+    ScratchDir dir;
+    const std::string pdf = dir.Path("mode.pdf");
+    PageEngine engine;
+    engine.SetMode(c.mode1, static_cast<std::int32_t>(0x80000002u));
+    ASSERT_EQ(engine.Open(pdf), 0);
+    ASSERT_EQ(engine.AddPage(Record(colour, w, h, 300, 3)), 0);
+    ASSERT_EQ(engine.Close(), 0);
+    EXPECT_TRUE(QpdfAccepts(pdf));
+    const std::string list = testing::RunTool({"pdfimages", "-list", pdf}).output;
+    EXPECT_NE(list.find(c.image_width), std::string::npos) << list;
+    // The page keeps the scan's size whatever its picture's resolution.
+    EXPECT_NE(testing::RunTool({"pdfinfo", pdf}).output.find("216 x 144 pts"), std::string::npos);
+    if (c.mode1 == 2) high_size = engine.FileSize();
+    if (c.mode1 == 3) {
+      EXPECT_LT(engine.FileSize(), high_size);
+    }
+  }
+}
+
+TEST(PageEngine, PagesLongerThanSixteenBitsStayWhole) {
+  ScratchDir dir;
+  const std::string pdf = dir.Path("long.pdf");
+  const std::uint32_t w = 64, h = 70'000;
+  const auto pixels = testing::BilevelPage(w, h, 3);
+  NoOcrEngine engine;
+  ASSERT_EQ(engine.Open(pdf), 0);
+  ASSERT_EQ(engine.AddPage(Record(pixels, w, h, 200, 1)), 0);
+  ASSERT_EQ(engine.Close(), 0);
+  EXPECT_TRUE(QpdfAccepts(pdf));
+  const std::string list = testing::RunTool({"pdfimages", "-list", pdf}).output;
+  EXPECT_NE(list.find(" 64 70000 "), std::string::npos) << list;
+}
+
+TEST(PageEngine, EditGateAcceptsTheEngineAndRefusesOtherProducers) {
+  ScratchDir dir;
+  const auto pixels = testing::BilevelPage(200, 100, 1);
+  struct Case {
+    const char* creator;
+    const char* producer;
+    bool passes;
+  };
+  for (const Case c : {Case{nullptr, nullptr, true}, Case{"", "", true}, Case{"DIRURO Vorta3", nullptr, true},
+                       Case{"Other scanner", "Other engine", false}}) {
+    SCOPED_TRACE(c.creator ? c.creator : "(none)");
+    const std::string pdf = dir.Path("gate.pdf");
+    NoOcrEngine engine;
+    ASSERT_EQ(engine.Open(pdf), 0);
+    engine.SetCreator(c.creator, c.producer);
+    ASSERT_EQ(engine.AddPage(Record(pixels, 200, 100, 100, 1)), 0);
+    ASSERT_EQ(engine.Close(), 0);
+    EXPECT_EQ(testing::PassesEditGate(testing::ReadMeta(pdf)), c.passes);
+  }
+  // A file another program made (ghostscript) is refused.
+  const std::string other = dir.Path("other.pdf");
+  ASSERT_EQ(testing::RunTool({"gs", "-q", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pdfwrite", "-o", other, "-c",
+                              "showpage"}).exit_code, 0);
+  const auto meta = testing::ReadMeta(other);
+  EXPECT_FALSE(meta.producer.empty());
+  EXPECT_FALSE(testing::PassesEditGate(meta));
+}
+
+TEST(PageEngine, RefusedPagesLeaveTheFileWhole) {
+  ScratchDir dir;
+  const std::string pdf = dir.Path("refused.pdf");
+  const auto good = testing::BilevelPage(200, 100, 9);
+  const std::vector<std::uint8_t> junk = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F'};
+  auto truncated_jpeg = std::vector<std::uint8_t>();
+  {
+    const auto grey = testing::GreyPage(64, 64);
+    ASSERT_TRUE(EncodePageJpeg({grey, 64, 64, 64, 2}, 72, 75, truncated_jpeg));
+    truncated_jpeg.resize(100);  // cut inside its tables
+  }
+  NoOcrEngine engine;
+  ASSERT_EQ(engine.Open(pdf), 0);
+  ASSERT_EQ(engine.AddPage(Record(good, 200, 100, 100, 1)), 0);
+  struct Bad {
+    const char* what;
+    QefcPageRecord record;
+  };
+  QefcPageRecord base = Record(good, 200, 100, 100, 1);
+  const auto with = [&](auto change) {
+    QefcPageRecord r = base;
+    change(r);
+    return r;
+  };
+  const Bad bad[] = {
+      {"no buffer", with([](auto& r) { r.buffer = nullptr; })},
+      {"zero width", with([](auto& r) { r.width = 0; })},
+      {"zero length", with([](auto& r) { r.length = 0; })},
+      {"negative length", with([](auto& r) { r.length = -5; })},
+      {"lines shorter than the width", with([](auto& r) { r.bytes_per_line = 10; })},
+      {"more lines than the buffer holds", with([](auto& r) { r.length = 101; })},
+      {"unknown kind", with([](auto& r) { r.kind = 7; })},
+      {"width beyond the limit", with([](auto& r) { r.width = 2'000'000; })},
+  };
+  for (const auto& b : bad) EXPECT_LT(engine.AddPage(b.record), 0) << b.what;
+  EXPECT_LT(engine.AddJpegStream({}), 0);
+  EXPECT_LT(engine.AddJpegStream(junk), 0);
+  EXPECT_LT(engine.AddJpegStream(truncated_jpeg), 0);
+  ASSERT_EQ(engine.Close(), 0);
+  EXPECT_TRUE(QpdfAccepts(pdf));
+  EXPECT_EQ(testing::ReadMeta(pdf).pages, 1);
+}
+
+TEST(PageEngine, NothingTakesTheTargetNameUntilClosedWhole) {
+  ScratchDir dir;
+  const std::string pdf = dir.Path("kept.pdf");
+  { std::ofstream(pdf) << "earlier file"; }
+  const auto pixels = testing::BilevelPage(100, 50, 4);
+  {
+    NoOcrEngine engine;
+    ASSERT_EQ(engine.Open(pdf), 0);
+    ASSERT_EQ(engine.AddPage(Record(pixels, 100, 50, 100, 1)), 0);
+    EXPECT_EQ(ReadAll(pdf), "earlier file");  // pages go to a staging file
+  }  // dropped without closing: nothing replaces it, nothing is left over
+  EXPECT_EQ(ReadAll(pdf), "earlier file");
+  EXPECT_EQ(dir.List().size(), 1u);
+
+  NoOcrEngine empty;
+  ASSERT_EQ(empty.Open(pdf), 0);
+  EXPECT_LT(empty.Close(), 0);  // a PDF without pages is not made
+  EXPECT_EQ(ReadAll(pdf), "earlier file");
+  EXPECT_EQ(dir.List().size(), 1u);
+
+  NoOcrEngine nowhere;
+  EXPECT_LT(nowhere.Open(dir.Path("missing/folder/x.pdf")), 0);
+  EXPECT_LT(nowhere.AddPage(Record(pixels, 100, 50, 100, 1)), 0);
+  EXPECT_LT(nowhere.Close(), 0);
+}
+
+TEST(PageEngine, CallSurfaceInItsOrder) {
+  ScratchDir dir;
+  const std::string pdf = dir.Path("calls.pdf");
+  const auto bilevel = testing::BilevelPage(300, 200, 5);
+  const auto grey = testing::GreyPage(300, 200);
+  EXPECT_EQ(QEFC_version(), 1);
+  EXPECT_EQ(QEFC_modeset(2, static_cast<std::int32_t>(0x80000002u)), 0);
+  ASSERT_EQ(QEFC_open(pdf.c_str()), 0);
+  EXPECT_LT(QEFC_open(pdf.c_str()), 0);  // one file at a time
+  const QefcSubMode150 sub{1, 16, 497, 0, 0};
+  EXPECT_EQ(QEFC_submodeset(150, &sub), 0);
+  EXPECT_EQ(QEFC_PDFcreator(nullptr, nullptr), 0);
+  std::uint32_t size0 = 0, size1 = 0, size2 = 0;
+  ASSERT_EQ(QEFC_getFileSize(&size0), 0);
+  const auto r1 = Record(bilevel, 300, 200, 100, 1);
+  ASSERT_EQ(QEFC_make(&r1, 0), 0);
+  ASSERT_EQ(QEFC_getFileSize(&size1), 0);
+  const auto r2 = Record(grey, 300, 200, 100, 2);
+  ASSERT_EQ(QEFC_make(&r2, 0), 0);
+  ASSERT_EQ(QEFC_getFileSize(&size2), 0);
+  EXPECT_LT(size0, size1);
+  EXPECT_LT(size1, size2);
+  EXPECT_LT(QEFC_make(nullptr, 0), 0);
+  EXPECT_LT(QEFC_addJPEGstream(nullptr, 10), 0);
+  EXPECT_LT(QEFC_addimage(nullptr, 0), 0);
+  ASSERT_EQ(QEFC_close(), 0);
+  EXPECT_LT(QEFC_close(), 0);
+  EXPECT_TRUE(QpdfAccepts(pdf));
+  EXPECT_EQ(testing::ReadMeta(pdf).pages, 2);
+}
+
+}  // namespace
+}  // namespace vd::pageengine

@@ -1,0 +1,167 @@
+#include "filters/pageengine/page_images.h"
+
+#include <csetjmp>
+#include <cstdio>
+
+#include <jpeglib.h>
+
+#include "filters/pageengine/engine_limits.h"
+#include "filters/zelfpack/g4_encoder.h"
+#include "filters/zelfpack/jpeg_writer.h"
+
+namespace vd::pageengine {
+
+std::size_t LineBytesFor(int kind, std::uint32_t width) {
+  switch (kind) {
+    case 1: return (static_cast<std::size_t>(width) + 7) / 8;
+    case 2: return width;
+    case 3: return 3 * static_cast<std::size_t>(width);
+    default: return 0;
+  }
+}
+
+bool EncodeG4(const RawPage& page, std::vector<std::uint8_t>& out) {
+  out.clear();
+  zelfpack::G4Encoder coder(page.width);
+  if (!coder.Ready()) return false;
+  const std::size_t line = LineBytesFor(1, page.width);
+  for (std::uint32_t y = 0; y < page.length; ++y) {
+    const auto row = page.pixels.subspan(static_cast<std::size_t>(y) * page.bytes_per_line, line);
+    if (coder.EncodeLine(row, out) != 0) return false;
+  }
+  coder.Finish(out);
+  return true;
+}
+
+void Downsample(RawPage& page, std::uint32_t from_dpi, std::uint32_t to_dpi, std::vector<std::uint8_t>& out) {
+  if (page.kind != 2 && page.kind != 3) return;
+  if (to_dpi == 0 || from_dpi <= to_dpi) return;
+  const auto scaled = [&](std::uint32_t n) {
+    const std::uint64_t v = (static_cast<std::uint64_t>(n) * to_dpi + from_dpi / 2) / from_dpi;
+    return static_cast<std::uint32_t>(v == 0 ? 1 : v);
+  };
+  const std::uint32_t w = scaled(page.width);
+  const std::uint32_t h = scaled(page.length);
+  const int channels = page.kind == 2 ? 1 : 3;
+  out.assign(static_cast<std::size_t>(w) * h * channels, 0);
+  // Each target pixel averages the source pixels its area covers (whole
+  // source pixels, every one of them counted once).
+  for (std::uint32_t ty = 0; ty < h; ++ty) {
+    const auto y0 = static_cast<std::uint32_t>(static_cast<std::uint64_t>(ty) * page.length / h);
+    auto y1 = static_cast<std::uint32_t>(static_cast<std::uint64_t>(ty + 1) * page.length / h);
+    if (y1 <= y0) y1 = y0 + 1;
+    for (std::uint32_t tx = 0; tx < w; ++tx) {
+      const auto x0 = static_cast<std::uint32_t>(static_cast<std::uint64_t>(tx) * page.width / w);
+      auto x1 = static_cast<std::uint32_t>(static_cast<std::uint64_t>(tx + 1) * page.width / w);
+      if (x1 <= x0) x1 = x0 + 1;
+      std::uint64_t sum[3] = {0, 0, 0};
+      for (std::uint32_t y = y0; y < y1; ++y) {
+        const std::uint8_t* row = page.pixels.data() + static_cast<std::size_t>(y) * page.bytes_per_line;
+        for (std::uint32_t x = x0; x < x1; ++x) {
+          for (int c = 0; c < channels; ++c) sum[c] += row[static_cast<std::size_t>(x) * channels + c];
+        }
+      }
+      const std::uint64_t count = static_cast<std::uint64_t>(y1 - y0) * (x1 - x0);
+      std::uint8_t* dst = out.data() + (static_cast<std::size_t>(ty) * w + tx) * channels;
+      for (int c = 0; c < channels; ++c) dst[c] = static_cast<std::uint8_t>((sum[c] + count / 2) / count);
+    }
+  }
+  page.pixels = out;
+  page.width = w;
+  page.length = h;
+  page.bytes_per_line = static_cast<std::size_t>(w) * channels;
+}
+
+bool EncodePageJpeg(const RawPage& page, std::uint32_t dpi, int quality, std::vector<std::uint8_t>& out) {
+  if (page.kind != 2 && page.kind != 3) return false;
+  const zelfpack::JpegPage jpeg{page.pixels, page.width,     page.length, dpi,
+                                page.kind == 2 ? 1 : 2,      page.bytes_per_line,
+                                quality,     /*subsample_chroma=*/true};
+  return zelfpack::EncodeJpeg(jpeg, out);
+}
+
+std::vector<std::uint8_t> GreyForOcr(const RawPage& page) {
+  std::vector<std::uint8_t> grey(static_cast<std::size_t>(page.width) * page.length);
+  for (std::uint32_t y = 0; y < page.length; ++y) {
+    const std::uint8_t* row = page.pixels.data() + static_cast<std::size_t>(y) * page.bytes_per_line;
+    std::uint8_t* dst = grey.data() + static_cast<std::size_t>(y) * page.width;
+    for (std::uint32_t x = 0; x < page.width; ++x) {
+      switch (page.kind) {
+        case 1: dst[x] = (row[x >> 3] & (0x80 >> (x & 7))) != 0 ? 0 : 255; break;
+        case 2: dst[x] = row[x]; break;
+        default: {
+          const std::uint8_t* p = row + 3 * static_cast<std::size_t>(x);  // blue, green, red
+          dst[x] = static_cast<std::uint8_t>((p[0] * 29u + p[1] * 150u + p[2] * 77u) >> 8);
+        }
+      }
+    }
+  }
+  return grey;
+}
+
+namespace {
+
+struct ErrorManager {
+  jpeg_error_mgr pub;
+  std::jmp_buf jump;
+};
+
+[[noreturn]] void OnJpegError(j_common_ptr cinfo) {
+  std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
+}
+void IgnoreMessage(j_common_ptr) {}
+
+// C-style: nothing with a destructor lives across setjmp. `out` is sized
+// before the first scan line is read, from the checked frame size.
+bool DecodeWithLibjpeg(std::span<const std::uint8_t> jpeg, std::vector<std::uint8_t>* out,
+                       std::uint32_t* width, std::uint32_t* length) {
+  jpeg_decompress_struct cinfo;
+  ErrorManager err;
+  cinfo.err = jpeg_std_error(&err.pub);
+  err.pub.error_exit = OnJpegError;
+  err.pub.output_message = IgnoreMessage;
+  if (setjmp(err.jump) != 0) {
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+  if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK || cinfo.image_width == 0 || cinfo.image_height == 0 ||
+      static_cast<std::uint64_t>(cinfo.image_width) * cinfo.image_height > kMaxPageBytes) {
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  cinfo.out_color_space = JCS_GRAYSCALE;
+  jpeg_start_decompress(&cinfo);
+  *width = cinfo.output_width;
+  *length = cinfo.output_height;
+  out->resize(static_cast<std::size_t>(cinfo.output_width) * cinfo.output_height);
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW row = out->data() + static_cast<std::size_t>(cinfo.output_scanline) * cinfo.output_width;
+    jpeg_read_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  return true;
+}
+
+}  // namespace
+
+bool DecodeJpegGrey(std::span<const std::uint8_t> jpeg, std::vector<std::uint8_t>& out, std::uint32_t& width,
+                    std::uint32_t& length) {
+  out.clear();
+  width = length = 0;
+  if (jpeg.empty() || jpeg.size() > kMaxJpegStreamBytes) return false;
+  try {
+    if (!DecodeWithLibjpeg(jpeg, &out, &width, &length)) {
+      out.clear();
+      return false;
+    }
+  } catch (const std::bad_alloc&) {
+    out.clear();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace vd::pageengine
