@@ -215,6 +215,11 @@ void SaneDevice::DefineTags() {
   t.SetChoiceList(TAG_SCANTYPE, types);
   t.SetChoiceTexts(TAG_SCANTYPE, type_names);
 
+  // What the current settings deliver, for the automatic pipe.
+  t.DefineLong(TAG_PHOTOMETRICINTERPRETATION, PIX_PHOTOMETRIC_BLACK_IS_ZERO);
+  t.SetReadOnly(TAG_PHOTOMETRICINTERPRETATION, true);
+  UpdatePhotometric();
+
   // The feeder state cannot be asked of SANE before a scan: no bits.
   t.DefineLong(TAG_FEEDER, 0);
   t.SetReadOnly(TAG_FEEDER, true);
@@ -226,8 +231,19 @@ void SaneDevice::DefineTags() {
   }
 }
 
+void SaneDevice::UpdatePhotometric() {
+  intptr_t samples = 1, bits = 8;
+  tags_.GetLong(TAG_SAMPLESPERPIXEL, 0, samples);
+  tags_.GetLong(TAG_BITSPERSAMPLE, 0, bits);
+  tags_.StoreLong(TAG_PHOTOMETRICINTERPRETATION, 0,
+                  samples == 3 ? PIX_PHOTOMETRIC_BGR
+                  : bits == 1  ? PIX_PHOTOMETRIC_WHITE_IS_ZERO
+                               : PIX_PHOTOMETRIC_BLACK_IS_ZERO);
+}
+
 pix_status SaneDevice::OnTagSet(uint16_t tag, int16_t qualifier) {
   (void)qualifier;
+  UpdatePhotometric();
   // Settings reach the device when the next batch starts.
   if (tag == TAG_XRESOLUTION) {
     intptr_t dpi = 0;

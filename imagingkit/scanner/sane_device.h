@@ -47,6 +47,8 @@ class SaneDevice final : public vd::pixkit::ScannerDevice {
   void DefineTags();
   pix_status ApplySettings();
   void EndBatch();
+  // Tag 262 tells the automatic pipe what the current settings deliver.
+  void UpdatePhotometric();
 
   std::unique_ptr<SaneHandle> handle_;
   std::string vendor_text_;

@@ -32,6 +32,7 @@ std::vector<intptr_t> Range(intptr_t from, intptr_t to) {
 SimScanner::SimScanner(SimScript script) : script_(std::move(script)) {
   DefineTags();
   UpdateFeeder();
+  UpdatePhotometric();
 }
 
 void SimScanner::DefineTags() {
@@ -162,6 +163,15 @@ intptr_t SimScanner::StreamLong(int16_t stream, uint16_t tag) const {
 void SimScanner::Announce(int16_t stream) {
   tags_.StoreLong(TAG_STREAM, 0, stream);
   SwitchStream(stream);
+  UpdatePhotometric();
+}
+
+void SimScanner::UpdatePhotometric() {
+  const intptr_t samples = Long(TAG_SAMPLESPERPIXEL), bits = Long(TAG_BITSPERSAMPLE);
+  tags_.StoreLong(TAG_PHOTOMETRICINTERPRETATION, 0,
+                  samples == 3 ? PIX_PHOTOMETRIC_BGR
+                  : bits == 1  ? PIX_PHOTOMETRIC_WHITE_IS_ZERO
+                               : PIX_PHOTOMETRIC_BLACK_IS_ZERO);
 }
 
 void SimScanner::UpdateFeeder() {
@@ -196,6 +206,7 @@ pix_status SimScanner::OnTagSet(uint16_t tag, int16_t qualifier) {
     default:
       break;
   }
+  UpdatePhotometric();
   return PIX_OK;
 }
 

@@ -114,6 +114,8 @@ class SimScanner final : public vd::pixkit::ScannerDevice {
   intptr_t Long(uint16_t tag) const;
   void Announce(int16_t stream);  // tag 1690 names the next image's stream
   void UpdateFeeder();
+  // Tag 262 tells the automatic pipe what the current settings deliver.
+  void UpdatePhotometric();
   std::vector<Image> ImagesOfSheet(const SimSheet& sheet) const;
   bool SeparationOn() const;
   bool ImprinterOn() const;

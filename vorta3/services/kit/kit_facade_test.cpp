@@ -257,6 +257,44 @@ TEST_F(KitFacade, RectPaintIsDumpedAtLevelTwoAndMeasures) {
   VorPixmDone();
 }
 
+TEST_F(KitFacade, AutoPipeNamesTheConvertersForTheScannersOutput) {
+  LoadSim("sheets 1");
+  struct Case {
+    intptr_t samples, bits;
+    int32_t compression;
+    const char* pipe;
+  };
+  const Case cases[] = {
+      {3, 8, PIX_COMPRESSION_JPEG, "BGR2RGB|RAS2JPG"},
+      {1, 1, PIX_COMPRESSION_CCITT_G4, "RAS2RUN|RUN2G4"},
+      {1, 8, PIX_COMPRESSION_NONE, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pipe);
+    ASSERT_EQ(VorPixTagSetLong(&g_ScannerDriver, TAG_SAMPLESPERPIXEL, 0, c.samples), PIX_OK);
+    ASSERT_EQ(VorPixTagSetLong(&g_ScannerDriver, TAG_BITSPERSAMPLE, 0, c.bits), PIX_OK);
+    // The output-format list: count, then (tag, value) pairs.
+    const int32_t list[] = {3, TAG_BITSPERSAMPLE, static_cast<int32_t>(c.bits), TAG_COMPRESSION,
+                            c.compression, TAG_SAMPLESPERPIXEL, static_cast<int32_t>(c.samples)};
+    char pipe[128] = {};
+    NewLog();
+    const pix_status n = VorPixAutoPipeIsis(&g_ScannerDriver, list, pipe, sizeof pipe);
+    EXPECT_STREQ(pipe, c.pipe);
+    EXPECT_EQ(n, *c.pipe ? 2 : 0);
+    const std::string log = NewLog();
+    EXPECT_NE(log.find("Tag=259 Value=" + std::to_string(c.compression)), std::string::npos);
+    EXPECT_NE(log.find(std::string("\tVorPixAutoPipeIsis Pipe=") + c.pipe), std::string::npos);
+  }
+  EXPECT_TRUE(port_.shown.empty());
+  // A buffer too small for the pipe: the kit's text is logged and shown.
+  const int32_t g4[] = {1, TAG_COMPRESSION, PIX_COMPRESSION_CCITT_G4};
+  ASSERT_EQ(VorPixTagSetLong(&g_ScannerDriver, TAG_BITSPERSAMPLE, 0, 1), PIX_OK);
+  char tiny[4];
+  EXPECT_LT(VorPixAutoPipeIsis(&g_ScannerDriver, g4, tiny, sizeof tiny), 0);
+  EXPECT_EQ(port_.shown.size(), 1u);
+  EXPECT_NE(NewLog().find("\tPixAutoPipeIsis Error="), std::string::npos);
+}
+
 TEST(KitMemHelpers, FillWholeCountsAndCopyWithinTheBuffer) {
   std::vector<uint8_t> big(70000, 1);
   VorPixMemSet(big.data(), 0, big.size());
