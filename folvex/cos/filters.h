@@ -65,6 +65,18 @@ int PdfFilterCodeValue(const char* codes);
 // Splits a filter-code text into codes; false for "-1" or a malformed text.
 bool PdfFilterParseCodes(std::string_view codes, std::vector<int32_t>* out);
 
+// ---- editing a stream's data ----------------------------------------------
+
+// Replaces the stream's data by its decoded bytes (filters kept, predictors
+// dropped) so that it can be edited. The decoder's status; on failure the data
+// is untouched.
+int PdfStreamDecodeInPlace(PdfStream* stream);
+// Encodes the data again with the stream's filters, last first. 0; 1 when
+// memory runs out; -2011 for a filter the engine does not write.
+int PdfStreamEncodeInPlace(PdfStream* stream);
+int PdfStreamFlateEncode(PdfStream* stream);
+int PdfStreamAscii85Encode(PdfStream* stream);
+
 // ---- Flate -------------------------------------------------------------------
 
 // Inflates a zlib stream with the engine's retry policy (a block of 4x the

@@ -240,6 +240,36 @@ TEST(FilterDecode, CodeValue) {
   EXPECT_EQ(PdfFilterCodeValue("-1"), 0);
 }
 
+TEST(StreamInPlace, DecodeEditEncodeRoundTrip) {
+  const std::vector<uint8_t> text = SampleContent(3000);
+  std::vector<uint8_t> packed;
+  ASSERT_EQ(PdfDeflateCompressVector(text.data(), text.size(), &packed), kPdfZOk);
+  std::string a85;
+  PdfFilterAscii85Encode(&a85, packed);
+  PdfStream stream = MakeStream(Bytes(a85), " 2 64");
+  ASSERT_EQ(PdfStreamDecodeInPlace(&stream), kPdfOk);
+  ASSERT_EQ(std::vector<uint8_t>(stream.data.get(), stream.data.get() + stream.length), text);
+  stream.data[0] = 'X';  // an edit
+  ASSERT_EQ(PdfStreamEncodeInPlace(&stream), kPdfOk);
+  // ASCII85 is outermost again.
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(stream.data.get()) + stream.length - 2, 2), "~>");
+  PdfDecoded out;
+  ASSERT_EQ(PdfFilterDecode(&stream, &out), kPdfOk);
+  std::vector<uint8_t> edited = text;
+  edited[0] = 'X';
+  EXPECT_EQ(std::vector<uint8_t>(out.data(), out.data() + out.size()), edited);
+
+  // Damaged data is refused and kept as it was.
+  PdfStream damaged = MakeStream(std::vector<uint8_t>(packed.begin(), packed.begin() + 50), " 64");
+  EXPECT_EQ(PdfStreamDecodeInPlace(&damaged), kPdfFilterDamaged);
+  EXPECT_EQ(damaged.length, 50);
+  EXPECT_TRUE(std::equal(packed.begin(), packed.begin() + 50, damaged.data.get()));
+  PdfStream dct = MakeStream(text, " 32");
+  EXPECT_EQ(PdfStreamEncodeInPlace(&dct), kPdfFilterUnknown);
+  EXPECT_EQ(dct.length, static_cast<int32_t>(text.size()));
+  EXPECT_EQ(PdfStreamDecodeInPlace(nullptr), kPdfBadArgument);
+}
+
 // ---- ASCII85 -----------------------------------------------------------------
 
 TEST(Ascii85, AgreesWithPythonsEncoder) {

@@ -228,6 +228,19 @@ int PdfWriteDate(const PdfDate& d, PdfWriter* writer, PdfFile* file, std::string
   return PdfWriteKeyValue(file, writer, key, text);
 }
 
+int PdfWriteArrayOf(PdfWriter* writer, std::string_view key, const PdfPtrArray* array, PdfFile* file,
+                    PdfItemWriter itemWriter) {
+  if (writer == nullptr || file == nullptr || itemWriter == nullptr) return kPdfBadArgument;
+  if (array == nullptr || array->count == 0) return kPdfOk;
+  int s = kPdfOk;
+  if (!key.empty()) s = PdfWriteToken(writer, key.data(), static_cast<int64_t>(key.size()), kPdfSepBlank);
+  const bool several = array->count > 1;
+  if (s == kPdfOk && several) s = PdfWriteToken(writer, "[", 1, kPdfSepBlank);
+  for (int32_t i = 0; s == kPdfOk && i < array->count; ++i) s = itemWriter(writer, array->items[static_cast<size_t>(i)], file);
+  if (s == kPdfOk && several) s = PdfWriteToken(writer, "]", 1, kPdfSepLine);
+  return s;
+}
+
 int PdfFilterParmsWrite(PdfWriter* writer, const PdfFilterParms* p, PdfFile* file) {
   if (writer == nullptr || file == nullptr) return kPdfBadArgument;
   if (p == nullptr) return kPdfOk;

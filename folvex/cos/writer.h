@@ -70,6 +70,12 @@ struct PdfDate {
 };
 int PdfWriteDate(const PdfDate& date, PdfWriter* writer, PdfFile* file, std::string_view key);
 
+// An array of records through an item writer: "[" items "]" for several, a
+// single item bare, nothing for none; the key first when given.
+using PdfItemWriter = int (*)(PdfWriter* writer, const void* item, PdfFile* file);
+int PdfWriteArrayOf(PdfWriter* writer, std::string_view key, const PdfPtrArray* array, PdfFile* file,
+                    PdfItemWriter itemWriter);
+
 // One /DecodeParms entry: "null" or its parameter dictionary.
 int PdfFilterParmsWrite(PdfWriter* writer, const PdfFilterParms* parms, PdfFile* file);
 

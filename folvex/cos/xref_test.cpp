@@ -15,6 +15,7 @@
 #include "folvex/cos/deflate.h"
 #include "folvex/cos/filters.h"
 #include "folvex/cos/lexer.h"
+#include "folvex/cos/lexer_values.h"
 #include "folvex/cos/status.h"
 #include "folvex/cos/stream_object.h"
 
@@ -492,6 +493,67 @@ TEST(StreamObject, FilterNamesAndParameters) {
   EXPECT_EQ(parms[0]->ccitt.rows, -1);
   EXPECT_EQ(PdfFilterReadParms(&parms, "", "<< >>", nullptr), kPdfBadArgument);
   EXPECT_EQ(PdfFilterReadParms(&parms, "/FlateDecode", "9 0 R", nullptr), kPdfNoMemory);
+}
+
+TEST(LexerValues, InlineAndReferencedValues) {
+  PdfBuilder b;
+  b.Add("<< /Type /Catalog >>");
+  b.Add("[0 0 612.5 792]");
+  b.Add("(text \\) string)");
+  b.Add("<< /Box 2 0 R /Name 3 0 R /Inline (inline) /Arr [1 2.5 3] /Gone 9 0 R /Bad [1 /x] >>");
+  Opened o;
+  OpenFile(b.Finish(), "values.pdf", &o);
+  ASSERT_EQ(o.status, kPdfOk);
+  const std::string dict = LoadText(&o.file, 4);
+  const char* end = dict.data() + dict.size();
+  auto at = [&](const char* key) {
+    size_t n = 0;
+    return PdfLexFindKeyValue(dict.data(), end, key, &n);
+  };
+
+  std::vector<PdfNumber> numbers;
+  const char* p = at("/Box");
+  ASSERT_EQ(PdfReadNumberArray(&p, end, &numbers, &o.file), kPdfOk);
+  ASSERT_EQ(numbers.size(), 4u);
+  EXPECT_FLOAT_EQ(numbers[2].AsReal(), 612.5f);
+  EXPECT_EQ(std::string(p, 6), " /Name");  // "2 0 R" consumed
+  p = at("/Arr");
+  PdfNumber three[3];
+  ASSERT_EQ(PdfReadNumberArrayN(&p, end, three, 3, &o.file), kPdfOk);
+  EXPECT_EQ(three[2].AsInt(), 3);
+  p = at("/Bad");
+  EXPECT_EQ(PdfReadNumberArray(&p, end, &numbers, &o.file), -1);
+  p = at("/Gone");
+  EXPECT_EQ(PdfReadNumberArray(&p, end, &numbers, &o.file), 1);
+
+  PdfBytes text;
+  p = at("/Name");
+  ASSERT_EQ(PdfReadStringValue(&p, end, &text, &o.file), kPdfOk);
+  EXPECT_EQ(text.View(), "(text \\) string)");
+  p = at("/Inline");
+  ASSERT_EQ(PdfReadStringValue(&p, end, &text, &o.file), kPdfOk);
+  EXPECT_EQ(text.View(), "(inline)");
+  std::string found;
+  EXPECT_EQ(PdfLexFindKeyString(dict.data(), end, "/Inline", &found, &o.file), kPdfOk);
+  EXPECT_EQ(found, "(inline)");
+  EXPECT_EQ(PdfLexFindKeyString(dict.data(), end, "/Nothing", &found, &o.file), kPdfOk);
+  EXPECT_EQ(found, "");
+
+  float reals[4] = {};
+  EXPECT_EQ(PdfReadIntOrRealArray("2 0 R", nullptr, reals, 4, &o.file), kPdfOk);
+  EXPECT_FLOAT_EQ(reals[3], 792.0f);
+  int32_t ints[3] = {};
+  EXPECT_EQ(PdfReadIntOrRealArray("[4 5 6]", ints, nullptr, 3, &o.file), kPdfOk);
+  EXPECT_EQ(ints[1], 5);
+  EXPECT_EQ(PdfReadIntOrRealArray("(no)", ints, nullptr, 3, &o.file), kPdfBadArgument);
+  EXPECT_EQ(PdfReadIntOrRealArray("[1]", nullptr, nullptr, 1, &o.file), kPdfBadArgument);
+  PdfFloatArray all;
+  EXPECT_EQ(PdfReadRealArrayRef("2 0 R", &all, &o.file), kPdfOk);
+  ASSERT_EQ(all.count, 4);
+  EXPECT_FLOAT_EQ(all.items[2], 612.5f);
+  EXPECT_EQ(PdfReadRealArrayRef("[]", &all, &o.file), kPdfOk);
+  EXPECT_EQ(all.count, 0);
+  EXPECT_EQ(o.file.savedIds.count(), 0);
 }
 
 }  // namespace
