@@ -105,7 +105,7 @@ class ScannerDriver final : public KitDriver {
     const bool kit_message = (id >= 0x310 && id <= 0x347) || (id >= 0x410 && id <= 0x415) ||
                              id == PIXMSG_DRVLINK || id == PIXMSG_DRVLINKBARCODE ||
                              id == PIXMSG_DRVLOADED || id == PIXMSG_DEFINETAGS ||
-                             id == PIXMSG_DRVESTACK || id == PIXMSG_DRVPREVIEW;
+                             id == PIXMSG_DRVESTACK;
     if (kit_message) return PIX_OK;
     // Anything else is the device's own request.
     const pix_status s = device_->Message(message, wParam, lParam);
