@@ -17,12 +17,12 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-pix_status LoadOne(std::string_view spec, PixDrvHandle* handle) {
-  spec = Trim(spec);
-  const size_t comma = spec.find(',');
-  const std::string_view name = Trim(spec.substr(0, comma));
+pix_status LoadOne(std::string_view item, PixDrvHandle* handle) {
+  item = Trim(item);
+  const size_t comma = item.find(',');
+  const std::string_view name = Trim(item.substr(0, comma));
   const std::string_view parameter =
-      comma == std::string_view::npos ? std::string_view{} : Trim(spec.substr(comma + 1));
+      comma == std::string_view::npos ? std::string_view{} : Trim(item.substr(comma + 1));
   if (name.empty()) return PIX_ERR_PIPE;
   std::unique_ptr<PixFilter> filter;
   if (const pix_status s = MakeFilterByName(name, parameter, filter); s < 0) return s;
@@ -45,11 +45,11 @@ using namespace vd::pixkit;
 
 pix_status PixDrvLoad(intptr_t, const char* name, PixDrvHandle* handle) {
   if (!name || !handle) return PIX_ERR_PARAM;
-  const std::string_view spec(name, strnlen(name, kMaxPipeStringLength + 1));
-  if (spec.size() > kMaxPipeStringLength || spec.find('|') != std::string_view::npos)
+  const std::string_view item(name, strnlen(name, kMaxPipeStringLength + 1));
+  if (item.size() > kMaxPipeStringLength || item.find('|') != std::string_view::npos)
     return PIX_ERR_PIPE;
   try {
-    return LoadOne(spec, handle);
+    return LoadOne(item, handle);
   } catch (...) {
     return PIX_ERR_NOMEM;
   }
@@ -95,9 +95,9 @@ pix_status PixDrvLoadInitPipe(const char*, const char* pipe, PixDrvHandle* handl
     const auto undo = [&] {
       for (PixDrvHandle& h : loaded) PixDrvUnload(&h);
     };
-    for (const std::string_view spec : names) {
+    for (const std::string_view item : names) {
       PixDrvHandle h{};
-      if (const pix_status s = LoadOne(spec, &h); s < 0) {
+      if (const pix_status s = LoadOne(item, &h); s < 0) {
         undo();
         return s;
       }
