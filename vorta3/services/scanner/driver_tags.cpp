@@ -25,6 +25,11 @@ PixDrvHandle& OutputPipeHandle() {
   return handle;
 }
 
+PixDrvHandle& PageSourceHandle() {
+  static PixDrvHandle handle{};
+  return handle;
+}
+
 PixDrvHandle& PdfWriterHandle() {
   static PixDrvHandle handle{};
   return handle;

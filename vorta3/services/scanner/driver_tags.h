@@ -1,6 +1,6 @@
 // Tag, choice and tag-file calls on a loaded driver, and the driver handles
 // the services share for the whole run: the scanner driver, the output pipe
-// (file writer) and the PDF writer filter.
+// (file writer), the PDF writer filter and the page source.
 //
 // These are thin calls over the kit's driver messages; they log nothing.
 #pragma once
@@ -16,6 +16,8 @@ namespace vd::services {
 PixDrvHandle& ScannerDriverHandle();
 PixDrvHandle& OutputPipeHandle();
 PixDrvHandle& PdfWriterHandle();
+// The page source of the page-source pipelines ("FROMPIXM").
+PixDrvHandle& PageSourceHandle();
 
 inline bool DriverLoaded(const PixDrvHandle& handle) { return handle.entry != nullptr; }
 

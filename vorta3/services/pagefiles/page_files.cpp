@@ -1,0 +1,349 @@
+#include "vorta3/services/pagefiles/page_files.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "imagingkit/pixif.h"
+#include "platform/profile.h"
+#include "vorta3/services/common/app_log.h"
+#include "vorta3/services/common/string_helpers.h"
+#include "vorta3/services/common/temp_files.h"
+#include "vorta3/services/common/ui_helpers.h"
+#include "vorta3/services/pagefiles/filter_modules.h"
+#include "vorta3/services/pagefiles/page_raster.h"
+#include "vorta3/services/pagefiles/page_source.h"
+#include "vorta3/services/pagefiles/pagefiles_limits.h"
+#include "vorta3/services/pages/output_files.h"
+#include "vorta3/services/pages/page_manager.h"
+#include "vorta3/services/pages/pdf_page_access.h"
+#include "vorta3/services/scanner/driver_tags.h"
+#include "vorta3/services/scanner/scan_settings.h"
+
+using vd::services::TagSetLong;
+using vd::services::TagSetText;
+
+namespace vd::pagefiles {
+namespace {
+
+struct Registered {
+  IPdfPageImageReader* reader = nullptr;
+  IPdfPageAccess* access = nullptr;
+  CPageManager* pages = nullptr;
+};
+
+Registered& Hooks() {
+  static Registered r;
+  return r;
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// Unloads a driver handle when it goes out of scope.
+struct DriverOwner {
+  PixDrvHandle handle{};
+  bool pipe = false;
+  ~DriverOwner() {
+    if (!handle.entry) return;
+    if (pipe) PixDrvUnloadPipe(&handle);
+    PixDrvUnload(&handle);
+  }
+};
+
+// Brightness, contrast and orientation of the page in the page list.
+void ApplyPageListValues(const PixDrvHandle& source, const std::string& key) {
+  CPageManager* pages = Hooks().pages;
+  if (!pages || key.empty()) return;
+  const PageInfo* info = pages->FindByFileName(key.c_str());
+  if (!info) return;
+  TagSetLong(source, TAG_BRIGHTNESS, info->nBrightness);
+  TagSetLong(source, TAG_CONTRAST, info->nContrast);
+  TagSetLong(source, TAG_ORIENTATION, info->nOrientation);
+}
+
+struct PageFormat {
+  intptr_t samples = 0, bits = 0, photometric = 0;
+};
+
+pix_status ReadFormat(PIXM_PAGE page, PageFormat& f) {
+  if (const pix_status s = PixmPageGet(page, TAG_SAMPLESPERPIXEL, &f.samples); s < 0) return s;
+  if (const pix_status s = PixmPageGet(page, TAG_BITSPERSAMPLE, &f.bits); s < 0) return s;
+  return PixmPageGet(page, TAG_PHOTOMETRICINTERPRETATION, &f.photometric);
+}
+
+int SavePdfPage(const std::string& file, const std::string& key, PIXM_PAGE page);
+
+}  // namespace
+
+void SetPdfPageImageReader(IPdfPageImageReader* reader) { Hooks().reader = reader; }
+void SetPdfPageAccess(IPdfPageAccess* access) { Hooks().access = access; }
+void SetPageManager(CPageManager* pages) { Hooks().pages = pages; }
+
+namespace {
+
+int ReadPdfPage(const std::string& file, int number, PIXM_PAGE& out) {
+  PdfPageImage image;
+  if (!Hooks().reader || !Hooks().reader->GetPageImage(file, number, image)) return -1;
+  Raster r;
+  r.width = image.width;
+  r.length = image.length;
+  r.samples = image.samples;
+  r.bits = image.bits;
+  const bool layout = (r.samples == 1 && (r.bits == 1 || r.bits == 8)) || (r.samples == 3 && r.bits == 8);
+  if (!layout || r.width <= 0 || r.length <= 0 ||
+      image.pixels.size() != r.LineBytes() * static_cast<std::size_t>(r.length))
+    return -1;
+  r.photometric = r.samples * r.bits == 1 ? 0 : r.samples == 1 ? 1 : PIX_PHOTOMETRIC_BGR;
+  const auto res = static_cast<uint16_t>(std::clamp(image.resolution, 0, 65535));
+  r.x_resolution = r.y_resolution = PixmPackRational(res, 1);
+  r.bytes = std::move(image.pixels);
+  return NewPageFromRaster(r, out);
+}
+
+}  // namespace
+}  // namespace vd::pagefiles
+
+using namespace vd::pagefiles;
+
+int32_t GetFileTypeFromExt(const std::string& extension) {
+  if (EqualNoCase(extension, "tif")) return kFileTypeTiff;
+  if (EqualNoCase(extension, "jpg")) return kFileTypeJpeg;
+  if (EqualNoCase(extension, "bmp")) return kFileTypeBmp;
+  if (extension.size() >= 3 && EqualNoCase(std::string_view(extension).substr(extension.size() - 3), "pdf"))
+    return kFileTypePdf;
+  return kFileTypeTiff;
+}
+
+int GetPixmPagefromFile(const std::string& reference, PIXM_PAGE& page) {
+  WriteAppLogS("GetPixmPagefromFile in FileName=%s", reference.c_str());
+  std::string file = reference;
+  int number = 1;
+  ExtractPageNumber(file, number);
+  WriteAppLogSD("GetPixmPagefromFile in ExtractPageNumber(%s, %d)", file.c_str(), number);
+  if (IsPdfFile(file)) {
+    const int s = ReadPdfPage(file, number, page);
+    WriteAppLog("GetPixmPagefromFile out");
+    return s;
+  }
+  if (file.size() > kMaxFileNameChars) return PIX_ERR_PARAM;
+
+  DriverOwner source, sink;
+  if (const pix_status s = PixDrvLoad(0, "F_PIXIF", &source.handle); s < 0) return s;
+  if (const pix_status s = PixDrvLoad(0, "PIXMISIS", &sink.handle); s < 0) return s;
+  PIXM_PAGE made = nullptr;
+  pix_status s = TagSetText(source.handle, TAG_FILENAME, file);
+  if (s >= 0) s = TagSetLong(source.handle, TAG_PAGENUMBER, number);
+  if (s >= 0) s = PixmPageNew(&made);
+  if (s >= 0) s = PixDrvInitialize(&sink.handle, nullptr, made);
+  if (s >= 0) s = PixDrvAppend(&source.handle, &sink.handle);
+  if (s >= 0) s = PixRunZone(&source.handle, nullptr, kZoneBufferBytes);
+  if (s >= 0) {
+    // A zone that ends without a finished page read nothing.
+    vd::pixkit::PageView view;
+    if (vd::pixkit::ViewPage(made, view) < 0 || !view.ended) s = PIX_ERR_FORMAT;
+  }
+  PixDrvTailChop(&source.handle);
+  TagSetText(source.handle, TAG_FILENAME, "");
+  if (s < 0) {
+    if (made) PixmPageFree(made);
+    return s;
+  }
+  page = made;
+  WriteAppLog("GetPixmPagefromFile out");
+  return 0;
+}
+
+int SavePixmPageToImageFile(const std::string& file, const std::string& key, PIXM_PAGE page, int page_number,
+                            int insert_mode) {
+  if (file.empty() || file.size() > kMaxFileNameChars) return PIX_ERR_PARAM;
+  const std::string ext = GetFileExtension(file);
+  PageFormat f;
+  if (const pix_status s = ReadFormat(page, f); s < 0) return s;
+  if (f.photometric == PIX_PHOTOMETRIC_RGB) f.photometric = PIX_PHOTOMETRIC_BGR;
+  if (f.samples == 1 && f.bits == 8) f.photometric = 1;
+
+  // The converters in front of the writer, by the target's type.
+  std::string converters;
+  const bool tif = EqualNoCase(ext, "tif"), jpg = EqualNoCase(ext, "jpg");
+  if (tif) {
+    // Group 4 for 1-bit pages, what the page holds otherwise.
+    if (f.samples * f.bits == 1) converters = "RAS2RUN|RUN2G4";
+    else if (f.samples == 3 && f.bits == 8) converters = "BGR2RGB";
+  } else if (jpg) {
+    converters = "RAS2JPG";
+  }
+
+  DriverOwner pipe, writer, source;
+  pipe.pipe = true;
+  if (!converters.empty())
+    if (const pix_status s = PixDrvLoadInitPipe(nullptr, converters.c_str(), &pipe.handle, nullptr); s < 0)
+      return s;
+  if (const pix_status s = PixDrvLoad(0, "ZERORURI", &writer.handle); s < 0) return s;
+  if (pipe.handle.entry)
+    if (const pix_status s = PixDrvAppend(&pipe.handle, &writer.handle); s < 0) return s;
+  if (const pix_status s = LoadPageSource(source.handle, page); s < 0) return s;
+  if (const pix_status s = PixDrvAppend(&source.handle, pipe.handle.entry ? &pipe.handle : &writer.handle); s < 0)
+    return s;
+
+  const PixDrvHandle& w = writer.handle;
+  TagSetLong(w, TAG_APPEND, 0);
+  TagSetLong(w, TAG_INSERTMODE, insert_mode);
+  TagSetLong(w, TAG_PAGENUMBER, page_number);
+  if (const pix_status s = TagSetText(w, TAG_OUTPUTNAME, file); s < 0) return s;
+  TagSetLong(w, TAG_FILETYPE, GetFileTypeFromExt(ext));
+  // 1-bit TIFF pages are stored with Group 4; other depths as they come.
+  if (tif && f.samples * f.bits == 1) TagSetLong(w, TAG_ZELFPACK_BILEVEL_COMPRESSION, PIX_COMPRESSION_CCITT_G4);
+
+  const PixDrvHandle& src = source.handle;
+  ApplyPageListValues(src, key);
+  if (jpg && f.samples == 1 && (f.bits == 1 || f.bits == 8)) {
+    // JPEG files of 1-bit pages are written as grey.
+    f.bits = 8;
+    f.photometric = 1;
+  } else if (EqualNoCase(ext, "bmp")) {
+    // The file writer lays out the bitmap rows itself and takes the page first
+    // row first: the page keeps its turn, not the bottom-up forms of it.
+    TagSetLong(src, TAG_COMPRESSION, PIX_COMPRESSION_RAW);
+  }
+  const int quality = vd::platform::GetProfileInt("General", "JPEG_Value", 75);
+  WriteAppLogD("PixmPagetoFile JpegQuality =%d", quality);
+  SetJpegQuality(src, quality);
+  if (jpg && pipe.handle.entry) TagSetLong(pipe.handle, TAG_JPEGQUALITY, std::clamp(quality, 1, 100));
+  TagSetLong(w, TAG_JPEGQUALITY, quality);
+  TagSetLong(src, TAG_SAMPLESPERPIXEL, f.samples);
+  TagSetLong(src, TAG_BITSPERSAMPLE, f.bits);
+  TagSetLong(src, TAG_PHOTOMETRICINTERPRETATION, f.photometric);
+
+  const pix_status run = PixRunZone(&source.handle, nullptr, kZoneBufferBytes);
+  if (run < 0) return run;
+  // The writer's own result of the page.
+  intptr_t status = 0;
+  if (vd::services::TagGetLong(w, TAG_ZELFPACK_PAGESTATUS, status) >= 0 && status < 0)
+    return static_cast<int>(status);
+  return run;
+}
+
+int SavePixmPageToPdfFile(const std::string& file, const std::string& key, PIXM_PAGE page) {
+  return SavePdfPage(file, key, page);
+}
+
+namespace vd::pagefiles {
+namespace {
+
+int SavePdfPage(const std::string& file, const std::string& key, PIXM_PAGE page) {
+  if (file.empty() || file.size() > kMaxFileNameChars) return PIX_ERR_PARAM;
+  const std::string ext = GetFileExtension(file);
+  if (LumbraDrvLoad() < 0) {
+    AppMessageBox(nullptr, "not lumbra.dll", false);
+    return -1;
+  }
+  PixDrvHandle& pdf = vd::services::PdfWriterHandle();
+  // The document type and OCR language of the PDF scan settings; the
+  // settings' defaults until they are kept.
+  TagSetLong(pdf, TAG_QEF_TYPE, vd::platform::GetProfileInt("Settings", "PdfType", 0));
+  TagSetLong(pdf, TAG_QEF_OCRLANGUAGE, vd::platform::GetProfileInt("Settings", "PdfOcrLanguage", 0));
+  PageFormat f;
+  if (const pix_status s = ReadFormat(page, f); s < 0) {
+    LumbraDrvUnload();
+    return s;
+  }
+  if (f.photometric == PIX_PHOTOMETRIC_RGB) f.photometric = PIX_PHOTOMETRIC_BGR;
+  if (f.samples == 1 && f.bits == 8) f.photometric = 0;
+
+  DriverOwner source;
+  pix_status s = LoadPageSource(source.handle, page);
+  if (s >= 0) s = PixDrvAppend(&source.handle, &pdf);
+  if (s >= 0) s = TagSetText(pdf, TAG_OUTPUTNAME, file);
+  if (s >= 0) {
+    TagSetLong(pdf, TAG_FILETYPE, GetFileTypeFromExt(ext));
+    ApplyPageListValues(source.handle, key);
+    TagSetLong(source.handle, TAG_SAMPLESPERPIXEL, f.samples);
+    TagSetLong(source.handle, TAG_BITSPERSAMPLE, f.bits);
+    TagSetLong(source.handle, TAG_PHOTOMETRICINTERPRETATION, f.photometric);
+    s = PixRunZone(&source.handle, nullptr, kZoneBufferBytes);
+  }
+  if (source.handle.entry) PixDrvSend(&source.handle, PIXMSG_DRVLINK, 0, 0);
+  LumbraDrvUnload();
+  return s;
+}
+
+}  // namespace
+}  // namespace vd::pagefiles
+
+int SetPixmPagetoFile(const std::string& file, const std::string& key, PIXM_PAGE page, int page_number,
+                      int insert_mode) {
+  WriteAppLogSDD("SetPixmPagetoFile in FileName=%s PageNumber=%d InsertType=%d", file.c_str(), page_number,
+                 insert_mode);
+  int result = 0;
+  if (!IsPdfFileName(file.c_str())) {
+    result = SavePixmPageToImageFile(file, key, page, page_number, insert_mode);
+  } else if (insert_mode >= 1 && insert_mode <= 3) {
+    CTempFileName temp(1);
+    if (!temp.made()) {
+      WriteAppLog("SetPixmPagetoFile RenameTempToFormalWDirSecurity");
+      return -1;
+    }
+    const std::string pdf = temp.path() + ".pdf";
+    if (RenameTempToFormalWDirSecurity(temp.path(), pdf) != 0) {
+      WriteAppLog("SetPixmPagetoFile RenameTempToFormalWDirSecurity");
+      return -1;
+    }
+    result = SavePdfPage(pdf, key, page);
+    if (result >= 0) {
+      // The page goes into the target; a target left without it is a
+      // failed edit, not a saved page.
+      IPdfPageAccess* access = Hooks().access;
+      bool done = false;
+      if (access) {
+        if (insert_mode == 3)
+          done = access->ReplacePages(file, page_number, pdf, 1, 1);
+        else
+          done = access->InsertPages(file, insert_mode == 1 ? page_number : page_number - 1, pdf, 1, 1);
+      }
+      result = done ? 0 : kErrPdfEdit;
+    }
+    std::error_code ec;
+    std::filesystem::remove(pdf, ec);
+  } else {
+    result = SavePdfPage(file, key, page);
+  }
+  WriteAppLog("SetPixmPagetoFile out");
+  return result;
+}
+
+pix_status DeleteTiffPage(const std::string& file, int page) {
+  PixIFEnv* env = nullptr;
+  if (const pix_status s = PixIFEnvNew(&env); s < 0) return s;
+  PixIFEnvAdd(env, "*");
+  PixIFDoc* doc = nullptr;
+  pix_status s = PixIFNew(&doc, env);
+  if (s >= 0) s = PixtTagSetAscii(PixIFDocTag(doc, TAG_FILENAME), file.c_str());
+  if (s >= 0) s = PixtTagSetOneLong(PixIFDocTag(doc, TAG_OPENATTRIBUTE), 66);
+  if (s >= 0) s = PixIFDocOpen(doc);
+  if (s >= 0) s = PixIFDocDeletePages(doc, page, page);
+  if (doc) {
+    PixIFDocClose(doc);
+    const pix_status f = PixIFFree(doc);
+    if (s >= 0) s = f;
+  }
+  PixIFEnvFree(env);
+  return s;
+}
+
+int DeleteLastPage(const std::string& file) {
+  const int count = GetFilePageCount(file, Hooks().access);
+  std::error_code ec;
+  if (count == 1) {
+    std::filesystem::remove(file, ec);
+    return 0;
+  }
+  if (count < 1) return 0;
+  const std::string ext = GetFileExtension(file);
+  // Other types hold one page; PDF pages are removed by the PDF layer.
+  if (EqualNoCase(ext, "tif")) return DeleteTiffPage(file, count);
+  return 0;
+}

@@ -1,0 +1,65 @@
+#include "vorta3/services/pagefiles/page_save.h"
+
+#include <cstring>
+#include <string>
+
+#include "vorta3/services/common/ui_helpers.h"
+#include "vorta3/services/pagefiles/filter_modules.h"
+#include "vorta3/services/pagefiles/pagefiles_limits.h"
+#include "vorta3/services/pages/safe_file_replace.h"
+#include "vorta3/services/scanner/driver_tags.h"
+#include "vorta3/services/scanner/scan_settings.h"
+
+using vd::services::OutputPipeHandle;
+using vd::services::PageSourceHandle;
+using vd::services::TagSetLong;
+
+namespace {
+
+// A record's name field as text: never read past the field.
+std::string Field(const char (&text)[260]) { return std::string(text, strnlen(text, sizeof text)); }
+
+pix_status SaveStep(const PageSaveRecord& record, int selector, bool names_on_source) {
+  const PixDrvHandle& out = OutputPipeHandle();
+  const PixDrvHandle& source = PageSourceHandle();
+  if (record.nFileType == kFileTypePdf) {
+    TagSetLong(out, TAG_QEF_TYPE, record.nPdfType);
+    TagSetLong(out, TAG_QEF_OCRLANGUAGE, record.nPdfOcrLanguage);
+    TagSetLong(out, TAG_QEF_JPEG, record.bJpeg);
+  }
+  int compression = PIX_COMPRESSION_NONE;
+  if (IsJpegNonBinary(record.nCompression, record.nSamplesPerPixel, record.nBitsPerSample))
+    compression = PIX_COMPRESSION_JPEG;
+  else if (record.nFileType == kFileTypeBmp)
+    compression = PIX_COMPRESSION_RAW;
+  TagSetLong(source, TAG_COMPRESSION, compression);
+  SetJpegQuality(source, record.nJpegQuality);
+  const PixDrvHandle& named = names_on_source ? source : out;
+  const std::string name = Field(record.szFileName);
+  if (const pix_status s = SetOutputFileName(named, name.c_str(), selector); s < 0) return s;
+  TagSetLong(named, TAG_FILETYPE, record.nFileType);
+  TagSetLong(source, TAG_BITSPERSAMPLE, record.nBitsPerSample);
+  TagSetLong(source, TAG_ORIENTATION, record.nOrientation);
+  TagSetLong(source, TAG_PHOTOMETRICINTERPRETATION, record.nPhotometric);
+  TagSetLong(source, TAG_SAMPLESPERPIXEL, record.nSamplesPerPixel);
+  return PixRunZone(&source, nullptr, vd::pagefiles::kZoneBufferBytes);
+}
+
+}  // namespace
+
+pix_status FromPixmToFile2(const PageSaveRecord& record, int selector) {
+  return SaveStep(record, selector, false);
+}
+
+pix_status SavePageThroughZelFPack2(const PageSaveRecord& record, int selector) {
+  return SaveStep(record, selector, true);
+}
+
+pix_status SetOutputFileName(const PixDrvHandle& handle, const char* name, int selector) {
+  const CSafeFileReplace& replace = selector == 0 ? g_SafeFileReplace1 : g_SafeFileReplace2;
+  std::string written = replace.IsActive() ? replace.GetTempName() : std::string(name ? name : "");
+  // A name the writer cannot hold whole is refused rather than cut: a cut
+  // name would write some other file.
+  if (written.size() > vd::pagefiles::kMaxFileNameChars) return PIX_ERR_PARAM;
+  return vd::services::TagSetText(handle, TAG_OUTPUTNAME, written);
+}

@@ -1,0 +1,12 @@
+// Loading the kit's page source ("FROMPIXM") bound to one kit page.
+#pragma once
+
+#include "imagingkit/pixm.h"
+
+namespace vd::pagefiles {
+
+// Loads the page source into `handle` and binds it to `page`; the handle is
+// empty again when that fails.
+pix_status LoadPageSource(PixDrvHandle& handle, PIXM_PAGE page);
+
+}  // namespace vd::pagefiles
