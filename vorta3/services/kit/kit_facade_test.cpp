@@ -106,6 +106,11 @@ TEST_F(KitFacade, UnloadOfAnEmptyHandleIsHarmless) {
     EXPECT_NE(log.find(" VorPixDrvUnload out"), std::string::npos);
     EXPECT_EQ(log.find("Driver==NULL"), std::string::npos);
   }
+  // A plug-in loaded by its PixMain entry.
+  ASSERT_EQ(VorPixDrvLoad(0, &vd::pixkit::testing::TestSinkMain, &h, 1), PIX_OK);
+  EXPECT_NE(h.entry, nullptr);
+  EXPECT_NE(NewLog().find("\tVorPixDrvLoad out"), std::string::npos);
+  EXPECT_EQ(VorPixDrvUnload(&h), PIX_OK);
   // A driver name that does not exist: the kit's text is logged, the handle stays empty.
   EXPECT_LT(VorPixDrvLoad(0, "NOSUCHDRIVER", &h, 0), 0);
   EXPECT_EQ(h.entry, nullptr);
