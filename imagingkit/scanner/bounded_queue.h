@@ -4,6 +4,7 @@
 // end).
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -31,6 +32,19 @@ class BoundedQueue {
   std::optional<T> Pop() {
     std::unique_lock lock(mutex_);
     not_empty_.wait(lock, [&] { return closed_ || !items_.empty(); });
+    if (items_.empty()) return std::nullopt;
+    T item = std::move(items_.front());
+    items_.pop_front();
+    not_full_.notify_one();
+    return item;
+  }
+
+  // As Pop, but gives up after `wait` (an empty optional then too).
+  std::optional<T> PopFor(std::chrono::milliseconds wait) {
+    std::unique_lock lock(mutex_);
+    if (!not_empty_.wait_for(lock, wait, [&] { return closed_ || !items_.empty(); })) {
+      return std::nullopt;
+    }
     if (items_.empty()) return std::nullopt;
     T item = std::move(items_.front());
     items_.pop_front();

@@ -58,8 +58,11 @@ void SaneFrameReader::Abort() {
   // cancel; landing that while their thread still sets up (allocates) can
   // leave the allocator locked for good. Their thread has set up once the
   // first data arrived, so wait for that before cancelling.
+  // A device that sends nothing at all is cancelled after a while regardless.
   if (!got_block_) {
-    if (auto first = queue_.Pop()) Take(std::move(*first));
+    if (auto first = queue_.PopFor(std::chrono::milliseconds(kSaneCancelWaitMs))) {
+      Take(std::move(*first));
+    }
   }
   // sane_cancel makes a blocked sane_read return; closing the queue releases
   // a helper thread that waits for room.

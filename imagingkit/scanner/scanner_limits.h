@@ -15,6 +15,10 @@ inline constexpr std::size_t kSaneQueueBlocks = 16;
 // Bytes asked of sane_read per call (one queued block).
 inline constexpr std::size_t kSaneReadBlockBytes = 64 * 1024;
 
+// How long a cancel waits for a backend's first data before cancelling
+// anyway (see SaneFrameReader::Abort).
+inline constexpr int kSaneCancelWaitMs = 5000;
+
 // Largest raster a device may announce: lines and bytes per line of one page.
 inline constexpr std::int64_t kMaxPageLines = 200'000;
 inline constexpr std::int64_t kMaxBytesPerLine = 1 << 20;
