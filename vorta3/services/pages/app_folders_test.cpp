@@ -26,7 +26,10 @@ TEST(AppFolders, ProgramFoldersArePrivateAndEndWithSlash) {
   EXPECT_EQ(temp->back(), '/');
   EXPECT_NE(temp->find("/Vorta3/"), std::string::npos);
   EXPECT_EQ(ModeOf(*temp), 0700u);
-  EXPECT_NE(temp->rfind("/tmp/", 0), 0u);
+  // Inside the user's private folder, never a shared one, wherever the tree lies.
+  const auto private_folder = vd::platform::PrivateTempFolder();
+  ASSERT_TRUE(private_folder.has_value());
+  EXPECT_EQ(temp->rfind(private_folder->string() + "/", 0), 0u) << *temp;
 
   const auto data = GetApplicationDataPath4Vorta();
   ASSERT_TRUE(data.has_value());

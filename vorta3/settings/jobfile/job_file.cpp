@@ -36,8 +36,47 @@ int CJobFile::WriteStruct(std::string_view key, std::span<const std::uint8_t> da
 }
 
 int CJobFile::WriteRaw(std::string_view key, const std::string& value) {
+  if (batch_) {
+    const std::string section = Section();
+    if (!batch_->doc.Set(section, key, value)) return -1;
+    batch_->writes.push_back({section, std::string(key), value});
+    return 0;
+  }
   return vd::platform::WritePrivateProfileString(Section().c_str(), std::string(key).c_str(), value.c_str(), path_) ? 0
                                                                                                             : -1;
+}
+
+std::string CJobFile::ValueOf(std::string_view key) const {
+  if (batch_) return batch_->doc.Get(Section(), key).value_or(std::string());
+  return vd::platform::GetPrivateProfileString(Section(), key, "", path_);
+}
+
+CJobFile::Batch::Batch(CJobFile& file) : file_(file), outermost_(!file.batch_) {
+  if (outermost_) {
+    file_.batch_ = std::make_unique<BatchState>();
+    file_.batch_->doc = vd::platform::IniFile(file_.path_).Load();
+  }
+}
+
+CJobFile::Batch::~Batch() {
+  if (!outermost_) return;
+  Commit();
+  file_.batch_.reset();
+}
+
+int CJobFile::Batch::Commit() {
+  if (!outermost_ || file_.batch_->writes.empty()) return 0;
+  // Applied to the file as it is now, under the file's change lock, so a
+  // change another process made meanwhile to other keys is kept.
+  const auto& writes = file_.batch_->writes;
+  const auto status = vd::platform::IniFile(file_.path_).Modify([&](vd::platform::IniDocument& doc) {
+    for (const auto& w : writes) {
+      if (!doc.Set(w.section, w.key, w.value)) return false;
+    }
+    return true;
+  });
+  file_.batch_->writes.clear();
+  return status == vd::platform::IniStatus::kOk ? 0 : -1;
 }
 
 int CJobFile::WriteString(std::string_view key, std::string_view text) {
@@ -49,7 +88,7 @@ int CJobFile::WriteString(std::string_view key, std::string_view text) {
 int CJobFile::WriteInt(std::string_view key, int value) { return WriteString(key, std::to_string(value)); }
 
 int CJobFile::ReadStruct(std::string_view key, std::vector<std::uint8_t>& out, std::size_t size) {
-  const std::string text = vd::platform::GetPrivateProfileString(Section(), key, "", path_);
+  const std::string text = ValueOf(key);
   auto bytes = vd::jobfile::DecodeProfileStruct(text, size);
   if (!bytes) return 0;
   out = std::move(*bytes);
@@ -57,7 +96,7 @@ int CJobFile::ReadStruct(std::string_view key, std::vector<std::uint8_t>& out, s
 }
 
 int CJobFile::ReadStringLimited(std::string_view key, std::size_t limit, std::string& out) {
-  out = vd::platform::GetPrivateProfileString(Section(), key, "", path_);
+  out = ValueOf(key);
   if (out.size() > limit) {
     // Damaged or hand-made: a cut path would name some other file.
     out.clear();
@@ -192,73 +231,77 @@ std::string Numbered(const char* stem, int n) { return stem + std::to_string(n);
 }  // namespace
 
 int CJobFile::ReadMultiStream(MultiStreamSetting& s) {
-  // Narrow fields: the missing marker cut to 16 bits also counts as missing,
-  // as a stored value with the same low bits does.
-  const auto narrow = [&](const std::string& key, int def) {
-    const int value = ReadInt(key);
-    return (static_cast<std::uint32_t>(value) & 0xFFFF) == 0xFC17 ? def : value;
-  };
-  s.Enable = ReadIntOr("MultiStream_Enable", 0);
-  for (int i = 0; i < 4; ++i) {
-    const auto at = static_cast<std::size_t>(i);
-    s.Mode[at] = static_cast<std::uint16_t>(narrow(Numbered("MultiStream_Mode", i + 1), 0x1100));
-    s.Dpi[at] = static_cast<std::uint16_t>(narrow(Numbered("MultiStream_Dpi", i + 1), 300));
-    s.Drop[at] = static_cast<std::uint8_t>(narrow(Numbered("MultiStream_Drop", i + 1), 0));
-    s.Use[at] = ReadIntOr(Numbered("MultiStream_Use", i + 1), 1);
-    s.Drop_RGB[at] = ReadIntOr(Numbered("MultiStream_Drop_RGB", i + 1), 255);
-    s.Drop_RANGE[at] = ReadIntOr(Numbered("MultiStream_Drop_RANGE", i + 1), 16);
-  }
-  s.FType[0] = static_cast<std::uint8_t>(narrow("MultiStream_FType1", 0));
-  s.FType[1] = static_cast<std::uint8_t>(narrow("MultiStream_FType2", 0));
-  s.Multi1 = ReadIntOr("MultiStream_Multi1", 0);
-  s.Multi2 = ReadIntOr("MultiStream_Multi2", 0);
-  s.PagesPerFile1 = ReadIntOr("MultiStream_PagesPerFile1", 2);
-  s.PagesPerFile2 = ReadIntOr("MultiStream_PagesPerFile2", 2);
-  for (int n = 1; n <= 2; ++n) {
-    SchemaSetting& d = n == 1 ? s.Schema1 : s.Schema2;
-    const std::string p = "MultiStream_Schema" + std::to_string(n) + "_";
-    d.Enable = ReadIntOr(p + "Enable", 1);
-    d.dwFlag = ReadIntOr(p + "dwFlag", 256);
-    d.Figure = ReadIntOr(p + "Figure", 4);
-    d.Start = ReadIntOr(p + "Start", 1);
-    d.Step = ReadIntOr(p + "Step", 1);
-    d.Reset = ReadIntOr(p + "Reset", 1);
-  }
-  return 0;
+  return Batched([&]() -> int {
+    // Narrow fields: the missing marker cut to 16 bits also counts as missing,
+    // as a stored value with the same low bits does.
+    const auto narrow = [&](const std::string& key, int def) {
+      const int value = ReadInt(key);
+      return (static_cast<std::uint32_t>(value) & 0xFFFF) == 0xFC17 ? def : value;
+    };
+    s.Enable = ReadIntOr("MultiStream_Enable", 0);
+    for (int i = 0; i < 4; ++i) {
+      const auto at = static_cast<std::size_t>(i);
+      s.Mode[at] = static_cast<std::uint16_t>(narrow(Numbered("MultiStream_Mode", i + 1), 0x1100));
+      s.Dpi[at] = static_cast<std::uint16_t>(narrow(Numbered("MultiStream_Dpi", i + 1), 300));
+      s.Drop[at] = static_cast<std::uint8_t>(narrow(Numbered("MultiStream_Drop", i + 1), 0));
+      s.Use[at] = ReadIntOr(Numbered("MultiStream_Use", i + 1), 1);
+      s.Drop_RGB[at] = ReadIntOr(Numbered("MultiStream_Drop_RGB", i + 1), 255);
+      s.Drop_RANGE[at] = ReadIntOr(Numbered("MultiStream_Drop_RANGE", i + 1), 16);
+    }
+    s.FType[0] = static_cast<std::uint8_t>(narrow("MultiStream_FType1", 0));
+    s.FType[1] = static_cast<std::uint8_t>(narrow("MultiStream_FType2", 0));
+    s.Multi1 = ReadIntOr("MultiStream_Multi1", 0);
+    s.Multi2 = ReadIntOr("MultiStream_Multi2", 0);
+    s.PagesPerFile1 = ReadIntOr("MultiStream_PagesPerFile1", 2);
+    s.PagesPerFile2 = ReadIntOr("MultiStream_PagesPerFile2", 2);
+    for (int n = 1; n <= 2; ++n) {
+      SchemaSetting& d = n == 1 ? s.Schema1 : s.Schema2;
+      const std::string p = "MultiStream_Schema" + std::to_string(n) + "_";
+      d.Enable = ReadIntOr(p + "Enable", 1);
+      d.dwFlag = ReadIntOr(p + "dwFlag", 256);
+      d.Figure = ReadIntOr(p + "Figure", 4);
+      d.Start = ReadIntOr(p + "Start", 1);
+      d.Step = ReadIntOr(p + "Step", 1);
+      d.Reset = ReadIntOr(p + "Reset", 1);
+    }
+    return 0;
+  });
 }
 
 int CJobFile::WriteMultiStream(const MultiStreamSetting& s) {
-  if (WriteInt("MultiStream_Enable", s.Enable) != 0) return -1;
-  const auto each4 = [&](const char* stem, auto const& values) {
-    for (int i = 0; i < 4; ++i) {
-      if (WriteInt(Numbered(stem, i + 1), static_cast<int>(values[static_cast<std::size_t>(i)])) != 0) return false;
-    }
-    return true;
-  };
-  if (!each4("MultiStream_Mode", s.Mode) || !each4("MultiStream_Dpi", s.Dpi) || !each4("MultiStream_Drop", s.Drop) ||
-      !each4("MultiStream_Use", s.Use)) {
-    return -1;
-  }
-  if (WriteInts({{"MultiStream_FType1", s.FType[0]},
-                 {"MultiStream_FType2", s.FType[1]},
-                 {"MultiStream_Multi1", s.Multi1},
-                 {"MultiStream_Multi2", s.Multi2},
-                 {"MultiStream_PagesPerFile1", s.PagesPerFile1},
-                 {"MultiStream_PagesPerFile2", s.PagesPerFile2}}) != 0) {
-    return -1;
-  }
-  for (int n = 1; n <= 2; ++n) {
-    const SchemaSetting& d = n == 1 ? s.Schema1 : s.Schema2;
-    const std::string p = "MultiStream_Schema" + std::to_string(n) + "_";
-    if (WriteInts({{p + "Enable", d.Enable},
-                   {p + "dwFlag", d.dwFlag},
-                   {p + "Figure", d.Figure},
-                   {p + "Start", d.Start},
-                   {p + "Step", d.Step},
-                   {p + "Reset", d.Reset}}) != 0) {
+  return Batched([&]() -> int {
+    if (WriteInt("MultiStream_Enable", s.Enable) != 0) return -1;
+    const auto each4 = [&](const char* stem, auto const& values) {
+      for (int i = 0; i < 4; ++i) {
+        if (WriteInt(Numbered(stem, i + 1), static_cast<int>(values[static_cast<std::size_t>(i)])) != 0) return false;
+      }
+      return true;
+    };
+    if (!each4("MultiStream_Mode", s.Mode) || !each4("MultiStream_Dpi", s.Dpi) || !each4("MultiStream_Drop", s.Drop) ||
+        !each4("MultiStream_Use", s.Use)) {
       return -1;
     }
-  }
-  if (!each4("MultiStream_Drop_RGB", s.Drop_RGB) || !each4("MultiStream_Drop_RANGE", s.Drop_RANGE)) return -1;
-  return 0;
+    if (WriteInts({{"MultiStream_FType1", s.FType[0]},
+                   {"MultiStream_FType2", s.FType[1]},
+                   {"MultiStream_Multi1", s.Multi1},
+                   {"MultiStream_Multi2", s.Multi2},
+                   {"MultiStream_PagesPerFile1", s.PagesPerFile1},
+                   {"MultiStream_PagesPerFile2", s.PagesPerFile2}}) != 0) {
+      return -1;
+    }
+    for (int n = 1; n <= 2; ++n) {
+      const SchemaSetting& d = n == 1 ? s.Schema1 : s.Schema2;
+      const std::string p = "MultiStream_Schema" + std::to_string(n) + "_";
+      if (WriteInts({{p + "Enable", d.Enable},
+                     {p + "dwFlag", d.dwFlag},
+                     {p + "Figure", d.Figure},
+                     {p + "Start", d.Start},
+                     {p + "Step", d.Step},
+                     {p + "Reset", d.Reset}}) != 0) {
+        return -1;
+      }
+    }
+    if (!each4("MultiStream_Drop_RGB", s.Drop_RGB) || !each4("MultiStream_Drop_RANGE", s.Drop_RANGE)) return -1;
+    return 0;
+  });
 }

@@ -6,12 +6,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/ini_file.h"
 #include "vorta3/services/pages/schema_setting.h"
 #include "vorta3/settings/jobfile/job_records.h"
 
@@ -98,6 +100,26 @@ class CJobFile : public INamingJobStore {
   // there is none).
   static std::string GetDriverSettingTempFile();
 
+  // Keeps the file in memory while a group of keys is read or written, so a
+  // record costs one read and one rewrite of the file instead of one of each
+  // per key (a file of 100 jobs holds thousands of keys). Batches nest; the
+  // outermost one writes the changed keys back in one atomic change, on
+  // Commit or, failing that, when it ends.
+  class Batch {
+   public:
+    explicit Batch(CJobFile& file);
+    ~Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+    // Writes the changes made so far (outermost batch only); 0, or -1 when
+    // the file could not be rewritten.
+    int Commit();
+
+   private:
+    CJobFile& file_;
+    bool outermost_;
+  };
+
   // The printer blocks the object holds (shared with the records it filled).
   const PrinterBlob& GetDevMode() const { return devMode_; }
   const PrinterBlob& GetDevNames() const { return devNames_; }
@@ -112,12 +134,35 @@ class CJobFile : public INamingJobStore {
   // Writes a value as it stands into the current section.
   int WriteRaw(std::string_view key, const std::string& value);
   int ReadStringLimited(std::string_view key, std::size_t limit, std::string& out);
+  // Runs a group reader or writer inside one batch; its own result, or -1
+  // when the batch could not be written back.
+  template <typename Body>
+  int Batched(Body&& body) {
+    Batch batch(*this);
+    const int result = body();
+    const int written = batch.Commit();
+    return result != 0 ? result : written;
+  }
 
   std::string path_;
   std::string dataFolder_;
 
  private:
   int ReadPrinterBlock(std::string_view sizeKey, std::string_view dataKey, PrinterBlob& own, bool devMode);
+
+  // The value of a key of the current section ("" when missing).
+  std::string ValueOf(std::string_view key) const;
+
+  // The file as loaded by the outermost batch, with the batch's writes
+  // applied, and those writes in order for the final change.
+  struct PendingWrite {
+    std::string section, key, value;
+  };
+  struct BatchState {
+    vd::platform::IniDocument doc;
+    std::vector<PendingWrite> writes;
+  };
+  std::unique_ptr<BatchState> batch_;
 
   int job_ = 0;
   PrinterBlob devMode_;

@@ -11,54 +11,62 @@
 #include "vorta3/settings/jobfile/jobfile_limits.h"
 
 int CJobFile::ReadSettingFile(ScanFileSetting& s) {
-  s.ScannerSettingFile = TagFilePath("SetScanFile");
-  s.FileName = ReadString("ScanFile_FileName");
-  s.FileFormatIndex = ReadIntOr("ScanFile_FileFormatIndex", 2);
-  s.MultiPage = ReadIntOr("ScanFile_MultiPage", 1);
-  s.PagesPerFile = ReadIntOr("ScanFile_PagesPerFile", 2);
-  s.BatchIndex = ReadIntOr("ScanFile_BatchIndex", 0);
-  ReadBunkatsu(s.Bunkatsu);
-  ReadJpeg(s.Jpeg);
-  ReadKaiten(s.Kaiten);
-  ReadMultiStream(s.MultiStream);
-  ReadPdf(s.Pdf);
-  ReadSchema(s.Schema);
-  ReadTiff(s.Tiff);
-  s.BatchSeparateItemValue = ReadIntOr("ScanFile_BatchSeparateItemValue", 0);
-  ReadBarcodeSepSet(s.BarcodeSep);
-  return 0;
+  return Batched([&]() -> int {
+    s.ScannerSettingFile = TagFilePath("SetScanFile");
+    s.FileName = ReadString("ScanFile_FileName");
+    s.FileFormatIndex = ReadIntOr("ScanFile_FileFormatIndex", 2);
+    s.MultiPage = ReadIntOr("ScanFile_MultiPage", 1);
+    s.PagesPerFile = ReadIntOr("ScanFile_PagesPerFile", 2);
+    s.BatchIndex = ReadIntOr("ScanFile_BatchIndex", 0);
+    ReadBunkatsu(s.Bunkatsu);
+    ReadJpeg(s.Jpeg);
+    ReadKaiten(s.Kaiten);
+    ReadMultiStream(s.MultiStream);
+    ReadPdf(s.Pdf);
+    ReadSchema(s.Schema);
+    ReadTiff(s.Tiff);
+    s.BatchSeparateItemValue = ReadIntOr("ScanFile_BatchSeparateItemValue", 0);
+    ReadBarcodeSepSet(s.BarcodeSep);
+    return 0;
+  });
 }
 
 int CJobFile::WriteSettingFile(const ScanFileSetting& s) {
-  if (WriteString("ScanFile_FileName", s.FileName) != 0 ||
-      WriteInts({{"ScanFile_FileFormatIndex", s.FileFormatIndex}, {"ScanFile_BatchIndex", s.BatchIndex}}) != 0 ||
-      WriteString("ScanFile_ScannerSetting", s.ScannerSettingFile) != 0 ||
-      WriteInts({{"ScanFile_MultiPage", s.MultiPage}, {"ScanFile_PagesPerFile", s.PagesPerFile}}) != 0 ||
-      WriteBunkatsu(s.Bunkatsu) != 0 || WriteJpeg(s.Jpeg) != 0 || WriteKaiten(s.Kaiten) != 0 ||
-      WriteMultiStream(s.MultiStream) != 0 || WritePdf(s.Pdf) != 0 || WriteSchema(s.Schema) != 0 ||
-      WriteTiff(s.Tiff) != 0 || WriteInt("ScanFile_BatchSeparateItemValue", s.BatchSeparateItemValue) != 0 ||
-      WriteBarcodeSepSet(s.BarcodeSep) != 0) {
-    return -1;
-  }
-  return 0;
+  return Batched([&]() -> int {
+    if (WriteString("ScanFile_FileName", s.FileName) != 0 ||
+        WriteInts({{"ScanFile_FileFormatIndex", s.FileFormatIndex}, {"ScanFile_BatchIndex", s.BatchIndex}}) != 0 ||
+        WriteString("ScanFile_ScannerSetting", s.ScannerSettingFile) != 0 ||
+        WriteInts({{"ScanFile_MultiPage", s.MultiPage}, {"ScanFile_PagesPerFile", s.PagesPerFile}}) != 0 ||
+        WriteBunkatsu(s.Bunkatsu) != 0 || WriteJpeg(s.Jpeg) != 0 || WriteKaiten(s.Kaiten) != 0 ||
+        WriteMultiStream(s.MultiStream) != 0 || WritePdf(s.Pdf) != 0 || WriteSchema(s.Schema) != 0 ||
+        WriteTiff(s.Tiff) != 0 || WriteInt("ScanFile_BatchSeparateItemValue", s.BatchSeparateItemValue) != 0 ||
+        WriteBarcodeSepSet(s.BarcodeSep) != 0) {
+      return -1;
+    }
+    return 0;
+  });
 }
 
 int CJobFile::ReadSettingMail(ScanMailSetting& s) {
-  s.FileName = ReadString("ScanMail_FileName");
-  s.FileFormatIndex = ReadIntOr("ScanMail_FileFormatIndex", 2);
-  ReadJpeg(s.Jpeg);
-  ReadPdf(s.Pdf);
-  ReadTiff(s.Tiff);
-  return 0;
+  return Batched([&]() -> int {
+    s.FileName = ReadString("ScanMail_FileName");
+    s.FileFormatIndex = ReadIntOr("ScanMail_FileFormatIndex", 2);
+    ReadJpeg(s.Jpeg);
+    ReadPdf(s.Pdf);
+    ReadTiff(s.Tiff);
+    return 0;
+  });
 }
 
 int CJobFile::WriteSettingMail(const ScanMailSetting& s) {
-  if (WriteString("ScanMail_FileName", s.FileName) != 0 ||
-      WriteInt("ScanMail_FileFormatIndex", s.FileFormatIndex) != 0 || WriteJpeg(s.Jpeg) != 0 ||
-      WritePdf(s.Pdf) != 0 || WriteTiff(s.Tiff) != 0) {
-    return -1;
-  }
-  return 0;
+  return Batched([&]() -> int {
+    if (WriteString("ScanMail_FileName", s.FileName) != 0 ||
+        WriteInt("ScanMail_FileFormatIndex", s.FileFormatIndex) != 0 || WriteJpeg(s.Jpeg) != 0 ||
+        WritePdf(s.Pdf) != 0 || WriteTiff(s.Tiff) != 0) {
+      return -1;
+    }
+    return 0;
+  });
 }
 
 int CJobFile::ReadScanContinue(ScanContinueSetting& s) {
@@ -71,28 +79,32 @@ int CJobFile::WriteScanContinue(const ScanContinueSetting& s) {
 }
 
 int CJobFile::ReadSettingCommon(ScanCommonSetting& s) {
-  s.ScannerSettingFile = TagFilePath("SetScanCmn");
-  s.MultiPage = ReadIntOr("Common_MultiPage", 1);
-  s.PagesPerFile = ReadIntOr("Common_PagesPerFile", 2);
-  ReadBunkatsu(s.Bunkatsu);
-  ReadScanContinue(s.Continue);
-  ReadKaiten(s.Kaiten);
-  ReadSettingMail(s.Mail);
-  // A printer that cannot be read leaves the record without one; the scan
-  // then prints on the default printer instead of another job's.
-  ReadSettingPrint(s.Print);
-  ReadSchema(s.Schema);
-  return 0;
+  return Batched([&]() -> int {
+    s.ScannerSettingFile = TagFilePath("SetScanCmn");
+    s.MultiPage = ReadIntOr("Common_MultiPage", 1);
+    s.PagesPerFile = ReadIntOr("Common_PagesPerFile", 2);
+    ReadBunkatsu(s.Bunkatsu);
+    ReadScanContinue(s.Continue);
+    ReadKaiten(s.Kaiten);
+    ReadSettingMail(s.Mail);
+    // A printer that cannot be read leaves the record without one; the scan
+    // then prints on the default printer instead of another job's.
+    ReadSettingPrint(s.Print);
+    ReadSchema(s.Schema);
+    return 0;
+  });
 }
 
 int CJobFile::WriteSettingCommon(const ScanCommonSetting& s) {
-  if (WriteInts({{"Common_MultiPage", s.MultiPage}, {"Common_PagesPerFile", s.PagesPerFile}}) != 0 ||
-      WriteString("Common_ScannerSetting", s.ScannerSettingFile) != 0 || WriteBunkatsu(s.Bunkatsu) != 0 ||
-      WriteScanContinue(s.Continue) != 0 || WriteKaiten(s.Kaiten) != 0 || WriteSettingMail(s.Mail) != 0 ||
-      WriteSettingPrint(s.Print) != 0 || WriteSchema(s.Schema) != 0) {
-    return -1;
-  }
-  return 0;
+  return Batched([&]() -> int {
+    if (WriteInts({{"Common_MultiPage", s.MultiPage}, {"Common_PagesPerFile", s.PagesPerFile}}) != 0 ||
+        WriteString("Common_ScannerSetting", s.ScannerSettingFile) != 0 || WriteBunkatsu(s.Bunkatsu) != 0 ||
+        WriteScanContinue(s.Continue) != 0 || WriteKaiten(s.Kaiten) != 0 || WriteSettingMail(s.Mail) != 0 ||
+        WriteSettingPrint(s.Print) != 0 || WriteSchema(s.Schema) != 0) {
+      return -1;
+    }
+    return 0;
+  });
 }
 
 // ---- printer -----------------------------------------------------------------
@@ -114,37 +126,41 @@ int CJobFile::ReadPrinterBlock(std::string_view sizeKey, std::string_view dataKe
 }
 
 int CJobFile::ReadSettingPrint(PrintSetting& s) {
-  s.ScannerSettingFile = TagFilePath("SetScanPrint");
-  // An unreadable block is reported and leaves the record without a printer
-  // rather than with the previous job's.
-  if (ReadPrinterBlock("DEVMODE_SIZE", "DEVMODE_DATA", devMode_, true) != 0) {
-    s.hDevMode = nullptr;
-    return -1;
-  }
-  s.hDevMode = devMode_;
-  if (ReadPrinterBlock("DEVNAMES_SIZE", "DEVNAMES_DATA", devNames_, false) != 0) {
-    s.hDevNames = nullptr;
-    return -1;
-  }
-  s.hDevNames = devNames_;
-  return 0;
+  return Batched([&]() -> int {
+    s.ScannerSettingFile = TagFilePath("SetScanPrint");
+    // An unreadable block is reported and leaves the record without a printer
+    // rather than with the previous job's.
+    if (ReadPrinterBlock("DEVMODE_SIZE", "DEVMODE_DATA", devMode_, true) != 0) {
+      s.hDevMode = nullptr;
+      return -1;
+    }
+    s.hDevMode = devMode_;
+    if (ReadPrinterBlock("DEVNAMES_SIZE", "DEVNAMES_DATA", devNames_, false) != 0) {
+      s.hDevNames = nullptr;
+      return -1;
+    }
+    s.hDevNames = devNames_;
+    return 0;
+  });
 }
 
 int CJobFile::WriteSettingPrint(const PrintSetting& s) {
-  if (WriteString("ScanPrint_ScannerSetting", s.ScannerSettingFile) != 0) return -1;
-  if (!s.hDevMode || WriteInt("DEVMODE_SIZE", static_cast<int>(s.hDevMode->size())) != 0 ||
-      WriteStruct("DEVMODE_DATA", *s.hDevMode) != 0) {
-    return -1;
-  }
-  if (!s.hDevNames || WriteInt("DEVNAMES_SIZE", static_cast<int>(s.hDevNames->size())) != 0 ||
-      WriteStruct("DEVNAMES_DATA", *s.hDevNames) != 0) {
-    return -1;
-  }
-  // The object now holds the blocks just written; blocks are shared and never
-  // changed, so nothing another record holds is freed under it.
-  devMode_ = s.hDevMode;
-  devNames_ = s.hDevNames;
-  return 0;
+  return Batched([&]() -> int {
+    if (WriteString("ScanPrint_ScannerSetting", s.ScannerSettingFile) != 0) return -1;
+    if (!s.hDevMode || WriteInt("DEVMODE_SIZE", static_cast<int>(s.hDevMode->size())) != 0 ||
+        WriteStruct("DEVMODE_DATA", *s.hDevMode) != 0) {
+      return -1;
+    }
+    if (!s.hDevNames || WriteInt("DEVNAMES_SIZE", static_cast<int>(s.hDevNames->size())) != 0 ||
+        WriteStruct("DEVNAMES_DATA", *s.hDevNames) != 0) {
+      return -1;
+    }
+    // The object now holds the blocks just written; blocks are shared and never
+    // changed, so nothing another record holds is freed under it.
+    devMode_ = s.hDevMode;
+    devNames_ = s.hDevNames;
+    return 0;
+  });
 }
 
 // ---- sections ----------------------------------------------------------------

@@ -390,7 +390,7 @@ TEST(JobFile, DriverSettingTempFileIsPrivate) {
   // Never a fixed name in a shared folder: it sits in the user's private one.
   const auto private_folder = vd::platform::PrivateTempFolder();
   ASSERT_TRUE(private_folder.has_value());
-  EXPECT_EQ(std::filesystem::path(path).parent_path(), *private_folder);
+  EXPECT_EQ(path.rfind(private_folder->string() + "/", 0), 0u) << path;
 }
 
 }  // namespace

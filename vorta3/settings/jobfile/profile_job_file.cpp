@@ -55,28 +55,32 @@ std::string CProfileJobFile::DriverSettingFileFor(std::string_view profilePath) 
 }
 
 int CProfileJobFile::ReadSettingFile(ScanFileSetting& s) {
-  s.FileName = ReadString("ScanFile_FileName");
-  if (s.FileName.empty()) s.FileName = InDefaultFolder("image");
-  s.FileFormatIndex = ReadIntOr("ScanFile_FileFormatIndex", 0);
-  s.ScannerSettingFile = ReadString("ScanFile_ScannerSetting");
-  s.MultiPage = ReadIntOr("ScanFile_MultiPage", 0);
-  s.PagesPerFile = ReadIntOr("ScanFile_PagesPerFile", 2);
-  s.BatchIndex = ReadIntOr("ScanFile_BatchIndex", 0);
-  ReadBunkatsu(s.Bunkatsu);
-  ReadJpeg(s.Jpeg);
-  ReadKaiten(s.Kaiten);
-  ReadMultiStream(s.MultiStream);
-  ReadPdf(s.Pdf);
-  ReadSchema(s.Schema);
-  ReadTiff(s.Tiff);
-  s.BatchSeparateItemValue = ReadIntOr("ScanFile_BatchSeparateItemValue", 0);
-  ReadBarcodeSepSet(s.BarcodeSep);
-  return 0;
+  return Batched([&]() -> int {
+    s.FileName = ReadString("ScanFile_FileName");
+    if (s.FileName.empty()) s.FileName = InDefaultFolder("image");
+    s.FileFormatIndex = ReadIntOr("ScanFile_FileFormatIndex", 0);
+    s.ScannerSettingFile = ReadString("ScanFile_ScannerSetting");
+    s.MultiPage = ReadIntOr("ScanFile_MultiPage", 0);
+    s.PagesPerFile = ReadIntOr("ScanFile_PagesPerFile", 2);
+    s.BatchIndex = ReadIntOr("ScanFile_BatchIndex", 0);
+    ReadBunkatsu(s.Bunkatsu);
+    ReadJpeg(s.Jpeg);
+    ReadKaiten(s.Kaiten);
+    ReadMultiStream(s.MultiStream);
+    ReadPdf(s.Pdf);
+    ReadSchema(s.Schema);
+    ReadTiff(s.Tiff);
+    s.BatchSeparateItemValue = ReadIntOr("ScanFile_BatchSeparateItemValue", 0);
+    ReadBarcodeSepSet(s.BarcodeSep);
+    return 0;
+  });
 }
 
 int CProfileJobFile::WriteSettingFile(ScanFileSetting& s) {
-  s.ScannerSettingFile = DriverSettingFileFor(path_);
-  return CJobFile::WriteSettingFile(s);
+  return Batched([&]() -> int {
+    s.ScannerSettingFile = DriverSettingFileFor(path_);
+    return CJobFile::WriteSettingFile(s);
+  });
 }
 
 int CProfileJobFile::ReadKeikoku(KeikokuSettings& s) {
