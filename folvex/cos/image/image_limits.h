@@ -1,0 +1,48 @@
+// Every bound the image, colour and function layer puts on hostile input.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace folvex::limits {
+
+// Largest decoded image block (rows at the output stride) we allocate: 1 GiB.
+inline constexpr uint64_t kMaxImageBytes = uint64_t{1} << 30;
+
+// Largest image width or height in samples.
+inline constexpr int32_t kMaxImageSide = 1 << 20;
+
+// Largest bits per component an image may declare.
+inline constexpr int32_t kMaxImageBits = 16;
+
+// Operand stack of the PostScript calculator (the PDF implementation limit).
+inline constexpr size_t kPsMaxOperandStack = 100;
+
+// Procedures running inside one another in one evaluation.
+inline constexpr int kPsMaxNesting = 64;
+
+// Operators one evaluation may apply; the calculator has no loops, but
+// procedures copied on the stack can still be run over and over.
+inline constexpr uint64_t kPsMaxSteps = 1000000;
+
+// Longest calculator program we evaluate.
+inline constexpr size_t kPsMaxProgramBytes = size_t{1} << 20;
+
+// Sample points of a sampled function (Size product), and its outputs.
+inline constexpr uint64_t kMaxFunctionSamples = uint64_t{1} << 24;
+inline constexpr size_t kMaxFunctionOutputs = 32;
+
+// Colorants of a DeviceN colour space we convert.
+inline constexpr int kMaxDeviceNColorants = 32;
+
+}  // namespace folvex::limits
+
+namespace folvex::limits {
+
+// Inputs of a sampled function (each doubles the corners blended).
+inline constexpr size_t kMaxFunctionInputs = 8;
+
+// Stitching functions inside one another.
+inline constexpr int kMaxFunctionNesting = 16;
+
+}  // namespace folvex::limits
