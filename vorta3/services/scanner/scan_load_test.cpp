@@ -165,6 +165,33 @@ TEST_F(ScanLoad, DamagedTagFileKeepsItsLines) {
   EXPECT_NE(ReadAll(file).find("not an ini line"), std::string::npos);
 }
 
+struct RecordingBoxes : MessageBoxPort {
+  int Show(WindowRef, std::string_view text, std::string_view, unsigned) override {
+    texts.emplace_back(text);
+    return IDOK;
+  }
+  std::string BrowseForFolder(WindowRef, std::string_view, std::string_view, std::string_view) override {
+    return {};
+  }
+  std::vector<std::string> texts;
+};
+
+// A catalogue entry whose driver does not load: the user is told, the status
+// comes back, nothing counts as loaded and the profile keeps its old choice.
+TEST_F(ScanLoad, DriverThatDoesNotLoad) {
+  GetPxnScanner().SetEnumerator([] { return std::vector<PxnEntry>{{"Gone Scanner", "sim:no-such-script"}}; });
+  RecordingBoxes boxes;
+  SetMessageBoxPort(&boxes);
+  ASSERT_EQ(GetPxnScanner().SetReqPxn("sim:no-such-script"), 1);
+  EXPECT_LT(ScanMaybeLoad(), 0);
+  SetMessageBoxPort(nullptr);
+  EXPECT_FALSE(DriverLoaded(ScannerDriverHandle()));
+  EXPECT_STREQ(GetPxnScanner().GetLoadedPxn(), "");
+  EXPECT_STREQ(GetPxnScanner().GetLoadedScanner(), "");
+  EXPECT_EQ(vd::platform::GetProfileString("General", "SelectPxn"), "");
+  ASSERT_EQ(boxes.texts.size(), 1u);
+}
+
 TEST_F(ScanLoad, IniSectionExistsOnMissingAndPresent) {
   EXPECT_FALSE(IniSectionExists({}, "X"));
   EXPECT_FALSE(IniSectionExists(DefaultScannerTagFile(), "X"));

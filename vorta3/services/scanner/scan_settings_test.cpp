@@ -199,6 +199,55 @@ TEST_P(SettingsOn, ResolutionListAndJpegQuality) {
   }
 }
 
+// A batch of scan kind 3 scans both sides (or one with blank skip) and puts
+// everything back afterwards; a second apply in the same batch does nothing.
+TEST_P(SettingsOn, ScanKindAppliedOnceAndRestored) {
+  if (!IsSim()) GTEST_SKIP() << "scan kinds are the maker's";
+  struct Case {
+    intptr_t kind_tag, blank_skip;
+    int scan_kind;
+    intptr_t scan_type, blank_after;
+  };
+  const Case cases[] = {{1, 1, 3, 4, 0}, {2, 0, 3, 3, 1}, {0, 1, 4, 2, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind_tag);
+    ASSERT_GE(TagSetLong(ScannerDriverHandle(), TAG_SCANKIND, c.kind_tag), 0);
+    ASSERT_GE(TagSetLong(ScannerDriverHandle(), TAG_ZEL_BLANKSKIP, c.blank_skip), 0);
+    uint8_t applied = 0, changed = 0;
+    intptr_t saved_kind = -1, saved_blank = -1;
+    ApplyScanTypeOnce(applied, changed, c.scan_kind, saved_kind, saved_blank);
+    EXPECT_EQ(applied, 1);
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(Tag(TAG_SCANTYPE), c.scan_type);
+    EXPECT_EQ(Tag(TAG_ZEL_BLANKSKIP), c.blank_after);
+    ASSERT_GE(TagSetLong(ScannerDriverHandle(), TAG_SCANTYPE, 1), 0);
+    ApplyScanTypeOnce(applied, changed, c.scan_kind, saved_kind, saved_blank);
+    EXPECT_EQ(Tag(TAG_SCANTYPE), 1) << "applied once per batch";
+    RestoreScanType(changed, saved_kind, c.scan_kind == 3 ? saved_blank : c.blank_skip);
+    EXPECT_EQ(Tag(TAG_SCANTYPE), 0);
+    EXPECT_EQ(Tag(TAG_SCANKIND), c.kind_tag);
+    EXPECT_EQ(Tag(TAG_ZEL_BLANKSKIP), c.blank_skip);
+  }
+  uint8_t applied = 0, changed = 7;
+  intptr_t k = 0, b = 0;
+  ApplyScanTypeOnce(applied, changed, 1, k, b);
+  EXPECT_EQ(changed, 0);
+}
+
+// Paper in the feeder: the virtual scanner reports its sheets through the
+// feeder tag; once the feeder is empty the state says so.
+TEST_P(SettingsOn, FeederLoadedState) {
+  uint8_t loaded = 9;
+  const pix_status s = GetFeederLoadedState(loaded);
+  if (!IsSim()) {
+    EXPECT_LE(loaded, 1);
+    return;
+  }
+  EXPECT_GE(s, 0);
+  EXPECT_EQ(loaded, 1);
+  EXPECT_EQ(GetCurrentFeederFace(ScannerDriverHandle()), 0);
+}
+
 TEST(JpegQualityMap, QualityToLevel) {
   const std::pair<int, int> cases[] = {{0, 10},  {10, 10}, {11, 9},   {20, 8},   {24, 7},   {48, 1},
                                        {49, 0},  {52, 0},  {53, -1},  {75, -6},  {80, -7},  {81, -8},
