@@ -132,8 +132,12 @@ pix_status ReadDirectory(const Input& in, uint32_t at, Page& page, uint32_t& nex
       value = in.Slice(*off, bytes);
     }
     if (!value) return PIX_ERR_FORMAT;
+    // A tag given twice counts once (the first), as readers take it; an
+    // entry that points at another directory cannot be carried over.
+    if (*type == 13 || FindEntry(page, *tag)) continue;
     page.entries.push_back(Entry{*tag, *type, *count, *value});
   }
+  if (page.entries.empty()) return PIX_ERR_FORMAT;  // nothing this reader can carry
   const auto nx = in.U32(uint64_t{at} + 2 + uint64_t{*n} * 12);
   if (!nx) return PIX_ERR_FORMAT;
   next = *nx;
@@ -276,6 +280,10 @@ pix_status WritePage(const Input& in, const Page& page, Output& out, uint32_t& i
 
   for (const Entry& e : page.entries) {
     if (Dropped(e.tag)) continue;
+    // The offsets of the other data layout would point into the old file.
+    const bool other_layout = page.tiled ? (e.tag == kStripOffsets || e.tag == kStripByteCounts)
+                                         : (e.tag == kTileOffsets || e.tag == kTileByteCounts);
+    if (other_layout) continue;
     const bool data_offsets = e.tag == (page.tiled ? kTileOffsets : kStripOffsets);
     const bool data_counts = e.tag == (page.tiled ? kTileByteCounts : kStripByteCounts);
     if (data_offsets) {
@@ -353,11 +361,8 @@ pix_status CountTiffPages(const std::string& path, int32_t& count) {
   return PIX_OK;
 }
 
-pix_status RewriteTiffPages(const std::string& path, const std::vector<int32_t>& pages) {
-  std::string bytes;
-  if (const pix_status s = Load(path, bytes); s < 0) return s;
+pix_status RewriteTiffBytes(std::span<const uint8_t> data, const std::vector<int32_t>& pages, std::string& result) {
   Parsed parsed;
-  const std::span<const uint8_t> data(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   if (const pix_status s = Parse(data, parsed); s < 0) return s;
   if (pages.empty()) return PIX_ERR_PARAM;
   std::set<int32_t> used;
@@ -376,7 +381,17 @@ pix_status RewriteTiffPages(const std::string& path, const std::vector<int32_t>&
     out.Patch32(link, ifd);
     link = out.size() - 4;
   }
-  return platform::WriteFileAtomically(path, out.bytes()) ? PIX_OK : PIX_ERR_WRITE;
+  result = std::move(out.bytes());
+  return PIX_OK;
+}
+
+pix_status RewriteTiffPages(const std::string& path, const std::vector<int32_t>& pages) {
+  std::string bytes;
+  if (const pix_status s = Load(path, bytes); s < 0) return s;
+  const std::span<const uint8_t> data(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  std::string rewritten;
+  if (const pix_status s = RewriteTiffBytes(data, pages, rewritten); s < 0) return s;
+  return platform::WriteFileAtomically(path, rewritten) ? PIX_OK : PIX_ERR_WRITE;
 }
 
 }  // namespace vd::pixkit

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ namespace vd::pixkit {
 // only when the new one was written whole; a damaged file is left untouched
 // with PIX_ERR_FORMAT.
 pix_status RewriteTiffPages(const std::string& path, const std::vector<int32_t>& pages);
+
+// The same over bytes in memory: `out` receives the new file.
+pix_status RewriteTiffBytes(std::span<const uint8_t> in, const std::vector<int32_t>& pages, std::string& out);
 
 // The number of pages of a classic TIFF by walking its directory chain; a
 // chain that loops gives PIX_ERR_FORMAT.
