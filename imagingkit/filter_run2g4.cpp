@@ -46,6 +46,8 @@ class Run2G4 final : public KitDriver {
               s < 0)
             return s;
           if (used == 0) break;
+          // Short run lines expand a lot: the page as a whole stays bounded.
+          if ((lines_ + 1) * static_cast<int64_t>(line_.size()) > kMaxPageBytes) return PIX_ERR_LIMIT;
           at += used;
           packed.insert(packed.end(), line_.begin(), line_.end());
           ++lines_;
