@@ -13,6 +13,7 @@
 #include "platform/profile.h"
 #include "vorta3/services/pagefiles/filter_modules.h"
 #include "vorta3/services/pagefiles/pagefiles_test_support.h"
+#include "vorta3/services/pages/output_files.h"
 #include "vorta3/services/pages/pdf_page_access.h"
 #include "vorta3/services/scanner/scan_settings.h"
 
@@ -267,6 +268,71 @@ TEST_F(PageFiles, PdfWriteWithoutTheWriterPlugin) {
   EXPECT_EQ(SetPixmPagetoFile(Path("target.pdf"), "", page.page, 5, 2), -1);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), before);
   EXPECT_EQ(LumbraDrvLoad(), kErrFilterModuleMissing);
+}
+
+// Runs a tool of the test machine; its standard output.
+std::string ToolOutput(const std::string& command) {
+  std::string out;
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
+    ::pclose(p);
+  }
+  return out;
+}
+
+// A single-page PDF through the PDF writer plug-in: one page, whose image,
+// taken out again with the PDF tools, has the page's pixels.
+TEST_F(PageFiles, SinglePagePdfRoundTrip) {
+  if (LoadLumbraModule() != PIX_OK) GTEST_SKIP() << "the PDF writer plug-in is not built";
+  struct Case {
+    int32_t samples, bits, photometric;
+    int tolerance;
+  };
+  const Case cases[] = {{1, 1, 0, 0}, {1, 8, 1, 16}, {3, 8, 2, 32}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.samples * c.bits);
+    const Raster raster = Pattern(96, 40, c.samples, c.bits, c.photometric);
+    PageOwner page{MakePage(raster)};
+    const std::string pdf = Path("one" + std::to_string(n) + ".pdf");
+    ASSERT_EQ(SetPixmPagetoFile(pdf, "", page.page, 0, 0), 0);
+    std::istringstream info(ToolOutput("pdfinfo '" + pdf + "'"));
+    std::string line;
+    int pages = -1;
+    while (std::getline(info, line))
+      if (line.rfind("Pages:", 0) == 0) pages = std::atoi(line.c_str() + 6);
+    EXPECT_EQ(pages, 1);
+    const std::string prefix = Path("img" + std::to_string(n++));
+    ASSERT_EQ(std::system(("pdfimages -tiff '" + pdf + "' '" + prefix + "' 2>/dev/null").c_str()), 0);
+    PageOwner back;
+    ASSERT_EQ(GetPixmPagefromFile(prefix + "-000.tif", back.page), 0);
+    EXPECT_LE(MaxDifference(Read(back.page), Normal(raster)), c.tolerance);
+  }
+}
+
+// A page put into an existing PDF goes through the PDF layer; when the layer
+// cannot put it there the save fails (-8001) instead of reporting a page that
+// is not in the file. No temporary PDF stays behind either way.
+TEST_F(PageFiles, PdfInsertAndReplaceReportTheEdit) {
+  if (LoadLumbraModule() != PIX_OK) GTEST_SKIP() << "the PDF writer plug-in is not built";
+  FakePdf pdf;
+  SetPdfPageAccess(&pdf);
+  PageOwner page{MakePage(Pattern(20, 20, 1, 1, 0))};
+  const std::string target = Path("target.pdf");
+  WriteBytes(target, "%PDF-1.4 stand-in");
+  const auto files = [&] { return std::distance(std::filesystem::directory_iterator(dir_), {}); };
+  const auto before = files();
+  for (int mode : {1, 2, 3}) {
+    pdf.edits_work = true;
+    EXPECT_EQ(SetPixmPagetoFile(target, "", page.page, 5, mode), 0) << mode;
+    pdf.edits_work = false;
+    EXPECT_EQ(SetPixmPagetoFile(target, "", page.page, 5, mode), kErrPdfEdit) << mode;
+    EXPECT_EQ(files(), before) << mode;
+  }
+  EXPECT_EQ(Bytes(target), "%PDF-1.4 stand-in");
+  SetPdfPageAccess(nullptr);
+  EXPECT_EQ(SetPixmPagetoFile(target, "", page.page, 1, 1), kErrPdfEdit) << "no PDF layer, no edit";
 }
 
 TEST_F(PageFiles, WriterModuleLoadsByEntry) {
