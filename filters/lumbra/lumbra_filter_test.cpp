@@ -126,7 +126,7 @@ TEST_F(LumbraTest, PagesOfEveryKindMakeOneFile) {
 
   for (int page : {1, 2}) {
     const Page& p = page == 1 ? white_is_zero : black_is_zero;
-    const auto shown = pageengine::testing::RenderBilevelExact(pdf_, page, p.dpi, dir_);
+    const auto shown = pageengine::testing::RenderBilevelExact(pdf_, page, p.dpi, p.width, p.length, dir_);
     EXPECT_EQ(shown.samples, ExpectedBilevel(p, p.length)) << "page " << page;
   }
   const auto shown_grey = pageengine::testing::RenderPage(pdf_, 3, 150, "-gray", dir_);
@@ -168,7 +168,7 @@ TEST_F(LumbraTest, UnknownLengthTakesTheLengthAtTheEnd) {
   Scan(p);
   EXPECT_EQ(Tag(TAG_QEF_ERROR), 0);
   Finish();
-  const auto shown = pageengine::testing::RenderBilevelExact(pdf_, 1, p.dpi, dir_);
+  const auto shown = pageengine::testing::RenderBilevelExact(pdf_, 1, p.dpi, p.width, 120, dir_);
   EXPECT_EQ(shown.samples, ExpectedBilevel(p, 120));
 }
 
@@ -202,7 +202,7 @@ TEST_F(LumbraTest, DamagedPagesAreReportedAndNothingIsLost) {
   Finish();
   ASSERT_TRUE(QpdfAccepts(pdf_));
   EXPECT_EQ(pageengine::testing::ReadMeta(pdf_).pages, 2);
-  const auto shown = pageengine::testing::RenderBilevelExact(pdf_, 1, 200, dir_);
+  const auto shown = pageengine::testing::RenderBilevelExact(pdf_, 1, 200, 256, 160, dir_);
   EXPECT_EQ(shown.samples, ExpectedBilevel(short_page, 160));
 }
 

@@ -119,18 +119,24 @@ Pnm RenderPage(const std::string& pdf, int page, int dpi, const std::string& mod
   return ReadPnm(base + ext);
 }
 
-Pnm RenderBilevelExact(const std::string& pdf, int page, int dpi, const ScratchDir& dir) {
+Pnm RenderBilevelExact(const std::string& pdf, int page, int dpi, std::uint32_t width, std::uint32_t height,
+                       const ScratchDir& dir) {
   const Pnm big = RenderPage(pdf, page, dpi * 4, "-mono", dir);
-  if (big.width % 4 != 0 || big.height % 4 != 0 || big.samples.empty()) return {};
+  // Sides more than a pixel off the page's own size mean a wrong page size.
+  if (big.samples.empty() || big.width + 1 < 4 * width || big.width > 4 * width + 1 ||
+      big.height + 1 < 4 * height || big.height > 4 * height + 1) {
+    return {};
+  }
   Pnm out;
-  out.width = big.width / 4;
-  out.height = big.height / 4;
+  out.width = width;
+  out.height = height;
   out.channels = 1;
-  out.samples.resize(static_cast<std::size_t>(out.width) * out.height);
-  for (std::uint32_t y = 0; y < out.height; ++y) {
-    for (std::uint32_t x = 0; x < out.width; ++x) {
-      out.samples[static_cast<std::size_t>(y) * out.width + x] =
-          big.samples[static_cast<std::size_t>(4 * y + 2) * big.width + 4 * x + 2];
+  out.samples.resize(static_cast<std::size_t>(width) * height);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    const std::uint64_t by = (2ull * y + 1) * big.height / (2ull * height);
+    for (std::uint32_t x = 0; x < width; ++x) {
+      const std::uint64_t bx = (2ull * x + 1) * big.width / (2ull * width);
+      out.samples[static_cast<std::size_t>(y) * width + x] = big.samples[by * big.width + bx];
     }
   }
   return out;

@@ -45,8 +45,10 @@ Pnm RenderPage(const std::string& pdf, int page, int dpi, const std::string& mod
 // A bilevel page read back pixel for pixel: the renderer smooths images it
 // draws at their own size, but draws them sharp when it enlarges four
 // times or more, so the page is rendered at four times `dpi` and the middle
-// of every 4 x 4 block taken (1 black, 0 white).
-Pnm RenderBilevelExact(const std::string& pdf, int page, int dpi, const ScratchDir& dir);
+// of every 4 x 4 block taken (1 black, 0 white). `width` x `height` is the
+// page's own size in pixels (the rendering may round its sides).
+Pnm RenderBilevelExact(const std::string& pdf, int page, int dpi, std::uint32_t width, std::uint32_t height,
+                       const ScratchDir& dir);
 
 // Creator and Producer of a PDF as pdfinfo reads them.
 struct PdfMeta {

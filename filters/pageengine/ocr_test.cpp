@@ -68,7 +68,7 @@ TEST(TextLayer, WordsOfTheScanAreFoundInTheFile) {
     }
     // The text is invisible: the page renders as the picture alone.
     if (c.kind == 1) {
-      const auto shown = testing::RenderBilevelExact(pdf, 1, 300, dir);
+      const auto shown = testing::RenderBilevelExact(pdf, 1, 300, kWidth, kLength, dir);
       ASSERT_EQ(shown.samples.size(), static_cast<std::size_t>(kWidth) * kLength);
       std::size_t wrong = 0;
       for (std::size_t i = 0; i < shown.samples.size(); ++i) {

@@ -54,7 +54,7 @@ TEST(PageEngine, BilevelPagesRenderToTheScannedPixels) {
     ASSERT_EQ(engine.AddPage(Record(pixels, c.width, c.length, c.dpi, 1)), 0);
     ASSERT_EQ(engine.Close(), 0);
     EXPECT_TRUE(QpdfAccepts(pdf));
-    const auto shown = testing::RenderBilevelExact(pdf, 1, c.dpi, dir);
+    const auto shown = testing::RenderBilevelExact(pdf, 1, c.dpi, c.width, c.length, dir);
     ASSERT_EQ(shown.width, c.width);
     ASSERT_EQ(shown.height, c.length);
     std::size_t wrong = 0;
