@@ -185,7 +185,9 @@ int ReadOneStream(PdfFile* file, int64_t offset, int64_t* prev) {
   if (read != kPdfOk) return read;
   PdfDecoded decoded;
   const int status = PdfFilterDecode(&stream, &decoded);
-  if (status != kPdfOk) return status;
+  // Entries decoded before damage (a missing checksum, say) are still used;
+  // a stream that yields nothing fails the open.
+  if (status != kPdfOk && (status != kPdfFilterDamaged || decoded.empty())) return status;
   const uint8_t* data = decoded.data();
   const size_t size = decoded.size();
   size_t at = 0;

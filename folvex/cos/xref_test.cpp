@@ -556,5 +556,47 @@ TEST(LexerValues, InlineAndReferencedValues) {
   EXPECT_EQ(o.file.savedIds.count(), 0);
 }
 
+TEST(FileLayer, CompressedCrossReferenceStreamMissingItsChecksum) {
+  if (std::system("qpdf --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "qpdf is not installed";
+  const fs::path source = TempPath("checksum_source.pdf");
+  WriteFile(source, SimpleFile());
+  const fs::path packed = TempPath("checksum_packed.pdf");
+  ASSERT_EQ(std::system(("qpdf --object-streams=generate '" + source.string() + "' '" + packed.string() + "'").c_str()), 0);
+  std::string bytes = ReadFile(packed);
+  // Cut the last four bytes (the checksum) of the cross-reference stream's
+  // data and shorten its /Length to match: the entries are all still there.
+  const size_t xrefObj = bytes.rfind("/Type /XRef");
+  ASSERT_NE(xrefObj, std::string::npos);
+  const size_t lengthAt = bytes.find("/Length ", bytes.rfind(" obj", xrefObj));
+  ASSERT_NE(lengthAt, std::string::npos);
+  const size_t numberAt = lengthAt + 8;
+  const size_t numberEnd = bytes.find_first_not_of("0123456789", numberAt);
+  const int length = std::stoi(bytes.substr(numberAt, numberEnd - numberAt));
+  const size_t dataAt = bytes.find("stream", numberEnd);
+  const size_t dataStart = bytes.find('\n', dataAt) + 1;
+  std::string shorter = std::to_string(length - 4);
+  shorter.resize(numberEnd - numberAt, ' ');
+  bytes.replace(numberAt, numberEnd - numberAt, shorter);
+  bytes.erase(dataStart + static_cast<size_t>(length) - 4, 4);
+  bytes.insert(dataStart + static_cast<size_t>(length) - 4, "    ");  // keep every offset where it was
+  Opened o;
+  OpenFile(bytes, "checksum_cut.pdf", &o);
+  ASSERT_EQ(o.status, kPdfOk);
+  // The stream itself reads as damaged.
+  std::string dict;
+  const size_t objLine = bytes.rfind('\n', bytes.rfind(" obj", xrefObj)) + 1;
+  const int32_t xrefNumber = std::stoi(bytes.substr(objLine));
+  ASSERT_EQ(PdfXrefSetEntry(&o.file, xrefNumber, static_cast<int64_t>(objLine), 0, kPdfXrefInUse, -1), kPdfOk);
+  ASSERT_EQ(PdfObjLoad(&o.file, xrefNumber, &dict), kPdfOk);
+  PdfStream stream;
+  ASSERT_EQ(PdfStreamRead(&stream, dict, &o.file, true), kPdfOk);
+  PdfObjPop(&o.file);
+  PdfDecoded decoded;
+  EXPECT_EQ(PdfFilterDecode(&stream, &decoded), kPdfFilterDamaged);
+  EXPECT_FALSE(decoded.empty());
+
+  EXPECT_EQ(ValueOf(LoadText(&o.file, o.file.rootNumber), "/Type"), "/Catalog");
+}
+
 }  // namespace
 }  // namespace folvex
