@@ -210,6 +210,25 @@ TEST(Document, FilesWrittenByOtherToolsMatchPdfinfo) {
     ASSERT_EQ(std::system(("pdftocairo -pdf '" + base.string() + "' '" + out.string() + "' 2>/dev/null").c_str()), 0);
     files.push_back(out);
   }
+  {
+    // Junk before the header: every offset is shifted.
+    const fs::path out = TempPath("junk.pdf");
+    WriteFile(out, std::string(300, '#') + "\n" + InheritanceFile());
+    files.push_back(out);
+  }
+  {
+    // An incremental update that gives page 5 a new box and rotation.
+    std::string bytes = InheritanceFile();
+    const std::string prev = bytes.substr(bytes.rfind("startxref") + 10);
+    const int64_t at = static_cast<int64_t>(bytes.size());
+    bytes += "5 0 obj\n<< /Type /Page /Parent 4 0 R /MediaBox [0 0 600 800] /Rotate 270 >>\nendobj\n";
+    const int64_t xref = static_cast<int64_t>(bytes.size());
+    bytes += "xref\n5 1\n" + Pad10(at) + " 00000 n \ntrailer\n<< /Size 13 /Root 1 0 R /Info 7 0 R /Prev " +
+             std::to_string(std::stoll(prev)) + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    const fs::path out = TempPath("incremental.pdf");
+    WriteFile(out, bytes);
+    files.push_back(out);
+  }
   for (const fs::path& f : files) ExpectSameAsPdfinfo(f);
 }
 
