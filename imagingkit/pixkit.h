@@ -340,8 +340,11 @@ pix_status PixDrvLoadInitPipe(const char* root, const char* pipe, PixDrvHandle* 
 // Unloads a driver (PIXMSG_DRVEDRIVER) and clears the handle's entry on success.
 // A handle with a null entry is left alone and gives 0.
 pix_status PixDrvUnload(PixDrvHandle* handle);
-// Unloads every driver of the chain that starts at the handle (PIXMSG_DRVESTACK,
-// then PIXMSG_DRVEDRIVER to each); the handle itself is left unchanged.
+// Unloads the drivers that the pipe string of this handle loaded, linked or
+// chopped off (PIXMSG_DRVESTACK down the chain, then PIXMSG_DRVEDRIVER to
+// each); drivers appended from other handles stay loaded. The handle itself
+// is left unchanged. Refused with PIX_ERR_SEQUENCE while a zone runs, as are
+// PixDrvUnload, PixDrvAppend, PixDrvTailChop and links.
 pix_status PixDrvUnloadPipe(PixDrvHandle* handle);
 // Links `tail` after the last driver of the chain at `head`.
 pix_status PixDrvAppend(PixDrvHandle* head, const PixDrvHandle* tail);
@@ -354,7 +357,9 @@ pix_status PixDrvSend(const PixDrvHandle* handle, uint32_t message, intptr_t wPa
 // Runs one zone (one page, or the pages of one sheet) from the source at the
 // head through the chain. The yield callbacks of the head (TAG_YIELDPROC,
 // TAG_YIELDPROC_EX) are called between strips and pages; PIX_ERR_CANCEL from
-// one ends the run with that status. The zone buffer is not used.
+// one ends the run with that status: pages already ended stay delivered, a
+// page in progress gets no PIXMSG_DRVEZONE (no driver takes a cut page for a
+// whole one) and the scanner is told to stop. The zone buffer is not used.
 pix_status PixRunZone(const PixDrvHandle* head, void* buffer, size_t size);
 
 // Registers a driver entry under a name, so pipe strings can name it (tests
