@@ -46,3 +46,10 @@ inline constexpr size_t kMaxFunctionInputs = 8;
 inline constexpr int kMaxFunctionNesting = 16;
 
 }  // namespace folvex::limits
+
+namespace folvex::limits {
+
+// Colour spaces followed through one another (Indexed base, alternates).
+inline constexpr int kMaxColorSpaceNesting = 8;
+
+}  // namespace folvex::limits
