@@ -64,6 +64,10 @@ pix_status TagGetText(const PixDrvHandle& driver, uint16_t tag, std::string& tex
   return s;
 }
 
+pix_status TagSetPointer(const PixDrvHandle& driver, uint16_t tag, void* value) {
+  return PixDrvSend(&driver, PIXMSG_TAGSETPOINTER, Word(tag, 0), Address(value));
+}
+
 pix_status TagSetText(const PixDrvHandle& driver, uint16_t tag, const std::string& text) {
   return PixDrvSend(&driver, PIXMSG_TAGSETASCII, Word(tag, 0), Address(text.c_str()));
 }

@@ -27,6 +27,7 @@ pix_status TagGetRational(const PixDrvHandle& driver, uint16_t tag, PixRational&
 // The text of a tag, at most `max_bytes` - 1 bytes.
 pix_status TagGetText(const PixDrvHandle& driver, uint16_t tag, std::string& text,
                       uint16_t max_bytes = 256);
+pix_status TagSetPointer(const PixDrvHandle& driver, uint16_t tag, void* value);
 pix_status TagSetText(const PixDrvHandle& driver, uint16_t tag, const std::string& text);
 // Resets one tag (0: every tag) to the driver's default.
 pix_status TagSetDefault(const PixDrvHandle& driver, uint16_t tag);

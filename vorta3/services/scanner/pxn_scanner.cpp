@@ -30,11 +30,20 @@ std::filesystem::path DataFile(const char* name) {
 
 std::vector<PxnEntry> KitCatalogue() {
   std::vector<PxnEntry> out;
-  for (const auto& e : vd::scanner::ListScanners()) out.push_back({e.name, e.driver});
+  for (const auto& e : vd::scanner::ListScanners()) out.push_back({ReduceDriverNameString(e.name), e.driver});
   return out;
 }
 
 }  // namespace
+
+std::string ReduceDriverNameString(std::string_view text) {
+  if (text.empty() || text.front() != '@') return std::string(text);
+  const std::size_t second = text.find('@', 1);
+  if (second == std::string_view::npos) return std::string(text.substr(1));
+  const std::size_t third = text.find('@', second + 1);
+  return std::string(text.substr(second + 1, third == std::string_view::npos ? std::string_view::npos
+                                                                              : third - second - 1));
+}
 
 // ---- CSetScanIni -------------------------------------------------------------------
 

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vorta3/services/scanner/scanner_limits.h"
@@ -41,6 +42,10 @@ struct PxnEntry {
   std::string scanner;  // the name the user sees
   std::string driver;   // the kit driver name that loads it
 };
+
+// The scanner name a driver's name string gives: "@a@name@b" names "name",
+// "@a@name" names "name", "@name" names "name", anything else is the name.
+std::string ReduceDriverNameString(std::string_view text);
 
 class CPxnScanner {
  public:

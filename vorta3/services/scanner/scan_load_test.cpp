@@ -75,6 +75,14 @@ TEST_F(ScanLoad, RequestsOnlyCatalogueDrivers) {
   EXPECT_EQ(names, (std::vector<std::string>{kSimName, kSaneName}));
 }
 
+TEST(DriverNameString, AtSignFields) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"@maker@Model 7@extra", "Model 7"}, {"@maker@Model 7", "Model 7"}, {"@Model 7", "Model 7"},
+      {"Model 7", "Model 7"},              {"@", ""},                     {"@@", ""},
+      {"@a@@b", ""},                       {"", ""}};
+  for (const auto& [text, name] : cases) EXPECT_EQ(ReduceDriverNameString(text), name) << text;
+}
+
 TEST_F(ScanLoad, ModelOfSetScanIniNamesTheRequestedScanner) {
   ASSERT_TRUE(GetSetScanIni().SetString(kSimDriver, "Model", "Chosen Model X"));
   EXPECT_EQ(GetPxnScanner().SetReqPxn(kSimDriver), 1);
