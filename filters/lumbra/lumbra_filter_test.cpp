@@ -8,8 +8,11 @@
 #include <fstream>
 
 #include "filters/common/fake_kit.h"
+#include "filters/common/filter_log.h"
 #include "filters/pageengine/engine_test_support.h"
 #include "filters/pageengine/page_images.h"
+#include "platform/paths.h"
+#include "platform/profile.h"
 
 namespace vd::lumbra {
 namespace {
@@ -18,6 +21,15 @@ using filters::testing::FakeKit;
 using pageengine::testing::ScratchDir;
 
 PixFilter* const kFilter = reinterpret_cast<PixFilter*>(0x20);
+
+// The filter's log is switched on in the program's profile before the first
+// log call of this test program, as a user would switch it on, so every
+// logged engine call runs in these tests.
+class LogSwitchedOn : public ::testing::Environment {
+ public:
+  void SetUp() override { platform::WriteProfileInt("General", "app_log", 1); }
+};
+[[maybe_unused]] ::testing::Environment* const kLogOn = ::testing::AddGlobalTestEnvironment(new LogSwitchedOn);
 constexpr intptr_t kNoText = static_cast<std::int32_t>(0x80000002u);
 
 pix_status Send(uint32_t message, intptr_t w = 0, intptr_t l = 0) {
@@ -155,6 +167,17 @@ TEST_F(LumbraTest, JpegStreamsFromTheSourceAndTheCreatorTexts) {
   const auto meta = pageengine::testing::ReadMeta(pdf_);
   EXPECT_EQ(meta.pages, 2);
   EXPECT_EQ(meta.creator, "DIRURO Vorta3");
+  // The log names the engine calls with their arguments and results.
+  ASSERT_TRUE(filters::LumbraLog().Enabled());
+  const auto folder = platform::PrivateTempFolder();
+  ASSERT_TRUE(folder.has_value());
+  std::ifstream log(*folder / "Lumbra.log");
+  const std::string lines((std::istreambuf_iterator<char>(log)), {});
+  for (const char* call : {"QEFC_modeset(2, ", "QEFC_open(", "QEFC_submodeset(150) = 0", "QEFC_PDFcreator(DIRURO Vorta3, ) = 0",
+                           "QEFC_addJPEGstream(", "QEFC_make(width=200, length=100, resolution=200, kind=1) = 0",
+                           "QEFC_getFileSize(", "QEFC_close() = 0"}) {
+    EXPECT_NE(lines.find(call), std::string::npos) << call;
+  }
   EXPECT_EQ(meta.producer.rfind("Dozor Ezedirivuvor", 0), 0u);  // the empty text left the engine's own
   // The page's resolution replaced the stream's density: 320 x 240 at 96 dpi.
   EXPECT_NE(pageengine::testing::RunTool({"pdfinfo", pdf_}).output.find("240 x 180 pts"), std::string::npos);

@@ -251,7 +251,9 @@ int CPdf::EndPage(Handle h) {
 
 void CPdf::UpdateResult() {
   std::uint32_t size = 0;
-  if (QEFC_getFileSize(&size) == 0) result_value_ = static_cast<std::intptr_t>(size);
+  const std::int32_t rc = QEFC_getFileSize(&size);
+  Log().Format("   QEFC_getFileSize(%u) = %d", size, rc);
+  if (rc == 0) result_value_ = static_cast<std::intptr_t>(size);
 }
 
 void CPdf::FreePageBuffer() {
