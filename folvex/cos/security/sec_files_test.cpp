@@ -1,0 +1,256 @@
+// Files encrypted by qpdf open with the right password, give the file key
+// qpdf reports and the stream bytes qpdf decodes; wrong passwords and
+// security we do not handle are refused.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <optional>
+#include <span>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "folvex/cos/filters.h"
+#include "folvex/cos/lexer.h"
+#include "folvex/cos/security/sec_handler.h"
+#include "folvex/cos/security/sec_setup.h"
+#include "folvex/cos/stream_object.h"
+#include "folvex/cos/xref.h"
+
+namespace folvex {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path TempDir() {
+  const fs::path dir = fs::path(::testing::TempDir()) / "folvex_security_files";
+  fs::create_directories(dir);
+  return dir;
+}
+
+std::string RunCommand(const std::string& command, int* exitCode = nullptr) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (p == nullptr) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  const int rc = pclose(p);
+  if (exitCode != nullptr) *exitCode = rc;
+  return out;
+}
+
+// A small two-page document with text in its content streams and an Info
+// dictionary whose title holds characters that need escapes.
+std::string PlainPdf() {
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>",
+      "",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 6 0 R >>",
+      "",
+      "<< /Title (Report \\(draft\\) one) /Producer <48656c6c6f> >>",
+  };
+  auto stream = [](const std::string& data) {
+    return "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+  };
+  std::string content1;
+  for (int i = 0; i < 40; ++i) content1 += "BT /F1 12 Tf 10 " + std::to_string(10 + i * 4) + " Td (Line " + std::to_string(i) + ") Tj ET\n";
+  objects[3] = stream(content1);
+  objects[5] = stream("0 0 1 rg 10 10 50 50 re f\n");
+  std::string pdf = "%PDF-1.4\n";
+  std::vector<size_t> offsets;
+  for (size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const size_t xref = pdf.size();
+  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (const size_t o : offsets) {
+    char line[32];
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
+    pdf += line;
+  }
+  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R /Info 7 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  return pdf;
+}
+
+fs::path PlainFile() {
+  const fs::path path = TempDir() / "plain.pdf";
+  std::ofstream(path, std::ios::binary) << PlainPdf();
+  return path;
+}
+
+// An opened file: the file layer read and security applied.
+struct Opened {
+  PdfFile file;
+  PdfSecState security;
+  int status = 0;
+};
+
+int Open(const fs::path& path, const std::string& password, Opened* out, bool emptyOnly = false) {
+  PdfFile& f = out->file;
+  int s = f.input.Open(path.string());
+  int64_t header = 0, startxref = 0;
+  float version = 0;
+  if (s == 0) s = PdfFileCheckHeader(f.input, &header, &version);
+  if (s == 0) s = PdfFileFindStartXref(f.input, &startxref);
+  if (s == 0) s = PdfXrefInit(&f, startxref, header);
+  if (s == 0) s = PdfXrefReadChain(&f);
+  if (s == 0) s = PdfSecOpen(&f, &out->security, password, emptyOnly);
+  out->status = s;
+  return s;
+}
+
+std::string Hex(std::span<const uint8_t> bytes) {
+  static constexpr char d[] = "0123456789abcdef";
+  std::string s;
+  for (const uint8_t b : bytes) {
+    s.push_back(d[b >> 4]);
+    s.push_back(d[b & 15]);
+  }
+  return s;
+}
+
+// Object N's stream data decrypted and decoded; nullopt when N is no stream.
+std::optional<std::string> DecodedStream(PdfFile* file, int32_t number) {
+  std::string text;
+  if (PdfObjLoad(file, number, &text) != 0) return std::nullopt;
+  std::optional<std::string> result;
+  size_t n = 0;
+  if (text.rfind("<<", 0) == 0 && PdfLexFindKeyValue(text.data(), text.data() + text.size(), "/Length", &n)) {
+    PdfStream stream;
+    if (PdfStreamRead(&stream, text, file, true) == 0 && PdfSecDecryptStream(file, &stream) == 0) {
+      PdfDecoded decoded;
+      PdfFilterDecode(&stream, &decoded);
+      result = std::string(reinterpret_cast<const char*>(decoded.data()), decoded.size());
+      PdfFilterRelease(&stream, &decoded);
+    }
+  }
+  PdfObjPop(file);
+  return result;
+}
+
+struct Case {
+  const char* name;
+  const char* qpdfArgs;  // after --encrypt
+  std::string user, owner;
+  int revision;
+};
+
+const Case kCases[] = {
+    {"r2_40bit_both", "u1 o1 40", "u1", "o1", 2},
+    {"r2_40bit_owner_only", "'' o2 40", "", "o2", 2},
+    {"r2_40bit_restricted", "u3 o3 40 --print=n --modify=n --extract=n", "u3", "o3", 2},
+    {"r3_128bit_both", "u4 o4 128 --use-aes=n", "u4", "o4", 3},
+    {"r3_128bit_user_only", "u5 '' 128 --use-aes=n", "u5", "", 3},
+    {"r3_128bit_restricted", "u6 o6 128 --use-aes=n --print=low --modify=annotate --extract=n", "u6", "o6", 3},
+    {"r4_v2_filter", "u7 o7 128 --use-aes=n --force-V4", "u7", "o7", 4},
+    {"r4_v2_filter_owner_only", "'' o8 128 --use-aes=n --force-V4", "", "o8", 4},
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class QpdfEncrypted : public ::testing::TestWithParam<Case> {};
+
+TEST_P(QpdfEncrypted, OpensWithEachPasswordAndMatchesQpdf) {
+  const Case& c = GetParam();
+  const fs::path plain = PlainFile();
+  const fs::path path = TempDir() / (std::string(c.name) + ".pdf");
+  int rc = 0;
+  RunCommand("qpdf --allow-weak-crypto " + plain.string() + " --encrypt " + c.qpdfArgs + " -- " + path.string() + " 2>&1", &rc);
+  ASSERT_EQ(rc, 0) << c.name;
+
+  // Empty password: opens only when there is no user password.
+  {
+    Opened o;
+    const int s = Open(path, "", &o, true);
+    EXPECT_EQ(s, c.user.empty() ? 0 : kPdfSecPasswordNeeded) << c.name;
+    if (s != 0) {
+      EXPECT_EQ(o.file.security, nullptr);
+    }
+  }
+  // A wrong password, never the key of a right one.
+  {
+    Opened o;
+    EXPECT_EQ(Open(path, "wrong", &o), c.user.empty() ? 0 : kPdfSecWrongPassword) << c.name;
+  }
+  const std::string userName = c.user.empty() ? "" : c.user;
+  const std::string ownerName = c.owner.empty() ? c.user : c.owner;
+  const std::string qpdfKey = RunCommand("qpdf --password='" + userName + "' --show-encryption-key --show-encryption " +
+                                  path.string() + " | sed -n 's/^Encryption key = //p'");
+  ASSERT_FALSE(qpdfKey.empty());
+
+  for (const std::string& password : {userName, ownerName}) {
+    Opened o;
+    ASSERT_EQ(Open(path, password, &o), 0) << c.name << " with a password of " << password.size() << " bytes";
+    PdfSecHandler* h = o.security.secRead.get();
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->revision, c.revision);
+    EXPECT_EQ(Hex(h->Key()) + "\n", qpdfKey) << c.name;
+    const bool owner = password == ownerName && !(password == userName && !c.user.empty());
+    EXPECT_EQ(h->ownerAuthority, owner ? 1 : 0) << c.name;
+    if (h->ownerAuthority == 1) {
+      // The user password recovered from the owner password opens the file too.
+      std::array<uint8_t, 16> before = h->fileKey;
+      EXPECT_EQ(PdfSecCheckUserPassword(&o.file, h, h->userPassword.View()), 0);
+      EXPECT_EQ(h->fileKey, before);
+    }
+
+    // Every stream decrypts and decodes to what qpdf gives.
+    int streams = 0;
+    for (int32_t n = 1; n < o.file.size; ++n) {
+      if (n == h->ref.number) continue;  // the /Encrypt dictionary itself
+      const std::optional<std::string> ours = DecodedStream(&o.file, n);
+      if (!ours) continue;
+      ++streams;
+      const std::string theirs = RunCommand("qpdf --password='" + password + "' --show-object=" + std::to_string(n) +
+                                     " --filtered-stream-data " + path.string());
+      EXPECT_EQ(*ours, theirs) << c.name << " object " << n;
+    }
+    EXPECT_GE(streams, 2) << c.name;
+
+    // Strings of the Info dictionary decrypt with that object's key.
+    std::string info;
+    ASSERT_EQ(PdfObjLoad(&o.file, o.file.infoNumber, &info), 0);
+    std::string title;
+    ASSERT_TRUE(PdfLexFindKeyValueDup(info.data(), info.data() + info.size(), "/Title", &title));
+    ASSERT_EQ(PdfSecDecryptString(&o.file, &title), 0);
+    std::string bytes;
+    PdfDecodeStringBytes(title, &bytes);
+    EXPECT_EQ(bytes, "Report (draft) one") << c.name;
+    PdfObjPop(&o.file);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Security, QpdfEncrypted, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(QpdfEncryptedRefused, AesAndNewerRevisionsGive9015) {
+  const fs::path plain = PlainFile();
+  const struct {
+    const char* name;
+    const char* args;
+  } cases[] = {
+      {"aes128", "u o 128 --use-aes=y"},
+      {"aes256", "u o 256"},
+  };
+  for (const auto& c : cases) {
+    const fs::path path = TempDir() / (std::string(c.name) + ".pdf");
+    int rc = 0;
+    RunCommand("qpdf --allow-weak-crypto " + plain.string() + " --encrypt " + c.args + " -- " + path.string() + " 2>&1", &rc);
+    ASSERT_EQ(rc, 0) << c.name;
+    for (const char* password : {"", "u", "o"}) {
+      Opened o;
+      EXPECT_EQ(Open(path, password, &o), kPdfSecUnsupported) << c.name;
+      EXPECT_EQ(o.file.security, nullptr);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace folvex

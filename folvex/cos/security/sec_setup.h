@@ -1,0 +1,57 @@
+// Setting up, removing and taking over the security of an open document,
+// and making its file identifier.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "folvex/cos/security/sec_handler.h"
+
+namespace folvex {
+
+struct PdfFile;
+struct PdfInfo;
+
+// The security a document holds: the handler read from the file, the one
+// applied on save (the same record, or a changed copy), and whether a save
+// encrypts.
+struct PdfSecState {
+  std::unique_ptr<PdfSecHandler> secRead;
+  std::unique_ptr<PdfSecHandler> secChanged;  // owns secActive when it is not secRead
+  PdfSecHandler* secActive = nullptr;
+  int32_t encryptOnSave = 0;
+};
+
+// Bits of PdfSecSetup's `what`.
+inline constexpr int32_t kPdfSecSetKeyLength = 1;
+inline constexpr int32_t kPdfSecSetOwnerPassword = 2;
+inline constexpr int32_t kPdfSecSetUserPassword = 4;
+inline constexpr int32_t kPdfSecSetP = 8;
+
+// file receives the new /ID (and its handler pointer is left to the caller);
+// info gives the strings hashed into the /ID (may be null); now is the time
+// text hashed with them ("%04d%02d%02d%02d%02d%02d"; empty: the local time).
+int PdfSecSetup(PdfSecState* state, PdfFile* file, const PdfInfo* info, int32_t keyBits, std::string_view ownerPassword,
+                std::string_view userPassword, int32_t permissionsP, int32_t what, std::string_view now = {});
+int PdfSecRemove(PdfSecState* state);
+int PdfSecChangeOwnerAuthority(PdfSecState* state, const PdfFile* file, std::string_view password);
+
+int PdfSecMakeFileId(PdfFile* file, const PdfInfo* info, std::string_view now = {});
+// The local time as "%04d%02d%02d%02d%02d%02d" (mode 0). 5 for a null output.
+int PdfDateNow(int mode, std::string* out);
+
+}  // namespace folvex
+
+namespace folvex {
+
+// The security step of opening: reads file's /Encrypt into state (as secRead
+// and secActive, encryptOnSave set), tries the empty password and then, unless
+// only the empty one is allowed, the given one. 0 (also without /Encrypt);
+// -9005 wrong password; -9006 a password is needed; -9015 security we do not
+// handle; -9003 a damaged /Encrypt; -108 an /Encrypt object that cannot be
+// read. On failure file keeps no handler.
+int PdfSecOpen(PdfFile* file, PdfSecState* state, std::string_view password, bool emptyPasswordOnly);
+
+}  // namespace folvex
