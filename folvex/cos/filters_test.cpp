@@ -1,6 +1,8 @@
 #include "folvex/cos/filters.h"
 
 #include <gtest/gtest.h>
+
+#include "folvex/cos/test_paths.h"
 #include <zlib.h>
 
 #include <cstdio>
@@ -39,8 +41,7 @@ std::vector<uint8_t> SampleContent(size_t n) {
 
 // Runs `zlib-flate mode` (from qpdf) over input; false when the tool is missing.
 bool ZlibFlate(const std::string& mode, const std::vector<uint8_t>& input, std::vector<uint8_t>* output) {
-  const fs::path dir = fs::path(::testing::TempDir()) / "folvex_cos_filters";
-  fs::create_directories(dir);
+  const fs::path dir = testing_paths::TestDir();
   const fs::path in = dir / "in.bin";
   const fs::path out = dir / "out.bin";
   {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "folvex/cos/test_paths.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -99,7 +101,7 @@ TEST(Info, Dates) {
 }
 
 TEST(Info, WritesEntriesInSaveOrder) {
-  const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) / "folvex_cos_info.txt";
+  const std::filesystem::path path = testing_paths::TestDir() / "info.txt";
   PdfInfo info;
   info.title = "(T)";
   info.author = "(A)";

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "folvex/cos/test_paths.h"
+
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -204,7 +206,7 @@ class DecimalCommaLocale {
       active_ = true;
       return;
     }
-    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "folvex_cos_locales";
+    const std::filesystem::path dir = testing_paths::TestDir() / "locales";
     std::filesystem::create_directories(dir);
     const std::string command = "localedef -i de_DE -f UTF-8 '" + (dir / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
     if (std::system(command.c_str()) != -1) {

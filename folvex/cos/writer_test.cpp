@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "folvex/cos/test_paths.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,8 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path TempPath(const std::string& name) {
-  const fs::path dir = fs::path(::testing::TempDir()) / "folvex_cos_writer";
-  fs::create_directories(dir);
+  const fs::path dir = testing_paths::TestDir();
   return dir / name;
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "folvex/cos/test_paths.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -25,8 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path TempPath(const std::string& name) {
-  const fs::path dir = fs::path(::testing::TempDir()) / "folvex_cos_xref";
-  fs::create_directories(dir);
+  const fs::path dir = testing_paths::TestDir();
   return dir / name;
 }
 
