@@ -4,21 +4,11 @@
 #include <cstring>
 #include <new>
 
+#include "imagingkit/pixm_paint.h"
 #include "vorta3/services/common/app_log.h"
-#include "vorta3/services/pagefiles/page_raster.h"
 #include "vorta3/services/pagefiles/pagefiles_limits.h"
 
 namespace {
-
-using vd::pagefiles::Raster;
-
-enum : uint32_t { kSettingsScale = 4096 };
-
-intptr_t SettingOr(PIXM_SETTINGS settings, uint32_t tag, intptr_t fallback) {
-  intptr_t v = fallback;
-  if (!settings || PixmSettingsGet(settings, tag, 0, &v) < 0) return fallback;
-  return v;
-}
 
 // Owns display settings made here.
 struct SettingsOwner {
@@ -49,35 +39,40 @@ void FreePageBuffer(PageBufferDesc& desc) {
 
 int Page2Buffer(PIXM_PAGE page, PIXM_SETTINGS settings, PageBufferDesc& desc, bool flip) {
   WriteAppLog(" Page2Buffer Start ");
-  Raster raster;
-  if (const pix_status s = vd::pagefiles::ReadPageRaster(page, raster); s < 0) return s;
+  intptr_t samples = 0, bits = 0, photometric = 0, xres = 0, yres = 0;
+  if (const pix_status s = PixmPageGet(page, TAG_SAMPLESPERPIXEL, &samples); s < 0) return s;
+  PixmPageGet(page, TAG_BITSPERSAMPLE, &bits);
+  PixmPageGet(page, TAG_PHOTOMETRICINTERPRETATION, &photometric);
+  PixmPageGet(page, TAG_XRESOLUTION, &xres);
+  PixmPageGet(page, TAG_YRESOLUTION, &yres);
   if (desc.width <= 0 || desc.lLength <= 0 || desc.width > vd::pagefiles::kMaxBufferWidth ||
       desc.lLength > vd::pagefiles::kMaxBufferLines)
     return kErrPageNoMemory;
   desc.flags = 0;
-  desc.samples = raster.samples;
-  desc.bits = raster.bits;
-  desc.photometric = raster.photometric == 2 && raster.samples == 1 ? 3 : raster.photometric;
-  desc.xResolution = raster.x_resolution;
-  desc.yResolution = raster.y_resolution;
+  desc.samples = static_cast<int32_t>(samples);
+  desc.bits = static_cast<int32_t>(bits);
+  desc.photometric = static_cast<int32_t>(photometric == 2 && samples == 1 ? 3 : photometric);
+  desc.xResolution = xres;
+  desc.yResolution = yres;
   desc.planes = 1;
   desc.reserved = 1;
-  if (settings) PixmSettingsSet(settings, kSettingsScale, 0, PixmPackRational(1, 1), 0);
 
   uint64_t bpl = 0;
-  if (raster.samples == 1 && raster.bits == 1) {
+  if (samples == 1 && bits == 1) {
     desc.format = kBufferFormat1Bit;
     desc.iPaletteSize = 2;
     bpl = (static_cast<uint64_t>(desc.width) + 7) / 8;
-  } else if (raster.samples == 1) {
+  } else if (samples == 1 && bits == 8) {
     desc.format = kBufferFormatGrey8;
     // A caller's palette size is kept when it makes a ramp.
     if (desc.iPaletteSize < 2 || desc.iPaletteSize > 256) desc.iPaletteSize = 256;
     bpl = static_cast<uint64_t>(desc.width);
-  } else {
+  } else if (samples == 3 && bits == 8) {
     desc.format = kBufferFormatBgr24;
     desc.iPaletteSize = 0;
     bpl = 3 * static_cast<uint64_t>(desc.width);
+  } else {
+    return PIX_ERR_PARAM;
   }
   bpl = (bpl + 3) / 4 * 4;
   const uint64_t size = bpl * static_cast<uint64_t>(desc.lLength);
@@ -98,59 +93,82 @@ int Page2Buffer(PIXM_PAGE page, PIXM_SETTINGS settings, PageBufferDesc& desc, bo
   }
   desc.hpData = desc.hData.data();
 
-  // What the settings show: the page turned, from the origin on.
-  const int code = flip ? 1 : static_cast<int>(SettingOr(settings, TAG_ORIENTATION, 1));
-  Raster shown = vd::pagefiles::Turn(raster, code);
-  shown = vd::pagefiles::Cut(shown, static_cast<int32_t>(SettingOr(settings, TAG_XPOSITION, 0)),
-                             static_cast<int32_t>(SettingOr(settings, TAG_YPOSITION, 0)), desc.width,
-                             desc.lLength);
-  // Bitmap conventions: a set bit is white, grey 0 is black, colour is BGR.
-  if (shown.samples == 1) shown = vd::pagefiles::WithPhotometric(shown, 1);
-  else shown = vd::pagefiles::WithPhotometric(shown, PIX_PHOTOMETRIC_BGR);
-  if (flip) shown = vd::pagefiles::Turn(shown, 7);
-
-  const std::size_t line = shown.LineBytes();
-  for (int32_t y = 0; y < shown.length; ++y) {
-    uint8_t* to = desc.hpData + static_cast<std::size_t>(desc.lLength - 1 - y) * desc.lBpl;
-    std::memcpy(to, shown.bytes.data() + static_cast<std::size_t>(y) * line, line);
+  // The part the settings show (turn, origin), bottom-up unless flipped.
+  const PixRect rect{0, 0, desc.width, desc.lLength};
+  const int64_t stride = flip ? bpl : -static_cast<int64_t>(bpl);
+  if (const pix_status s = PixmRectToBuffer(page, settings, &rect, desc.hpData, stride, desc.hData.size(),
+                                            static_cast<uint32_t>(desc.format));
+      s < 0) {
+    FreePageBuffer(desc);
+    return s;
+  }
+  if (desc.format == kBufferFormat1Bit) {
+    // The kit sets bits for black; the bitmap's palette has white at 1.
+    const std::size_t pixels = (static_cast<std::size_t>(desc.width) + 7) / 8;
+    const auto last = static_cast<uint8_t>(desc.width % 8 ? 0xFF << (8 - desc.width % 8) : 0xFF);
+    for (int32_t y = 0; y < desc.lLength; ++y) {
+      uint8_t* row = desc.hpData + static_cast<std::size_t>(y) * bpl;
+      for (std::size_t i = 0; i < pixels; ++i) row[i] = static_cast<uint8_t>(~row[i]);
+      row[pixels - 1] &= last;
+    }
   }
   WriteAppLog(" Page2Buffer END ");
   return 0;
 }
 
 int Buffer2Page(const PageBufferDesc& desc, PIXM_PAGE& page, bool flip) {
-  Raster r;
-  r.width = desc.width;
-  r.length = desc.lLength;
-  r.samples = desc.samples;
-  r.bits = desc.bits;
-  const bool layout = (r.samples == 1 && (r.bits == 1 || r.bits == 8)) || (r.samples == 3 && r.bits == 8);
-  if (!layout || r.width <= 0 || r.length <= 0 || r.width > vd::pagefiles::kMaxBufferWidth ||
-      r.length > vd::pagefiles::kMaxBufferLines)
+  const int32_t samples = desc.samples, bits = desc.bits;
+  const bool layout = (samples == 1 && (bits == 1 || bits == 8)) || (samples == 3 && bits == 8);
+  if (!layout || desc.width <= 0 || desc.lLength <= 0 || desc.width > vd::pagefiles::kMaxBufferWidth ||
+      desc.lLength > vd::pagefiles::kMaxBufferLines)
     return PIX_ERR_PARAM;
-  const std::size_t line = r.LineBytes();
-  const uint64_t need = static_cast<uint64_t>(desc.lBpl) * static_cast<uint64_t>(desc.lLength);
+  const std::size_t line = (static_cast<std::size_t>(desc.width) * samples * bits + 7) / 8;
+  const uint64_t need = static_cast<uint64_t>(std::max(desc.lBpl, 0)) * static_cast<uint64_t>(desc.lLength);
   if (desc.lBpl < 0 || static_cast<std::size_t>(desc.lBpl) < line || !desc.hpData ||
       desc.hpData != desc.hData.data() || desc.hData.size() < need)
     return PIX_ERR_PARAM;
-  r.x_resolution = desc.xResolution;
-  r.y_resolution = desc.yResolution;
+
+  PIXM_PAGE made = nullptr;
+  if (PixmPageNew(&made) < 0) return kErrPageNoMemory;
+  // The bitmap's own conventions: a set bit is white (black is zero), grey 0
+  // is black, colour is blue-green-red.
+  const intptr_t photometric = samples == 1 ? PIX_PHOTOMETRIC_BLACK_IS_ZERO : PIX_PHOTOMETRIC_BGR;
+  const std::pair<uint32_t, intptr_t> tags[] = {
+      {TAG_IMAGEWIDTH, desc.width},       {TAG_IMAGELENGTH, desc.lLength},
+      {TAG_COMPRESSION, PIX_COMPRESSION_RAW}, {TAG_ORIENTATION, flip ? 7 : 1},
+      {TAG_SAMPLESPERPIXEL, samples},     {TAG_BITSPERSAMPLE, bits},
+      {TAG_XRESOLUTION, desc.xResolution}, {TAG_YRESOLUTION, desc.yResolution},
+      {TAG_PHOTOMETRICINTERPRETATION, photometric}, {TAG_PLANARCONFIGURATION, 1},
+  };
+  for (const auto& [tag, value] : tags) {
+    if (PixmPageSet(made, tag, value) < 0) {
+      PixmPageFree(made);
+      return PIX_ERR_PARAM;
+    }
+  }
+  // The rows without their padding, handed over in blocks of a fixed size.
+  std::vector<uint8_t> chunk;
   try {
-    r.bytes.resize(line * static_cast<std::size_t>(r.length));
+    chunk.reserve(vd::pagefiles::kBufferStoreChunk + line);
   } catch (const std::bad_alloc&) {
+    PixmPageFree(made);
     return kErrPageNoMemory;
   }
-  for (int32_t y = 0; y < r.length; ++y)
-    std::memcpy(r.bytes.data() + static_cast<std::size_t>(y) * line,
-                desc.hpData + static_cast<std::size_t>(y) * desc.lBpl, line);
-  // The bitmap's conventions, then the page's: 1-bit with 0 white is zero,
-  // grey black is zero, colour RGB.
-  r.photometric = r.samples == 1 ? 1 : PIX_PHOTOMETRIC_BGR;
-  r = vd::pagefiles::WithPhotometric(r, r.samples == 1 ? (r.bits == 1 ? 0 : 1) : 2);
-  // Rows stay in the bitmap's order; a flipped page is marked as stored bottom-up.
-  PIXM_PAGE made = nullptr;
-  if (vd::pagefiles::NewPageFromRaster(r, made) < 0) return kErrPageNoMemory;
-  if (flip) PixmPageSet(made, TAG_ORIENTATION, 7);
+  for (int32_t y = 0; y < desc.lLength; ++y) {
+    const uint8_t* row = desc.hpData + static_cast<std::size_t>(y) * desc.lBpl;
+    chunk.insert(chunk.end(), row, row + line);
+    if (chunk.size() >= vd::pagefiles::kBufferStoreChunk || y + 1 == desc.lLength) {
+      if (PixmPageStore(made, chunk.data(), chunk.size()) < 0) {
+        PixmPageFree(made);
+        return kErrPageNoMemory;
+      }
+      chunk.clear();
+    }
+  }
+  if (PixmPageEnd(made) < 0) {
+    PixmPageFree(made);
+    return kErrPageNoMemory;
+  }
   page = made;
   return 0;
 }

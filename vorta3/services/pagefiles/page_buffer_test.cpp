@@ -96,9 +96,10 @@ TEST(Buffer2Page, RoundTripKeepsPixels) {
     d.lLength = 9;
     ASSERT_EQ(Page2Buffer(page.page, nullptr, d, false), 0);
     ASSERT_EQ(Buffer2Page(d, back.page, true), 0);
+    // The bottom-up rows are stored top-down like every other page.
     intptr_t orientation = 0;
     PixmPageGet(back.page, TAG_ORIENTATION, &orientation);
-    EXPECT_EQ(orientation, 7);
+    EXPECT_EQ(orientation, 1);
     EXPECT_EQ(testing::MaxDifference(Read(back.page), Normal(raster)), 0);
     FreePageBuffer(d);
   }

@@ -11,7 +11,6 @@
 #include "vorta3/services/common/temp_files.h"
 #include "vorta3/services/common/ui_helpers.h"
 #include "vorta3/services/pagefiles/filter_modules.h"
-#include "vorta3/services/pagefiles/page_raster.h"
 #include "vorta3/services/pagefiles/page_source.h"
 #include "vorta3/services/pagefiles/pagefiles_limits.h"
 #include "vorta3/services/pages/output_files.h"
@@ -88,20 +87,37 @@ namespace {
 int ReadPdfPage(const std::string& file, int number, PIXM_PAGE& out) {
   PdfPageImage image;
   if (!Hooks().reader || !Hooks().reader->GetPageImage(file, number, image)) return -1;
-  Raster r;
-  r.width = image.width;
-  r.length = image.length;
-  r.samples = image.samples;
-  r.bits = image.bits;
-  const bool layout = (r.samples == 1 && (r.bits == 1 || r.bits == 8)) || (r.samples == 3 && r.bits == 8);
-  if (!layout || r.width <= 0 || r.length <= 0 ||
-      image.pixels.size() != r.LineBytes() * static_cast<std::size_t>(r.length))
+  const int32_t samples = image.samples, bits = image.bits;
+  const bool layout = (samples == 1 && (bits == 1 || bits == 8)) || (samples == 3 && bits == 8);
+  if (!layout || image.width <= 0 || image.length <= 0) return -1;
+  const uint64_t line = (static_cast<uint64_t>(image.width) * static_cast<uint64_t>(samples * bits) + 7) / 8;
+  if (image.pixels.size() != line * static_cast<uint64_t>(image.length)) return -1;
+  PIXM_PAGE page = nullptr;
+  if (const pix_status s = PixmPageNew(&page); s < 0) return s;
+  const auto res = PixmPackRational(static_cast<uint16_t>(std::clamp(image.resolution, 0, 65535)), 1);
+  const std::pair<uint32_t, intptr_t> tags[] = {
+      {TAG_SAMPLESPERPIXEL, samples},
+      {TAG_BITSPERSAMPLE, bits},
+      {TAG_PHOTOMETRICINTERPRETATION, samples * bits == 1 ? 0 : samples == 1 ? 1 : PIX_PHOTOMETRIC_BGR},
+      {TAG_COMPRESSION, PIX_COMPRESSION_RAW},
+      {TAG_PLANARCONFIGURATION, 1},
+      {TAG_ORIENTATION, 1},
+      {TAG_IMAGELENGTH, image.length},
+      {TAG_IMAGEWIDTH, image.width},
+      {TAG_XRESOLUTION, res},
+      {TAG_YRESOLUTION, res},
+  };
+  pix_status s = PIX_OK;
+  for (const auto& [tag, value] : tags)
+    if (s >= 0) s = PixmPageSet(page, tag, value);
+  if (s >= 0) s = PixmPageStoreHuge(page, image.pixels.data(), image.pixels.size());
+  if (s >= 0) s = PixmPageEnd(page);
+  if (s < 0) {
+    PixmPageFree(page);
     return -1;
-  r.photometric = r.samples * r.bits == 1 ? 0 : r.samples == 1 ? 1 : PIX_PHOTOMETRIC_BGR;
-  const auto res = static_cast<uint16_t>(std::clamp(image.resolution, 0, 65535));
-  r.x_resolution = r.y_resolution = PixmPackRational(res, 1);
-  r.bytes = std::move(image.pixels);
-  return NewPageFromRaster(r, out);
+  }
+  out = page;
+  return 0;
 }
 
 }  // namespace

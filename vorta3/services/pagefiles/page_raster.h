@@ -1,6 +1,6 @@
-// A kit page's pixels as plain rows, first row first, and the few turns the
-// page-file operations need: quarter turns, a vertical flip, a cut-out and
-// conversions between polarities, colour orders and depths.
+// The tests' own model of a page: pixels as plain rows, first row first, with
+// the turns, cut-outs and conversions the page-file operations are expected
+// to make, written independently of the kit so the two can be compared.
 #pragma once
 
 #include <cstdint>
