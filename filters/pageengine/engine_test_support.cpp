@@ -1,6 +1,8 @@
 #include "filters/pageengine/engine_test_support.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,6 +55,19 @@ ToolResult RunTool(const std::vector<std::string>& argv) {
   int status = 0;
   if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
   return result;
+}
+
+int RunWithFileSizeLimit(std::uint64_t limit, int (*step)(const std::string&), const std::string& arg) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead
+    const rlimit rl{limit, limit};
+    ::setrlimit(RLIMIT_FSIZE, &rl);
+    ::_exit(step(arg) & 0xFF);
+  }
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1000;
+  return static_cast<std::int8_t>(WEXITSTATUS(status));
 }
 
 namespace {

@@ -29,6 +29,11 @@ struct ToolResult {
 // Runs a program (searched in PATH) without a shell.
 ToolResult RunTool(const std::vector<std::string>& argv);
 
+// Runs `step` in a child process whose files may not grow past `limit`
+// bytes (writes past it fail, as on a full disk); the step's result, or -1000
+// when the child did not end normally.
+int RunWithFileSizeLimit(std::uint64_t limit, int (*step)(const std::string&), const std::string& arg);
+
 // A PBM (P4), PGM (P5) or PPM (P6) picture; pixels unpacked to one byte a
 // sample (PBM: 1 black, 0 white).
 struct Pnm {

@@ -105,6 +105,39 @@ TEST(TextLayer, NoLayerWhenSwitchedOffOrTheLanguageIsMissing) {
   }
 }
 
+TEST(TextLayer, AnyScriptExtractsAsItWasRead) {
+  ScratchDir dir;
+  const std::string pdf = dir.Path("scripts.pdf");
+  const auto page = testing::BilevelPage(800, 400, 1);
+  // Words as an OCR would give them: brackets and backslashes, Latin
+  // accents, Japanese, and a character beyond 16 bits (kept as U+FFFD).
+  const std::vector<OcrWord> words = {{"a(b)c\\d", 10, 10, 200, 40},
+                                      {"Stra\xC3\x9F" "e", 220, 10, 400, 40},
+                                      {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", 10, 100, 200, 140},
+                                      {"x\xF0\x9F\x98\x80y", 10, 200, 200, 240}};
+  PageEngine engine;
+  engine.SetMode(2, 1);
+  engine.SetOcr([&](std::span<const std::uint8_t>, std::uint32_t w, std::uint32_t h, std::uint32_t dpi,
+                    std::string_view languages) {
+    EXPECT_EQ(w, 800u);
+    EXPECT_EQ(h, 400u);
+    EXPECT_EQ(dpi, 100u);
+    EXPECT_EQ(languages, "jpn+eng");
+    return OcrResult{true, words};
+  });
+  ASSERT_EQ(engine.Open(pdf), 0);
+  const QefcPageRecord r{page.data(), 100, 800, 400, 100, 1, page.size()};
+  ASSERT_EQ(engine.AddPage(r), 0);
+  ASSERT_EQ(engine.AddPage(r), 0);  // the second page shares the font
+  ASSERT_EQ(engine.Close(), 0);
+  EXPECT_EQ(testing::RunTool({"qpdf", "--check", pdf}).exit_code, 0);
+  const std::string text = PdfText(pdf);
+  for (const char* word : {"a(b)c\\d", "Stra\xC3\x9F" "e", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E",
+                           "x\xEF\xBF\xBDy"}) {
+    EXPECT_NE(text.find(word), std::string::npos) << word << " not in: " << text;
+  }
+}
+
 TEST(TextLayer, LanguageCodesAndModes) {
   struct Case {
     std::uint32_t code;

@@ -124,14 +124,11 @@ std::int32_t PageEngine::AddJpegStream(std::span<const std::uint8_t> jpeg) {
   }
   const std::uint32_t dpi = layout.DotsPerInch() > 0 ? layout.DotsPerInch() : kFallbackDpi;
   try {
-    OcrResult ocr;
-    if (!TesseractLanguages(mode2_).empty()) {
-      std::vector<std::uint8_t> grey;
-      std::uint32_t w = 0, h = 0;
-      if (DecodeJpegGrey(jpeg, grey, w, h) && w == layout.width && h == layout.height) {
-        ocr = RunOcr(grey, w, h, dpi);
-      }
-    }
+    // The stream goes into the file as it came, so it must decode whole.
+    std::vector<std::uint8_t> grey;
+    std::uint32_t w = 0, h = 0;
+    if (!DecodeJpegGrey(jpeg, grey, w, h) || w != layout.width || h != layout.height) return kEngineBadArgument;
+    const OcrResult ocr = RunOcr(grey, w, h, dpi);
     const std::string dict = "/Type /XObject /Subtype /Image /Width " + std::to_string(layout.width) +
                              " /Height " + std::to_string(layout.height) + " /ColorSpace " +
                              (layout.components == 1 ? "/DeviceGray" : "/DeviceRGB") +

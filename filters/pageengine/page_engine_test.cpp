@@ -248,6 +248,64 @@ TEST(PageEngine, NothingTakesTheTargetNameUntilClosedWhole) {
   EXPECT_LT(nowhere.Close(), 0);
 }
 
+// Writes a page of noise (hard to compress) and closes: the engine's
+// results, one per step, as a child process's exit code.
+int WriteNoisePage(const std::string& pdf) {
+  std::vector<std::uint8_t> noise(2000 * 2000 / 8);
+  std::uint32_t s = 1;
+  for (auto& b : noise) b = static_cast<std::uint8_t>((s = s * 1103515245u + 12345u) >> 24);
+  NoOcrEngine engine;
+  if (engine.Open(pdf) != 0) return 1;
+  if (engine.AddPage(Record(noise, 2000, 2000, 200, 1)) != 0) return 2;
+  if (engine.Close() != 0) return 3;
+  return 0;
+}
+
+TEST(PageEngine, AFullDiskFailsTheFileAndKeepsTheOldOne) {
+  ScratchDir dir;
+  const std::string pdf = dir.Path("full.pdf");
+  { std::ofstream(pdf) << "earlier file"; }
+  // Room for the header only, for some of the page, and for all of it.
+  EXPECT_EQ(testing::RunWithFileSizeLimit(40, WriteNoisePage, pdf), 2);
+  EXPECT_EQ(testing::RunWithFileSizeLimit(100'000, WriteNoisePage, pdf), 2);
+  EXPECT_EQ(ReadAll(pdf), "earlier file");
+  EXPECT_EQ(dir.List().size(), 1u);  // no partial file left beside it
+  EXPECT_EQ(testing::RunWithFileSizeLimit(100'000'000, WriteNoisePage, pdf), 0);
+  EXPECT_TRUE(QpdfAccepts(pdf));
+}
+
+TEST(PageEngine, DamagedJpegStreamsNeverHarmTheFile) {
+  ScratchDir dir;
+  const std::string pdf = dir.Path("mutated.pdf");
+  const auto grey = testing::GreyPage(96, 64);
+  std::vector<std::uint8_t> jpeg;
+  ASSERT_TRUE(EncodePageJpeg({grey, 96, 64, 96, 2}, 150, 75, jpeg));
+  PageEngine engine;
+  engine.SetMode(2, 2);  // text layer on: every accepted stream is decoded for the OCR
+  int ocr_calls = 0;
+  engine.SetOcr([&](std::span<const std::uint8_t>, std::uint32_t, std::uint32_t, std::uint32_t, std::string_view) {
+    ++ocr_calls;
+    return OcrResult{true, {}};
+  });
+  ASSERT_EQ(engine.Open(pdf), 0);
+  int accepted = 0;
+  // Cut at every length, and every byte flipped in turn.
+  for (std::size_t n = 0; n < jpeg.size(); n += 7) {
+    std::vector<std::uint8_t> cut(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(n));
+    if (!cut.empty() && engine.AddJpegStream(cut) == 0) ++accepted;
+  }
+  for (std::size_t i = 0; i < jpeg.size(); i += 3) {
+    auto flipped = jpeg;
+    flipped[i] ^= 0xA5;
+    if (engine.AddJpegStream(flipped) == 0) ++accepted;
+  }
+  ASSERT_EQ(engine.AddJpegStream(jpeg), 0);
+  ASSERT_EQ(engine.Close(), 0);
+  EXPECT_TRUE(QpdfAccepts(pdf)) << testing::RunTool({"qpdf", "--check", pdf}).output;
+  EXPECT_EQ(testing::ReadMeta(pdf).pages, accepted + 1);
+  EXPECT_GE(ocr_calls, 1);
+}
+
 TEST(PageEngine, CallSurfaceInItsOrder) {
   ScratchDir dir;
   const std::string pdf = dir.Path("calls.pdf");

@@ -141,8 +141,11 @@ bool DecodeWithLibjpeg(std::span<const std::uint8_t> jpeg, std::vector<std::uint
     jpeg_read_scanlines(&cinfo, &row, 1);
   }
   jpeg_finish_decompress(&cinfo);
+  // libjpeg goes on past corrupt or missing data with a warning (grey fill);
+  // such a stream is damaged.
+  const bool clean = err.pub.num_warnings == 0;
   jpeg_destroy_decompress(&cinfo);
-  return true;
+  return clean;
 }
 
 }  // namespace

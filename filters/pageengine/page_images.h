@@ -40,8 +40,9 @@ bool EncodePageJpeg(const RawPage& page, std::uint32_t dpi, int quality, std::ve
 // 8-bit grey (0 black) for the OCR, one byte per pixel, width bytes a line.
 std::vector<std::uint8_t> GreyForOcr(const RawPage& page);
 
-// Decodes a JPEG stream to 8-bit grey for the OCR; false on any decoder
-// error (the stream is then still kept in the file as it came).
+// Decodes a JPEG stream to 8-bit grey (for the OCR, and to check the
+// stream); false on any decoder error or warning: a stream cut short or
+// with corrupt data is damaged.
 bool DecodeJpegGrey(std::span<const std::uint8_t> jpeg, std::vector<std::uint8_t>& out,
                     std::uint32_t& width, std::uint32_t& length);
 

@@ -64,9 +64,12 @@ std::string TextLayerContent(const std::vector<OcrWord>& words, double points_pe
   if (words.empty()) return {};
   std::string out = "BT\n3 Tr\n";
   for (const auto& word : words) {
-    std::u16string units = platform::Utf8ToUtf16(word.text);
-    for (auto& u : units) {
-      if (u >= 0xD800 && u <= 0xDFFF) u = 0xFFFD;  // one code per character
+    // One two-byte code per character: characters beyond 16 bits (a
+    // surrogate pair) become one U+FFFD.
+    std::u16string units;
+    for (const char16_t u : platform::Utf8ToUtf16(word.text)) {
+      if (u >= 0xDC00 && u <= 0xDFFF) continue;
+      units.push_back(u >= 0xD800 && u <= 0xDBFF ? u'\uFFFD' : u);
     }
     if (units.empty()) continue;
     const double size = (word.bottom - word.top) * points_per_pixel;
