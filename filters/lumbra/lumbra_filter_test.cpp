@@ -195,6 +195,18 @@ TEST_F(LumbraTest, UnknownLengthTakesTheLengthAtTheEnd) {
   EXPECT_EQ(shown.samples, ExpectedBilevel(p, 120));
 }
 
+TEST_F(LumbraTest, LongPagesKeepEveryLine) {
+  // Long-paper scans run past 65,535 lines; none of them is cut off.
+  Page p = Bilevel(64, 70'000, 0, 11);
+  p.block = 64 * 1024;
+  Scan(p);
+  EXPECT_EQ(Tag(TAG_QEF_ERROR), 0);
+  Finish();
+  ASSERT_TRUE(QpdfAccepts(pdf_));
+  const std::string list = pageengine::testing::RunTool({"pdfimages", "-list", pdf_}).output;
+  EXPECT_NE(list.find(" 64 70000 "), std::string::npos) << list;
+}
+
 TEST_F(LumbraTest, DamagedPagesAreReportedAndNothingIsLost) {
   // Fewer lines than the page length at its end: the page is kept with its
   // missing lines white, and the host is told.

@@ -221,7 +221,7 @@ std::vector<std::uint8_t> TextPage(const std::vector<std::string>& lines, std::u
                                    std::uint32_t length, const ScratchDir& dir) {
   const std::string out = dir.Path("text.pgm");
   std::vector<std::string> argv{"convert", "-size", std::to_string(width) + "x" + std::to_string(length),
-                                "xc:white", "-font", "DejaVu-Sans", "-pointsize", "72", "-fill", "black"};
+                                "xc:white", "-font", "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", "-pointsize", "72", "-fill", "black"};
   int y = 150;
   for (const auto& line : lines) {
     argv.insert(argv.end(), {"-annotate", "+100+" + std::to_string(y), line});

@@ -73,7 +73,8 @@ std::vector<std::uint8_t> BilevelPage(std::uint32_t width, std::uint32_t length,
 std::vector<std::uint8_t> GreyPage(std::uint32_t width, std::uint32_t length);
 std::vector<std::uint8_t> ColourPage(std::uint32_t width, std::uint32_t length);
 
-// A page of text drawn by ImageMagick, as 8-bit grey (0 black).
+// A page of text drawn by ImageMagick in Liberation Sans (a listed
+// dependency), as 8-bit grey (0 black).
 std::vector<std::uint8_t> TextPage(const std::vector<std::string>& lines, std::uint32_t width,
                                    std::uint32_t length, const ScratchDir& dir);
 
