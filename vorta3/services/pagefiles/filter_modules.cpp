@@ -5,6 +5,7 @@
 
 #include "platform/library_loader.h"
 #include "vorta3/services/common/app_log.h"
+#include "vorta3/services/kit/kit_facade.h"
 #include "vorta3/services/scanner/driver_tags.h"
 #include "vorta3/services/scanner/scan_settings.h"
 
@@ -53,14 +54,23 @@ void UnloadModule(Module& m) {
   m.library.reset();
 }
 
-// Loads a filter by its entry and binds it; unloads it again when binding fails.
-pix_status LoadFilter(Module& m, PixDrvHandle& handle) {
+// Loads a filter by its entry and binds it; unloads it again when binding
+// fails. The file writer is loaded without the facade's log lines, as it is
+// loaded for every page of a batch.
+pix_status LoadFilter(Module& m, PixDrvHandle& handle, bool through_facade) {
   if (const pix_status s = LoadModule(m); s < 0) return s;
-  if (const pix_status s = PixDrvLoadEntry(1, m.entry, &handle); s < 0) return s;
-  if (const pix_status s = PixDrvInitialize(&handle, nullptr, nullptr); s < 0) {
-    PixDrvUnload(&handle);
+  const pix_status loaded =
+      through_facade ? VorPixDrvLoad(1, m.entry, &handle, 1) : PixDrvLoadEntry(1, m.entry, &handle);
+  if (loaded < 0) return loaded;
+  const pix_status bound = through_facade ? VorPixDrvInitialize(&handle, nullptr, nullptr)
+                                          : PixDrvInitialize(&handle, nullptr, nullptr);
+  if (bound < 0) {
+    if (through_facade)
+      VorPixDrvUnload(&handle);
+    else
+      PixDrvUnload(&handle);
     handle = PixDrvHandle{};
-    return s;
+    return bound;
   }
   return PIX_OK;
 }
@@ -79,7 +89,7 @@ void UnloadZelFPackModule() {
 }
 
 pix_status ZelFPackDrvLoad() {
-  const pix_status s = LoadFilter(ZelFPack(), vd::services::OutputPipeHandle());
+  const pix_status s = LoadFilter(ZelFPack(), vd::services::OutputPipeHandle(), false);
   ZelFPackModuleLoadedFlag() = ZelFPack().entry != nullptr;
   return s;
 }
@@ -101,30 +111,30 @@ intptr_t GetZelFPackTag1798() {
 pix_status LoadLumbraModule() { return LoadModule(Lumbra()); }
 void UnloadLumbraModule() { UnloadModule(Lumbra()); }
 
-pix_status LumbraDrvLoad() { return LoadFilter(Lumbra(), vd::services::PdfWriterHandle()); }
+pix_status LumbraDrvLoad() { return LoadFilter(Lumbra(), vd::services::PdfWriterHandle(), true); }
 
 void LumbraDrvUnload() {
   PixDrvHandle& h = vd::services::PdfWriterHandle();
-  if (h.entry) PixDrvUnload(&h);
+  if (h.entry) VorPixDrvUnload(&h);
   h = PixDrvHandle{};
 }
 
-pix_status LumbraDrvLoadInto(PixDrvHandle& handle) { return LoadFilter(Lumbra(), handle); }
+pix_status LumbraDrvLoadInto(PixDrvHandle& handle) { return LoadFilter(Lumbra(), handle, true); }
 
 pix_status LumbraDrvAppend(PixDrvHandle& head, PixDrvHandle& handle) {
   if (const pix_status s = LumbraDrvLoadInto(handle); s < 0) return s;
-  return PixDrvAppend(&head, &handle);
+  return VorPixDrvAppend(&head, &handle);
 }
 
 pix_status FilterDrvUnload(PixDrvHandle& handle) {
   if (!handle.entry) return 0;
-  const pix_status s = PixDrvUnload(&handle);
+  const pix_status s = VorPixDrvUnload(&handle);
   handle.entry = nullptr;
   return s;
 }
 
 void FilterDrvTailChop(PixDrvHandle& head, PixDrvHandle& handle) {
-  if (PixDrvTailChop(&head) >= 0) FilterDrvUnload(handle);
+  if (VorPixDrvTailChop(&head) >= 0) FilterDrvUnload(handle);
 }
 
 int PipeAppendedHook() { return 0; }

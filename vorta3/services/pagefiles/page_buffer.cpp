@@ -1,3 +1,4 @@
+#include "vorta3/services/kit/kit_facade.h"
 #include "vorta3/services/pagefiles/page_buffer.h"
 
 #include <algorithm>
@@ -14,7 +15,7 @@ namespace {
 struct SettingsOwner {
   PIXM_SETTINGS settings = nullptr;
   ~SettingsOwner() {
-    if (settings) PixmSettingsFree(settings);
+    if (settings) VorPixmSettingsFree(settings);
   }
 };
 
@@ -40,11 +41,11 @@ void FreePageBuffer(PageBufferDesc& desc) {
 int Page2Buffer(PIXM_PAGE page, PIXM_SETTINGS settings, PageBufferDesc& desc, bool flip) {
   WriteAppLog(" Page2Buffer Start ");
   intptr_t samples = 0, bits = 0, photometric = 0, xres = 0, yres = 0;
-  if (const pix_status s = PixmPageGet(page, TAG_SAMPLESPERPIXEL, &samples); s < 0) return s;
-  PixmPageGet(page, TAG_BITSPERSAMPLE, &bits);
-  PixmPageGet(page, TAG_PHOTOMETRICINTERPRETATION, &photometric);
-  PixmPageGet(page, TAG_XRESOLUTION, &xres);
-  PixmPageGet(page, TAG_YRESOLUTION, &yres);
+  if (const pix_status s = VorPixmPageGet(page, TAG_SAMPLESPERPIXEL, &samples); s < 0) return s;
+  VorPixmPageGet(page, TAG_BITSPERSAMPLE, &bits);
+  VorPixmPageGet(page, TAG_PHOTOMETRICINTERPRETATION, &photometric);
+  VorPixmPageGet(page, TAG_XRESOLUTION, &xres);
+  VorPixmPageGet(page, TAG_YRESOLUTION, &yres);
   if (desc.width <= 0 || desc.lLength <= 0 || desc.width > vd::pagefiles::kMaxBufferWidth ||
       desc.lLength > vd::pagefiles::kMaxBufferLines)
     return kErrPageNoMemory;
@@ -129,7 +130,7 @@ int Buffer2Page(const PageBufferDesc& desc, PIXM_PAGE& page, bool flip) {
     return PIX_ERR_PARAM;
 
   PIXM_PAGE made = nullptr;
-  if (PixmPageNew(&made) < 0) return kErrPageNoMemory;
+  if (VorPixmPageNew(&made) < 0) return kErrPageNoMemory;
   // The bitmap's own conventions: a set bit is white (black is zero), grey 0
   // is black, colour is blue-green-red.
   const intptr_t photometric = samples == 1 ? PIX_PHOTOMETRIC_BLACK_IS_ZERO : PIX_PHOTOMETRIC_BGR;
@@ -141,8 +142,8 @@ int Buffer2Page(const PageBufferDesc& desc, PIXM_PAGE& page, bool flip) {
       {TAG_PHOTOMETRICINTERPRETATION, photometric}, {TAG_PLANARCONFIGURATION, 1},
   };
   for (const auto& [tag, value] : tags) {
-    if (PixmPageSet(made, tag, value) < 0) {
-      PixmPageFree(made);
+    if (VorPixmPageSet(made, tag, value) < 0) {
+      VorPixmPageFree(made);
       return PIX_ERR_PARAM;
     }
   }
@@ -151,22 +152,22 @@ int Buffer2Page(const PageBufferDesc& desc, PIXM_PAGE& page, bool flip) {
   try {
     chunk.reserve(vd::pagefiles::kBufferStoreChunk + line);
   } catch (const std::bad_alloc&) {
-    PixmPageFree(made);
+    VorPixmPageFree(made);
     return kErrPageNoMemory;
   }
   for (int32_t y = 0; y < desc.lLength; ++y) {
     const uint8_t* row = desc.hpData + static_cast<std::size_t>(y) * desc.lBpl;
     chunk.insert(chunk.end(), row, row + line);
     if (chunk.size() >= vd::pagefiles::kBufferStoreChunk || y + 1 == desc.lLength) {
-      if (PixmPageStore(made, chunk.data(), chunk.size()) < 0) {
-        PixmPageFree(made);
+      if (VorPixmPageStore(made, chunk.data(), chunk.size()) < 0) {
+        VorPixmPageFree(made);
         return kErrPageNoMemory;
       }
       chunk.clear();
     }
   }
-  if (PixmPageEnd(made) < 0) {
-    PixmPageFree(made);
+  if (VorPixmPageEnd(made) < 0) {
+    VorPixmPageFree(made);
     return kErrPageNoMemory;
   }
   page = made;
@@ -175,16 +176,16 @@ int Buffer2Page(const PageBufferDesc& desc, PIXM_PAGE& page, bool flip) {
 
 int DividePixmPage(PIXM_PAGE page, PIXM_PAGE& first, PIXM_PAGE& second, int mode) {
   intptr_t width = 0, length = 0;
-  if (const pix_status s = PixmPageGet(page, TAG_IMAGEWIDTH, &width); s < 0) return s;
-  if (const pix_status s = PixmPageGet(page, TAG_IMAGELENGTH, &length); s < 0) return s;
+  if (const pix_status s = VorPixmPageGet(page, TAG_IMAGEWIDTH, &width); s < 0) return s;
+  if (const pix_status s = VorPixmPageGet(page, TAG_IMAGELENGTH, &length); s < 0) return s;
   SettingsOwner owner;
-  if (PixmSettingsNew(&owner.settings, 1) < 0) return kErrPageNoMemory;
+  if (VorPixmSettingsNew(&owner.settings, 1) < 0) return kErrPageNoMemory;
   const bool rows = mode == 2;
   const int32_t half_w = static_cast<int32_t>(rows ? width : width / 2);
   const int32_t half_l = static_cast<int32_t>(rows ? length / 2 : length);
   const auto half = [&](intptr_t x, intptr_t y, PIXM_PAGE& out) {
-    PixmSettingsSet(owner.settings, TAG_XPOSITION, 0, x, 0);
-    PixmSettingsSet(owner.settings, TAG_YPOSITION, 0, y, 0);
+    VorPixmSettingsSet(owner.settings, TAG_XPOSITION, 0, x, 0);
+    VorPixmSettingsSet(owner.settings, TAG_YPOSITION, 0, y, 0);
     PageBufferDesc desc;
     desc.width = half_w;
     desc.lLength = half_l;
@@ -196,7 +197,7 @@ int DividePixmPage(PIXM_PAGE page, PIXM_PAGE& first, PIXM_PAGE& second, int mode
   PIXM_PAGE a = nullptr, b = nullptr;
   if (const int s = half(0, 0, a); s != 0) return s;
   if (const int s = rows ? half(0, half_l, b) : half(half_w, 0, b); s != 0) {
-    PixmPageFree(a);
+    VorPixmPageFree(a);
     return s;
   }
   first = a;
@@ -206,13 +207,13 @@ int DividePixmPage(PIXM_PAGE page, PIXM_PAGE& first, PIXM_PAGE& second, int mode
 
 int PixmPageCopy(PIXM_PAGE page, PIXM_PAGE& copy, int rotation) {
   intptr_t width = 0, length = 0;
-  if (const pix_status s = PixmPageGet(page, TAG_IMAGEWIDTH, &width); s < 0) return s;
-  if (const pix_status s = PixmPageGet(page, TAG_IMAGELENGTH, &length); s < 0) return s;
+  if (const pix_status s = VorPixmPageGet(page, TAG_IMAGEWIDTH, &width); s < 0) return s;
+  if (const pix_status s = VorPixmPageGet(page, TAG_IMAGELENGTH, &length); s < 0) return s;
   SettingsOwner owner;
-  if (PixmSettingsNew(&owner.settings, 1) < 0) return kErrPageNoMemory;
-  PixmSettingsSet(owner.settings, TAG_XPOSITION, 0, 0, 0);
-  PixmSettingsSet(owner.settings, TAG_YPOSITION, 0, 0, 0);
-  PixmSettingsSet(owner.settings, TAG_ORIENTATION, 0, rotation, 0);
+  if (VorPixmSettingsNew(&owner.settings, 1) < 0) return kErrPageNoMemory;
+  VorPixmSettingsSet(owner.settings, TAG_XPOSITION, 0, 0, 0);
+  VorPixmSettingsSet(owner.settings, TAG_YPOSITION, 0, 0, 0);
+  VorPixmSettingsSet(owner.settings, TAG_ORIENTATION, 0, rotation, 0);
   PageBufferDesc desc;
   const bool swap = rotation % 2 == 0;
   desc.width = static_cast<int32_t>(swap ? length : width);

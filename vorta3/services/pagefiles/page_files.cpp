@@ -1,3 +1,4 @@
+#include "vorta3/services/kit/kit_facade.h"
 #include "vorta3/services/pagefiles/page_files.h"
 
 #include <algorithm>
@@ -48,8 +49,8 @@ struct DriverOwner {
   bool pipe = false;
   ~DriverOwner() {
     if (!handle.entry) return;
-    if (pipe) PixDrvUnloadPipe(&handle);
-    PixDrvUnload(&handle);
+    if (pipe) VorPixDrvUnloadPipe(&handle);
+    VorPixDrvUnload(&handle);
   }
 };
 
@@ -69,9 +70,9 @@ struct PageFormat {
 };
 
 pix_status ReadFormat(PIXM_PAGE page, PageFormat& f) {
-  if (const pix_status s = PixmPageGet(page, TAG_SAMPLESPERPIXEL, &f.samples); s < 0) return s;
-  if (const pix_status s = PixmPageGet(page, TAG_BITSPERSAMPLE, &f.bits); s < 0) return s;
-  return PixmPageGet(page, TAG_PHOTOMETRICINTERPRETATION, &f.photometric);
+  if (const pix_status s = VorPixmPageGet(page, TAG_SAMPLESPERPIXEL, &f.samples); s < 0) return s;
+  if (const pix_status s = VorPixmPageGet(page, TAG_BITSPERSAMPLE, &f.bits); s < 0) return s;
+  return VorPixmPageGet(page, TAG_PHOTOMETRICINTERPRETATION, &f.photometric);
 }
 
 int SavePdfPage(const std::string& file, const std::string& key, PIXM_PAGE page);
@@ -93,7 +94,7 @@ int ReadPdfPage(const std::string& file, int number, PIXM_PAGE& out) {
   const uint64_t line = (static_cast<uint64_t>(image.width) * static_cast<uint64_t>(samples * bits) + 7) / 8;
   if (image.pixels.size() != line * static_cast<uint64_t>(image.length)) return -1;
   PIXM_PAGE page = nullptr;
-  if (const pix_status s = PixmPageNew(&page); s < 0) return s;
+  if (const pix_status s = VorPixmPageNew(&page); s < 0) return s;
   const auto res = PixmPackRational(static_cast<uint16_t>(std::clamp(image.resolution, 0, 65535)), 1);
   const std::pair<uint32_t, intptr_t> tags[] = {
       {TAG_SAMPLESPERPIXEL, samples},
@@ -109,11 +110,11 @@ int ReadPdfPage(const std::string& file, int number, PIXM_PAGE& out) {
   };
   pix_status s = PIX_OK;
   for (const auto& [tag, value] : tags)
-    if (s >= 0) s = PixmPageSet(page, tag, value);
-  if (s >= 0) s = PixmPageStoreHuge(page, image.pixels.data(), image.pixels.size());
-  if (s >= 0) s = PixmPageEnd(page);
+    if (s >= 0) s = VorPixmPageSet(page, tag, value);
+  if (s >= 0) s = VorPixmPageStoreHuge(page, image.pixels.data(), image.pixels.size());
+  if (s >= 0) s = VorPixmPageEnd(page);
   if (s < 0) {
-    PixmPageFree(page);
+    VorPixmPageFree(page);
     return -1;
   }
   out = page;
@@ -148,24 +149,24 @@ int GetPixmPagefromFile(const std::string& reference, PIXM_PAGE& page) {
   if (file.size() > kMaxFileNameChars) return PIX_ERR_PARAM;
 
   DriverOwner source, sink;
-  if (const pix_status s = PixDrvLoad(0, "F_PIXIF", &source.handle); s < 0) return s;
-  if (const pix_status s = PixDrvLoad(0, "PIXMISIS", &sink.handle); s < 0) return s;
+  if (const pix_status s = VorPixDrvLoad(0, "F_PIXIF", &source.handle, 0); s < 0) return s;
+  if (const pix_status s = VorPixDrvLoad(0, "PIXMISIS", &sink.handle, 0); s < 0) return s;
   PIXM_PAGE made = nullptr;
   pix_status s = TagSetText(source.handle, TAG_FILENAME, file);
   if (s >= 0) s = TagSetLong(source.handle, TAG_PAGENUMBER, number);
-  if (s >= 0) s = PixmPageNew(&made);
-  if (s >= 0) s = PixDrvInitialize(&sink.handle, nullptr, made);
-  if (s >= 0) s = PixDrvAppend(&source.handle, &sink.handle);
-  if (s >= 0) s = PixRunZone(&source.handle, nullptr, kZoneBufferBytes);
+  if (s >= 0) s = VorPixmPageNew(&made);
+  if (s >= 0) s = VorPixDrvInitialize(&sink.handle, nullptr, made);
+  if (s >= 0) s = VorPixDrvAppend(&source.handle, &sink.handle);
+  if (s >= 0) s = VorPixRunZone(&source.handle, nullptr, kZoneBufferBytes);
   if (s >= 0) {
     // A zone that ends without a finished page read nothing.
     vd::pixkit::PageView view;
     if (vd::pixkit::ViewPage(made, view) < 0 || !view.ended) s = PIX_ERR_FORMAT;
   }
-  PixDrvTailChop(&source.handle);
+  VorPixDrvTailChop(&source.handle);
   TagSetText(source.handle, TAG_FILENAME, "");
   if (s < 0) {
-    if (made) PixmPageFree(made);
+    if (made) VorPixmPageFree(made);
     return s;
   }
   page = made;
@@ -196,13 +197,13 @@ int SavePixmPageToImageFile(const std::string& file, const std::string& key, PIX
   DriverOwner pipe, writer, source;
   pipe.pipe = true;
   if (!converters.empty())
-    if (const pix_status s = PixDrvLoadInitPipe(nullptr, converters.c_str(), &pipe.handle, nullptr); s < 0)
+    if (const pix_status s = VorPixDrvLoadInitPipe(nullptr, converters.c_str(), &pipe.handle, nullptr); s < 0)
       return s;
-  if (const pix_status s = PixDrvLoad(0, "ZERORURI", &writer.handle); s < 0) return s;
+  if (const pix_status s = VorPixDrvLoad(0, "ZERORURI", &writer.handle, 0); s < 0) return s;
   if (pipe.handle.entry)
-    if (const pix_status s = PixDrvAppend(&pipe.handle, &writer.handle); s < 0) return s;
+    if (const pix_status s = VorPixDrvAppend(&pipe.handle, &writer.handle); s < 0) return s;
   if (const pix_status s = LoadPageSource(source.handle, page); s < 0) return s;
-  if (const pix_status s = PixDrvAppend(&source.handle, pipe.handle.entry ? &pipe.handle : &writer.handle); s < 0)
+  if (const pix_status s = VorPixDrvAppend(&source.handle, pipe.handle.entry ? &pipe.handle : &writer.handle); s < 0)
     return s;
 
   const PixDrvHandle& w = writer.handle;
@@ -234,7 +235,7 @@ int SavePixmPageToImageFile(const std::string& file, const std::string& key, PIX
   TagSetLong(src, TAG_BITSPERSAMPLE, f.bits);
   TagSetLong(src, TAG_PHOTOMETRICINTERPRETATION, f.photometric);
 
-  const pix_status run = PixRunZone(&source.handle, nullptr, kZoneBufferBytes);
+  const pix_status run = VorPixRunZone(&source.handle, nullptr, kZoneBufferBytes);
   if (run < 0) return run;
   // The writer's own result of the page.
   intptr_t status = 0;
@@ -272,7 +273,7 @@ int SavePdfPage(const std::string& file, const std::string& key, PIXM_PAGE page)
 
   DriverOwner source;
   pix_status s = LoadPageSource(source.handle, page);
-  if (s >= 0) s = PixDrvAppend(&source.handle, &pdf);
+  if (s >= 0) s = VorPixDrvAppend(&source.handle, &pdf);
   if (s >= 0) s = TagSetText(pdf, TAG_OUTPUTNAME, file);
   if (s >= 0) {
     TagSetLong(pdf, TAG_FILETYPE, GetFileTypeFromExt(ext));
@@ -280,9 +281,9 @@ int SavePdfPage(const std::string& file, const std::string& key, PIXM_PAGE page)
     TagSetLong(source.handle, TAG_SAMPLESPERPIXEL, f.samples);
     TagSetLong(source.handle, TAG_BITSPERSAMPLE, f.bits);
     TagSetLong(source.handle, TAG_PHOTOMETRICINTERPRETATION, f.photometric);
-    s = PixRunZone(&source.handle, nullptr, kZoneBufferBytes);
+    s = VorPixRunZone(&source.handle, nullptr, kZoneBufferBytes);
   }
-  if (source.handle.entry) PixDrvSend(&source.handle, PIXMSG_DRVLINK, 0, 0);
+  if (source.handle.entry) VorPixDrvLink(&source.handle, nullptr);
   LumbraDrvUnload();
   return s;
 }
@@ -333,20 +334,23 @@ int SetPixmPagetoFile(const std::string& file, const std::string& key, PIXM_PAGE
 
 pix_status DeleteTiffPage(const std::string& file, int page) {
   PixIFEnv* env = nullptr;
-  if (const pix_status s = PixIFEnvNew(&env); s < 0) return s;
-  PixIFEnvAdd(env, "*");
+  if (const pix_status s = VorPixIFEnvNew(&env); s < 0) return s;
+  VorPixIFEnvAdd(env, "*");
   PixIFDoc* doc = nullptr;
-  pix_status s = PixIFNew(&doc, env);
-  if (s >= 0) s = PixtTagSetAscii(PixIFDocTag(doc, TAG_FILENAME), file.c_str());
-  if (s >= 0) s = PixtTagSetOneLong(PixIFDocTag(doc, TAG_OPENATTRIBUTE), 66);
-  if (s >= 0) s = PixIFDocOpen(doc);
-  if (s >= 0) s = PixIFDocDeletePages(doc, page, page);
+  pix_status s = VorPixIFNew(&doc, env);
+  if (s >= 0) s = VorPixtTagSetAscii(PixIFDocTag(doc, TAG_FILENAME), file.c_str());
+  if (s >= 0) s = VorPixtTagSetOneLong(PixIFDocTag(doc, TAG_OPENATTRIBUTE), 66);
+  if (s >= 0) s = VorPixIFDocOpen(doc);
+  if (s >= 0) {
+    s = PixIFDocDeletePages(doc, page, page);
+    if (s < 0) VorPixCheckError(nullptr, s, nullptr, 0);
+  }
   if (doc) {
     PixIFDocClose(doc);
-    const pix_status f = PixIFFree(doc);
+    const pix_status f = VorPixIFFree(doc);
     if (s >= 0) s = f;
   }
-  PixIFEnvFree(env);
+  VorPixIFEnvFree(env);
   return s;
 }
 

@@ -1,3 +1,4 @@
+#include "vorta3/services/kit/kit_facade.h"
 #include "vorta3/services/pagefiles/page_save.h"
 
 #include <cstring>
@@ -21,7 +22,7 @@ std::string Field(const char (&text)[260]) { return std::string(text, strnlen(te
 
 pix_status SaveStep(const PageSaveRecord& record, int selector, bool names_on_source) {
   const PixDrvHandle& out = OutputPipeHandle();
-  const PixDrvHandle& source = PageSourceHandle();
+  PixDrvHandle& source = PageSourceHandle();
   if (record.nFileType == kFileTypePdf) {
     TagSetLong(out, TAG_QEF_TYPE, record.nPdfType);
     TagSetLong(out, TAG_QEF_OCRLANGUAGE, record.nPdfOcrLanguage);
@@ -42,7 +43,7 @@ pix_status SaveStep(const PageSaveRecord& record, int selector, bool names_on_so
   TagSetLong(source, TAG_ORIENTATION, record.nOrientation);
   TagSetLong(source, TAG_PHOTOMETRICINTERPRETATION, record.nPhotometric);
   TagSetLong(source, TAG_SAMPLESPERPIXEL, record.nSamplesPerPixel);
-  return PixRunZone(&source, nullptr, vd::pagefiles::kZoneBufferBytes);
+  return VorPixRunZone(&source, nullptr, vd::pagefiles::kZoneBufferBytes);
 }
 
 }  // namespace

@@ -2,53 +2,38 @@
 
 #include <vector>
 
+#include "vorta3/services/kit/kit_facade.h"
+
 namespace vd::services {
 
 namespace {
 
-intptr_t Word(uint16_t tag, int16_t qualifier) {
-  return static_cast<intptr_t>(static_cast<uint32_t>(tag) |
-                               static_cast<uint32_t>(static_cast<uint16_t>(qualifier)) << 16);
-}
-
-intptr_t Address(const void* p) { return reinterpret_cast<intptr_t>(p); }
+// The facade's calls take the handle as they received it from the program.
+PixDrvHandle* H(const PixDrvHandle& handle) { return const_cast<PixDrvHandle*>(&handle); }
 
 }  // namespace
 
-PixDrvHandle& ScannerDriverHandle() {
-  static PixDrvHandle handle{};
-  return handle;
-}
+PixDrvHandle& ScannerDriverHandle() { return g_ScannerDriver; }
+PixDrvHandle& OutputPipeHandle() { return g_OutputPipe; }
+PixDrvHandle& PageSourceHandle() { return g_PageSource; }
+PixDrvHandle& PdfWriterHandle() { return g_PdfWriterFilter; }
 
-PixDrvHandle& OutputPipeHandle() {
-  static PixDrvHandle handle{};
-  return handle;
-}
-
-PixDrvHandle& PageSourceHandle() {
-  static PixDrvHandle handle{};
-  return handle;
-}
-
-PixDrvHandle& PdfWriterHandle() {
-  static PixDrvHandle handle{};
-  return handle;
-}
-
+// A call that the facade does not make (a maker tag on another maker's
+// scanner) leaves the caller's value as it was.
 pix_status TagGetLong(const PixDrvHandle& driver, uint16_t tag, intptr_t& value, int16_t qualifier) {
-  intptr_t v = 0;
-  const pix_status s = PixDrvSend(&driver, PIXMSG_TAGGETLONG, Word(tag, qualifier), Address(&v));
+  intptr_t v = value;
+  const pix_status s = VorPixTagGetLong(H(driver), tag, qualifier, &v);
   if (s >= 0) value = v;
   return s;
 }
 
 pix_status TagSetLong(const PixDrvHandle& driver, uint16_t tag, intptr_t value, int16_t qualifier) {
-  return PixDrvSend(&driver, PIXMSG_TAGSETLONG, Word(tag, qualifier), value);
+  return VorPixTagSetLong(H(driver), tag, qualifier, value);
 }
 
 pix_status TagGetRational(const PixDrvHandle& driver, uint16_t tag, PixRational& value) {
-  PixRational v{};
-  const pix_status s = PixDrvSend(&driver, PIXMSG_TAGGETRATIONAL, Word(tag, 0), Address(&v));
+  PixRational v = value;
+  const pix_status s = VorPixTagGetRational(H(driver), tag, 0, &v);
   if (s >= 0) value = v;
   return s;
 }
@@ -56,8 +41,7 @@ pix_status TagGetRational(const PixDrvHandle& driver, uint16_t tag, PixRational&
 pix_status TagGetText(const PixDrvHandle& driver, uint16_t tag, std::string& text, uint16_t max_bytes) {
   if (max_bytes == 0) return PIX_ERR_PARAM;
   std::vector<char> buffer(max_bytes, '\0');
-  const pix_status s = PixDrvSend(&driver, PIXMSG_TAGGETASCII, Word(tag, static_cast<int16_t>(max_bytes)),
-                                  Address(buffer.data()));
+  const pix_status s = VorPixTagGetAscii(H(driver), tag, buffer.size(), buffer.data());
   if (s < 0 && s != PIX_ERR_BUFFER) return s;
   buffer.back() = '\0';
   text = buffer.data();
@@ -65,48 +49,46 @@ pix_status TagGetText(const PixDrvHandle& driver, uint16_t tag, std::string& tex
 }
 
 pix_status TagSetPointer(const PixDrvHandle& driver, uint16_t tag, void* value) {
-  return PixDrvSend(&driver, PIXMSG_TAGSETPOINTER, Word(tag, 0), Address(value));
+  return VorPixTagSetPointer(H(driver), tag, 0, value);
 }
 
 pix_status TagSetText(const PixDrvHandle& driver, uint16_t tag, const std::string& text) {
-  return PixDrvSend(&driver, PIXMSG_TAGSETASCII, Word(tag, 0), Address(text.c_str()));
+  return VorPixTagSetAscii(H(driver), tag, text.c_str());
 }
 
-pix_status TagSetDefault(const PixDrvHandle& driver, uint16_t tag) {
-  return PixDrvSend(&driver, PIXMSG_TAGSETDEFAULT, tag, 0);
-}
+pix_status TagSetDefault(const PixDrvHandle& driver, uint16_t tag) { return VorPixTagSetDefault(H(driver), tag); }
 
 pix_status ChoiceCount(const PixDrvHandle& driver, uint16_t tag, uint16_t& count) {
   uint16_t n = 0;
-  const pix_status s = PixDrvSend(&driver, PIXMSG_CHOICEGETCOUNT, Word(tag, 0), Address(&n));
-  if (s >= 0) count = n;
+  const pix_status s = VorPixChoiceGetCount(H(driver), tag, &n);
+  count = s >= 0 ? n : count;
   return s;
 }
 
 pix_status ChoiceFlags(const PixDrvHandle& driver, uint16_t tag, uint32_t& flags) {
   uint32_t f = 0;
-  const pix_status s = PixDrvSend(&driver, PIXMSG_CHOICEGETFLAGS, Word(tag, 0), Address(&f));
+  const pix_status s = VorPixChoiceGetFlags(H(driver), tag, &f);
   if (s >= 0) flags = f;
   return s;
 }
 
 pix_status ChoiceLong(const PixDrvHandle& driver, uint16_t tag, int16_t choice, intptr_t& value) {
-  intptr_t v = 0;
-  const pix_status s = PixDrvSend(&driver, PIXMSG_CHOICEGETLONG, Word(tag, choice), Address(&v));
+  intptr_t v = value;
+  const pix_status s = VorPixChoiceGetLong(H(driver), tag, choice, &v);
   if (s >= 0) value = v;
   return s;
 }
 
 pix_status ChoiceRational(const PixDrvHandle& driver, uint16_t tag, int16_t choice, PixRational& value) {
-  PixRational v{};
-  const pix_status s = PixDrvSend(&driver, PIXMSG_CHOICEGETRATIONAL, Word(tag, choice), Address(&v));
+  PixRational v = value;
+  const pix_status s = VorPixChoiceGetRational(H(driver), tag, choice, &v);
   if (s >= 0) value = v;
   return s;
 }
 
 pix_status ChoiceText(const PixDrvHandle& driver, uint16_t tag, int16_t choice, std::string& text) {
   std::vector<char> buffer(PIX_TEXT_MAX + 1, '\0');
-  const pix_status s = PixDrvSend(&driver, PIXMSG_CHOICEGETASCII, Word(tag, choice), Address(buffer.data()));
+  const pix_status s = VorPixChoiceGetAscii(H(driver), tag, choice, buffer.data(), buffer.size());
   if (s < 0) return s;
   buffer.back() = '\0';
   text = buffer.data();
@@ -114,11 +96,11 @@ pix_status ChoiceText(const PixDrvHandle& driver, uint16_t tag, int16_t choice, 
 }
 
 pix_status TagSaveFile(const PixDrvHandle& driver, const std::string& section, const std::string& file) {
-  return PixDrvSend(&driver, PIXMSG_TAGSAVEFILE, Address(section.c_str()), Address(file.c_str()));
+  return VorPixTagSaveFile(H(driver), section.c_str(), file.c_str());
 }
 
 pix_status TagRestoreFile(const PixDrvHandle& driver, const std::string& section, const std::string& file) {
-  return PixDrvSend(&driver, PIXMSG_TAGRESTOREFILE, Address(section.c_str()), Address(file.c_str()));
+  return VorPixTagRestoreFile(H(driver), section.c_str(), file.c_str());
 }
 
 }  // namespace vd::services

@@ -1,8 +1,7 @@
-// Tag, choice and tag-file calls on a loaded driver, and the driver handles
-// the services share for the whole run: the scanner driver, the output pipe
-// (file writer), the PDF writer filter and the page source.
-//
-// These are thin calls over the kit's driver messages; they log nothing.
+// Tag, choice and tag-file calls on a loaded driver through the kit facade,
+// with values and texts in the program's own types, and the facade's driver
+// handles by role: the scanner driver, the output pipe (file writer), the
+// PDF writer filter and the page source.
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/ini_file.h"
+#include "vorta3/services/kit/kit_facade.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "vorta3/services/common/app_log.h"
@@ -84,8 +85,8 @@ int ScanMaybeUnload() {
   PixDrvHandle& d = ScannerDriverHandle();
   if (DriverLoaded(d)) {
     SaveScannerTags({});
-    PixDrvSend(&d, PIXMSG_DRVLINK, 0, 0);
-    PixDrvUnload(&d);
+    VorPixDrvLink(&d, nullptr);
+    VorPixDrvUnload(&d);
     d.entry = nullptr;
     GetPxnScanner().Unload();
   }
@@ -123,15 +124,17 @@ int ScanMaybeLoad() {
   ScanMaybeUnload();
   pxn.Unload();
   PixDrvHandle& d = ScannerDriverHandle();
-  if (const pix_status s = PixDrvLoad(0, name.c_str(), &d); s < 0) {
+  // The kit's gate for the maker's own tags asks the catalogue.
+  SetDiruroScannerQuery([] { return GetPxnScanner().IsLoadedDiruroScanner(); });
+  if (const pix_status s = VorPixDrvLoad(0, name.c_str(), &d, 0); s < 0) {
     d = PixDrvHandle{};
     ShowTextId(478);
     return s;
   }
-  if (const pix_status s = PixDrvInitialize(&d, name.c_str(), nullptr); s < 0) {
-    char text[kAppLogFormatBytes] = {};
-    PixErrorText(0, &d, s, text, sizeof text);
-    PixDrvUnload(&d);
+  if (const pix_status s = VorPixDrvInitialize(&d, name.c_str(), nullptr); s < 0) {
+    char text[kVorPixErrorTextBytes] = {};
+    VorPixCheckError(&d, s, text, sizeof text);
+    VorPixDrvUnload(&d);
     d = PixDrvHandle{};
     ShowText(text);
     return s;
@@ -150,6 +153,7 @@ int ScanMaybeLoad() {
   caps.barcode = IsSupportedBarcode();
   caps.imprinter = IsSupportedImprinter();
   caps.deskew = IsSupportedDeskew();
+  SetRunZoneActive(0);
   if (Notice()) Notice()(caps.barcode);
 
   // The kit needs no separate language library here: its texts come with it.

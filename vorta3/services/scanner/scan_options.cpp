@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "vorta3/services/common/app_log.h"
+#include "vorta3/services/kit/kit_facade.h"
 #include "vorta3/services/common/localize.h"
 #include "vorta3/services/common/ui_port.h"
 #include "vorta3/services/scanner/driver_tags.h"
@@ -247,7 +248,7 @@ void SetScanStopNotice(ScanStopNotice notice) { StopNotice() = std::move(notice)
 
 pix_status StopScanDriver() {
   if (StopNotice()) StopNotice()();
-  return PixDrvSend(&Scanner(), PIXMSG_DRVSTOP, 0, 0);
+  return VorPixDrvSend(&ScannerDriverHandle(), PIXMSG_DRVSTOP, 0, 0);
 }
 
 void SetClientPaperQuestion(ClientQuestion question) { PaperQuestion() = std::move(question); }
@@ -256,13 +257,14 @@ int CheckPageLoaded(bool no_paper_accepted, int check) {
   const PixDrvHandle& d = Scanner();
   if (check == 1) {
     int32_t state = 0;
-    const pix_status s = PixDrvSend(&d, PIXMSG_DRVPAGELOADED, 1, reinterpret_cast<intptr_t>(&state));
+    const pix_status s = VorPixDrvPageLoaded(&ScannerDriverHandle(), 1, &state, true);
     if (s < 0) {
+      const int32_t code = VorPixCheckError(&d, s, nullptr, 0);
       // Scanners that cannot tell whether paper is there: scanning goes on.
-      if (s == PIX_ERR_NO_MORE_PAGES || s == PIX_ERR_END_OF_BATCH || s == PIX_ERR_PAPER_OUT ||
-          s == PIX_ERR_FEEDER_EMPTY)
+      if (code == PIX_ERR_NO_MORE_PAGES || code == PIX_ERR_END_OF_BATCH || code == PIX_ERR_PAPER_OUT ||
+          code == PIX_ERR_FEEDER_EMPTY)
         return 1;
-      return s;
+      return code;
     }
     if (state != 2) {
       if (no_paper_accepted) return 1;

@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "vorta3/services/common/app_log.h"
+#include "vorta3/services/kit/kit_facade.h"
 #include "vorta3/services/common/localize.h"
 #include "vorta3/services/scanner/driver_tags.h"
 #include "vorta3/services/scanner/pxn_scanner.h"
@@ -416,7 +417,7 @@ pix_status GetFeederLoadedState(uint8_t& loaded) {
         loaded = (feeder & 0x10000) ? 1 : 0;
       } else if (feeder & 0x10000) {
         int32_t state = 0;
-        const pix_status s = PixDrvSend(&d, PIXMSG_DRVPAGELOADED, 1, reinterpret_cast<intptr_t>(&state));
+        const pix_status s = VorPixDrvPageLoaded(&ScannerDriverHandle(), 1, &state, true);
         loaded = state == 2 ? 1 : 0;
         return s;
       }

@@ -91,8 +91,7 @@ TEST_P(SettingsOn, ImageTypeListRestoresTheMode) {
 }
 
 // Separation modes: the maker's tags take them on the virtual scanner; other
-// scanners offer none of them and answer "unknown tag" to the drop-out,
-// imprinter and separation tags.
+// scanners offer none of them, and the maker's tags are kept away from them.
 TEST_P(SettingsOn, SeparationModesAndMakerTagGate) {
   std::vector<uint16_t> modes;
   const int current = GetAutoNewFileList(modes);
@@ -103,12 +102,19 @@ TEST_P(SettingsOn, SeparationModesAndMakerTagGate) {
     EXPECT_FALSE(IsSupportedImprinter());
     EXPECT_FALSE(IsSupportedMultiStream());
     EXPECT_FALSE(IsSupportedTag5314());
-    EXPECT_EQ(SetCurrentDropOut(6, 0, 0), PIX_ERR_TAG_UNKNOWN);
-    EXPECT_EQ(SetImprinterOn(true), PIX_ERR_TAG_UNKNOWN);
+    // The maker's private tags never reach another maker's scanner: the
+    // calls are not made and a read leaves the caller's value alone.
+    EXPECT_EQ(SetCurrentDropOut(6, 0, 0), 0);
+    EXPECT_EQ(SetImprinterOn(true), 0);
+    EXPECT_EQ(SetAutoNewFile(1), 0);
+    intptr_t untouched = -77;
+    EXPECT_EQ(TagGetLong(ScannerDriverHandle(), TAG_ZEL_AUTONEWFILE, untouched), 0);
+    EXPECT_EQ(untouched, -77);
+    // Tags of the standard range that this scanner lacks say so.
     EXPECT_EQ(SetCurrentDetectJobsep(1), PIX_ERR_TAG_UNKNOWN);
     EXPECT_EQ(SetBarcodeMode(1), PIX_ERR_TAG_UNKNOWN);
-    EXPECT_EQ(SetAutoNewFile(1), 0);
-    EXPECT_FALSE(Readable(TAG_ZEL_AUTONEWFILE));
+    EXPECT_FALSE(Readable(TAG_DROPOUT));
+    EXPECT_EQ(GetCurrentDropOut(ScannerDriverHandle()), 0);
     std::vector<uint16_t> dropouts;
     ASSERT_EQ(GetDropOutList(dropouts), 0);
     EXPECT_TRUE(dropouts.empty());
