@@ -2,6 +2,7 @@
 #include "folvex/cos/document.h"
 
 #include "folvex/cos/lexer.h"
+#include "folvex/cos/lexer_values.h"
 #include "folvex/cos/status.h"
 
 namespace folvex {
@@ -11,19 +12,6 @@ std::string_view ValueToken(std::string_view dict, std::string_view key) {
   size_t n = 0;
   const char* v = PdfLexFindKeyValue(dict.data(), dict.data() + dict.size(), key, &n);
   return v ? std::string_view(v, n) : std::string_view();
-}
-
-// A value given directly or as "N G R" (then N's text); end bounds the look-ahead.
-std::optional<std::string> Resolve(PdfFile* file, std::string_view v, const char* end) {
-  if (v.empty()) return std::nullopt;
-  int32_t number = 0;
-  if (!PdfLexIsReference(v.data(), end, &number)) return std::string(v);
-  std::string text;
-  const int64_t saved = file->input.pos;
-  if (PdfObjLoad(file, number, &text) != kPdfOk) return std::nullopt;
-  PdfObjPop(file);
-  file->input.pos = saved;
-  return text;
 }
 
 }  // namespace
@@ -40,6 +28,7 @@ int PdfDocInit(const std::string& path, PdfDocument* doc) {
 
 void PdfDocDiscard(PdfDocument* doc) {
   if (doc == nullptr) return;
+  if (doc->file) doc->file->security = nullptr;  // the handler belongs to doc->security
   doc->file.reset();
   doc->info.reset();
   doc->catalog.reset();
@@ -50,6 +39,7 @@ int PdfDocClose(PdfDocument* doc) {
   // Pages go before the file layer whose entries point at them.
   if (doc->catalog) doc->catalog->pages = PdfPageList{};
   PdfDocDiscard(doc);
+  doc->security.reset();
   return kPdfOk;
 }
 
@@ -59,15 +49,15 @@ int32_t PdfDocGetPageCount(const PdfDocument* doc) {
 
 int PdfInfoRead(std::string_view value, PdfInfo* info, PdfFile* file) {
   if (info == nullptr || file == nullptr || value.empty()) return kPdfBadArgument;
-  std::optional<std::string> dict;
+  std::string dict;
+  bool loaded = false;
   if (PdfLexClass(value[0]) & kLexDigit) {
-    // The Info dictionary's object number.
-    std::string text;
-    if (PdfObjLoad(file, PdfLexStrInt(value), &text) != kPdfOk) return 1;
-    PdfObjPop(file);
-    dict = std::move(text);
+    // The Info dictionary's object number: it stays current while its strings
+    // are read, so that they are decrypted with its key.
+    if (PdfObjLoad(file, PdfLexStrInt(value), &dict) != kPdfOk) return 1;
+    loaded = true;
   } else {
-    dict = std::string(value);
+    dict.assign(value);
   }
   const struct {
     std::string_view key;
@@ -77,13 +67,27 @@ int PdfInfoRead(std::string_view value, PdfInfo* info, PdfFile* file) {
               {"/Subject", &PdfInfo::subject},     {"/Keywords", &PdfInfo::keywords},
               {"/Trapped", &PdfInfo::trapped},     {"/CreationDate", &PdfInfo::creationDate},
               {"/ModDate", &PdfInfo::modDate}};
+  int status = kPdfOk;
   for (const auto& k : keys) {
-    const std::string_view v = ValueToken(*dict, k.key);
+    const std::string_view v = ValueToken(dict, k.key);
     if (v.empty()) continue;
-    // A value kept in its own object is read from there.
-    info->*k.field = Resolve(file, v, dict->data() + dict->size());
+    const char* end = dict.data() + dict.size();
+    if (PdfLexIsReference(v.data(), end, nullptr)) {
+      // A value kept in its own object is read (and decrypted) from there.
+      const char* p = v.data();
+      PdfBytes bytes;
+      if (PdfReadStringValue(&p, end, &bytes, file) == kPdfOk) info->*k.field = std::string(bytes.View());
+      continue;
+    }
+    std::string token(v);
+    if ((token[0] == '(' || token[0] == '<') && file->security != nullptr && file->decryptString != nullptr) {
+      const int s = file->decryptString(file, &token);
+      if (s != kPdfOk && status == kPdfOk) status = s;
+    }
+    info->*k.field = std::move(token);
   }
-  return kPdfOk;
+  if (loaded) PdfObjPop(file);
+  return status;
 }
 
 int PdfCatalogRead(PdfDocument* doc) {
@@ -122,9 +126,8 @@ int PdfCatalogRead(PdfDocument* doc) {
   return kPdfOk;
 }
 
-int PdfDocOpen(PdfDocument* doc, const std::string& path, const std::string& password, bool emptyPasswordOnly) {
-  (void)password;
-  (void)emptyPasswordOnly;
+int PdfDocOpen(PdfDocument* doc, const std::string& path, const std::string& password, bool emptyPasswordOnly,
+               PdfDocSecurityOpen securityOpen) {
   if (doc == nullptr) return kPdfBadArgument;
   auto file = std::make_unique<PdfFile>();
   const int opened = file->input.Open(path);
@@ -141,7 +144,10 @@ int PdfDocOpen(PdfDocument* doc, const std::string& path, const std::string& pas
   if (status == kPdfOk) status = PdfFileFindStartXref(f->input, &startxref);
   if (status == kPdfOk) status = PdfXrefInit(f, startxref, header);
   if (status == kPdfOk) status = PdfXrefReadChain(f);
-  if (status == kPdfOk && !f->encrypt.empty()) status = kPdfOpenPasswordFailed;
+  if (status == kPdfOk && !f->encrypt.empty()) {
+    status = securityOpen ? securityOpen(doc, password, emptyPasswordOnly) : kPdfOpenPasswordFailed;
+    f->encrypt.clear();
+  }
   if (status == kPdfOk && f->infoNumber > 0) {
     doc->info = std::make_unique<PdfInfo>();
     doc->info->id.number = f->infoNumber;

@@ -62,8 +62,12 @@ struct PdfInfo {
   std::optional<std::string> author, creator, producer, title, subject, keywords, trapped, creationDate, modDate;
 };
 
+struct PdfSecState;
+
 struct PdfDocument {
   std::unique_ptr<PdfInfo> info;
+  // The security state of an encrypted document, made by the security layer.
+  std::shared_ptr<PdfSecState> security;
   std::unique_ptr<PdfCatalog> catalog;
   std::unique_ptr<PdfFile> file;
   std::string path;
@@ -71,10 +75,15 @@ struct PdfDocument {
 };
 
 int PdfDocInit(const std::string& path, PdfDocument* doc);
-// 0 with the document open; the file layer's codes; -103 Info; -104 catalog;
-// -9003 for an encrypted file (no security handler here yet). On failure the
-// document is discarded.
-int PdfDocOpen(PdfDocument* doc, const std::string& path, const std::string& password, bool emptyPasswordOnly);
+// The security step of opening, given by the security layer: reads /Encrypt,
+// checks the password, sets doc->security and the file's handler and hooks.
+using PdfDocSecurityOpen = int (*)(PdfDocument* doc, std::string_view password, bool emptyPasswordOnly);
+
+// 0 with the document open; the file layer's codes; the security step's
+// codes; -103 Info; -104 catalog. An encrypted file without a security step
+// gives -9003. On failure the document is discarded.
+int PdfDocOpen(PdfDocument* doc, const std::string& path, const std::string& password, bool emptyPasswordOnly,
+               PdfDocSecurityOpen securityOpen = nullptr);
 void PdfDocDiscard(PdfDocument* doc);
 int PdfDocClose(PdfDocument* doc);
 int32_t PdfDocGetPageCount(const PdfDocument* doc);

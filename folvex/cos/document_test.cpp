@@ -4,6 +4,7 @@
 
 #include "folvex/cos/test_paths.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "folvex/cos/status.h"
+#include "folvex/cos/stream_object.h"
 
 namespace folvex {
 namespace {
@@ -334,6 +336,64 @@ TEST(TextString, DecodesLiteralHexAndUnicode) {
       {"(unterminated \\", "unterminated \\"},
   };
   for (const Case& c : cases) EXPECT_EQ(PdfTextStringToUtf8(c.token), c.utf8) << c.token;
+}
+
+// A stand-in for the security layer: strings and streams are "decrypted" by
+// upper-casing, and each call notes which object was current.
+std::vector<int32_t> gStringObjects;
+std::vector<int32_t> gStreamObjects;
+int FakeDecryptString(PdfFile* file, std::string* token) {
+  gStringObjects.push_back(file->current.number);
+  for (char& c : *token) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return kPdfOk;
+}
+int FakeDecryptStream(PdfFile* file, PdfStream* stream) {
+  gStreamObjects.push_back(file->current.number);
+  for (int32_t i = 0; i < stream->length; ++i) stream->data[i] = static_cast<uint8_t>(std::toupper(stream->data[i]));
+  return kPdfOk;
+}
+PdfSecHandler* FakeHandler() { return reinterpret_cast<PdfSecHandler*>(&gStringObjects); }
+int FakeSecurityOpen(PdfDocument* doc, std::string_view password, bool) {
+  if (password == "wrong") return -9005;
+  doc->file->security = FakeHandler();
+  doc->file->decryptString = FakeDecryptString;
+  doc->file->decryptStream = FakeDecryptStream;
+  return kPdfOk;
+}
+
+TEST(Document, EncryptedFilesGoThroughTheSecurityStep) {
+  const fs::path path = TempPath("encrypted.pdf");
+  WriteFile(path, MakeFile({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Contents 5 0 R >>",
+                            "<< /Title (secret) /Author 6 0 R >>", "<< /Length 5 >>\nstream\nhello\nendstream",
+                            "(who)"},
+                           " /Info 4 0 R /Encrypt << /Filter /Standard >>"));
+  PdfDocument plain;
+  EXPECT_EQ(PdfDocOpen(&plain, path.string(), "", true), kPdfOpenPasswordFailed);  // no security step given
+  PdfDocument refused;
+  EXPECT_EQ(PdfDocOpen(&refused, path.string(), "wrong", false, FakeSecurityOpen), -9005);
+  EXPECT_EQ(refused.file, nullptr);
+
+  gStringObjects.clear();
+  PdfDocument doc;
+  ASSERT_EQ(PdfDocOpen(&doc, path.string(), "", true, FakeSecurityOpen), kPdfOk);
+  EXPECT_EQ(PdfDocGetPageCount(&doc), 1);
+  ASSERT_TRUE(doc.info);
+  EXPECT_EQ(*doc.info->title, "(SECRET)");
+  EXPECT_EQ(*doc.info->author, "(WHO)");
+  // Each string was decrypted while its own object was current.
+  EXPECT_EQ(gStringObjects, (std::vector<int32_t>{6, 4}));
+  EXPECT_TRUE(doc.file->encrypt.empty());  // the /Encrypt text is released after the step
+
+  gStreamObjects.clear();
+  std::string dict;
+  ASSERT_EQ(PdfObjLoad(doc.file.get(), 5, &dict), kPdfOk);
+  PdfStream stream;
+  ASSERT_EQ(PdfStreamRead(&stream, dict, doc.file.get(), true), kPdfOk);
+  PdfObjPop(doc.file.get());
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(stream.data.get()), 5), "HELLO");
+  EXPECT_EQ(gStreamObjects, (std::vector<int32_t>{5}));
+  PdfDocClose(&doc);
 }
 
 }  // namespace

@@ -8,9 +8,18 @@
 namespace folvex {
 namespace {
 
+bool IsString(const std::string& v) { return !v.empty() && (v[0] == '(' || (v[0] == '<' && v.compare(0, 2, "<<") != 0)); }
+
+// Decrypts a string token for the object current now, when the file is encrypted.
+int DecryptIfString(PdfFile* file, std::string* value) {
+  if (file == nullptr || file->security == nullptr || file->decryptString == nullptr || !IsString(*value)) return kPdfOk;
+  return file->decryptString(file, value);
+}
+
 // The value at *cursor: a reference is resolved to its object's text (and
-// "N G R" consumed); otherwise the token itself.
-int TakeValue(const char** cursor, const char* end, PdfFile* file, std::string* value) {
+// "N G R" consumed); otherwise the token itself. With decrypt, a string is
+// decrypted with the key of the object it belongs to.
+int TakeValue(const char** cursor, const char* end, PdfFile* file, std::string* value, bool decrypt = false) {
   const char* start = nullptr;
   size_t n = 0;
   int32_t number = 0;
@@ -21,13 +30,14 @@ int TakeValue(const char** cursor, const char* end, PdfFile* file, std::string* 
     if (file == nullptr) return 1;
     const int64_t saved = file->input.pos;
     if (PdfObjLoad(file, number, value) != kPdfOk) return 1;
+    const int s = decrypt ? DecryptIfString(file, value) : kPdfOk;
     PdfObjPop(file);
     file->input.pos = saved;
-    return kPdfOk;
+    return s;
   }
   PdfLexNextToken(cursor, end, &start, &n);
   value->assign(start ? start : "", n);
-  return kPdfOk;
+  return decrypt ? DecryptIfString(file, value) : kPdfOk;
 }
 
 int ReadNumbers(const std::string& array, std::vector<PdfNumber>* out, int count) {
@@ -45,13 +55,13 @@ int ReadNumbers(const std::string& array, std::vector<PdfNumber>* out, int count
 }  // namespace
 
 int PdfLexReadStringTo(const char** cursor, const char* end, std::string* out, PdfFile* file) {
-  (void)file;  // decryption of strings belongs to the security layer
   if (cursor == nullptr || *cursor == nullptr || out == nullptr) return kPdfBadArgument;
   const char* start = nullptr;
   size_t n = 0;
   PdfLexNextToken(cursor, end, &start, &n);
   if (n == 0) return kPdfOk;
   out->assign(start, n);
+  if (file != nullptr && file->security != nullptr && file->decryptString != nullptr) return file->decryptString(file, out);
   return kPdfOk;
 }
 
@@ -67,7 +77,7 @@ int PdfLexFindKeyString(const char* text, const char* end, std::string_view key,
 int PdfReadStringValue(const char** cursor, const char* end, PdfBytes* out, PdfFile* file) {
   if (cursor == nullptr || *cursor == nullptr || out == nullptr) return kPdfBadArgument;
   std::string value;
-  const int s = TakeValue(cursor, end, file, &value);
+  const int s = TakeValue(cursor, end, file, &value, true);
   if (s != kPdfOk) return s;
   return PdfBytesSet(out, static_cast<uint32_t>(value.size()), value.data()) == kPdfOk ? kPdfOk : kPdfNoMemory;
 }

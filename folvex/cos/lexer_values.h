@@ -16,8 +16,8 @@ struct PdfFile;
 
 // Cuts the next token and copies it into out (the string as its token text,
 // delimiters included). 0 when there is no token (out untouched), else 0
-// with out set; strings of an encrypted file are decrypted by the security
-// layer.
+// with out set; a string of an encrypted file is decrypted through the
+// file's hook (its failure is returned).
 int PdfLexReadStringTo(const char** cursor, const char* end, std::string* out, PdfFile* file);
 // The value of key in the dictionary text, read as by PdfLexReadStringTo;
 // out is empty when the key is absent.

@@ -162,7 +162,6 @@ void PdfStreamParseDict(std::string_view dict, PdfFile* file, PdfStreamDictInfo*
 }
 
 int PdfStreamRead(PdfStream* stream, std::string_view value, PdfFile* file, bool decrypt) {
-  (void)decrypt;  // decryption comes with the security handler
   if (stream == nullptr || file == nullptr || value.empty()) return kPdfBadArgument;
   std::string loaded;
   bool popNeeded = false;
@@ -188,8 +187,13 @@ int PdfStreamRead(PdfStream* stream, std::string_view value, PdfFile* file, bool
     stream->rawFilter = std::move(info.rawFilter);
     stream->parameters = std::move(info.parameters);
   }
+  // The data is decrypted while its own object is current.
+  int status = kPdfOk;
+  if (decrypt && stream->data && file->security != nullptr && file->decryptStream != nullptr) {
+    status = file->decryptStream(file, stream);
+  }
   if (popNeeded) PdfObjPop(file);
-  return kPdfOk;
+  return status;
 }
 
 int PdfStreamNew(std::unique_ptr<PdfStream>* out, std::string_view value, PdfFile* file, bool decrypt) {

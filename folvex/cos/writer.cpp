@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "folvex/cos/document.h"
 #include "folvex/cos/file_input.h"
@@ -191,9 +192,15 @@ int PdfWriteRef(PdfWriter* writer, std::string_view key, int32_t number, int32_t
 }
 
 int PdfWriteStringValue(PdfFile* file, PdfWriter* writer, std::string_view value) {
-  (void)file;  // strings are encrypted here once the security handler exists
   if (writer == nullptr) return kPdfBadArgument;
   if (value.empty()) return kPdfOk;
+  const bool isString = value[0] == '(' || (value[0] == '<' && value.substr(0, 2) != "<<");
+  if (isString && file != nullptr && file->security != nullptr && file->encryptString != nullptr) {
+    std::string token(value);
+    const int s = file->encryptString(file, &token);
+    if (s != kPdfOk) return s;
+    return PdfWriteToken(writer, token.data(), static_cast<int64_t>(token.size()), kPdfSepLine);
+  }
   return PdfWriteToken(writer, value.data(), static_cast<int64_t>(value.size()), kPdfSepLine);
 }
 
@@ -302,7 +309,6 @@ int PdfWriteObjectHeader(PdfWriter* writer, const PdfObjRef& ref) {
 }
 
 int PdfWriteStreamBody(const PdfStream* stream, PdfWriter* writer, PdfFile* file, bool encrypt) {
-  (void)encrypt;  // stream data is encrypted here once the security handler exists
   if (stream == nullptr || writer == nullptr || file == nullptr) return kPdfBadArgument;
   const int32_t length = stream->data ? std::max<int32_t>(stream->length, 0) : 0;
   int s = PdfWriteInt(writer, "/Length", length);
@@ -330,7 +336,20 @@ int PdfWriteStreamBody(const PdfStream* stream, PdfWriter* writer, PdfFile* file
   }
   if (s == kPdfOk) s = PdfWriteToken(writer, ">>", 2, kPdfSepLine);
   if (s == kPdfOk) s = PdfWriteToken(writer, "stream", 6, kPdfSepLine);
-  if (s == kPdfOk && length > 0) s = PdfWriterWriteData(writer, stream->data.get(), static_cast<size_t>(length));
+  if (s == kPdfOk && length > 0) {
+    if (encrypt && file->security != nullptr && file->encryptStream != nullptr) {
+      // The record keeps its plain data: a copy is encrypted and written.
+      PdfStream copy;
+      copy.length = length;
+      copy.data.reset(new (std::nothrow) uint8_t[static_cast<size_t>(length)]);
+      if (!copy.data) return 1;
+      std::memcpy(copy.data.get(), stream->data.get(), static_cast<size_t>(length));
+      s = file->encryptStream(file, &copy);
+      if (s == kPdfOk) s = PdfWriterWriteData(writer, copy.data.get(), static_cast<size_t>(copy.length));
+    } else {
+      s = PdfWriterWriteData(writer, stream->data.get(), static_cast<size_t>(length));
+    }
+  }
   if (s == kPdfOk) s = PdfWriteRaw(writer, "\n");
   if (s == kPdfOk) s = PdfWriteToken(writer, "endstream", 9, kPdfSepLine);
   if (s == kPdfOk) s = PdfWriteToken(writer, "endobj", 6, kPdfSepLine);

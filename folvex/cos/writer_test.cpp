@@ -217,5 +217,35 @@ TEST(Writer, FilterParametersAndFilters) {
             "/Length 0\n/DecodeParms [ null\nnull\n]\n/Filter [ /FlateDecode ]\n>>\nstream\n\nendstream\nendobj\n");
 }
 
+int FakeEncryptString(PdfFile* file, std::string* token) {
+  *token = "<" + std::to_string(file->current.number) + ">";
+  return kPdfOk;
+}
+int FakeEncryptStream(PdfFile*, PdfStream* stream) {
+  for (int32_t i = 0; i < stream->length; ++i) stream->data[i] ^= 0x20;
+  return kPdfOk;
+}
+
+TEST(Writer, EncryptedOutputGoesThroughTheFilesHooks) {
+  PdfFile out;
+  int dummy = 0;
+  out.security = reinterpret_cast<PdfSecHandler*>(&dummy);
+  out.encryptString = FakeEncryptString;
+  out.encryptStream = FakeEncryptStream;
+  PdfStream stream;
+  stream.length = 3;
+  stream.data.reset(new uint8_t[3]{'a', 'b', 'c'});
+  EXPECT_EQ(Written([&](PdfWriter* w) {
+              PdfObjRef ref;
+              ref.number = 7;
+              PdfWriteBeginObject(&ref, w, &out);
+              PdfWriteKeyValue(&out, w, "/T", "(plain)");
+              PdfWriteKeyValue(&out, w, "/N", "/Name");
+              PdfWriteStreamBody(&stream, w, &out, true);
+            }),
+            "/T <7>\n/N /Name\n/Length 3\n>>\nstream\nABC\nendstream\nendobj\n");
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(stream.data.get()), 3), "abc");  // the record keeps its data
+}
+
 }  // namespace
 }  // namespace folvex

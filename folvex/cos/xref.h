@@ -19,7 +19,17 @@
 namespace folvex {
 
 struct PdfDocument;
+struct PdfFile;
 struct PdfSecHandler;
+
+// Installed by the security layer on the file of an encrypted document: they
+// decrypt a string token, or a stream's raw data, for the current object.
+using PdfDecryptStringHook = int (*)(PdfFile* file, std::string* token);
+using PdfDecryptStreamHook = int (*)(PdfFile* file, PdfStream* stream);
+// The same on an output file: encrypt a string token, or a stream's data (a
+// copy made for writing), for the object being written.
+using PdfEncryptStringHook = int (*)(PdfFile* file, std::string* token);
+using PdfEncryptStreamHook = int (*)(PdfFile* file, PdfStream* stream);
 
 inline constexpr uint8_t kPdfXrefInUse = 'n';
 inline constexpr uint8_t kPdfXrefFree = 'f';
@@ -74,6 +84,10 @@ struct PdfFile {
   std::string encrypt;           // the raw /Encrypt value
   PdfBytes id[2];                // the /ID strings as their token text
   PdfSecHandler* security = nullptr;
+  PdfDecryptStringHook decryptString = nullptr;
+  PdfDecryptStreamHook decryptStream = nullptr;
+  PdfEncryptStringHook encryptString = nullptr;
+  PdfEncryptStreamHook encryptStream = nullptr;
   int64_t xrefStm = 0;
   // Decoded object streams, most recently used first (a page and the objects
   // it refers to often sit in different streams).
