@@ -23,6 +23,11 @@ inline constexpr std::uint32_t kMaxJpegSide = 65'535;
 // Largest JPEG stream taken as one page.
 inline constexpr std::size_t kMaxJpegStreamBytes = 512u * 1024 * 1024;
 
+// Largest picture the OCR reads (pixels; A3 at 600 dpi is about 70
+// million). Larger pages are written without a text layer, so a page can
+// never make the engine hold a grey copy of many gigabytes.
+inline constexpr std::uint64_t kMaxOcrPixels = 300'000'000;
+
 // Pages in one file (each costs a few objects).
 inline constexpr std::size_t kMaxPages = 1'000'000;
 

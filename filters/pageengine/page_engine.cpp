@@ -84,8 +84,9 @@ std::int32_t PageEngine::AddPage(const QefcPageRecord& record) {
   const std::uint32_t dpi = record.resolution > 0 ? static_cast<std::uint32_t>(record.resolution) : kFallbackDpi;
 
   try {
-    const OcrResult ocr = TesseractLanguages(mode2_).empty() ? OcrResult{}
-                                                              : RunOcr(GreyForOcr(page), page.width, page.length, dpi);
+    const bool read_text = !TesseractLanguages(mode2_).empty() &&
+                           static_cast<std::uint64_t>(page.width) * page.length <= kMaxOcrPixels;
+    const OcrResult ocr = read_text ? RunOcr(GreyForOcr(page), page.width, page.length, dpi) : OcrResult{};
     std::vector<std::uint8_t> coded;
     if (page.kind == 1) {
       if (!EncodeG4(page, coded)) return kEngineBadArgument;
@@ -125,10 +126,14 @@ std::int32_t PageEngine::AddJpegStream(std::span<const std::uint8_t> jpeg) {
   const std::uint32_t dpi = layout.DotsPerInch() > 0 ? layout.DotsPerInch() : kFallbackDpi;
   try {
     // The stream goes into the file as it came, so it must decode whole.
+    const bool read_text = !TesseractLanguages(mode2_).empty() &&
+                           static_cast<std::uint64_t>(layout.width) * layout.height <= kMaxOcrPixels;
     std::vector<std::uint8_t> grey;
     std::uint32_t w = 0, h = 0;
-    if (!DecodeJpegGrey(jpeg, grey, w, h) || w != layout.width || h != layout.height) return kEngineBadArgument;
-    const OcrResult ocr = RunOcr(grey, w, h, dpi);
+    if (!DecodeJpegGrey(jpeg, read_text ? &grey : nullptr, w, h) || w != layout.width || h != layout.height) {
+      return kEngineBadArgument;
+    }
+    const OcrResult ocr = read_text ? RunOcr(grey, w, h, dpi) : OcrResult{};
     const std::string dict = "/Type /XObject /Subtype /Image /Width " + std::to_string(layout.width) +
                              " /Height " + std::to_string(layout.height) + " /ColorSpace " +
                              (layout.components == 1 ? "/DeviceGray" : "/DeviceRGB") +

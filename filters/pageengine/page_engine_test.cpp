@@ -10,6 +10,7 @@
 #include "filters/pageengine/engine_test_support.h"
 #include "filters/pageengine/page_images.h"
 #include "filters/pageengine/qefc.h"
+#include "filters/zelfpack/jpeg_layout.h"
 
 namespace vd::pageengine {
 namespace {
@@ -275,35 +276,57 @@ TEST(PageEngine, AFullDiskFailsTheFileAndKeepsTheOldOne) {
 }
 
 TEST(PageEngine, DamagedJpegStreamsNeverHarmTheFile) {
-  ScratchDir dir;
-  const std::string pdf = dir.Path("mutated.pdf");
   const auto grey = testing::GreyPage(96, 64);
   std::vector<std::uint8_t> jpeg;
   ASSERT_TRUE(EncodePageJpeg({grey, 96, 64, 96, 2}, 150, 75, jpeg));
-  PageEngine engine;
-  engine.SetMode(2, 2);  // text layer on: every accepted stream is decoded for the OCR
-  int ocr_calls = 0;
-  engine.SetOcr([&](std::span<const std::uint8_t>, std::uint32_t, std::uint32_t, std::uint32_t, std::string_view) {
-    ++ocr_calls;
-    return OcrResult{true, {}};
-  });
-  ASSERT_EQ(engine.Open(pdf), 0);
-  int accepted = 0;
-  // Cut at every length, and every byte flipped in turn.
-  for (std::size_t n = 0; n < jpeg.size(); n += 7) {
-    std::vector<std::uint8_t> cut(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(n));
-    if (!cut.empty() && engine.AddJpegStream(cut) == 0) ++accepted;
+  // With the text layer on a stream is decoded for the OCR; with it off it
+  // is only checked, a line at a time. Either way a damaged one is refused.
+  for (const std::uint32_t mode2 : {2u, 0x80000002u}) {
+    SCOPED_TRACE(mode2);
+    ScratchDir dir;
+    const std::string pdf = dir.Path("mutated.pdf");
+    PageEngine engine;
+    engine.SetMode(2, static_cast<std::int32_t>(mode2));
+    int ocr_calls = 0;
+    engine.SetOcr([&](std::span<const std::uint8_t>, std::uint32_t, std::uint32_t, std::uint32_t, std::string_view) {
+      ++ocr_calls;
+      return OcrResult{true, {}};
+    });
+    ASSERT_EQ(engine.Open(pdf), 0);
+    int accepted = 0;
+    // Cut at every seventh length, and every third byte flipped in turn.
+    for (std::size_t n = 1; n < jpeg.size(); n += 7) {
+      const std::vector<std::uint8_t> cut(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(n));
+      if (engine.AddJpegStream(cut) == 0) ++accepted;
+    }
+    EXPECT_EQ(accepted, 0) << "a stream cut short is refused";
+    for (std::size_t i = 0; i < jpeg.size(); i += 3) {
+      auto flipped = jpeg;
+      flipped[i] ^= 0xA5;
+      if (engine.AddJpegStream(flipped) == 0) ++accepted;
+    }
+    // A frame that claims 60,000 x 60,000 pixels over the data of a small
+    // picture: refused at the first missing line, nothing of its size held.
+    auto huge = jpeg;
+    zelfpack::JpegLayout layout;
+    ASSERT_TRUE(zelfpack::ParseJpegLayout(jpeg, layout));
+    for (std::size_t i = 0; i + 9 < huge.size(); ++i) {
+      if (huge[i] == 0xFF && huge[i + 1] == 0xC0) {  // SOF0: length, precision, height, width
+        huge[i + 5] = huge[i + 7] = 0xEA;
+        huge[i + 6] = huge[i + 8] = 0x60;
+        break;
+      }
+    }
+    zelfpack::JpegLayout huge_layout;
+    ASSERT_TRUE(zelfpack::ParseJpegLayout(huge, huge_layout));
+    ASSERT_EQ(huge_layout.width, 60'000u);
+    EXPECT_LT(engine.AddJpegStream(huge), 0);
+    ASSERT_EQ(engine.AddJpegStream(jpeg), 0);
+    ASSERT_EQ(engine.Close(), 0);
+    EXPECT_TRUE(QpdfAccepts(pdf)) << testing::RunTool({"qpdf", "--check", pdf}).output;
+    EXPECT_EQ(testing::ReadMeta(pdf).pages, accepted + 1);
+    EXPECT_EQ(ocr_calls, mode2 == 2 ? accepted + 1 : 0);
   }
-  for (std::size_t i = 0; i < jpeg.size(); i += 3) {
-    auto flipped = jpeg;
-    flipped[i] ^= 0xA5;
-    if (engine.AddJpegStream(flipped) == 0) ++accepted;
-  }
-  ASSERT_EQ(engine.AddJpegStream(jpeg), 0);
-  ASSERT_EQ(engine.Close(), 0);
-  EXPECT_TRUE(QpdfAccepts(pdf)) << testing::RunTool({"qpdf", "--check", pdf}).output;
-  EXPECT_EQ(testing::ReadMeta(pdf).pages, accepted + 1);
-  EXPECT_GE(ocr_calls, 1);
 }
 
 TEST(PageEngine, CallSurfaceInItsOrder) {

@@ -2,6 +2,7 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <new>
 
 #include <jpeglib.h>
 
@@ -111,8 +112,19 @@ struct ErrorManager {
 }
 void IgnoreMessage(j_common_ptr) {}
 
-// C-style: nothing with a destructor lives across setjmp. `out` is sized
-// before the first scan line is read, from the checked frame size.
+// A warning (corrupt or missing data) ends the decoding at once: the stream
+// is damaged either way, and a stream that claims a huge frame over a few
+// bytes of data must not be decoded to its end on made-up data.
+void StopAtWarning(j_common_ptr cinfo, int level) {
+  if (level < 0) {
+    cinfo->err->num_warnings++;
+    std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
+  }
+}
+
+// C-style: nothing with a destructor lives across setjmp. `out` (when
+// given) is sized before the first line is read, from the checked frame
+// size; without it the lines go to one line of libjpeg's own memory.
 bool DecodeWithLibjpeg(std::span<const std::uint8_t> jpeg, std::vector<std::uint8_t>* out,
                        std::uint32_t* width, std::uint32_t* length) {
   jpeg_decompress_struct cinfo;
@@ -120,6 +132,7 @@ bool DecodeWithLibjpeg(std::span<const std::uint8_t> jpeg, std::vector<std::uint
   cinfo.err = jpeg_std_error(&err.pub);
   err.pub.error_exit = OnJpegError;
   err.pub.output_message = IgnoreMessage;
+  err.pub.emit_message = StopAtWarning;
   if (setjmp(err.jump) != 0) {
     jpeg_destroy_decompress(&cinfo);
     return false;
@@ -127,7 +140,7 @@ bool DecodeWithLibjpeg(std::span<const std::uint8_t> jpeg, std::vector<std::uint
   jpeg_create_decompress(&cinfo);
   jpeg_mem_src(&cinfo, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
   if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK || cinfo.image_width == 0 || cinfo.image_height == 0 ||
-      static_cast<std::uint64_t>(cinfo.image_width) * cinfo.image_height > kMaxPageBytes) {
+      (out != nullptr && static_cast<std::uint64_t>(cinfo.image_width) * cinfo.image_height > kMaxOcrPixels)) {
     jpeg_destroy_decompress(&cinfo);
     return false;
   }
@@ -135,9 +148,16 @@ bool DecodeWithLibjpeg(std::span<const std::uint8_t> jpeg, std::vector<std::uint
   jpeg_start_decompress(&cinfo);
   *width = cinfo.output_width;
   *length = cinfo.output_height;
-  out->resize(static_cast<std::size_t>(cinfo.output_width) * cinfo.output_height);
+  JSAMPARRAY scratch = nullptr;
+  if (out != nullptr) {
+    out->resize(static_cast<std::size_t>(cinfo.output_width) * cinfo.output_height);
+  } else {
+    scratch = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, cinfo.output_width, 1);
+  }
   while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW row = out->data() + static_cast<std::size_t>(cinfo.output_scanline) * cinfo.output_width;
+    JSAMPROW row = out != nullptr
+                       ? out->data() + static_cast<std::size_t>(cinfo.output_scanline) * cinfo.output_width
+                       : scratch[0];
     jpeg_read_scanlines(&cinfo, &row, 1);
   }
   jpeg_finish_decompress(&cinfo);
@@ -150,21 +170,19 @@ bool DecodeWithLibjpeg(std::span<const std::uint8_t> jpeg, std::vector<std::uint
 
 }  // namespace
 
-bool DecodeJpegGrey(std::span<const std::uint8_t> jpeg, std::vector<std::uint8_t>& out, std::uint32_t& width,
+bool DecodeJpegGrey(std::span<const std::uint8_t> jpeg, std::vector<std::uint8_t>* out, std::uint32_t& width,
                     std::uint32_t& length) {
-  out.clear();
+  if (out != nullptr) out->clear();
   width = length = 0;
   if (jpeg.empty() || jpeg.size() > kMaxJpegStreamBytes) return false;
+  bool ok = false;
   try {
-    if (!DecodeWithLibjpeg(jpeg, &out, &width, &length)) {
-      out.clear();
-      return false;
-    }
+    ok = DecodeWithLibjpeg(jpeg, out, &width, &length);
   } catch (const std::bad_alloc&) {
-    out.clear();
-    return false;
+    ok = false;
   }
-  return true;
+  if (!ok && out != nullptr) out->clear();
+  return ok;
 }
 
 }  // namespace vd::pageengine
