@@ -61,8 +61,9 @@ const PdfColorSpace* FindCie(const PdfColorSpace* cs, int32_t family) {
   return nullptr;
 }
 
-// Components a colour of the space has; 0 when unknown.
-size_t ComponentCount(const PdfColorSpace& cs) {
+}  // namespace
+
+size_t PdfColorSpaceComponents(const PdfColorSpace& cs) {
   switch (cs.family) {
     case kPdfCsDeviceGray: case kPdfCsCalGray: case kPdfCsSeparation: case kPdfCsIndexed:
       return 1;
@@ -84,6 +85,8 @@ size_t ComponentCount(const PdfColorSpace& cs) {
   }
 }
 
+namespace {
+
 bool SpaceToRgb(const PdfColorSpace* cs, std::span<float> v, int depth);
 
 // A tint transform and its alternate space; the inputs stay for the
@@ -104,7 +107,7 @@ bool IndexedToRgb(const PdfColorSpace& cs, std::span<float> v, int depth) {
   const PdfIndexed* idx = cs.indexed.get();
   if (!idx || !idx->base || !idx->lookup || idx->hival < 0) return false;
   const PdfColorSpace& base = *idx->base;
-  const size_t n = ComponentCount(base);
+  const size_t n = PdfColorSpaceComponents(base);
   if (n == 0 || base.family == kPdfCsIndexed) return false;
   float index = std::isnan(v[0]) ? 0.0f : std::clamp(v[0], 0.0f, static_cast<float>(idx->hival));
   const auto entry = static_cast<size_t>(index);
@@ -164,7 +167,7 @@ bool SpaceToRgb(const PdfColorSpace* cs, std::span<float> v, int depth) {
       }
       return true;
     case kPdfCsDeviceN: {
-      const size_t n = ComponentCount(*cs);
+      const size_t n = PdfColorSpaceComponents(*cs);
       if (!cs->deviceN || n == 0 || n > v.size()) return false;
       std::vector<float> inputs(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(n));
       TintToRgb(cs->deviceN->function, cs->deviceN->alternate.get(), inputs, v.first(4), depth);

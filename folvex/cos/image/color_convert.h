@@ -69,6 +69,10 @@ int PdfColorSeparationPalette(const PdfColorSpace& separation, std::span<const u
 int PdfColorDeviceNPalette(const PdfColorSpace& deviceN, std::span<const uint8_t> lookup, int32_t hival,
                            std::span<vd::dib::RGBQUAD> palette);
 
+// Components a colour of the space has (an ICCBased space by its alternate);
+// 0 when unknown.
+size_t PdfColorSpaceComponents(const PdfColorSpace& cs);
+
 // The number of "/" characters in a text (the colorants of a DeviceN name list).
 int32_t PdfCountNames(std::string_view text);
 inline int16_t PdfMinShort(int16_t a, int16_t b) { return a < b ? a : b; }
