@@ -1,0 +1,115 @@
+#include "vorta3/services/scanner/scanner_dialog.h"
+
+#include "vorta3/services/kit/kit_facade.h"
+#include "vorta3/services/scanner/driver_tags.h"
+
+namespace {
+
+PIXM_SETTINGS& PreviewSettings() {
+  static PIXM_SETTINGS settings = nullptr;
+  return settings;
+}
+
+bool& DialogOpen() {
+  static bool open = false;
+  return open;
+}
+
+enum : uint32_t { kSettingsZoom = 4096, kSettingsBilevelOption = 4098, kSettingsSmoothOption = 4100 };
+
+int32_t Begin(PIXM_PAGE page) {
+  PIXM_SETTINGS& settings = PreviewSettings();
+  if (settings) {
+    PixmSettingsFree(settings);
+    settings = nullptr;
+  }
+  if (const pix_status s = PixmSettingsNew(&settings, 1); s < 0) {
+    settings = nullptr;
+    return s;
+  }
+  if (const pix_status s = PixmSettingsSet(settings, kSettingsZoom, 0, 0, 0); s < 0) {
+    PixmSettingsFree(settings);
+    settings = nullptr;
+    return s;
+  }
+  intptr_t samples = 0, bits = 0;
+  VorPixmPageGet(page, TAG_SAMPLESPERPIXEL, &samples);
+  VorPixmPageGet(page, TAG_BITSPERSAMPLE, &bits);
+  // 1-bit pages shrink to grey; grey and colour pages shrink smoothly.
+  if (samples == 1 && bits == 1)
+    VorPixmSettingsSet(settings, kSettingsBilevelOption, 0, 4, 0);
+  else
+    VorPixmSettingsSet(settings, kSettingsSmoothOption, 0, 80, 0);
+  return 0;
+}
+
+int32_t Query(uint16_t tag, void* data, PIXM_PAGE page) {
+  if (!data) return PIX_ERR_PARAM;
+  intptr_t value = 0;
+  switch (tag) {
+    case TAG_IMAGEWIDTH:
+    case TAG_IMAGELENGTH:
+      if (const pix_status s = PixmPageGet(page, tag, &value); s < 0) return s;
+      *static_cast<int32_t*>(data) = static_cast<int32_t>(value);
+      return 0;
+    case TAG_XRESOLUTION:
+    case TAG_YRESOLUTION: {
+      if (const pix_status s = PixmPageGet(page, tag, &value); s < 0) return s;
+      auto* r = static_cast<PixRational*>(data);
+      r->numerator = static_cast<int32_t>(value & 0xFFFF);
+      r->denominator = static_cast<int32_t>((value >> 16) & 0xFFFF);
+      return 0;
+    }
+    default:
+      return PIX_ERR_TAG_UNKNOWN;
+  }
+}
+
+}  // namespace
+
+int32_t DrvDialogPaintCallback(uint32_t request, void* data, PIXM_PAGE page) {
+  const uint16_t what = static_cast<uint16_t>(request & 0xFFFF);
+  const uint16_t tag = static_cast<uint16_t>(request >> 16);
+  PIXM_SETTINGS& settings = PreviewSettings();
+  switch (what) {
+    case 1:
+      return page ? Begin(page) : kPreviewNoPage;
+    case 2: {
+      if (!settings) return 0;
+      const pix_status s = PixmSettingsFree(settings);
+      settings = nullptr;
+      return s;
+    }
+    case 3:
+      return page ? Query(tag, data, page) : kPreviewNoPage;
+    case 4:
+      if (!page || !settings) return kPreviewNoPage;
+      if (!data) return PIX_ERR_PARAM;
+      return PixmSettingsSet(settings, tag, 0, *static_cast<const intptr_t*>(data), 0);
+    case 5: {
+      if (!page || !settings) return kPreviewNoPage;
+      const auto* record = static_cast<const PreviewPaintRecord*>(data);
+      if (!record || !record->surface) return PIX_ERR_PARAM;
+      return PixmRectPaint(record->surface, page, settings, 0, &record->dest, &record->clip, nullptr, 0,
+                           PIXM_PAINT_RECT, 0, nullptr);
+    }
+    default:
+      return kPreviewUnknownRequest;
+  }
+}
+
+pix_status ShowScannerDialog(const void* owner, PIXM_PAGE page) {
+  PixDrvHandle& scanner = vd::services::ScannerDriverHandle();
+  DialogOpen() = true;
+  if (page) {
+    using Callback = int32_t (*)(uint32_t, void*, PIXM_PAGE);
+    const Callback callback = &DrvDialogPaintCallback;
+    VorPixDrvSend(&scanner, PIXMSG_DRVPREVIEW, reinterpret_cast<intptr_t>(callback),
+                  reinterpret_cast<intptr_t>(page));
+  }
+  const pix_status s = VorPixDrvSetDialog(&scanner, reinterpret_cast<intptr_t>(owner), 14, owner);
+  DialogOpen() = false;
+  return s;
+}
+
+bool IsScannerDialogOpen() { return DialogOpen(); }
