@@ -194,6 +194,24 @@ pix_status ResetMultiStream() {
   return TagSetLong(Scanner(), TAG_BACKSTREAMS, 1);
 }
 
+pix_status SetMultiStream(const MultiStreamSetting& m) {
+  const PixDrvHandle& d = Scanner();
+  const bool second = m.Use[1] != 0, back_second = m.Use[3] != 0;
+  TagSetLong(d, TAG_FRONTSTREAMS, second ? 2 : 1);
+  TagSetLong(d, TAG_BACKSTREAMS, back_second ? 2 : 1);
+  const auto stream = [&](int16_t number, std::size_t at) {
+    TagSetLong(d, TAG_STREAM, number);
+    SetCurrentImageType(m.Mode[at]);
+    SetCurrentResolution(m.Dpi[at]);
+    SetCurrentDropOut(m.Drop[at], m.Drop_RGB[at], m.Drop_RANGE[at]);
+  };
+  stream(1, 0);
+  if (second) stream(2, 1);
+  stream(-1, 2);
+  if (back_second) stream(-2, 3);
+  return TagSetLong(d, TAG_STREAM, 1);
+}
+
 pix_status SetStreamCompression(int compression, int jpeg_quality) {
   const PixDrvHandle& d = Scanner();
   const auto primary = [&](int16_t stream) {

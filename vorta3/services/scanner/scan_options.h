@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "imagingkit/pixkit.h"
+#include "vorta3/settings/jobfile/job_records.h"
 
 struct ScanOptions {
   intptr_t scan_type = 0;
@@ -45,6 +46,10 @@ std::string GetImageTypeName(uint16_t code, bool short_form);
 // Multi-stream: one stream per side; the tag record of one stream; images
 // of one sheet.
 pix_status ResetMultiStream();
+// The streams of the multi-stream settings: front and back counts, then each
+// stream in use gets its image type, resolution and drop-out; stream 1 is
+// selected afterwards (the status of that selection).
+pix_status SetMultiStream(const MultiStreamSetting& settings);
 pix_status SetStreamCompression(int compression, int jpeg_quality);
 pix_status SetStreamTag1883(intptr_t value, int16_t stream, const char* text);
 int NextPageNumberForScanType(int use_second_stream, int use_back_second_stream);

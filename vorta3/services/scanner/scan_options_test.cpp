@@ -155,6 +155,39 @@ TEST_P(OptionsOn, MakerCapabilities) {
   EXPECT_EQ(Tag(TAG_STREAM), 1);
 }
 
+// Each stream in use takes its own image type, resolution and drop-out; the
+// others keep theirs.
+TEST_P(OptionsOn, MultiStreamSettingsPerStream) {
+  if (!IsSim()) GTEST_SKIP() << "streams are the maker's";
+  MultiStreamSetting m;
+  m.Use = {1, 1, 1, 0};
+  m.Mode = {0x3800, 0x1100, 0x1800, 0x1101};
+  m.Dpi = {300, 200, 150, 100};
+  m.Drop = {0, 0, 4, 6};
+  m.Drop_RGB = {255, 255, 0x00FF00, 255};
+  m.Drop_RANGE = {16, 16, 30, 16};
+  ASSERT_GE(SetMultiStream(m), 0);
+  EXPECT_EQ(Tag(TAG_STREAM), 1);
+  EXPECT_EQ(Tag(TAG_FRONTSTREAMS), 2);
+  EXPECT_EQ(Tag(TAG_BACKSTREAMS), 1);
+  struct Expect {
+    intptr_t stream, samples, bits, dpi, dropout;
+  };
+  const Expect expect[] = {{1, 3, 8, 300, 0}, {2, 1, 1, 200, 0}, {-1, 1, 8, 150, 4}};
+  for (const Expect& e : expect) {
+    SCOPED_TRACE(e.stream);
+    Set(TAG_STREAM, e.stream);
+    EXPECT_EQ(Tag(TAG_SAMPLESPERPIXEL), e.samples);
+    EXPECT_EQ(Tag(TAG_BITSPERSAMPLE), e.bits);
+    EXPECT_EQ(Tag(TAG_XRESOLUTION), e.dpi);
+    EXPECT_EQ(GetCurrentDropOut(ScannerDriverHandle()), e.dropout);
+  }
+  Set(TAG_STREAM, -1);
+  EXPECT_EQ(Tag(TAG_CUSTOMDROPCOLOR), 0x00FF00);
+  Set(TAG_STREAM, -2);
+  EXPECT_NE(Tag(TAG_XRESOLUTION), 100) << "the unused fourth stream keeps its own values";
+}
+
 struct Boxes : MessageBoxPort {
   int Show(WindowRef, std::string_view, std::string_view, unsigned) override {
     ++shown;
