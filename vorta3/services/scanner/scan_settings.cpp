@@ -132,10 +132,9 @@ pix_status SetCurrentResolution(int dpi) {
 
 uint16_t GetCurrentDropOut(const PixDrvHandle& driver) {
   intptr_t dropout = 0;
-  const pix_status s1 = TagGetLong(driver, TAG_DROPOUT, dropout);
-  if (s1 >= 0 && dropout != 0) return static_cast<uint16_t>(dropout);
+  if (TagGetLong(driver, TAG_DROPOUT, dropout) >= 0 && dropout != 0) return static_cast<uint16_t>(dropout);
   intptr_t enhance = 0;
-  if (TagGetLong(driver, TAG_ZEL_COLOR_ENHANCE, enhance) < 0) return s1 >= 0 ? 0 : 0;
+  if (TagGetLong(driver, TAG_ZEL_COLOR_ENHANCE, enhance) < 0) return 0;
   return static_cast<uint16_t>(enhance >= 1 && enhance <= 4 ? enhance + 4 : enhance);
 }
 
