@@ -133,7 +133,7 @@ TEST_P(SettingsOn, SeparationModesAndMakerTagGate) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
-    GetPxnScanner().SetSpecialScanner(c.special ? kSimName : "Kofax VRS Scanner");
+    GetPxnScanner().SetSpecialScanner(c.special ? kSimName : "Another Scanner");
     EXPECT_EQ(SetAutoNewFile(c.mode), 0);
     EXPECT_EQ(Tag(TAG_ZEL_AUTONEWFILE), c.auto_new);
     EXPECT_EQ(Tag(TAG_SEPARATION5314), c.sheet);
@@ -146,7 +146,7 @@ TEST_P(SettingsOn, SeparationModesAndMakerTagGate) {
       EXPECT_EQ(mode, c.listed_mode);
     }
   }
-  GetPxnScanner().SetSpecialScanner("Kofax VRS Scanner");
+  GetPxnScanner().SetSpecialScanner("Another Scanner");
 
   // Drop-out codes 1-4 are tag 1410, 5-8 colour enhancement; 4 and 8 carry
   // the custom colour.

@@ -50,7 +50,7 @@ class ScannerFixture : public ::testing::Test {
       return std::vector<PxnEntry>{{kSimName, kSimDriver}, {kSaneName, kSaneDriver}};
     });
     GetPxnScanner().ClearRequest();
-    GetPxnScanner().SetSpecialScanner("Kofax VRS Scanner");
+    GetPxnScanner().SetSpecialScanner("Another Scanner");
     SetScannerChoice({});
     SetBarcodeSupportNotice({});
   }
