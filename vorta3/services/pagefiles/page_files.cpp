@@ -47,10 +47,13 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
 struct DriverOwner {
   PixDrvHandle handle{};
   bool pipe = false;
+  // A pipe loaded from a pipe string goes as a whole (its head included).
   ~DriverOwner() {
     if (!handle.entry) return;
-    if (pipe) VorPixDrvUnloadPipe(&handle);
-    VorPixDrvUnload(&handle);
+    if (pipe)
+      VorPixDrvUnloadPipe(&handle);
+    else
+      VorPixDrvUnload(&handle);
   }
 };
 
