@@ -9,6 +9,7 @@
 #include "filters/common/filter_log.h"
 #include "filters/crashreport/crash_report.h"
 #include "filters/lumbra/lumbra_limits.h"
+#include "filters/pageengine/qefc.h"
 
 namespace vd::lumbra {
 namespace {
@@ -32,9 +33,16 @@ pix_status MapSystemError(int rc) {
   }
 }
 
+// Objects still alive when the module is unloaded are closed and freed then;
+// the page engine they close through and the log they write to are made
+// first, so they are destroyed after this.
 struct LiveObjects {
   std::mutex mutex;
   std::set<CLumbra*> objects;
+  LiveObjects() {
+    (void)pageengine::ProcessEngine();
+    (void)Log();
+  }
   ~LiveObjects() {
     for (CLumbra* o : objects) delete o;
   }

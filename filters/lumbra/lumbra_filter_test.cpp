@@ -3,6 +3,8 @@
 #include "filters/lumbra/lumbra_filter.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -300,6 +302,23 @@ TEST_F(LumbraTest, AnOutputThatCannotBeOpenedFailsEveryPage) {
   EXPECT_EQ(Tag(TAG_QEF_ERROR), -1);
   Finish();
   EXPECT_TRUE(dir_.List().empty());
+}
+
+TEST_F(LumbraTest, AProcessEndingWithTheDriverLoadedCompletesTheFile) {
+  // The module's unload closes what is still open; a child process scans a
+  // page and ends without ending the driver.
+  const Page p = Bilevel(64, 16, 0, 10);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    Scan(p);
+    std::exit(Tag(TAG_QEF_ERROR) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(QpdfAccepts(pdf_));
+  EXPECT_EQ(pageengine::testing::ReadMeta(pdf_).pages, 1);
 }
 
 TEST_F(LumbraTest, AFileIsCompleteOnlyWhenTheDriverEnds) {

@@ -6,17 +6,26 @@
 
 namespace vd::pageengine {
 
-PageEngine& ProcessEngine() {
-  static PageEngine engine;
-  return engine;
-}
-
 namespace {
 
-std::mutex& EngineMutex() {
-  static std::mutex mutex;
-  return mutex;
+// The engine and its lock are made together, on first use.
+struct ProcessState {
+  std::mutex mutex;
+  PageEngine engine;
+};
+
+ProcessState& State() {
+  static ProcessState state;
+  return state;
 }
+
+std::mutex& EngineMutex() { return State().mutex; }
+
+}  // namespace
+
+PageEngine& ProcessEngine() { return State().engine; }
+
+namespace {
 
 // No exception leaves the C surface: it becomes a refusal.
 template <typename Call>

@@ -40,6 +40,8 @@ std::int32_t QEFC_addimage(const void* image, std::int32_t reserved);
 }  // extern "C"
 
 namespace vd::pageengine {
-// The process's engine behind the C surface (tests set its OCR).
+// The process's engine behind the C surface (tests set its OCR). A caller
+// that closes files from its own static destructors calls this first, so
+// the engine is made before, and outlives, the caller's statics.
 PageEngine& ProcessEngine();
 }  // namespace vd::pageengine
