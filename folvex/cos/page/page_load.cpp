@@ -1,0 +1,221 @@
+// Loading a page's halves on demand and counting their users.
+#include "folvex/cos/page/page_load.h"
+
+#include "folvex/cos/document.h"
+#include "folvex/cos/page/dict_walk.h"
+#include "folvex/cos/security/sec_handler.h"
+#include "folvex/cos/stream_object.h"
+
+namespace folvex {
+namespace {
+
+// Keys the page tree already read into the page record, or that the
+// contents half reads.
+bool ReadElsewhere(std::string_view key) {
+  static constexpr std::string_view kKeys[] = {"/Type",   "/MediaBox", "/CropBox",  "/Rotate",         "/Hid",
+                                               "/Dur",    "/Trans",    "/Contents", "/Resources"};
+  for (const std::string_view k : kKeys) {
+    if (key == k) return true;
+  }
+  return false;
+}
+
+void ReadBox(PdfFile* file, const page::DictValue& value, std::array<PdfNumber, 4>* box) {
+  std::string text;
+  PdfObjRef from;
+  if (!page::ResolveValue(file, value, &text, &from)) return;
+  const char* p = text.data();
+  if (PdfLexReadRectNumbers(&p, text.size(), box->data()) != 0) *box = {};
+}
+
+void LoadDictionaryHalf(PdfFile* file, const PdfPage& page, PdfResourceStore* store, PdfPageContent* content) {
+  page::ForEachEntry(page.dictText, [&](std::string_view key, const page::DictValue& value) {
+    if (key == "/ArtBox") {
+      ReadBox(file, value, &content->artBox);
+    } else if (key == "/TrimBox") {
+      ReadBox(file, value, &content->trimBox);
+    } else if (key == "/BleedBox") {
+      ReadBox(file, value, &content->bleedBox);
+    } else if (key == "/PZ") {
+      std::string text;
+      PdfObjRef from;
+      if (page::ResolveValue(file, value, &text, &from)) {
+        const char* p = text.data();
+        PdfLexReadNumber(&p, text.data() + text.size(), &content->pz);
+      }
+    } else if (key == "/StructParents") {
+      std::string text;
+      PdfObjRef from;
+      if (page::ResolveValue(file, value, &text, &from) && !text.empty() &&
+          (PdfLexClass(text[0]) & (kLexDigit | kLexSign))) {
+        const char* p = text.data();
+        content->structParents = PdfLexReadInt(&p, text.data() + text.size());
+      }
+    } else if (key == "/Parent") {
+      if (value.isRef) {
+        content->parentRef = value.ref;
+        content->parentRef.offset = static_cast<int32_t>(PdfXrefGetOffset(file, value.ref.number));
+      }
+    } else if (key == "/LastModified") {
+      std::string text;
+      PdfObjRef from = page.ref;
+      if (page::ResolveValue(file, value, &text, &from)) {
+        text = PdfDecryptValueStrings(file, text, from);
+        // "()" and "<>" are no date.
+        if (text.size() > 2 && text[1] != ')' && text[1] != '>') content->lastModified = std::move(text);
+      }
+    } else if (!ReadElsewhere(key)) {
+      PdfPassThrough kept;
+      PdfPassThroughRead(file, value.text, page.ref, &kept);
+      content->kept.emplace_back(std::string(key), std::move(kept));
+    }
+    return true;
+  });
+  // The resources the page uses: its own, or those it inherits.
+  if (!page.resources.empty()) PdfResourcesRead(page.resources, page.ref, file, store, &content->resources);
+  content->dictionaryLoaded = true;
+}
+
+// The objects a /Contents value lists: a stream, an array of streams, or
+// (once) arrays whose elements are the streams.
+std::vector<PdfObjRef> ContentRefs(PdfFile* file, const page::DictValue& value) {
+  std::vector<PdfObjRef> refs;
+  if (value.isRef) {
+    refs.push_back(value.ref);
+  } else if (!value.text.empty() && value.text[0] == '[') {
+    refs = PdfFindReferences(value.text, false);
+  }
+  std::vector<PdfObjRef> joined;
+  for (const PdfObjRef& r : refs) {
+    std::string text;
+    PdfObjRef from;
+    page::DictValue element;
+    element.isRef = true;
+    element.ref = r;
+    if (!page::ResolveValue(file, element, &text, &from) || text.empty() || text[0] != '[') return refs;
+    for (const PdfObjRef& inner : PdfFindReferences(text, false)) joined.push_back(inner);
+  }
+  return refs.empty() ? refs : joined;
+}
+
+void LoadContentsHalf(PdfFile* file, const PdfPage& page, PdfPageContent* content) {
+  content->contentsLoaded = true;
+  page::DictValue contents;
+  bool found = false;
+  page::ForEachEntry(page.dictText, [&](std::string_view key, const page::DictValue& value) {
+    if (key != "/Contents") return true;
+    contents = value;
+    found = true;
+    return false;
+  });
+  if (!found) return;
+  for (const PdfObjRef& r : ContentRefs(file, contents)) {
+    if (content->contents.size() >= limits::kMaxContentStreams) break;
+    PdfContentsNode node;
+    node.ref = r;
+    node.ref.generation = 0;
+    node.ref.offset = static_cast<int32_t>(PdfXrefGetOffset(file, r.number));
+    node.stream = std::make_unique<PdfStream>();
+    const int64_t saved = file->input.pos;
+    std::string text;
+    if (PdfObjLoad(file, r.number, &text) == kPdfOk) {
+      if (text.rfind("<<", 0) == 0 && !file->currentInObjStm &&
+          (PdfStreamRead(node.stream.get(), text, file, true) != kPdfOk ||
+           PdfSecDecryptStream(file, node.stream.get()) != kPdfOk)) {
+        *node.stream = PdfStream{};
+      }
+      PdfObjPop(file);
+    }
+    file->input.pos = saved;
+    content->contents.push_back(std::move(node));
+  }
+}
+
+}  // namespace
+
+int PdfPageLoad(PdfDocument* doc, int32_t index, bool loadContents, bool loadDictionary, PdfResourceStore* store,
+                PdfPageContent* content) {
+  if (doc == nullptr || !doc->catalog || !doc->file || store == nullptr || content == nullptr || index < 0 ||
+      index >= static_cast<int32_t>(doc->catalog->pages.items.size()) || !doc->catalog->pages.items[index]) {
+    return -1;
+  }
+  const PdfPage& page = *doc->catalog->pages.items[static_cast<size_t>(index)];
+  if (page.dictText.empty()) return kPdfOk;
+  // The file layer keeps one current object, one saved-object stack and one
+  // object-stream cache per document: one reader at a time.
+  std::lock_guard<std::mutex> hold(doc->lock);
+  PdfFile* file = doc->file.get();
+  if (loadDictionary && !content->dictionaryLoaded) LoadDictionaryHalf(file, page, store, content);
+  if (loadContents && !content->contentsLoaded) LoadContentsHalf(file, page, content);
+  return kPdfOk;
+}
+
+PdfPageCache::PdfPageCache(PdfDocument* doc) : doc_(doc) {
+  const size_t count = doc && doc->catalog ? doc->catalog->pages.items.size() : 0;
+  slots_.reserve(count);
+  for (size_t i = 0; i < count; ++i) slots_.push_back(std::make_unique<Slot>());
+}
+
+PdfPageCache::~PdfPageCache() {
+  for (auto& slot : slots_) Unload(slot.get());
+}
+
+int PdfPageCache::Check(int32_t index) const {
+  if (doc_ == nullptr) return kPdfPageNoDocument;
+  if (!doc_->catalog) return kPdfPageNoCatalog;
+  if (slots_.empty() && doc_->catalog->pages.items.empty()) return kPdfPageNoPageList;
+  if (index < 0 || static_cast<size_t>(index) >= slots_.size()) return kPdfPageBadIndex;
+  if (!doc_->catalog->pages.items[static_cast<size_t>(index)]) return kPdfPageNoRecord;
+  return kPdfOk;
+}
+
+void PdfPageCache::Unload(Slot* slot) {
+  if (!slot->content) return;
+  if (slot->content->resources) store_.Release(PdfResourcesSharedRecords(*slot->content->resources));
+  slot->content.reset();
+}
+
+int PdfPageCache::Acquire(int32_t index, const PdfPageContent** out) {
+  const int status = Check(index);
+  if (status != kPdfOk) return status;
+  Slot& slot = *slots_[static_cast<size_t>(index)];
+  std::lock_guard<std::recursive_mutex> hold(slot.lock);
+  if (!slot.content) slot.content = std::make_unique<PdfPageContent>();
+  if (!slot.content->dictionaryLoaded || !slot.content->contentsLoaded) {
+    PdfPageLoad(doc_, index, true, true, &store_, slot.content.get());
+  }
+  slot.useCount.fetch_add(1);
+  if (out != nullptr) *out = slot.content.get();
+  return kPdfOk;
+}
+
+int PdfPageCache::Release(int32_t index) {
+  const int status = Check(index);
+  if (status != kPdfOk) return status;
+  Slot& slot = *slots_[static_cast<size_t>(index)];
+  std::lock_guard<std::recursive_mutex> hold(slot.lock);
+  // A release without an acquire drops nothing (the count never goes below 0).
+  if (slot.useCount.load() <= 0) return kPdfOk;
+  if (slot.useCount.fetch_sub(1) == 1 && !slot.keepLoaded) Unload(&slot);
+  return kPdfOk;
+}
+
+void PdfPageCache::KeepLoaded(int32_t index) {
+  if (Check(index) != kPdfOk) return;
+  Slot& slot = *slots_[static_cast<size_t>(index)];
+  std::lock_guard<std::recursive_mutex> hold(slot.lock);
+  slot.keepLoaded = true;
+}
+
+int32_t PdfPageCache::UseCount(int32_t index) const {
+  return Check(index) == kPdfOk ? slots_[static_cast<size_t>(index)]->useCount.load() : 0;
+}
+
+bool PdfPageCache::IsLoaded(int32_t index) const {
+  if (Check(index) != kPdfOk) return false;
+  Slot& slot = *slots_[static_cast<size_t>(index)];
+  std::lock_guard<std::recursive_mutex> hold(slot.lock);
+  return slot.content != nullptr;
+}
+
+}  // namespace folvex

@@ -1,0 +1,200 @@
+// Reading and writing resource dictionaries, every resource kept as a
+// shared pass-through record.
+#include "folvex/cos/page/page_resources.h"
+
+#include "folvex/cos/page/dict_walk.h"
+#include "folvex/cos/writer.h"
+
+namespace folvex {
+namespace {
+
+struct KindKey {
+  std::string_view key;
+  int32_t kind;
+};
+
+constexpr KindKey kKinds[] = {
+    {"/Font", kPdfResFont},           {"/XObject", kPdfResImage},  {"/ExtGState", kPdfResExtGState},
+    {"/ColorSpace", kPdfResColorSpace}, {"/Pattern", kPdfResPattern}, {"/Shading", kPdfResShading},
+    {"/Properties", kPdfResProperties},
+};
+
+// An XObject's kind by its /Subtype.
+int32_t XObjectKind(const PdfPassThrough& data) {
+  if (data.objects.empty()) return kPdfResImage;
+  const std::string& text = data.objects.front().text;
+  size_t n = 0;
+  const char* v = PdfLexFindKeyValue(text.data(), text.data() + text.size(), "/Subtype", &n);
+  const std::string_view subtype = v ? std::string_view(v, n) : std::string_view();
+  if (subtype == "/Form") return kPdfResForm;
+  if (subtype == "/PS") return kPdfResPostScript;
+  return kPdfResImage;
+}
+
+void ReadProcSet(PdfFile* file, const page::DictValue& value, int32_t* procSet) {
+  std::string text;
+  PdfObjRef from;
+  if (!page::ResolveValue(file, value, &text, &from)) return;
+  const struct {
+    std::string_view name;
+    int32_t bit;
+  } names[] = {{"/PDF", kPdfProcSetPdf},
+               {"/Text", kPdfProcSetText},
+               {"/ImageB", kPdfProcSetImageB},
+               {"/ImageC", kPdfProcSetImageC},
+               {"/ImageI", kPdfProcSetImageI}};
+  for (const auto& n : names) {
+    if (text.find(n.name) != std::string::npos) *procSet |= n.bit;
+  }
+}
+
+void ReadKind(PdfFile* file, PdfResourceStore* store, const page::DictValue& value, const PdfObjRef& owner,
+              int32_t kind, PdfResources* resources) {
+  std::string dict;
+  PdfObjRef from = owner;
+  if (!page::ResolveValue(file, value, &dict, &from)) return;
+  page::ForEachEntry(dict, [&](std::string_view name, const page::DictValue& entry) {
+    PdfResourceEntry row;
+    row.name.assign(name.substr(0, limits::kMaxResourceName));
+    int32_t rowKind = kind;
+    if (entry.isRef) {
+      row.shared = store->Acquire(entry.ref.number, [&](PdfSharedResource* record) {
+        record->ref = entry.ref;
+        PdfPassThroughRead(file, entry.text, PdfObjRef{}, &record->data);
+        record->kind = kind == kPdfResImage ? XObjectKind(record->data) : kind;
+        return true;
+      });
+      if (row.shared == nullptr) return true;
+      rowKind = row.shared->kind;
+    } else {
+      row.inlineValue.emplace();
+      PdfPassThroughRead(file, entry.text, from, &*row.inlineValue);
+    }
+    auto& table = resources->tables[static_cast<size_t>(rowKind)];
+    if (!table) table.emplace();
+    if (table->size() >= limits::kMaxResourceEntries) return false;
+    table->push_back(std::move(row));
+    return true;
+  });
+}
+
+int WriteText(PdfWriter* writer, std::string_view text) {
+  return PdfWriteToken(writer, text.data(), static_cast<int64_t>(text.size()), kPdfSepBlank);
+}
+
+int WriteRows(PdfWriter* writer, PdfFile* file, const std::vector<PdfResourceEntry>& rows) {
+  int s = kPdfOk;
+  for (const PdfResourceEntry& row : rows) {
+    if (s != kPdfOk) break;
+    if (row.shared != nullptr) {
+      s = PdfWriteRef(writer, row.name, row.shared->ref.number, static_cast<uint16_t>(row.shared->ref.generation));
+    } else if (row.inlineValue) {
+      s = PdfWriteKeyValue(file, writer, row.name, row.inlineValue->value);
+    }
+  }
+  return s;
+}
+
+}  // namespace
+
+void PdfResourceStore::Release(const std::vector<PdfSharedResource*>& records) {
+  std::lock_guard<std::mutex> hold(lock_);
+  for (PdfSharedResource* record : records) {
+    auto it = records_.find(record->ref.number);
+    if (it == records_.end() || it->second.get() != record) continue;
+    if (--it->second->useCount <= 0) records_.erase(it);
+  }
+}
+
+size_t PdfResourceStore::size() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return records_.size();
+}
+
+int PdfResourcesRead(std::string_view value, const PdfObjRef& owner, PdfFile* file, PdfResourceStore* store,
+                     std::unique_ptr<PdfResources>* out) {
+  if (file == nullptr || store == nullptr || out == nullptr) return kPdfBadArgument;
+  out->reset();
+  auto resources = std::make_unique<PdfResources>();
+  page::DictValue top = page::ValueFromText(value);
+  if (value.rfind("<<", 0) == 0) top.isRef = false;
+  std::string dict;
+  PdfObjRef from = owner;
+  if (!page::ResolveValue(file, top, &dict, &from)) return 1;
+  if (top.isRef) resources->ref = from;
+  page::ForEachEntry(dict, [&](std::string_view key, const page::DictValue& entry) {
+    if (key == "/ProcSet") {
+      ReadProcSet(file, entry, &resources->procSet);
+      return true;
+    }
+    for (const KindKey& k : kKinds) {
+      if (key == k.key) {
+        ReadKind(file, store, entry, from, k.kind, resources.get());
+        return true;
+      }
+    }
+    PdfPassThrough kept;
+    PdfPassThroughRead(file, entry.text, from, &kept);
+    resources->otherKeys.emplace_back(std::string(key), std::move(kept));
+    return true;
+  });
+  *out = std::move(resources);
+  return kPdfOk;
+}
+
+std::vector<PdfSharedResource*> PdfResourcesSharedRecords(const PdfResources& resources) {
+  std::vector<PdfSharedResource*> records;
+  for (const auto& table : resources.tables) {
+    if (!table) continue;
+    for (const PdfResourceEntry& row : *table) {
+      if (row.shared != nullptr) records.push_back(row.shared);
+    }
+  }
+  return records;
+}
+
+int PdfWriteResources(PdfResources* resources, PdfFile* file, PdfWriter* writer) {
+  if (resources == nullptr || file == nullptr || writer == nullptr) return kPdfBadArgument;
+  int s = PdfWriteBeginObject(&resources->ref, writer, file);
+  if (s == kPdfOk) s = PdfWriteObjectHeader(writer, resources->ref);
+  if (s == kPdfOk) s = WriteText(writer, "<<");
+  if (s == kPdfOk && resources->procSet != 0) {
+    std::string text = "/ProcSet [";
+    for (const auto& [bit, name] : {std::pair{kPdfProcSetPdf, " /PDF"}, std::pair{kPdfProcSetText, " /Text"},
+                                    std::pair{kPdfProcSetImageB, " /ImageB"}, std::pair{kPdfProcSetImageC, " /ImageC"},
+                                    std::pair{kPdfProcSetImageI, " /ImageI"}}) {
+      if (resources->procSet & bit) text += name;
+    }
+    text += " ]\n";
+    s = PdfWriteToken(writer, text.data(), static_cast<int64_t>(text.size()), kPdfSepNone);
+  }
+  auto table = [&](int32_t kind) -> const std::optional<std::vector<PdfResourceEntry>>& {
+    return resources->tables[static_cast<size_t>(kind)];
+  };
+  auto writeGroup = [&](std::string_view key, std::initializer_list<int32_t> kinds) {
+    bool any = false;
+    for (const int32_t k : kinds) any = any || table(k).has_value();
+    if (!any || s != kPdfOk) return;
+    s = WriteText(writer, key);
+    if (s == kPdfOk) s = WriteText(writer, "<<");
+    for (const int32_t k : kinds) {
+      if (s == kPdfOk && table(k)) s = WriteRows(writer, file, *table(k));
+    }
+    if (s == kPdfOk) s = WriteText(writer, ">>");
+  };
+  writeGroup("/Font", {kPdfResFont});
+  writeGroup("/XObject", {kPdfResImage, kPdfResForm, kPdfResPostScript});
+  writeGroup("/ExtGState", {kPdfResExtGState});
+  writeGroup("/ColorSpace", {kPdfResColorSpace});
+  writeGroup("/Pattern", {kPdfResPattern});
+  writeGroup("/Shading", {kPdfResShading});
+  writeGroup("/Properties", {kPdfResProperties});
+  for (const auto& [key, kept] : resources->otherKeys) {
+    if (s == kPdfOk) s = PdfWriteKeyValue(file, writer, key, kept.value);
+  }
+  if (s == kPdfOk) s = WriteText(writer, ">>");
+  if (s == kPdfOk) s = PdfWriteToken(writer, "endobj", 6, kPdfSepLine);
+  return s;
+}
+
+}  // namespace folvex

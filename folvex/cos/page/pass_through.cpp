@@ -1,0 +1,185 @@
+// Copying a value and the objects it reaches, unchanged.
+#include "folvex/cos/page/pass_through.h"
+
+#include <algorithm>
+#include <charconv>
+#include <deque>
+#include <set>
+
+#include "folvex/cos/lexer.h"
+#include "folvex/cos/page/page_limits.h"
+#include "folvex/cos/security/sec_handler.h"
+#include "folvex/cos/status.h"
+#include "folvex/cos/stream_object.h"
+#include "folvex/cos/xref.h"
+
+namespace folvex {
+namespace {
+
+bool IsWhite(char c) { return (PdfLexClass(c) & kLexWhite) != 0 || c == '\0' || c == '\f'; }
+bool IsDelimiter(char c) { return (PdfLexClass(c) & kLexNameEnd) != 0; }
+bool IsRegular(char c) { return !IsWhite(c) && !IsDelimiter(c); }
+
+// End of the literal string that starts at i (nesting and escapes followed).
+size_t LiteralEnd(std::string_view t, size_t i) {
+  int depth = 0;
+  for (; i < t.size(); ++i) {
+    if (t[i] == '\\') {
+      ++i;
+    } else if (t[i] == '(') {
+      ++depth;
+    } else if (t[i] == ')' && --depth == 0) {
+      return i + 1;
+    }
+  }
+  return t.size();
+}
+
+// Walks the tokens of a value text: strings (literal or hexadecimal) go to
+// onString with their extent, runs of regular characters to onWord; names,
+// comments and delimiters are stepped over.
+template <typename OnString, typename OnWord>
+void WalkTokens(std::string_view t, OnString onString, OnWord onWord) {
+  size_t i = 0;
+  while (i < t.size()) {
+    const char c = t[i];
+    if (c == '(') {
+      const size_t end = LiteralEnd(t, i);
+      onString(i, end);
+      i = end;
+    } else if (c == '<' && i + 1 < t.size() && t[i + 1] == '<') {
+      i += 2;  // a dictionary opens
+      onWord(std::string_view());
+    } else if (c == '<') {
+      const size_t close = t.find('>', i);
+      const size_t end = close == std::string_view::npos ? t.size() : close + 1;
+      onString(i, end);
+      i = end;
+    } else if (c == '%') {
+      while (i < t.size() && t[i] != '\n' && t[i] != '\r') ++i;
+    } else if (c == '/') {
+      ++i;
+      while (i < t.size() && IsRegular(t[i])) ++i;
+      onWord(std::string_view());  // a name breaks a reference
+    } else if (IsRegular(c)) {
+      const size_t start = i;
+      while (i < t.size() && IsRegular(t[i])) ++i;
+      onWord(t.substr(start, i - start));
+    } else {
+      ++i;
+      if (!IsWhite(c)) onWord(std::string_view());  // so do brackets
+    }
+  }
+}
+
+bool ParseUnsigned(std::string_view word, int64_t* out) {
+  if (word.empty() || !(PdfLexClass(word[0]) & kLexDigit)) return false;
+  const auto [ptr, ec] = std::from_chars(word.data(), word.data() + word.size(), *out);
+  return ec == std::errc() && ptr == word.data() + word.size();
+}
+
+// After PdfObjLoad the input stands on a stream's data, just past the
+// "stream" keyword and its line end; for any other object it stands right
+// after the value.
+bool FollowedByStreamKeyword(const PdfInput& in) {
+  const int64_t from = std::max<int64_t>(0, in.pos - 8);
+  std::string tail = in.Slice(from, static_cast<size_t>(in.pos - from));
+  while (!tail.empty() && (tail.back() == '\n' || tail.back() == '\r')) tail.pop_back();
+  return tail.size() >= 6 && tail.compare(tail.size() - 6, 6, "stream") == 0;
+}
+
+}  // namespace
+
+std::vector<PdfObjRef> PdfFindReferences(std::string_view text, bool unique) {
+  std::vector<PdfObjRef> refs;
+  std::set<int32_t> seen;
+  std::string_view words[3];
+  int have = 0;
+  auto push = [&](std::string_view w) {
+    if (have == 3) {
+      words[0] = words[1];
+      words[1] = words[2];
+      have = 2;
+    }
+    words[have++] = w;
+    int64_t number = 0;
+    int64_t generation = 0;
+    if (have == 3 && words[2] == "R" && ParseUnsigned(words[0], &number) && ParseUnsigned(words[1], &generation) &&
+        number > 0 && number <= limits::kMaxObjectNumber && generation <= 0xFFFF &&
+        (!unique || seen.insert(static_cast<int32_t>(number)).second)) {
+      PdfObjRef ref;
+      ref.number = static_cast<int32_t>(number);
+      ref.generation = static_cast<int16_t>(static_cast<uint16_t>(generation));
+      refs.push_back(ref);
+    }
+  };
+  WalkTokens(text, [&](size_t, size_t) { push(std::string_view()); }, push);
+  (void)have;
+  return refs;
+}
+
+std::string PdfDecryptValueStrings(PdfFile* file, std::string_view text, const PdfObjRef& owner) {
+  if (file == nullptr || file->security == nullptr || owner.number <= 0) return std::string(text);
+  std::string out;
+  size_t copied = 0;
+  WalkTokens(
+      text,
+      [&](size_t begin, size_t end) {
+        std::string plain;
+        if (PdfSecCryptString(file->security, owner.number, static_cast<uint16_t>(owner.generation),
+                              text.substr(begin, end - begin), &plain) != kPdfOk) {
+          return;
+        }
+        out.append(text.substr(copied, begin - copied));
+        out += plain;
+        copied = end;
+      },
+      [](std::string_view) {});
+  out.append(text.substr(copied));
+  return out;
+}
+
+int PdfPassThroughRead(PdfFile* file, std::string_view value, const PdfObjRef& owner, PdfPassThrough* out) {
+  if (file == nullptr || out == nullptr) return kPdfBadArgument;
+  *out = PdfPassThrough{};
+  out->value = PdfDecryptValueStrings(file, value, owner);
+  std::deque<PdfObjRef> pending;
+  for (const PdfObjRef& r : PdfFindReferences(out->value)) pending.push_back(r);
+  std::set<int32_t> visited;
+  size_t bytes = 0;
+  while (!pending.empty()) {
+    const PdfObjRef ref = pending.front();
+    pending.pop_front();
+    if (!visited.insert(ref.number).second) continue;
+    if (out->objects.size() >= limits::kMaxPassThroughObjects || bytes > limits::kMaxPassThroughBytes) {
+      out->complete = false;
+      break;
+    }
+    const int64_t saved = file->input.pos;
+    std::string text;
+    if (PdfObjLoad(file, ref.number, &text) != kPdfOk) {
+      out->complete = false;  // a dangling reference stays as it was written
+      continue;
+    }
+    PdfPassThroughObject object;
+    object.ref = file->current;
+    // A stream's data follows its dictionary; the loader left the input there.
+    if (!file->currentInObjStm && FollowedByStreamKeyword(file->input) && text.rfind("<<", 0) == 0) {
+      PdfStream data;
+      if (PdfStreamRead(&data, text, file, true) == kPdfOk && PdfSecDecryptStream(file, &data) == kPdfOk &&
+          data.data && data.length > 0) {
+        object.streamData.assign(data.data.get(), data.data.get() + data.length);
+      }
+      object.isStream = true;
+    }
+    object.text = file->currentInObjStm ? text : PdfDecryptValueStrings(file, text, object.ref);
+    PdfObjPop(file);
+    file->input.pos = saved;
+    for (const PdfObjRef& r : PdfFindReferences(object.text)) pending.push_back(r);
+    bytes += object.text.size() + object.streamData.size();
+    out->objects.push_back(std::move(object));
+  }
+  return kPdfOk;
+}
+
+}  // namespace folvex

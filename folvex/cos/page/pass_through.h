@@ -1,0 +1,45 @@
+// A value the engine does not interpret yet, kept whole: its text and every
+// object it references (followed transitively), each with its stream data as
+// it is in the file (decrypted, still encoded). A page and a later save lose
+// nothing of it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "folvex/cos/values.h"
+
+namespace folvex {
+
+struct PdfFile;
+
+struct PdfPassThroughObject {
+  PdfObjRef ref;
+  std::string text;                 // the object's value text (decrypted strings)
+  bool isStream = false;
+  std::vector<uint8_t> streamData;  // the raw stream bytes, decrypted
+};
+
+struct PdfPassThrough {
+  std::string value;  // the value as it stood where it was named (decrypted strings)
+  std::vector<PdfPassThroughObject> objects;  // in the order they were met
+  bool complete = true;  // false when an object could not be read or a limit cut the copy
+};
+
+// The object numbers of the "N G R" references in a value text (strings,
+// names and comments stepped over), in order; each once when unique.
+std::vector<PdfObjRef> PdfFindReferences(std::string_view text, bool unique = true);
+
+// Copies value and the objects it reaches. Strings in value are decrypted
+// with the key of owner (the object the value was read from; number 0: not
+// encrypted). 0; 5 for a null argument. Objects that cannot be read are
+// left out and mark the copy incomplete.
+int PdfPassThroughRead(PdfFile* file, std::string_view value, const PdfObjRef& owner, PdfPassThrough* out);
+
+// Decrypts every string token of a value text for one object; text without
+// strings or a file without a security handler comes back unchanged.
+std::string PdfDecryptValueStrings(PdfFile* file, std::string_view text, const PdfObjRef& owner);
+
+}  // namespace folvex
