@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <unordered_map>
 
 #include "folvex/cos/document.h"
 #include "folvex/cos/stream_object.h"
@@ -90,6 +91,53 @@ std::vector<uint8_t> Pattern(size_t size, uint32_t seed) {
     x ^= x << 5;
     b = static_cast<uint8_t>(x >> 8);
   }
+  return out;
+}
+
+std::vector<uint8_t> LzwEncode(const std::vector<uint8_t>& data) {
+  std::vector<uint8_t> out;
+  uint32_t acc = 0;
+  int accBits = 0, width = 9, next = 258;
+  auto emit = [&](int code) {
+    acc = (acc << width) | static_cast<uint32_t>(code);
+    accBits += width;
+    while (accBits >= 8) {
+      out.push_back(static_cast<uint8_t>(acc >> (accBits - 8)));
+      accBits -= 8;
+    }
+    acc &= (1u << accBits) - 1;
+  };
+  std::unordered_map<uint32_t, int> table;
+  emit(256);
+  int w = -1;
+  for (uint8_t c : data) {
+    if (w < 0) {
+      w = c;
+      continue;
+    }
+    const uint32_t key = (static_cast<uint32_t>(w) << 8) | c;
+    if (auto it = table.find(key); it != table.end()) {
+      w = it->second;
+      continue;
+    }
+    emit(w);
+    if (next < 4094) {
+      table[key] = next++;
+      if (next == (1 << width) && width < 12) ++width;
+    } else {
+      emit(256);
+      table.clear();
+      next = 258;
+      width = 9;
+    }
+    w = c;
+  }
+  if (w >= 0) {
+    emit(w);
+    if (++next == (1 << width) && width < 12) ++width;  // the entry the decoder adds for it
+  }
+  emit(257);
+  if (accBits > 0) out.push_back(static_cast<uint8_t>(acc << (8 - accBits)));
   return out;
 }
 

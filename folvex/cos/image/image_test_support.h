@@ -21,6 +21,9 @@ std::vector<uint8_t> Deflate(const std::vector<uint8_t>& data);
 // PNG row tags 0 to 4 in turn, one a row.
 std::vector<uint8_t> PngPredict(const std::vector<uint8_t>& rows, size_t rowBytes, size_t bytesPerPixel);
 std::vector<uint8_t> Pattern(size_t size, uint32_t seed);
+// LZW as PDF and TIFF write it (clear code first, code width switched for
+// the decoder's early change, end-of-data last).
+std::vector<uint8_t> LzwEncode(const std::vector<uint8_t>& data);
 
 // A one-page PDF drawing one image XObject (object 5) over the whole page.
 struct ImageObject {
