@@ -33,10 +33,13 @@ pix_status MapWriterResult(int rc) {
   }
 }
 
-// Objects still alive when the module is unloaded are closed and freed then.
+// Objects still alive when the module is unloaded are closed and freed then;
+// the log they write to while closing is made first, so it is destroyed after
+// this.
 struct LiveObjects {
   std::mutex mutex;
   std::set<CZelFPack*> objects;
+  LiveObjects() { (void)filters::ZelFPackLog(); }
   ~LiveObjects() {
     for (CZelFPack* o : objects) delete o;
   }

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 
 #include "filters/common/fake_kit.h"
@@ -399,6 +403,24 @@ TEST_F(ZelFPackTest, WritesItsDebugLogWhenSwitchedOn) {
   EXPECT_NE(log.find("     data capture got an ezone\r\n"), std::string::npos);
   EXPECT_NE(log.find("     total 64 data bytes\r\n"), std::string::npos);
   EXPECT_NE(log.find("  CZelFPack::OnDrvEZone() End\r\n"), std::string::npos);
+}
+
+TEST_F(ZelFPackTest, AProcessEndingWithAWriterOpenCompletesTheFile) {
+  // The module's unload closes what is still open, writing to its log as it
+  // does; a child process leaves a multi-page file open and ends.
+  ScratchDir dir;
+  Name(dir.Path("left-open.tif"));
+  Host(0x701, 1);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const bool written = RunPage(MakePage(16, 4, 1, 8, 1, 1)) == 0;
+    std::exit(written ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadTiffPages(dir.Path("left-open.tif")).size(), 1u);
 }
 
 TEST_F(ZelFPackTest, DataWithoutAPageStartStopsTheMessage) {
