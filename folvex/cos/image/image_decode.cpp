@@ -1,5 +1,7 @@
 #include "folvex/cos/image/image_decode.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cstring>
 #include <mutex>
@@ -54,6 +56,7 @@ int DecodeFax(const PdfImage& image, const PdfFilterParms* parms, std::span<cons
   options.blackIs1 = p.blackIs1 == 1;
   options.encodedByteAlign = p.encodedByteAlign == 1;
   const uint64_t faxRow = (static_cast<uint64_t>(image.width) + 7) / 8;
+  if (faxRow * static_cast<uint64_t>(image.height) > limits::kMaxImageBytes) return kPdfNoMemory;
   std::vector<uint8_t> rows(faxRow * static_cast<uint64_t>(image.height));
   const auto size = static_cast<int64_t>(rows.size());
   const auto length = static_cast<int64_t>(data.size());
@@ -74,6 +77,31 @@ int DecodeFax(const PdfImage& image, const PdfFilterParms* parms, std::span<cons
   for (uint64_t y = 0; y < static_cast<uint64_t>(image.height); ++y)
     std::memcpy(out->data() + y * stride, rows.data() + y * faxRow, copy);
   return r == kCcittOk ? kPdfOk : kPdfFilterDamaged;
+}
+
+// Inflates no more than cap bytes: the image never needs more, and a small
+// hostile stream must not swell to the general decoding cap. What comes
+// before damage is kept. False when zlib cannot start.
+bool InflateAtMost(std::span<const uint8_t> input, size_t cap, std::vector<uint8_t>* out) {
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return false;
+  out->resize(cap);
+  size_t inPos = 0, outPos = 0;
+  for (;;) {
+    const size_t inChunk = std::min<size_t>(input.size() - inPos, UINT32_MAX);
+    const size_t outChunk = std::min<size_t>(cap - outPos, UINT32_MAX);
+    z.next_in = const_cast<Bytef*>(input.data() + inPos);
+    z.avail_in = static_cast<uInt>(inChunk);
+    z.next_out = out->data() + outPos;
+    z.avail_out = static_cast<uInt>(outChunk);
+    const int rc = inflate(&z, Z_NO_FLUSH);
+    inPos += inChunk - z.avail_in;
+    outPos += outChunk - z.avail_out;
+    if (rc != Z_OK || outPos == cap || (inChunk - z.avail_in == 0 && outChunk - z.avail_out == 0)) break;
+  }
+  inflateEnd(&z);
+  out->resize(outPos);
+  return true;
 }
 
 int DecodeDct(const PdfImage& image, std::span<const uint8_t> data, PdfImageRows* out) {
@@ -141,7 +169,7 @@ int PdfImageDecodeData(const PdfImage* image, uint64_t outputSize, uint64_t stri
   std::vector<int32_t> codes;
   if (!PdfFilterParseCodes(stream.filterCodes, &codes)) return kPdfFilterUnknown;
   if (codes.size() > limits::kMaxFilterChain) return kPdfFilterChainTooLong;
-  const std::span<const uint8_t> raw(stream.data.get(), stream.data ? static_cast<size_t>(stream.length) : 0);
+  const std::span<const uint8_t> raw = PdfStreamBytes(stream);
   try {
     out->bits.assign(size, 0);
     if (codes.empty()) {
@@ -170,18 +198,19 @@ int PdfImageDecodeData(const PdfImage* image, uint64_t outputSize, uint64_t stri
           PdfFilterRunLengthDecode(&next, work, static_cast<size_t>(cap));
           break;
         case kPdfFilterFlate: {
-          const int r = PdfInflate(work, false, &next);
-          if (r == kPdfNoMemory) {
+          if (!InflateAtMost(work, static_cast<size_t>(cap), &next)) {
             out->bits.clear();
             return kPdfNoMemory;
           }
-          if (next.size() > cap) next.resize(static_cast<size_t>(cap));
           if (const PdfFilterParms* p = ParmsAt(stream, i, PdfFilterParms::kFlate))
             PdfFilterPredictor(&next, &p->flate, static_cast<uint32_t>(height));
           break;
         }
-        case kPdfFilterCcitt:
-          return DecodeFax(*image, ParmsAt(stream, i, PdfFilterParms::kCcitt), work, rowBytes, stride, &out->bits);
+        case kPdfFilterCcitt: {
+          const int r = DecodeFax(*image, ParmsAt(stream, i, PdfFilterParms::kCcitt), work, rowBytes, stride, &out->bits);
+          if (r == kPdfNoMemory) out->bits.clear();
+          return r;
+        }
         case kPdfFilterDct:
           return DecodeDct(*image, work, out);
         default:

@@ -143,6 +143,8 @@ TEST(ImageDecode, RefusedChainsAndBadArguments) {
                    1u << 21, (1u << 20) + 1, kPdfBadArgument});
   cases.push_back({"wrapping_size", Image(4, 1 << 20, 8, kPdfCsDeviceGray, MakeStream({1})), 16,
                    uint64_t{1} << 60, 4, kPdfBadArgument});
+  cases.push_back({"fax_rows_over_cap", Image(1 << 20, 1 << 20, 1, kPdfCsDeviceGray, MakeStream({1, 2}, " 16")),
+                   1u << 20, 1, 1, kPdfNoMemory});
   for (Case& c : cases) {
     PdfImageRows rows;
     rows.bits = {1, 2, 3};
@@ -150,6 +152,19 @@ TEST(ImageDecode, RefusedChainsAndBadArguments) {
     EXPECT_TRUE(rows.bits.empty()) << c.name;
   }
   EXPECT_EQ(PdfImageDecodeData(nullptr, 4, 2, 2, nullptr), kPdfBadArgument);
+
+  // A negative stored length reads nothing.
+  auto negative = Image(2, 1, 8, kPdfCsDeviceGray, MakeStream({7, 7}));
+  negative->stream->length = -5;
+  PdfImageRows rows;
+  ASSERT_EQ(PdfImageDecodeData(negative.get(), 4, 4, 2, &rows), kPdfOk);
+  EXPECT_EQ(rows.bits, (std::vector<uint8_t>{0, 0, 0, 0}));
+
+  // A small stream that inflates to far more than the image needs is cut
+  // at what the rows can use.
+  auto bomb = Image(4, 4, 8, kPdfCsDeviceGray, MakeStream(Deflate(std::vector<uint8_t>(50 << 20, 9)), " 64"));
+  ASSERT_EQ(PdfImageDecodeData(bomb.get(), 16, 4, 4, &rows), kPdfOk);
+  EXPECT_EQ(rows.bits, std::vector<uint8_t>(16, 9));
 }
 
 // Every cut and every single-byte change of a compressed image stream

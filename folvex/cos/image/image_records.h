@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -149,5 +150,11 @@ struct PdfImage {
   std::unique_ptr<PdfStream> stream;
   int32_t intent = kPdfIntentNone;
 };
+
+// The stored bytes of a stream (none for a negative or missing length).
+inline std::span<const uint8_t> PdfStreamBytes(const PdfStream& stream) {
+  if (!stream.data || stream.length <= 0) return {};
+  return {stream.data.get(), static_cast<size_t>(stream.length)};
+}
 
 }  // namespace folvex

@@ -47,7 +47,7 @@ uint32_t Resolution(int32_t samples, double scale) {
 // Undoes the first filter of a two-filter chain, for data that the TIFF file
 // holds still encoded with the second.
 int UndoFirstFilter(const PdfStream& stream, int32_t code, uint32_t rows, std::vector<uint8_t>* out) {
-  const std::span<const uint8_t> raw(stream.data.get(), stream.data ? static_cast<size_t>(stream.length) : 0);
+  const std::span<const uint8_t> raw = PdfStreamBytes(stream);
   const size_t cap = static_cast<size_t>(limits::kMaxImageBytes);
   switch (code) {
     case kPdfFilterAsciiHex:
@@ -134,7 +134,7 @@ int PdfImageWriteTiff(const PdfImage* image, const std::string& path, const floa
 
   try {
     std::vector<uint8_t> decoded;
-    std::span<const uint8_t> data(stream.data.get(), stream.data ? static_cast<size_t>(stream.length) : 0);
+    std::span<const uint8_t> data = PdfStreamBytes(stream);
     if (codes.size() == 2) {
       if (const int r = UndoFirstFilter(stream, codes[0], static_cast<uint32_t>(image->height), &decoded);
           r != kPdfOk)
