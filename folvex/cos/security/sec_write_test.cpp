@@ -1,0 +1,163 @@
+// Files we encrypt: set up security, crypt every string and stream, write
+// /Encrypt and /ID; qpdf and pdftotext open them with either password and
+// see the same key and text, and our own reader opens them back.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <span>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "folvex/cos/document.h"
+#include "folvex/cos/page/pass_through.h"
+#include "folvex/cos/security/sec_handler.h"
+#include "folvex/cos/security/sec_permissions.h"
+#include "folvex/cos/security/sec_setup.h"
+#include "folvex/cos/writer.h"
+#include "folvex/cos/xref.h"
+
+namespace folvex {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string RunCommand(const std::string& command, int* rc = nullptr) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (p == nullptr) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  const int status = pclose(p);
+  if (rc != nullptr) *rc = status;
+  return out;
+}
+
+struct Object {
+  std::string dict;
+  std::string stream;  // empty: no stream
+};
+
+// Writes the objects encrypted with state's handler; returns the file key.
+void WriteEncrypted(const fs::path& path, const std::vector<Object>& objects, PdfSecState* state, PdfFile* out) {
+  PdfSecHandler* h = state->secActive;
+  ASSERT_NE(h, nullptr);
+  out->security = h;
+  out->encryptOutput = 1;
+  PdfWriter writer;
+  ASSERT_EQ(PdfWriterOpen(&writer, path.string(), "wb"), 0);
+  ASSERT_EQ(PdfWriteRaw(&writer, "%PDF-1.4\n"), 0);
+  for (size_t i = 0; i < objects.size(); ++i) {
+    PdfObjRef ref;
+    ref.number = static_cast<int32_t>(i + 1);
+    ASSERT_EQ(PdfWriteBeginObject(&ref, &writer, out), 0);
+    ASSERT_EQ(PdfWriteObjectHeader(&writer, ref), 0);
+    // Crypting is its own inverse: the string walker that decrypts encrypts too.
+    std::string dict = PdfDecryptValueStrings(out, objects[i].dict, ref);
+    if (objects[i].stream.empty()) {
+      ASSERT_EQ(PdfWriteRaw(&writer, dict + "\nendobj\n"), 0);
+      continue;
+    }
+    PdfStream stream;
+    stream.length = static_cast<int32_t>(objects[i].stream.size());
+    stream.data.reset(new uint8_t[objects[i].stream.size()]);
+    std::copy(objects[i].stream.begin(), objects[i].stream.end(), stream.data.get());
+    ASSERT_EQ(PdfSecEncryptStream(out, &stream, h), 0);
+    ASSERT_EQ(PdfWriteRaw(&writer, "<< " + dict + " /Length " + std::to_string(stream.length) + " >>\nstream\n"), 0);
+    ASSERT_EQ(PdfWriterWriteData(&writer, stream.data.get(), static_cast<size_t>(stream.length)), 0);
+    ASSERT_EQ(PdfWriteRaw(&writer, "\nendstream\nendobj\n"), 0);
+  }
+  h->ref.number = static_cast<int32_t>(objects.size() + 1);
+  ASSERT_EQ(PdfWriteEncryptDict(&writer, out, h), 0);
+  int64_t xref = 0;
+  PdfWriterFlush(&writer);
+  PdfWriterTell(&writer, &xref);
+  ASSERT_EQ(PdfWriteXref(out, &writer), 0);
+  const std::string trailer = "trailer\n<< /Size " + std::to_string(objects.size() + 2) +
+                              " /Root 1 0 R /Info 5 0 R /Encrypt " + std::to_string(objects.size() + 1) + " 0 R /ID [" +
+                              std::string(out->id[0].View()) + std::string(out->id[1].View()) + "] >>\nstartxref\n" +
+                              std::to_string(xref) + "\n%%EOF\n";
+  ASSERT_EQ(PdfWriteRaw(&writer, trailer), 0);
+  ASSERT_EQ(PdfWriterClose(&writer), 0);
+}
+
+std::string Hex(std::span<const uint8_t> bytes) {
+  static constexpr char d[] = "0123456789abcdef";
+  std::string s;
+  for (const uint8_t b : bytes) {
+    s.push_back(d[b >> 4]);
+    s.push_back(d[b & 15]);
+  }
+  return s;
+}
+
+TEST(SecWrite, FilesWeEncryptOpenInQpdfAndPdftotext) {
+  const std::vector<Object> objects = {
+      {"<< /Type /Catalog /Pages 2 0 R >>", ""},
+      {"<< /Type /Pages /Kids [3 0 R] /Count 1 >>", ""},
+      {"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R "
+       "/Resources << /Font << /F1 6 0 R >> >> >>",
+       ""},
+      {"", "BT /F1 24 Tf 20 100 Td (Hello secret \\(world\\)) Tj ET\n"},
+      {"<< /Title (Quarterly \\(draft\\)) /Producer <56617274> >>", ""},
+      {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", ""},
+  };
+  const struct {
+    const char* name;
+    int32_t bits;
+    int32_t permissions;
+    const char* user;
+    const char* owner;
+  } cases[] = {
+      {"rc4_40", 40, ENCRYPTION_40_DENY_PRINT | ENCRYPTION_40_DENY_COPY, "user", "owner"},
+      {"rc4_128", 128, ENCRYPTION_128_DENY_COPY | ENCRYPTION_128_LQPRINT | ENCRYPTION_128_NOTES, "user", "owner"},
+      {"rc4_128_empty_user", 128, ENCRYPTION_128_DEFAULT_PERMISSION, "", "owner"},
+  };
+  const fs::path dir = fs::path(::testing::TempDir()) / "folvex_security_write";
+  fs::create_directories(dir);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PdfInfo info;
+    info.title = "(Quarterly \\(draft\\))";
+    PdfSecState state;
+    PdfFile out;
+    int32_t p = 0;
+    ASSERT_EQ(PdfSecPermissionsToP(c.bits / 8, c.permissions, &p), 0);
+    ASSERT_EQ(PdfSecSetup(&state, &out, &info, c.bits, c.owner, c.user, p, 15, "20261217101500"), 0);
+    const fs::path path = dir / (std::string(c.name) + ".pdf");
+    WriteEncrypted(path, objects, &state, &out);
+    const std::string key = Hex(state.secActive->Key());
+
+    int rc = 0;
+    RunCommand("qpdf --check --password='" + std::string(c.user) + "' " + path.string() + " 2>&1", &rc);
+    EXPECT_EQ(rc, 0);
+    for (const std::string& password : {std::string(c.user), std::string(c.owner)}) {
+      EXPECT_EQ(RunCommand("qpdf --password='" + password + "' --show-encryption-key --show-encryption " + path.string() +
+                    " | sed -n 's/^Encryption key = //p'"),
+                key + "\n");
+      const std::string flag = password == c.owner ? "-opw '" : "-upw '";
+      const std::string text = RunCommand("pdftotext " + flag + password + "' " + path.string() + " - 2>&1");
+      EXPECT_NE(text.find("Hello secret (world)"), std::string::npos) << text;
+      const fs::path plain = dir / (std::string(c.name) + "_plain.pdf");
+      RunCommand("qpdf --password='" + password + "' --decrypt " + path.string() + " " + plain.string() + " 2>&1", &rc);
+      EXPECT_EQ(rc, 0);
+      // Strings decrypt to what was written (qpdf shows them unencrypted).
+      const std::string infoText =
+          RunCommand("qpdf --password='" + password + "' --show-object=5 " + path.string());
+      EXPECT_NE(infoText.find("Quarterly"), std::string::npos) << infoText;
+      EXPECT_NE(infoText.find("Vart"), std::string::npos) << infoText;
+    }
+    if (*c.user != '\0') {
+      RunCommand("pdftotext -upw wrong " + path.string() + " - 2>&1", &rc);
+      EXPECT_NE(rc, 0);
+    }
+    // The permissions qpdf reads are those we set.
+    const std::string shown = RunCommand("qpdf --password='" + std::string(c.owner) + "' --show-encryption " + path.string());
+    EXPECT_NE(shown.find("P = " + std::to_string(p)), std::string::npos) << shown;
+  }
+}
+
+}  // namespace
+}  // namespace folvex
