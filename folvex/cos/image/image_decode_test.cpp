@@ -443,6 +443,17 @@ TEST(ImageDecode, FaxAndJpegFromConverter) {
       worst = std::max(worst, std::abs(int{rows.bits[p / 40 * 120 + p % 40 * 3 + 2 - c]} - ref.pixels[p * 3 + c]));
   EXPECT_LE(worst, 2);
 
+  // The JPEG entry on its own: full size top-down, half size, and damage.
+  std::vector<uint8_t> info, bits;
+  const std::span<const uint8_t> jpegData = PdfStreamBytes(*jpeg->stream);
+  ASSERT_EQ(PdfImageDecodeJpeg(&info, &bits, jpegData, 3), 1);
+  EXPECT_EQ(bits, rows.bits);
+  ASSERT_EQ(PdfImageDecodeJpeg(&info, &bits, jpegData, 2), 1);
+  EXPECT_EQ(bits.size(), 60u * 12);  // 20 x 12 pixels, rows of 60 bytes
+  EXPECT_EQ(PdfImageDecodeJpeg(&info, &bits, jpegData.first(40), 3), 0);
+  EXPECT_EQ(PdfImageDecodeJpeg(&info, &bits, jpegData, 7), 0);
+  EXPECT_EQ(PdfImageDecodeJpeg(nullptr, &bits, jpegData, 3), 0);
+
   // Damaged JPEG data: a code and no rows.
   jpeg->stream->length = 40;
   EXPECT_EQ(PdfImageDecodeData(jpeg.get(), 120 * 24, 120, 120, &rows), kPdfFilterDamaged);
