@@ -171,7 +171,11 @@ std::string PdfInfoModDateNow(std::time_t now) {
   const long offset = local.tm_gmtoff;
   if (offset == 0) return out + "Z00'00')";
   const long minutes = (offset < 0 ? -offset : offset) / 60;
-  auto two = [](long v) { return (v < 10 ? "0" : "") + PdfFormatInt(v); };
+  auto two = [](long v) {
+    std::string s = PdfFormatInt(v);
+    if (s.size() < 2) s.insert(s.begin(), '0');
+    return s;
+  };
   out += offset > 0 ? '+' : '-';
   out += two(minutes / 60) + "'" + two(minutes % 60) + "')";
   return out;

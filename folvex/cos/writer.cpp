@@ -221,13 +221,15 @@ int PdfWriteDate(const PdfDate& d, PdfWriter* writer, PdfFile* file, std::string
   if (d.year + d.month + d.day + d.hour + d.minute + d.second + d.zone == 0) return kPdfOk;
   auto two = [](int v) {
     std::string s = PdfFormatInt(v < 0 ? 0 : v % 100);
-    return s.size() < 2 ? "0" + s : s;
+    if (s.size() < 2) s.insert(s.begin(), '0');
+    return s;
   };
   std::string year = PdfFormatInt(d.year < 0 ? 0 : d.year % 10000);
-  while (year.size() < 4) year.insert(0, "0");
+  while (year.size() < 4) year.insert(year.begin(), '0');
   std::string text = "(D:" + year + two(d.month) + two(d.day) + two(d.hour) + two(d.minute) + two(d.second);
   if (d.zone == '+' || d.zone == '-') {
-    text += std::string(1, d.zone) + two(d.zoneHours) + "'" + two(d.zoneMinutes) + "'";
+    text.push_back(d.zone);
+    text.append(two(d.zoneHours)).append("'").append(two(d.zoneMinutes)).append("'");
   } else if (d.zone == 'Z') {
     text += "Z";
   }
@@ -398,7 +400,9 @@ int PdfWriteTrailer(const PdfDocument* doc, PdfFile* file, int64_t startxref, Pd
   const PdfFile* read = doc->file.get();
   if (s == kPdfOk && read != nullptr && read->id[0].length > 0) {
     const std::string_view second = read->id[1].length > 0 ? read->id[1].View() : read->id[0].View();
-    s = PdfWriteKeyText(writer, "/ID", "[" + std::string(read->id[0].View()) + std::string(second) + "]");
+    std::string id = "[";
+    id.append(read->id[0].View()).append(second).push_back(']');
+    s = PdfWriteKeyText(writer, "/ID", id);
   }
   if (s == kPdfOk) s = PdfWriteRaw(writer, ">>\nstartxref\n" + PdfFormatInt(startxref) + "\n%%EOF\n");
   return s;
