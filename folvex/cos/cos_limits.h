@@ -51,6 +51,11 @@ inline constexpr int kMaxExtendsChain = 64;
 // Decoded object streams kept at once.
 inline constexpr size_t kObjStmCacheEntries = 4;
 
+// Object streams being opened inside one another (a stream dictionary that
+// refers to objects kept in other object streams); each level may branch, so
+// the bound is small.
+inline constexpr size_t kMaxObjStmNesting = 4;
+
 // Objects one object stream may index.
 inline constexpr int32_t kMaxObjStmObjects = 1 << 20;
 

@@ -179,6 +179,17 @@ int PdfObjStmOpen(PdfFile* file, int32_t number, std::unique_ptr<PdfObjStmCache>
   out->reset();
   // An object stream inside an object stream is not allowed, and would recurse.
   if (PdfXrefGetEntry(file, number).streamKind == 2) return kPdfNoMemory;
+  // Its dictionary may refer to objects of other object streams, or of itself:
+  // each stream opens once at a time, and only a few deep.
+  auto& opening = file->objStmOpening;
+  if (opening.size() >= limits::kMaxObjStmNesting || std::find(opening.begin(), opening.end(), number) != opening.end()) {
+    return kPdfNoMemory;
+  }
+  opening.push_back(number);
+  struct Done {
+    std::vector<int32_t>& list;
+    ~Done() { list.pop_back(); }
+  } done{opening};
   std::string dict;
   if (PdfObjLoad(file, number, &dict) != kPdfOk) return kPdfNoMemory;
   auto cache = std::make_unique<PdfObjStmCache>();

@@ -92,6 +92,8 @@ struct PdfFile {
   // Decoded object streams, most recently used first (a page and the objects
   // it refers to often sit in different streams).
   std::vector<std::unique_ptr<PdfObjStmCache>> objStms;
+  // Object streams whose opening is under way (opening one again would loop).
+  std::vector<int32_t> objStmOpening;
   PdfDocument* document = nullptr;
   PdfObjRef current;
   // The current object came from an object stream: its strings were already

@@ -396,6 +396,10 @@ TEST(FileLayer, HostileFilesFailCleanly) {
       {"objstm_n_huge", ObjectStreamFile(2000000000, -1, "[1 2 1]", 7), kPdfOk, -3},
       {"objstm_first_past_data", ObjectStreamFile(2, 100000, "[1 2 1]", 7), kPdfOk, -3},
       {"objstm_extends_itself", ObjectStreamFile(1, -1, "[1 2 1]", 7, " /Extends 5 0 R"), kPdfOk, -3},
+      // The object stream's own dictionary refers to objects it holds: each
+      // reference would open the stream again.
+      {"objstm_dict_refers_into_itself",
+       ObjectStreamFile(2, -1, "[1 2 1]", 7, " /Filter 2 0 R /DecodeParms 3 0 R /Length2 3 0 R"), kPdfOk, -2},
   };
   for (const Case& c : cases) {
     Opened o;
