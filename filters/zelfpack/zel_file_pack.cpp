@@ -7,6 +7,7 @@
 #include <new>
 
 #include "filters/common/filter_log.h"
+#include "filters/pageengine/qefc.h"
 #include "filters/zelfpack/bmp_writer.h"
 #include "filters/zelfpack/jpeg_writer.h"
 #include "filters/zelfpack/tiff_concat.h"
@@ -23,6 +24,8 @@ constexpr int kPixNoMemory = -4500;
 constexpr int kPixParam = -4501;
 constexpr int kPixHandle = -4510;
 constexpr int kPixWrite = -4512;
+// System error of a PDF file the engine could not open.
+constexpr int kOpenFailed = 110;
 
 filters::FilterLog& Log() { return filters::ZelFPackLog(); }
 
@@ -57,8 +60,8 @@ CZelFilePack::Handle CZelFilePack::Open(const std::string& name, const char* mod
                                         std::int32_t file_type, std::int32_t file_compression) {
   Log().Format("CZelFilePack::Open(fname=%s, mode=%s, type=0x%X, compression=%d) Start", name.c_str(),
                mode ? mode : "", static_cast<unsigned>(file_type), file_compression);
-  if (file_type != kFileTypeTiff && file_type != kFileTypeBmp && file_type != kFileTypeJpeg) {
-    // The compact PDF engine is not part of this writer.
+  if (file_type != kFileTypeTiff && file_type != kFileTypeBmp && file_type != kFileTypeJpeg &&
+      file_type != kFileTypePdf) {
     Log().Line("CZelFilePack::Open() End Error(file type)");
     return 0;
   }
@@ -67,17 +70,49 @@ CZelFilePack::Handle CZelFilePack::Open(const std::string& name, const char* mod
   file_type_ = file_type;
   file_compression_ = file_compression;
   result_value_ = 0;
+  if (file_type == kFileTypePdf && !OpenPdf()) {
+    Log().Format("CZelFilePack::Open() End Error(%d)", kOpenFailed);
+    return 0;
+  }
   opened_ = true;
   Log().Line("CZelFilePack::Open() End");
   return MyHandle();
+}
+
+// The engine's mode comes from mode parameter 2: two language codes are
+// named through the extended call, every other value as it is.
+bool CZelFilePack::OpenPdf() {
+  if (mode_param2_ == 260) {
+    Log().Format("   QEFC_exmodeset(%d, 4, 256) = %d", mode_param1_, QEFC_exmodeset(mode_param1_, 4, 256));
+  } else if (mode_param2_ == 11) {
+    Log().Format("   QEFC_exmodeset(%d, 8, 3) = %d", mode_param1_, QEFC_exmodeset(mode_param1_, 8, 3));
+  } else {
+    Log().Format("   QEFC_modeset(%d, %d) = %d", mode_param1_, mode_param2_, QEFC_modeset(mode_param1_, mode_param2_));
+  }
+  std::int32_t rc = QEFC_open(file_name_.c_str());
+  Log().Format("   QEFC_open(%s) = %d", file_name_.c_str(), rc);
+  if (rc == 0 && QEFC_version() > 0) {
+    const QefcSubMode150 record{1, 16, 497, 0, 0};
+    rc = QEFC_submodeset(150, &record);
+    Log().Format("   QEFC_submodeset(150) = %d", rc);
+    // A refused open must not leave the engine holding a file that no
+    // writer will ever close.
+    if (rc != 0) QEFC_close();
+  }
+  return rc == 0;
 }
 
 int CZelFilePack::Close(Handle h) {
   if (h != MyHandle() || !opened_) return -1;
   opened_ = false;
   mode_.clear();
-  Log().Line("CZelFilePack::Close() End");
-  return 0;
+  int rc = 0;
+  if (file_type_ == kFileTypePdf) {
+    rc = QEFC_close();
+    Log().Format("   QEFC_close() = %d", rc);
+  }
+  Log().Format("CZelFilePack::Close(rc=%d) End", rc);
+  return rc;
 }
 
 int CZelFilePack::StartPage(Handle h) {
@@ -219,6 +254,7 @@ int CZelFilePack::EndPage(Handle h) {
     case kFileTypeTiff: status = SaveImageTiff(); break;
     case kFileTypeBmp: status = SaveImageBmp(); break;
     case kFileTypeJpeg: status = SaveImageJpeg(file_name_); break;
+    case kFileTypePdf: status = SaveImagePdf(); break;
     default: status = kPixParam; break;
   }
   Log().Format("CZelFilePack::EndPage(status=%d) End", status);
@@ -303,6 +339,40 @@ int CZelFilePack::SaveImageJpeg(const std::string& target, bool inside_tiff) {
                       jpeg_quality_,
                       /*subsample_chroma=*/!inside_tiff};
   return SaveJpegFile(target, page) == 0 ? 0 : kPixWrite;
+}
+
+// One page into the engine's open file. Raw lines reach it normalised (1-bit
+// with 1 black, grey with 0 black, colour blue-green-red) and bounded by the
+// page buffer; a JPEG stream goes as it came. The page length is the whole
+// length, however long the page. The engine's result is the page status.
+int CZelFilePack::SaveImagePdf() {
+  std::int32_t kind;
+  switch (image_type_) {
+    case 1: kind = 1; break;
+    case 8: kind = 2; break;
+    case 24: kind = 3; break;
+    default: return -1;
+  }
+  std::int32_t rc;
+  if (IsJpegData(data_compression_)) {
+    // The stream is what the source sent, no more.
+    const std::size_t size = transfer_size_ > 0 ? std::min(page_.size(), static_cast<std::size_t>(transfer_size_))
+                                                : page_.size();
+    rc = QEFC_addJPEGstream(page_.data(), size);
+    Log().Format("   QEFC_addJPEGstream(%zu bytes) = %d", size, rc);
+  } else {
+    const pageengine::QefcPageRecord record{page_.data(),
+                                            static_cast<std::int32_t>(LineBytes()),
+                                            width_,
+                                            length_,
+                                            resolution_,
+                                            kind,
+                                            page_.size()};
+    rc = QEFC_make(&record, 0);
+    Log().Format("   QEFC_make(width=%d, length=%d, resolution=%d, kind=%d) = %d", width_, length_, resolution_,
+                 kind, rc);
+  }
+  return rc;
 }
 
 int CZelFilePack::SetTag(Handle, int slot, int, std::intptr_t value) {

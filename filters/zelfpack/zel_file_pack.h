@@ -1,9 +1,10 @@
 // CZelFilePack: ZelFPack's page writer. It collects the scan lines of one
 // page in memory and, at the page end, writes the page as a TIFF file (own
 // writer, or JPEG in TIFF, optionally appended to an existing multi-page
-// file), a BMP file or a JPEG file. Every file is written whole beside its
-// target and renamed into place, so a failed save leaves no partial file and
-// never damages the file that was there.
+// file), a BMP file, a JPEG file or a page of a compact PDF (through the
+// page engine, whose open file gathers the pages until Close). Every file is
+// written whole beside its target and renamed into place, so a failed save
+// leaves no partial file and never damages the file that was there.
 #pragma once
 
 #include <cstdint>
@@ -53,10 +54,12 @@ class CZelFilePack {
   CZelFilePack& operator=(const CZelFilePack&) = delete;
   ~CZelFilePack();
 
-  // The handle, or 0 when the file type is unknown or cannot be written by
-  // this writer (compact PDF goes through its own filter).
+  // The handle, or 0 when the file type is unknown or the page engine
+  // cannot open the PDF file.
   Handle Open(const std::string& name, const char* mode, std::int32_t file_type,
               std::int32_t file_compression);
+  // 0; -1 when not open or a foreign handle; for a PDF the engine's result
+  // of completing the file (nonzero: no file was made).
   int Close(Handle h);
   int StartPage(Handle h);
   int WriteScanLine(Handle h, const std::uint8_t* lines, std::uint32_t count);
@@ -88,6 +91,8 @@ class CZelFilePack {
   int SaveOwnTiff(const std::string& target);
   int SaveImageBmp();
   int SaveImageJpeg(const std::string& target, bool inside_tiff = false);
+  int SaveImagePdf();
+  bool OpenPdf();
 
   std::string file_name_;
   std::string mode_;

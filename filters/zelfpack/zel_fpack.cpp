@@ -8,6 +8,7 @@
 
 #include "filters/common/filter_log.h"
 #include "filters/crashreport/crash_report.h"
+#include "filters/pageengine/qefc.h"
 #include "filters/zelfpack/writer_limits.h"
 
 namespace vd::zelfpack {
@@ -34,12 +35,15 @@ pix_status MapWriterResult(int rc) {
 }
 
 // Objects still alive when the module is unloaded are closed and freed then;
-// the log they write to while closing is made first, so it is destroyed after
-// this.
+// the log they write to and the page engine that completes their PDF files
+// are made first, so they are destroyed after this.
 struct LiveObjects {
   std::mutex mutex;
   std::set<CZelFPack*> objects;
-  LiveObjects() { (void)filters::ZelFPackLog(); }
+  LiveObjects() {
+    (void)filters::ZelFPackLog();
+    (void)pageengine::ProcessEngine();
+  }
   ~LiveObjects() {
     for (CZelFPack* o : objects) delete o;
   }
@@ -58,13 +62,23 @@ void InstallReporterOnce() {
 
 CZelFPack::~CZelFPack() { CloseWriter(); }
 
-void CZelFPack::CloseWriter() {
+int CZelFPack::CloseWriter() {
+  int rc = 0;
   if (writer_) {
-    writer_->Close(handle_);
+    rc = writer_->Close(handle_);
     writer_->FreePageBuffer();
     writer_.reset();
   }
   handle_ = 0;
+  return rc;
+}
+
+// Closing completes a PDF file: when that fails no file is made, and the
+// host learns it from the status tag as it learns a failed page.
+void CZelFPack::ReportClose(const FilterTags& tags, int rc) {
+  if (rc == 0 || rc == -1) return;
+  Log().Format("   closing the file failed (%d)", rc);
+  tags.SetLong(TAG_ZELFPACK_STATUS, rc);
 }
 
 void CZelFPack::OnHandlerFailure(pix_status status) {
@@ -267,16 +281,16 @@ pix_status CZelFPack::OnDrvEZone(const FilterTags& tags, intptr_t, intptr_t) {
 
 pix_status CZelFPack::OnDrvEStack(const FilterTags&, intptr_t, intptr_t) { return 0; }
 
-pix_status CZelFPack::OnDrvEDriver(const FilterTags&, intptr_t, intptr_t) {
+pix_status CZelFPack::OnDrvEDriver(const FilterTags& tags, intptr_t, intptr_t) {
   Log().Line("CZelFPack::OnDrvEDriver() Start");
-  CloseWriter();
+  ReportClose(tags, CloseWriter());
   line_buffer_.clear();
   return 0;
 }
 
-pix_status CZelFPack::OnDrvClose(const FilterTags&, intptr_t, intptr_t) {
+pix_status CZelFPack::OnDrvClose(const FilterTags& tags, intptr_t, intptr_t) {
   Log().Line("CZelFPack::OnDrvClose() Start");
-  if (writer_) writer_->Close(handle_);
+  if (writer_) ReportClose(tags, writer_->Close(handle_));
   handle_ = 0;
   return 0;
 }

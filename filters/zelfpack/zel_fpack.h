@@ -46,7 +46,8 @@ class CZelFPack final : public filters::FilterObject {
 
  private:
   int PutData(const std::uint8_t* data, std::size_t size);
-  void CloseWriter();
+  int CloseWriter();
+  void ReportClose(const filters::FilterTags& tags, int rc);
 
   char output_name_[260] = {};
   std::vector<std::uint8_t> line_buffer_;

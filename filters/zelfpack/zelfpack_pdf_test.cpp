@@ -1,0 +1,307 @@
+// ZelFPack writing compact PDF files through the page engine, driven message
+// by message over the recording stand-in for the kit. Every file is checked
+// with qpdf, pdfinfo (page count and the creator texts the suite's editors
+// accept) and rendered back with pdftoppm / extracted with pdfimages.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+#include "filters/common/fake_kit.h"
+#include "filters/pageengine/engine_test_support.h"
+#include "filters/pageengine/page_engine.h"
+#include "filters/zelfpack/jpeg_writer.h"
+#include "filters/zelfpack/test_support.h"
+#include "filters/zelfpack/zel_fpack.h"
+
+namespace vd::zelfpack {
+namespace {
+
+namespace engine = pageengine::testing;
+using filters::testing::FakeKit;
+
+PixFilter* const kFilter = reinterpret_cast<PixFilter*>(0x20);
+constexpr int kDpi = 100;
+
+pix_status Send(uint32_t message, intptr_t w = 0, intptr_t l = 0) {
+  return ZelFPackMain(FakeKit::Services(), kFilter, message, w, l);
+}
+
+// A page as the source sends it, and what the PDF must show for it:
+// bilevel 1 black (packed), grey 0 black, colour red-green-blue.
+struct Page {
+  const char* what = "";
+  int width = 0, length = 0, samples = 1, bits = 1, photometric = 0, compression = 1;
+  std::vector<std::uint8_t> data;
+  std::vector<std::uint8_t> shown;
+};
+
+std::vector<std::uint8_t> Inverted(std::vector<std::uint8_t> d) {
+  for (auto& b : d) b = static_cast<std::uint8_t>(~b);
+  return d;
+}
+
+std::vector<std::uint8_t> Swapped(std::vector<std::uint8_t> d) {
+  for (std::size_t i = 0; i + 2 < d.size(); i += 3) std::swap(d[i], d[i + 2]);
+  return d;
+}
+
+Page Bilevel(int width, int length, int photometric, std::uint32_t seed) {
+  Page p{"bilevel", width, length, 1, 1, photometric, 1, {}, {}};
+  p.shown = engine::BilevelPage(width, length, seed);
+  p.data = photometric == 0 ? p.shown : Inverted(p.shown);
+  return p;
+}
+
+Page Grey(int width, int length, int photometric) {
+  Page p{"grey", width, length, 1, 8, photometric, 1, {}, {}};
+  p.shown = engine::GreyPage(width, length);
+  p.data = photometric == 1 ? p.shown : Inverted(p.shown);
+  return p;
+}
+
+Page Colour(int width, int length, int photometric) {
+  Page p{"colour", width, length, 3, 8, photometric, 1, {}, {}};
+  const auto bgr = engine::ColourPage(width, length);
+  p.shown = Swapped(bgr);
+  p.data = photometric == 120 ? bgr : p.shown;
+  return p;
+}
+
+// A grey or colour page handed over as a baseline JPEG stream (data
+// compression 6, or 7 as the kit's converter marks it for TIFF).
+Page JpegStream(int samples, int compression) {
+  Page p = samples == 1 ? Grey(160, 120, 1) : Colour(160, 120, 120);
+  p.what = samples == 1 ? "grey JPEG stream" : "colour JPEG stream";
+  p.compression = compression;
+  const auto bgr_or_grey = samples == 1 ? p.shown : Swapped(p.shown);
+  EXPECT_TRUE(EncodeJpeg({bgr_or_grey, 160, 120, 72, samples == 1 ? 1 : 2, 160u * samples, 92, false}, p.data));
+  return p;
+}
+
+class ZelFPackPdfTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FakeKit::Current().Reset();
+    ASSERT_EQ(Send(PIXMSG_DRVLOADED), 7);
+    Host(TAG_FILETYPE, 0x100000);
+    Host(TAG_ZELFPACK_MODEPARAM1, 2);  // full resolution, high JPEG quality
+    FakeKit::Current().rationals[TAG_XRESOLUTION] = {kDpi, 1};
+  }
+  void TearDown() override { Send(PIXMSG_DRVEDRIVER); }
+  void Host(uint32_t tag, intptr_t v) { FakeKit::Current().longs[tag] = v; }
+  void Name(const std::string& n) { FakeKit::Current().texts[TAG_OUTPUTNAME] = n; }
+  intptr_t Status() { return FakeKit::Current().longs[TAG_ZELFPACK_STATUS]; }
+  intptr_t Close() {
+    Send(PIXMSG_DRVCLOSE);
+    return Status();
+  }
+
+  intptr_t RunPage(const Page& p, std::size_t block = 997) {
+    auto& k = FakeKit::Current();
+    k.longs[TAG_IMAGEWIDTH] = p.width;
+    k.longs[TAG_IMAGELENGTH] = p.length;
+    k.longs[TAG_SAMPLESPERPIXEL] = p.samples;
+    k.longs[TAG_BITSPERSAMPLE] = p.bits;
+    k.longs[TAG_PHOTOMETRICINTERPRETATION] = p.photometric;
+    k.longs[TAG_COMPRESSION] = p.compression;
+    k.longs[TAG_ZELFPACK_STATUS] = 12345;
+    Send(PIXMSG_DRVSDATA);
+    for (std::size_t at = 0; at < p.data.size(); at += block) {
+      const std::size_t n = std::min(block, p.data.size() - at);
+      Send(PIXMSG_DRVDATA, static_cast<intptr_t>(n), reinterpret_cast<intptr_t>(p.data.data() + at));
+    }
+    EXPECT_EQ(Send(PIXMSG_DRVEZONE), 7) << "a page end always passes on";
+    return Status();
+  }
+};
+
+// Checks one page of a written PDF against what the source sent.
+void ExpectPageShows(const std::string& pdf, int number, const Page& p, const engine::ScratchDir& dir) {
+  SCOPED_TRACE(std::string("page ") + std::to_string(number) + " (" + p.what + ")");
+  if (p.bits == 1) {
+    const auto shown = engine::RenderBilevelExact(pdf, number, kDpi, p.width, p.length, dir);
+    ASSERT_EQ(shown.width, static_cast<std::uint32_t>(p.width));
+    ASSERT_EQ(shown.height, static_cast<std::uint32_t>(p.length));
+    const std::size_t row = (p.width + 7) / 8;
+    std::size_t wrong = 0;
+    for (int y = 0; y < p.length; ++y) {
+      for (int x = 0; x < p.width; ++x) {
+        const int bit = (p.shown[y * row + x / 8] >> (7 - x % 8)) & 1;
+        wrong += shown.samples[static_cast<std::size_t>(y) * p.width + x] != bit;
+      }
+    }
+    EXPECT_EQ(wrong, 0u) << "bilevel pages come back exactly";
+    return;
+  }
+  const auto shown = engine::RenderPage(pdf, number, kDpi, p.samples == 1 ? "-gray" : "", dir);
+  const double diff = engine::MeanDifference(shown.samples, p.shown);
+  EXPECT_GE(diff, 0.0) << "rendered " << shown.width << "x" << shown.height;
+  EXPECT_LT(diff, 5.0);
+}
+
+void ExpectWholePdf(const std::string& pdf, int pages) {
+  const auto check = engine::RunTool({"qpdf", "--check", pdf});
+  EXPECT_EQ(check.exit_code, 0) << check.output;
+  const auto meta = engine::ReadMeta(pdf);
+  EXPECT_EQ(meta.pages, pages);
+  EXPECT_EQ(meta.creator, pageengine::kDefaultCreator);
+  EXPECT_EQ(meta.producer, pageengine::kDefaultProducer);
+  EXPECT_TRUE(engine::PassesEditGate(meta));
+}
+
+TEST_F(ZelFPackPdfTest, PagesOfEveryKindAccumulateInOneFileUntilClosed) {
+  engine::ScratchDir dir;
+  const std::vector<Page> pages = {
+      Bilevel(203, 150, 0, 1),   Bilevel(97, 61, 1, 2), Grey(160, 120, 1), Grey(133, 77, 0),
+      Colour(160, 120, 2),       Colour(91, 70, 120),   JpegStream(1, 6),  JpegStream(3, 7),
+  };
+  const std::string path = dir.Path("batch.pdf");
+  Name(path);
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    SCOPED_TRACE(pages[i].what);
+    ASSERT_EQ(RunPage(pages[i], 13 + 211 * i), 0);
+    // The open file keeps its name; nothing is under it until the close.
+    Name(dir.Path("other.pdf"));
+    EXPECT_TRUE(dir.List().size() <= 1u);
+    EXPECT_FALSE(std::filesystem::exists(path));
+  }
+  ASSERT_EQ(Close(), 0);
+  EXPECT_EQ(dir.List(), std::vector<std::string>{"batch.pdf"});
+  ExpectWholePdf(path, static_cast<int>(pages.size()));
+  for (std::size_t i = 0; i < pages.size(); ++i) ExpectPageShows(path, static_cast<int>(i) + 1, pages[i], dir);
+
+  // After the close the next page opens a new file under the name then set.
+  ASSERT_EQ(RunPage(Grey(64, 40, 1)), 0);
+  ASSERT_EQ(Close(), 0);
+  ExpectWholePdf(dir.Path("other.pdf"), 1);
+}
+
+// Long-paper scans are kept whole: the page length is not cut at 16 bits.
+TEST_F(ZelFPackPdfTest, ALongPageKeepsEveryLine) {
+  engine::ScratchDir dir;
+  const std::string path = dir.Path("long.pdf");
+  Name(path);
+  const Page page = Bilevel(64, 70'000, 0, 9);
+  ASSERT_EQ(RunPage(page, 4096), 0);
+  ASSERT_EQ(Close(), 0);
+  ExpectWholePdf(path, 1);
+  ASSERT_EQ(engine::RunTool({"pdfimages", path, dir.Path("img")}).exit_code, 0);
+  const auto image = engine::ReadPnm(dir.Path("img-000.pbm"));
+  ASSERT_EQ(image.width, 64u);
+  ASSERT_EQ(image.height, 70'000u);
+  std::size_t wrong = 0;
+  for (std::uint32_t y = 0; y < image.height; ++y) {
+    for (std::uint32_t x = 0; x < 64; ++x) {
+      wrong += image.samples[y * 64 + x] != ((page.shown[y * 8 + x / 8] >> (7 - x % 8)) & 1);
+    }
+  }
+  EXPECT_EQ(wrong, 0u);
+}
+
+// The page status is the engine's own result: a refused page leaves the
+// pages before and after it in the file.
+TEST_F(ZelFPackPdfTest, ARefusedPageIsReportedAndTheFileGoesOn) {
+  engine::ScratchDir dir;
+  const std::string path = dir.Path("mixed.pdf");
+  Name(path);
+  const Page first = Grey(80, 50, 1);
+  ASSERT_EQ(RunPage(first), 0);
+  Page damaged = JpegStream(1, 6);
+  damaged.data.resize(damaged.data.size() / 3);  // the stream breaks off
+  EXPECT_EQ(RunPage(damaged), pageengine::kEngineBadArgument);
+  Page not_jpeg = damaged;
+  not_jpeg.data = testing::NoiseBytes(500, 4);
+  EXPECT_EQ(RunPage(not_jpeg), pageengine::kEngineBadArgument);
+  const Page last = Bilevel(120, 40, 0, 3);
+  ASSERT_EQ(RunPage(last), 0);
+  ASSERT_EQ(Close(), 0);
+  ExpectWholePdf(path, 2);
+  ExpectPageShows(path, 1, first, dir);
+  ExpectPageShows(path, 2, last, dir);
+}
+
+// A failed PDF write is reported in the status tag, never leaves a partial
+// file, and never touches the file that was under the name.
+TEST_F(ZelFPackPdfTest, FailedWritesAreReportedAndLeaveNoFile) {
+  engine::ScratchDir dir;
+  const std::string old_path = dir.Path("old.pdf");
+  testing::WriteBytes(old_path, {'o', 'l', 'd'});
+  const auto unchanged = [&] {
+    EXPECT_EQ(testing::ReadBytes(old_path), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(dir.List(), std::vector<std::string>{"old.pdf"});
+  };
+  struct Case {
+    const char* what;
+    std::string name;
+    Page page;
+    intptr_t page_status, close_status;
+  } cases[] = {
+      // The engine cannot open the file: the page start fails and the page
+      // end finds no file open.
+      {"folder missing", dir.Path("none/x.pdf"), Grey(64, 10, 1), -1, -1},
+      {"name is a folder", dir.Path(""), Grey(64, 10, 1), -1, -1},
+      // No page reached the file, so no file is made.
+      {"page with no data", old_path, Page{"empty", 64, 10, 1, 8, 1, 1, {}, {}}, -4500,
+       pageengine::kEngineBadArgument},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Name(c.name);
+    EXPECT_EQ(RunPage(c.page), c.page_status);
+    EXPECT_EQ(Close(), c.close_status);
+    unchanged();
+  }
+
+  // The disk fills up while a page is written, or while the file is
+  // completed: learnt first by writing the same page without a limit.
+  const Page page = Colour(300, 200, 2);
+  Name(dir.Path("probe.pdf"));
+  ASSERT_EQ(RunPage(page), 0);
+  ASSERT_EQ(Close(), 0);
+  const auto whole = std::filesystem::file_size(dir.Path("probe.pdf"));
+  std::filesystem::remove(dir.Path("probe.pdf"));
+  Name(old_path);
+  struct Full {
+    const char* what;
+    std::uint64_t limit;
+  } fulls[] = {{"during the page", 2'000}, {"while completing the file", whole - 1}};
+  for (const auto& f : fulls) {
+    SCOPED_TRACE(f.what);
+    const int rc = testing::RunWithFileSizeLimit(f.limit, [&] {
+      RunPage(page);
+      return static_cast<int>(Close());
+    });
+    EXPECT_EQ(rc, pageengine::kEngineWriteFailed);
+    unchanged();
+  }
+
+  // The writer is not stuck after any of these.
+  ASSERT_EQ(RunPage(page), 0);
+  ASSERT_EQ(Close(), 0);
+  ExpectWholePdf(old_path, 1);
+}
+
+// A process that ends with a PDF still open completes it as the module is
+// unloaded.
+TEST_F(ZelFPackPdfTest, AFileLeftOpenAtProcessEndIsCompleted) {
+  engine::ScratchDir dir;
+  const std::string path = dir.Path("left-open.pdf");
+  Name(path);
+  const Page page = Bilevel(100, 30, 0, 5);
+  const pid_t child = ::fork();
+  if (child == 0) std::exit(RunPage(page) == 0 ? 0 : 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ExpectWholePdf(path, 1);
+  ExpectPageShows(path, 1, page, dir);
+}
+
+}  // namespace
+}  // namespace vd::zelfpack
