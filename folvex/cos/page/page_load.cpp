@@ -65,12 +65,25 @@ void LoadDictionaryHalf(PdfFile* file, const PdfPage& page, PdfResourceStore* st
         if (text.size() > 2 && text[1] != ')' && text[1] != '>') content->lastModified = std::move(text);
       }
     } else if (!ReadElsewhere(key)) {
+      const std::string text = value.isRef ? std::to_string(value.ref.number) : std::string(value.text);
+      if (key == "/Group") {
+        auto group = std::make_unique<PdfGroup>();
+        if (PdfGroupRead(group.get(), text, file) == kPdfOk) content->group = std::move(group);
+      } else if (key == "/BoxColorInfo") {
+        auto info = std::make_unique<PdfBoxColorInfo>();
+        if (PdfBoxColorInfoRead(info.get(), text, file) == kPdfOk) content->boxColorInfo = std::move(info);
+      }
       PdfPassThrough kept;
       PdfPassThroughRead(file, value.text, page.ref, &kept);
       content->kept.emplace_back(std::string(key), std::move(kept));
     }
     return true;
   });
+  // The transition comes with the page tree (inherited like the boxes).
+  if (!page.trans.empty()) {
+    const page::DictValue trans = page::ValueFromText(page.trans);
+    PdfTransitionRead(&content->trans, trans.isRef ? std::to_string(trans.ref.number) : page.trans, file);
+  }
   // The resources the page uses: its own, or those it inherits.
   if (!page.resources.empty()) PdfResourcesRead(page.resources, page.ref, file, store, &content->resources);
   content->dictionaryLoaded = true;

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "folvex/cos/page/page_dicts.h"
 #include "folvex/cos/page/page_resources.h"
 #include "folvex/cos/page/pass_through.h"
 #include "folvex/cos/pdf_stream.h"
@@ -49,6 +50,11 @@ struct PdfPageContent {
   std::optional<std::string> lastModified;  // the date string, decrypted; absent or empty: none
   PdfObjRef parentRef;
   int32_t structParents = -100;  // absent
+  // Read from the entries kept below (and, for /Trans, from the page tree's
+  // value), so that callers have them as records.
+  std::unique_ptr<PdfTransition> trans;
+  std::unique_ptr<PdfGroup> group;
+  std::unique_ptr<PdfBoxColorInfo> boxColorInfo;
   // Page-level entries the engine does not interpret yet (/Annots, /AA, /B,
   // /Group, /BoxColorInfo, /ID, /PieceInfo, /SeparationInfo, /Thumb and any
   // other key), each with what it references, in dictionary order.

@@ -23,7 +23,8 @@ std::string PagesPdf() {
       "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R 7 0 R] /Count 5 /MediaBox [0 0 100 100] >>",
       "<< /Type /Page /Parent 2 0 R /Contents 8 0 R /Resources 12 0 R /Rotate -90 /ArtBox [1 2 3 4] "
       "/LastModified (D:20200101120000) /PieceInfo << /App << /Private 18 0 R >> >> /StructParents 0 /PZ 2 >>",
-      "<< /Type /Page /Parent 2 0 R /Contents 9 0 R /Resources 12 0 R >>",
+      "<< /Type /Page /Parent 2 0 R /Contents 9 0 R /Resources 12 0 R /Trans << /S /Wipe /Di 180 >> "
+      "/Group << /S /Transparency /CS /DeviceCMYK >> /BoxColorInfo << /TrimBox << /W 3 >> >> >>",
       "<< /Type /Page /Parent 2 0 R /Contents [10 0 R 11 0 R] "
       "/Resources << /Font << /F1 13 0 R >> /ColorSpace << /CS0 /DeviceRGB >> >> >>",
       "<< /Type /Page /Parent 2 0 R /Contents [9 0 R 10 0 R] >>",
@@ -173,6 +174,15 @@ TEST(PageLoad, UseCountsLoadAndUnload) {
   const PdfPageContent* again = nullptr;
   ASSERT_EQ(cache.Acquire(1, &again), 0);
   EXPECT_EQ(ContentNumbers(*again), (std::vector<int32_t>{10, 11}));
+  // The page-level records are read again with the page, /Trans included.
+  ASSERT_NE(again->trans, nullptr);
+  EXPECT_EQ(again->trans->style, 4);
+  EXPECT_EQ(again->trans->direction.AsInt(), 180);
+  ASSERT_NE(again->group, nullptr);
+  EXPECT_EQ(again->group->colorSpaces, (std::vector<int32_t>{3}));
+  ASSERT_NE(again->boxColorInfo, nullptr);
+  ASSERT_NE(again->boxColorInfo->trimBox, nullptr);
+  EXPECT_EQ(again->boxColorInfo->trimBox->width, 3.0f);
 
   const struct {
     int32_t index;
