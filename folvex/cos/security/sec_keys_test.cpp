@@ -238,6 +238,24 @@ TEST(SecSetup, SetUpChangeAndRemove) {
   EXPECT_EQ(PdfSecRemove(&none), 0);
 }
 
+TEST(SecSetup, FileIdentifiersForFilesWrittenWithoutOne) {
+  PdfInfo info;
+  info.title = "(T)";
+  std::pair<std::string, std::string> a, b, c;
+  ASSERT_EQ(PdfMakeFileId(nullptr, "/data/out.pdf", &info, "20260101", &a), 0);
+  ASSERT_EQ(PdfMakeFileId(nullptr, "/data/other.pdf", &info, "20260101", &b), 0);
+  EXPECT_EQ(a.first, a.second);
+  EXPECT_EQ(a.second.size(), 34u);
+  EXPECT_NE(a.second, b.second);  // same second, same folder: still apart
+  EXPECT_EQ(a.second.find("data"), std::string::npos);
+  PdfFile file;
+  PdfBytesSetString(&file.id[0], "<abcdef>");
+  ASSERT_EQ(PdfMakeFileId(&file, "/data/out.pdf", nullptr, {}, &c), 0);
+  EXPECT_EQ(c.first, "<abcdef>");  // the file's own first string stays
+  EXPECT_NE(c.second, c.first);
+  EXPECT_EQ(PdfMakeFileId(&file, "x", nullptr, {}, nullptr), 5);
+}
+
 TEST(SecSetup, UserRightsCannotChangeOrRemoveSecurity) {
   PdfFile file;
   PdfBytesSetString(&file.id[0], "<0a0b>");

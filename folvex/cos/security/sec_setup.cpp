@@ -27,6 +27,48 @@ int PdfDateNow(int mode, std::string* out) {
   return kPdfOk;
 }
 
+namespace {
+
+std::string HexOf(const sec::Digest& digest) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string id = "<";
+  for (const uint8_t b : digest) {
+    id.push_back(kDigits[b >> 4]);
+    id.push_back(kDigits[b & 15]);
+  }
+  id.push_back('>');
+  return id;
+}
+
+}  // namespace
+
+int PdfMakeFileId(const PdfFile* file, const std::string& path, const PdfInfo* info, std::string_view now,
+                  std::pair<std::string, std::string>* out) {
+  if (out == nullptr) return kPdfBadArgument;
+  std::string text;
+  if (now.empty()) {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    text = std::to_string(ts.tv_sec) + "." + std::to_string(ts.tv_nsec);
+  } else {
+    text.assign(now);
+  }
+  text += path;
+  if (info != nullptr) {
+    for (const auto* value : {&info->keywords, &info->subject, &info->title, &info->author, &info->creator,
+                              &info->producer, &info->creationDate, &info->modDate, &info->trapped}) {
+      if (value->has_value()) text += **value;
+    }
+  }
+  sec::Digest digest;
+  if (!sec::Md5({{reinterpret_cast<const uint8_t*>(text.data()), text.size()}}, &digest)) return kPdfSecFailed;
+  out->second = HexOf(digest);
+  const bool hasFirst = file != nullptr && file->id[0].length > 0 && file->id[0].View() != "<>" &&
+                        file->id[0].View() != "()";
+  out->first = hasFirst ? std::string(file->id[0].View()) : out->second;
+  return kPdfOk;
+}
+
 int PdfSecMakeFileId(PdfFile* file, const PdfInfo* info, std::string_view now) {
   if (file == nullptr) return kPdfBadArgument;
   std::string text;
@@ -46,13 +88,7 @@ int PdfSecMakeFileId(PdfFile* file, const PdfInfo* info, std::string_view now) {
   }
   sec::Digest digest;
   if (!sec::Md5({{reinterpret_cast<const uint8_t*>(text.data()), text.size()}}, &digest)) return kPdfSecFailed;
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string id = "<";
-  for (const uint8_t b : digest) {
-    id.push_back(kDigits[b >> 4]);
-    id.push_back(kDigits[b & 15]);
-  }
-  id.push_back('>');
+  const std::string id = HexOf(digest);
   if (PdfBytesSet(&file->id[1], static_cast<uint32_t>(id.size()), id.data()) != kPdfOk) return kPdfNoMemory;
   if (file->id[0].length == 0 || file->id[0].View() == "<>" || file->id[0].View() == "()") {
     if (PdfBytesSet(&file->id[0], static_cast<uint32_t>(id.size()), id.data()) != kPdfOk) return kPdfNoMemory;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "folvex/cos/security/sec_handler.h"
 
@@ -39,6 +40,12 @@ int PdfSecRemove(PdfSecState* state);
 int PdfSecChangeOwnerAuthority(PdfSecState* state, const PdfFile* file, std::string_view password);
 
 int PdfSecMakeFileId(PdfFile* file, const PdfInfo* info, std::string_view now = {});
+// An /ID pair for a file written without one: the first string is the
+// file's own when it has one, else the new one. The new string digests the
+// time (now: empty for the clock), the path and the Info values, so that
+// files written in the same second stay apart. 0; 5 for a null output.
+int PdfMakeFileId(const PdfFile* file, const std::string& path, const PdfInfo* info, std::string_view now,
+                  std::pair<std::string, std::string>* out);
 // The local time as "%04d%02d%02d%02d%02d%02d" (mode 0). 5 for a null output.
 int PdfDateNow(int mode, std::string* out);
 
