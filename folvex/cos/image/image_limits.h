@@ -6,16 +6,17 @@
 
 namespace folvex::limits {
 
+// ---- images ------------------------------------------------------------------
+
 // Largest decoded image block (rows at the output stride) we allocate: 1 GiB.
 inline constexpr uint64_t kMaxImageBytes = uint64_t{1} << 30;
 
 // Largest image width or height in samples.
 inline constexpr int32_t kMaxImageSide = 1 << 20;
 
-// Largest bits per component an image may declare.
-inline constexpr int32_t kMaxImageBits = 16;
+// ---- the PostScript calculator -------------------------------------------------
 
-// Operand stack of the PostScript calculator (the PDF implementation limit).
+// Operand stack (the PDF implementation limit).
 inline constexpr size_t kPsMaxOperandStack = 100;
 
 // Procedures running inside one another in one evaluation.
@@ -25,19 +26,14 @@ inline constexpr int kPsMaxNesting = 64;
 // procedures copied on the stack can still be run over and over.
 inline constexpr uint64_t kPsMaxSteps = 1000000;
 
-// Longest calculator program we evaluate.
+// Longest program we evaluate.
 inline constexpr size_t kPsMaxProgramBytes = size_t{1} << 20;
 
-// Sample points of a sampled function (Size product), and its outputs.
+// ---- functions -------------------------------------------------------------------
+
+// Sample points of a sampled function (the Size product), and its outputs.
 inline constexpr uint64_t kMaxFunctionSamples = uint64_t{1} << 24;
 inline constexpr size_t kMaxFunctionOutputs = 32;
-
-// Colorants of a DeviceN colour space we convert.
-inline constexpr int kMaxDeviceNColorants = 32;
-
-}  // namespace folvex::limits
-
-namespace folvex::limits {
 
 // Inputs of a sampled function (each doubles the corners blended).
 inline constexpr size_t kMaxFunctionInputs = 8;
@@ -45,9 +41,10 @@ inline constexpr size_t kMaxFunctionInputs = 8;
 // Stitching functions inside one another.
 inline constexpr int kMaxFunctionNesting = 16;
 
-}  // namespace folvex::limits
+// ---- colour spaces -----------------------------------------------------------------
 
-namespace folvex::limits {
+// Colorants of a DeviceN colour space we convert.
+inline constexpr int kMaxDeviceNColorants = 32;
 
 // Colour spaces followed through one another (Indexed base, alternates).
 inline constexpr int kMaxColorSpaceNesting = 8;
