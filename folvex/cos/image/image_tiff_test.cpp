@@ -306,3 +306,69 @@ TEST(ImageTiff, FaxExportMatchesExtractor) {
 
 }  // namespace
 }  // namespace folvex
+
+namespace folvex {
+namespace {
+
+using namespace testing_support;
+namespace fs = std::filesystem;
+
+// LZW images in PDF files: the exported TIFF, read by libtiff and shown
+// through its photometric, matches the extractor's picture of the PDF.
+TEST(ImageTiff, LzwExportMatchesExtractor) {
+  if (!Have("pdfimages")) GTEST_SKIP() << "pdfimages is not installed";
+  const fs::path dir = WorkDir("tiff_lzw_vs_extractor");
+  const struct {
+    const char* name;
+    int32_t bits;
+    bool rgb;
+    const char* decode;
+  } cases[] = {
+      {"bw", 1, false, ""}, {"bw_inverted", 1, false, "[1 0]"}, {"gray", 8, false, ""},
+      {"gray_inverted", 8, false, "[1 0]"}, {"rgb", 8, true, ""},
+  };
+  for (const auto& c : cases) {
+    const int32_t w = 37, h = 9;
+    const int channels = c.rgb ? 3 : 1;
+    const size_t row = (static_cast<size_t>(w) * channels * c.bits + 7) / 8;
+    ImageObject obj;
+    obj.width = w;
+    obj.height = h;
+    obj.bits = c.bits;
+    obj.colorSpace = c.rgb ? "/DeviceRGB" : "/DeviceGray";
+    obj.decode = c.decode;
+    obj.filter = "/LZWDecode";
+    obj.data = LzwEncode(Pattern(row * h, static_cast<uint32_t>(c.bits * 3 + channels)));
+    const fs::path pdf = dir / (std::string(c.name) + ".pdf");
+    WritePdf(pdf, obj);
+    auto image = LoadFirstImage(pdf);
+    ASSERT_NE(image, nullptr) << c.name;
+    const fs::path tif = dir / (std::string(c.name) + ".tif");
+    ASSERT_EQ(PdfImageWriteTiff(image.get(), tif.string(), kUnitMatrix), kPdfOk) << c.name;
+    TiffRead t;
+    ASSERT_TRUE(ReadTiff(tif, &t)) << c.name;
+    const fs::path prefix = dir / c.name;
+    ASSERT_EQ(std::system(("pdfimages '" + pdf.string() + "' '" + prefix.string() + "'").c_str()), 0);
+    Pnm ref;
+    ASSERT_TRUE(ReadPnm(prefix.string() + (c.bits == 1 ? "-000.pbm" : "-000.ppm"), &ref)) << c.name;
+    size_t differ = 0;
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x)
+        for (int ch = 0; ch < channels; ++ch) {
+          int shown;
+          if (c.bits == 1) {
+            const int bit = (t.rows[static_cast<size_t>(y) * row + static_cast<size_t>(x) / 8] >> (7 - x % 8)) & 1;
+            shown = (t.photometric == 1) == (bit == 1) ? 255 : 0;
+          } else {
+            const int v = t.rows[static_cast<size_t>(y) * row + static_cast<size_t>(x) * channels + ch];
+            shown = t.photometric == 0 ? 255 - v : v;
+          }
+          const int theirs = ref.pixels[(static_cast<size_t>(y) * w + x) * ref.channels + ch];
+          differ += std::abs(shown - theirs) > 1 ? 1 : 0;
+        }
+    EXPECT_EQ(differ, 0u) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace folvex
