@@ -9,6 +9,8 @@
 #include <deque>
 #include <filesystem>
 
+#include "filters/pageengine/engine_test_support.h"
+#include "filters/pageengine/page_engine.h"
 #include "filters/zelfpack/byte_order.h"
 #include "filters/zelfpack/jpeg_layout.h"
 #include "filters/zelfpack/test_support.h"
@@ -276,6 +278,120 @@ TEST_F(ZelFPackPipeTest, FailedWritesAreReportedThroughTheStatusTag) {
   Close();
   EXPECT_EQ(Scan(MakePage(100, 20, 1, 8, 1, 2)), 0);
   EXPECT_EQ(dir.List(), std::vector<std::string>{"page.bmp"});
+}
+
+namespace engine = pageengine::testing;
+
+// Pages that survive JPEG coding well enough to compare: bilevel noise (kept
+// exactly), smooth grey and colour pictures.
+SynthPage PdfPage(int samples, int bits, int photometric) {
+  constexpr int kWidth = 180, kLength = 130;
+  if (bits == 1) return MakePage(kWidth, kLength, 1, 1, photometric, 17);
+  SynthPage p{kWidth, kLength, samples, 8, photometric, {}};
+  p.data = samples == 1 ? engine::GreyPage(kWidth, kLength) : engine::ColourPage(kWidth, kLength);
+  if (samples == 3 && photometric == 2) {
+    for (std::size_t i = 0; i + 2 < p.data.size(); i += 3) std::swap(p.data[i], p.data[i + 2]);
+  }
+  return p;
+}
+
+// One PDF page against the page sent: bilevel exactly, grey and colour
+// within JPEG's tolerance.
+void ExpectPdfPage(const std::string& pdf, int number, const SynthPage& sent, const engine::ScratchDir& dir) {
+  SCOPED_TRACE("page " + std::to_string(number));
+  constexpr int kDpi = 200;  // the synthetic scanner's resolution
+  if (sent.bits == 1) {
+    const auto shown = engine::RenderBilevelExact(pdf, number, kDpi, sent.width, sent.length, dir);
+    ASSERT_EQ(shown.samples.size(), static_cast<std::size_t>(sent.width) * sent.length);
+    const std::size_t row = (static_cast<std::size_t>(sent.width) + 7) / 8;
+    std::size_t wrong = 0;
+    for (int y = 0; y < sent.length; ++y) {
+      for (int x = 0; x < sent.width; ++x) {
+        int bit = (sent.data[y * row + x / 8] >> (7 - x % 8)) & 1;
+        if (sent.photometric == 1) bit = !bit;
+        wrong += shown.samples[static_cast<std::size_t>(y) * sent.width + x] != bit;
+      }
+    }
+    EXPECT_EQ(wrong, 0u);
+    return;
+  }
+  const auto shown = engine::RenderPage(pdf, number, kDpi, sent.samples == 1 ? "-gray" : "", dir);
+  auto expected = sent.data;
+  if (sent.samples == 1 && sent.photometric == 0) {
+    for (auto& b : expected) b = static_cast<std::uint8_t>(255 - b);
+  }
+  if (sent.samples == 3 && sent.photometric == 120) {
+    for (std::size_t i = 0; i + 2 < expected.size(); i += 3) std::swap(expected[i], expected[i + 2]);
+  }
+  const double diff = engine::MeanDifference(shown.samples, expected);
+  EXPECT_GE(diff, 0.0) << "rendered " << shown.width << "x" << shown.height;
+  EXPECT_LT(diff, 5.0);
+}
+
+void ExpectWholePdf(const std::string& pdf, int pages) {
+  const auto check = engine::RunTool({"qpdf", "--check", pdf});
+  EXPECT_EQ(check.exit_code, 0) << check.output;
+  const auto meta = engine::ReadMeta(pdf);
+  EXPECT_EQ(meta.pages, pages);
+  EXPECT_EQ(meta.creator, pageengine::kDefaultCreator);
+  EXPECT_EQ(meta.producer, pageengine::kDefaultProducer);
+  EXPECT_TRUE(engine::PassesEditGate(meta));
+}
+
+// Raw lines of every kind, then JPEG streams made by the kit's converter:
+// each run's pages gather in one PDF until the host closes the writer.
+TEST_F(ZelFPackPipeTest, MultiPagePdfFromRawLinesAndJpegStreams) {
+  engine::ScratchDir dir;
+  struct Run {
+    const char* pipe;
+    std::vector<SynthPage> pages;
+  } runs[] = {
+      {"SYNTHPAGES",
+       {PdfPage(1, 1, 0), PdfPage(1, 1, 1), PdfPage(1, 8, 1), PdfPage(1, 8, 0), PdfPage(3, 8, 2),
+        PdfPage(3, 8, 120)}},
+      {"SYNTHPAGES|RAS2JPG", {PdfPage(1, 8, 1), PdfPage(3, 8, 2)}},
+  };
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.pipe);
+    Load(run.pipe);
+    const std::string path = dir.Path(std::string(run.pipe == std::string("SYNTHPAGES") ? "raw" : "jpeg") + ".pdf");
+    SetName(path);
+    SetLong(TAG_FILETYPE, 0x100000);
+    SetLong(TAG_ZELFPACK_MODEPARAM1, 2);
+    for (const auto& page : run.pages) ASSERT_EQ(Scan(page), 0);
+    EXPECT_FALSE(std::filesystem::exists(path)) << "the file is made whole at the close";
+    Close();
+    EXPECT_EQ(Status(), 0);
+    ExpectWholePdf(path, static_cast<int>(run.pages.size()));
+    for (std::size_t i = 0; i < run.pages.size(); ++i) ExpectPdfPage(path, static_cast<int>(i) + 1, run.pages[i], dir);
+    TearDown();
+  }
+}
+
+TEST_F(ZelFPackPipeTest, FailedPdfWritesAreReportedThroughTheStatusTag) {
+  engine::ScratchDir dir;
+  Load("SYNTHPAGES");
+  SetLong(TAG_FILETYPE, 0x100000);
+  // No file can be opened: the page start fails, so the page's data is
+  // refused and the run itself reports the failure.
+  SetName(dir.Path("missing-folder/scan.pdf"));
+  g_pages.push_back(PdfPage(1, 8, 1));
+  EXPECT_LT(PixRunZone(&head_, nullptr, 0), 0);
+  g_pages.clear();
+  Close();
+  EXPECT_TRUE(dir.List().empty());
+  // The disk fills up while the page goes into the file.
+  SetName(dir.Path("scan.pdf"));
+  const int rc = testing::RunWithFileSizeLimit(3000, [&] {
+    const int page = static_cast<int>(Scan(MakePage(300, 200, 3, 8, 2, 5)));
+    Close();
+    return page;
+  });
+  EXPECT_EQ(rc, pageengine::kEngineWriteFailed);
+  EXPECT_TRUE(dir.List().empty());
+  EXPECT_EQ(Scan(PdfPage(1, 1, 0)), 0);
+  Close();
+  ExpectWholePdf(dir.Path("scan.pdf"), 1);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "filters/pageengine/engine_test_support.h"
+#include "filters/pageengine/page_engine.h"
 #include "filters/zelfpack/jpeg_layout.h"
 #include "filters/zelfpack/test_support.h"
 #include "filters/zelfpack/zel_fpack.h"
@@ -187,6 +189,73 @@ TEST_P(ScannerToZelFPack, MultiPageTiffGrowsPageByPage) {
   ASSERT_EQ(pages.size(), 3u);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(pages[i].pixels, sent[i]) << i;  // Group 4: no padding bits
   EXPECT_TRUE(ToolAccepts("tiffinfo -D '" + path + "'"));
+}
+
+// Scanned pages of every kind gather in one PDF while the writer stays open
+// (the scanner is loaded anew for each kind, as for a job); the file is
+// made whole when the host closes the writer.
+TEST_P(ScannerToZelFPack, MultiPagePdfOfEveryKind) {
+  namespace engine = pageengine::testing;
+  engine::ScratchDir dir;
+  const std::string path = dir.Path("scan.pdf");
+  SetName(path);
+  SetWriter(TAG_FILETYPE, 0x100000);
+  SetWriter(TAG_ZELFPACK_MODEPARAM1, 2);  // full resolution, high JPEG quality
+  std::vector<pixkit::testing::SinkPage> sent;
+  const std::pair<intptr_t, intptr_t> kinds[] = {{1, 1}, {1, 8}, {3, 8}};
+  for (const auto& [samples, bits] : kinds) {
+    LoadScanner();
+    SetScanner(TAG_SAMPLESPERPIXEL, samples);
+    SetScanner(TAG_BITSPERSAMPLE, bits);
+    for (int i = 0; i < 2; ++i) {
+      Sink() = {};
+      ASSERT_EQ(PixRunZone(&scanner_, nullptr, 8192), PIX_OK);
+      ASSERT_EQ(Status(), 0) << samples * bits << "-bit page " << i;
+      ASSERT_EQ(Sink().pages.size(), 1u);
+      sent.push_back(Sink().pages[0]);
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(path));
+  PixDrvSend(&writer_, PIXMSG_DRVCLOSE, 0, 0);
+  EXPECT_EQ(Status(), 0);
+  EXPECT_EQ(engine::RunTool({"qpdf", "--check", path}).exit_code, 0);
+  const auto meta = engine::ReadMeta(path);
+  EXPECT_EQ(meta.pages, static_cast<int>(sent.size()));
+  EXPECT_EQ(meta.creator, pageengine::kDefaultCreator);
+  EXPECT_EQ(meta.producer, pageengine::kDefaultProducer);
+  EXPECT_TRUE(engine::PassesEditGate(meta));
+  const int res = GetParam() == std::string("SIM") ? 100 : 75;  // as set on the scanner
+  for (std::size_t i = 0; i < sent.size(); ++i) {
+    SCOPED_TRACE("page " + std::to_string(i + 1));
+    const auto& page = sent[i];
+    const int number = static_cast<int>(i) + 1;
+    const int samples = page.start.samples_per_pixel, bits = page.start.bits_per_sample;
+    const std::uint32_t w = page.start.width;
+    const std::size_t row = (static_cast<std::size_t>(w) * samples * bits + 7) / 8;
+    const auto h = static_cast<std::uint32_t>(page.data.size() / row);
+    if (bits == 1) {
+      const auto shown = engine::RenderBilevelExact(path, number, res, w, h, dir);
+      ASSERT_EQ(shown.samples.size(), static_cast<std::size_t>(w) * h);
+      std::size_t wrong = 0;
+      for (std::uint32_t y = 0; y < h; ++y) {
+        for (std::uint32_t x = 0; x < w; ++x) {
+          int bit = (page.data[y * row + x / 8] >> (7 - x % 8)) & 1;
+          if (page.start.photometric == PIX_PHOTOMETRIC_BLACK_IS_ZERO) bit = !bit;
+          wrong += shown.samples[static_cast<std::size_t>(y) * w + x] != bit;
+        }
+      }
+      EXPECT_EQ(wrong, 0u) << "bilevel pages come back exactly";
+      continue;
+    }
+    const auto shown = engine::RenderPage(path, number, res, samples == 1 ? "-gray" : "", dir);
+    auto expected = Expected(page);
+    if (samples == 1 && page.start.photometric == PIX_PHOTOMETRIC_WHITE_IS_ZERO) {
+      for (auto& b : expected) b = static_cast<std::uint8_t>(255 - b);
+    }
+    const double diff = engine::MeanDifference(shown.samples, expected);
+    EXPECT_GE(diff, 0.0) << "rendered " << shown.width << "x" << shown.height;
+    EXPECT_LT(diff, 6.0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Scanners, ScannerToZelFPack, ::testing::Values("SIM", "sane:test:0"),
