@@ -17,7 +17,7 @@ namespace folvex {
 namespace {
 
 const std::string k32(32, 'A');
-const std::string kHex32 = "<" + std::string(64, '4') + "1>";  // 32 bytes 0x44, last 0x41... then odd pad
+const std::string kHex32 = "<" + std::string(62, '4') + "41>";  // 32 bytes written in hexadecimal
 
 std::string Dict(const std::string& extra, const std::string& o = "(" + k32 + ")",
                  const std::string& u = "(" + k32 + ")") {
@@ -113,6 +113,37 @@ TEST(SecEncryptDict, HostileAndUnsupportedDictionariesAreRefused) {
     EXPECT_EQ(status, c.status) << c.name;
     EXPECT_EQ(h, nullptr) << c.name;
     EXPECT_EQ(file.security, nullptr) << c.name;
+  }
+}
+
+TEST(SecEncryptDict, MutatedDictionariesNeverOverrun) {
+  // Every byte of good dictionaries replaced, dropped or cut in turn: each
+  // read either gives a handler whose values are in range or refuses.
+  const std::string seeds[] = {
+      Dict("/V 2 /R 3 /Length 128"),
+      Dict("/V 4 /R 4 /Length 128 /CF << /StdCF << /CFM /V2 /Length 16 >> >> /StmF /StdCF /StrF /StdCF"),
+      Dict("/V 1 /R 2", kHex32, kHex32),
+  };
+  const char replacements[] = {'0', '9', '(', ')', '<', '>', '/', '\\', ' ', '['};
+  for (const std::string& seed : seeds) {
+    for (size_t i = 0; i < seed.size(); ++i) {
+      std::vector<std::string> variants = {seed.substr(0, i), seed.substr(0, i) + seed.substr(i + 1)};
+      for (const char r : replacements) variants.push_back(seed.substr(0, i) + r + seed.substr(i + 1));
+      for (const std::string& v : variants) {
+        std::unique_ptr<PdfSecHandler> h;
+        PdfFile file;
+        if (PdfSecReadEncryptDict(&h, v, &file) != 0) {
+          EXPECT_EQ(h, nullptr);
+          continue;
+        }
+        ASSERT_NE(h, nullptr);
+        EXPECT_GE(h->keyLength, 5) << v;
+        EXPECT_LE(h->keyLength, 16) << v;
+        EXPECT_EQ(h->ownerValue.length, 32u) << v;
+        EXPECT_EQ(h->userValue.length, 32u) << v;
+        EXPECT_EQ(PdfSecTryEmptyPassword(&file, h.get()), kPdfSecPasswordNeeded) << v;
+      }
+    }
   }
 }
 
