@@ -59,6 +59,17 @@ PdfFunction Calculator(std::vector<float> domain, std::vector<float> range, cons
   return f;
 }
 
+PdfFunction SampledFn(std::vector<float> size, std::vector<float> range, const std::string& samples) {
+  PdfFunction f;
+  f.kind = kPdfFuncSampled;
+  f.size = size;
+  for (size_t i = 0; i < size.size(); ++i) f.domain.insert(f.domain.end(), {0, 1});
+  f.range = std::move(range);
+  f.bitsPerSample = 8;
+  f.stream = RawStream(samples);
+  return f;
+}
+
 PdfFunction Exponential(std::vector<float> c0, std::vector<float> c1) {
   PdfFunction f;
   f.kind = kPdfFuncExponential;
@@ -252,6 +263,13 @@ TEST(Color, SeparationAndDeviceNThroughTintTransforms) {
       {"stitching_transform", nullptr, {0.75f}, {0.5f, 0.5f, 0.5f}},
       {"devicen_two_inputs", DeviceN("/A /B", Space(kPdfCsDeviceRGB), Calculator({0, 1, 0, 1}, {0, 1, 0, 1, 0, 1}, "{ 0 }")),
        {0.2f, 0.6f}, {0.2f, 0.6f, 0}},
+      {"sampled_separation_to_rgb",
+       Separation(Space(kPdfCsDeviceRGB), SampledFn({2}, {0, 1, 0, 1, 0, 1}, std::string("\xff\xff\xff\x00\x80\xff", 6))),
+       {0.5f}, {0.5f, (255 + 128) / 510.0f, 1}},
+      {"sampled_devicen_two_inputs",
+       DeviceN("/A /B", Space(kPdfCsDeviceRGB),
+               SampledFn({2, 2}, {0, 1, 0, 1, 0, 1}, std::string("\x00\x00\x00\xff\x00\x00\x00\xff\x00\xff\xff\xff", 12))),
+       {1, 0.5f}, {1, 0.5f, 0.5f}},
       {"devicen_to_cmyk", DeviceN("/A", Space(kPdfCsDeviceCMYK), Exponential({0, 0, 0, 0}, {0, 0, 0, 1})), {0.4f},
        {0.6f, 0.6f, 0.6f}},
   };
