@@ -14,6 +14,7 @@
 #include "filters/common/fake_kit.h"
 #include "filters/pageengine/engine_test_support.h"
 #include "filters/pageengine/page_engine.h"
+#include "filters/pageengine/qefc.h"
 #include "filters/zelfpack/jpeg_writer.h"
 #include "filters/zelfpack/test_support.h"
 #include "filters/zelfpack/zel_fpack.h"
@@ -284,6 +285,51 @@ TEST_F(ZelFPackPdfTest, FailedWritesAreReportedAndLeaveNoFile) {
   ASSERT_EQ(RunPage(page), 0);
   ASSERT_EQ(Close(), 0);
   ExpectWholePdf(old_path, 1);
+}
+
+// Mode parameter 2 names the text layer's language when the file is opened;
+// two codes travel through the engine's extended mode call. A recording OCR
+// stands in for Tesseract and reports one word, which pdftotext must find.
+TEST_F(ZelFPackPdfTest, ModeParameterTwoChoosesTheTextLayerLanguage) {
+  engine::ScratchDir dir;
+  std::vector<std::string> asked;
+  // Tesseract comes back however the test ends, before `asked` is gone.
+  struct RestoreOcr {
+    ~RestoreOcr() { pageengine::ProcessEngine().SetOcr(pageengine::ReadWords); }
+  } restore;
+  pageengine::ProcessEngine().SetOcr([&](std::span<const std::uint8_t>, std::uint32_t width, std::uint32_t length, std::uint32_t,
+                           std::string_view languages) {
+    asked.emplace_back(languages);
+    pageengine::OcrResult result;
+    result.ran = true;
+    result.words.push_back({"Zelpackword", 2, 2, static_cast<int>(width) - 2, static_cast<int>(length) / 2});
+    return result;
+  });
+  struct Case {
+    intptr_t mode2;
+    const char* languages;  // empty: no text layer
+  } cases[] = {
+      {2, "eng"}, {16, "deu"}, {260, "chi_tra"}, {11, "por"}, {0, ""}, {static_cast<std::int32_t>(0x80000002u), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode2);
+    asked.clear();
+    const std::string path = dir.Path("ocr.pdf");
+    Name(path);
+    Host(TAG_ZELFPACK_MODEPARAM2, c.mode2);
+    ASSERT_EQ(RunPage(Grey(120, 60, 1)), 0);
+    ASSERT_EQ(Close(), 0);
+    ExpectWholePdf(path, 1);
+    const auto text = engine::RunTool({"pdftotext", path, "-"});
+    if (c.languages[0] == '\0') {
+      EXPECT_TRUE(asked.empty());
+      EXPECT_EQ(text.output.find("Zelpackword"), std::string::npos);
+    } else {
+      EXPECT_EQ(asked, std::vector<std::string>{c.languages});
+      EXPECT_NE(text.output.find("Zelpackword"), std::string::npos) << text.output;
+    }
+    std::filesystem::remove(path);
+  }
 }
 
 // A process that ends with a PDF still open completes it as the module is
