@@ -28,7 +28,8 @@ void ReadBox(PdfFile* file, const page::DictValue& value, std::array<PdfNumber, 
   if (PdfLexReadRectNumbers(&p, text.size(), box->data()) != 0) *box = {};
 }
 
-void LoadDictionaryHalf(PdfFile* file, const PdfPage& page, PdfResourceStore* store, PdfPageContent* content) {
+void LoadDictionaryHalf(PdfFile* file, const PdfPage& page, const PdfPageList& pages, PdfResourceStore* store,
+                        PdfPageContent* content) {
   page::ForEachEntry(page.dictText, [&](std::string_view key, const page::DictValue& value) {
     if (key == "/ArtBox") {
       ReadBox(file, value, &content->artBox);
@@ -72,6 +73,10 @@ void LoadDictionaryHalf(PdfFile* file, const PdfPage& page, PdfResourceStore* st
       } else if (key == "/BoxColorInfo") {
         auto info = std::make_unique<PdfBoxColorInfo>();
         if (PdfBoxColorInfoRead(info.get(), text, file) == kPdfOk) content->boxColorInfo = std::move(info);
+      } else if (key == "/PieceInfo") {
+        PdfPieceInfoRead(&content->pieceInfo, text, page.ref, file);
+      } else if (key == "/SeparationInfo") {
+        PdfSeparationInfoRead(&content->separationInfo, text, page.ref, file, &pages);
       }
       PdfPassThrough kept;
       PdfPassThroughRead(file, value.text, page.ref, &kept);
@@ -129,17 +134,7 @@ void LoadContentsHalf(PdfFile* file, const PdfPage& page, PdfPageContent* conten
     node.ref.generation = 0;
     node.ref.offset = static_cast<int32_t>(PdfXrefGetOffset(file, r.number));
     node.stream = std::make_unique<PdfStream>();
-    const int64_t saved = file->input.pos;
-    std::string text;
-    if (PdfObjLoad(file, r.number, &text) == kPdfOk) {
-      if (text.rfind("<<", 0) == 0 && !file->currentInObjStm &&
-          (PdfStreamRead(node.stream.get(), text, file, true) != kPdfOk ||
-           PdfSecDecryptStream(file, node.stream.get()) != kPdfOk)) {
-        *node.stream = PdfStream{};
-      }
-      PdfObjPop(file);
-    }
-    file->input.pos = saved;
+    PdfReadStreamObject(file, r.number, node.stream.get());  // an empty stream stands in for anything else
     content->contents.push_back(std::move(node));
   }
 }
@@ -158,7 +153,7 @@ int PdfPageLoad(PdfDocument* doc, int32_t index, bool loadContents, bool loadDic
   // object-stream cache per document: one reader at a time.
   std::lock_guard<std::mutex> hold(doc->lock);
   PdfFile* file = doc->file.get();
-  if (loadDictionary && !content->dictionaryLoaded) LoadDictionaryHalf(file, page, store, content);
+  if (loadDictionary && !content->dictionaryLoaded) LoadDictionaryHalf(file, page, doc->catalog->pages, store, content);
   if (loadContents && !content->contentsLoaded) LoadContentsHalf(file, page, content);
   return kPdfOk;
 }

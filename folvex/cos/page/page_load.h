@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "folvex/cos/page/page_dicts.h"
+#include "folvex/cos/page/page_piece_info.h"
 #include "folvex/cos/page/page_resources.h"
 #include "folvex/cos/page/pass_through.h"
 #include "folvex/cos/pdf_stream.h"
@@ -55,6 +56,8 @@ struct PdfPageContent {
   std::unique_ptr<PdfTransition> trans;
   std::unique_ptr<PdfGroup> group;
   std::unique_ptr<PdfBoxColorInfo> boxColorInfo;
+  std::unique_ptr<PdfPieceInfo> pieceInfo;
+  std::unique_ptr<PdfSeparationInfo> separationInfo;
   // Page-level entries the engine does not interpret yet (/Annots, /AA, /B,
   // /Group, /BoxColorInfo, /ID, /PieceInfo, /SeparationInfo, /Thumb and any
   // other key), each with what it references, in dictionary order.

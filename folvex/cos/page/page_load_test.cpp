@@ -111,6 +111,10 @@ TEST(PageLoad, PageEntriesAndResources) {
   EXPECT_EQ(a->kept[0].first, "/PieceInfo");
   ASSERT_EQ(a->kept[0].second.objects.size(), 1u);
   EXPECT_EQ(a->kept[0].second.objects[0].text, "<< /Data (kept) >>");
+  ASSERT_NE(a->pieceInfo, nullptr);  // also read as a record
+  EXPECT_EQ(a->pieceInfo->nodes[0].appName, "/App");
+  ASSERT_NE(a->pieceInfo->nodes[0].data, nullptr);
+  EXPECT_NE(a->pieceInfo->nodes[0].data->privateData, nullptr);
 
   ASSERT_NE(a->resources, nullptr);
   const PdfResources& r = *a->resources;

@@ -139,6 +139,21 @@ std::string PdfDecryptValueStrings(PdfFile* file, std::string_view text, const P
   return out;
 }
 
+bool PdfReadStreamObject(PdfFile* file, int32_t number, PdfStream* stream, std::string* dict) {
+  if (file == nullptr || stream == nullptr) return false;
+  *stream = PdfStream{};
+  const int64_t saved = file->input.pos;
+  std::string text;
+  if (PdfObjLoad(file, number, &text) != kPdfOk) return false;
+  bool ok = !file->currentInObjStm && FollowedByStreamKeyword(file->input) && text.rfind("<<", 0) == 0 &&
+            PdfStreamRead(stream, text, file, true) == kPdfOk && PdfSecDecryptStream(file, stream) == kPdfOk;
+  if (!ok) *stream = PdfStream{};
+  if (dict != nullptr) *dict = file->currentInObjStm ? text : PdfDecryptValueStrings(file, text, file->current);
+  PdfObjPop(file);
+  file->input.pos = saved;
+  return ok;
+}
+
 int PdfPassThroughRead(PdfFile* file, std::string_view value, const PdfObjRef& owner, PdfPassThrough* out) {
   if (file == nullptr || out == nullptr) return kPdfBadArgument;
   *out = PdfPassThrough{};

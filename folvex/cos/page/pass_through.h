@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "folvex/cos/pdf_stream.h"
 #include "folvex/cos/values.h"
 
 namespace folvex {
@@ -37,6 +38,11 @@ std::vector<PdfObjRef> PdfFindReferences(std::string_view text, bool unique = tr
 // encrypted). 0; 5 for a null argument. Objects that cannot be read are
 // left out and mark the copy incomplete.
 int PdfPassThroughRead(PdfFile* file, std::string_view value, const PdfObjRef& owner, PdfPassThrough* out);
+
+// Reads object number as a stream: its dictionary text into dict (when
+// given) and its data, decrypted, into stream. False when the object cannot
+// be read or is no stream (stream is then empty).
+bool PdfReadStreamObject(PdfFile* file, int32_t number, PdfStream* stream, std::string* dict = nullptr);
 
 // Decrypts every string token of a value text for one object; text without
 // strings or a file without a security handler comes back unchanged.
