@@ -230,6 +230,44 @@ TEST_P(QpdfEncrypted, OpensWithEachPasswordAndMatchesQpdf) {
 INSTANTIATE_TEST_SUITE_P(Security, QpdfEncrypted, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(QpdfEncryptedSetup, ChangedSecurityIsACopyAndRemovingItRestoresTheFilesOwn) {
+  const fs::path plain = PlainFile();
+  const fs::path path = TempDir() / "setup.pdf";
+  int rc = 0;
+  RunCommand("qpdf --allow-weak-crypto " + plain.string() + " --encrypt us ow 128 --use-aes=n -- " + path.string() +
+                 " 2>&1",
+             &rc);
+  ASSERT_EQ(rc, 0);
+  // With user rights nothing may change.
+  {
+    Opened o;
+    ASSERT_EQ(Open(path, "us", &o), 0);
+    EXPECT_EQ(PdfSecSetup(&o.security, &o.file, nullptr, 40, "a", "b", -4, 15), kPdfSecOwnerNeeded);
+    EXPECT_EQ(PdfSecRemove(&o.security), kPdfSecRemoveNeedsOwner);
+    EXPECT_EQ(PdfSecChangeOwnerAuthority(&o.security, &o.file, "us"), kPdfSecWrongOwnerPassword);
+    EXPECT_EQ(PdfSecChangeOwnerAuthority(&o.security, &o.file, "ow"), 0);
+    EXPECT_EQ(o.security.secRead->ownerAuthority, 1);
+  }
+  Opened o;
+  ASSERT_EQ(Open(path, "ow", &o), 0);
+  PdfSecHandler* read = o.security.secRead.get();
+  const std::array<uint8_t, 16> readKey = read->fileKey;
+  const std::string readId(o.file.id[0].View());
+  // Changing only the permissions keeps the passwords read from the file.
+  ASSERT_EQ(PdfSecSetup(&o.security, &o.file, nullptr, 128, "", "", -3904, 9, "20261217"), 0);
+  PdfSecHandler* active = o.security.secActive;
+  ASSERT_NE(active, read);
+  EXPECT_EQ(active->permissionsP, -3904);
+  EXPECT_EQ(read->permissionsP, -4);
+  EXPECT_EQ(read->fileKey, readKey);  // the file is still read with its own key
+  EXPECT_EQ(std::string(o.file.id[0].View()), readId);  // the first /ID string stays
+  EXPECT_EQ(PdfSecCheckOwnerPassword(&o.file, active, "ow"), 0);
+  EXPECT_EQ(PdfSecCheckUserPassword(&o.file, active, "us"), 0);
+  EXPECT_EQ(PdfSecRemove(&o.security), 0);
+  EXPECT_EQ(o.security.secActive, read);
+  EXPECT_EQ(o.security.encryptOnSave, 0);
+}
+
 TEST(QpdfEncryptedRefused, AesAndNewerRevisionsGive9015) {
   const fs::path plain = PlainFile();
   const struct {
