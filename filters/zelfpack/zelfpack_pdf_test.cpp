@@ -39,6 +39,7 @@ struct Page {
   int width = 0, length = 0, samples = 1, bits = 1, photometric = 0, compression = 1;
   std::vector<std::uint8_t> data;
   std::vector<std::uint8_t> shown;
+  int end_length = -2;  // length tag at the page end; -2: the same
 };
 
 std::vector<std::uint8_t> Inverted(std::vector<std::uint8_t> d) {
@@ -116,6 +117,7 @@ class ZelFPackPdfTest : public ::testing::Test {
       const std::size_t n = std::min(block, p.data.size() - at);
       Send(PIXMSG_DRVDATA, static_cast<intptr_t>(n), reinterpret_cast<intptr_t>(p.data.data() + at));
     }
+    if (p.end_length != -2) k.longs[TAG_IMAGELENGTH] = p.end_length;
     EXPECT_EQ(Send(PIXMSG_DRVEZONE), 7) << "a page end always passes on";
     return Status();
   }
@@ -182,26 +184,50 @@ TEST_F(ZelFPackPdfTest, PagesOfEveryKindAccumulateInOneFileUntilClosed) {
   ExpectWholePdf(dir.Path("other.pdf"), 1);
 }
 
+// The bilevel picture of a file's only page, as pdfimages extracts it
+// (1 black).
+engine::Pnm ExtractBilevel(const std::string& pdf, const engine::ScratchDir& dir) {
+  if (engine::RunTool({"pdfimages", pdf, dir.Path("img")}).exit_code != 0) return {};
+  auto image = engine::ReadPnm(dir.Path("img-000.pbm"));
+  std::filesystem::remove(dir.Path("img-000.pbm"));
+  return image;
+}
+
 // Long-paper scans are kept whole: the page length is not cut at 16 bits.
-TEST_F(ZelFPackPdfTest, ALongPageKeepsEveryLine) {
+// A page end that claims more lines than arrived gets white lines, never
+// bytes from past the page.
+TEST_F(ZelFPackPdfTest, EveryLineOfThePageLengthIsKept) {
   engine::ScratchDir dir;
-  const std::string path = dir.Path("long.pdf");
-  Name(path);
-  const Page page = Bilevel(64, 70'000, 0, 9);
-  ASSERT_EQ(RunPage(page, 4096), 0);
-  ASSERT_EQ(Close(), 0);
-  ExpectWholePdf(path, 1);
-  ASSERT_EQ(engine::RunTool({"pdfimages", path, dir.Path("img")}).exit_code, 0);
-  const auto image = engine::ReadPnm(dir.Path("img-000.pbm"));
-  ASSERT_EQ(image.width, 64u);
-  ASSERT_EQ(image.height, 70'000u);
-  std::size_t wrong = 0;
-  for (std::uint32_t y = 0; y < image.height; ++y) {
-    for (std::uint32_t x = 0; x < 64; ++x) {
-      wrong += image.samples[y * 64 + x] != ((page.shown[y * 8 + x / 8] >> (7 - x % 8)) & 1);
+  struct Case {
+    const char* what;
+    Page page;
+    int end_length;
+  } cases[] = {
+      {"70,000 lines", Bilevel(64, 70'000, 0, 9), -2},
+      {"length beyond the lines received", Bilevel(64, 10, 0, 4), 25},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir.Path("long.pdf");
+    Name(path);
+    c.page.end_length = c.end_length;
+    ASSERT_EQ(RunPage(c.page, 4096), 0);
+    ASSERT_EQ(Close(), 0);
+    ExpectWholePdf(path, 1);
+    const auto image = ExtractBilevel(path, dir);
+    const auto length = static_cast<std::uint32_t>(c.end_length == -2 ? c.page.length : c.end_length);
+    ASSERT_EQ(image.width, 64u);
+    ASSERT_EQ(image.height, length);
+    std::size_t wrong = 0;
+    for (std::uint32_t y = 0; y < length; ++y) {
+      for (std::uint32_t x = 0; x < 64; ++x) {
+        const int want = y < static_cast<std::uint32_t>(c.page.length) ? (c.page.shown[y * 8 + x / 8] >> (7 - x % 8)) & 1 : 0;
+        wrong += image.samples[y * 64 + x] != want;
+      }
     }
+    EXPECT_EQ(wrong, 0u);
+    std::filesystem::remove(path);
   }
-  EXPECT_EQ(wrong, 0u);
 }
 
 // The page status is the engine's own result: a refused page leaves the
