@@ -48,7 +48,8 @@ function(vd_add_benchmark)
   set_target_properties(${B_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
 
-# vd_add_fuzz_target(NAME name SOURCE x_fuzz.cpp RUNS n CORPUS dir LIBS lib ...)
+# vd_add_fuzz_target(NAME name SOURCE x_fuzz.cpp RUNS n CORPUS dir LIBS lib ...
+#                    [LIBFUZZER_ARGS -max_len=4096 ...])
 # One fuzz entry point (LLVMFuzzerTestOneInput). With clang it is a libFuzzer
 # program; otherwise testing/fuzz_replay_main.cpp replays the seed corpus and
 # a fixed number of repeatable mutations. Either way CTest runs a bounded
@@ -57,7 +58,7 @@ function(vd_add_fuzz_target)
   if(NOT VD_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(F "" "NAME;SOURCE;RUNS;CORPUS;TIMEOUT" "LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "NAME;SOURCE;RUNS;CORPUS;TIMEOUT" "LIBS;LIBFUZZER_ARGS" ${ARGN})
   if(NOT F_TIMEOUT)
     set(F_TIMEOUT 300)
   endif()
@@ -67,7 +68,7 @@ function(vd_add_fuzz_target)
     target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
     set(work ${CMAKE_CURRENT_BINARY_DIR}/${F_NAME}-corpus)
     file(MAKE_DIRECTORY ${work})
-    add_test(NAME ${F_NAME} COMMAND ${F_NAME} -runs=${F_RUNS} -seed=1 ${work} ${F_CORPUS})
+    add_test(NAME ${F_NAME} COMMAND ${F_NAME} -runs=${F_RUNS} -seed=1 ${F_LIBFUZZER_ARGS} ${work} ${F_CORPUS})
   else()
     add_executable(${F_NAME} ${F_SOURCE} ${PROJECT_SOURCE_DIR}/testing/fuzz_replay_main.cpp)
     add_test(NAME ${F_NAME} COMMAND ${F_NAME} ${F_RUNS} ${F_CORPUS})
