@@ -30,6 +30,9 @@ void ReadBox(PdfFile* file, const page::DictValue& value, std::array<PdfNumber, 
 
 void LoadDictionaryHalf(PdfFile* file, const PdfPage& page, const PdfPageList& pages, PdfResourceStore* store,
                         PdfPageContent* content) {
+  // Strings of the page dictionary are encrypted with the page object's key,
+  // unless the page sits in an object stream (decrypted as a whole).
+  const PdfObjRef owner = PdfXrefGetEntry(file, page.ref.number).streamKind == 2 ? PdfObjRef{} : page.ref;
   page::ForEachEntry(page.dictText, [&](std::string_view key, const page::DictValue& value) {
     if (key == "/ArtBox") {
       ReadBox(file, value, &content->artBox);
@@ -59,7 +62,7 @@ void LoadDictionaryHalf(PdfFile* file, const PdfPage& page, const PdfPageList& p
       }
     } else if (key == "/LastModified") {
       std::string text;
-      PdfObjRef from = page.ref;
+      PdfObjRef from = owner;
       if (page::ResolveValue(file, value, &text, &from)) {
         text = PdfDecryptValueStrings(file, text, from);
         // "()" and "<>" are no date.
@@ -74,12 +77,12 @@ void LoadDictionaryHalf(PdfFile* file, const PdfPage& page, const PdfPageList& p
         auto info = std::make_unique<PdfBoxColorInfo>();
         if (PdfBoxColorInfoRead(info.get(), text, file) == kPdfOk) content->boxColorInfo = std::move(info);
       } else if (key == "/PieceInfo") {
-        PdfPieceInfoRead(&content->pieceInfo, text, page.ref, file);
+        PdfPieceInfoRead(&content->pieceInfo, text, owner, file);
       } else if (key == "/SeparationInfo") {
-        PdfSeparationInfoRead(&content->separationInfo, text, page.ref, file, &pages);
+        PdfSeparationInfoRead(&content->separationInfo, text, owner, file, &pages);
       }
       PdfPassThrough kept;
-      PdfPassThroughRead(file, value.text, page.ref, &kept);
+      PdfPassThroughRead(file, value.text, owner, &kept);
       content->kept.emplace_back(std::string(key), std::move(kept));
     }
     return true;
@@ -90,7 +93,7 @@ void LoadDictionaryHalf(PdfFile* file, const PdfPage& page, const PdfPageList& p
     PdfTransitionRead(&content->trans, trans.isRef ? std::to_string(trans.ref.number) : page.trans, file);
   }
   // The resources the page uses: its own, or those it inherits.
-  if (!page.resources.empty()) PdfResourcesRead(page.resources, page.ref, file, store, &content->resources);
+  if (!page.resources.empty()) PdfResourcesRead(page.resources, owner, file, store, &content->resources);
   content->dictionaryLoaded = true;
 }
 
