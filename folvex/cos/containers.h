@@ -74,6 +74,18 @@ int PdfPtrArrayClone(std::unique_ptr<PdfPtrArray>* out, const PdfPtrArray* sourc
 int PdfPtrArrayMap(std::unique_ptr<PdfPtrArray>* out, const PdfPtrArray* source, void* contextA, void* contextB,
                    PdfPtrMapper mapper, PdfPtrDestructor destructor);
 
+// ---- counted pointer list ----------------------------------------------------
+
+// A plain counted list of pointers it does not own.
+struct PdfPtrList {
+  int32_t count = 0;
+  std::vector<void*> items;
+};
+// Shallow copy into a new record (the pointers, not what they point at); out
+// is null for a null source or when memory runs out. 5 for a null out,
+// -108 when memory runs out, else 0.
+int PdfPtrListCopy(std::unique_ptr<PdfPtrList>* out, const PdfPtrList* source);
+
 // ---- resource-name table -----------------------------------------------------
 
 struct PdfResEntry {

@@ -100,6 +100,29 @@ TEST(PtrArray, AppendCompareCopyMap) {
   EXPECT_EQ(a, nullptr);
 }
 
+TEST(PtrList, CopiesPointersNotItemsAndNeverPastTheItems) {
+  int a = 1, b = 2, c = 3;
+  PdfPtrList source;
+  source.items = {&a, &b, &c};
+  source.count = 3;
+  std::unique_ptr<PdfPtrList> copy;
+  ASSERT_EQ(PdfPtrListCopy(&copy, &source), 0);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->count, 3);
+  EXPECT_EQ(copy->items, source.items);  // the same item pointers, shared
+
+  source.count = 7;  // a count larger than the items held
+  ASSERT_EQ(PdfPtrListCopy(&copy, &source), 0);
+  EXPECT_EQ(copy->count, 3);
+  source.count = -1;
+  ASSERT_EQ(PdfPtrListCopy(&copy, &source), 0);
+  EXPECT_EQ(copy->count, 0);
+
+  EXPECT_EQ(PdfPtrListCopy(&copy, nullptr), 0);
+  EXPECT_EQ(copy, nullptr);
+  EXPECT_EQ(PdfPtrListCopy(nullptr, &source), kPdfBadArgument);
+}
+
 TEST(ResTable, FindsEveryEntryInEverySpelling) {
   std::unique_ptr<PdfResTable> table;
   int f1 = 1, f2 = 2, ab = 3, late = 4, longName = 5;

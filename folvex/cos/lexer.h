@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,13 @@ const char* PdfLexScanToken(const char* text, size_t length, const char** start,
 const char* PdfLexStrToken(const char* text, const char** start, size_t* length);
 // First token of (text, length) copied NUL-terminated into out (replaced).
 const char* PdfLexBufTokenDup(const char* text, size_t length, std::string* out);
+// First token of a NUL-terminated text copied into a new string (replaced).
+const char* PdfLexStrTokenDup(const char* text, std::string* out);
+// First token copied NUL-terminated into the caller's buffer. A token longer
+// than the buffer holds is cut to fit (the terminator always fits); an empty
+// buffer receives nothing. copied (when given) is the number of bytes copied.
+const char* PdfLexStrTokenCopy(const char* text, std::span<char> dest, size_t* copied = nullptr);
+const char* PdfLexBufTokenCopy(const char* text, size_t length, std::span<char> dest, size_t* copied);
 
 // Each skips white space (not comments) and steps over its delimiter: 1 when
 // it did, 0 with the cursor on the first non-white byte otherwise.

@@ -1,6 +1,7 @@
 // Token cutting. A dictionary or array is returned whole: inside it the scan
 // only stops where nesting can change (strings, comments, brackets), so the
 // cost is one pass over the bytes.
+#include <algorithm>
 #include <cstring>
 
 #include "folvex/cos/lexer.h"
@@ -140,6 +141,44 @@ const char* PdfLexBufTokenDup(const char* text, size_t length, std::string* out)
   const char* p = text;
   if (text != nullptr) Scan(&p, text + length, &start, &n, true);
   out->assign(start ? start : "", n);
+  return p;
+}
+
+const char* PdfLexStrTokenDup(const char* text, std::string* out) {
+  const char* start = nullptr;
+  size_t n = 0;
+  const char* p = PdfLexStrToken(text, &start, &n);
+  out->assign(start ? start : "", n);
+  return p;
+}
+
+namespace {
+// Copies a cut token into dest, cutting it to leave room for the terminator.
+void CopyToken(const char* start, size_t n, std::span<char> dest, size_t* copied) {
+  size_t written = 0;
+  if (!dest.empty()) {
+    written = std::min(n, dest.size() - 1);
+    if (written > 0) std::memcpy(dest.data(), start, written);
+    dest[written] = '\0';
+  }
+  if (copied != nullptr) *copied = written;
+}
+}  // namespace
+
+const char* PdfLexStrTokenCopy(const char* text, std::span<char> dest, size_t* copied) {
+  const char* start = nullptr;
+  size_t n = 0;
+  const char* p = PdfLexStrToken(text, &start, &n);
+  CopyToken(start, n, dest, copied);
+  return p;
+}
+
+const char* PdfLexBufTokenCopy(const char* text, size_t length, std::span<char> dest, size_t* copied) {
+  const char* start = nullptr;
+  size_t n = 0;
+  const char* p = text;
+  if (text != nullptr) Scan(&p, text + length, &start, &n, true);
+  CopyToken(start, n, dest, copied);
   return p;
 }
 

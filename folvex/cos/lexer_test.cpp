@@ -394,6 +394,57 @@ TEST(LexerText, HelpersOverShortTexts) {
   EXPECT_EQ(PdfMemFindLast(file.data(), 3, "startxref", 9), nullptr);
 }
 
+TEST(LexerText, TokenCopiesAreCutToTheBufferAndTerminated) {
+  struct Case {
+    const char* text;
+    size_t capacity;
+    const char* copied;
+    size_t after;  // offset of the returned position
+  };
+  const Case cases[] = {
+      {"  /Helv 12 Tf", 32, "/Helv", 7},
+      {"(a b) rest", 32, "(a b)", 5},
+      {"<< /A 1 >> x", 32, "<< /A 1 >>", 10},
+      {"/LongName x", 5, "/Lon", 9},  // cut, yet the scan still moves past the whole token
+      {"/A", 1, "", 2},
+      {"   ", 8, "", 3},
+      {"{x", 8, "{", 1},
+  };
+  for (const Case& c : cases) {
+    std::vector<char> buf(c.capacity, 'Z');
+    size_t n = 99;
+    const char* p = PdfLexStrTokenCopy(c.text, buf, &n);
+    EXPECT_STREQ(buf.data(), c.copied) << c.text;
+    EXPECT_EQ(n, std::strlen(c.copied)) << c.text;
+    EXPECT_EQ(p - c.text, static_cast<std::ptrdiff_t>(c.after)) << c.text;
+
+    std::vector<char> buf2(c.capacity, 'Z');
+    p = PdfLexBufTokenCopy(c.text, std::strlen(c.text), buf2, &n);
+    EXPECT_STREQ(buf2.data(), c.copied) << c.text;
+    EXPECT_EQ(p - c.text, static_cast<std::ptrdiff_t>(c.after)) << c.text;
+
+    std::string dup;
+    p = PdfLexStrTokenDup(c.text, &dup);
+    EXPECT_EQ(p - c.text, static_cast<std::ptrdiff_t>(c.after)) << c.text;
+    if (c.capacity > 16) {
+      EXPECT_EQ(dup, c.copied) << c.text;
+    }
+  }
+  // The bounded form never reads past its length, even without a terminator.
+  const char unterminated[4] = {'/', 'A', 'B', 'C'};
+  char out[8];
+  size_t n = 0;
+  EXPECT_EQ(PdfLexBufTokenCopy(unterminated, 2, out, &n), unterminated + 2);
+  EXPECT_STREQ(out, "/A");
+  // An empty buffer receives nothing; a null text gives an empty token.
+  const char* two = "/A";
+  EXPECT_EQ(PdfLexBufTokenCopy(two, 2, std::span<char>(), &n), two + 2);
+  EXPECT_EQ(n, 0u);
+  out[0] = 'Z';
+  EXPECT_EQ(PdfLexBufTokenCopy(nullptr, 5, out, &n), nullptr);
+  EXPECT_STREQ(out, "");
+}
+
 TEST(LexerEscape, EscapesAndMeasures) {
   const char src[] = "a(b)\\";
   EXPECT_EQ(PdfEscapeString(nullptr, src, 5), 8);

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cstddef>
 #include <new>
 
 #include "folvex/cos/containers.h"
@@ -111,6 +113,23 @@ int PdfPtrArrayMap(std::unique_ptr<PdfPtrArray>* out, const PdfPtrArray* source,
     }
   }
   *out = std::move(built);
+  return kPdfOk;
+}
+
+int PdfPtrListCopy(std::unique_ptr<PdfPtrList>* out, const PdfPtrList* source) {
+  if (out == nullptr) return kPdfBadArgument;
+  out->reset();
+  if (source == nullptr) return kPdfOk;
+  // A count that disagrees with the items held is never trusted past them.
+  const size_t n = std::min(static_cast<size_t>(std::max<int32_t>(source->count, 0)), source->items.size());
+  try {
+    auto copy = std::make_unique<PdfPtrList>();
+    copy->items.assign(source->items.begin(), source->items.begin() + static_cast<std::ptrdiff_t>(n));
+    copy->count = static_cast<int32_t>(n);
+    *out = std::move(copy);
+  } catch (const std::bad_alloc&) {
+    return kPdfNoMemory;
+  }
   return kPdfOk;
 }
 
