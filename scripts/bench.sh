@@ -8,5 +8,7 @@ build=${VD_BENCH_BUILD_DIR:-$here/build-bench}
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVD_BUILD_TESTS=OFF -DVD_BUILD_BENCH=ON
 cmake --build "$build" -j "$(nproc)"
 for b in "$build"/bench/*; do
-  [[ -x "$b" ]] && "$b" "$@"
+  if [[ -f "$b" && -x "$b" ]]; then
+    "$b" "$@"
+  fi
 done
