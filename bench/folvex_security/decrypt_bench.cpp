@@ -100,8 +100,7 @@ void BM_DecryptEveryStream(benchmark::State& state) {
       if (PdfObjLoad(file, n, &text) != 0) continue;
       if (text.rfind("<<", 0) == 0 && text.find("/Length") != std::string::npos && n != security.secRead->ref.number) {
         PdfStream stream;
-        PdfStreamRead(&stream, text, file, true);
-        PdfSecDecryptStream(file, &stream);
+        PdfStreamRead(&stream, text, file, true);  // decrypts with the file's hook
         bytes += stream.length;
         benchmark::DoNotOptimize(stream.data.get());
       }

@@ -146,7 +146,7 @@ bool PdfReadStreamObject(PdfFile* file, int32_t number, PdfStream* stream, std::
   std::string text;
   if (PdfObjLoad(file, number, &text) != kPdfOk) return false;
   bool ok = !file->currentInObjStm && FollowedByStreamKeyword(file->input) && text.rfind("<<", 0) == 0 &&
-            PdfStreamRead(stream, text, file, true) == kPdfOk && PdfSecDecryptStream(file, stream) == kPdfOk;
+            PdfStreamRead(stream, text, file, true) == kPdfOk;  // decrypted by the file's hook
   if (!ok) *stream = PdfStream{};
   if (dict != nullptr) *dict = file->currentInObjStm ? text : PdfDecryptValueStrings(file, text, file->current);
   PdfObjPop(file);
@@ -181,7 +181,7 @@ int PdfPassThroughRead(PdfFile* file, std::string_view value, const PdfObjRef& o
     // A stream's data follows its dictionary; the loader left the input there.
     if (!file->currentInObjStm && FollowedByStreamKeyword(file->input) && text.rfind("<<", 0) == 0) {
       PdfStream data;
-      if (PdfStreamRead(&data, text, file, true) == kPdfOk && PdfSecDecryptStream(file, &data) == kPdfOk &&
+      if (PdfStreamRead(&data, text, file, true) == kPdfOk &&
           data.data && data.length > 0) {
         object.streamData.assign(data.data.get(), data.data.get() + data.length);
       }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "folvex/cos/document.h"
 #include "folvex/cos/filters.h"
 #include "folvex/cos/lexer.h"
 #include "folvex/cos/security/sec_handler.h"
@@ -124,7 +125,7 @@ std::optional<std::string> DecodedStream(PdfFile* file, int32_t number) {
   size_t n = 0;
   if (text.rfind("<<", 0) == 0 && PdfLexFindKeyValue(text.data(), text.data() + text.size(), "/Length", &n)) {
     PdfStream stream;
-    if (PdfStreamRead(&stream, text, file, true) == 0 && PdfSecDecryptStream(file, &stream) == 0) {
+    if (PdfStreamRead(&stream, text, file, true) == 0) {  // decrypted by the file's hook
       PdfDecoded decoded;
       PdfFilterDecode(&stream, &decoded);
       result = std::string(reinterpret_cast<const char*>(decoded.data()), decoded.size());
@@ -229,6 +230,59 @@ TEST_P(QpdfEncrypted, OpensWithEachPasswordAndMatchesQpdf) {
 
 INSTANTIATE_TEST_SUITE_P(Security, QpdfEncrypted, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(QpdfEncryptedDocument, TheDocumentOpenTakesPasswordsAndDecrypts) {
+  const fs::path plain = PlainFile();
+  const struct {
+    const char* name;
+    const char* args;
+    const char* password;
+    bool emptyOnly;
+    int status;
+  } cases[] = {
+      {"doc_r3", "u o 128 --use-aes=n", "u", false, 0},
+      {"doc_r3", "u o 128 --use-aes=n", "o", false, 0},
+      {"doc_r3", "u o 128 --use-aes=n", "x", false, kPdfSecWrongPassword},
+      {"doc_r3", "u o 128 --use-aes=n", "u", true, kPdfSecPasswordNeeded},
+      {"doc_r2_empty_user", "'' o 40", "", true, 0},
+      {"doc_r4", "u o 128 --use-aes=n --force-V4", "o", false, 0},
+      {"doc_aes", "u o 128 --use-aes=y", "u", false, kPdfSecUnsupported},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " with " + c.password);
+    const fs::path path = TempDir() / (std::string(c.name) + ".pdf");
+    int rc = 0;
+    RunCommand("qpdf --allow-weak-crypto " + plain.string() + " --encrypt " + c.args + " -- " + path.string() +
+                   " 2>&1",
+               &rc);
+    ASSERT_EQ(rc, 0);
+    PdfDocument doc;
+    ASSERT_EQ(PdfDocOpen(&doc, path.string(), c.password, c.emptyOnly, PdfSecDocumentOpen), c.status);
+    if (c.status != 0) {
+      EXPECT_EQ(doc.file, nullptr);
+      EXPECT_EQ(doc.security, nullptr);
+      continue;
+    }
+    EXPECT_EQ(PdfDocGetPageCount(&doc), 2);
+    ASSERT_TRUE(doc.info && doc.info->title);
+    std::string title;
+    PdfDecodeStringBytes(*doc.info->title, &title);
+    EXPECT_EQ(title, "Report (draft) one");  // decrypted by the open
+    ASSERT_NE(doc.security, nullptr);
+    EXPECT_EQ(doc.security->secActive, doc.file->security);
+    EXPECT_EQ(doc.security->encryptOnSave, 1);
+    // Streams read through the file layer come out decrypted.
+    const PdfPage& page = *doc.catalog->pages.items[0];
+    int32_t contents = 0;
+    ASSERT_TRUE(PdfLexIsReference(
+        PdfLexFindKeyValue(page.dictText.data(), page.dictText.data() + page.dictText.size(), "/Contents", nullptr),
+        page.dictText.data() + page.dictText.size(), &contents));
+    const std::optional<std::string> data = DecodedStream(doc.file.get(), contents);
+    ASSERT_TRUE(data.has_value());
+    EXPECT_NE(data->find("(Line 39) Tj"), std::string::npos);
+    PdfDocClose(&doc);
+  }
+}
 
 TEST(QpdfEncryptedSetup, ChangedSecurityIsACopyAndRemovingItRestoresTheFilesOwn) {
   const fs::path plain = PlainFile();

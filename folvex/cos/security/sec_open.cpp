@@ -22,10 +22,10 @@ int PdfSecOpen(PdfFile* file, PdfSecState* state, std::string_view password, boo
     }
   }
   if (status != kPdfOk) {
-    file->security = nullptr;
+    PdfSecInstallReadHooks(file, nullptr);
     return status;
   }
-  file->security = handler.get();
+  PdfSecInstallReadHooks(file, handler.get());
   state->secRead = std::move(handler);
   state->secChanged.reset();
   state->secActive = state->secRead.get();

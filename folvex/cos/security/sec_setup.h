@@ -12,6 +12,7 @@
 
 namespace folvex {
 
+struct PdfDocument;
 struct PdfFile;
 struct PdfInfo;
 
@@ -60,5 +61,16 @@ namespace folvex {
 // handle; -9003 a damaged /Encrypt; -108 an /Encrypt object that cannot be
 // read. On failure file keeps no handler.
 int PdfSecOpen(PdfFile* file, PdfSecState* state, std::string_view password, bool emptyPasswordOnly);
+
+// The security step for PdfDocOpen: PdfSecOpen into a new doc->security.
+// -9005, -9006 and -9015 keep their codes; every other failure is -9003.
+int PdfSecDocumentOpen(PdfDocument* doc, std::string_view password, bool emptyPasswordOnly);
+
+// Points a file being read at its handler and installs the decrypting hooks
+// of the file layer (null handler: removes them).
+void PdfSecInstallReadHooks(PdfFile* file, PdfSecHandler* handler);
+// The same for an output file: its strings and streams are encrypted with
+// handler as they are written.
+void PdfSecInstallWriteHooks(PdfFile* output, PdfSecHandler* handler);
 
 }  // namespace folvex
