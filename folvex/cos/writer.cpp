@@ -10,6 +10,7 @@
 #include "folvex/cos/document.h"
 #include "folvex/cos/file_input.h"
 #include "folvex/cos/number_text.h"
+#include "folvex/cos/security/sec_handler.h"
 #include "folvex/cos/status.h"
 #include "folvex/cos/stream_object.h"
 
@@ -396,6 +397,12 @@ int PdfWriteTrailer(const PdfDocument* doc, PdfFile* file, int64_t startxref, Pd
   if (s == kPdfOk) s = PdfWriteInt(writer, "/Size", file->size + 1);
   if (s == kPdfOk && file->infoNumber > 0) s = PdfWriteRef(writer, "/Info", file->infoNumber, file->infoGeneration);
   if (s == kPdfOk && file->rootNumber > 0) s = PdfWriteRef(writer, "/Root", file->rootNumber, file->rootGeneration);
+  // An encrypted output names its /Encrypt dictionary (written by the
+  // security layer under the handler's number).
+  if (s == kPdfOk && file->encryptOutput != 0 && file->security != nullptr && file->security->ref.number > 0) {
+    s = PdfWriteRef(writer, "/Encrypt", file->security->ref.number,
+                    static_cast<uint16_t>(file->security->ref.generation));
+  }
   // The identifier of the file that was read, when it had one.
   const PdfFile* read = doc->file.get();
   if (s == kPdfOk && read != nullptr && read->id[0].length > 0) {

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "folvex/cos/document.h"
-#include "folvex/cos/page/pass_through.h"
 #include "folvex/cos/security/sec_handler.h"
 #include "folvex/cos/security/sec_permissions.h"
 #include "folvex/cos/security/sec_setup.h"
@@ -36,50 +35,53 @@ std::string RunCommand(const std::string& command, int* rc = nullptr) {
 }
 
 struct Object {
-  std::string dict;
-  std::string stream;  // empty: no stream
+  std::vector<std::pair<std::string, std::string>> entries;  // key and value token
+  std::string stream;  // set: a stream object with this data
 };
 
-// Writes the objects encrypted with state's handler; returns the file key.
-void WriteEncrypted(const fs::path& path, const std::vector<Object>& objects, PdfSecState* state, PdfFile* out) {
+// Writes the objects through the writer with state's handler installed on
+// the output: strings and streams are encrypted by the writer's hooks, the
+// trailer names /Encrypt and carries the /ID of doc's file.
+void WriteEncrypted(const fs::path& path, const std::vector<Object>& objects, PdfSecState* state, PdfDocument* doc) {
   PdfSecHandler* h = state->secActive;
   ASSERT_NE(h, nullptr);
-  out->security = h;
-  out->encryptOutput = 1;
+  PdfFile out;
+  PdfSecInstallWriteHooks(&out, h);
+  out.rootNumber = 1;
+  out.infoNumber = 5;
   PdfWriter writer;
   ASSERT_EQ(PdfWriterOpen(&writer, path.string(), "wb"), 0);
   ASSERT_EQ(PdfWriteRaw(&writer, "%PDF-1.4\n"), 0);
   for (size_t i = 0; i < objects.size(); ++i) {
     PdfObjRef ref;
     ref.number = static_cast<int32_t>(i + 1);
-    ASSERT_EQ(PdfWriteBeginObject(&ref, &writer, out), 0);
+    ASSERT_EQ(PdfWriteBeginObject(&ref, &writer, &out), 0);
     ASSERT_EQ(PdfWriteObjectHeader(&writer, ref), 0);
-    // Crypting is its own inverse: the string walker that decrypts encrypts too.
-    std::string dict = PdfDecryptValueStrings(out, objects[i].dict, ref);
     if (objects[i].stream.empty()) {
-      ASSERT_EQ(PdfWriteRaw(&writer, dict + "\nendobj\n"), 0);
+      // A dictionary of string values, each written through the hook.
+      ASSERT_EQ(PdfWriteRaw(&writer, "<<"), 0);
+      for (const auto& [key, value] : objects[i].entries) {
+        ASSERT_EQ(PdfWriteKeyValue(&out, &writer, key, value), 0);
+      }
+      ASSERT_EQ(PdfWriteRaw(&writer, ">>\nendobj\n"), 0);
       continue;
     }
     PdfStream stream;
     stream.length = static_cast<int32_t>(objects[i].stream.size());
     stream.data.reset(new uint8_t[objects[i].stream.size()]);
     std::copy(objects[i].stream.begin(), objects[i].stream.end(), stream.data.get());
-    ASSERT_EQ(PdfSecEncryptStream(out, &stream, h), 0);
-    ASSERT_EQ(PdfWriteRaw(&writer, "<< " + dict + " /Length " + std::to_string(stream.length) + " >>\nstream\n"), 0);
-    ASSERT_EQ(PdfWriterWriteData(&writer, stream.data.get(), static_cast<size_t>(stream.length)), 0);
-    ASSERT_EQ(PdfWriteRaw(&writer, "\nendstream\nendobj\n"), 0);
+    ASSERT_EQ(PdfWriteRaw(&writer, "<<"), 0);
+    ASSERT_EQ(PdfWriteStreamBody(&stream, &writer, &out, true), 0);
+    // The record keeps its plain data.
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(stream.data.get()), objects[i].stream.size()), objects[i].stream);
   }
   h->ref.number = static_cast<int32_t>(objects.size() + 1);
-  ASSERT_EQ(PdfWriteEncryptDict(&writer, out, h), 0);
+  ASSERT_EQ(PdfWriteEncryptDict(&writer, &out, h), 0);
   int64_t xref = 0;
   PdfWriterFlush(&writer);
   PdfWriterTell(&writer, &xref);
-  ASSERT_EQ(PdfWriteXref(out, &writer), 0);
-  const std::string trailer = "trailer\n<< /Size " + std::to_string(objects.size() + 2) +
-                              " /Root 1 0 R /Info 5 0 R /Encrypt " + std::to_string(objects.size() + 1) + " 0 R /ID [" +
-                              std::string(out->id[0].View()) + std::string(out->id[1].View()) + "] >>\nstartxref\n" +
-                              std::to_string(xref) + "\n%%EOF\n";
-  ASSERT_EQ(PdfWriteRaw(&writer, trailer), 0);
+  ASSERT_EQ(PdfWriteXref(&out, &writer), 0);
+  ASSERT_EQ(PdfWriteTrailer(doc, &out, xref, &writer), 0);
   ASSERT_EQ(PdfWriterClose(&writer), 0);
 }
 
@@ -95,14 +97,14 @@ std::string Hex(std::span<const uint8_t> bytes) {
 
 TEST(SecWrite, FilesWeEncryptOpenInQpdfAndPdftotext) {
   const std::vector<Object> objects = {
-      {"<< /Type /Catalog /Pages 2 0 R >>", ""},
-      {"<< /Type /Pages /Kids [3 0 R] /Count 1 >>", ""},
-      {"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R "
-       "/Resources << /Font << /F1 6 0 R >> >> >>",
+      {{{"/Type", "/Catalog"}, {"/Pages", "2 0 R"}}, ""},
+      {{{"/Type", "/Pages"}, {"/Kids", "[3 0 R]"}, {"/Count", "1"}}, ""},
+      {{{"/Type", "/Page"}, {"/Parent", "2 0 R"}, {"/MediaBox", "[0 0 300 200]"}, {"/Contents", "4 0 R"},
+        {"/Resources", "<< /Font << /F1 6 0 R >> >>"}},
        ""},
-      {"", "BT /F1 24 Tf 20 100 Td (Hello secret \\(world\\)) Tj ET\n"},
-      {"<< /Title (Quarterly \\(draft\\)) /Producer <56617274> >>", ""},
-      {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", ""},
+      {{}, "BT /F1 24 Tf 20 100 Td (Hello secret \\(world\\)) Tj ET\n"},
+      {{{"/Title", "(Quarterly \\(draft\\))"}, {"/Producer", "<56617274>"}}, ""},
+      {{{"/Type", "/Font"}, {"/Subtype", "/Type1"}, {"/BaseFont", "/Helvetica"}}, ""},
   };
   const struct {
     const char* name;
@@ -122,12 +124,13 @@ TEST(SecWrite, FilesWeEncryptOpenInQpdfAndPdftotext) {
     PdfInfo info;
     info.title = "(Quarterly \\(draft\\))";
     PdfSecState state;
-    PdfFile out;
+    PdfDocument doc;  // the document being saved: its file carries the new /ID
+    doc.file = std::make_unique<PdfFile>();
     int32_t p = 0;
     ASSERT_EQ(PdfSecPermissionsToP(c.bits / 8, c.permissions, &p), 0);
-    ASSERT_EQ(PdfSecSetup(&state, &out, &info, c.bits, c.owner, c.user, p, 15, "20261217101500"), 0);
+    ASSERT_EQ(PdfSecSetup(&state, doc.file.get(), &info, c.bits, c.owner, c.user, p, 15, "20261217101500"), 0);
     const fs::path path = dir / (std::string(c.name) + ".pdf");
-    WriteEncrypted(path, objects, &state, &out);
+    WriteEncrypted(path, objects, &state, &doc);
     const std::string key = Hex(state.secActive->Key());
 
     int rc = 0;
