@@ -239,7 +239,7 @@ TEST(PageWrite, PageObjectText) {
   PdfPageCache cache(&d->doc);
   const PdfPageContent* a = nullptr;
   ASSERT_EQ(cache.Acquire(0, &a), 0);
-  const auto out = testpdf::TempDir() / "page_out.txt";
+  const auto out = testpdf::TempDir() / testpdf::OwnName("page_out.txt");
   PdfFile output;
   PdfWriter writer;
   ASSERT_EQ(PdfWriterOpen(&writer, out.string(), "wb"), 0);

@@ -22,6 +22,17 @@ inline std::filesystem::path TempDir() {
   return dir;
 }
 
+// A file name of the running test's own: CTest runs the tests of one
+// program in parallel processes that share the temporary folder.
+inline std::string OwnName(const std::string& suffix) {
+  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(test->test_suite_name()) + "_" + test->name() + "_" + suffix;
+  for (char& ch : name) {
+    if (ch == '/') ch = '_';
+  }
+  return name;
+}
+
 inline std::string Stream(const std::string& dict, const std::string& data) {
   return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
 }

@@ -80,8 +80,15 @@ std::string PlainPdf() {
   return pdf;
 }
 
+// Each test writes its own copy: CTest runs the tests of this program in
+// parallel processes.
 fs::path PlainFile() {
-  const fs::path path = TempDir() / "plain.pdf";
+  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(test->test_suite_name()) + "_" + test->name();
+  for (char& ch : name) {
+    if (ch == '/') ch = '_';
+  }
+  const fs::path path = TempDir() / ("plain_" + name + ".pdf");
   std::ofstream(path, std::ios::binary) << PlainPdf();
   return path;
 }
