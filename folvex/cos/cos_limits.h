@@ -65,4 +65,7 @@ inline constexpr int kMaxObjectNesting = 256;
 // Depth of the page tree followed from the root.
 inline constexpr int kMaxPageTreeDepth = 256;
 
+// Entries read from one dictionary by the entry walker.
+inline constexpr int kMaxDictEntries = 4096;
+
 }  // namespace folvex::limits

@@ -1,6 +1,7 @@
 // Opening and closing a document: the file layer, Info, catalog and page list.
 #include "folvex/cos/document.h"
 
+#include "folvex/cos/dict_entries.h"
 #include "folvex/cos/lexer.h"
 #include "folvex/cos/lexer_values.h"
 #include "folvex/cos/status.h"
@@ -45,6 +46,14 @@ int PdfDocClose(PdfDocument* doc) {
 
 int32_t PdfDocGetPageCount(const PdfDocument* doc) {
   return doc && doc->catalog ? doc->catalog->pages.count : 0;
+}
+
+int PdfDocGetPageCount(const PdfDocument* doc, int32_t* count) {
+  if (count == nullptr) return kPdfBadArgument;
+  *count = 0;
+  if (doc == nullptr || doc->catalog == nullptr || doc->catalog->pages.root.number <= 0) return kPdfNoPageTree;
+  *count = static_cast<int32_t>(doc->catalog->pages.items.size());
+  return kPdfOk;
 }
 
 int PdfInfoRead(std::string_view value, PdfInfo* info, PdfFile* file) {
@@ -96,32 +105,47 @@ int PdfCatalogRead(PdfDocument* doc) {
   PdfCatalog& catalog = *doc->catalog;
   std::string text;
   if (file->rootNumber <= 0 || PdfObjLoad(file, file->rootNumber, &text) != kPdfOk) return 1;
-  PdfObjPop(file);
-  if (text.rfind("<<", 0) != 0) return 1;
+  if (text.rfind("<<", 0) != 0) {
+    PdfObjPop(file);
+    return 1;
+  }
   catalog.id.number = file->rootNumber;
   catalog.id.generation = static_cast<int16_t>(file->rootGeneration);
-  const std::string_view version = ValueToken(text, "/Version");
-  if (!version.empty()) {
-    catalog.versionName.assign(version);
-    const float named = static_cast<float>(PdfLexStrReal(version.substr(1)));
-    if (named > catalog.version) catalog.version = named;
+  catalog.id.offset = static_cast<int32_t>(PdfXrefGetOffset(file, file->rootNumber));
+  catalog.kept.clear();
+  PdfObjRef pagesRef;
+  // The catalog is still the current object, so its strings decrypt with its key.
+  PdfForEachDictEntry(text, [&](std::string_view key, const PdfDictValue& value) {
+    if (key == "/Type") return true;
+    if (key == "/Pages") {
+      if (value.isRef) pagesRef = value.ref;
+      return true;
+    }
+    if (key == "/PageMode" || key == "/PageLayout") {
+      const int32_t code = PdfCatalogNameCode(key, value.text);
+      if (code != 0) {
+        (key == "/PageMode" ? catalog.pageMode : catalog.pageLayout) = code;
+        return true;
+      }
+    }
+    if (key == "/Version" && !value.isRef) {
+      catalog.versionName.assign(value.text);
+      const float named = static_cast<float>(PdfLexStrReal(value.text.substr(1)));
+      if (named > catalog.version) catalog.version = named;
+      return true;
+    }
+    PdfCatalogEntry entry{std::string(key), std::string(value.text)};
+    if (!value.isRef && (entry.value[0] == '(' || (entry.value[0] == '<' && entry.value.rfind("<<", 0) != 0)) &&
+        file->security != nullptr && file->decryptString != nullptr) {
+      file->decryptString(file, &entry.value);  // a string that does not decrypt is kept as read
+    }
+    catalog.kept.push_back(std::move(entry));
+    return true;
+  });
+  if (pagesRef.number > 0) {
+    PdfPageTreeRead(file, pagesRef.number, pagesRef.generation, &catalog.pages);  // failures leave no pages
   }
-  static const std::string_view kModes[] = {"/UseNone", "/UseOutlines", "/UseThumbs", "/FullScreen", "/UseOC",
-                                            "/UseAttachments"};
-  const std::string_view mode = ValueToken(text, "/PageMode");
-  for (size_t i = 0; i < std::size(kModes); ++i) {
-    if (mode == kModes[i]) catalog.pageMode = static_cast<int32_t>(i + 1);
-  }
-  const std::string_view pages = ValueToken(text, "/Pages");
-  if (!pages.empty()) {
-    const char* p = pages.data();
-    const char* end = text.data() + text.size();
-    int32_t number = 0;
-    int16_t generation = 0;
-    int32_t third = 0;
-    PdfLexReadRef(&p, end, &number, &generation, &third);
-    if (third == 'R') PdfPageTreeRead(file, number, generation, &catalog.pages);  // failures leave no pages
-  }
+  PdfObjPop(file);
   catalog.dictText = std::move(text);
   return kPdfOk;
 }

@@ -46,14 +46,28 @@ struct PdfPageList {
   std::vector<std::unique_ptr<PdfPage>> items;
 };
 
+// A catalog entry the engine does not interpret: its key and value token as
+// read ("N G R" for a reference; a top-level string decrypted).
+struct PdfCatalogEntry {
+  std::string key;
+  std::string value;
+};
+
 struct PdfCatalog {
   PdfObjRef id;
   float version = 0.0f;      // of the header; /Version overrides when higher
   std::string versionName;   // the /Version value, when given
   int32_t pageMode = 0;      // 1 UseNone, 2 UseOutlines, 3 UseThumbs, 4 FullScreen, 5 UseOC, 6 UseAttachments
-  std::string dictText;      // the whole catalog dictionary, so that no key is lost
+  int32_t pageLayout = 0;    // 1 SinglePage, 2 OneColumn, 3 TwoColumnLeft, 4 TwoColumnRight, 5 TwoPageLeft, 6 TwoPageRight
+  std::vector<PdfCatalogEntry> kept;  // every other entry, in file order, so that no key is lost
+  std::string dictText;      // the whole catalog dictionary as read
   PdfPageList pages;
 };
+
+// The code of a /PageMode or /PageLayout name (0 for an unknown key or name),
+// and the name of a code (empty for 0 or an unknown code).
+int32_t PdfCatalogNameCode(std::string_view key, std::string_view name);
+std::string_view PdfCatalogCodeName(std::string_view key, int32_t code);
 
 // The nine keys of the Info dictionary, each the value token as in the file
 // (absent keys are empty optionals).
@@ -87,6 +101,10 @@ int PdfDocOpen(PdfDocument* doc, const std::string& path, const std::string& pas
 void PdfDocDiscard(PdfDocument* doc);
 int PdfDocClose(PdfDocument* doc);
 int32_t PdfDocGetPageCount(const PdfDocument* doc);
+inline constexpr int kPdfNoPageTree = -400;
+// The number of pages into count: 0, or -400 when there is no page tree (no
+// document, no catalog, or a catalog without /Pages).
+int PdfDocGetPageCount(const PdfDocument* doc, int32_t* count);
 
 // Builds the page list from the /Pages root. -1 for a root number that is
 // not positive; 1 when the root does not load; 0.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "folvex/cos/test_paths.h"
+#include "folvex/cos/test_pdf_file.h"
 
 #include <cctype>
 #include <cmath>
@@ -46,26 +47,8 @@ std::string Run(const std::string& command) {
 
 bool Have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
 
-std::string Pad10(int64_t v) {
-  std::string s = std::to_string(v);
-  return std::string(10 - std::min<size_t>(10, s.size()), '0') + s;
-}
-
-// Objects numbered from 1 in the order given, with a classic table.
-std::string MakeFile(const std::vector<std::string>& objects, const std::string& trailerExtra) {
-  std::string out = "%PDF-1.6\n%\xE2\xE3\xCF\xD3\n";
-  std::vector<int64_t> offsets;
-  for (size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(static_cast<int64_t>(out.size()));
-    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const int64_t xref = static_cast<int64_t>(out.size());
-  out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (const int64_t o : offsets) out += Pad10(o) + " 00000 n \n";
-  out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R" + trailerExtra +
-         " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-  return out;
-}
+using testing_files::MakeFile;
+using testing_files::Pad10;
 
 // A tree with values at every level: root (MediaBox, Resources), a node
 // (Rotate 90, CropBox, its own Resources), pages with their own values.
@@ -280,6 +263,39 @@ TEST(Document, HostileTreesStayBounded) {
     ASSERT_EQ(PdfDocOpen(&doc, path.string(), "", true), kPdfOk) << c.name;
     EXPECT_EQ(PdfDocGetPageCount(&doc), c.pages) << c.name;
     EXPECT_EQ(doc.file->savedIds.count(), 0) << c.name;
+    PdfDocClose(&doc);
+  }
+}
+
+TEST(Document, PageCountNeedsAPageTree) {
+  int32_t count = -1;
+  EXPECT_EQ(PdfDocGetPageCount(nullptr, &count), kPdfNoPageTree);
+  EXPECT_EQ(count, 0);
+  PdfDocument empty;
+  EXPECT_EQ(PdfDocGetPageCount(&empty, nullptr), kPdfBadArgument);
+  EXPECT_EQ(PdfDocGetPageCount(&empty, &count), kPdfNoPageTree);
+
+  const struct {
+    const char* name;
+    std::vector<std::string> objects;
+    int status;
+    int32_t pages;
+  } cases[] = {
+      {"no_pages_key", {"<< /Type /Catalog >>"}, kPdfNoPageTree, 0},
+      {"empty_tree", {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"}, kPdfOk, 0},
+      {"two_pages",
+       {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R >>", "<< /Type /Page /Parent 2 0 R >>"},
+       kPdfOk,
+       2},
+  };
+  for (const auto& c : cases) {
+    const fs::path path = TempPath(std::string(c.name) + ".pdf");
+    WriteFile(path, MakeFile(c.objects, ""));
+    PdfDocument doc;
+    ASSERT_EQ(PdfDocOpen(&doc, path.string(), "", true), kPdfOk) << c.name;
+    EXPECT_EQ(PdfDocGetPageCount(&doc, &count), c.status) << c.name;
+    EXPECT_EQ(count, c.pages) << c.name;
     PdfDocClose(&doc);
   }
 }

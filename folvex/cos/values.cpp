@@ -57,4 +57,17 @@ bool PdfBytesEqual(const PdfBytes* a, const PdfBytes* b) {
   return a->View() == b->View() && a->length == b->length;
 }
 
+PdfObjRef* PdfObjRefInit(PdfObjRef* ref, int32_t number, int16_t generation, int32_t offset, uint8_t state) {
+  if (ref == nullptr) return nullptr;
+  *ref = PdfObjRef{number, generation, offset, state};
+  return ref;
+}
+
+void PdfObjIdSet(PdfObjId* record, uint32_t a, uint32_t b, uint32_t c) {
+  if (record == nullptr) return;
+  record->words[0] = a;
+  record->words[1] = b;
+  record->words[2] = c;
+}
+
 }  // namespace folvex

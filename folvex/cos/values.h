@@ -55,4 +55,14 @@ struct PdfObjRef {
   uint8_t state = 0;
 };
 
+// Fills ref with the four values and returns it (copies keep the source's
+// reference until the target is saved).
+PdfObjRef* PdfObjRefInit(PdfObjRef* ref, int32_t number, int16_t generation, int32_t offset, uint8_t state);
+
+// A record of three 32-bit words copied by value (a date, an identifier).
+struct PdfObjId {
+  uint32_t words[3] = {};
+};
+void PdfObjIdSet(PdfObjId* record, uint32_t a, uint32_t b, uint32_t c);
+
 }  // namespace folvex

@@ -42,5 +42,21 @@ TEST(Values, BytesSetCompareAndEmpty) {
   EXPECT_EQ(a.data, nullptr);
 }
 
+TEST(Values, ObjectReferencesAndIdsAreFilledWhole) {
+  PdfObjRef ref{9, 9, 9, 9};
+  EXPECT_EQ(PdfObjRefInit(&ref, 12, -1, 4096, 1), &ref);
+  EXPECT_EQ(ref.number, 12);
+  EXPECT_EQ(static_cast<uint16_t>(ref.generation), 65535);
+  EXPECT_EQ(ref.offset, 4096);
+  EXPECT_EQ(ref.state, 1);
+  EXPECT_EQ(PdfObjRefInit(nullptr, 1, 0, 0, 0), nullptr);
+  PdfObjId id;
+  PdfObjIdSet(&id, 1, 0xFFFFFFFFu, 3);
+  EXPECT_EQ(id.words[0], 1u);
+  EXPECT_EQ(id.words[1], 0xFFFFFFFFu);
+  EXPECT_EQ(id.words[2], 3u);
+  PdfObjIdSet(nullptr, 1, 2, 3);  // nothing to fill, nothing touched
+}
+
 }  // namespace
 }  // namespace folvex

@@ -1,5 +1,6 @@
-// Opening arbitrary bytes as a PDF document (with its page list), then at
-// the file layer: the whole cross-reference chain, every object loaded and
+// Opening arbitrary bytes as a PDF document (with its page list), writing
+// its catalog and page tree back (renumbered) to /dev/null, then at the file
+// layer: the whole cross-reference chain, every object loaded and
 // every stream decoded.
 // Bounded time and memory, no crash, loads and pops always balanced.
 #include <sys/mman.h>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "folvex/cos/catalog_write.h"
 #include "folvex/cos/document.h"
 #include "folvex/cos/filters.h"
 #include "folvex/cos/status.h"
@@ -30,6 +32,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PdfDocument doc;
     if (PdfDocOpen(&doc, "/proc/self/fd/" + std::to_string(fd), "", true) == kPdfOk) {
       if (PdfDocGetPageCount(&doc) < 0 || doc.file->savedIds.count() != 0) std::abort();
+      // Whatever was read writes back: number as a full save would.
+      int32_t next = 1;
+      doc.catalog->id = PdfObjRef{next++, 0, 0, 0};
+      doc.catalog->pages.root = PdfObjRef{next++, 0, 0, 0};
+      for (auto& page : doc.catalog->pages.items) page->ref = PdfObjRef{next++, 0, 0, 0};
+      PdfWriter writer;
+      PdfFile out;
+      PdfXrefInit(&out, 0, 0);
+      if (PdfWriterOpen(&writer, "/dev/null", "wb") == kPdfOk) {
+        if (PdfCatalogWriteAll(&writer, &doc, &out) != kPdfOk) std::abort();
+        PdfWriterClose(&writer);
+      }
     }
     PdfDocClose(&doc);
   }
