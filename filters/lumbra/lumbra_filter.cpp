@@ -1,15 +1,11 @@
 #include "filters/lumbra/lumbra_filter.h"
 
 #include <algorithm>
-#include <cstring>
-#include <mutex>
 #include <new>
-#include <set>
 
+#include "filters/common/filter_instances.h"
 #include "filters/common/filter_log.h"
-#include "filters/crashreport/crash_report.h"
 #include "filters/lumbra/lumbra_limits.h"
-#include "filters/pageengine/qefc.h"
 
 namespace vd::lumbra {
 namespace {
@@ -33,30 +29,6 @@ pix_status MapSystemError(int rc) {
   }
 }
 
-// Objects still alive when the module is unloaded are closed and freed then;
-// the page engine they close through and the log they write to are made
-// first, so they are destroyed after this.
-struct LiveObjects {
-  std::mutex mutex;
-  std::set<CLumbra*> objects;
-  LiveObjects() {
-    (void)pageengine::ProcessEngine();
-    (void)Log();
-  }
-  ~LiveObjects() {
-    for (CLumbra* o : objects) delete o;
-  }
-};
-LiveObjects& Live() {
-  static LiveObjects live;
-  return live;
-}
-
-void InstallReporterOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { crashreport::InstallCrashReporter(crashreport::DefaultReportFolder()); });
-}
-
 }  // namespace
 
 CLumbra::~CLumbra() { CloseWriter(); }
@@ -73,22 +45,13 @@ void CLumbra::OnHandlerFailure(pix_status status) { page_status_ = status; }
 
 pix_status CLumbra::OnDrvLoaded(const FilterTags& tags, intptr_t, intptr_t) {
   Log().Line("CLumbra::OnDrvLoaded() Start");
-  crashreport::SetCrashMessage(false);
-  InstallReporterOnce();
+  filters::PreparePageWriterProcess();
   page_bytes_ = 0;
-  tags.DefineText(TAG_OUTPUTNAME, "");
-  tags.DefineLong(TAG_PHOTOMETRICINTERPRETATION, PIX_TYPE_SHORT, 1);
-  tags.DefineLong(TAG_SAMPLESPERPIXEL, PIX_TYPE_SHORT, 1);
-  tags.DefineLong(TAG_BITSPERSAMPLE, PIX_TYPE_SHORT, 1);
-  tags.DefineRational(TAG_XRESOLUTION, {300, 1});
-  tags.DefineRational(TAG_YRESOLUTION, {300, 1});
-  tags.DefineLong(TAG_IMAGEWIDTH, PIX_TYPE_LONG, 2544);
-  tags.DefineLong(TAG_IMAGELENGTH, PIX_TYPE_LONG, 3300);
-  tags.DefineLong(TAG_PLANARCONFIGURATION, PIX_TYPE_SHORT, 1);
+  filters::DefinePageTags(tags);
   for (uint16_t t = TAG_QEF_TYPE; t <= TAG_QEF_JPEG; ++t) tags.DefineLong(t, PIX_TYPE_LONG, 0);
   tags.DefineText(TAG_QEF_CREATOR1, "");
   tags.DefineText(TAG_QEF_CREATOR2, "");
-  line_buffer_.clear();
+  lines_.Release();
   CloseWriter();
   writer_ = std::make_unique<CPdf>();
   Log().Line("CLumbra::OnDrvLoaded() End");
@@ -98,9 +61,7 @@ pix_status CLumbra::OnDrvLoaded(const FilterTags& tags, intptr_t, intptr_t) {
 pix_status CLumbra::OnDrvSData(const FilterTags& tags, intptr_t, intptr_t) {
   Log().Line("CLumbra::OnDrvSData() Start");
   page_bytes_ = 0;
-  filled_ = 0;
-  line_buffer_.clear();
-  line_size_ = 0;
+  lines_.Release();
   page_status_ = 0;
   if (!writer_) return filters::kNoMemory;
   if (!writer_->IsOpen()) {
@@ -120,39 +81,29 @@ pix_status CLumbra::OnDrvSData(const FilterTags& tags, intptr_t, intptr_t) {
     tags.Text(TAG_QEF_CREATOR2, text2, sizeof text2);
     writer_->SetCreator(text1, text2);
   }
-  width_ = tags.Long(TAG_IMAGEWIDTH);
-  length_ = tags.Long(TAG_IMAGELENGTH);
-  samples_ = tags.Long(TAG_SAMPLESPERPIXEL);
-  photometric_ = tags.Long(TAG_PHOTOMETRICINTERPRETATION);
-  bits_ = tags.Long(TAG_BITSPERSAMPLE);
-  const PixRational res = tags.Rational(TAG_XRESOLUTION, {300, 1});
+  page_ = filters::ReadPageFormat(tags);
 
-  const intptr_t type = samples_ * bits_;
-  if (width_ <= 0 || static_cast<std::uint64_t>(width_) > kMaxLineWidth) {
+  const intptr_t type = page_.BitsPerPixel();
+  if (page_.width <= 0 || static_cast<std::uint64_t>(page_.width) > kMaxLineWidth) {
     page_status_ = kPageNoBuffer;
     return filters::kBadParam;
   }
   try {
-    line_buffer_.assign(3 * static_cast<std::size_t>(width_), 0);
+    lines_.Start(page_.LineBytes(), page_.WhiteByte());
   } catch (const std::bad_alloc&) {
     return filters::kNoMemory;
   }
-  line_size_ = type == 1 ? (static_cast<std::size_t>(width_) + 7) / 8
-               : type == 8 ? static_cast<std::size_t>(width_)
-               : type == 24 ? 3 * static_cast<std::size_t>(width_)
-                            : 0;
-  white_ = (type != 24 && photometric_ == 0) ? 0x00 : 0xFF;
 
-  writer_->SetTag(handle_, kSlotPhotometric, photometric_);
+  writer_->SetTag(handle_, kSlotPhotometric, page_.photometric);
   const int image_type = type == 1 ? 0 : type == 8 ? 1 : type == 24 ? 2 : -1;
   writer_->SetTag(handle_, kSlotImageType, image_type);
   if (image_type < 0) {
     page_status_ = kPageRefused;
     return filters::kBadParam;
   }
-  writer_->SetTag(handle_, kSlotWidth, width_);
-  writer_->SetTag(handle_, kSlotLength, length_);
-  writer_->SetTag(handle_, kSlotResolution, res.denominator == 0 ? res.numerator : res.numerator / res.denominator);
+  writer_->SetTag(handle_, kSlotWidth, page_.width);
+  writer_->SetTag(handle_, kSlotLength, page_.length);
+  writer_->SetTag(handle_, kSlotResolution, page_.Dpi());
   writer_->SetTag(handle_, kSlotJpegFlag, jpeg_);
 
   const int rc = writer_->PdfStartPage(handle_);
@@ -161,32 +112,18 @@ pix_status CLumbra::OnDrvSData(const FilterTags& tags, intptr_t, intptr_t) {
   return MapSystemError(rc);
 }
 
-// Splits the kit's blocks into whole lines; a line cut by a block's end
-// waits in the line buffer. A JPEG stream goes on block by block.
+filters::LineAssembler::Sink CLumbra::LineSink() {
+  return [this](const std::uint8_t* lines, std::uint32_t count) {
+    return writer_->PdfWriteScanLine(handle_, lines, count);
+  };
+}
+
+// Whole lines go to the writer; a JPEG stream goes on block by block.
 int CLumbra::PutData(const std::uint8_t* data, std::size_t size) {
   if (!writer_) return -1;
   if (writer_->JpegMode()) return writer_->WriteStreamBytes(handle_, data, size);
-  if (line_buffer_.empty() || line_size_ == 0) return kErrBadParameter;
-  const std::size_t room = line_size_ - filled_;
-  if (size < room) {
-    std::memcpy(line_buffer_.data() + filled_, data, size);
-    filled_ += size;
-    return 0;
-  }
-  std::memcpy(line_buffer_.data() + filled_, data, room);
-  std::size_t at = room;
-  filled_ = 0;
-  if (const int rc = writer_->PdfWriteScanLine(handle_, line_buffer_.data(), 1); rc != 0) return rc;
-  const std::size_t whole = (size - at) / line_size_;
-  if (whole > 0) {
-    if (const int rc = writer_->PdfWriteScanLine(handle_, data + at, static_cast<std::uint32_t>(whole)); rc != 0) {
-      return rc;
-    }
-    at += whole * line_size_;
-  }
-  filled_ = size - at;
-  std::memcpy(line_buffer_.data(), data + at, filled_);
-  return 0;
+  if (!lines_.Ready()) return kErrBadParameter;
+  return lines_.Put(data, size, LineSink());
 }
 
 pix_status CLumbra::OnDrvData(const FilterTags& tags, intptr_t wParam, intptr_t lParam) {
@@ -200,7 +137,7 @@ pix_status CLumbra::OnDrvData(const FilterTags& tags, intptr_t wParam, intptr_t 
 
 pix_status CLumbra::OnDrvEZone(const FilterTags& tags, intptr_t, intptr_t) {
   Log().Line("CLumbra::OnDrvEZone() Start");
-  const intptr_t length = tags.Long(TAG_IMAGELENGTH, length_);
+  const intptr_t length = tags.Long(TAG_IMAGELENGTH, page_.length);
   int status = -1;
   pix_status result = 0;
   std::intptr_t result_value = 0;
@@ -208,13 +145,8 @@ pix_status CLumbra::OnDrvEZone(const FilterTags& tags, intptr_t, intptr_t) {
     writer_->SetTag(handle_, kSlotLength, length);
     writer_->SetTag(handle_, kSlotTxSize, static_cast<std::intptr_t>(page_bytes_));
     try {
-      if (filled_ > 0 && !writer_->JpegMode()) {
-        // The last line arrived in part: the rest of it is white.
-        std::fill(line_buffer_.begin() + static_cast<std::ptrdiff_t>(filled_),
-                  line_buffer_.begin() + static_cast<std::ptrdiff_t>(line_size_), white_);
-        writer_->PdfWriteScanLine(handle_, line_buffer_.data(), 1);
-      }
-      filled_ = 0;
+      // The last line arrived in part: the rest of it is white.
+      if (!writer_->JpegMode()) (void)lines_.Finish(LineSink());
       // A page whose start already failed is not saved.
       status = page_status_ != 0 && writer_->IsOpen() ? page_status_ : writer_->EndPage(handle_);
       result = status == kPageNoBuffer ? filters::kNoMemory : status == kPageRefused ? kPageRefusedByEngine : 0;
@@ -233,8 +165,7 @@ pix_status CLumbra::OnDrvEZone(const FilterTags& tags, intptr_t, intptr_t) {
   page_bytes_ = 0;
   tags.SetLong(TAG_QEF_RESULT, result_value);
   tags.SetLong(TAG_QEF_ERROR, status);
-  line_buffer_.clear();
-  line_buffer_.shrink_to_fit();
+  lines_.Release();
   Log().Format("CLumbra::OnDrvEZone(status=%d) End", status);
   return result;
 }
@@ -244,34 +175,15 @@ pix_status CLumbra::OnDrvEStack(const FilterTags&, intptr_t, intptr_t) { return 
 pix_status CLumbra::OnDrvEDriver(const FilterTags&, intptr_t, intptr_t) {
   Log().Line("CLumbra::OnDrvEDriver() Start");
   CloseWriter();
-  line_buffer_.clear();
+  lines_.Release();
   return 0;
 }
 
 pix_status LumbraMain(const filters::KitServices& kit, PixFilter* filter, uint32_t message, intptr_t wParam,
                       intptr_t lParam) {
-  const uint16_t id = static_cast<uint16_t>(message & 0xFFFFu);
-  auto* object = static_cast<CLumbra*>(kit.get_user(filter));
-  if (id == PIXMSG_DRVLOADED && object == nullptr) {
-    object = new (std::nothrow) CLumbra();
-    if (object == nullptr) return filters::kNoMemory;
-    {
-      std::lock_guard lock(Live().mutex);
-      Live().objects.insert(object);
-    }
-    kit.set_user(filter, object);
-  }
-  const pix_status result = filters::RunMessage<CLumbra>(kit, filter, message, wParam, lParam, object, kTable,
-                                                         filters::EntryRules{true});
-  if (object != nullptr && (id == PIXMSG_DRVEDRIVER || (id == PIXMSG_DRVLOADED && result < 0))) {
-    kit.set_user(filter, nullptr);
-    {
-      std::lock_guard lock(Live().mutex);
-      Live().objects.erase(object);
-    }
-    delete object;
-  }
-  return result;
+  return filters::RunInstanceMessage<CLumbra>(kit, filter, message, wParam, lParam, kTable,
+                                              filters::EntryRules{true},
+                                              filters::InstancesOf<CLumbra>(&filters::LumbraLog));
 }
 
 }  // namespace vd::lumbra

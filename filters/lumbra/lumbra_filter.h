@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "filters/common/filter_entry.h"
+#include "filters/common/line_assembler.h"
+#include "filters/common/page_writer_tags.h"
 #include "filters/lumbra/pdf_writer.h"
 
 namespace vd::lumbra {
@@ -42,18 +44,17 @@ class CLumbra final : public filters::FilterObject {
   void OnHandlerFailure(pix_status status) override;
 
   const CPdf* Writer() const { return writer_.get(); }
+  CPdf* Writer() { return writer_.get(); }
 
  private:
   int PutData(const std::uint8_t* data, std::size_t size);
+  filters::LineAssembler::Sink LineSink();
   void CloseWriter();
 
   char output_name_[260] = {};
-  std::vector<std::uint8_t> line_buffer_;
-  std::size_t line_size_ = 0;
-  std::size_t filled_ = 0;
-  std::uint8_t white_ = 0;
+  filters::LineAssembler lines_;
   std::int64_t page_bytes_ = 0;
-  intptr_t width_ = 0, length_ = 0, samples_ = 0, bits_ = 0, photometric_ = 0;
+  filters::PageFormat page_;
   intptr_t mode1_ = 0, mode2_ = 0, jpeg_ = 0;
   int page_status_ = 0;
 

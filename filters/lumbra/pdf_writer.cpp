@@ -6,7 +6,7 @@
 
 #include "filters/common/filter_log.h"
 #include "filters/lumbra/lumbra_limits.h"
-#include "filters/pageengine/qefc.h"
+#include "filters/pageengine/qefc_session.h"
 
 namespace vd::lumbra {
 namespace {
@@ -34,22 +34,22 @@ CPdf::Handle CPdf::Open(const std::string& name, const char* mode) {
     Log().Format("CPdf::Open() End Error(%d)", kErrBadParameter);
     return 0;
   }
-  const std::int32_t version = QEFC_version();
+  const std::int32_t version = pdf_.Version();
   if (mode2_ == 260) {
-    Log().Format("   QEFC_exmodeset(%d, 4, 256) = %d", mode1_, QEFC_exmodeset(mode1_, 4, 256));
+    Log().Format("   QEFC_exmodeset(%d, 4, 256) = %d", mode1_, pdf_.ExModeSet(mode1_, 4, 256));
   } else if (mode2_ == 11) {
-    Log().Format("   QEFC_exmodeset(%d, 8, 3) = %d", mode1_, QEFC_exmodeset(mode1_, 8, 3));
+    Log().Format("   QEFC_exmodeset(%d, 8, 3) = %d", mode1_, pdf_.ExModeSet(mode1_, 8, 3));
   } else {
-    Log().Format("   QEFC_modeset(%d, %d) = %d", mode1_, mode2_, QEFC_modeset(mode1_, mode2_));
+    Log().Format("   QEFC_modeset(%d, %d) = %d", mode1_, mode2_, pdf_.ModeSet(mode1_, mode2_));
   }
-  std::int32_t rc = QEFC_open(name.c_str());
+  std::int32_t rc = pdf_.Open(name.c_str());
   Log().Format("   QEFC_open(%s) = %d", name.c_str(), rc);
   if (rc == 0 && version > 0) {
     const QefcSubMode150 record{1, 16, 497, 0, 0};
-    rc = QEFC_submodeset(150, &record);
+    rc = pdf_.SubModeSet(150, &record);
     Log().Format("   QEFC_submodeset(150) = %d", rc);
     // The engine's file stays open only when the whole open succeeded.
-    if (rc != 0) QEFC_close();
+    if (rc != 0) pdf_.Close();
   }
   result_value_ = 0;
   if (rc != 0) {
@@ -64,14 +64,14 @@ CPdf::Handle CPdf::Open(const std::string& name, const char* mode) {
 
 void CPdf::SetCreator(const std::string& text1, const std::string& text2) {
   const std::int32_t rc =
-      QEFC_PDFcreator(text1.empty() ? nullptr : text1.c_str(), text2.empty() ? nullptr : text2.c_str());
+      pdf_.PdfCreator(text1.empty() ? nullptr : text1.c_str(), text2.empty() ? nullptr : text2.c_str());
   Log().Format("   QEFC_PDFcreator(%s, %s) = %d", text1.c_str(), text2.c_str(), rc);
 }
 
 int CPdf::Close(Handle h) {
   if (h != MyHandle() || !opened_) return -1;
   opened_ = false;
-  const std::int32_t rc = QEFC_close();
+  const std::int32_t rc = pdf_.Close();
   Log().Format("CPdf::Close() QEFC_close() = %d", rc);
   return rc;
 }
@@ -224,7 +224,7 @@ int CPdf::EndPage(Handle h) {
       }
       break;
     }
-    engine = QEFC_addJPEGstream(page_.data(), size);
+    engine = pdf_.AddJpegStream(page_.data(), size);
     Log().Format("   QEFC_addJPEGstream(%zu bytes) = %d", size, engine);
   } else {
     Normalise();
@@ -235,7 +235,7 @@ int CPdf::EndPage(Handle h) {
                                             resolution_,
                                             image_type_ + 1,
                                             page_.size()};
-    engine = QEFC_make(&record, 0);
+    engine = pdf_.Make(&record);
     Log().Format("   QEFC_make(width=%d, length=%d, resolution=%d, kind=%d) = %d", width_, length_, resolution_,
                  image_type_ + 1, engine);
   }
@@ -251,7 +251,7 @@ int CPdf::EndPage(Handle h) {
 
 void CPdf::UpdateResult() {
   std::uint32_t size = 0;
-  const std::int32_t rc = QEFC_getFileSize(&size);
+  const std::int32_t rc = pdf_.GetFileSize(&size);
   Log().Format("   QEFC_getFileSize(%u) = %d", size, rc);
   if (rc == 0) result_value_ = static_cast<std::intptr_t>(size);
 }

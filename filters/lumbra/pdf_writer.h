@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "filters/pageengine/qefc_session.h"
+
 namespace vd::lumbra {
 
 // Writer slots of SetTag / GetTag.
@@ -72,6 +74,8 @@ class CPdf {
   // Bytes the page buffer of a known length gets before the first line.
   std::size_t PreallocatedBytes() const { return page_.capacity(); }
   Handle MyHandle() const { return reinterpret_cast<Handle>(&file_name_); }
+  // The engine file of this writer (tests set its OCR).
+  pageengine::QefcSession& PdfSession() { return pdf_; }
 
  private:
   int CopyToBuffer(const std::uint8_t* bytes, std::size_t size);
@@ -91,6 +95,9 @@ class CPdf {
   std::int32_t mode1_ = 2, mode2_ = 2;
   std::int32_t photometric_ = 0, resolution_ = 0, planar_ = 1, jpeg_flag_ = 0;
   std::intptr_t transfer_size_ = 0;
+
+  // This writer's own engine file: other writers in the process never touch it.
+  pageengine::QefcSession pdf_;
 };
 
 // Size of the page buffer of a page whose length is known at its start:

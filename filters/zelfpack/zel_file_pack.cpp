@@ -7,7 +7,7 @@
 #include <new>
 
 #include "filters/common/filter_log.h"
-#include "filters/pageengine/qefc.h"
+#include "filters/pageengine/qefc_session.h"
 #include "filters/zelfpack/bmp_writer.h"
 #include "filters/zelfpack/jpeg_writer.h"
 #include "filters/zelfpack/tiff_concat.h"
@@ -83,21 +83,21 @@ CZelFilePack::Handle CZelFilePack::Open(const std::string& name, const char* mod
 // named through the extended call, every other value as it is.
 bool CZelFilePack::OpenPdf() {
   if (mode_param2_ == 260) {
-    Log().Format("   QEFC_exmodeset(%d, 4, 256) = %d", mode_param1_, QEFC_exmodeset(mode_param1_, 4, 256));
+    Log().Format("   QEFC_exmodeset(%d, 4, 256) = %d", mode_param1_, pdf_.ExModeSet(mode_param1_, 4, 256));
   } else if (mode_param2_ == 11) {
-    Log().Format("   QEFC_exmodeset(%d, 8, 3) = %d", mode_param1_, QEFC_exmodeset(mode_param1_, 8, 3));
+    Log().Format("   QEFC_exmodeset(%d, 8, 3) = %d", mode_param1_, pdf_.ExModeSet(mode_param1_, 8, 3));
   } else {
-    Log().Format("   QEFC_modeset(%d, %d) = %d", mode_param1_, mode_param2_, QEFC_modeset(mode_param1_, mode_param2_));
+    Log().Format("   QEFC_modeset(%d, %d) = %d", mode_param1_, mode_param2_, pdf_.ModeSet(mode_param1_, mode_param2_));
   }
-  std::int32_t rc = QEFC_open(file_name_.c_str());
+  std::int32_t rc = pdf_.Open(file_name_.c_str());
   Log().Format("   QEFC_open(%s) = %d", file_name_.c_str(), rc);
-  if (rc == 0 && QEFC_version() > 0) {
+  if (rc == 0 && pdf_.Version() > 0) {
     const QefcSubMode150 record{1, 16, 497, 0, 0};
-    rc = QEFC_submodeset(150, &record);
+    rc = pdf_.SubModeSet(150, &record);
     Log().Format("   QEFC_submodeset(150) = %d", rc);
     // A refused open must not leave the engine holding a file that no
     // writer will ever close.
-    if (rc != 0) QEFC_close();
+    if (rc != 0) pdf_.Close();
   }
   return rc == 0;
 }
@@ -108,7 +108,7 @@ int CZelFilePack::Close(Handle h) {
   mode_.clear();
   int rc = 0;
   if (file_type_ == kFileTypePdf) {
-    rc = QEFC_close();
+    rc = pdf_.Close();
     Log().Format("   QEFC_close() = %d", rc);
   }
   Log().Format("CZelFilePack::Close(rc=%d) End", rc);
@@ -358,7 +358,7 @@ int CZelFilePack::SaveImagePdf() {
     // The stream is what the source sent, no more.
     const std::size_t size = transfer_size_ > 0 ? std::min(page_.size(), static_cast<std::size_t>(transfer_size_))
                                                 : page_.size();
-    rc = QEFC_addJPEGstream(page_.data(), size);
+    rc = pdf_.AddJpegStream(page_.data(), size);
     Log().Format("   QEFC_addJPEGstream(%zu bytes) = %d", size, rc);
   } else {
     const pageengine::QefcPageRecord record{page_.data(),
@@ -368,7 +368,7 @@ int CZelFilePack::SaveImagePdf() {
                                             resolution_,
                                             kind,
                                             page_.size()};
-    rc = QEFC_make(&record, 0);
+    rc = pdf_.Make(&record);
     Log().Format("   QEFC_make(width=%d, length=%d, resolution=%d, kind=%d) = %d", width_, length_, resolution_,
                  kind, rc);
   }

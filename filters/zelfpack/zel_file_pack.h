@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "filters/pageengine/qefc_session.h"
+
 namespace vd::zelfpack {
 
 // TAG_FILETYPE values.
@@ -75,6 +77,8 @@ class CZelFilePack {
   int LastStatus() const { return last_status_; }
   const std::string& FileName() const { return file_name_; }
   std::uint32_t LinesReceived() const { return current_line_; }
+  // The engine file of this writer's PDF pages (tests set its OCR).
+  pageengine::QefcSession& PdfSession() { return pdf_; }
 
  private:
   Handle MyHandle() const { return reinterpret_cast<Handle>(&file_name_); }
@@ -123,6 +127,9 @@ class CZelFilePack {
 
   std::vector<std::vector<std::uint8_t>> blocks_;
   int last_status_ = 0;
+
+  // This writer's own engine file: other writers in the process never touch it.
+  pageengine::QefcSession pdf_;
 };
 
 }  // namespace vd::zelfpack

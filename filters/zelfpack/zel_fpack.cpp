@@ -1,14 +1,9 @@
 #include "filters/zelfpack/zel_fpack.h"
 
 #include <algorithm>
-#include <cstring>
-#include <mutex>
-#include <new>
-#include <set>
 
+#include "filters/common/filter_instances.h"
 #include "filters/common/filter_log.h"
-#include "filters/crashreport/crash_report.h"
-#include "filters/pageengine/qefc.h"
 #include "filters/zelfpack/writer_limits.h"
 
 namespace vd::zelfpack {
@@ -34,33 +29,15 @@ pix_status MapWriterResult(int rc) {
   }
 }
 
-// Objects still alive when the module is unloaded are closed and freed then;
-// the log they write to and the page engine that completes their PDF files
-// are made first, so they are destroyed after this.
-struct LiveObjects {
-  std::mutex mutex;
-  std::set<CZelFPack*> objects;
-  LiveObjects() {
-    (void)filters::ZelFPackLog();
-    (void)pageengine::ProcessEngine();
-  }
-  ~LiveObjects() {
-    for (CZelFPack* o : objects) delete o;
-  }
-};
-LiveObjects& Live() {
-  static LiveObjects live;
-  return live;
-}
-
-void InstallReporterOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { crashreport::InstallCrashReporter(crashreport::DefaultReportFolder()); });
-}
-
 }  // namespace
 
 CZelFPack::~CZelFPack() { CloseWriter(); }
+
+filters::LineAssembler::Sink CZelFPack::LineSink() {
+  return [this](const std::uint8_t* lines, std::uint32_t count) {
+    return writer_->WriteScanLine(handle_, lines, count);
+  };
+}
 
 int CZelFPack::CloseWriter() {
   int rc = 0;
@@ -87,18 +64,9 @@ void CZelFPack::OnHandlerFailure(pix_status status) {
 
 pix_status CZelFPack::OnDrvLoaded(const FilterTags& tags, intptr_t, intptr_t) {
   Log().Line("CZelFPack::OnDrvLoaded() Start");
-  crashreport::SetCrashMessage(false);
-  InstallReporterOnce();
+  filters::PreparePageWriterProcess();
   page_bytes_ = 0;
-  tags.DefineText(TAG_OUTPUTNAME, "");
-  tags.DefineLong(TAG_PHOTOMETRICINTERPRETATION, PIX_TYPE_SHORT, 1);
-  tags.DefineLong(TAG_SAMPLESPERPIXEL, PIX_TYPE_SHORT, 1);
-  tags.DefineLong(TAG_BITSPERSAMPLE, PIX_TYPE_SHORT, 1);
-  tags.DefineRational(TAG_XRESOLUTION, {300, 1});
-  tags.DefineRational(TAG_YRESOLUTION, {300, 1});
-  tags.DefineLong(TAG_IMAGEWIDTH, PIX_TYPE_LONG, 2544);
-  tags.DefineLong(TAG_IMAGELENGTH, PIX_TYPE_LONG, 3300);
-  tags.DefineLong(TAG_PLANARCONFIGURATION, PIX_TYPE_SHORT, 1);
+  filters::DefinePageTags(tags);
   tags.DefineLong(TAG_COMPRESSION, PIX_TYPE_SHORT, 1);
   tags.DefineLong(TAG_FILETYPE, PIX_TYPE_LONG, kFileTypeTiff);
   tags.DefineLong(TAG_JPEGQUALITY, PIX_TYPE_LONG, 75);
@@ -110,7 +78,7 @@ pix_status CZelFPack::OnDrvLoaded(const FilterTags& tags, intptr_t, intptr_t) {
   }
   tags.DefineText(TAG_ZELFPACK_TEXT1, "");
   tags.DefineText(TAG_ZELFPACK_TEXT2, "");
-  line_buffer_.clear();
+  lines_.Release();
   CloseWriter();
   writer_ = std::make_unique<CZelFilePack>();
   Log().Line("CZelFPack::OnDrvLoaded() End");
@@ -121,12 +89,7 @@ pix_status CZelFPack::OnDrvSData(const FilterTags& tags, intptr_t, intptr_t) {
   Log().Line("CZelFPack::OnDrvSData() Start");
   // A name cut at 259 bytes would name another file: such a name is not used.
   const bool name_fits = tags.Text(TAG_OUTPUTNAME, output_name_, sizeof output_name_);
-  width_ = tags.Long(TAG_IMAGEWIDTH);
-  length_ = tags.Long(TAG_IMAGELENGTH);
-  samples_ = tags.Long(TAG_SAMPLESPERPIXEL);
-  photometric_ = tags.Long(TAG_PHOTOMETRICINTERPRETATION);
-  bits_ = tags.Long(TAG_BITSPERSAMPLE);
-  const PixRational res = tags.Rational(TAG_XRESOLUTION, {300, 1});
+  page_ = filters::ReadPageFormat(tags);
   data_compression_ = tags.Long(TAG_COMPRESSION, 1);
   file_type_ = tags.Long(TAG_FILETYPE, kFileTypeTiff);
   for (int i = 0; i < 3; ++i) file_compressions_[i] = tags.Long(TAG_ZELFPACK_BILEVEL_COMPRESSION + i);
@@ -137,32 +100,25 @@ pix_status CZelFPack::OnDrvSData(const FilterTags& tags, intptr_t, intptr_t) {
   mode1_ = tags.Long(TAG_ZELFPACK_MODEPARAM1);
   mode2_ = tags.Long(TAG_ZELFPACK_MODEPARAM2);
   page_bytes_ = 0;
-  filled_ = 0;
-  line_buffer_.clear();
-  line_size_ = 0;
+  lines_.Release();
   if (!writer_) return filters::kNoMemory;
 
-  const intptr_t type = samples_ * bits_;
-  if (width_ <= 0 || static_cast<uint64_t>(width_) > kMaxLineWidth) return filters::kBadParam;
-  line_buffer_.assign(3 * static_cast<std::size_t>(width_), 0);
-  line_size_ = type == 1 ? (static_cast<std::size_t>(width_) + 7) / 8
-               : type == 8 ? static_cast<std::size_t>(width_)
-               : type == 24 ? 3 * static_cast<std::size_t>(width_)
-                            : 0;
-  white_ = (type != 24 && photometric_ == 0) ? 0x00 : 0xFF;
+  const intptr_t type = page_.BitsPerPixel();
+  if (page_.width <= 0 || static_cast<uint64_t>(page_.width) > kMaxLineWidth) return filters::kBadParam;
+  lines_.Start(page_.LineBytes(), page_.WhiteByte());
   pass_blocks_ = data_compression_ == 6 || data_compression_ == 7;
 
   const auto h = handle_;
-  writer_->SetTag(h, kSlotPhotometric, 1, photometric_);
+  writer_->SetTag(h, kSlotPhotometric, 1, page_.photometric);
   if (writer_->SetTag(h, kSlotImageType, 1, type) != 0) return filters::kBadParam;
-  if (writer_->SetTag(h, kSlotWidth, 1, width_) != 0) return filters::kBadParam;
-  writer_->SetTag(h, kSlotLength, 1, length_);
-  writer_->SetTag(h, kSlotResolution, 1, res.denominator == 0 ? res.numerator : res.numerator / res.denominator);
+  if (writer_->SetTag(h, kSlotWidth, 1, page_.width) != 0) return filters::kBadParam;
+  writer_->SetTag(h, kSlotLength, 1, page_.length);
+  writer_->SetTag(h, kSlotResolution, 1, page_.Dpi());
   // The stream after "RAS2JPG,7" is the same baseline JPEG.
   writer_->SetTag(h, kSlotDataCompression, 1, data_compression_ == 7 ? 6 : data_compression_);
   writer_->SetTag(h, kSlotJpegQuality, 1, jpeg_quality_);
-  writer_->SetTag(h, kSlotSamplesPerPixel, 1, samples_);
-  writer_->SetTag(h, kSlotBitsPerSample, 1, bits_);
+  writer_->SetTag(h, kSlotSamplesPerPixel, 1, page_.samples);
+  writer_->SetTag(h, kSlotBitsPerSample, 1, page_.bits);
   writer_->SetTag(h, kSlotModeParam1, 1, mode1_);
   writer_->SetTag(h, kSlotModeParam2, 1, mode2_);
   writer_->SetTag(h, kSlotInsertMode, 1, insert_mode_);
@@ -196,33 +152,12 @@ pix_status CZelFPack::OnDrvSData(const FilterTags& tags, intptr_t, intptr_t) {
   return MapWriterResult(rc);
 }
 
-// Splits the kit's blocks into whole lines for the writer; a line cut by a
-// block's end waits in the line buffer.
+// Whole lines go to the writer; a JPEG stream goes on block by block.
 int CZelFPack::PutData(const std::uint8_t* data, std::size_t size) {
   if (!writer_) return -1;
   if (pass_blocks_) return size == 0 ? 0 : writer_->WriteStreamBytes(handle_, data, size);
-  if (line_buffer_.empty() || line_size_ == 0) return kWriterBadFormat;
-  std::size_t at = 0;
-  const std::size_t room = line_size_ - filled_;
-  if (size < room) {
-    std::memcpy(line_buffer_.data() + filled_, data, size);
-    filled_ += size;
-    return 0;
-  }
-  std::memcpy(line_buffer_.data() + filled_, data, room);
-  at = room;
-  filled_ = 0;
-  if (const int rc = writer_->WriteScanLine(handle_, line_buffer_.data(), 1); rc != 0) return rc;
-  const std::size_t whole = (size - at) / line_size_;
-  if (whole > 0) {
-    if (const int rc = writer_->WriteScanLine(handle_, data + at, static_cast<std::uint32_t>(whole)); rc != 0) {
-      return rc;
-    }
-    at += whole * line_size_;
-  }
-  filled_ = size - at;
-  std::memcpy(line_buffer_.data(), data + at, filled_);
-  return 0;
+  if (!lines_.Ready()) return kWriterBadFormat;
+  return lines_.Put(data, size, LineSink());
 }
 
 pix_status CZelFPack::OnDrvData(const FilterTags& tags, intptr_t wParam, intptr_t lParam) {
@@ -238,20 +173,15 @@ pix_status CZelFPack::OnDrvEZone(const FilterTags& tags, intptr_t, intptr_t) {
   Log().Line("CZelFPack::OnDrvEZone() Start");
   Log().Line("   data capture got an ezone");
   Log().Format("   total %lld data bytes", static_cast<long long>(page_bytes_));
-  const intptr_t length = tags.Long(TAG_IMAGELENGTH, length_);
+  const intptr_t length = tags.Long(TAG_IMAGELENGTH, page_.length);
   int status = -1;
   intptr_t result = 0;
   if (writer_) {
     writer_->SetTag(handle_, kSlotLength, 1, length);
     writer_->SetTag(handle_, kSlotTxSize, 1, static_cast<intptr_t>(page_bytes_));
     try {
-      if (filled_ > 0 && !pass_blocks_) {
-        // The last line arrived in part: the rest of it is white.
-        std::fill(line_buffer_.begin() + static_cast<std::ptrdiff_t>(filled_),
-                  line_buffer_.begin() + static_cast<std::ptrdiff_t>(line_size_), white_);
-        writer_->WriteScanLine(handle_, line_buffer_.data(), 1);
-      }
-      filled_ = 0;
+      // The last line arrived in part: the rest of it is white.
+      if (!pass_blocks_) (void)lines_.Finish(LineSink());
       status = writer_->EndPage(handle_);
     } catch (const std::bad_alloc&) {
       status = filters::kNoMemory;
@@ -264,13 +194,12 @@ pix_status CZelFPack::OnDrvEZone(const FilterTags& tags, intptr_t, intptr_t) {
   page_bytes_ = 0;
   tags.SetLong(TAG_ZELFPACK_RESULT, result);
   tags.SetLong(TAG_ZELFPACK_STATUS, status);
-  line_buffer_.clear();
-  line_buffer_.shrink_to_fit();
+  lines_.Release();
   if (writer_) writer_->FreePageBuffer();
-  Log().Format("   width %ld", static_cast<long>(width_));
+  Log().Format("   width %ld", static_cast<long>(page_.width));
   Log().Format("   length %ld", static_cast<long>(length));
-  Log().Format("   samplesperpixel %ld", static_cast<long>(samples_));
-  Log().Format("   bitspersample %ld", static_cast<long>(bits_));
+  Log().Format("   samplesperpixel %ld", static_cast<long>(page_.samples));
+  Log().Format("   bitspersample %ld", static_cast<long>(page_.bits));
   if (status != 0) {
     Log().Format("CZelFPack::OnDrvEZone() End Error(%s)", filters::StatusName(status));
   } else {
@@ -284,7 +213,7 @@ pix_status CZelFPack::OnDrvEStack(const FilterTags&, intptr_t, intptr_t) { retur
 pix_status CZelFPack::OnDrvEDriver(const FilterTags& tags, intptr_t, intptr_t) {
   Log().Line("CZelFPack::OnDrvEDriver() Start");
   ReportClose(tags, CloseWriter());
-  line_buffer_.clear();
+  lines_.Release();
   return 0;
 }
 
@@ -297,28 +226,9 @@ pix_status CZelFPack::OnDrvClose(const FilterTags& tags, intptr_t, intptr_t) {
 
 pix_status ZelFPackMain(const filters::KitServices& kit, PixFilter* filter, uint32_t message,
                         intptr_t wParam, intptr_t lParam) {
-  const uint16_t id = static_cast<uint16_t>(message & 0xFFFFu);
-  auto* object = static_cast<CZelFPack*>(kit.get_user(filter));
-  if (id == PIXMSG_DRVLOADED && object == nullptr) {
-    object = new (std::nothrow) CZelFPack();
-    if (object == nullptr) return filters::kNoMemory;
-    {
-      std::lock_guard lock(Live().mutex);
-      Live().objects.insert(object);
-    }
-    kit.set_user(filter, object);
-  }
-  const pix_status result = filters::RunMessage<CZelFPack>(kit, filter, message, wParam, lParam, object,
-                                                           kTable, filters::EntryRules{true});
-  if (object != nullptr && (id == PIXMSG_DRVEDRIVER || (id == PIXMSG_DRVLOADED && result < 0))) {
-    kit.set_user(filter, nullptr);
-    {
-      std::lock_guard lock(Live().mutex);
-      Live().objects.erase(object);
-    }
-    delete object;
-  }
-  return result;
+  return filters::RunInstanceMessage<CZelFPack>(kit, filter, message, wParam, lParam, kTable,
+                                                filters::EntryRules{true},
+                                                filters::InstancesOf<CZelFPack>(&filters::ZelFPackLog));
 }
 
 }  // namespace vd::zelfpack

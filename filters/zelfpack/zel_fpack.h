@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "filters/common/filter_entry.h"
+#include "filters/common/line_assembler.h"
+#include "filters/common/page_writer_tags.h"
 #include "filters/zelfpack/zel_file_pack.h"
 
 namespace vd::zelfpack {
@@ -43,22 +45,21 @@ class CZelFPack final : public filters::FilterObject {
   void OnHandlerFailure(pix_status status) override;
 
   const CZelFilePack* Writer() const { return writer_.get(); }
+  CZelFilePack* Writer() { return writer_.get(); }
 
  private:
   int PutData(const std::uint8_t* data, std::size_t size);
+  filters::LineAssembler::Sink LineSink();
   int CloseWriter();
   void ReportClose(const filters::FilterTags& tags, int rc);
 
   char output_name_[260] = {};
-  std::vector<std::uint8_t> line_buffer_;
-  std::size_t line_size_ = 0;
-  std::size_t filled_ = 0;
-  std::uint8_t white_ = 0;
+  filters::LineAssembler lines_;
   bool pass_blocks_ = false;  // the page is one JPEG stream: blocks go whole
   std::int64_t page_bytes_ = 0;
 
   // Page values read at page start.
-  intptr_t samples_ = 0, bits_ = 0, width_ = 0, length_ = 0, photometric_ = 0;
+  filters::PageFormat page_;
   intptr_t data_compression_ = 0, file_type_ = 0, jpeg_quality_ = 0;
   intptr_t append_ = 0, insert_mode_ = 0, page_number_ = 0, mode1_ = 0, mode2_ = 0;
   intptr_t file_compressions_[3] = {};

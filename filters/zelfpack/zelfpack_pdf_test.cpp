@@ -319,11 +319,12 @@ TEST_F(ZelFPackPdfTest, FailedWritesAreReportedAndLeaveNoFile) {
 TEST_F(ZelFPackPdfTest, ModeParameterTwoChoosesTheTextLayerLanguage) {
   engine::ScratchDir dir;
   std::vector<std::string> asked;
-  // Tesseract comes back however the test ends, before `asked` is gone.
-  struct RestoreOcr {
-    ~RestoreOcr() { pageengine::ProcessEngine().SetOcr(pageengine::ReadWords); }
-  } restore;
-  pageengine::ProcessEngine().SetOcr([&](std::span<const std::uint8_t>, std::uint32_t width, std::uint32_t length, std::uint32_t,
+  // The recording OCR goes into this filter object's own engine file; it
+  // is called only while the pages below are written.
+  auto* object = static_cast<CZelFPack*>(FakeKit::Current().user);
+  ASSERT_NE(object, nullptr);
+  ASSERT_NE(object->Writer(), nullptr);
+  object->Writer()->PdfSession().SetOcr([&](std::span<const std::uint8_t>, std::uint32_t width, std::uint32_t length, std::uint32_t,
                            std::string_view languages) {
     asked.emplace_back(languages);
     pageengine::OcrResult result;
