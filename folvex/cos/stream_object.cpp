@@ -7,6 +7,7 @@
 #include "folvex/cos/cos_limits.h"
 #include "folvex/cos/lexer.h"
 #include "folvex/cos/number_text.h"
+#include "folvex/cos/security/sec_handler.h"
 #include "folvex/cos/status.h"
 #include "folvex/cos/xref.h"
 
@@ -161,6 +162,20 @@ void PdfStreamParseDict(std::string_view dict, PdfFile* file, PdfStreamDictInfo*
   if (info->length < 0) info->length = 0;  // a negative /Length means no data
 }
 
+namespace {
+
+// Streams an encrypted file keeps in clear: cross-reference streams, and
+// metadata streams when the handler says /EncryptMetadata false.
+bool LeftInClear(std::string_view dict, const PdfFile* file) {
+  size_t n = 0;
+  const char* type = PdfLexFindKeyValue(dict.data(), dict.data() + dict.size(), "/Type", &n);
+  const std::string_view name = type ? std::string_view(type, n) : std::string_view();
+  if (name == "/XRef") return true;
+  return name == "/Metadata" && file->security != nullptr && file->security->encryptMetadata == 0;
+}
+
+}  // namespace
+
 int PdfStreamRead(PdfStream* stream, std::string_view value, PdfFile* file, bool decrypt) {
   if (stream == nullptr || file == nullptr || value.empty()) return kPdfBadArgument;
   std::string loaded;
@@ -189,7 +204,8 @@ int PdfStreamRead(PdfStream* stream, std::string_view value, PdfFile* file, bool
   }
   // The data is decrypted while its own object is current.
   int status = kPdfOk;
-  if (decrypt && stream->data && file->security != nullptr && file->decryptStream != nullptr) {
+  if (decrypt && stream->data && file->security != nullptr && file->decryptStream != nullptr &&
+      !LeftInClear(dict, file)) {
     status = file->decryptStream(file, stream);
   }
   if (popNeeded) PdfObjPop(file);

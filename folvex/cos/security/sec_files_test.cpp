@@ -291,6 +291,57 @@ TEST(QpdfEncryptedDocument, TheDocumentOpenTakesPasswordsAndDecrypts) {
   }
 }
 
+TEST(QpdfEncryptedDocument, MetadataLeftInClearIsReadAsIs) {
+  const std::string xml = "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'/>";
+  const std::string pdf = [&] {
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>",
+        "<< /Type /Metadata /Subtype /XML /Length " + std::to_string(xml.size()) + " >>\nstream\n" + xml +
+            "\nendstream",
+    };
+    std::string out = "%PDF-1.6\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+      offsets.push_back(out.size());
+      out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const size_t xref = out.size();
+    out += "xref\n0 5\n0000000000 65535 f \n";
+    for (const size_t o : offsets) {
+      char line[32];
+      std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
+      out += line;
+    }
+    return out + "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  }();
+  const fs::path plain = TempDir() / "metadata_plain.pdf";
+  std::ofstream(plain, std::ios::binary) << pdf;
+  for (const bool clear : {true, false}) {
+    SCOPED_TRACE(clear ? "metadata in clear" : "metadata encrypted");
+    const fs::path path = TempDir() / (clear ? "metadata_clear.pdf" : "metadata_encrypted.pdf");
+    int rc = 0;
+    RunCommand("qpdf --allow-weak-crypto --object-streams=disable " + plain.string() +
+                   " --encrypt u o 128 --use-aes=n --force-V4 " + (clear ? "--cleartext-metadata " : "") + "-- " +
+                   path.string() + " 2>&1",
+               &rc);
+    ASSERT_EQ(rc, 0);
+    PdfDocument doc;
+    ASSERT_EQ(PdfDocOpen(&doc, path.string(), "u", false, PdfSecDocumentOpen), 0);
+    EXPECT_EQ(doc.security->secRead->encryptMetadata, clear ? 0 : 2);
+    int32_t metadata = 0;
+    const std::string& catalog = doc.catalog->dictText;
+    ASSERT_TRUE(PdfLexIsReference(
+        PdfLexFindKeyValue(catalog.data(), catalog.data() + catalog.size(), "/Metadata", nullptr),
+        catalog.data() + catalog.size(), &metadata));
+    const std::optional<std::string> data = DecodedStream(doc.file.get(), metadata);
+    ASSERT_TRUE(data.has_value());
+    EXPECT_EQ(*data, xml);
+    PdfDocClose(&doc);
+  }
+}
+
 TEST(QpdfEncryptedSetup, ChangedSecurityIsACopyAndRemovingItRestoresTheFilesOwn) {
   const fs::path plain = PlainFile();
   const fs::path path = TempDir() / "setup.pdf";
