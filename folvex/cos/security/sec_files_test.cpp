@@ -246,6 +246,7 @@ TEST(QpdfEncryptedDocument, TheDocumentOpenTakesPasswordsAndDecrypts) {
     const char* password;
     bool emptyOnly;
     int status;
+    const char* extra = "";  // further qpdf options
   } cases[] = {
       {"doc_r3", "u o 128 --use-aes=n", "u", false, 0},
       {"doc_r3", "u o 128 --use-aes=n", "o", false, 0},
@@ -254,12 +255,15 @@ TEST(QpdfEncryptedDocument, TheDocumentOpenTakesPasswordsAndDecrypts) {
       {"doc_r2_empty_user", "'' o 40", "", true, 0},
       {"doc_r4", "u o 128 --use-aes=n --force-V4", "o", false, 0},
       {"doc_aes", "u o 128 --use-aes=y", "u", false, kPdfSecUnsupported},
+      // Objects inside object streams: decrypted once, with their stream.
+      {"doc_objstm", "u o 128 --use-aes=n", "u", false, 0, "--object-streams=generate"},
+      {"doc_objstm_40", "u o 40", "o", false, 0, "--object-streams=generate"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " with " + c.password);
     const fs::path path = TempDir() / (std::string(c.name) + ".pdf");
     int rc = 0;
-    RunCommand("qpdf --allow-weak-crypto " + plain.string() + " --encrypt " + c.args + " -- " + path.string() +
+    RunCommand("qpdf --allow-weak-crypto " + std::string(c.extra) + " " + plain.string() + " --encrypt " + c.args + " -- " + path.string() +
                    " 2>&1",
                &rc);
     ASSERT_EQ(rc, 0);
