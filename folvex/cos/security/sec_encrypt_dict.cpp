@@ -54,7 +54,7 @@ int ForEachEntry(std::string_view dict, Visit visit) {
   const char* p = dict.data();
   const char* end = dict.data() + dict.size();
   if (!PdfLexExpectDictOpen(&p, end)) return kPdfSecFailed;
-  for (int entries = 0; entries < 4096; ++entries) {
+  for (int entries = 0; entries < limits::kMaxEncryptDictEntries; ++entries) {
     const char* key = nullptr;
     size_t keyLength = 0;
     PdfLexNextToken(&p, end, &key, &keyLength);

@@ -24,6 +24,9 @@ inline constexpr int32_t kMaxRevision = 4;
 // Crypt filters read from one /CF dictionary.
 inline constexpr int kMaxCryptFilters = 64;
 
+// Entries read from one /Encrypt or crypt filter dictionary.
+inline constexpr int kMaxEncryptDictEntries = 4096;
+
 // Longest crypt filter name kept (with its "/").
 inline constexpr size_t kCryptFilterNameBytes = 255;
 
