@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <forward_list>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -76,6 +77,15 @@ struct PdfInfo {
   std::optional<std::string> author, creator, producer, title, subject, keywords, trapped, creationDate, modDate;
 };
 
+// A /Pages node changed by page operations, rewritten at the next
+// incremental save.
+struct PdfPageTreeDirty {
+  PdfObjRef id;
+  std::string text;       // the node's new dictionary and "endobj", once rewritten
+  bool rewritten = false;
+  int32_t rebuild = 0;    // nonzero: /Kids and /Count are rebuilt from the page list
+};
+
 struct PdfSecState;
 
 struct PdfDocument {
@@ -83,6 +93,7 @@ struct PdfDocument {
   // The security state of an encrypted document, made by the security layer.
   std::shared_ptr<PdfSecState> security;
   std::unique_ptr<PdfCatalog> catalog;
+  std::forward_list<PdfPageTreeDirty> pageTreeDirty;  // newest first
   std::unique_ptr<PdfFile> file;
   std::string path;
   std::mutex lock;
