@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include <string>
 
@@ -11,6 +13,7 @@
 #include "folvex/cos/security/sec_permissions.h"
 #include "folvex/cos/security/sec_setup.h"
 #include "folvex/cos/status.h"
+#include "folvex/cos/writer.h"
 #include "folvex/cos/xref.h"
 
 namespace folvex {
@@ -145,6 +148,57 @@ TEST(SecEncryptDict, MutatedDictionariesNeverOverrun) {
       }
     }
   }
+}
+
+TEST(SecEncryptDict, WrittenDictionaryReadsBackTheSame) {
+  std::string raw;
+  for (int i = 0; i < 32; ++i) raw.push_back(static_cast<char>(i * 37 % 256));  // parentheses, backslash, CR
+  std::string hex = "<";
+  for (const char ch : raw) {
+    char buf[4];
+    std::snprintf(buf, sizeof buf, "%02x", static_cast<uint8_t>(ch));
+    hex += buf;
+  }
+  hex += ">";
+  std::unique_ptr<PdfSecHandler> h;
+  ASSERT_EQ(PdfSecReadEncryptDict(&h,
+                                  Dict("/V 4 /R 4 /Length 128 /CF << /StdCF << /Type /CryptFilter /AuthEvent /DocOpen "
+                                       "/CFM /V2 /Length 16 >> >> /StmF /StdCF /StrF /StdCF /EncryptMetadata false",
+                                       hex, hex),
+                                  nullptr),
+            0);
+  h->ref.number = 7;
+  const auto path = std::filesystem::path(::testing::TempDir()) / "sec_encrypt_dict_written.txt";
+  PdfFile out;
+  PdfWriter writer;
+  ASSERT_EQ(PdfWriterOpen(&writer, path.string(), "wb"), 0);
+  EXPECT_EQ(PdfWriteEncryptDict(&writer, &out, h.get()), 0);  // not an encrypted output: nothing
+  out.encryptOutput = 1;
+  ASSERT_EQ(PdfWriteEncryptDict(&writer, &out, h.get()), 0);
+  ASSERT_EQ(PdfWriterClose(&writer), 0);
+  std::ifstream in(path, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(text.rfind("7 0 obj", 0), 0u) << text;
+  const size_t open = text.find("<<");
+  const size_t close = text.rfind("endobj");
+  ASSERT_NE(close, std::string::npos);
+  std::unique_ptr<PdfSecHandler> back;
+  ASSERT_EQ(PdfSecReadEncryptDict(&back, text.substr(open, close - open), nullptr), 0) << text;
+  EXPECT_EQ(back->ownerValue.View(), raw);
+  EXPECT_EQ(back->userValue.View(), raw);
+  EXPECT_EQ(back->revision, 4);
+  EXPECT_EQ(back->version, 4);
+  EXPECT_EQ(back->keyLength, 16);
+  EXPECT_EQ(back->permissionsP, -4);
+  EXPECT_EQ(back->encryptMetadata, 0);
+  ASSERT_EQ(back->cryptFilters.size(), 1u);
+  const PdfCryptFilter& f = back->cryptFilters[0];
+  EXPECT_EQ(f.name, "/StdCF");
+  EXPECT_EQ(f.method, PdfCryptFilter::kMethodV2);
+  EXPECT_EQ(f.length, 16);
+  EXPECT_EQ(f.flags, PdfCryptFilter::kSawType | PdfCryptFilter::kSawMethod | PdfCryptFilter::kSawLength |
+                         PdfCryptFilter::kSawAuthEvent);
+  EXPECT_EQ(back->stmF, "/StdCF");
 }
 
 // A handler set up from two passwords, with the values the handler makes.
