@@ -162,5 +162,45 @@ TEST(SecWrite, FilesWeEncryptOpenInQpdfAndPdftotext) {
   }
 }
 
+// Key lengths between 40 and 128 bits (revision 3): the rehash uses the
+// first n bytes and objects use n + 5 key bytes, as the standard says; qpdf
+// reads such files with the same key.
+TEST(SecWrite, KeyLengthsBetween40And128BitsFollowTheStandard) {
+  const std::vector<Object> objects = {
+      {{{"/Type", "/Catalog"}, {"/Pages", "2 0 R"}}, ""},
+      {{{"/Type", "/Pages"}, {"/Kids", "[3 0 R]"}, {"/Count", "1"}}, ""},
+      {{{"/Type", "/Page"}, {"/Parent", "2 0 R"}, {"/MediaBox", "[0 0 300 200]"}, {"/Contents", "4 0 R"},
+        {"/Resources", "<< /Font << /F1 6 0 R >> >>"}},
+       ""},
+      {{}, "BT /F1 24 Tf 20 100 Td (Odd key length) Tj ET\n"},
+      {{{"/Title", "(Sixty-four)"}}, ""},
+      {{{"/Type", "/Font"}, {"/Subtype", "/Type1"}, {"/BaseFont", "/Helvetica"}}, ""},
+  };
+  const fs::path dir = fs::path(::testing::TempDir()) / "folvex_security_write";
+  fs::create_directories(dir);
+  for (const int16_t n : {6, 8, 12}) {
+    SCOPED_TRACE("key bytes " + std::to_string(n));
+    PdfDocument doc;
+    doc.file = std::make_unique<PdfFile>();
+    PdfSecState state;
+    ASSERT_EQ(PdfSecSetup(&state, doc.file.get(), nullptr, 128, "owner", "user", -4, 15, "20261217"), 0);
+    PdfSecHandler* h = state.secActive;
+    h->keyLength = n;  // what set-up does not offer, files may hold
+    ASSERT_EQ(PdfSecComputeOwnerValue("owner", "user", h), 0);
+    ASSERT_EQ(PdfSecComputeUserValue(h->fileKey.data(), "user", h, doc.file->id), 0);
+    const fs::path path = dir / ("key_bytes_" + std::to_string(n) + ".pdf");
+    WriteEncrypted(path, objects, &state, &doc);
+    for (const char* password : {"user", "owner"}) {
+      EXPECT_EQ(RunCommand(std::string("qpdf --password=") + password + " --show-encryption-key --show-encryption " +
+                           path.string() + " | sed -n 's/^Encryption key = //p'"),
+                Hex(h->Key()) + "\n");
+    }
+    EXPECT_NE(RunCommand("pdftotext -upw user " + path.string() + " - 2>&1").find("Odd key length"),
+              std::string::npos);
+    EXPECT_NE(RunCommand("qpdf --password=user --show-object=5 " + path.string()).find("Sixty-four"),
+              std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace folvex
