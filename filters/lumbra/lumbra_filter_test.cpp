@@ -45,6 +45,26 @@ struct Page {
   std::size_t block = 1000;        // bytes per data block
 };
 
+// One page through start, blocks and end; the results of the blocks.
+std::vector<pix_status> ScanPage(const Page& p) {
+  auto& k = FakeKit::Current();
+  k.longs[TAG_IMAGEWIDTH] = p.width;
+  k.longs[TAG_IMAGELENGTH] = p.length;
+  k.longs[TAG_SAMPLESPERPIXEL] = p.samples;
+  k.longs[TAG_BITSPERSAMPLE] = p.bits;
+  k.longs[TAG_PHOTOMETRICINTERPRETATION] = p.photometric;
+  k.rationals[TAG_XRESOLUTION] = {p.dpi, 1};
+  EXPECT_EQ(Send(PIXMSG_DRVSDATA), 7);  // a page start always passes on
+  std::vector<pix_status> results;
+  for (std::size_t at = 0; at < p.data.size(); at += p.block) {
+    const std::size_t n = std::min(p.block, p.data.size() - at);
+    results.push_back(Send(PIXMSG_DRVDATA, static_cast<intptr_t>(n), reinterpret_cast<intptr_t>(p.data.data() + at)));
+  }
+  if (p.end_length != -2) k.longs[TAG_IMAGELENGTH] = p.end_length;
+  EXPECT_EQ(Send(PIXMSG_DRVEZONE), 7);  // and so does a page end
+  return results;
+}
+
 bool QpdfAccepts(const std::string& pdf) { return pageengine::testing::RunTool({"qpdf", "--check", pdf}).exit_code == 0; }
 
 class LumbraTest : public ::testing::Test {
@@ -63,24 +83,7 @@ class LumbraTest : public ::testing::Test {
   void Host(uint32_t tag, intptr_t v) { FakeKit::Current().longs[tag] = v; }
   intptr_t Tag(uint32_t tag) { return FakeKit::Current().longs[tag]; }
 
-  // One page through start, blocks and end; the results of the blocks.
-  std::vector<pix_status> Scan(const Page& p) {
-    Host(TAG_IMAGEWIDTH, p.width);
-    Host(TAG_IMAGELENGTH, p.length);
-    Host(TAG_SAMPLESPERPIXEL, p.samples);
-    Host(TAG_BITSPERSAMPLE, p.bits);
-    Host(TAG_PHOTOMETRICINTERPRETATION, p.photometric);
-    FakeKit::Current().rationals[TAG_XRESOLUTION] = {p.dpi, 1};
-    EXPECT_EQ(Send(PIXMSG_DRVSDATA), 7);  // a page start always passes on
-    std::vector<pix_status> results;
-    for (std::size_t at = 0; at < p.data.size(); at += p.block) {
-      const std::size_t n = std::min(p.block, p.data.size() - at);
-      results.push_back(Send(PIXMSG_DRVDATA, static_cast<intptr_t>(n), reinterpret_cast<intptr_t>(p.data.data() + at)));
-    }
-    if (p.end_length != -2) Host(TAG_IMAGELENGTH, p.end_length);
-    EXPECT_EQ(Send(PIXMSG_DRVEZONE), 7);  // and so does a page end
-    return results;
-  }
+  std::vector<pix_status> Scan(const Page& p) { return ScanPage(p); }
   void Finish() { ASSERT_EQ(Send(PIXMSG_DRVEDRIVER), 7); }
 
   ScratchDir dir_;
@@ -331,6 +334,97 @@ TEST_F(LumbraTest, AFileIsCompleteOnlyWhenTheDriverEnds) {
   Finish();
   EXPECT_TRUE(QpdfAccepts(pdf_));
   EXPECT_EQ(dir_.List().size(), 1u);
+}
+
+// The kit keeps one object per filter instance; the stand-in keeps one, so
+// the test puts each instance's object in place before its messages.
+struct Instance {
+  void* object = nullptr;
+  std::string output;
+  void Use() const {
+    FakeKit::Current().user = object;
+    FakeKit::Current().texts[TAG_OUTPUTNAME] = output;
+  }
+};
+
+// A multi-stream scan keeps several instances loaded in one process: each
+// writes its own PDF, pages interleaved, and a file completes only when its
+// own instance ends.
+TEST_F(LumbraTest, TwoInstancesWriteTwoFilesAtOnce) {
+  Instance a{FakeKit::Current().user, pdf_};
+  Instance b{nullptr, dir_.Path("b.pdf")};
+  b.Use();
+  ASSERT_EQ(Send(PIXMSG_DRVLOADED), 7);
+  b.object = FakeKit::Current().user;
+  ASSERT_NE(b.object, a.object);
+  const Page pages[2][3] = {{Bilevel(200, 100, 0, 1), Bilevel(120, 50, 1, 2), Bilevel(77, 33, 0, 3)},
+                            {Bilevel(90, 60, 0, 4), Bilevel(64, 64, 1, 5), Bilevel(150, 20, 0, 6)}};
+  for (int i = 0; i < 3; ++i) {
+    for (int w = 0; w < 2; ++w) {
+      SCOPED_TRACE(testing::Message() << "instance " << w << " page " << i);
+      (w == 0 ? a : b).Use();
+      for (const auto r : Scan(pages[w][i])) EXPECT_EQ(r, 7);
+      EXPECT_EQ(Tag(TAG_QEF_ERROR), 0);
+    }
+  }
+  b.Use();
+  Finish();
+  EXPECT_FALSE(std::filesystem::exists(a.output)) << "ending one instance leaves the other's file open";
+  a.Use();
+  Finish();
+  for (int w = 0; w < 2; ++w) {
+    const std::string& pdf = (w == 0 ? a : b).output;
+    ASSERT_TRUE(QpdfAccepts(pdf)) << pdf;
+    EXPECT_EQ(pageengine::testing::ReadMeta(pdf).pages, 3);
+    for (int i = 0; i < 3; ++i) {
+      const Page& p = pages[w][i];
+      const auto shown = pageengine::testing::RenderBilevelExact(pdf, i + 1, p.dpi, p.width, p.length, dir_);
+      EXPECT_EQ(shown.samples, ExpectedBilevel(p, p.length)) << pdf << " page " << i + 1;
+    }
+  }
+}
+
+// An instance whose file is lost (the disk fills up) reports the page,
+// closes nothing of the other instance's file when it ends, and the other
+// file goes on whole. Runs in a child whose files may not pass 60,000 bytes.
+int LoseOneOfTwoFiles(const std::string& folder) {
+  Instance a{FakeKit::Current().user, folder + "/a.pdf"};
+  Instance b{nullptr, folder + "/b.pdf"};
+  b.Use();
+  if (Send(PIXMSG_DRVLOADED) != 7) return 1;
+  b.object = FakeKit::Current().user;
+  Page big{1600, 1600, 1, 1, 0, 200, {}};
+  big.data.resize(200 * 1600);
+  std::uint32_t x = 12345;
+  for (auto& byte : big.data) byte = static_cast<std::uint8_t>((x = x * 1103515245u + 12345u) >> 23);
+  a.Use();
+  ScanPage(Bilevel(64, 16, 0, 1));
+  if (FakeKit::Current().longs[TAG_QEF_ERROR] != 0) return 2;
+  b.Use();
+  ScanPage(Bilevel(90, 60, 0, 4));
+  if (FakeKit::Current().longs[TAG_QEF_ERROR] != 0) return 3;
+  a.Use();
+  ScanPage(big);
+  if (FakeKit::Current().longs[TAG_QEF_ERROR] == 0) return 4;
+  if (Send(PIXMSG_DRVEDRIVER) != 7) return 5;
+  b.Use();
+  ScanPage(Bilevel(64, 64, 1, 5));
+  if (FakeKit::Current().longs[TAG_QEF_ERROR] != 0) return 6;
+  if (Send(PIXMSG_DRVEDRIVER) != 7) return 7;
+  return 0;
+}
+
+TEST_F(LumbraTest, ALostFileNeverTouchesAnotherInstancesFile) {
+  ASSERT_EQ(pageengine::testing::RunWithFileSizeLimit(60'000, LoseOneOfTwoFiles, dir_.Path("")), 0);
+  EXPECT_EQ(dir_.List(), std::vector<std::string>{"b.pdf"}) << "the lost file leaves nothing behind";
+  const std::string pdf = dir_.Path("b.pdf");
+  ASSERT_TRUE(QpdfAccepts(pdf));
+  EXPECT_EQ(pageengine::testing::ReadMeta(pdf).pages, 2);
+  const Page pages[] = {Bilevel(90, 60, 0, 4), Bilevel(64, 64, 1, 5)};
+  for (int i = 0; i < 2; ++i) {
+    const auto shown = pageengine::testing::RenderBilevelExact(pdf, i + 1, 200, pages[i].width, pages[i].length, dir_);
+    EXPECT_EQ(shown.samples, ExpectedBilevel(pages[i], pages[i].length)) << "page " << i + 1;
+  }
 }
 
 }  // namespace

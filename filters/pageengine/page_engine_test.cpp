@@ -360,5 +360,50 @@ TEST(PageEngine, CallSurfaceInItsOrder) {
   EXPECT_EQ(testing::ReadMeta(pdf).pages, 2);
 }
 
+// Each session holds a file of its own: the C surface's session and two
+// more write three files at once, and no close reaches another's file.
+TEST(PageEngine, EverySessionHoldsItsOwnFile) {
+  ScratchDir dir;
+  const auto bilevel = testing::BilevelPage(120, 80, 3);
+  const auto record = Record(bilevel, 120, 80, 100, 1);
+  const std::int32_t no_text = static_cast<std::int32_t>(NoOcrEngine::kNoTextLayer);
+  QefcSession one, two;
+  ASSERT_EQ(QEFC_modeset(2, no_text), 0);
+  ASSERT_EQ(one.ModeSet(2, no_text), 0);
+  ASSERT_EQ(two.ModeSet(2, no_text), 0);
+  ASSERT_EQ(QEFC_open(dir.Path("c.pdf").c_str()), 0);
+  ASSERT_EQ(one.Open(dir.Path("one.pdf").c_str()), 0);
+  ASSERT_EQ(two.Open(dir.Path("two.pdf").c_str()), 0);
+  EXPECT_LT(one.Open(dir.Path("again.pdf").c_str()), 0) << "one file at a time in a session";
+  for (int page = 0; page < 3; ++page) {
+    ASSERT_EQ(QEFC_make(&record, 0), 0);
+    if (page < 1) {
+      ASSERT_EQ(one.Make(&record), 0);
+    }
+    if (page < 2) {
+      ASSERT_EQ(two.Make(&record), 0);
+    }
+  }
+  ASSERT_EQ(two.Close(), 0);
+  EXPECT_LT(two.Close(), 0) << "a second close finds no file, and closes no other";
+  EXPECT_TRUE(one.IsOpen());
+  ASSERT_EQ(one.Close(), 0);
+  ASSERT_EQ(QEFC_close(), 0);
+  for (const auto& [name, pages] : {std::pair{"c.pdf", 3}, {"one.pdf", 1}, {"two.pdf", 2}}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(QpdfAccepts(dir.Path(name)));
+    EXPECT_EQ(testing::ReadMeta(dir.Path(name)).pages, pages);
+  }
+
+  // A session that goes with its file still open leaves no file behind.
+  {
+    QefcSession gone;
+    ASSERT_EQ(gone.Open(dir.Path("gone.pdf").c_str()), 0);
+    ASSERT_EQ(gone.Make(&record), 0);
+  }
+  EXPECT_EQ(dir.List().size(), 3u);
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("gone.pdf")));
+}
+
 }  // namespace
 }  // namespace vd::pageengine

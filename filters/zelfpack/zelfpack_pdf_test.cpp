@@ -378,3 +378,100 @@ TEST_F(ZelFPackPdfTest, AFileLeftOpenAtProcessEndIsCompleted) {
 
 }  // namespace
 }  // namespace vd::zelfpack
+
+namespace vd::zelfpack {
+namespace {
+
+// One ZelFPack page writer driven as the filter drives it, text layer off.
+struct PdfWriter {
+  CZelFilePack writer;
+  CZelFilePack::Handle handle = 0;
+
+  bool Open(const std::string& path) {
+    writer.SetTag(0, kSlotModeParam1, 1, 2);
+    writer.SetTag(0, kSlotModeParam2, 1, static_cast<std::int32_t>(0x80000002u));
+    handle = writer.Open(path, "wb", kFileTypePdf, 1);
+    return handle != 0;
+  }
+  int Add(const Page& p) {
+    if (writer.StartPage(handle) != 0) return -1;
+    writer.SetTag(handle, kSlotImageType, 1, p.samples * p.bits);
+    writer.SetTag(handle, kSlotWidth, 1, p.width);
+    writer.SetTag(handle, kSlotLength, 1, p.length);
+    writer.SetTag(handle, kSlotResolution, 1, kDpi);
+    writer.SetTag(handle, kSlotPhotometric, 1, p.photometric);
+    writer.SetTag(handle, kSlotDataCompression, 1, p.compression);
+    const int rc = p.compression == 6 ? writer.WriteStreamBytes(handle, p.data.data(), p.data.size())
+                                      : writer.WriteScanLine(handle, p.data.data(), static_cast<std::uint32_t>(p.length));
+    if (rc != 0) return rc;
+    const int status = writer.EndPage(handle);
+    writer.FreePageBuffer();
+    return status;
+  }
+  int Close() { return writer.Close(handle); }
+};
+
+// A multi-stream scan keeps several writers alive in one process: each
+// writes its own PDF, pages interleaved, and a file completes only with its
+// own writer's close.
+TEST(ZelFPackPdfWriters, TwoWritersWriteTwoFilesAtOnce) {
+  engine::ScratchDir dir;
+  const std::string a_path = dir.Path("a.pdf"), b_path = dir.Path("b.pdf");
+  const std::vector<Page> a_pages = {Bilevel(203, 150, 0, 1), Grey(160, 120, 1), Bilevel(97, 61, 1, 2)};
+  const std::vector<Page> b_pages = {Colour(160, 120, 2), Bilevel(120, 80, 0, 3), JpegStream(1, 6)};
+  PdfWriter a, b;
+  ASSERT_TRUE(a.Open(a_path));
+  ASSERT_TRUE(b.Open(b_path)) << "a second writer opens while the first holds its file";
+  for (std::size_t i = 0; i < a_pages.size(); ++i) {
+    ASSERT_EQ(a.Add(a_pages[i]), 0) << i;
+    ASSERT_EQ(b.Add(b_pages[i]), 0) << i;
+  }
+  EXPECT_TRUE(dir.List().size() <= 2u);
+  ASSERT_EQ(b.Close(), 0);
+  EXPECT_FALSE(std::filesystem::exists(a_path)) << "closing one writer leaves the other's file open";
+  ASSERT_EQ(a.Add(Grey(64, 40, 0)), 0);
+  ASSERT_EQ(a.Close(), 0);
+  ExpectWholePdf(a_path, 4);
+  ExpectWholePdf(b_path, 3);
+  for (std::size_t i = 0; i < a_pages.size(); ++i) {
+    ExpectPageShows(a_path, static_cast<int>(i) + 1, a_pages[i], dir);
+    ExpectPageShows(b_path, static_cast<int>(i) + 1, b_pages[i], dir);
+  }
+}
+
+// A writer whose file is lost (its disk fills up) reports it, closes
+// nothing of another writer's, and can start a new file; the other writer's
+// file goes on whole.
+TEST(ZelFPackPdfWriters, ALostFileNeverTouchesAnotherWritersFile) {
+  engine::ScratchDir dir;
+  const std::string a_path = dir.Path("a.pdf"), a2_path = dir.Path("a2.pdf"), b_path = dir.Path("b.pdf");
+  const Page b1 = Bilevel(100, 30, 0, 5), b2 = Grey(90, 40, 1), a2 = Bilevel(80, 20, 1, 6);
+  Page big{"noise", 1600, 1600, 1, 1, 0, 1, testing::NoiseBytes(200 * 1600, 7), {}};
+  // Each step's number tells which one went wrong.
+  const int rc = testing::RunWithFileSizeLimit(60'000, [&] {
+    PdfWriter a, b;
+    if (!a.Open(a_path)) return 1;
+    if (!b.Open(b_path)) return 2;
+    if (b.Add(b1) != 0) return 3;
+    if (a.Add(big) == 0) return 4;
+    if (a.Close() == 0) return 5;
+    if (b.Add(b2) != 0) return 6;
+    if (!a.Open(a2_path)) return 7;
+    if (a.Add(a2) != 0) return 8;
+    if (b.Close() != 0) return 9;
+    if (a.Close() != 0) return 10;
+    return 0;
+  });
+  ASSERT_EQ(rc, 0);
+  auto names = dir.List();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"a2.pdf", "b.pdf"})) << "the lost file leaves nothing behind";
+  ExpectWholePdf(b_path, 2);
+  ExpectPageShows(b_path, 1, b1, dir);
+  ExpectPageShows(b_path, 2, b2, dir);
+  ExpectWholePdf(a2_path, 1);
+  ExpectPageShows(a2_path, 1, a2, dir);
+}
+
+}  // namespace
+}  // namespace vd::zelfpack
