@@ -1,5 +1,6 @@
 #include "filters/common/fake_kit.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace vd::filters::testing {
@@ -16,6 +17,29 @@ std::string Hex(uint32_t v) {
 }  // namespace
 
 FakeKit& FakeKit::Current() { return g_kit; }
+
+void FakeKit::SetPageTags(intptr_t width, intptr_t length, intptr_t samples, intptr_t bits, intptr_t photometric) {
+  longs[TAG_IMAGEWIDTH] = width;
+  longs[TAG_IMAGELENGTH] = length;
+  longs[TAG_SAMPLESPERPIXEL] = samples;
+  longs[TAG_BITSPERSAMPLE] = bits;
+  longs[TAG_PHOTOMETRICINTERPRETATION] = photometric;
+}
+
+PageResults SendPage(FilterMain main, PixFilter* filter, std::span<const std::uint8_t> data, std::size_t block,
+                     intptr_t end_length) {
+  const KitServices& kit = FakeKit::Services();
+  PageResults r;
+  r.start = main(kit, filter, PIXMSG_DRVSDATA, 0, 0);
+  for (std::size_t at = 0; at < data.size(); at += block) {
+    const std::size_t n = std::min(block, data.size() - at);
+    r.blocks.push_back(main(kit, filter, PIXMSG_DRVDATA, static_cast<intptr_t>(n),
+                            reinterpret_cast<intptr_t>(data.data() + at)));
+  }
+  if (end_length != -2) g_kit.longs[TAG_IMAGELENGTH] = end_length;
+  r.end = main(kit, filter, PIXMSG_DRVEZONE, 0, 0);
+  return r;
+}
 
 const KitServices& FakeKit::Services() {
   static const KitServices s = {

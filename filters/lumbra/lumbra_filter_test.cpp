@@ -48,21 +48,12 @@ struct Page {
 // One page through start, blocks and end; the results of the blocks.
 std::vector<pix_status> ScanPage(const Page& p) {
   auto& k = FakeKit::Current();
-  k.longs[TAG_IMAGEWIDTH] = p.width;
-  k.longs[TAG_IMAGELENGTH] = p.length;
-  k.longs[TAG_SAMPLESPERPIXEL] = p.samples;
-  k.longs[TAG_BITSPERSAMPLE] = p.bits;
-  k.longs[TAG_PHOTOMETRICINTERPRETATION] = p.photometric;
+  k.SetPageTags(p.width, p.length, p.samples, p.bits, p.photometric);
   k.rationals[TAG_XRESOLUTION] = {p.dpi, 1};
-  EXPECT_EQ(Send(PIXMSG_DRVSDATA), 7);  // a page start always passes on
-  std::vector<pix_status> results;
-  for (std::size_t at = 0; at < p.data.size(); at += p.block) {
-    const std::size_t n = std::min(p.block, p.data.size() - at);
-    results.push_back(Send(PIXMSG_DRVDATA, static_cast<intptr_t>(n), reinterpret_cast<intptr_t>(p.data.data() + at)));
-  }
-  if (p.end_length != -2) k.longs[TAG_IMAGELENGTH] = p.end_length;
-  EXPECT_EQ(Send(PIXMSG_DRVEZONE), 7);  // and so does a page end
-  return results;
+  const auto r = filters::testing::SendPage(&LumbraMain, kFilter, p.data, p.block, p.end_length);
+  EXPECT_EQ(r.start, 7);  // a page start always passes on
+  EXPECT_EQ(r.end, 7);    // and so does a page end
+  return r.blocks;
 }
 
 bool QpdfAccepts(const std::string& pdf) { return pageengine::testing::RunTool({"qpdf", "--check", pdf}).exit_code == 0; }

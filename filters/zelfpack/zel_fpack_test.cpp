@@ -89,20 +89,12 @@ class ZelFPackTest : public ::testing::Test {
   // status tag.
   intptr_t RunPage(const Page& p, std::size_t block = 1000) {
     auto& k = FakeKit::Current();
-    k.longs[TAG_IMAGEWIDTH] = p.width;
-    k.longs[TAG_IMAGELENGTH] = p.length;
-    k.longs[TAG_SAMPLESPERPIXEL] = p.samples;
-    k.longs[TAG_BITSPERSAMPLE] = p.bits;
-    k.longs[TAG_PHOTOMETRICINTERPRETATION] = p.photometric;
+    k.SetPageTags(p.width, p.length, p.samples, p.bits, p.photometric);
     k.longs[TAG_COMPRESSION] = p.compression;
     k.longs[TAG_ZELFPACK_STATUS] = 12345;
-    EXPECT_EQ(Send(PIXMSG_DRVSDATA), 7) << "a page start always passes on";
-    for (std::size_t at = 0; at < p.data.size(); at += block) {
-      const std::size_t n = std::min(block, p.data.size() - at);
-      Send(PIXMSG_DRVDATA, static_cast<intptr_t>(n), reinterpret_cast<intptr_t>(p.data.data() + at));
-    }
-    if (p.end_length != -2) k.longs[TAG_IMAGELENGTH] = p.end_length;
-    EXPECT_EQ(Send(PIXMSG_DRVEZONE), 7) << "a page end always passes on";
+    const auto r = filters::testing::SendPage(&ZelFPackMain, kFilter, p.data, block, p.end_length);
+    EXPECT_EQ(r.start, 7) << "a page start always passes on";
+    EXPECT_EQ(r.end, 7) << "a page end always passes on";
     return Status();
   }
 };
