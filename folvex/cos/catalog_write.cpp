@@ -5,6 +5,7 @@
 
 #include "folvex/cos/number_text.h"
 #include "folvex/cos/status.h"
+#include "folvex/cos/value_strings.h"
 
 namespace folvex {
 namespace {
@@ -78,7 +79,15 @@ int PdfCatalogWrite(PdfWriter* writer, PdfDocument* doc, PdfFile* file, const Pd
       if (s != kPdfOk) break;
       value = mapped;
     }
-    if (!value.empty()) s = PdfWriteKeyValue(file, writer, entry.key, value);
+    // Strings at every depth are encrypted for the output, under the
+    // catalog's number there (it is the current object).
+    if (file->security != nullptr && file->encryptString != nullptr) {
+      std::string encrypted;
+      s = PdfMapValueStrings(value, &encrypted, file, file->encryptString);
+      if (s == kPdfOk) s = PdfWriteKeyText(writer, entry.key, encrypted);
+    } else {
+      s = PdfWriteKeyText(writer, entry.key, value);
+    }
   }
   if (s == kPdfOk) s = WriteText(writer, ">>");
   if (s == kPdfOk) s = WriteText(writer, "endobj", kPdfSepLine);

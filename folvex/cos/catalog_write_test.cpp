@@ -5,6 +5,7 @@
 #include "folvex/cos/test_paths.h"
 #include "folvex/cos/test_pdf_file.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -208,6 +209,56 @@ TEST(CatalogWrite, OnlyKnownModesAreWrittenAndValuesGoThroughTheMapper) {
     return 0;
   };
   EXPECT_EQ(Save(&doc, testing_paths::TestDir() / "failed.pdf", failing).status, -600);
+  PdfDocClose(&doc);
+}
+
+// A stand-in security layer: decrypting makes letters capital, encrypting
+// small, so a string handled twice or not at all shows.
+int Upper(PdfFile*, std::string* token) {
+  for (char& c : *token) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return 0;
+}
+int Lower(PdfFile*, std::string* token) {
+  for (char& c : *token) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return 0;
+}
+int StandInOpen(PdfDocument* doc, std::string_view, bool) {
+  doc->file->security = reinterpret_cast<PdfSecHandler*>(doc);
+  doc->file->decryptString = Upper;
+  return 0;
+}
+
+TEST(CatalogWrite, NestedStringsAreDecryptedOnReadingAndEncryptedOnceOnWriting) {
+  const fs::path in = testing_paths::TestDir() / "encrypted.pdf";
+  WriteFile(in, testing_files::MakeFile(
+                    {"<< /Type /Catalog /Pages 2 0 R /Lang (en) /OpenAction << /S /URI /URI (http://x/a) >> "
+                     "/Names [(b) /c] >>",
+                     "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 10 10] >>",
+                     "<< /Type /Page /Parent 2 0 R >>"},
+                    " /Encrypt << /Filter /Standard >>"));
+  PdfDocument doc;
+  ASSERT_EQ(PdfDocOpen(&doc, in.string(), "", true, StandInOpen), kPdfOk);
+  ASSERT_EQ(doc.catalog->kept.size(), 3u);
+  EXPECT_EQ(doc.catalog->kept[0].value, "(EN)");
+  EXPECT_EQ(doc.catalog->kept[1].value, "<< /S /URI /URI (HTTP://X/A) >>");
+  EXPECT_EQ(doc.catalog->kept[2].value, "[(B) /c]");
+
+  Number(&doc, 9);
+  PdfFile out;
+  PdfXrefInit(&out, 0, 0);
+  out.security = reinterpret_cast<PdfSecHandler*>(&doc);
+  out.encryptString = Lower;
+  const fs::path path = testing_paths::TestDir() / "catalog.txt";
+  PdfWriter w;
+  ASSERT_EQ(PdfWriterOpen(&w, path.string(), "wb"), kPdfOk);
+  ASSERT_EQ(PdfCatalogWrite(&w, &doc, &out), kPdfOk);
+  ASSERT_EQ(PdfWriterClose(&w), kPdfOk);
+  const std::string bytes = ReadFile(path);
+  EXPECT_NE(bytes.find("/Lang (en)"), std::string::npos) << bytes;
+  EXPECT_NE(bytes.find("/OpenAction << /S /URI /URI (http://x/a) >>"), std::string::npos) << bytes;
+  EXPECT_NE(bytes.find("/Names [(b) /c]"), std::string::npos) << bytes;
+  out.security = nullptr;
+  doc.file->security = nullptr;
   PdfDocClose(&doc);
 }
 

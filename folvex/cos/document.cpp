@@ -5,6 +5,7 @@
 #include "folvex/cos/lexer.h"
 #include "folvex/cos/lexer_values.h"
 #include "folvex/cos/status.h"
+#include "folvex/cos/value_strings.h"
 
 namespace folvex {
 namespace {
@@ -135,9 +136,11 @@ int PdfCatalogRead(PdfDocument* doc) {
       return true;
     }
     PdfCatalogEntry entry{std::string(key), std::string(value.text)};
-    if (!value.isRef && (entry.value[0] == '(' || (entry.value[0] == '<' && entry.value.rfind("<<", 0) != 0)) &&
-        file->security != nullptr && file->decryptString != nullptr) {
-      file->decryptString(file, &entry.value);  // a string that does not decrypt is kept as read
+    // Strings at any depth are kept decrypted, so that a save can encrypt
+    // them again under the catalog's number in the output.
+    if (!value.isRef && file->security != nullptr && file->decryptString != nullptr) {
+      std::string plain;
+      if (PdfMapValueStrings(value.text, &plain, file, file->decryptString) == kPdfOk) entry.value = std::move(plain);
     }
     catalog.kept.push_back(std::move(entry));
     return true;
