@@ -212,6 +212,33 @@ TEST(CatalogWrite, OnlyKnownModesAreWrittenAndValuesGoThroughTheMapper) {
   PdfDocClose(&doc);
 }
 
+TEST(CatalogWrite, AnUnrenumberedCatalogKeepsTheTreesGeneration) {
+  std::string bytes = testing_files::MakeFile({"<< /Type /Catalog /Pages 2 3 R /Foo 1 >>",
+                                               "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 10 10] >>",
+                                               "<< /Type /Page /Parent 2 3 R >>"},
+                                              "");
+  bytes.replace(bytes.find("2 0 obj"), 7, "2 3 obj");
+  const size_t second = bytes.find(" 00000 n ", bytes.find(" 00000 n ") + 1);
+  bytes.replace(second, 9, " 00003 n ");
+  const fs::path in = testing_paths::TestDir() / "generation.pdf";
+  WriteFile(in, bytes);
+  PdfDocument doc;
+  ASSERT_EQ(PdfDocOpen(&doc, in.string(), "", true), kPdfOk);
+  ASSERT_EQ(PdfDocGetPageCount(&doc), 1);
+  const fs::path path = testing_paths::TestDir() / "catalog.txt";
+  PdfFile out;
+  PdfXrefInit(&out, 0, 0);
+  PdfWriter w;
+  ASSERT_EQ(PdfWriterOpen(&w, path.string(), "wb"), kPdfOk);
+  ASSERT_EQ(PdfCatalogWrite(&w, &doc, &out), kPdfOk);
+  ASSERT_EQ(PdfWriterClose(&w), kPdfOk);
+  const std::string written = ReadFile(path);
+  EXPECT_NE(written.find("1 0 obj"), std::string::npos) << written;
+  EXPECT_NE(written.find("/Pages 2 3 R"), std::string::npos) << written;
+  EXPECT_NE(written.find("/Foo 1"), std::string::npos) << written;
+  PdfDocClose(&doc);
+}
+
 // A stand-in security layer: decrypting makes letters capital, encrypting
 // small, so a string handled twice or not at all shows.
 int Upper(PdfFile*, std::string* token) {

@@ -123,7 +123,7 @@ int PdfPageTreeRead(PdfFile* file, int32_t rootNumber, int32_t rootGeneration, P
   *pages = PdfPageList{};
   if (rootNumber <= 0) return -1;
   pages->root.number = rootNumber;
-  (void)rootGeneration;
+  pages->root.generation = static_cast<int16_t>(rootGeneration);  // an incremental save names the root by it
   std::string root;
   if (PdfObjLoad(file, rootNumber, &root) != kPdfOk) return 1;
   PdfObjPop(file);
