@@ -34,23 +34,8 @@ CPdf::Handle CPdf::Open(const std::string& name, const char* mode) {
     Log().Format("CPdf::Open() End Error(%d)", kErrBadParameter);
     return 0;
   }
-  const std::int32_t version = pdf_.Version();
-  if (mode2_ == 260) {
-    Log().Format("   QEFC_exmodeset(%d, 4, 256) = %d", mode1_, pdf_.ExModeSet(mode1_, 4, 256));
-  } else if (mode2_ == 11) {
-    Log().Format("   QEFC_exmodeset(%d, 8, 3) = %d", mode1_, pdf_.ExModeSet(mode1_, 8, 3));
-  } else {
-    Log().Format("   QEFC_modeset(%d, %d) = %d", mode1_, mode2_, pdf_.ModeSet(mode1_, mode2_));
-  }
-  std::int32_t rc = pdf_.Open(name.c_str());
-  Log().Format("   QEFC_open(%s) = %d", name.c_str(), rc);
-  if (rc == 0 && version > 0) {
-    const QefcSubMode150 record{1, 16, 497, 0, 0};
-    rc = pdf_.SubModeSet(150, &record);
-    Log().Format("   QEFC_submodeset(150) = %d", rc);
-    // The engine's file stays open only when the whole open succeeded.
-    if (rc != 0) pdf_.Close();
-  }
+  const std::int32_t rc =
+      pdf_.OpenForPages(name.c_str(), mode1_, mode2_, [](std::string_view line) { Log().Line(line); });
   result_value_ = 0;
   if (rc != 0) {
     Log().Format("CPdf::Open() End Error(%d)", kErrOpenFailed);

@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <new>
+#include <string>
 
 namespace vd::pageengine {
 
@@ -70,6 +71,28 @@ bool QefcSession::IsOpen() {
 void QefcSession::SetOcr(OcrFunction ocr) {
   std::lock_guard lock(mutex_);
   engine_.SetOcr(std::move(ocr));
+}
+
+std::int32_t QefcSession::OpenForPages(const char* file_name, std::int32_t mode1, std::int32_t mode2,
+                                       const Trace& trace) {
+  using std::to_string;
+  const std::string m1 = to_string(mode1);
+  if (mode2 == 260) {
+    trace("   QEFC_exmodeset(" + m1 + ", 4, 256) = " + to_string(ExModeSet(mode1, 4, 256)));
+  } else if (mode2 == 11) {
+    trace("   QEFC_exmodeset(" + m1 + ", 8, 3) = " + to_string(ExModeSet(mode1, 8, 3)));
+  } else {
+    trace("   QEFC_modeset(" + m1 + ", " + to_string(mode2) + ") = " + to_string(ModeSet(mode1, mode2)));
+  }
+  std::int32_t rc = Open(file_name);
+  trace("   QEFC_open(" + std::string(file_name != nullptr ? file_name : "") + ") = " + to_string(rc));
+  if (rc == kEngineOk && Version() > 0) {
+    const QefcSubMode150 record{1, 16, 497, 0, 0};
+    rc = SubModeSet(150, &record);
+    trace("   QEFC_submodeset(150) = " + to_string(rc));
+    if (rc != kEngineOk) Close();
+  }
+  return rc;
 }
 
 QefcSession& DefaultSession() {

@@ -7,7 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
+#include <string_view>
 
 #include "filters/pageengine/page_engine.h"
 
@@ -49,6 +51,14 @@ class QefcSession {
 
   // Tests put a recording OCR in place of Tesseract.
   void SetOcr(OcrFunction ocr);
+
+  // A page writer's open, in the calls' order: the mode from mode parameter
+  // 2 (two language codes travel through the extended call, every other
+  // value as it is), the open, and sub-mode 150 when the engine takes it. A
+  // refused step leaves no file open. Each call and its result go to
+  // `trace` as one line for the writer's log.
+  using Trace = std::function<void(std::string_view line)>;
+  std::int32_t OpenForPages(const char* file_name, std::int32_t mode1, std::int32_t mode2, const Trace& trace);
 
  private:
   // No exception leaves a call: it becomes a refusal. Calls on one session

@@ -79,27 +79,9 @@ CZelFilePack::Handle CZelFilePack::Open(const std::string& name, const char* mod
   return MyHandle();
 }
 
-// The engine's mode comes from mode parameter 2: two language codes are
-// named through the extended call, every other value as it is.
 bool CZelFilePack::OpenPdf() {
-  if (mode_param2_ == 260) {
-    Log().Format("   QEFC_exmodeset(%d, 4, 256) = %d", mode_param1_, pdf_.ExModeSet(mode_param1_, 4, 256));
-  } else if (mode_param2_ == 11) {
-    Log().Format("   QEFC_exmodeset(%d, 8, 3) = %d", mode_param1_, pdf_.ExModeSet(mode_param1_, 8, 3));
-  } else {
-    Log().Format("   QEFC_modeset(%d, %d) = %d", mode_param1_, mode_param2_, pdf_.ModeSet(mode_param1_, mode_param2_));
-  }
-  std::int32_t rc = pdf_.Open(file_name_.c_str());
-  Log().Format("   QEFC_open(%s) = %d", file_name_.c_str(), rc);
-  if (rc == 0 && pdf_.Version() > 0) {
-    const QefcSubMode150 record{1, 16, 497, 0, 0};
-    rc = pdf_.SubModeSet(150, &record);
-    Log().Format("   QEFC_submodeset(150) = %d", rc);
-    // A refused open must not leave the engine holding a file that no
-    // writer will ever close.
-    if (rc != 0) pdf_.Close();
-  }
-  return rc == 0;
+  return pdf_.OpenForPages(file_name_.c_str(), mode_param1_, mode_param2_,
+                           [](std::string_view line) { Log().Line(line); }) == 0;
 }
 
 int CZelFilePack::Close(Handle h) {
