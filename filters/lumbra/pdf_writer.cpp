@@ -7,6 +7,7 @@
 #include "filters/common/filter_log.h"
 #include "filters/lumbra/lumbra_limits.h"
 #include "filters/pageengine/qefc_session.h"
+#include "filters/zelfpack/jpeg_layout.h"
 
 namespace vd::lumbra {
 namespace {
@@ -199,16 +200,7 @@ int CPdf::EndPage(Handle h) {
     const std::size_t size = transfer_size_ > 0 ? std::min(page_.size(), static_cast<std::size_t>(transfer_size_))
                                                 : page_.size();
     // The page's resolution goes into the stream's own density.
-    for (std::size_t i = 0; i + 12 <= size; ++i) {
-      if (std::memcmp(page_.data() + i, "JFIF", 4) != 0) continue;
-      const unsigned res = static_cast<unsigned>(std::clamp(resolution_, 0, 65535));
-      if (((page_[i + 8] << 8) | page_[i + 9]) != static_cast<int>(res)) {
-        page_[i + 7] = 1;
-        page_[i + 8] = page_[i + 10] = static_cast<std::uint8_t>(res >> 8);
-        page_[i + 9] = page_[i + 11] = static_cast<std::uint8_t>(res);
-      }
-      break;
-    }
+    zelfpack::SetJfifDensity({page_.data(), size}, resolution_);
     engine = pdf_.AddJpegStream(page_.data(), size);
     Log().Format("   QEFC_addJPEGstream(%zu bytes) = %d", size, engine);
   } else {

@@ -144,4 +144,32 @@ bool ParseJpegLayout(std::span<const std::uint8_t> d, JpegLayout& out) {
   return false;
 }
 
+void SetJfifDensity(std::span<std::uint8_t> d, std::int32_t dpi) {
+  if (d.size() < 4 || d[0] != 0xFF || d[1] != kSoi) return;
+  const auto res = static_cast<std::uint16_t>(dpi < 0 ? 0 : dpi > 65535 ? 65535 : dpi);
+  std::size_t p = 2;
+  for (std::size_t markers = 0; markers < kMaxJpegMarkers; ++markers) {
+    if (p >= d.size() || d[p] != 0xFF) return;
+    while (p < d.size() && d[p] == 0xFF) ++p;
+    if (p >= d.size()) return;
+    const std::uint8_t marker = d[p++];
+    if (marker == kEoi || marker == kSoi || marker == kSos) return;
+    if ((marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) continue;
+    if (d.size() - p < 2) return;
+    const std::size_t length = Be16(d, p);
+    if (length < 2 || d.size() - p < length) return;
+    const std::size_t begin = p + 2;
+    if (marker == kApp0 && length - 2 >= 12 && d[begin] == 'J' && d[begin + 1] == 'F' && d[begin + 2] == 'I' &&
+        d[begin + 3] == 'F' && d[begin + 4] == 0) {
+      if (Be16(d, begin + 8) != res) {
+        d[begin + 7] = 1;  // dots per inch
+        d[begin + 8] = d[begin + 10] = static_cast<std::uint8_t>(res >> 8);
+        d[begin + 9] = d[begin + 11] = static_cast<std::uint8_t>(res);
+      }
+      return;
+    }
+    p += length;
+  }
+}
+
 }  // namespace vd::zelfpack

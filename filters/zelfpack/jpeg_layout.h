@@ -46,4 +46,10 @@ struct JpegLayout {
 // else, a truncated stream, or a table a component needs that is missing.
 bool ParseJpegLayout(std::span<const std::uint8_t> data, JpegLayout& out);
 
+// Gives a JPEG stream's JFIF header the density `dpi` (dots per inch) when
+// its X density is another. Only a JFIF APP0 segment among the segments
+// before the first scan is changed, never picture data; a stream without
+// one, or one that ends early, is left as it is.
+void SetJfifDensity(std::span<std::uint8_t> data, std::int32_t dpi);
+
 }  // namespace vd::zelfpack

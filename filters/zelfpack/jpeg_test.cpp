@@ -158,6 +158,54 @@ TEST(JpegLayoutTest, DensityInDotsPerInch) {
   EXPECT_EQ(l.DotsPerInch(), 72u);
 }
 
+// The page's resolution goes into the JFIF header and nowhere else: bytes
+// spelling "JFIF" in another segment or in the picture data stay as they are.
+TEST(JpegLayoutTest, SetJfifDensityChangesOnlyTheJfifHeader) {
+  const auto own = OwnJpeg(1);  // 300 dpi
+  JpegLayout before;
+  ASSERT_TRUE(ParseJpegLayout(own, before));
+  struct Case {
+    const char* what;
+    std::int32_t dpi;
+    std::uint16_t expected;  // X and Y density afterwards, dots per inch
+  } cases[] = {{"another resolution", 200, 200}, {"the same", 300, 300}, {"above 16 bits", 70'000, 65'535},
+               {"negative", -5, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto j = own;
+    SetJfifDensity(j, c.dpi);
+    JpegLayout l;
+    ASSERT_TRUE(ParseJpegLayout(j, l));
+    EXPECT_EQ(l.density_unit, 1);
+    EXPECT_EQ(l.x_density, c.expected);
+    EXPECT_EQ(l.y_density, c.expected);
+    // Only the density bytes of the header differ.
+    for (std::size_t i = 0; i < j.size(); ++i) {
+      if (i < 13 || i > 17) {
+        ASSERT_EQ(j[i], own[i]) << i;
+      }
+    }
+  }
+
+  // No JFIF header: a comment segment and the picture data that spell
+  // "JFIF" are left alone.
+  std::vector<std::uint8_t> other = {0xFF, 0xD8, 0xFF, 0xFE, 0x00, 0x10, 'J', 'F', 'I', 'F', 0, 1, 1, 0,
+                                     0,    1,    0,    1,    0,    0};
+  other.insert(other.end(), own.begin() + 2 + 18, own.end());  // the tables, scan and data of our own file
+  other.insert(other.end() - 2, {'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1});
+  const auto kept = other;
+  SetJfifDensity(other, 600);
+  EXPECT_EQ(other, kept);
+
+  // Damaged streams: nothing changes, nothing is read past the end.
+  for (std::size_t cut : {std::size_t{0}, std::size_t{3}, std::size_t{11}, std::size_t{19}}) {
+    std::vector<std::uint8_t> part(own.begin(), own.begin() + static_cast<std::ptrdiff_t>(cut));
+    const auto same = part;
+    SetJfifDensity(part, 200);
+    EXPECT_EQ(part, same) << cut;
+  }
+}
+
 TEST(JpegLayoutTest, RefusesStreamsItCannotPlace) {
   struct Case {
     const char* what;

@@ -9,6 +9,7 @@
 #include "filters/common/filter_log.h"
 #include "filters/pageengine/qefc_session.h"
 #include "filters/zelfpack/bmp_writer.h"
+#include "filters/zelfpack/jpeg_layout.h"
 #include "filters/zelfpack/jpeg_writer.h"
 #include "filters/zelfpack/tiff_concat.h"
 #include "filters/zelfpack/tiff_from_jpeg.h"
@@ -183,20 +184,6 @@ int CZelFilePack::CreatePageBuffer() {
   return 0;
 }
 
-void CZelFilePack::PatchJfifDensity() {
-  for (std::size_t i = 0; i + 12 <= page_.size(); ++i) {
-    if (std::memcmp(page_.data() + i, "JFIF", 4) != 0) continue;
-    const unsigned x = (page_[i + 8] << 8) | page_[i + 9];
-    const unsigned res = static_cast<unsigned>(std::clamp(resolution_, 0, 65535));
-    if (x != res) {
-      page_[i + 7] = 1;
-      page_[i + 8] = page_[i + 10] = static_cast<std::uint8_t>(res >> 8);
-      page_[i + 9] = page_[i + 11] = static_cast<std::uint8_t>(res);
-    }
-    return;
-  }
-}
-
 void CZelFilePack::Swap() {
   for (std::size_t p = 0; p + 2 < page_.size(); p += 3) std::swap(page_[p], page_[p + 2]);
   photometric_ = 120;
@@ -229,7 +216,8 @@ int CZelFilePack::EndPage(Handle h) {
     Log().Format("CZelFilePack::EndPage() End Error(%s)", rc == kPixNoMemory ? "PIX_ERR_NOMEM" : "PIX_ERR_PARAM");
     return rc;
   }
-  if (IsJpegData(data_compression_)) PatchJfifDensity();
+  // The page's resolution goes into the stream's own density.
+  if (IsJpegData(data_compression_)) SetJfifDensity(page_, resolution_);
   Normalise();
   int status;
   switch (file_type_) {

@@ -85,7 +85,6 @@ class CZelFilePack {
   std::size_t LineBytes() const;
   int CopyToBuffer(const std::uint8_t* lines, std::size_t bytes_per_line, std::uint32_t count);
   int CreatePageBuffer();
-  void PatchJfifDensity();
   void Swap();
   void Invert();
   void Normalise();
