@@ -1,5 +1,6 @@
-// Opening arbitrary bytes as a PDF document (with its page list), writing
-// its catalog and page tree back (renumbered) to /dev/null, then at the file
+// Opening arbitrary bytes as a PDF document (with its page list), rewriting
+// the first page's /Pages node as an incremental save would, writing its
+// catalog and page tree back (renumbered) to /dev/null, then at the file
 // layer: the whole cross-reference chain, every object loaded and
 // every stream decoded.
 // Bounded time and memory, no crash, loads and pops always balanced.
@@ -14,6 +15,7 @@
 #include "folvex/cos/catalog_write.h"
 #include "folvex/cos/document.h"
 #include "folvex/cos/filters.h"
+#include "folvex/cos/page_tree_dirty.h"
 #include "folvex/cos/status.h"
 #include "folvex/cos/stream_object.h"
 #include "folvex/cos/xref.h"
@@ -32,12 +34,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PdfDocument doc;
     if (PdfDocOpen(&doc, "/proc/self/fd/" + std::to_string(fd), "", true) == kPdfOk) {
       if (PdfDocGetPageCount(&doc) < 0 || doc.file->savedIds.count() != 0) std::abort();
+      PdfWriter writer;
+      if (!doc.catalog->pages.items.empty() && PdfWriterOpen(&writer, "/dev/null", "wb") == kPdfOk) {
+        PdfPageTreeDirty node;
+        node.id.number = doc.catalog->pages.items[0]->parentNumber;
+        node.rebuild = 1;
+        if (node.id.number > 0 && PdfPageTreeDirtyAdd(&doc.pageTreeDirty, node) == kPdfOk) {
+          PdfFile appended;
+          PdfXrefInit(&appended, 0, 0);
+          if (PdfPageTreeDirtyRewriteAll(&doc, &writer) == kPdfOk) {
+            PdfPageTreeDirtyWrite(&writer, &appended, &doc.pageTreeDirty);
+          }
+          if (doc.file->savedIds.count() != 0) std::abort();
+        }
+        PdfWriterClose(&writer);
+      }
       // Whatever was read writes back: number as a full save would.
       int32_t next = 1;
       doc.catalog->id = PdfObjRef{next++, 0, 0, 0};
       doc.catalog->pages.root = PdfObjRef{next++, 0, 0, 0};
       for (auto& page : doc.catalog->pages.items) page->ref = PdfObjRef{next++, 0, 0, 0};
-      PdfWriter writer;
       PdfFile out;
       PdfXrefInit(&out, 0, 0);
       if (PdfWriterOpen(&writer, "/dev/null", "wb") == kPdfOk) {
