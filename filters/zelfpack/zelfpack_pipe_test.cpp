@@ -394,5 +394,56 @@ TEST_F(ZelFPackPipeTest, FailedPdfWritesAreReportedThroughTheStatusTag) {
   ExpectWholePdf(dir.Path("scan.pdf"), 1);
 }
 
+// Two writers in one chain, each with its own PDF (a multi-stream scan with
+// two PDF outputs): every page goes into both files, and closing one writer
+// completes its file only, while the other goes on gathering pages.
+TEST_F(ZelFPackPipeTest, TwoPdfWritersInOneChainEachMakeTheirOwnFile) {
+  engine::ScratchDir dir;
+  Load("SYNTHPAGES");
+  PixDrvHandle second{};
+  ASSERT_EQ(PixDrvLoad(0, "ZERORURI", &second), PIX_OK);
+  ASSERT_EQ(PixDrvAppend(&head_, &second), PIX_OK);
+  const std::string a = dir.Path("a.pdf"), b = dir.Path("b.pdf");
+  SetName(a);
+  SetLong(TAG_FILETYPE, 0x100000);
+  SetLong(TAG_ZELFPACK_MODEPARAM1, 2);
+  PixDrvSend(&second, PIXMSG_TAGSETASCII, TAG_OUTPUTNAME, reinterpret_cast<intptr_t>(b.c_str()));
+  PixDrvSend(&second, PIXMSG_TAGSETLONG, TAG_FILETYPE, 0x100000);
+  PixDrvSend(&second, PIXMSG_TAGSETLONG, TAG_ZELFPACK_MODEPARAM1, 2);
+  auto second_status = [&] {
+    intptr_t v = 12345;
+    PixDrvSend(&second, PIXMSG_TAGGETLONG, TAG_ZELFPACK_STATUS, reinterpret_cast<intptr_t>(&v));
+    return v;
+  };
+  const std::vector<SynthPage> pages = {PdfPage(1, 1, 0), PdfPage(1, 8, 1), PdfPage(3, 8, 2), PdfPage(1, 1, 1)};
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(Scan(pages[i]), 0);
+    EXPECT_EQ(second_status(), 0);
+    if (i == 1) {
+      // The second writer's file is done after two pages; the first's stays open.
+      PixDrvSend(&second, PIXMSG_DRVCLOSE, 0, 0);
+      EXPECT_EQ(second_status(), 0);
+      EXPECT_TRUE(std::filesystem::exists(b));
+      EXPECT_FALSE(std::filesystem::exists(a));
+      const std::string b2 = dir.Path("b2.pdf");
+      PixDrvSend(&second, PIXMSG_TAGSETASCII, TAG_OUTPUTNAME, reinterpret_cast<intptr_t>(b2.c_str()));
+    }
+  }
+  Close();
+  EXPECT_EQ(Status(), 0);
+  PixDrvSend(&second, PIXMSG_DRVCLOSE, 0, 0);
+  EXPECT_EQ(second_status(), 0);
+  ExpectWholePdf(a, 4);
+  ExpectWholePdf(b, 2);
+  ExpectWholePdf(dir.Path("b2.pdf"), 2);
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    ExpectPdfPage(a, static_cast<int>(i) + 1, pages[i], dir);
+    ExpectPdfPage(i < 2 ? b : dir.Path("b2.pdf"), static_cast<int>(i % 2) + 1, pages[i], dir);
+  }
+  PixDrvTailChop(&head_);
+  PixDrvUnload(&second);
+}
+
 }  // namespace
 }  // namespace vd::zelfpack
