@@ -6,10 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "filters/pageengine/page_engine.h"
 
 namespace vd::pageengine::testing {
 
@@ -239,6 +243,16 @@ double MeanDifference(const std::vector<std::uint8_t>& a, const std::vector<std:
   std::uint64_t sum = 0;
   for (std::size_t i = 0; i < a.size(); ++i) sum += static_cast<std::uint64_t>(std::abs(a[i] - b[i]));
   return static_cast<double>(sum) / static_cast<double>(a.size());
+}
+
+void ExpectWholePdf(const std::string& pdf, int pages) {
+  const auto check = RunTool({"qpdf", "--check", pdf});
+  EXPECT_EQ(check.exit_code, 0) << check.output;
+  const auto meta = ReadMeta(pdf);
+  EXPECT_EQ(meta.pages, pages);
+  EXPECT_EQ(meta.creator, kDefaultCreator);
+  EXPECT_EQ(meta.producer, kDefaultProducer);
+  EXPECT_TRUE(PassesEditGate(meta));
 }
 
 }  // namespace vd::pageengine::testing

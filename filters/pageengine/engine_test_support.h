@@ -66,6 +66,10 @@ PdfMeta ReadMeta(const std::string& pdf);
 // begins "Dozor Ezedirivuvor".
 bool PassesEditGate(const PdfMeta& meta);
 
+// A file the engine completed with its own creator texts: qpdf finds no
+// fault, it has `pages` pages, and the suite's editors accept it.
+void ExpectWholePdf(const std::string& pdf, int pages);
+
 // Generated pages: bilevel with 1 black (packed, high bit first), grey with
 // 0 black, colour in blue-green-red order; shapes and noise so that coding
 // errors show.

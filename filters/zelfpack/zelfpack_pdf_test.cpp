@@ -138,16 +138,6 @@ void ExpectPageShows(const std::string& pdf, int number, const Page& p, const en
   EXPECT_LT(diff, 5.0);
 }
 
-void ExpectWholePdf(const std::string& pdf, int pages) {
-  const auto check = engine::RunTool({"qpdf", "--check", pdf});
-  EXPECT_EQ(check.exit_code, 0) << check.output;
-  const auto meta = engine::ReadMeta(pdf);
-  EXPECT_EQ(meta.pages, pages);
-  EXPECT_EQ(meta.creator, pageengine::kDefaultCreator);
-  EXPECT_EQ(meta.producer, pageengine::kDefaultProducer);
-  EXPECT_TRUE(engine::PassesEditGate(meta));
-}
-
 TEST_F(ZelFPackPdfTest, PagesOfEveryKindAccumulateInOneFileUntilClosed) {
   engine::ScratchDir dir;
   const std::vector<Page> pages = {
@@ -166,13 +156,13 @@ TEST_F(ZelFPackPdfTest, PagesOfEveryKindAccumulateInOneFileUntilClosed) {
   }
   ASSERT_EQ(Close(), 0);
   EXPECT_EQ(dir.List(), std::vector<std::string>{"batch.pdf"});
-  ExpectWholePdf(path, static_cast<int>(pages.size()));
+  engine::ExpectWholePdf(path, static_cast<int>(pages.size()));
   for (std::size_t i = 0; i < pages.size(); ++i) ExpectPageShows(path, static_cast<int>(i) + 1, pages[i], dir);
 
   // After the close the next page opens a new file under the name then set.
   ASSERT_EQ(RunPage(Grey(64, 40, 1)), 0);
   ASSERT_EQ(Close(), 0);
-  ExpectWholePdf(dir.Path("other.pdf"), 1);
+  engine::ExpectWholePdf(dir.Path("other.pdf"), 1);
 }
 
 // The bilevel picture of a file's only page, as pdfimages extracts it
@@ -204,7 +194,7 @@ TEST_F(ZelFPackPdfTest, EveryLineOfThePageLengthIsKept) {
     c.page.end_length = c.end_length;
     ASSERT_EQ(RunPage(c.page, 4096), 0);
     ASSERT_EQ(Close(), 0);
-    ExpectWholePdf(path, 1);
+    engine::ExpectWholePdf(path, 1);
     const auto image = ExtractBilevel(path, dir);
     const auto length = static_cast<std::uint32_t>(c.end_length == -2 ? c.page.length : c.end_length);
     ASSERT_EQ(image.width, 64u);
@@ -238,7 +228,7 @@ TEST_F(ZelFPackPdfTest, ARefusedPageIsReportedAndTheFileGoesOn) {
   const Page last = Bilevel(120, 40, 0, 3);
   ASSERT_EQ(RunPage(last), 0);
   ASSERT_EQ(Close(), 0);
-  ExpectWholePdf(path, 2);
+  engine::ExpectWholePdf(path, 2);
   ExpectPageShows(path, 1, first, dir);
   ExpectPageShows(path, 2, last, dir);
 }
@@ -301,7 +291,7 @@ TEST_F(ZelFPackPdfTest, FailedWritesAreReportedAndLeaveNoFile) {
   // The writer is not stuck after any of these.
   ASSERT_EQ(RunPage(page), 0);
   ASSERT_EQ(Close(), 0);
-  ExpectWholePdf(old_path, 1);
+  engine::ExpectWholePdf(old_path, 1);
 }
 
 // Mode parameter 2 names the text layer's language when the file is opened;
@@ -337,7 +327,7 @@ TEST_F(ZelFPackPdfTest, ModeParameterTwoChoosesTheTextLayerLanguage) {
     Host(TAG_ZELFPACK_MODEPARAM2, c.mode2);
     ASSERT_EQ(RunPage(Grey(120, 60, 1)), 0);
     ASSERT_EQ(Close(), 0);
-    ExpectWholePdf(path, 1);
+    engine::ExpectWholePdf(path, 1);
     const auto text = engine::RunTool({"pdftotext", path, "-"});
     if (c.languages[0] == '\0') {
       EXPECT_TRUE(asked.empty());
@@ -363,7 +353,7 @@ TEST_F(ZelFPackPdfTest, AFileLeftOpenAtProcessEndIsCompleted) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  ExpectWholePdf(path, 1);
+  engine::ExpectWholePdf(path, 1);
   ExpectPageShows(path, 1, page, dir);
 }
 
@@ -422,8 +412,8 @@ TEST(ZelFPackPdfWriters, TwoWritersWriteTwoFilesAtOnce) {
   EXPECT_FALSE(std::filesystem::exists(a_path)) << "closing one writer leaves the other's file open";
   ASSERT_EQ(a.Add(Grey(64, 40, 0)), 0);
   ASSERT_EQ(a.Close(), 0);
-  ExpectWholePdf(a_path, 4);
-  ExpectWholePdf(b_path, 3);
+  engine::ExpectWholePdf(a_path, 4);
+  engine::ExpectWholePdf(b_path, 3);
   for (std::size_t i = 0; i < a_pages.size(); ++i) {
     ExpectPageShows(a_path, static_cast<int>(i) + 1, a_pages[i], dir);
     ExpectPageShows(b_path, static_cast<int>(i) + 1, b_pages[i], dir);
@@ -457,10 +447,10 @@ TEST(ZelFPackPdfWriters, ALostFileNeverTouchesAnotherWritersFile) {
   auto names = dir.List();
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"a2.pdf", "b.pdf"})) << "the lost file leaves nothing behind";
-  ExpectWholePdf(b_path, 2);
+  engine::ExpectWholePdf(b_path, 2);
   ExpectPageShows(b_path, 1, b1, dir);
   ExpectPageShows(b_path, 2, b2, dir);
-  ExpectWholePdf(a2_path, 1);
+  engine::ExpectWholePdf(a2_path, 1);
   ExpectPageShows(a2_path, 1, a2, dir);
 }
 

@@ -328,16 +328,6 @@ void ExpectPdfPage(const std::string& pdf, int number, const SynthPage& sent, co
   EXPECT_LT(diff, 5.0);
 }
 
-void ExpectWholePdf(const std::string& pdf, int pages) {
-  const auto check = engine::RunTool({"qpdf", "--check", pdf});
-  EXPECT_EQ(check.exit_code, 0) << check.output;
-  const auto meta = engine::ReadMeta(pdf);
-  EXPECT_EQ(meta.pages, pages);
-  EXPECT_EQ(meta.creator, pageengine::kDefaultCreator);
-  EXPECT_EQ(meta.producer, pageengine::kDefaultProducer);
-  EXPECT_TRUE(engine::PassesEditGate(meta));
-}
-
 // Raw lines of every kind, then JPEG streams made by the kit's converter:
 // each run's pages gather in one PDF until the host closes the writer.
 TEST_F(ZelFPackPipeTest, MultiPagePdfFromRawLinesAndJpegStreams) {
@@ -362,7 +352,7 @@ TEST_F(ZelFPackPipeTest, MultiPagePdfFromRawLinesAndJpegStreams) {
     EXPECT_FALSE(std::filesystem::exists(path)) << "the file is made whole at the close";
     Close();
     EXPECT_EQ(Status(), 0);
-    ExpectWholePdf(path, static_cast<int>(run.pages.size()));
+    engine::ExpectWholePdf(path, static_cast<int>(run.pages.size()));
     for (std::size_t i = 0; i < run.pages.size(); ++i) ExpectPdfPage(path, static_cast<int>(i) + 1, run.pages[i], dir);
     TearDown();
   }
@@ -391,7 +381,7 @@ TEST_F(ZelFPackPipeTest, FailedPdfWritesAreReportedThroughTheStatusTag) {
   EXPECT_TRUE(dir.List().empty());
   EXPECT_EQ(Scan(PdfPage(1, 1, 0)), 0);
   Close();
-  ExpectWholePdf(dir.Path("scan.pdf"), 1);
+  engine::ExpectWholePdf(dir.Path("scan.pdf"), 1);
 }
 
 // Two writers in one chain, each with its own PDF (a multi-stream scan with
@@ -434,9 +424,9 @@ TEST_F(ZelFPackPipeTest, TwoPdfWritersInOneChainEachMakeTheirOwnFile) {
   EXPECT_EQ(Status(), 0);
   PixDrvSend(&second, PIXMSG_DRVCLOSE, 0, 0);
   EXPECT_EQ(second_status(), 0);
-  ExpectWholePdf(a, 4);
-  ExpectWholePdf(b, 2);
-  ExpectWholePdf(dir.Path("b2.pdf"), 2);
+  engine::ExpectWholePdf(a, 4);
+  engine::ExpectWholePdf(b, 2);
+  engine::ExpectWholePdf(dir.Path("b2.pdf"), 2);
   for (std::size_t i = 0; i < pages.size(); ++i) {
     ExpectPdfPage(a, static_cast<int>(i) + 1, pages[i], dir);
     ExpectPdfPage(i < 2 ? b : dir.Path("b2.pdf"), static_cast<int>(i % 2) + 1, pages[i], dir);
