@@ -43,6 +43,15 @@ intptr_t PageFormat::Dpi() const {
   return static_cast<intptr_t>(resolution.denominator == 0 ? n : n / resolution.denominator);
 }
 
+pix_status StatusOfWriterResult(int rc) {
+  switch (rc) {
+    case 0: return 0;
+    case kSystemNoMemory: return PIX_ERR_NOMEM;
+    case kSystemBadParameter: return PIX_ERR_PARAM;
+    default: return PIX_ERR_SOFTWARE;
+  }
+}
+
 PageFormat ReadPageFormat(const FilterTags& tags) {
   PageFormat f;
   f.width = tags.Long(TAG_IMAGEWIDTH);

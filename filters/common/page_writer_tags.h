@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "filters/common/kit_services.h"
+#include "filters/common/writer_results.h"
 
 namespace vd::filters {
 
@@ -37,5 +38,9 @@ struct PageFormat {
 };
 
 PageFormat ReadPageFormat(const FilterTags& tags);
+
+// The kit status a handler returns for a page writer's result (0 stays 0;
+// a code other than those of writer_results.h is a software fault).
+pix_status StatusOfWriterResult(int rc);
 
 }  // namespace vd::filters

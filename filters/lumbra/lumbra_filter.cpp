@@ -20,15 +20,6 @@ constexpr filters::Dispatch<CLumbra> kTable[] = {
     {PIXMSG_DRVESTACK, &CLumbra::OnDrvEStack}, {PIXMSG_DRVEDRIVER, &CLumbra::OnDrvEDriver},
 };
 
-pix_status MapSystemError(int rc) {
-  switch (rc) {
-    case 0: return 0;
-    case kErrNoMemory: return filters::kNoMemory;
-    case kErrBadParameter: return filters::kBadParam;
-    default: return filters::kSoftware;
-  }
-}
-
 }  // namespace
 
 CLumbra::~CLumbra() { CloseWriter(); }
@@ -109,7 +100,7 @@ pix_status CLumbra::OnDrvSData(const FilterTags& tags, intptr_t, intptr_t) {
   const int rc = writer_->PdfStartPage(handle_);
   if (rc != 0) page_status_ = kPageNoBuffer;
   Log().Format("CLumbra::OnDrvSData(rc=%d) End", rc);
-  return MapSystemError(rc);
+  return filters::StatusOfWriterResult(rc);
 }
 
 filters::LineAssembler::Sink CLumbra::LineSink() {
@@ -132,7 +123,7 @@ pix_status CLumbra::OnDrvData(const FilterTags& tags, intptr_t wParam, intptr_t 
   page_bytes_ += static_cast<std::int64_t>(size);
   const int rc = (data == nullptr && size > 0) ? kErrBadParameter : (size == 0 ? 0 : PutData(data, size));
   tags.kit().data_call(tags.handle(), PIXMSG_DRVDATA, wParam, lParam);
-  return MapSystemError(rc);
+  return filters::StatusOfWriterResult(rc);
 }
 
 pix_status CLumbra::OnDrvEZone(const FilterTags& tags, intptr_t, intptr_t) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "filters/common/writer_results.h"
 #include "filters/pageengine/qefc_session.h"
 
 namespace vd::lumbra {
@@ -31,8 +32,8 @@ enum : int {
 
 // System error codes the writer's calls return, and the page statuses it
 // keeps.
-inline constexpr int kErrNoMemory = 8;
-inline constexpr int kErrBadParameter = 87;
+inline constexpr int kErrNoMemory = filters::kSystemNoMemory;
+inline constexpr int kErrBadParameter = filters::kSystemBadParameter;
 inline constexpr int kErrOpenFailed = 110;
 inline constexpr int kPageRefused = -1001;    // bad image type, engine refusal, damaged page
 inline constexpr int kPageNoBuffer = -1002;   // no page memory or nothing received

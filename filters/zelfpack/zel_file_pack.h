@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "filters/common/writer_results.h"
 #include "filters/pageengine/qefc_session.h"
 
 namespace vd::zelfpack {
@@ -23,8 +24,8 @@ inline constexpr std::int32_t kFileTypeJpeg = 0xB0000;
 inline constexpr std::int32_t kFileTypePdf = 0x100000;
 
 // Writer results that the filter maps to kit statuses.
-inline constexpr int kWriterNoMemory = 8;
-inline constexpr int kWriterBadFormat = 87;
+inline constexpr int kWriterNoMemory = filters::kSystemNoMemory;
+inline constexpr int kWriterBadFormat = filters::kSystemBadParameter;
 
 // Slots of SetTag.
 enum WriterSlot : int {

@@ -20,15 +20,6 @@ constexpr filters::Dispatch<CZelFPack> kTable[] = {
     {PIXMSG_DRVCLOSE, &CZelFPack::OnDrvClose},
 };
 
-pix_status MapWriterResult(int rc) {
-  switch (rc) {
-    case 0: return 0;
-    case kWriterNoMemory: return filters::kNoMemory;
-    case kWriterBadFormat: return filters::kBadParam;
-    default: return filters::kSoftware;
-  }
-}
-
 }  // namespace
 
 CZelFPack::~CZelFPack() { CloseWriter(); }
@@ -149,7 +140,7 @@ pix_status CZelFPack::OnDrvSData(const FilterTags& tags, intptr_t, intptr_t) {
   }
   const int rc = writer_->StartPage(handle_);
   Log().Format("CZelFPack::OnDrvSData(rc=%d) End", rc);
-  return MapWriterResult(rc);
+  return filters::StatusOfWriterResult(rc);
 }
 
 // Whole lines go to the writer; a JPEG stream goes on block by block.
@@ -166,7 +157,7 @@ pix_status CZelFPack::OnDrvData(const FilterTags& tags, intptr_t wParam, intptr_
   const int rc = (data == nullptr && size > 0) ? kWriterBadFormat : PutData(data, size);
   page_bytes_ += static_cast<std::int64_t>(size);
   tags.kit().data_call(tags.handle(), PIXMSG_DRVDATA, wParam, lParam);
-  return MapWriterResult(rc);
+  return filters::StatusOfWriterResult(rc);
 }
 
 pix_status CZelFPack::OnDrvEZone(const FilterTags& tags, intptr_t, intptr_t) {
