@@ -1,7 +1,6 @@
 #include "filters/lumbra/pdf_writer.h"
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 
 #include "filters/common/filter_log.h"
