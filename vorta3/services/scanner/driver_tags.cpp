@@ -27,6 +27,11 @@ pix_status TagGetLong(const PixDrvHandle& driver, uint16_t tag, intptr_t& value,
   return s;
 }
 
+intptr_t TagLongOr(const PixDrvHandle& driver, uint16_t tag, intptr_t fallback) {
+  intptr_t v = fallback;
+  return TagGetLong(driver, tag, v) < 0 ? fallback : v;
+}
+
 pix_status TagSetLong(const PixDrvHandle& driver, uint16_t tag, intptr_t value, int16_t qualifier) {
   return VorPixTagSetLong(H(driver), tag, qualifier, value);
 }

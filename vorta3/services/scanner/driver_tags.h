@@ -21,6 +21,8 @@ PixDrvHandle& PageSourceHandle();
 inline bool DriverLoaded(const PixDrvHandle& handle) { return handle.entry != nullptr; }
 
 pix_status TagGetLong(const PixDrvHandle& driver, uint16_t tag, intptr_t& value, int16_t qualifier = 0);
+// A tag's value, or `fallback` when it cannot be read.
+intptr_t TagLongOr(const PixDrvHandle& driver, uint16_t tag, intptr_t fallback);
 pix_status TagSetLong(const PixDrvHandle& driver, uint16_t tag, intptr_t value, int16_t qualifier = 0);
 pix_status TagGetRational(const PixDrvHandle& driver, uint16_t tag, PixRational& value);
 // The text of a tag, at most `max_bytes` - 1 bytes.

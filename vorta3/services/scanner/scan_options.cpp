@@ -18,6 +18,7 @@ using vd::services::ChoiceLong;
 using vd::services::ChoiceText;
 using vd::services::ScannerDriverHandle;
 using vd::services::TagGetLong;
+using vd::services::TagLongOr;
 using vd::services::TagSetLong;
 using vd::services::TagSetPointer;
 
@@ -25,10 +26,6 @@ namespace {
 
 const PixDrvHandle& Scanner() { return ScannerDriverHandle(); }
 
-intptr_t LongOr(const PixDrvHandle& d, uint16_t tag, intptr_t fallback) {
-  intptr_t v = fallback;
-  return TagGetLong(d, tag, v) < 0 ? fallback : v;
-}
 
 std::vector<std::string> ChoiceTexts(uint16_t tag) {
   std::vector<std::string> out;
@@ -82,14 +79,14 @@ bool& DetectFlag() {
 
 pix_status GetScanOptions(ScanOptions& o) {
   const PixDrvHandle& d = Scanner();
-  o.scan_type = LongOr(d, TAG_SCANTYPE, 0);
-  o.blank_skip = LongOr(d, TAG_ZEL_BLANKSKIP, 0);
-  o.scan_ahead = LongOr(d, TAG_SCANAHEAD, 0);
-  o.deskew = LongOr(d, TAG_DESKEW, 0);
+  o.scan_type = TagLongOr(d, TAG_SCANTYPE, 0);
+  o.blank_skip = TagLongOr(d, TAG_ZEL_BLANKSKIP, 0);
+  o.scan_ahead = TagLongOr(d, TAG_SCANAHEAD, 0);
+  o.deskew = TagLongOr(d, TAG_DESKEW, 0);
   intptr_t option = 0;
   const pix_status s = TagGetLong(d, TAG_SCANOPTION, option);
   o.option = s < 0 ? 0 : option;
-  o.scan_kind = LongOr(d, TAG_SCANKIND, 0);
+  o.scan_kind = TagLongOr(d, TAG_SCANKIND, 0);
   return s;
 }
 
@@ -103,16 +100,16 @@ pix_status SetScanOptions(const ScanOptions& o) {
   return TagSetLong(d, TAG_SCANKIND, o.scan_kind);
 }
 
-intptr_t GetBarcodeTag(const PixDrvHandle& d) { return LongOr(d, TAG_BARCODEMODE, 0); }
-intptr_t GetImprinterTag4204(const PixDrvHandle& d) { return LongOr(d, TAG_IMPRINTER4204, 0); }
-intptr_t GetImprinterTag5335(const PixDrvHandle& d) { return LongOr(d, TAG_IMPRINTER5335, 0); }
+intptr_t GetBarcodeTag(const PixDrvHandle& d) { return TagLongOr(d, TAG_BARCODEMODE, 0); }
+intptr_t GetImprinterTag4204(const PixDrvHandle& d) { return TagLongOr(d, TAG_IMPRINTER4204, 0); }
+intptr_t GetImprinterTag5335(const PixDrvHandle& d) { return TagLongOr(d, TAG_IMPRINTER5335, 0); }
 pix_status GetJpegQualityTag(intptr_t& value) { return TagGetLong(Scanner(), TAG_JPEGQUALITY, value); }
 pix_status SetJpegQualityTag(intptr_t value) { return TagSetLong(Scanner(), TAG_JPEGQUALITY, value); }
-bool IsFoldLargeSize() { return LongOr(Scanner(), TAG_ZEL_FOLDLARGESIZE, 0) == 1; }
+bool IsFoldLargeSize() { return TagLongOr(Scanner(), TAG_ZEL_FOLDLARGESIZE, 0) == 1; }
 
 bool IsSupportedJpegTransfer() {
   const PixDrvHandle& d = Scanner();
-  const intptr_t samples = LongOr(d, TAG_SAMPLESPERPIXEL, 1), bits = LongOr(d, TAG_BITSPERSAMPLE, 1);
+  const intptr_t samples = TagLongOr(d, TAG_SAMPLESPERPIXEL, 1), bits = TagLongOr(d, TAG_BITSPERSAMPLE, 1);
   TagSetLong(d, TAG_SAMPLESPERPIXEL, 1);
   TagSetLong(d, TAG_BITSPERSAMPLE, 8);
   const bool offered = IsJpegCompressionAvailable();
@@ -122,7 +119,7 @@ bool IsSupportedJpegTransfer() {
 }
 
 bool IsImprinterActive(const PixDrvHandle& d) {
-  const auto printing = [&] { return LongOr(d, TAG_IMPRINTER4204, 0) != 0 || LongOr(d, TAG_IMPRINTER5335, 0) != 0; };
+  const auto printing = [&] { return TagLongOr(d, TAG_IMPRINTER4204, 0) != 0 || TagLongOr(d, TAG_IMPRINTER5335, 0) != 0; };
   intptr_t saved = 0;
   if (TagGetLong(d, TAG_IMPRINTERMODE, saved) < 0) return printing();
   bool active = false;
@@ -170,7 +167,7 @@ pix_status GetScanTypeList(std::vector<std::string>& list) {
 pix_status GetDitherList(std::vector<std::string>& list) {
   if (const int s = ScanMaybeLoad(); s < 0) return s;
   const PixDrvHandle& d = Scanner();
-  const intptr_t samples = LongOr(d, TAG_SAMPLESPERPIXEL, 1), bits = LongOr(d, TAG_BITSPERSAMPLE, 1);
+  const intptr_t samples = TagLongOr(d, TAG_SAMPLESPERPIXEL, 1), bits = TagLongOr(d, TAG_BITSPERSAMPLE, 1);
   TagSetLong(d, TAG_SAMPLESPERPIXEL, 1);
   TagSetLong(d, TAG_BITSPERSAMPLE, 1);
   for (auto& text : ChoiceTexts(TAG_DITHER)) list.push_back(std::move(text));
@@ -232,7 +229,7 @@ pix_status SetStreamCompression(int compression, int jpeg_quality) {
   };
   primary(1);
   secondary(2);
-  if (LongOr(d, TAG_SCANTYPE, 0) == 4) {
+  if (TagLongOr(d, TAG_SCANTYPE, 0) == 4) {
     primary(-1);
     secondary(-2);
   }
@@ -258,7 +255,7 @@ pix_status SetStreamTag1883(intptr_t value, int16_t stream, const char* text) {
 }
 
 int NextPageNumberForScanType(int use_second_stream, int use_back_second_stream) {
-  if (LongOr(Scanner(), TAG_SCANTYPE, 0) == 4) return use_second_stream + use_back_second_stream + 2;
+  if (TagLongOr(Scanner(), TAG_SCANTYPE, 0) == 4) return use_second_stream + use_back_second_stream + 2;
   return use_second_stream + 1;
 }
 

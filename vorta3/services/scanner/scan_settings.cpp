@@ -20,6 +20,7 @@ using vd::services::ChoiceText;
 using vd::services::DriverLoaded;
 using vd::services::ScannerDriverHandle;
 using vd::services::TagGetLong;
+using vd::services::TagLongOr;
 using vd::services::TagGetText;
 using vd::services::TagSetLong;
 using vd::services::TagSetText;
@@ -28,11 +29,6 @@ namespace {
 
 const PixDrvHandle& Scanner() { return ScannerDriverHandle(); }
 
-// A tag's value, or `fallback` when it cannot be read.
-intptr_t LongOr(const PixDrvHandle& driver, uint16_t tag, intptr_t fallback) {
-  intptr_t v = fallback;
-  return TagGetLong(driver, tag, v) < 0 ? fallback : v;
-}
 
 // Every listed choice of a tag (empty when the count cannot be read).
 std::vector<intptr_t> ListedChoices(const PixDrvHandle& driver, uint16_t tag) {
@@ -54,15 +50,15 @@ std::vector<intptr_t> ListedChoices(const PixDrvHandle& driver, uint16_t tag) {
 uint16_t GetCurrentImageType() {
   WriteAppLog("GetCurrentImageType Start ");
   if (!DriverLoaded(Scanner())) return 0;
-  const intptr_t samples = LongOr(Scanner(), TAG_SAMPLESPERPIXEL, 0);
-  const intptr_t bits = LongOr(Scanner(), TAG_BITSPERSAMPLE, 0);
+  const intptr_t samples = TagLongOr(Scanner(), TAG_SAMPLESPERPIXEL, 0);
+  const intptr_t bits = TagLongOr(Scanner(), TAG_BITSPERSAMPLE, 0);
   uint16_t code = IMAGETYPE_BW;
   if (bits == 8 && samples == 3) {
     code = IMAGETYPE_COLOR24;
   } else if (bits == 8 && samples == 1) {
     code = IMAGETYPE_GRAY8;
-  } else if (LongOr(Scanner(), TAG_TEXTENHANCE, 0) != 0) {
-    code = static_cast<uint16_t>(IMAGETYPE_BW_TEXTENH + LongOr(Scanner(), TAG_ZEL_TEXTENHANCE_MODE, 0));
+  } else if (TagLongOr(Scanner(), TAG_TEXTENHANCE, 0) != 0) {
+    code = static_cast<uint16_t>(IMAGETYPE_BW_TEXTENH + TagLongOr(Scanner(), TAG_ZEL_TEXTENHANCE_MODE, 0));
   } else {
     std::string dither;
     if (TagGetText(Scanner(), TAG_DITHER, dither, vd::services::kTagTextBytes) >= 0) {
@@ -182,7 +178,7 @@ pix_status SetAutoNewFile(int mode) {
 int GetCurrentFeederFace(const PixDrvHandle& driver) {
   intptr_t face = 0;
   if (TagGetLong(driver, TAG_FEEDERFACE, face) >= 0) return static_cast<int>(face);
-  switch (LongOr(driver, TAG_SCANTYPE, 0)) {
+  switch (TagLongOr(driver, TAG_SCANTYPE, 0)) {
     case 1:
     case 2:
     case 3: return 0;
@@ -211,7 +207,7 @@ pix_status SetBarcodeMode(intptr_t mode) {
 
 bool IsBinaryImage() {
   if (!DriverLoaded(Scanner())) return false;
-  return LongOr(Scanner(), TAG_SAMPLESPERPIXEL, 0) * LongOr(Scanner(), TAG_BITSPERSAMPLE, 0) == 1;
+  return TagLongOr(Scanner(), TAG_SAMPLESPERPIXEL, 0) * TagLongOr(Scanner(), TAG_BITSPERSAMPLE, 0) == 1;
 }
 
 // ---- capability tests ----------------------------------------------------------
@@ -266,8 +262,8 @@ bool IsSupportedImprinter() {
 pix_status GetImageTypeList(std::vector<uint16_t>& list) {
   if (const int s = ScanMaybeLoad(); s < 0) return s;
   const PixDrvHandle& d = Scanner();
-  const intptr_t saved_samples = LongOr(d, TAG_SAMPLESPERPIXEL, 1);
-  const intptr_t saved_bits = LongOr(d, TAG_BITSPERSAMPLE, 1);
+  const intptr_t saved_samples = TagLongOr(d, TAG_SAMPLESPERPIXEL, 1);
+  const intptr_t saved_bits = TagLongOr(d, TAG_BITSPERSAMPLE, 1);
   for (intptr_t samples : ListedChoices(d, TAG_SAMPLESPERPIXEL)) {
     if (TagSetLong(d, TAG_SAMPLESPERPIXEL, samples) < 0) continue;
     for (intptr_t bits : ListedChoices(d, TAG_BITSPERSAMPLE)) {
@@ -366,7 +362,7 @@ int GetAutoNewFileList(std::vector<uint16_t>& list) {
   }
   const std::vector<intptr_t> choices = ListedChoices(Scanner(), TAG_ZEL_AUTONEWFILE);
   for (intptr_t c : choices) list.push_back(static_cast<uint16_t>(c));
-  const intptr_t value = LongOr(Scanner(), TAG_ZEL_AUTONEWFILE, 0);
+  const intptr_t value = TagLongOr(Scanner(), TAG_ZEL_AUTONEWFILE, 0);
   int mode = 0;
   if (value >= 0 && value <= 2)
     mode = static_cast<int>(value);
@@ -374,7 +370,7 @@ int GetAutoNewFileList(std::vector<uint16_t>& list) {
     mode = static_cast<int>(choices.back());
   if (IsSupportedTag5314()) {
     list.push_back(kAutoNewFileSheet);
-    if (LongOr(Scanner(), TAG_SEPARATION5314, 0) != 0) mode = kAutoNewFileSheet;
+    if (TagLongOr(Scanner(), TAG_SEPARATION5314, 0) != 0) mode = kAutoNewFileSheet;
   }
   if (IsSupportedBarcode()) list.push_back(kAutoNewFileBarcode);
   return mode;
@@ -400,7 +396,7 @@ std::string GetAutoNewFileName(int mode) {
 
 pix_status GetFeederLoadedState(uint8_t& loaded) {
   const PixDrvHandle& d = Scanner();
-  const intptr_t scan_type = LongOr(d, TAG_SCANTYPE, 0);
+  const intptr_t scan_type = TagLongOr(d, TAG_SCANTYPE, 0);
   intptr_t feeder = 0;
   const pix_status read = TagGetLong(d, TAG_FEEDER, feeder);
   loaded = 0;
@@ -459,12 +455,12 @@ void ApplyScanTypeOnce(uint8_t& applied, uint8_t& changed, int scan_kind, intptr
   const PixDrvHandle& d = Scanner();
   if (scan_kind == 3) {
     changed = 1;
-    saved_kind = LongOr(d, TAG_SCANKIND, 0);
-    saved_blank_skip = LongOr(d, TAG_ZEL_BLANKSKIP, 0);
+    saved_kind = TagLongOr(d, TAG_SCANKIND, 0);
+    saved_blank_skip = TagLongOr(d, TAG_ZEL_BLANKSKIP, 0);
     TagSetLong(d, TAG_SCANTYPE, saved_kind == 1 ? 4 : 3);
     TagSetLong(d, TAG_ZEL_BLANKSKIP, saved_kind == 2 ? 1 : 0);
   } else if (scan_kind == 4) {
-    saved_kind = LongOr(d, TAG_SCANKIND, 0);
+    saved_kind = TagLongOr(d, TAG_SCANKIND, 0);
     changed = 1;
     TagSetLong(d, TAG_SCANTYPE, 2);
   } else {
@@ -515,8 +511,8 @@ int32_t TagListGet(const TagValueList& list, int32_t tag) {
 }
 
 int32_t BuildSaveTagList(const PixDrvHandle& driver, TagValueList& list, int32_t compression) {
-  const int32_t bits = static_cast<int32_t>(LongOr(driver, TAG_BITSPERSAMPLE, 0));
-  const int32_t samples = static_cast<int32_t>(LongOr(driver, TAG_SAMPLESPERPIXEL, 0));
+  const int32_t bits = static_cast<int32_t>(TagLongOr(driver, TAG_BITSPERSAMPLE, 0));
+  const int32_t samples = static_cast<int32_t>(TagLongOr(driver, TAG_SAMPLESPERPIXEL, 0));
   int32_t photometric = 0;
   if (samples == 3)
     photometric = compression == 7 ? 6 : PIX_PHOTOMETRIC_BGR;
