@@ -1,0 +1,365 @@
+#include "folvex/cos/catalog/catalog_entries.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "folvex/cos/status.h"
+#include "folvex/cos/test_paths.h"
+#include "folvex/cos/test_pdf_file.h"
+
+namespace folvex {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+bool Have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+
+std::string Output(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+    pclose(p);
+  }
+  return out;
+}
+
+// One page, and the catalog keys given; objects from 4 on are the extra ones.
+std::string MakeDoc(const std::string& catalogKeys, const std::vector<std::string>& extra) {
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R " + catalogKeys + " >>",
+                                      "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 20 20] >>",
+                                      "<< /Type /Page /Parent 2 0 R >>"};
+  objects.insert(objects.end(), extra.begin(), extra.end());
+  return testing_files::MakeFile(objects, "");
+}
+
+// Every catalog entry kind, by reference and inline, with keys the records
+// do not model, and a key nobody models.
+std::string AllEntriesDoc() {
+  return MakeDoc(
+      "/ViewerPreferences << /HideToolbar true /Direction /R2L /PrintArea /MediaBox /ViewClip /cropbox "
+      "/PrintScaling /None >> /PageLabels 4 0 R /OutputIntents [7 0 R << /Type /OutputIntent /S /GTS_PDFX "
+      "/OutputConditionIdentifier (CGATS TR 001) >>] /Metadata 9 0 R /MarkInfo << /Marked true /Suspects false >> "
+      "/Lang (de)",
+      {
+          "<< /Kids [5 0 R 6 0 R] >>",                                                    // 4
+          "<< /Limits [0 0] /Nums [0 << /Type /PageLabel /S /r >>] >>",                  // 5
+          "<< /Limits [3 3] /Nums [3 << /S /D /St 1 /P (B-) >>] >>",                     // 6
+          "<< /Type /OutputIntent /S /GTS_PDFA1 /OutputConditionIdentifier (sRGB) /Info (IEC 61966) "
+          "/RegistryName (http://www.color.org) /DestOutputProfile 8 0 R >>",            // 7
+          "<< /N 3 /Alternate /DeviceRGB /Length 4 >>\nstream\nICC!\nendstream",         // 8
+          "<< /Type /Metadata /Subtype /XML /Length 12 >>\nstream\n<x:xmpmeta/>\nendstream",  // 9
+      });
+}
+
+int WritePage(PdfPage& page, const PdfObjRef& parent, PdfFile* file, PdfWriter* writer, void*) {
+  PdfObjRef ref = page.ref;
+  int s = PdfWriteBeginObject(&ref, writer, file);
+  if (s == kPdfOk) s = PdfWriteObjectHeader(writer, ref);
+  if (s == kPdfOk) s = PdfWriteRaw(writer, "<< /Type /Page /MediaBox [0 0 20 20]\n");
+  if (s == kPdfOk) s = PdfWriteRef(writer, "/Parent", parent.number, parent.generation);
+  if (s == kPdfOk) s = PdfWriteRaw(writer, ">>\nendobj\n");
+  return s;
+}
+
+// A full save as the save layer does it: catalog 1, tree 2, pages, then the
+// records; the xref table and trailer.
+int Save(PdfDocument* doc, PdfCatalogEntries* entries, const fs::path& path, PdfSaveHooks hooks = {}) {
+  doc->catalog->id = PdfObjRef{1, 0, 0, 0};
+  doc->catalog->pages.root = PdfObjRef{2, 0, 0, 0};
+  int32_t next = 3;
+  for (auto& page : doc->catalog->pages.items) page->ref = PdfObjRef{next++, 0, 0, 0};
+  PdfCatalogEntriesNumber(entries, &next);
+  PdfFile out;
+  PdfXrefInit(&out, 0, 0);
+  PdfWriter w;
+  EXPECT_EQ(PdfWriterOpen(&w, path.string(), "wb"), kPdfOk);
+  EXPECT_EQ(PdfWriteRaw(&w, "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n"), kPdfOk);
+  hooks.writePage = WritePage;
+  int s = PdfCatalogEntriesWriteAll(&w, doc, &out, entries, &hooks);
+  if (s == kPdfOk) {
+    int64_t startxref = 0;
+    PdfWriterTell(&w, &startxref);
+    int32_t missing = 0;
+    s = PdfWriteXref(&out, &w, &missing);
+    EXPECT_EQ(missing, 0);  // every number given was written
+    if (s == kPdfOk) s = PdfWriteTrailer(doc, &out, startxref, &w);
+  }
+  const int closed = PdfWriterClose(&w);
+  return s != kPdfOk ? s : closed;
+}
+
+void ExpectSameRecords(const PdfCatalogEntries& a, const PdfCatalogEntries& b) {
+  ASSERT_TRUE(a.viewerPrefs && b.viewerPrefs);
+  EXPECT_EQ(a.viewerPrefs->hideToolbar, b.viewerPrefs->hideToolbar);
+  EXPECT_EQ(a.viewerPrefs->direction, b.viewerPrefs->direction);
+  EXPECT_EQ(a.viewerPrefs->printArea, b.viewerPrefs->printArea);
+  EXPECT_EQ(a.viewerPrefs->viewClip, b.viewerPrefs->viewClip);
+  ASSERT_EQ(a.viewerPrefs->other.size(), b.viewerPrefs->other.size());
+  ASSERT_TRUE(a.pageLabels && b.pageLabels);
+  ASSERT_EQ(a.pageLabels->entries.size(), b.pageLabels->entries.size());
+  for (size_t i = 0; i < a.pageLabels->entries.size(); ++i) {
+    const auto& x = a.pageLabels->entries[i];
+    const auto& y = b.pageLabels->entries[i];
+    EXPECT_EQ(x.key, y.key);
+    EXPECT_EQ(x.label->style, y.label->style);
+    EXPECT_EQ(x.label->start, y.label->start);
+    EXPECT_EQ(x.label->flags, y.label->flags);
+    EXPECT_EQ(x.label->prefix, y.label->prefix);
+  }
+  ASSERT_TRUE(a.outputIntents && b.outputIntents);
+  ASSERT_EQ(a.outputIntents->size(), b.outputIntents->size());
+  for (size_t i = 0; i < a.outputIntents->size(); ++i) {
+    const PdfOutputIntent& x = *(*a.outputIntents)[i];
+    const PdfOutputIntent& y = *(*b.outputIntents)[i];
+    EXPECT_EQ(x.subtypeName, y.subtypeName);
+    EXPECT_EQ(x.outputConditionIdentifier, y.outputConditionIdentifier);
+    EXPECT_EQ(x.info, y.info);
+    EXPECT_EQ(x.registryName, y.registryName);
+    EXPECT_EQ(x.profile != nullptr, y.profile != nullptr);
+    if (x.profile && y.profile) {
+      ASSERT_EQ(x.profile->stream.length, y.profile->stream.length);
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(x.profile->stream.data.get()), x.profile->stream.length),
+                std::string(reinterpret_cast<const char*>(y.profile->stream.data.get()), y.profile->stream.length));
+      EXPECT_EQ(x.profile->other.size(), y.profile->other.size());
+    }
+  }
+  ASSERT_TRUE(a.markInfo && b.markInfo);
+  EXPECT_EQ(a.markInfo->marked, b.markInfo->marked);
+  EXPECT_EQ(a.markInfo->letterspaceFlags, b.markInfo->letterspaceFlags);
+  EXPECT_EQ(a.markInfo->other.size(), b.markInfo->other.size());
+}
+
+TEST(CatalogEntries, EveryKindReadsWritesAndReadsBackEqual) {
+  const fs::path in = testing_paths::TestDir() / "in.pdf";
+  const fs::path out = testing_paths::TestDir() / "out.pdf";
+  WriteFile(in, AllEntriesDoc());
+  PdfDocument doc;
+  ASSERT_EQ(PdfDocOpen(&doc, in.string(), "", true), kPdfOk);
+  PdfCatalogEntries entries;
+  ASSERT_EQ(PdfCatalogEntriesRead(&doc, &entries), kPdfOk);
+  ASSERT_TRUE(entries.viewerPrefs && entries.pageLabels && entries.outputIntents && entries.metadata &&
+              entries.markInfo);
+  EXPECT_EQ(entries.viewerPrefs->printArea, "/MediaBox");
+  EXPECT_EQ(entries.viewerPrefs->viewClip, "/cropbox");
+  ASSERT_EQ(entries.pageLabels->entries.size(), 2u);
+  EXPECT_EQ(entries.pageLabels->entries[1].label->prefix, "(B-)");
+  ASSERT_EQ(entries.outputIntents->size(), 2u);
+  EXPECT_EQ((*entries.outputIntents)[0]->subtypeName, "/GTS_PDFA1");
+  EXPECT_EQ((*entries.outputIntents)[0]->subtype, -1);
+  EXPECT_EQ((*entries.outputIntents)[1]->subtype, 0);
+
+  ASSERT_EQ(Save(&doc, &entries, out), kPdfOk);
+  // The document still holds what it read.
+  ASSERT_EQ(doc.catalog->kept.size(), 6u);
+  EXPECT_EQ(doc.catalog->kept[1].value, "4 0 R");
+
+  PdfDocument again;
+  ASSERT_EQ(PdfDocOpen(&again, out.string(), "", true), kPdfOk);
+  PdfCatalogEntries reread;
+  ASSERT_EQ(PdfCatalogEntriesRead(&again, &reread), kPdfOk);
+  ExpectSameRecords(entries, reread);
+  ASSERT_TRUE(reread.metadata);
+  ASSERT_EQ(PdfMetadataLoad(reread.metadata.get(), &again), kPdfOk);
+  EXPECT_EQ(reread.metadata->subtype, "/XML");
+  ASSERT_EQ(reread.metadata->body->stream.length, 12);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(reread.metadata->body->stream.data.get()), 12), "<x:xmpmeta/>");
+  // Keys in file order, the records in their places.
+  ASSERT_EQ(again.catalog->kept.size(), 6u);
+  EXPECT_EQ(again.catalog->kept[0].key, "/ViewerPreferences");
+  EXPECT_EQ(again.catalog->kept[5].key, "/Lang");
+  EXPECT_EQ(again.catalog->kept[5].value, "(de)");
+
+  if (Have("qpdf")) {
+    EXPECT_EQ(std::system(("qpdf --check '" + out.string() + "' >/dev/null 2>&1").c_str()), 0);
+    // An outside reader sees the same: the conformance claim, the labels, the kept viewer key.
+    const std::string json = Output("qpdf --json --json-key=qpdf '" + out.string() + "'");
+    for (const char* seen : {"\"/S\": \"/GTS_PDFA1\"", "\"/PrintScaling\": \"/None\"", "\"/Suspects\": false",
+                             "\"/ViewClip\": \"/cropbox\"", "\"/P\": \"u:B-\"", "\"/Alternate\": \"/DeviceRGB\""}) {
+      EXPECT_NE(json.find(seen), std::string::npos) << seen;
+    }
+    const std::string labels = Output("qpdf --json --json-key=pagelabels '" + out.string() + "'");
+    EXPECT_NE(labels.find("\"/S\": \"/r\""), std::string::npos) << labels;
+  }
+  PdfDocClose(&doc);
+  PdfDocClose(&again);
+}
+
+TEST(CatalogEntries, WritersWriteOnlyWhatIsSet) {
+  struct Case {
+    const char* catalogKeys;
+    std::vector<const char*> present;
+    std::vector<const char*> absent;
+  };
+  const Case cases[] = {
+      {"/ViewerPreferences << /FitWindow false >>", {"<< >>"}, {"/FitWindow", "/PrintArea", "/ViewArea"}},
+      {"/ViewerPreferences << /ViewArea /CropBox /NonFullScreenPageMode /UseThumbs >>",
+       {"/NonFullScreenPageMode /UseThumbs"}, {"/ViewArea"}},
+      {"/MarkInfo << /Marked false >>", {"<< >>"}, {"/Marked", "/LetterspaceFlags"}},
+      {"/MarkInfo << /Marked true /LetterspaceFlags 0 >>", {"/Marked true", "/LetterspaceFlags 0"}, {}},
+      {"/PageLabels << /Nums [0 << /S /r >> 2 << /S /D /St 1 >>] >>",
+       {"/S /r", "/St 1"}, {"/Type /PageLabel"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.catalogKeys);
+    const fs::path in = testing_paths::TestDir() / "in.pdf";
+    const fs::path out = testing_paths::TestDir() / "out.pdf";
+    WriteFile(in, MakeDoc(c.catalogKeys, {}));
+    PdfDocument doc;
+    ASSERT_EQ(PdfDocOpen(&doc, in.string(), "", true), kPdfOk);
+    PdfCatalogEntries entries;
+    ASSERT_EQ(PdfCatalogEntriesRead(&doc, &entries), kPdfOk);
+    ASSERT_EQ(Save(&doc, &entries, out), kPdfOk);
+    const std::string bytes = ReadFile(out);
+    // The records' objects follow the catalog, tree and page.
+    const std::string records = bytes.substr(bytes.find("4 0 obj"), bytes.find("xref") - bytes.find("4 0 obj"));
+    for (const char* p : c.present) EXPECT_NE(records.find(p), std::string::npos) << records;
+    for (const char* a : c.absent) EXPECT_EQ(records.find(a), std::string::npos) << records;
+    if (Have("qpdf")) {
+      EXPECT_EQ(std::system(("qpdf --check '" + out.string() + "' >/dev/null 2>&1").c_str()), 0);
+    }
+    PdfDocClose(&doc);
+  }
+}
+
+TEST(CatalogEntries, AnEntryThatCannotBeModelledIsKeptAsRead) {
+  struct Case {
+    const char* name;
+    std::string catalogKeys;
+    std::vector<std::string> extra;
+    const char* key;
+  };
+  const Case cases[] = {
+      {"page labels in a loop", "/PageLabels 4 0 R", {"<< /Kids [5 0 R] >>", "<< /Kids [4 0 R] >>"}, "/PageLabels"},
+      {"page labels with a value that does not load", "/PageLabels << /Nums [0 9 0 R] >>", {}, "/PageLabels"},
+      {"output intents that do not load", "/OutputIntents [9 0 R]", {}, "/OutputIntents"},
+      {"viewer preferences that do not load", "/ViewerPreferences 9 0 R", {}, "/ViewerPreferences"},
+      {"mark info that is no dictionary", "/MarkInfo << /Marked", {}, "/MarkInfo"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path in = testing_paths::TestDir() / "in.pdf";
+    WriteFile(in, MakeDoc(c.catalogKeys, c.extra));
+    PdfDocument doc;
+    ASSERT_EQ(PdfDocOpen(&doc, in.string(), "", true), kPdfOk);
+    PdfCatalogEntries entries;
+    ASSERT_EQ(PdfCatalogEntriesRead(&doc, &entries), kPdfOk);
+    EXPECT_FALSE(entries.pageLabels || entries.outputIntents || entries.viewerPrefs || entries.markInfo);
+    // The value reaches the output through the save's own mapping, untouched here.
+    bool keptWritten = false;
+    for (const auto& k : doc.catalog->kept) keptWritten |= k.key == c.key;
+    EXPECT_TRUE(keptWritten);
+    const fs::path out = testing_paths::TestDir() / "out.pdf";
+    PdfSaveHooks hooks;
+    std::string seen;
+    hooks.context = &seen;
+    hooks.mapValue = [](std::string_view value, std::string* mapped, void* context) {
+      static_cast<std::string*>(context)->append(value).append("|");
+      mapped->assign("null");  // as a save would for a value it cannot carry
+      return kPdfOk;
+    };
+    ASSERT_EQ(Save(&doc, &entries, out, hooks), kPdfOk);
+    EXPECT_NE(seen.find(doc.catalog->kept[0].value), std::string::npos);
+    EXPECT_NE(ReadFile(out).find(std::string(c.key) + " null"), std::string::npos);
+    PdfDocClose(&doc);
+  }
+}
+
+TEST(CatalogEntries, LabelTreeWithoutEntriesDoesNotFailTheSave) {
+  const fs::path in = testing_paths::TestDir() / "in.pdf";
+  const fs::path out = testing_paths::TestDir() / "out.pdf";
+  WriteFile(in, MakeDoc("/PageLabels << /Nums [] >>", {}));
+  PdfDocument doc;
+  ASSERT_EQ(PdfDocOpen(&doc, in.string(), "", true), kPdfOk);
+  PdfCatalogEntries entries;
+  ASSERT_EQ(PdfCatalogEntriesRead(&doc, &entries), kPdfOk);
+  ASSERT_TRUE(entries.pageLabels);
+  EXPECT_TRUE(entries.pageLabels->entries.empty());
+  ASSERT_EQ(Save(&doc, &entries, out), kPdfOk);
+  EXPECT_NE(ReadFile(out).find("/Nums [ ]"), std::string::npos);
+  if (Have("qpdf")) {
+    EXPECT_EQ(std::system(("qpdf --check '" + out.string() + "' >/dev/null 2>&1").c_str()), 0);
+  }
+  PdfDocClose(&doc);
+}
+
+TEST(CatalogEntries, MetadataIsReadThroughTheOpenFileAndDroppedWhenMissing) {
+  const fs::path in = testing_paths::TestDir() / "in.pdf";
+  const fs::path out = testing_paths::TestDir() / "out.pdf";
+  WriteFile(in, MakeDoc("/Metadata 4 0 R", {"<< /Type /Metadata /Subtype /XML /Length 3 >>\nstream\nabc\nendstream"}));
+  PdfDocument doc;
+  ASSERT_EQ(PdfDocOpen(&doc, in.string(), "", true), kPdfOk);
+  PdfCatalogEntries entries;
+  ASSERT_EQ(PdfCatalogEntriesRead(&doc, &entries), kPdfOk);
+  ASSERT_TRUE(entries.metadata);
+  EXPECT_FALSE(entries.metadata->loaded);
+  // Another file now stands at the path: the document's own descriptor still reads its own bytes.
+  fs::remove(in);
+  WriteFile(in, MakeDoc("", {"<< /Type /Metadata /Subtype /Other /Length 3 >>\nstream\nxyz\nendstream"}));
+  ASSERT_EQ(PdfMetadataLoad(entries.metadata.get(), &doc), kPdfOk);
+  EXPECT_EQ(entries.metadata->subtype, "/XML");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(entries.metadata->body->stream.data.get()), 3), "abc");
+  PdfDocClose(&doc);
+
+  // A metadata object that is not there: the save goes on without /Metadata.
+  WriteFile(in, MakeDoc("/Metadata 9 0 R /Lang (x)", {}));
+  PdfDocument missing;
+  ASSERT_EQ(PdfDocOpen(&missing, in.string(), "", true), kPdfOk);
+  PdfCatalogEntries e2;
+  ASSERT_EQ(PdfCatalogEntriesRead(&missing, &e2), kPdfOk);
+  EXPECT_EQ(PdfMetadataLoad(e2.metadata.get(), &missing), 1);
+  ASSERT_EQ(Save(&missing, &e2, out), kPdfOk);
+  const std::string bytes = ReadFile(out);
+  EXPECT_EQ(bytes.find("/Metadata"), std::string::npos);
+  EXPECT_NE(bytes.find("/Lang (x)"), std::string::npos);
+  if (Have("qpdf")) {
+    EXPECT_EQ(std::system(("qpdf --check '" + out.string() + "' >/dev/null 2>&1").c_str()), 0);
+  }
+  PdfDocClose(&missing);
+}
+
+TEST(CatalogEntries, WriteErrorsAreReturned) {
+  const fs::path in = testing_paths::TestDir() / "in.pdf";
+  WriteFile(in, AllEntriesDoc());
+  PdfDocument doc;
+  ASSERT_EQ(PdfDocOpen(&doc, in.string(), "", true), kPdfOk);
+  PdfCatalogEntries entries;
+  ASSERT_EQ(PdfCatalogEntriesRead(&doc, &entries), kPdfOk);
+  // Records without numbers are refused, not written as object 0.
+  PdfFile out;
+  PdfXrefInit(&out, 0, 0);
+  PdfWriter w;
+  const fs::path target = testing_paths::TestDir() / "unnumbered.pdf";
+  ASSERT_EQ(PdfWriterOpen(&w, target.string(), "wb"), kPdfOk);
+  PdfViewerPrefs unnumbered;
+  EXPECT_EQ(PdfViewerPrefsWrite(&unnumbered, &out, &w, nullptr), kPdfBadArgument);
+  PdfNumTree tree;
+  tree.entries.emplace_back();
+  EXPECT_EQ(PdfPageLabelsWrite(&tree, &out, &w), kPdfBadArgument);
+  EXPECT_EQ(PdfCatalogEntriesWriteAll(&w, &doc, &out, nullptr, nullptr), kPdfBadArgument);
+  PdfWriterClose(&w);
+  // A full disk: the writer's error comes back from the save.
+  if (fs::exists("/dev/full")) {
+    EXPECT_NE(Save(&doc, &entries, "/dev/full"), kPdfOk);
+  }
+  PdfDocClose(&doc);
+}
+
+}  // namespace
+}  // namespace folvex
