@@ -1,0 +1,418 @@
+// The full rewrite of a document: every page loaded, every object the
+// document reaches numbered anew from 1 and written once, the file checked
+// by reading it back, then put in place of the target and the document
+// bound to it.
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "folvex/cos/catalog_write.h"
+#include "folvex/cos/dict_entries.h"
+#include "folvex/cos/info.h"
+#include "folvex/cos/number_text.h"
+#include "folvex/cos/page/page_load.h"
+#include "folvex/cos/save/doc_save.h"
+#include "folvex/cos/save/renumber.h"
+#include "folvex/cos/save/safe_output.h"
+#include "folvex/cos/security/sec_handler.h"
+#include "folvex/cos/security/sec_setup.h"
+#include "folvex/cos/status.h"
+#include "folvex/cos/value_strings.h"
+#include "folvex/cos/writer.h"
+
+namespace folvex {
+
+namespace {
+
+// The header line and its comment of four bytes above 127, which tells
+// transfer programs that the file is binary.
+std::string HeaderFor(const std::string& path) {
+  std::string ext = std::filesystem::path(path).extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  const std::string first = ext == ".kxr" ? "%KXR-1.3\n" : "%PDF-1.3\n";
+  return first + "%\xE2\xE3\xCF\xD3\n";
+}
+
+// A dictionary naming itself a /Pages node: a node of the old tree, which
+// the new file replaces by its one node.
+bool IsPagesNode(std::string_view text) {
+  bool pages = false;
+  PdfForEachDictEntry(text, [&](std::string_view key, const PdfDictValue& value) {
+    if (key != "/Type") return true;
+    pages = value.text == "/Pages";
+    return false;
+  });
+  return pages;
+}
+
+// The refs the save changes in the document itself, put back when the save fails.
+struct DocNumbers {
+  PdfObjRef info, catalog, root, handler;
+  std::vector<PdfObjRef> pages;
+  std::vector<std::string> trans, resources;
+};
+
+struct PendingObject {
+  const PdfPassThroughObject* object = nullptr;  // null: written as "null"
+  PdfObjRef ref;
+};
+
+class FullSave {
+ public:
+  FullSave(PdfDocument* doc, PdfSecHandler* handler) : doc_(doc), handler_(handler) {}
+
+  int Run(const std::string& path) {
+    int s = LoadAll();
+    if (s != kPdfOk) return s;
+    Snapshot();
+    Number();
+    ApplyNumbers();
+    s = Write(path);
+    if (s != kPdfOk) Restore();
+    return s;
+  }
+
+ private:
+  int LoadAll() {
+    PdfCatalog& catalog = *doc_->catalog;
+    for (size_t i = 0; i < catalog.pages.items.size(); ++i) {
+      auto content = std::make_unique<PdfPageContent>();
+      const int s = PdfPageLoad(doc_, static_cast<int32_t>(i), true, true, &store_, content.get());
+      if (s != kPdfOk) return s;
+      contentOf_[catalog.pages.items[i].get()] = content.get();
+      contents_.push_back(std::move(content));
+    }
+    // Catalog values are kept with their strings decrypted already: they
+    // are read as values of no object, only what they reference is decrypted.
+    std::lock_guard<std::mutex> hold(doc_->lock);
+    catalogKept_.resize(catalog.kept.size());
+    for (size_t i = 0; i < catalog.kept.size(); ++i) {
+      const int s = PdfPassThroughRead(doc_->file.get(), catalog.kept[i].value, PdfObjRef{}, &catalogKept_[i]);
+      if (s != kPdfOk) return s;
+    }
+    return kPdfOk;
+  }
+
+  void Snapshot() {
+    PdfCatalog& catalog = *doc_->catalog;
+    if (doc_->info) old_.info = doc_->info->id;
+    old_.catalog = catalog.id;
+    old_.root = catalog.pages.root;
+    if (handler_ != nullptr) old_.handler = handler_->ref;
+    for (const auto& page : catalog.pages.items) {
+      old_.pages.push_back(page->ref);
+      old_.trans.push_back(page->trans);
+      old_.resources.push_back(page->resources);
+    }
+  }
+
+  void Restore() {
+    PdfCatalog& catalog = *doc_->catalog;
+    if (doc_->info) doc_->info->id = old_.info;
+    catalog.id = old_.catalog;
+    catalog.pages.root = old_.root;
+    if (handler_ != nullptr) handler_->ref = old_.handler;
+    for (size_t i = 0; i < catalog.pages.items.size(); ++i) {
+      catalog.pages.items[i]->ref = old_.pages[i];
+      catalog.pages.items[i]->trans = old_.trans[i];
+      catalog.pages.items[i]->resources = old_.resources[i];
+    }
+  }
+
+  // Objects the engine models come first, so that a kept value reaching one
+  // of them (an annotation's /P, an outline's destination) refers to the
+  // object written, never to a second copy.
+  void Number() {
+    PdfCatalog& catalog = *doc_->catalog;
+    if (doc_->info) numbers_.info = map_.Assign(doc_->info->id.number);
+    numbers_.catalog = map_.Assign(catalog.id.number);
+    numbers_.root = map_.Assign(catalog.pages.root.number);
+    for (const auto& page : catalog.pages.items) {
+      if (page->parentNumber > 0 && map_.Find(page->parentNumber) == nullptr) {
+        map_.Alias(page->parentNumber, numbers_.root);
+      }
+    }
+    for (const auto& page : catalog.pages.items) numbers_.pages.push_back(map_.Assign(page->ref.number));
+    for (const auto& content : contents_) {
+      if (content->resources) content->resources->ref = MapKeepingState(content->resources->ref);
+      for (PdfContentsNode& node : content->contents) node.ref = MapKeepingState(node.ref);
+    }
+    for (const auto& content : contents_) {
+      if (content->resources) {
+        for (PdfSharedResource* shared : PdfResourcesSharedRecords(*content->resources)) {
+          NumberKept(shared->data);
+          if (map_.Find(shared->ref.number) == nullptr) {
+            // A resource that could not be read: its name stays bound, to null.
+            pending_.push_back(PendingObject{nullptr, map_.Assign(shared->ref.number)});
+          }
+        }
+        for (auto& table : content->resources->tables) {
+          if (!table) continue;
+          for (PdfResourceEntry& row : *table) {
+            if (row.inlineValue) NumberKept(*row.inlineValue);
+          }
+        }
+        for (auto& [key, kept] : content->resources->otherKeys) NumberKept(kept);
+      }
+      for (auto& [key, kept] : content->kept) NumberKept(kept);
+    }
+    for (PdfPassThrough& kept : catalogKept_) NumberKept(kept);
+    if (handler_ != nullptr) numbers_.handler = map_.Assign(0);
+  }
+
+  PdfObjRef MapKeepingState(const PdfObjRef& old) {
+    PdfObjRef ref = map_.Assign(old.number);
+    ref.state = old.state;
+    return ref;
+  }
+
+  void NumberKept(const PdfPassThrough& kept) {
+    for (const PdfPassThroughObject& object : kept.objects) {
+      if (map_.Find(object.ref.number) != nullptr) continue;
+      if (IsPagesNode(object.text)) {
+        map_.Alias(object.ref.number, numbers_.root);
+        continue;
+      }
+      pending_.push_back(PendingObject{&object, map_.Assign(object.ref.number)});
+    }
+  }
+
+  std::string Remap(std::string_view text) const {
+    std::string out;
+    PdfRemapReferences(text, map_, &out);
+    return out;
+  }
+
+  void ApplyNumbers() {
+    PdfCatalog& catalog = *doc_->catalog;
+    if (doc_->info) doc_->info->id = numbers_.info;
+    catalog.id = numbers_.catalog;
+    catalog.pages.root = numbers_.root;
+    if (handler_ != nullptr) handler_->ref = numbers_.handler;
+    for (size_t i = 0; i < catalog.pages.items.size(); ++i) {
+      PdfPage& page = *catalog.pages.items[i];
+      page.ref = numbers_.pages[i];
+      // Values the page inherited are read again from these texts.
+      page.trans = Remap(page.trans);
+      page.resources = Remap(page.resources);
+    }
+    for (const auto& content : contents_) {
+      for (auto& [key, kept] : content->kept) kept.value = Remap(kept.value);
+      if (!content->resources) continue;
+      for (PdfSharedResource* shared : PdfResourcesSharedRecords(*content->resources)) {
+        if (const PdfObjRef* to = map_.Find(shared->ref.number); to != nullptr && !remappedShared_.count(shared)) {
+          shared->ref = *to;
+          remappedShared_.insert(shared);
+        }
+      }
+      for (auto& table : content->resources->tables) {
+        if (!table) continue;
+        for (PdfResourceEntry& row : *table) {
+          if (row.inlineValue) row.inlineValue->value = Remap(row.inlineValue->value);
+        }
+      }
+      for (auto& [key, kept] : content->resources->otherKeys) kept.value = Remap(kept.value);
+    }
+  }
+
+  static int MapValue(std::string_view value, std::string* out, void* context) {
+    PdfRemapReferences(value, static_cast<FullSave*>(context)->map_, out);
+    return kPdfOk;
+  }
+
+  static int WritePage(PdfPage& page, const PdfObjRef& parent, PdfFile* file, PdfWriter* writer, void* context) {
+    auto* self = static_cast<FullSave*>(context);
+    PdfPageContent* content = self->contentOf_[&page];
+    int s = PdfPageWrite(page, content, &parent, file, writer);
+    if (s != kPdfOk || content == nullptr) return s;
+    if (content->resources && self->written_.insert(content->resources->ref.number).second) {
+      s = PdfWriteResources(content->resources.get(), file, writer);
+    }
+    for (PdfContentsNode& node : content->contents) {
+      if (s != kPdfOk) break;
+      if (self->written_.insert(node.ref.number).second) s = PdfContentsNodeWrite(&node, file, writer);
+    }
+    return s;
+  }
+
+  // A stream's dictionary with /Length set to the bytes written (an
+  // encrypted copy may differ in length from the plain data).
+  static std::string WithLength(std::string_view dict, size_t length) {
+    std::string out(dict);
+    PdfForEachDictEntry(dict, [&](std::string_view key, const PdfDictValue& value) {
+      if (key != "/Length") return true;
+      const size_t begin = static_cast<size_t>(key.data() - dict.data());
+      const size_t end = static_cast<size_t>(value.text.data() + value.text.size() - dict.data());
+      out = std::string(dict.substr(0, begin)) + std::string(dict.substr(end));
+      return false;
+    });
+    const size_t close = out.rfind(">>");
+    if (close == std::string::npos) return out;
+    return out.substr(0, close) + "/Length " + PdfFormatInt(static_cast<int64_t>(length)) + " " + out.substr(close);
+  }
+
+  int WritePending(const PendingObject& pending, PdfWriter* writer) {
+    PdfObjRef ref = pending.ref;
+    int s = PdfWriteBeginObject(&ref, writer, &out_);
+    if (s == kPdfOk) s = PdfWriteObjectHeader(writer, ref);
+    if (s != kPdfOk) return s;
+    if (pending.object == nullptr) return PdfWriteRaw(writer, "null\nendobj\n");
+    std::string text = Remap(pending.object->text);
+    if (out_.encryptOutput != 0 && out_.encryptString != nullptr) {
+      std::string encrypted;
+      s = PdfMapValueStrings(text, &encrypted, &out_, out_.encryptString);
+      if (s != kPdfOk) return s;
+      text = std::move(encrypted);
+    }
+    if (!pending.object->isStream) return PdfWriteRaw(writer, text + "\nendobj\n");
+    PdfStream data;
+    const std::vector<uint8_t>& plain = pending.object->streamData;
+    data.length = static_cast<int32_t>(plain.size());
+    if (!plain.empty()) {
+      data.data.reset(new (std::nothrow) uint8_t[plain.size()]);
+      if (!data.data) return 1;
+      std::memcpy(data.data.get(), plain.data(), plain.size());
+      if (out_.encryptOutput != 0 && out_.encryptStream != nullptr) {
+        s = out_.encryptStream(&out_, &data);
+        if (s != kPdfOk) return s;
+      }
+    }
+    const size_t length = data.data ? static_cast<size_t>(std::max<int32_t>(data.length, 0)) : 0;
+    s = PdfWriteRaw(writer, WithLength(text, length) + "\nstream\n");
+    if (s == kPdfOk && length > 0) s = PdfWriterWriteData(writer, data.data.get(), length);
+    if (s == kPdfOk) s = PdfWriteRaw(writer, "\nendstream\nendobj\n");
+    return s;
+  }
+
+  int WriteBody(PdfWriter* writer) {
+    int s = PdfWriteRaw(writer, header_);
+    if (s == kPdfOk && doc_->info) {
+      out_.infoNumber = doc_->info->id.number;
+      out_.infoGeneration = static_cast<uint16_t>(doc_->info->id.generation);
+      s = PdfWriteBeginObject(&doc_->info->id, writer, &out_);
+      if (s == kPdfOk) s = PdfWriteObjectHeader(writer, doc_->info->id);
+      if (s == kPdfOk) s = PdfWriteInfoEntries(writer, doc_->info.get(), &out_);
+      if (s == kPdfOk) s = PdfWriteToken(writer, "endobj", 6, kPdfSepLine);
+    }
+    if (s == kPdfOk && handler_ != nullptr) s = PdfWriteEncryptDict(writer, &out_, handler_);
+    PdfSaveHooks hooks;
+    hooks.mapValue = MapValue;
+    hooks.writePage = WritePage;
+    hooks.context = this;
+    if (s == kPdfOk) s = PdfCatalogWriteAll(writer, doc_, &out_, &hooks);
+    for (const PendingObject& pending : pending_) {
+      if (s != kPdfOk) break;
+      if (written_.insert(pending.ref.number).second) s = WritePending(pending, writer);
+    }
+    int64_t xref = 0;
+    if (s == kPdfOk) s = PdfWriterFlush(writer);
+    if (s == kPdfOk) s = PdfWriterTell(writer, &xref);
+    int32_t missing = 0;
+    if (s == kPdfOk) s = PdfWriteXref(&out_, writer, &missing);
+    // Every number given must be an object written: a gap would leave a
+    // reference pointing at nothing.
+    if (s == kPdfOk && (missing != 0 || out_.size != map_.Count())) s = kPdfSaveObjectNotWritten;
+    if (s == kPdfOk) s = PdfWriteTrailer(doc_, &out_, xref, writer);
+    if (s == kPdfOk) s = PdfWriterClose(writer);
+    return s;
+  }
+
+  // Reads the written file back as a file layer: what the document will
+  // work on, and the proof that the file is whole before it replaces anything.
+  int Reopen(const std::string& path, std::unique_ptr<PdfFile>* out) {
+    auto file = std::make_unique<PdfFile>();
+    int s = file->input.Open(path);
+    int64_t header = 0;
+    int64_t startxref = 0;
+    if (s == kPdfOk) s = PdfFileCheckHeader(file->input, &header, &file->version);
+    if (s == kPdfOk) s = PdfFileFindStartXref(file->input, &startxref);
+    if (s == kPdfOk) s = PdfXrefInit(file.get(), startxref, header);
+    if (s == kPdfOk) s = PdfXrefReadChain(file.get());
+    if (s != kPdfOk) return s;
+    file->encrypt.clear();
+    file->document = doc_;
+    if (out_.encryptOutput != 0) PdfSecInstallReadHooks(file.get(), handler_);
+    *out = std::move(file);
+    return kPdfOk;
+  }
+
+  void Bind(std::unique_ptr<PdfFile> file, const std::string& path) {
+    std::lock_guard<std::mutex> hold(doc_->lock);
+    PdfCatalog& catalog = *doc_->catalog;
+    for (const auto& page : catalog.pages.items) {
+      std::string text;
+      if (PdfObjLoad(file.get(), page->ref.number, &text) == kPdfOk) {
+        page->dictText = std::move(text);
+        page->parentNumber = catalog.pages.root.number;
+        PdfObjPop(file.get());
+      }
+      page->ref.state &= static_cast<uint8_t>(~0x01);
+    }
+    std::string text;
+    if (PdfObjLoad(file.get(), catalog.id.number, &text) == kPdfOk) {
+      catalog.dictText = std::move(text);
+      PdfObjPop(file.get());
+    }
+    catalog.id.state &= static_cast<uint8_t>(~0x01);
+    doc_->pageTreeDirty.clear();
+    doc_->file = std::move(file);
+    doc_->path = path;
+  }
+
+  int Write(const std::string& path) {
+    header_ = HeaderFor(path);
+    if (handler_ != nullptr) PdfSecInstallWriteHooks(&out_, handler_);
+    PdfSafeOutput output;
+    PdfWriter writer;
+    int s = output.Open(path, &writer);
+    if (s == kPdfOk) s = WriteBody(&writer);
+    std::unique_ptr<PdfFile> reread;
+    if (s == kPdfOk) s = Reopen(output.tempPath(), &reread);
+    if (s == kPdfOk) s = output.Commit();
+    if (s == kPdfOk) Bind(std::move(reread), path);
+    return s;
+  }
+
+  PdfDocument* doc_;
+  PdfSecHandler* handler_;  // the handler the output is encrypted with, or null
+  PdfFile out_;
+  std::string header_;
+  PdfRenumberMap map_;
+  PdfResourceStore store_;
+  std::vector<std::unique_ptr<PdfPageContent>> contents_;
+  std::unordered_map<const PdfPage*, PdfPageContent*> contentOf_;
+  std::vector<PdfPassThrough> catalogKept_;
+  std::vector<PendingObject> pending_;
+  std::unordered_set<int32_t> written_;
+  std::unordered_set<const PdfSharedResource*> remappedShared_;
+  DocNumbers old_;
+  DocNumbers numbers_;
+};
+
+}  // namespace
+
+int PdfDocWriteFile(PdfDocument* doc, const std::string& path, bool collectGarbage) {
+  (void)collectGarbage;  // only what the document reaches is ever written
+  if (doc == nullptr || !doc->catalog || !doc->file) return kPdfBadArgument;
+  if (path.empty()) return kPdfSaveNullPath;
+  // Without encryptOnSave the file is written in the clear; the document
+  // keeps its handler either way.
+  PdfSecHandler* handler = nullptr;
+  if (doc->security && doc->security->encryptOnSave != 0) handler = doc->security->secActive;
+  FullSave save(doc, handler);
+  return save.Run(path);
+}
+
+int PdfDocSave(PdfDocument* doc, const std::string& path, int32_t flags) {
+  if (doc == nullptr || !doc->catalog) return kPdfSaveNoCatalog;
+  const bool collectGarbage = (flags & (kPdfSaveFull | kPdfSaveCollectGarbage)) != 0;
+  if (flags == kPdfSaveIncremental) return PdfDocSaveIncremental(doc, path);
+  return PdfDocWriteFile(doc, path, collectGarbage);
+}
+
+}  // namespace folvex

@@ -1,0 +1,185 @@
+// The full rewrite: every corpus file saved comes out whole and the same to
+// a reader, the original survives any failure, and the document works on
+// the new file afterwards.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "folvex/cos/info.h"
+#include "folvex/cos/page/page_load.h"
+#include "folvex/cos/save/doc_save.h"
+#include "folvex/cos/save/save_test_support.h"
+
+namespace folvex {
+namespace {
+
+using namespace savetest;
+
+TEST(FullSave, EveryCorpusFileKeepsPagesBoxesInfoContentsAndRendering) {
+  const fs::path dir = testing_paths::TestDir();
+  for (const CorpusFile& file : MakeCorpus(dir)) {
+    SCOPED_TRACE(file.name);
+    const fs::path out = dir / (file.path.stem().string() + "-saved.pdf");
+    PdfDocument doc;
+    ASSERT_EQ(Open(file.path, file.password, &doc), 0);
+    ASSERT_EQ(PdfDocSave(&doc, out.string(), kPdfSaveFull), 0);
+    // The output is encrypted with the same password when the input was.
+    ExpectQpdfClean(out, file.password);
+    EXPECT_EQ(PagesAndInfo(out, file.password), PagesAndInfo(file.path, file.password));
+    const auto before = DecodedContents(file.path, file.password);
+    EXPECT_EQ(DecodedContents(out, file.password), before);
+    EXPECT_FALSE(before.empty());
+    EXPECT_TRUE(Rendered(out, dir, file.password) == Rendered(file.path, dir, file.password));  // pixel-equal
+    // The document is now bound to the new file and reads its pages from it.
+    EXPECT_EQ(doc.path, out.string());
+    PdfResourceStore store;
+    PdfPageContent content;
+    ASSERT_EQ(PdfPageLoad(&doc, 0, true, true, &store, &content), 0);
+    ASSERT_FALSE(content.contents.empty());
+    EXPECT_GT(content.contents.front().stream->length, 0);
+    PdfDocClose(&doc);
+  }
+}
+
+TEST(FullSave, HeaderNumberingAndKeptEntries) {
+  const fs::path dir = testing_paths::TestDir();
+  const fs::path in = dir / "in.pdf";
+  WriteAll(in, HandMadeFile());
+  for (const auto& [name, header] : {std::pair{"out.pdf", "%PDF-1.3\n"}, std::pair{"out.KXR", "%KXR-1.3\n"}}) {
+    SCOPED_TRACE(name);
+    PdfDocument doc;
+    ASSERT_EQ(Open(in, "", &doc), 0);
+    ASSERT_EQ(PdfDocSave(&doc, (dir / name).string(), kPdfSaveCopy), 0);
+    const std::string bytes = ReadAll(dir / name);
+    ASSERT_GT(bytes.size(), 20u);
+    EXPECT_EQ(bytes.substr(0, 9), header);
+    // A comment line of four bytes above 127 marks the file as binary.
+    ASSERT_EQ(bytes[9], '%');
+    for (int i = 10; i < 14; ++i) EXPECT_GE(static_cast<unsigned char>(bytes[i]), 128u);
+    EXPECT_EQ(bytes[14], '\n');
+    // Info first, the catalog next, one /Pages node over both pages.
+    EXPECT_EQ(bytes.find("1 0 obj"), 15u);
+    EXPECT_NE(bytes.find("/Info 1 0 R"), std::string::npos);
+    EXPECT_NE(bytes.find("/Root 2 0 R"), std::string::npos);
+    PdfDocClose(&doc);
+  }
+  // The outline, the annotation and the inherited values come through, with
+  // references to the pages as they are now numbered.
+  const fs::path out = dir / "out.pdf";
+  const std::string outline = Shell("qpdf --json --json-key=outlines " + Quote(out));
+  EXPECT_NE(outline.find("\"title\": \"Start\""), std::string::npos) << outline;
+  EXPECT_NE(outline.find("\"destpageposfrom1\": 1"), std::string::npos) << outline;
+  // Info 1, catalog 2, the /Pages node 3, the pages 4 and 5: the annotation
+  // names its page by the new number.
+  const std::string annotation = Shell("qpdf --show-object=5 " + Quote(out));
+  EXPECT_NE(annotation.find("/Annots [ "), std::string::npos) << annotation;
+  EXPECT_NE(ReadAll(out).find("/P 5 0 R"), std::string::npos);
+  EXPECT_EQ(Shell("qpdf --show-npages " + Quote(out)), "2\n");
+}
+
+TEST(FullSave, SavingOntoItsOwnFileWorksTwice) {
+  const fs::path dir = testing_paths::TestDir();
+  const fs::path path = dir / "own.pdf";
+  WriteAll(path, HandMadeFile());
+  const auto contents = DecodedContents(path);
+  const auto rendering = Rendered(path, dir);
+  PdfDocument doc;
+  ASSERT_EQ(Open(path, "", &doc), 0);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(PdfDocSave(&doc, path.string(), kPdfSaveFull), 0);
+    ExpectQpdfClean(path);
+    EXPECT_EQ(DecodedContents(path), contents);
+    EXPECT_TRUE(Rendered(path, dir) == rendering);  // pixel-equal
+  }
+  EXPECT_EQ(TemporaryFiles(dir), 0u);
+  PdfDocClose(&doc);
+}
+
+// The save runs in a child whose files may not grow past limit bytes: a
+// write fails half-way, as on a full disk.
+int SaveWithFileLimit(PdfDocument* doc, const fs::path& path, int32_t flags, rlim_t limit) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit rl{limit, limit};
+    ::setrlimit(RLIMIT_FSIZE, &rl);
+    const int s = PdfDocSave(doc, path.string(), flags);
+    ::_exit(s == 0 ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(FullSave, AFailedWriteLeavesTheOriginalWhole) {
+  const fs::path dir = testing_paths::TestDir();
+  const fs::path path = dir / "own.pdf";
+  WriteAll(path, HandMadeFile());
+  const std::string original = ReadAll(path);
+  PdfDocument doc;
+  ASSERT_EQ(Open(path, "", &doc), 0);
+  // Onto the document's own file, and onto another file that exists.
+  const fs::path other = dir / "other.pdf";
+  WriteAll(other, "other bytes");
+  for (const fs::path& target : {path, other}) {
+    SCOPED_TRACE(target);
+    const std::string before = ReadAll(target);
+    EXPECT_EQ(SaveWithFileLimit(&doc, target, kPdfSaveFull, 600), 1);
+    EXPECT_EQ(ReadAll(target), before);
+    EXPECT_EQ(TemporaryFiles(dir), 0u);
+  }
+  EXPECT_EQ(ReadAll(path), original);
+  // The document was not rebound: it still saves from its own file.
+  const fs::path good = dir / "good.pdf";
+  ASSERT_EQ(PdfDocSave(&doc, good.string(), kPdfSaveFull), 0);
+  ExpectQpdfClean(good);
+  PdfDocClose(&doc);
+}
+
+TEST(FullSave, BadTargetsAreRefusedAndNothingIsLost) {
+  const fs::path dir = testing_paths::TestDir();
+  const fs::path path = dir / "in.pdf";
+  WriteAll(path, HandMadeFile());
+  const std::string original = ReadAll(path);
+  PdfDocument doc;
+  ASSERT_EQ(Open(path, "", &doc), 0);
+  EXPECT_EQ(PdfDocSave(&doc, (dir / "no-such-folder" / "x.pdf").string(), kPdfSaveFull), -97);
+  EXPECT_EQ(PdfDocSave(&doc, "", kPdfSaveFull), kPdfSaveNullPath);
+  PdfDocument empty;
+  EXPECT_EQ(PdfDocSave(&empty, (dir / "y.pdf").string(), kPdfSaveFull), kPdfSaveNoCatalog);
+  EXPECT_EQ(ReadAll(path), original);
+  EXPECT_EQ(doc.path, path.string());
+  EXPECT_FALSE(fs::exists(dir / "y.pdf"));
+  PdfDocClose(&doc);
+}
+
+TEST(FullSave, EncryptionRemovedWritesTheFileInTheClear) {
+  const fs::path dir = testing_paths::TestDir();
+  const fs::path hand = dir / "hand.pdf";
+  WriteAll(hand, HandMadeFile());
+  const fs::path locked = dir / "locked.pdf";
+  int rc = 0;
+  Shell("qpdf --allow-weak-crypto " + Quote(hand) + " --encrypt '' owner 128 --use-aes=n -- " + Quote(locked), &rc);
+  ASSERT_EQ(rc, 0);
+  PdfDocument doc;
+  ASSERT_EQ(Open(locked, "owner", &doc), 0);  // removing security takes the owner
+  ASSERT_TRUE(doc.security);
+  ASSERT_EQ(PdfSecRemove(doc.security.get()), 0);
+  const fs::path out = dir / "clear.pdf";
+  ASSERT_EQ(PdfDocSave(&doc, out.string(), kPdfSaveFull), 0);
+  ExpectQpdfClean(out);
+  EXPECT_EQ(Shell("qpdf --is-encrypted " + Quote(out), &rc), "");
+  EXPECT_NE(rc, 0);
+  EXPECT_EQ(ReadAll(out).find("/Encrypt"), std::string::npos);
+  EXPECT_EQ(DecodedContents(out), DecodedContents(hand));
+  EXPECT_TRUE(doc.security);  // the handler is still there
+  EXPECT_EQ(PagesAndInfo(out), PagesAndInfo(hand));
+  PdfDocClose(&doc);
+}
+
+}  // namespace
+}  // namespace folvex

@@ -1,0 +1,250 @@
+// The incremental update: changed objects appended to the document's own
+// file with their own cross-reference section and a trailer pointing back
+// with /Prev. Nothing before the appended section is touched; a failure
+// cuts the file back to the length it had.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "folvex/cos/catalog_write.h"
+#include "folvex/cos/file_input.h"
+#include "folvex/cos/info.h"
+#include "folvex/cos/number_text.h"
+#include "folvex/cos/page/page_load.h"
+#include "folvex/cos/page_tree_dirty.h"
+#include "folvex/cos/save/doc_save.h"
+#include "folvex/cos/security/sec_handler.h"
+#include "folvex/cos/security/sec_setup.h"
+#include "folvex/cos/status.h"
+#include "folvex/cos/writer.h"
+
+namespace folvex {
+namespace {
+
+std::string Padded(int64_t value, size_t width) {
+  std::string text = PdfFormatInt(value);
+  return std::string(width - std::min(width, text.size()), '0') + text;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code error;
+  return a == b || std::filesystem::equivalent(a, b, error);
+}
+
+// New objects take numbers no entry of the file uses: a /Size that is too
+// small must not make them collide with objects already there.
+int32_t NextFreeNumber(const PdfFile& file) {
+  int64_t next = std::max<int64_t>(file.size, 1);
+  for (int64_t n = PdfXrefCapacity(&file) - 1; n >= next; --n) {
+    if (PdfXrefGetEntry(&file, n).type != kPdfXrefUndefined) {
+      next = n + 1;
+      break;
+    }
+  }
+  return static_cast<int32_t>(next);
+}
+
+class IncrementalSave {
+ public:
+  IncrementalSave(PdfDocument* doc, PdfSecHandler* handler) : doc_(doc), handler_(handler) {}
+
+  int Run(const std::string& path) {
+    PdfFile& source = *doc_->file;
+    section_.headerOffset = source.headerOffset;
+    if (handler_ != nullptr) PdfSecInstallWriteHooks(&section_, handler_);
+    next_ = NextFreeNumber(source);
+    int s = PdfWriterOpen(&writer_, path, "a+b");
+    if (s != kPdfOk) return s;
+    originalLength_ = writer_.written;
+    s = WriteSection();
+    if (s != kPdfOk) {
+      CutBack(path);
+      return s;
+    }
+    Adopt();
+    return kPdfOk;
+  }
+
+ private:
+  PdfObjRef NewRef() {
+    PdfObjRef ref;
+    ref.number = next_++;
+    return ref;
+  }
+
+  int WriteInfo() {
+    if (!doc_->info) return kPdfOk;
+    PdfInfo& info = *doc_->info;
+    info.modDate = PdfInfoModDateNow(std::time(nullptr));
+    if (info.id.number <= 0) info.id = NewRef();
+    section_.infoNumber = info.id.number;
+    section_.infoGeneration = static_cast<uint16_t>(info.id.generation);
+    int s = PdfWriteBeginObject(&info.id, &writer_, &section_);
+    if (s == kPdfOk) s = PdfWriteObjectHeader(&writer_, info.id);
+    if (s == kPdfOk) s = PdfWriteInfoEntries(&writer_, &info, &section_);
+    if (s == kPdfOk) s = PdfWriteToken(&writer_, "endobj", 6, kPdfSepLine);
+    return s;
+  }
+
+  int WriteChangedPages() {
+    PdfCatalog& catalog = *doc_->catalog;
+    for (size_t i = 0; i < catalog.pages.items.size(); ++i) {
+      const auto& page = catalog.pages.items[i];
+      if ((page->ref.state & 0x01) == 0) continue;
+      PdfPageContent content;
+      PdfResourceStore store;
+      int s = PdfPageLoad(doc_, static_cast<int32_t>(i), true, true, &store, &content);
+      PdfObjRef parent;
+      parent.number = content.parentRef.number > 0 ? content.parentRef.number : page->parentNumber;
+      parent.generation = content.parentRef.number > 0 ? content.parentRef.generation : 0;
+      if (s == kPdfOk) s = PdfPageWrite(*page, &content, parent.number > 0 ? &parent : nullptr, &section_, &writer_);
+      if (s == kPdfOk && content.resources && (content.resources->ref.state & 0x01) != 0 &&
+          content.resources->ref.number > 0) {
+        s = PdfWriteResources(content.resources.get(), &section_, &writer_);
+      }
+      if (s == kPdfOk && !content.contents.empty() && (content.contents.front().ref.state & 0x01) != 0) {
+        for (PdfContentsNode& node : content.contents) {
+          if (s == kPdfOk) s = PdfContentsNodeWrite(&node, &section_, &writer_);
+        }
+      }
+      if (s != kPdfOk) return s;
+      page->ref.state &= static_cast<uint8_t>(~0x01);
+    }
+    return kPdfOk;
+  }
+
+  // One subsection per object, each entry exactly 20 bytes.
+  int WriteXref() {
+    std::string text = "xref\n0 1\n0000000000 65535 f \n";
+    for (int64_t n = 1; n < PdfXrefCapacity(&section_); ++n) {
+      const PdfXrefEntry e = PdfXrefGetEntry(&section_, n);
+      if (e.type != kPdfXrefInUse) continue;
+      text += PdfFormatInt(n) + " 1\n" + Padded(e.offset - section_.headerOffset, 10) + " " +
+              Padded(e.generation, 5) + " n \n";
+    }
+    return PdfWriteRaw(&writer_, text);
+  }
+
+  int WriteTrailer(int64_t sectionOffset) {
+    const PdfFile& source = *doc_->file;
+    std::string text = "trailer\n<<\n/Size " + PdfFormatInt(next_) + "\n";
+    if (section_.infoNumber > 0) {
+      text += "/Info " + PdfFormatInt(section_.infoNumber) + " " + PdfFormatInt(section_.infoGeneration) + " R\n";
+    }
+    text += "/Root " + PdfFormatInt(section_.rootNumber) + " " + PdfFormatInt(section_.rootGeneration) + " R\n";
+    text += "/Prev " + PdfFormatInt(source.startxref - source.headerOffset) + "\n";
+    if (handler_ != nullptr) {
+      text += "/Encrypt " + PdfFormatInt(handler_->ref.number) + " " +
+              PdfFormatInt(static_cast<uint16_t>(handler_->ref.generation)) + " R\n";
+    }
+    if (source.id[0].length > 0) {
+      const std::string_view second = source.id[1].length > 0 ? source.id[1].View() : source.id[0].View();
+      text += "/ID [" + std::string(source.id[0].View()) + std::string(second) + "]\n";
+    }
+    text += ">>\nstartxref\n" + PdfFormatInt(sectionOffset - source.headerOffset) + "\n%%EOF\n";
+    return PdfWriteRaw(&writer_, text);
+  }
+
+  int WriteSection() {
+    PdfCatalog& catalog = *doc_->catalog;
+    int s = PdfWriteRaw(&writer_, "\n");
+    if (s == kPdfOk) s = WriteInfo();
+    // A document whose /Encrypt was given in place gets it as an object.
+    if (s == kPdfOk && handler_ != nullptr && handler_->ref.number <= 0) {
+      handler_->ref = NewRef();
+      s = PdfWriteEncryptDict(&writer_, &section_, handler_);
+    }
+    section_.rootNumber = catalog.id.number;
+    section_.rootGeneration = static_cast<uint16_t>(catalog.id.generation);
+    if (s == kPdfOk && (catalog.id.state & 0x01) != 0) s = PdfCatalogWrite(&writer_, doc_, &section_);
+    if (s == kPdfOk && !doc_->pageTreeDirty.empty()) {
+      s = PdfPageTreeDirtyRewriteAll(doc_, &writer_);
+      if (s == kPdfOk) s = PdfPageTreeDirtyWrite(&writer_, &section_, &doc_->pageTreeDirty);
+    }
+    if (s == kPdfOk) s = WriteChangedPages();
+    int64_t sectionOffset = 0;
+    if (s == kPdfOk) s = PdfWriterFlush(&writer_);
+    if (s == kPdfOk) s = PdfWriterTell(&writer_, &sectionOffset);
+    if (s == kPdfOk) s = WriteXref();
+    if (s == kPdfOk) s = WriteTrailer(sectionOffset);
+    if (s == kPdfOk) s = PdfWriterFlush(&writer_);
+    if (s == kPdfOk && ::fsync(writer_.fd) != 0 && errno != EINVAL) s = PdfErrnoToCode(errno);
+    sectionOffset_ = sectionOffset;
+    return s;
+  }
+
+  // Drops whatever was appended: the file is as it was before the save.
+  void CutBack(const std::string& path) {
+    writer_.count = 0;
+    int fd = writer_.fd;
+    if (fd < 0) fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      (void)::ftruncate(fd, originalLength_);
+      ::fsync(fd);
+      if (fd != writer_.fd) ::close(fd);
+    }
+  }
+
+  // The document reads on from the file as it now is: the new section is
+  // its last, the objects written are found at their new places, and new
+  // numbers go on from where this save left them.
+  void Adopt() {
+    std::lock_guard<std::mutex> hold(doc_->lock);
+    PdfFile& source = *doc_->file;
+    const int fd = ::fcntl(writer_.fd, F_DUPFD_CLOEXEC, 0);
+    if (fd >= 0) source.input.Adopt(fd);
+    for (int64_t n = 1; n < PdfXrefCapacity(&section_); ++n) {
+      const PdfXrefEntry e = PdfXrefGetEntry(&section_, n);
+      if (e.type != kPdfXrefInUse) continue;
+      // Sets the entry when the file had none; an existing one is moved below.
+      PdfXrefSetEntry(&source, n, e.offset, e.generation, kPdfXrefInUse, -1);
+      const size_t block = static_cast<size_t>(n / kPdfXrefBlockSize);
+      if (block >= source.blocks.size() || !source.blocks[block]) continue;
+      PdfXrefEntry& entry = (*source.blocks[block])[static_cast<size_t>(n % kPdfXrefBlockSize)];
+      entry.offset = e.offset;
+      entry.generation = e.generation;
+      entry.type = kPdfXrefInUse;
+      entry.streamKind = -1;
+    }
+    source.startxref = sectionOffset_;
+    source.size = next_;
+    doc_->catalog->id.state &= static_cast<uint8_t>(~0x01);
+    PdfWriterClose(&writer_);
+  }
+
+  PdfDocument* doc_;
+  PdfSecHandler* handler_;
+  PdfFile section_;
+  PdfWriter writer_;
+  int32_t next_ = 1;
+  int64_t originalLength_ = 0;
+  int64_t sectionOffset_ = 0;
+};
+
+}  // namespace
+
+int PdfDocSaveIncremental(PdfDocument* doc, const std::string& path) {
+  if (path.empty()) return kPdfSaveNullPath;
+  if (doc == nullptr || !doc->catalog || !doc->file) return kPdfBadArgument;
+  // The appended section refers to offsets of the document's own file.
+  if (!SameFile(path, doc->path)) return kPdfSaveNotOwnFile;
+  PdfSecHandler* handler = nullptr;
+  if (doc->security) {
+    const PdfSecState& state = *doc->security;
+    // Objects already in the file stay under the key they were read with:
+    // a removed or changed handler can only be saved by a full rewrite.
+    if (state.secActive == nullptr || state.encryptOnSave == 0 || state.secActive != state.secRead.get()) {
+      return kPdfSaveNeedsFullRewrite;
+    }
+    handler = state.secActive;
+  }
+  IncrementalSave save(doc, handler);
+  return save.Run(path);
+}
+
+}  // namespace folvex

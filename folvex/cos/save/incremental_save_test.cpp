@@ -1,0 +1,215 @@
+// The incremental update: appended after the untouched original, read back
+// by qpdf and by us, encrypted like the file, and cut back on failure.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "folvex/cos/info.h"
+#include "folvex/cos/save/doc_save.h"
+#include "folvex/cos/save/save_test_support.h"
+
+namespace folvex {
+namespace {
+
+using namespace savetest;
+
+// The cross-reference entry lines of the section that begins at "xref"
+// after offset: each must be exactly 20 bytes.
+std::vector<std::string> SectionEntries(const std::string& bytes, size_t from) {
+  std::vector<std::string> entries;
+  size_t at = bytes.find("\nxref\n", from);
+  if (at == std::string::npos) return entries;
+  at += 6;
+  const size_t end = bytes.find("trailer", at);
+  auto isEntry = [](const std::string& line) {
+    if (line.size() != 20 || line[10] != ' ' || line[16] != ' ' || (line[17] != 'n' && line[17] != 'f') ||
+        line.substr(18) != " \n") {
+      return false;
+    }
+    for (int i : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15}) {
+      if (line[static_cast<size_t>(i)] < '0' || line[static_cast<size_t>(i)] > '9') return false;
+    }
+    return true;
+  };
+  while (at < end) {
+    const size_t eol = bytes.find('\n', at);
+    const std::string line = bytes.substr(at, eol + 1 - at);
+    if (isEntry(line)) {
+      entries.push_back(line);
+    } else {
+      int number = 0, count = 0;
+      char nl = 0;
+      EXPECT_TRUE(std::sscanf(line.c_str(), "%d %d%c", &number, &count, &nl) == 3 && count == 1 && nl == '\n')
+          << "[" << line << "]";
+    }
+    at = eol + 1;
+  }
+  return entries;
+}
+
+std::string TitleOf(const fs::path& path, const std::string& password = "") {
+  const std::string pw = password.empty() ? "" : " -upw " + password;
+  const std::string info = Shell("pdfinfo" + pw + " " + Quote(path));
+  const size_t at = info.find("Title:");
+  if (at == std::string::npos) return "";
+  size_t begin = info.find_first_not_of(' ', at + 6);
+  return info.substr(begin, info.find('\n', begin) - begin);
+}
+
+int StartXref(const std::string& bytes) {
+  const size_t at = bytes.rfind("startxref\n");
+  return at == std::string::npos ? -1 : std::stoi(bytes.substr(at + 10));
+}
+
+TEST(IncrementalSave, TitleAppendedAfterTheUnchangedOriginalTwice) {
+  const fs::path dir = testing_paths::TestDir();
+  const fs::path path = dir / "doc.pdf";
+  WriteAll(path, HandMadeFile());
+  const std::string original = ReadAll(path);
+  PdfDocument doc;
+  ASSERT_EQ(Open(path, "", &doc), 0);
+  std::string previous = original;
+  for (const std::u16string title : {u"First update", u"Second update"}) {
+    ASSERT_EQ(PdfInfoSet(&doc, "Title", title), 0);
+    ASSERT_EQ(PdfDocSave(&doc, path.string(), kPdfSaveIncremental), 0);
+    const std::string bytes = ReadAll(path);
+    ASSERT_GT(bytes.size(), previous.size());
+    EXPECT_EQ(bytes.substr(0, previous.size()), previous);  // nothing before the section changed
+    const std::string appended = bytes.substr(previous.size());
+    EXPECT_NE(appended.find("/Prev " + std::to_string(StartXref(previous))), std::string::npos) << appended;
+    EXPECT_NE(appended.find("/ModDate"), std::string::npos);
+    const auto entries = SectionEntries(bytes, previous.size());
+    ASSERT_EQ(entries.size(), 2u);  // the free head and the Info object
+    EXPECT_EQ(entries[0], "0000000000 65535 f \n");
+    ExpectQpdfClean(path);
+    EXPECT_EQ(TitleOf(path), std::string(title.begin(), title.end()));
+    previous = bytes;
+  }
+  // We read it back too: a fresh open sees the last title and both pages.
+  PdfDocClose(&doc);
+  PdfDocument again;
+  ASSERT_EQ(Open(path, "", &again), 0);
+  std::u16string title;
+  ASSERT_EQ(PdfInfoGet(&again, "Title", &title), 0);
+  EXPECT_EQ(title, u"Second update");
+  EXPECT_EQ(PdfDocGetPageCount(&again), 2);
+  PdfDocClose(&again);
+}
+
+TEST(IncrementalSave, EncryptedDocumentAppendsEncryptedObjectsWithEncryptAndId) {
+  const fs::path dir = testing_paths::TestDir();
+  const fs::path hand = dir / "hand.pdf";
+  WriteAll(hand, HandMadeFile());
+  const fs::path path = dir / "locked.pdf";
+  int rc = 0;
+  Shell("qpdf --allow-weak-crypto " + Quote(hand) + " --encrypt user owner 128 --use-aes=n -- " + Quote(path), &rc);
+  ASSERT_EQ(rc, 0);
+  const std::string original = ReadAll(path);
+  PdfDocument doc;
+  ASSERT_EQ(Open(path, "user", &doc), 0);
+  ASSERT_EQ(PdfInfoSet(&doc, "Title", u"Secret title"), 0);
+  ASSERT_EQ(PdfDocSave(&doc, path.string(), kPdfSaveIncremental), 0);
+  const std::string bytes = ReadAll(path);
+  EXPECT_EQ(bytes.substr(0, original.size()), original);
+  const std::string appended = bytes.substr(original.size());
+  EXPECT_EQ(appended.find("Secret"), std::string::npos);
+  EXPECT_EQ(appended.find("S\0e\0c\0r\0e\0t", 0, 11), std::string::npos);
+  EXPECT_NE(appended.find("/Encrypt "), std::string::npos);
+  EXPECT_NE(appended.find("/ID ["), std::string::npos);
+  ExpectQpdfClean(path, "user");
+  EXPECT_EQ(TitleOf(path, "user"), "Secret title");
+  PdfDocClose(&doc);
+  PdfDocument again;
+  ASSERT_EQ(Open(path, "user", &again), 0);
+  std::u16string title;
+  ASSERT_EQ(PdfInfoGet(&again, "Title", &title), 0);
+  EXPECT_EQ(title, u"Secret title");
+  PdfDocClose(&again);
+}
+
+TEST(IncrementalSave, ChangedSecurityNeedsAFullSave) {
+  const fs::path dir = testing_paths::TestDir();
+  const fs::path hand = dir / "hand.pdf";
+  WriteAll(hand, HandMadeFile());
+  const fs::path path = dir / "locked.pdf";
+  int rc = 0;
+  Shell("qpdf --allow-weak-crypto " + Quote(hand) + " --encrypt '' owner 128 --use-aes=n -- " + Quote(path), &rc);
+  ASSERT_EQ(rc, 0);
+  const std::string original = ReadAll(path);
+  PdfDocument doc;
+  ASSERT_EQ(Open(path, "owner", &doc), 0);
+  ASSERT_EQ(PdfSecRemove(doc.security.get()), 0);
+  EXPECT_EQ(PdfDocSave(&doc, path.string(), kPdfSaveIncremental), kPdfSaveNeedsFullRewrite);
+  EXPECT_EQ(ReadAll(path), original);
+  PdfDocClose(&doc);
+}
+
+TEST(IncrementalSave, RefusedTargetsLeaveFilesAlone) {
+  const fs::path dir = testing_paths::TestDir();
+  const fs::path path = dir / "doc.pdf";
+  WriteAll(path, HandMadeFile());
+  const fs::path other = dir / "other.pdf";
+  WriteAll(other, HandMadeFile());
+  PdfDocument doc;
+  ASSERT_EQ(Open(path, "", &doc), 0);
+  EXPECT_EQ(PdfDocSave(&doc, other.string(), kPdfSaveIncremental), kPdfSaveNotOwnFile);
+  EXPECT_EQ(PdfDocSave(&doc, "", kPdfSaveIncremental), kPdfSaveNullPath);
+  EXPECT_EQ(ReadAll(other), HandMadeFile());
+  EXPECT_EQ(ReadAll(path), HandMadeFile());
+  PdfDocClose(&doc);
+}
+
+TEST(IncrementalSave, AFailedAppendIsCutBackToTheOriginalBytes) {
+  const fs::path dir = testing_paths::TestDir();
+  const fs::path path = dir / "doc.pdf";
+  WriteAll(path, HandMadeFile());
+  const std::string original = ReadAll(path);
+  PdfDocument doc;
+  ASSERT_EQ(Open(path, "", &doc), 0);
+  ASSERT_EQ(PdfInfoSet(&doc, "Title", u"Never written"), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    // The file may grow by a few bytes only: the append fails half-way.
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlim_t limit = original.size() + 40;
+    rlimit rl{limit, limit};
+    ::setrlimit(RLIMIT_FSIZE, &rl);
+    ::_exit(PdfDocSave(&doc, path.string(), kPdfSaveIncremental) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(ReadAll(path), original);
+  PdfDocClose(&doc);
+}
+
+TEST(IncrementalSave, NewObjectsNeverTakeNumbersInUseWhenSizeIsTooSmall) {
+  const fs::path dir = testing_paths::TestDir();
+  const fs::path path = dir / "small-size.pdf";
+  // No Info dictionary, and a trailer whose /Size says 2 while 14 objects exist.
+  std::string bytes = HandMadeFile();
+  const size_t info = bytes.find(" /Info 13 0 R");
+  bytes.erase(info, 13);
+  const size_t size = bytes.find("/Size 14");
+  bytes.replace(size, 8, "/Size 2 ");
+  WriteAll(path, bytes);
+  PdfDocument doc;
+  ASSERT_EQ(Open(path, "", &doc), 0);
+  ASSERT_EQ(PdfInfoSet(&doc, "Title", u"New info"), 0);
+  ASSERT_EQ(PdfDocSave(&doc, path.string(), kPdfSaveIncremental), 0);
+  ASSERT_TRUE(doc.info);
+  EXPECT_GE(doc.info->id.number, 14);
+  const std::string after = ReadAll(path);
+  EXPECT_EQ(after.substr(0, bytes.size()), bytes);
+  EXPECT_NE(after.find("/Info " + std::to_string(doc.info->id.number) + " 0 R", bytes.size()), std::string::npos);
+  EXPECT_EQ(TitleOf(path), "New info");
+  EXPECT_EQ(Shell("qpdf --show-npages " + Quote(path)), "2\n");
+  PdfDocClose(&doc);
+}
+
+}  // namespace
+}  // namespace folvex

@@ -1,0 +1,218 @@
+// What the save tests share: running the Debian PDF tools, the corpus the
+// tests make, and opening a document the way the engine does.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "folvex/cos/document.h"
+#include "folvex/cos/security/sec_setup.h"
+#include "folvex/cos/test_paths.h"
+#include "folvex/cos/test_pdf_file.h"
+
+namespace folvex::savetest {
+
+namespace fs = std::filesystem;
+
+inline std::string Shell(const std::string& command, int* rc = nullptr) {
+  std::string out;
+  FILE* p = ::popen((command + " 2>&1").c_str(), "r");
+  if (p == nullptr) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  const int status = ::pclose(p);
+  if (rc != nullptr) *rc = status;
+  return out;
+}
+
+inline std::string Quote(const fs::path& path) { return "'" + path.string() + "'"; }
+
+inline std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void WriteAll(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+inline std::string Stream(const std::string& dict, const std::string& data) {
+  return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+// Two pages under an intermediate node that gives them their /MediaBox,
+// /Resources and /Rotate by inheritance; the second page has its own
+// /CropBox and an annotation pointing back at it; an outline item points at
+// the first page; the Info dictionary has a title and an author.
+inline std::string HandMadeFile() {
+  const std::string text1 = "BT /F1 18 Tf 20 60 Td (First page) Tj ET 0 0 1 rg 10 10 50 30 re f";
+  const std::string text2 = "BT /F1 18 Tf 20 60 Td (Second) Tj ET 1 0 0 rg 60 20 40 40 re f";
+  return testing_files::MakeFile(
+      {
+          "<< /Type /Catalog /Pages 2 0 R /Outlines 9 0 R /PageMode /UseOutlines >>",           // 1
+          "<< /Type /Pages /Kids [3 0 R] /Count 2 >>",                                            // 2
+          "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 5 0 R] /Count 2 /MediaBox [0 0 200 120]"
+          " /Resources 8 0 R /Rotate 0 >>",                                                       // 3
+          "<< /Type /Page /Parent 3 0 R /Contents 6 0 R >>",                                      // 4
+          "<< /Type /Page /Parent 3 0 R /Contents [7 0 R] /CropBox [5 5 190 110]"
+          " /Annots [11 0 R] >>",                                                                 // 5
+          Stream("", text1),                                                                      // 6
+          Stream("", text2),                                                                      // 7
+          "<< /Font << /F1 12 0 R >> /ProcSet [/PDF /Text] >>",                                   // 8
+          "<< /Type /Outlines /First 10 0 R /Last 10 0 R /Count 1 >>",                            // 9
+          "<< /Title (Start) /Parent 9 0 R /Dest [4 0 R /Fit] >>",                                // 10
+          "<< /Type /Annot /Subtype /Square /Rect [10 10 40 40] /P 5 0 R /C [0 1 0] /Contents (note) >>",  // 11
+          "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",                               // 12
+          "<< /Title (Hand made) /Author (Save test) /CreationDate (D:20240102030405Z) >>",       // 13
+      },
+      " /Info 13 0 R");
+}
+
+struct CorpusFile {
+  std::string name;
+  fs::path path;
+  std::string password;
+};
+
+// Every kind of file the full save must carry: made here from the hand-made
+// file and with the Debian tools.
+inline std::vector<CorpusFile> MakeCorpus(const fs::path& dir) {
+  std::vector<CorpusFile> out;
+  const fs::path hand = dir / "hand.pdf";
+  WriteAll(hand, HandMadeFile());
+  out.push_back({"hand-made inheritance", hand, ""});
+  auto qpdf = [&](const std::string& name, const std::string& options) {
+    const fs::path path = dir / (name + ".pdf");
+    int rc = 0;
+    const std::string log = Shell("qpdf --allow-weak-crypto " + Quote(hand) + " " + options + " " + Quote(path), &rc);
+    EXPECT_EQ(rc, 0) << log;
+    return path;
+  };
+  out.push_back({"object streams", qpdf("objstm", "--object-streams=generate"), ""});
+  out.push_back({"qdf", qpdf("qdf", "--qdf"), ""});
+  out.push_back({"linearized", qpdf("linear", "--linearize"), ""});
+  out.push_back({"encrypted", qpdf("rc4", "--encrypt '' owner 128 --use-aes=n --"), ""});
+  out.push_back({"encrypted with user password", qpdf("rc4user", "--encrypt user owner 128 --use-aes=n --"), "user"});
+  const fs::path ps = dir / "page.ps";
+  WriteAll(ps,
+           "%!PS\n<< /PageSize [144 100] >> setpagedevice\n/Helvetica findfont 14 scalefont setfont\n"
+           "10 50 moveto (From PostScript) show 0.5 setgray 10 10 80 20 rectfill showpage\n"
+           "20 20 moveto (Page two) show showpage\n");
+  const fs::path fromPs = dir / "ps2pdf.pdf";
+  int rc = 0;
+  std::string log = Shell("ps2pdf " + Quote(ps) + " " + Quote(fromPs), &rc);
+  EXPECT_EQ(rc, 0) << log;
+  out.push_back({"ps2pdf", fromPs, ""});
+  const fs::path png = dir / "picture.png";
+  log = Shell("convert -size 48x32 gradient:red-blue " + Quote(png), &rc);
+  EXPECT_EQ(rc, 0) << log;
+  const fs::path fromImage = dir / "img2pdf.pdf";
+  log = Shell("img2pdf " + Quote(png) + " -o " + Quote(fromImage), &rc);
+  EXPECT_EQ(rc, 0) << log;
+  out.push_back({"img2pdf", fromImage, ""});
+  return out;
+}
+
+inline int Open(const fs::path& path, const std::string& password, PdfDocument* doc) {
+  return PdfDocOpen(doc, path.string(), password, false, PdfSecDocumentOpen);
+}
+
+// qpdf's verdict on a file: rc 0 and no warnings.
+inline void ExpectQpdfClean(const fs::path& path, const std::string& password = "") {
+  int rc = 0;
+  const std::string pw = password.empty() ? "" : " --password=" + password;
+  const std::string log = Shell("qpdf --check" + pw + " " + Quote(path), &rc);
+  EXPECT_EQ(rc, 0) << path << "\n" << log;
+  EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
+}
+
+// Page count, every page's boxes and rotation, and the Info values, as
+// pdfinfo reports them.
+inline std::string PagesAndInfo(const fs::path& path, const std::string& password = "") {
+  const std::string pw = password.empty() ? "" : " -upw " + password;
+  const std::string all = Shell("pdfinfo -box -f 1 -l 1000" + pw + " " + Quote(path));
+  static const char* const kKeys[] = {"Title:", "Subject:", "Keywords:", "Author:", "Creator:", "Producer:",
+                                      "CreationDate:", "ModDate:", "Pages:"};
+  static const char* const kPageFields[] = {"size:", "rot:", "MediaBox:", "CropBox:", "BleedBox:", "TrimBox:", "ArtBox:"};
+  std::istringstream lines(all);
+  std::string line, out;
+  while (std::getline(lines, line)) {
+    bool keep = false;
+    for (const char* key : kKeys) keep = keep || line.rfind(key, 0) == 0;
+    if (line.rfind("Page ", 0) == 0) {
+      std::istringstream words(line);
+      std::string page, number, field;
+      words >> page >> number >> field;
+      for (const char* f : kPageFields) keep = keep || field == f;
+    }
+    if (keep) out += line + "\n";
+  }
+  return out;
+}
+
+// The decoded bytes of every page's content streams, page by page.
+inline std::vector<std::string> DecodedContents(const fs::path& path, const std::string& password = "") {
+  const std::string pw = password.empty() ? "" : " --password=" + password;
+  const std::string pages = Shell("qpdf" + pw + " --show-pages " + Quote(path));
+  std::vector<std::string> out;
+  std::istringstream lines(pages);
+  std::string line;
+  bool inContent = false;
+  while (std::getline(lines, line)) {
+    int number = 0, generation = 0;
+    char r = 0;
+    if (line.rfind("page ", 0) == 0) {
+      out.emplace_back();
+      inContent = false;
+    } else if (line.find("content:") != std::string::npos) {
+      inContent = true;
+    } else if (inContent && !out.empty() && std::sscanf(line.c_str(), " %d %d %c", &number, &generation, &r) == 3 &&
+               r == 'R') {
+      out.back() += Shell("qpdf" + pw + " --show-object=" + std::to_string(number) + "," + std::to_string(generation) +
+                          " --filtered-stream-data " + Quote(path));
+    } else if (line.rfind("  ", 0) == 0 && line.find(':') != std::string::npos) {
+      inContent = false;
+    }
+  }
+  return out;
+}
+
+// The pages rendered at a low resolution, each image's bytes.
+inline std::vector<std::string> Rendered(const fs::path& path, const fs::path& dir, const std::string& password = "") {
+  const fs::path prefix = dir / ("render-" + path.stem().string());
+  const std::string pw = password.empty() ? "" : " -upw " + password;
+  int rc = 0;
+  const std::string log = Shell("pdftoppm -r 18" + pw + " " + Quote(path) + " " + Quote(prefix), &rc);
+  EXPECT_EQ(rc, 0) << log;
+  std::vector<std::string> images;
+  std::map<std::string, std::string> byName;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(prefix.filename().string() + "-", 0) == 0) byName[name] = ReadAll(entry.path());
+  }
+  for (auto& [name, bytes] : byName) {
+    images.push_back(std::move(bytes));
+    fs::remove(dir / name);
+  }
+  return images;
+}
+
+// Files whose names show a save's temporary file.
+inline size_t TemporaryFiles(const fs::path& dir) {
+  size_t n = 0;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    if (entry.path().filename().string().find(".saving-") != std::string::npos) ++n;
+  }
+  return n;
+}
+
+}  // namespace folvex::savetest
