@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "folvex/cos/security/sec_setup.h"
 #include "folvex/cos/status.h"
 #include "folvex/cos/test_paths.h"
 #include "folvex/cos/test_pdf_file.h"
@@ -332,6 +333,48 @@ TEST(CatalogEntries, MetadataIsReadThroughTheOpenFileAndDroppedWhenMissing) {
     EXPECT_EQ(std::system(("qpdf --check '" + out.string() + "' >/dev/null 2>&1").c_str()), 0);
   }
   PdfDocClose(&missing);
+}
+
+TEST(CatalogEntries, EncryptedFilesGiveTheirStringsAndStreamsDecryptedOnce) {
+  if (!Have("qpdf")) GTEST_SKIP() << "qpdf is needed to encrypt the fixture";
+  const fs::path plain = testing_paths::TestDir() / "plain.pdf";
+  WriteFile(plain, AllEntriesDoc());
+  // Objects on their own and in object streams: those are decrypted with their stream.
+  for (const char* layout : {"--object-streams=disable", "--object-streams=generate"}) {
+    SCOPED_TRACE(layout);
+    const fs::path in = testing_paths::TestDir() / "encrypted.pdf";
+    const fs::path out = testing_paths::TestDir() / "out.pdf";
+    ASSERT_EQ(std::system(("qpdf --allow-weak-crypto " + std::string(layout) + " '" + plain.string() +
+                           "' --stream-data=preserve --encrypt u o 128 --use-aes=n -- '" + in.string() + "'")
+                              .c_str()),
+              0);
+    PdfDocument doc;
+    ASSERT_EQ(PdfDocOpen(&doc, in.string(), "u", false, PdfSecDocumentOpen), kPdfOk);
+    PdfCatalogEntries entries;
+    ASSERT_EQ(PdfCatalogEntriesRead(&doc, &entries), kPdfOk);
+    ASSERT_TRUE(entries.pageLabels && entries.outputIntents && entries.metadata);
+    ASSERT_EQ(entries.pageLabels->entries.size(), 2u);
+    EXPECT_EQ(PdfStringBytes(entries.pageLabels->entries[1].label->prefix), "B-");
+    ASSERT_EQ(entries.outputIntents->size(), 2u);
+    const PdfOutputIntent& first = *(*entries.outputIntents)[0];
+    EXPECT_EQ(PdfStringBytes(first.outputConditionIdentifier), "sRGB");
+    EXPECT_EQ(PdfStringBytes((*entries.outputIntents)[1]->outputConditionIdentifier), "CGATS TR 001");
+    ASSERT_TRUE(first.profile);
+    ASSERT_EQ(first.profile->stream.length, 4);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(first.profile->stream.data.get()), 4), "ICC!");
+    ASSERT_EQ(PdfMetadataLoad(entries.metadata.get(), &doc), kPdfOk);
+    EXPECT_EQ(entries.metadata->subtype, "/XML");
+    ASSERT_GE(entries.metadata->body->stream.length, 12);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(entries.metadata->body->stream.data.get()), 12), "<x:xmpmeta/>");
+    // Written without a handler, the output holds the plain values.
+    ASSERT_EQ(Save(&doc, &entries, out), kPdfOk);
+    EXPECT_EQ(std::system(("qpdf --check '" + out.string() + "' >/dev/null 2>&1").c_str()), 0);
+    const std::string json = Output("qpdf --json --json-key=qpdf '" + out.string() + "'");
+    for (const char* seen : {"\"/OutputConditionIdentifier\": \"u:sRGB\"", "\"/P\": \"u:B-\"", "\"/Lang\": \"u:de\""}) {
+      EXPECT_NE(json.find(seen), std::string::npos) << seen;
+    }
+    PdfDocClose(&doc);
+  }
 }
 
 TEST(CatalogEntries, WriteErrorsAreReturned) {
