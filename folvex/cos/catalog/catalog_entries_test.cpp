@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "folvex/cos/security/sec_handler.h"
 #include "folvex/cos/security/sec_setup.h"
 #include "folvex/cos/status.h"
 #include "folvex/cos/test_paths.h"
@@ -81,7 +82,9 @@ int WritePage(PdfPage& page, const PdfObjRef& parent, PdfFile* file, PdfWriter* 
 
 // A full save as the save layer does it: catalog 1, tree 2, pages, then the
 // records; the xref table and trailer.
-int Save(PdfDocument* doc, PdfCatalogEntries* entries, const fs::path& path, PdfSaveHooks hooks = {}) {
+// With a handler, the output is encrypted and its /Encrypt written last.
+int Save(PdfDocument* doc, PdfCatalogEntries* entries, const fs::path& path, PdfSaveHooks hooks = {},
+         PdfSecHandler* handler = nullptr) {
   doc->catalog->id = PdfObjRef{1, 0, 0, 0};
   doc->catalog->pages.root = PdfObjRef{2, 0, 0, 0};
   int32_t next = 3;
@@ -89,11 +92,16 @@ int Save(PdfDocument* doc, PdfCatalogEntries* entries, const fs::path& path, Pdf
   PdfCatalogEntriesNumber(entries, &next);
   PdfFile out;
   PdfXrefInit(&out, 0, 0);
+  if (handler != nullptr) PdfSecInstallWriteHooks(&out, handler);
   PdfWriter w;
   EXPECT_EQ(PdfWriterOpen(&w, path.string(), "wb"), kPdfOk);
   EXPECT_EQ(PdfWriteRaw(&w, "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n"), kPdfOk);
   hooks.writePage = WritePage;
   int s = PdfCatalogEntriesWriteAll(&w, doc, &out, entries, &hooks);
+  if (s == kPdfOk && handler != nullptr) {
+    handler->ref.number = next;
+    s = PdfWriteEncryptDict(&w, &out, handler);
+  }
   if (s == kPdfOk) {
     int64_t startxref = 0;
     PdfWriterTell(&w, &startxref);
@@ -375,6 +383,47 @@ TEST(CatalogEntries, EncryptedFilesGiveTheirStringsAndStreamsDecryptedOnce) {
     }
     PdfDocClose(&doc);
   }
+}
+
+TEST(CatalogEntries, EncryptedOutputHoldsEveryStringAndStreamEncryptedOnce) {
+  if (!Have("qpdf")) GTEST_SKIP() << "qpdf is needed to read the encrypted output";
+  const fs::path in = testing_paths::TestDir() / "in.pdf";
+  const fs::path out = testing_paths::TestDir() / "out.pdf";
+  WriteFile(in, AllEntriesDoc());
+  PdfDocument doc;
+  ASSERT_EQ(PdfDocOpen(&doc, in.string(), "", true), kPdfOk);
+  PdfCatalogEntries entries;
+  ASSERT_EQ(PdfCatalogEntriesRead(&doc, &entries), kPdfOk);
+  PdfSecState state;
+  ASSERT_EQ(PdfSecSetup(&state, doc.file.get(), nullptr, 128, "owner", "user", -4, 15, "20261217"), 0);
+  ASSERT_EQ(Save(&doc, &entries, out, {}, state.secActive), kPdfOk);
+  // Encrypted bytes on disk; qpdf, given the password, sees the plain values.
+  const std::string bytes = ReadFile(out);
+  for (const char* plain : {"(B-)", "(sRGB)", "ICC!", "xmpmeta", "(de)"}) EXPECT_EQ(bytes.find(plain), std::string::npos) << plain;
+  EXPECT_EQ(std::system(("qpdf --password=user --check '" + out.string() + "' >/dev/null 2>&1").c_str()), 0);
+  const std::string json =
+      Output("qpdf --password=user --json --json-key=qpdf --json-stream-data=inline --decode-level=none '" + out.string() + "'");
+  for (const char* seen : {"\"/P\": \"u:B-\"", "\"/OutputConditionIdentifier\": \"u:sRGB\"", "\"/Lang\": \"u:de\"",
+                           "\"data\": \"SUNDIQ==\""}) {  // "ICC!" in base64
+    EXPECT_NE(json.find(seen), std::string::npos) << seen;
+  }
+  // And our own reader gives the records back.
+  PdfDocument again;
+  ASSERT_EQ(PdfDocOpen(&again, out.string(), "user", false, PdfSecDocumentOpen), kPdfOk);
+  PdfCatalogEntries reread;
+  ASSERT_EQ(PdfCatalogEntriesRead(&again, &reread), kPdfOk);
+  ASSERT_TRUE(reread.pageLabels && reread.pageLabels->entries.size() == 2);
+  EXPECT_EQ(PdfStringBytes(reread.pageLabels->entries[1].label->prefix), "B-");
+  ASSERT_TRUE(reread.outputIntents && reread.outputIntents->size() == 2);
+  EXPECT_EQ(PdfStringBytes((*reread.outputIntents)[0]->outputConditionIdentifier), "sRGB");
+  ASSERT_TRUE((*reread.outputIntents)[0]->profile);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>((*reread.outputIntents)[0]->profile->stream.data.get()),
+                        (*reread.outputIntents)[0]->profile->stream.length),
+            "ICC!");
+  ASSERT_EQ(PdfMetadataLoad(reread.metadata.get(), &again), kPdfOk);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(reread.metadata->body->stream.data.get()), 12), "<x:xmpmeta/>");
+  PdfDocClose(&again);
+  PdfDocClose(&doc);
 }
 
 TEST(CatalogEntries, WriteErrorsAreReturned) {

@@ -110,7 +110,7 @@ int ReadStreamObject(PdfFile* file, const PdfObjRef& ref, PdfStreamObject* out,
     }
     if (s == kPdfOk) {
       PdfForEachDictEntry(plain, [&](std::string_view key, const PdfDictValue& value) {
-        if (!IsOneOf(key, {"/Length", "/Filter", "/DecodeParms", "/DL"}) && !IsOneOf(key, skip)) {
+        if (!IsOneOf(key, {"/Length", "/Filter", "/DecodeParms"}) && !IsOneOf(key, skip)) {
           KeepEntry(&out->other, key, value.text);
         }
         return true;
