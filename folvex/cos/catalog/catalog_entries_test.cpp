@@ -290,6 +290,35 @@ TEST(CatalogEntries, AnEntryThatCannotBeModelledIsKeptAsRead) {
   }
 }
 
+TEST(CatalogEntries, OnlyValuesReadFromTheFileGoThroughTheSavesMapping) {
+  const fs::path in = testing_paths::TestDir() / "in.pdf";
+  const fs::path out = testing_paths::TestDir() / "out.pdf";
+  WriteFile(in, MakeDoc("/Foo 4 0 R /ViewerPreferences << /PrintScaling 4 0 R >> /MarkInfo 5 0 R",
+                        {"/None", "<< /Marked true /UserProperties 4 0 R >>"}));
+  PdfDocument doc;
+  ASSERT_EQ(PdfDocOpen(&doc, in.string(), "", true), kPdfOk);
+  PdfCatalogEntries entries;
+  ASSERT_EQ(PdfCatalogEntriesRead(&doc, &entries), kPdfOk);
+  PdfSaveHooks hooks;
+  hooks.mapValue = [](std::string_view value, std::string* mapped, void*) {
+    if (value != "4 0 R") return 7;  // a value the save did not expect
+    mapped->assign("40 0 R");
+    return kPdfOk;
+  };
+  ASSERT_EQ(Save(&doc, &entries, out, hooks), kPdfOk);
+  const std::string bytes = ReadFile(out);
+  const std::string catalog = bytes.substr(bytes.find("1 0 obj"), bytes.find("endobj") - bytes.find("1 0 obj"));
+  EXPECT_NE(catalog.find("/Foo 40 0 R"), std::string::npos) << catalog;
+  EXPECT_NE(catalog.find("/ViewerPreferences 5 0 R"), std::string::npos) << catalog;  // ours, numbered after the page
+  EXPECT_NE(catalog.find("/MarkInfo 4 0 R"), std::string::npos) << catalog;
+  EXPECT_NE(bytes.find("/PrintScaling 40 0 R"), std::string::npos);
+  EXPECT_NE(bytes.find("/UserProperties 40 0 R"), std::string::npos);
+  // A mapping that fails ends the save with its status.
+  hooks.mapValue = [](std::string_view, std::string*, void*) { return 7; };
+  EXPECT_EQ(Save(&doc, &entries, out, hooks), 7);
+  PdfDocClose(&doc);
+}
+
 TEST(CatalogEntries, LabelTreeWithoutEntriesDoesNotFailTheSave) {
   const fs::path in = testing_paths::TestDir() / "in.pdf";
   const fs::path out = testing_paths::TestDir() / "out.pdf";

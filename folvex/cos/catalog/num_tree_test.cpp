@@ -117,6 +117,22 @@ TEST(NumTree, DamagedTreesEndWithAClearStatus) {
   EXPECT_EQ(Keys(tree), std::vector<int32_t>{0});
 }
 
+TEST(NumTree, ParentTreesKeepEachValueText) {
+  // The structure layer parses these arrays; the tree hands over their text,
+  // loaded when the value is a reference.
+  OpenDoc d({"<< /Kids [4 0 R] >>", "<< /Nums [0 [6 0 R 7 0 R] 1 5 0 R] >>", "[8 0 R null]"});
+  PdfNumTree tree;
+  tree.kind = kPdfNumTreeParents;
+  ASSERT_EQ(PdfNumTreeRead(&tree, "3 0 R", d.file()), kPdfOk);
+  ASSERT_EQ(tree.entries.size(), 2u);
+  EXPECT_EQ(tree.id.number, 3);
+  EXPECT_EQ(tree.entries[0].text, "[6 0 R 7 0 R]");
+  EXPECT_EQ(tree.entries[0].ref.number, -1);
+  EXPECT_EQ(tree.entries[1].text, "[8 0 R null]");
+  EXPECT_EQ(tree.entries[1].ref.number, 5);
+  EXPECT_EQ(tree.entries[1].label, nullptr);
+}
+
 TEST(PageLabel, ReadsEachKey) {
   struct Case {
     const char* text;
