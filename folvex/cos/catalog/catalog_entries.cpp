@@ -97,9 +97,12 @@ int PdfCatalogEntriesRead(PdfDocument* doc, PdfCatalogEntries* entries) {
   return kPdfOk;
 }
 
-void PdfCatalogEntriesNumber(PdfCatalogEntries* e, int32_t* next) {
-  if (e == nullptr || next == nullptr) return;
-  auto give = [next](PdfObjRef* ref) { *ref = PdfObjRef{(*next)++, 0, 0, 0}; };
+void PdfCatalogEntriesNumberWith(PdfCatalogEntries* e, PdfAssignNumber assign, void* context) {
+  if (e == nullptr || assign == nullptr) return;
+  auto give = [&](PdfObjRef* ref) {
+    const int32_t old = ref->number > 0 ? ref->number : 0;
+    *ref = PdfObjRef{assign(old, context), 0, 0, 0};
+  };
   if (e->metadata) {
     give(&e->metadata->id);
     if (e->metadata->body) e->metadata->body->id = e->metadata->id;
@@ -116,6 +119,12 @@ void PdfCatalogEntriesNumber(PdfCatalogEntries* e, int32_t* next) {
     give(&e->pageLabels->id);
     for (PdfNumTreeEntry& entry : e->pageLabels->entries) give(&entry.ref);
   }
+}
+
+void PdfCatalogEntriesNumber(PdfCatalogEntries* e, int32_t* next) {
+  if (next == nullptr) return;
+  PdfCatalogEntriesNumberWith(
+      e, [](int32_t, void* context) { return (*static_cast<int32_t*>(context))++; }, next);
 }
 
 int PdfCatalogEntriesWriteAll(PdfWriter* writer, PdfDocument* doc, PdfFile* file, PdfCatalogEntries* entries,

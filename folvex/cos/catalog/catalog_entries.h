@@ -135,6 +135,13 @@ struct PdfCatalogEntries {
 int PdfCatalogEntriesRead(PdfDocument* doc, PdfCatalogEntries* entries);
 // Gives every record, and every object a record owns, the next numbers.
 void PdfCatalogEntriesNumber(PdfCatalogEntries* entries, int32_t* next);
+// The same through the save's own numbering: assign is given the number the
+// object had in the file that was read (0 for a value that was inline) and
+// returns its number in the output, so that other values referring to that
+// object are mapped to the record's object. For records as read (each id
+// still names the object in the file).
+using PdfAssignNumber = int32_t (*)(int32_t oldNumber, void* context);
+void PdfCatalogEntriesNumberWith(PdfCatalogEntries* entries, PdfAssignNumber assign, void* context);
 // The full save of the catalog: the catalog object naming the records'
 // objects where the file named them (every other kept entry through hooks),
 // the page tree, then the records' objects. Metadata that does not load is

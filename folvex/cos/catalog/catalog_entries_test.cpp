@@ -319,6 +319,31 @@ TEST(CatalogEntries, OnlyValuesReadFromTheFileGoThroughTheSavesMapping) {
   PdfDocClose(&doc);
 }
 
+TEST(CatalogEntries, TheSavesNumberingSeesEachObjectTheRecordsReplace) {
+  const fs::path in = testing_paths::TestDir() / "in.pdf";
+  WriteFile(in, AllEntriesDoc());
+  PdfDocument doc;
+  ASSERT_EQ(PdfDocOpen(&doc, in.string(), "", true), kPdfOk);
+  PdfCatalogEntries entries;
+  ASSERT_EQ(PdfCatalogEntriesRead(&doc, &entries), kPdfOk);
+  std::vector<int32_t> old;
+  PdfCatalogEntriesNumberWith(
+      &entries,
+      [](int32_t number, void* context) {
+        auto* seen = static_cast<std::vector<int32_t>*>(context);
+        seen->push_back(number);
+        return static_cast<int32_t>(100 + seen->size());
+      },
+      &old);
+  // Metadata 9, mark info inline, intents 7 (profile 8) and inline, viewer
+  // preferences inline, the label tree 4 with two inline labels.
+  EXPECT_EQ(old, (std::vector<int32_t>{9, 0, 7, 8, 0, 0, 4, 0, 0}));
+  EXPECT_EQ(entries.metadata->id.number, 101);
+  EXPECT_EQ(entries.metadata->source.number, 9);  // still read from where it was
+  EXPECT_EQ(entries.pageLabels->entries[1].ref.number, 109);
+  PdfDocClose(&doc);
+}
+
 TEST(CatalogEntries, LabelTreeWithoutEntriesDoesNotFailTheSave) {
   const fs::path in = testing_paths::TestDir() / "in.pdf";
   const fs::path out = testing_paths::TestDir() / "out.pdf";
