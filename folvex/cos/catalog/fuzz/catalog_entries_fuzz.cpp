@@ -1,0 +1,68 @@
+// Opening arbitrary bytes as a PDF document, reading the catalog entries the
+// engine models into records (number trees of both kinds included), then
+// numbering them and writing the catalog with them to /dev/null.
+// Bounded time and memory, no crash, loads and pops always balanced, and
+// whatever was read writes back.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "folvex/cos/catalog/catalog_entries.h"
+#include "folvex/cos/status.h"
+
+using namespace folvex;
+
+namespace {
+
+int WritePage(PdfPage& page, const PdfObjRef&, PdfFile* file, PdfWriter* writer, void*) {
+  PdfObjRef ref = page.ref;
+  int s = PdfWriteBeginObject(&ref, writer, file);
+  if (s == kPdfOk) s = PdfWriteObjectHeader(writer, ref);
+  if (s == kPdfOk) s = PdfWriteRaw(writer, "<< /Type /Page >>\nendobj\n");
+  return s;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const int fd = memfd_create("folvex-catalog-fuzz", MFD_CLOEXEC);
+  if (fd < 0) return 0;
+  if (size > 0 && write(fd, data, size) != static_cast<ssize_t>(size)) {
+    close(fd);
+    return 0;
+  }
+  PdfDocument doc;
+  if (PdfDocOpen(&doc, "/proc/self/fd/" + std::to_string(fd), "", true) == kPdfOk) {
+    PdfCatalogEntries entries;
+    if (PdfCatalogEntriesRead(&doc, &entries) != kPdfOk) std::abort();
+    for (const PdfCatalogEntry& kept : doc.catalog->kept) {
+      if (kept.key != "/PageLabels") continue;
+      PdfNumTree parents;
+      parents.kind = kPdfNumTreeParents;
+      PdfNumTreeRead(&parents, kept.value, doc.file.get());
+    }
+    if (entries.metadata) PdfMetadataLoad(entries.metadata.get(), &doc);
+    if (doc.file->savedIds.count() != 0) std::abort();
+    int32_t next = 1;
+    doc.catalog->id = PdfObjRef{next++, 0, 0, 0};
+    doc.catalog->pages.root = PdfObjRef{next++, 0, 0, 0};
+    for (auto& page : doc.catalog->pages.items) page->ref = PdfObjRef{next++, 0, 0, 0};
+    PdfCatalogEntriesNumber(&entries, &next);
+    PdfFile out;
+    PdfXrefInit(&out, 0, 0);
+    PdfWriter writer;
+    if (PdfWriterOpen(&writer, "/dev/null", "wb") == kPdfOk) {
+      PdfSaveHooks hooks;
+      hooks.writePage = WritePage;
+      if (PdfCatalogEntriesWriteAll(&writer, &doc, &out, &entries, &hooks) != kPdfOk) std::abort();
+      PdfWriterClose(&writer);
+    }
+  }
+  PdfDocClose(&doc);
+  close(fd);
+  return 0;
+}
