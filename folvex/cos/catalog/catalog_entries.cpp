@@ -69,8 +69,7 @@ int PdfCatalogEntriesRead(PdfDocument* doc, PdfCatalogEntries* entries) {
     // A record is made only from a value read whole; any other stays kept.
     if (key == "/ViewerPreferences" && !entries->viewerPrefs) {
       auto r = std::make_unique<PdfViewerPrefs>();
-      PdfViewerPrefsRead(r.get(), value, file);
-      if (!ref || r->id.number > 0) entries->viewerPrefs = std::move(r);
+      if (PdfViewerPrefsRead(r.get(), value, file) == kPdfOk) entries->viewerPrefs = std::move(r);
     } else if (key == "/PageLabels" && !entries->pageLabels) {
       auto r = std::make_unique<PdfNumTree>();
       r->kind = kPdfNumTreePageLabels;

@@ -91,7 +91,9 @@ struct PdfMarkInfo {
 // ---- readers: value is the catalog's value text ("N G R" or inline, strings
 // of inline values already decrypted). A referenced value stores its number
 // in the record's id.
-void PdfViewerPrefsRead(PdfViewerPrefs* record, std::string_view value, PdfFile* file);
+// 0; 5 for a value that is no whole dictionary; -108 when the reference does
+// not load (the record then keeps its defaults).
+int PdfViewerPrefsRead(PdfViewerPrefs* record, std::string_view value, PdfFile* file);
 int PdfMarkInfoRead(PdfMarkInfo* record, std::string_view value, PdfFile* file);
 // 0; 5; -108 when the array does not load; the first failing intent's code
 // (the intents read before stay in out).

@@ -259,7 +259,9 @@ TEST(CatalogEntries, AnEntryThatCannotBeModelledIsKeptAsRead) {
       {"page labels with a value that does not load", "/PageLabels << /Nums [0 9 0 R] >>", {}, "/PageLabels"},
       {"output intents that do not load", "/OutputIntents [9 0 R]", {}, "/OutputIntents"},
       {"viewer preferences that do not load", "/ViewerPreferences 9 0 R", {}, "/ViewerPreferences"},
-      {"mark info that is no dictionary", "/MarkInfo << /Marked", {}, "/MarkInfo"},
+      {"mark info that is no dictionary", "/MarkInfo 4 0 R", {"<< /Marked"}, "/MarkInfo"},
+      {"viewer preferences cut short", "/ViewerPreferences 4 0 R", {"<< /HideToolbar true /Direction"},
+       "/ViewerPreferences"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -46,12 +46,12 @@ int WriteOther(const std::vector<PdfCatalogEntry>& other, PdfFile* file, PdfWrit
 
 }  // namespace
 
-void PdfViewerPrefsRead(PdfViewerPrefs* record, std::string_view value, PdfFile* file) {
-  if (record == nullptr || file == nullptr) return;
+int PdfViewerPrefsRead(PdfViewerPrefs* record, std::string_view value, PdfFile* file) {
+  if (record == nullptr || file == nullptr || value.empty()) return kPdfBadArgument;
   std::string text;
   // A reference that does not load leaves the defaults.
-  if (catalog_detail::ResolveValue(file, value, &text, &record->id) != kPdfOk) return;
-  PdfForEachDictEntry(text, [&](std::string_view key, const PdfDictValue& v) {
+  if (catalog_detail::ResolveValue(file, value, &text, &record->id) != kPdfOk) return kPdfNoMemory;
+  const bool whole = PdfForEachDictEntry(text, [&](std::string_view key, const PdfDictValue& v) {
     if (int32_t* flag = ViewerFlag(record, key); flag != nullptr && !v.isRef && (v.text == "true" || v.text == "false")) {
       *flag = v.text == "true" ? 1 : 0;
       return true;
@@ -77,6 +77,7 @@ void PdfViewerPrefsRead(PdfViewerPrefs* record, std::string_view value, PdfFile*
     KeepEntry(&record->other, key, v.text);
     return true;
   });
+  return whole ? kPdfOk : kPdfBadArgument;
 }
 
 int PdfViewerPrefsWrite(const PdfViewerPrefs* record, PdfFile* file, PdfWriter* writer, const PdfSaveHooks* hooks) {

@@ -1,4 +1,6 @@
 // Number trees (page labels, structure parents) and page-label records.
+#include <charconv>
+#include <climits>
 #include <set>
 
 #include "folvex/cos/catalog/catalog_limits.h"
@@ -29,11 +31,15 @@ int ReadNums(std::string_view nums, std::vector<PdfNumTreeEntry>* out) {
     PdfLexNextToken(&p, end, &key, &keyLength);
     if (keyLength == 1 && key[0] == ']') return kPdfOk;
     if (keyLength == 0) return kPdfNumTreeDamaged;  // no closing bracket
-    const std::string_view keyText(key, keyLength);
-    if (keyText.find_first_not_of("+-0123456789") != std::string_view::npos) return kPdfNumTreeDamaged;
+    // Keys are page indexes and parent keys: whole numbers from 0 that fit.
+    int64_t keyValue = -1;
+    const auto [rest, error] = std::from_chars(key, key + keyLength, keyValue);
+    if (error != std::errc() || rest != key + keyLength || keyValue < 0 || keyValue > INT32_MAX) {
+      return kPdfNumTreeDamaged;
+    }
     if (out->size() >= static_cast<size_t>(limits::kMaxNumTreeEntries)) return kPdfNumTreeDamaged;
     PdfNumTreeEntry entry;
-    entry.key = PdfLexStrInt(keyText);
+    entry.key = static_cast<int32_t>(keyValue);
     while (p < end && (PdfLexClass(*p) & kLexWhite)) ++p;
     int32_t number = 0;
     if (PdfLexIsReference(p, end, &number)) {

@@ -45,7 +45,7 @@ TEST(NumTree, EntriesComeInLeafOrderThroughEveryLevel) {
     std::vector<int32_t> keys;
   };
   const Case cases[] = {
-      {"inline leaf", "<< /Nums [0 << /S /D >> 4 << /S /r >>] >>", {}, {0, 4}},
+      {"inline leaf", "<< /Nums [0 << /S /D >> 4 << /S /r >> 2147483647 << >>] >>", {}, {0, 4, 2147483647}},
       {"root by reference", "3 0 R", {"<< /Nums [2 << /S /A >>] >>"}, {2}},
       {"two leaves with limits",
        "3 0 R",
@@ -89,6 +89,9 @@ TEST(NumTree, DamagedTreesEndWithAClearStatus) {
       {"kid that is no reference", "<< /Kids [4] >>", {}, kPdfNumTreeDamaged},
       {"key without value", "<< /Nums [0 << /S /D >> 1] >>", {}, kPdfNumTreeDamaged},
       {"key that is no number", "<< /Nums [/x << /S /D >>] >>", {}, kPdfNumTreeDamaged},
+      {"negative key", "<< /Nums [-1 << /S /D >>] >>", {}, kPdfNumTreeDamaged},
+      {"key beyond 32 bits", "<< /Nums [2147483648 << /S /D >>] >>", {}, kPdfNumTreeDamaged},
+      {"real key", "<< /Nums [1.5 << /S /D >>] >>", {}, kPdfNumTreeDamaged},
       {"nums without end", "<< /Nums [0 << /S /D >> >>", {}, kPdfNumTreeDamaged},
       {"value that does not load", "<< /Nums [0 9 0 R] >>", {}, kPdfNumTreeDamaged},
       {"value that is no label", "<< /Nums [0 (text)] >>", {}, kPdfNumTreeDamaged},
