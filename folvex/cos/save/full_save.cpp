@@ -225,13 +225,45 @@ class FullSave {
     return kPdfOk;
   }
 
+  // The object writers encrypt a value that is itself a string; strings
+  // deeper inside a kept value (an inline annotation's /Contents) are
+  // encrypted here, under the number of the object they are written in.
+  int EncryptNested(std::string* value, const PdfObjRef& owner) {
+    if (out_.encryptOutput == 0 || out_.encryptString == nullptr || value->empty()) return kPdfOk;
+    const char first = (*value)[0];
+    if (first == '(' || (first == '<' && value->compare(0, 2, "<<") != 0)) return kPdfOk;
+    const PdfObjRef saved = out_.current;
+    out_.current = owner;
+    std::string encrypted;
+    const int s = PdfMapValueStrings(*value, &encrypted, &out_, out_.encryptString);
+    out_.current = saved;
+    if (s == kPdfOk) *value = std::move(encrypted);
+    return s;
+  }
+
   static int WritePage(PdfPage& page, const PdfObjRef& parent, PdfFile* file, PdfWriter* writer, void* context) {
     auto* self = static_cast<FullSave*>(context);
     PdfPageContent* content = self->contentOf_[&page];
-    int s = PdfPageWrite(page, content, &parent, file, writer);
+    int s = kPdfOk;
+    if (content != nullptr) {
+      for (auto& [key, kept] : content->kept) {
+        if (s == kPdfOk) s = self->EncryptNested(&kept.value, page.ref);
+      }
+    }
+    if (s == kPdfOk) s = PdfPageWrite(page, content, &parent, file, writer);
     if (s != kPdfOk || content == nullptr) return s;
     if (content->resources && self->written_.insert(content->resources->ref.number).second) {
-      s = PdfWriteResources(content->resources.get(), file, writer);
+      PdfResources& resources = *content->resources;
+      for (auto& table : resources.tables) {
+        if (!table) continue;
+        for (PdfResourceEntry& row : *table) {
+          if (s == kPdfOk && row.inlineValue) s = self->EncryptNested(&row.inlineValue->value, resources.ref);
+        }
+      }
+      for (auto& [key, kept] : resources.otherKeys) {
+        if (s == kPdfOk) s = self->EncryptNested(&kept.value, resources.ref);
+      }
+      if (s == kPdfOk) s = PdfWriteResources(&resources, file, writer);
     }
     for (PdfContentsNode& node : content->contents) {
       if (s != kPdfOk) break;

@@ -33,6 +33,14 @@ TEST(FullSave, EveryCorpusFileKeepsPagesBoxesInfoContentsAndRendering) {
     EXPECT_EQ(DecodedContents(out, file.password), before);
     EXPECT_FALSE(before.empty());
     EXPECT_TRUE(Rendered(out, dir, file.password) == Rendered(file.path, dir, file.password));  // pixel-equal
+    // Strings at any depth read back the same (an encrypted output encrypts
+    // them under the number of the object that holds them).
+    if (file.path.stem() == "hand" || file.path.stem().string().rfind("rc4", 0) == 0) {
+      const std::string pw = file.password.empty() ? "" : " --password=" + file.password;
+      const std::string first = Shell("qpdf" + pw + " --show-object=4 " + Quote(out));
+      EXPECT_NE(first.find("(inline note)"), std::string::npos) << first;
+      EXPECT_NE(first.find("/NM (ABCD)"), std::string::npos) << first;
+    }
     // The document is now bound to the new file and reads its pages from it.
     EXPECT_EQ(doc.path, out.string());
     PdfResourceStore store;

@@ -52,7 +52,8 @@ inline std::string Stream(const std::string& dict, const std::string& data) {
 // Two pages under an intermediate node that gives them their /MediaBox,
 // /Resources and /Rotate by inheritance; the second page has its own
 // /CropBox and an annotation pointing back at it; an outline item points at
-// the first page; the Info dictionary has a title and an author.
+// the first page, which has an annotation given in place with strings in
+// it; the Info dictionary has a title and an author.
 inline std::string HandMadeFile() {
   const std::string text1 = "BT /F1 18 Tf 20 60 Td (First page) Tj ET 0 0 1 rg 10 10 50 30 re f";
   const std::string text2 = "BT /F1 18 Tf 20 60 Td (Second) Tj ET 1 0 0 rg 60 20 40 40 re f";
@@ -62,7 +63,8 @@ inline std::string HandMadeFile() {
           "<< /Type /Pages /Kids [3 0 R] /Count 2 >>",                                            // 2
           "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 5 0 R] /Count 2 /MediaBox [0 0 200 120]"
           " /Resources 8 0 R /Rotate 0 >>",                                                       // 3
-          "<< /Type /Page /Parent 3 0 R /Contents 6 0 R >>",                                      // 4
+          "<< /Type /Page /Parent 3 0 R /Contents 6 0 R /Annots [<< /Type /Annot /Subtype /Text"
+          " /Rect [150 80 170 100] /Contents (inline note) /NM <41424344> >>] >>",                 // 4
           "<< /Type /Page /Parent 3 0 R /Contents [7 0 R] /CropBox [5 5 190 110]"
           " /Annots [11 0 R] >>",                                                                 // 5
           Stream("", text1),                                                                      // 6
