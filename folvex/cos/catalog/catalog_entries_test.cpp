@@ -382,6 +382,18 @@ TEST(CatalogEntries, MetadataIsReadThroughTheOpenFileAndDroppedWhenMissing) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(entries.metadata->body->stream.data.get()), 3), "abc");
   PdfDocClose(&doc);
 
+  // A subtype longer than the record holds is kept whole with the other keys.
+  const std::string longName = "/" + std::string(40, 'S');
+  WriteFile(in, MakeDoc("/Metadata 4 0 R", {"<< /Type /Metadata /Subtype " + longName + " /Length 1 >>\nstream\nq\nendstream"}));
+  PdfDocument longDoc;
+  ASSERT_EQ(PdfDocOpen(&longDoc, in.string(), "", true), kPdfOk);
+  PdfCatalogEntries e1;
+  ASSERT_EQ(PdfCatalogEntriesRead(&longDoc, &e1), kPdfOk);
+  ASSERT_EQ(Save(&longDoc, &e1, out), kPdfOk);
+  EXPECT_TRUE(e1.metadata->subtype.empty());
+  EXPECT_NE(ReadFile(out).find("/Subtype " + longName), std::string::npos);
+  PdfDocClose(&longDoc);
+
   // A metadata object that is not there: the save goes on without /Metadata.
   WriteFile(in, MakeDoc("/Metadata 9 0 R /Lang (x)", {}));
   PdfDocument missing;

@@ -246,25 +246,26 @@ int PdfMetadataLoad(PdfMetadata* record, PdfDocument* doc) {
   if (doc == nullptr || !doc->file) return kPdfBadArgument;
   // The document's own open file: never the path, which may name another file by now.
   auto body = std::make_unique<PdfStreamObject>();
-  if (catalog_detail::ReadStreamObject(doc->file.get(), record->source, body.get(), {"/Type", "/Subtype"}) != kPdfOk) {
-    return 1;
-  }
-  std::string text;
+  if (catalog_detail::ReadStreamObject(doc->file.get(), record->source, body.get(), {"/Type"}) != kPdfOk) return 1;
+  // The subtype becomes the record's when it is a name that fits; any other
+  // stays with the kept keys.
   record->subtype.clear();
-  if (catalog_detail::LoadObjectText(doc->file.get(), record->source.number, &text) == kPdfOk) {
-    size_t n = 0;
-    const char* v = PdfLexFindKeyValue(text.data(), text.data() + text.size(), "/Subtype", &n);
-    if (v != nullptr && n > 0 && v[0] == '/' && n <= limits::kMaxSubtypeBytes) record->subtype.assign(v, n);
+  for (auto it = body->other.begin(); it != body->other.end(); ++it) {
+    if (it->key == "/Subtype" && !it->value.empty() && it->value[0] == '/' &&
+        it->value.size() <= limits::kMaxSubtypeBytes) {
+      record->subtype = std::move(it->value);
+      body->other.erase(it);
+      break;
+    }
   }
   record->body = std::move(body);
   record->loaded = true;
   return kPdfOk;
 }
 
-int PdfMetadataWrite(const PdfMetadata* record, PdfFile* file, const PdfDocument* doc, PdfWriter* writer,
+int PdfMetadataWrite(const PdfMetadata* record, PdfFile* file, const PdfDocument* /*doc*/, PdfWriter* writer,
                      const PdfSaveHooks* hooks) {
   if (record == nullptr || file == nullptr || writer == nullptr) return kPdfBadArgument;
-  (void)doc;
   std::string leading = "/Type /Metadata\n";
   if (!record->subtype.empty()) leading += "/Subtype " + record->subtype + "\n";
   if (!record->body) {
