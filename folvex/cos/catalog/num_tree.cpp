@@ -164,7 +164,10 @@ int PdfNumTreeRead(PdfNumTree* tree, std::string_view value, PdfFile* file) {
     if (!refs.empty() && node.depth + 1 > limits::kMaxNumTreeDepth) return kPdfNumTreeDamaged;
     // Pushed last kid first, so that the first kid is taken next.
     for (auto kid = refs.rbegin(); kid != refs.rend(); ++kid) {
-      if (!visited.insert(kid->number).second) return kPdfNumTreeDamaged;
+      // Counted as they are loaded, so that one wide node cannot hold more.
+      if (!visited.insert(kid->number).second || visited.size() > static_cast<size_t>(limits::kMaxNumTreeNodes)) {
+        return kPdfNumTreeDamaged;
+      }
       Node child;
       child.depth = node.depth + 1;
       if (catalog_detail::LoadObjectText(file, kid->number, &child.text) != kPdfOk) return kPdfNumTreeDamaged;

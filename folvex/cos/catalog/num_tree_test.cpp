@@ -120,6 +120,23 @@ TEST(NumTree, DamagedTreesEndWithAClearStatus) {
   EXPECT_EQ(Keys(tree), std::vector<int32_t>{0});
 }
 
+TEST(NumTree, NodesBeyondTheBoundEndTheWalk) {
+  // One node wider than the bound: refused before every kid is held.
+  for (const int kids : {limits::kMaxNumTreeNodes - 1, limits::kMaxNumTreeNodes + 1}) {
+    SCOPED_TRACE(kids);
+    std::string list;
+    std::vector<std::string> objects = {""};
+    for (int i = 0; i < kids; ++i) {
+      list += std::to_string(i + 4) + " 0 R ";
+      objects.push_back("<< /Nums [] >>");
+    }
+    objects[0] = "<< /Kids [" + list + "] >>";
+    OpenDoc d(objects);
+    PdfNumTree tree;
+    EXPECT_EQ(PdfNumTreeRead(&tree, "3 0 R", d.file()), kids < limits::kMaxNumTreeNodes ? kPdfOk : kPdfNumTreeDamaged);
+  }
+}
+
 TEST(NumTree, ParentTreesKeepEachValueText) {
   // The structure layer parses these arrays; the tree hands over their text,
   // loaded when the value is a reference.
