@@ -8,6 +8,7 @@
 #include <csignal>
 
 #include "folvex/cos/info.h"
+#include "folvex/cos/page_tree_dirty.h"
 #include "folvex/cos/save/doc_save.h"
 #include "folvex/cos/save/save_test_support.h"
 
@@ -208,6 +209,45 @@ TEST(IncrementalSave, NewObjectsNeverTakeNumbersInUseWhenSizeIsTooSmall) {
   EXPECT_NE(after.find("/Info " + std::to_string(doc.info->id.number) + " 0 R", bytes.size()), std::string::npos);
   EXPECT_EQ(TitleOf(path), "New info");
   EXPECT_EQ(Shell("qpdf --show-npages " + Quote(path)), "2\n");
+  PdfDocClose(&doc);
+}
+
+}  // namespace
+}  // namespace folvex
+
+namespace folvex {
+namespace {
+
+// What the page operations leave for the save: a page taken out of the list
+// with its parent node listed for rebuilding, and a page changed in place.
+TEST(IncrementalSave, ChangedPagesAndPageTreeNodesAreAppended) {
+  const fs::path dir = testing_paths::TestDir();
+  const fs::path path = dir / "doc.pdf";
+  WriteAll(path, HandMadeFile());
+  const std::string original = ReadAll(path);
+  const auto contents = DecodedContents(path);
+  PdfDocument doc;
+  ASSERT_EQ(Open(path, "", &doc), 0);
+  PdfPageList& pages = doc.catalog->pages;
+  ASSERT_EQ(pages.items.size(), 2u);
+  const int32_t parent = pages.items[1]->parentNumber;
+  pages.items.erase(pages.items.begin() + 1);
+  PdfPageTreeDirty node;
+  node.id.number = parent;
+  node.rebuild = 1;
+  ASSERT_EQ(PdfPageTreeDirtyAdd(&doc.pageTreeDirty, node), 0);
+  pages.items[0]->rotate = 90;
+  pages.items[0]->ref.state |= 0x01;
+  ASSERT_EQ(PdfDocSave(&doc, path.string(), kPdfSaveIncremental), 0);
+  const std::string bytes = ReadAll(path);
+  EXPECT_EQ(bytes.substr(0, original.size()), original);
+  ExpectQpdfClean(path);
+  EXPECT_EQ(Shell("qpdf --show-npages " + Quote(path)), "1\n");
+  const std::string info = PagesAndInfo(path);
+  EXPECT_NE(info.find("Page    1 rot:   90"), std::string::npos) << info;
+  // The page still shows its content with the resources it inherited.
+  EXPECT_EQ(DecodedContents(path), std::vector<std::string>{contents.front()});
+  EXPECT_NE(Shell("pdftotext " + Quote(path) + " -").find("First page"), std::string::npos);
   PdfDocClose(&doc);
 }
 
