@@ -76,6 +76,15 @@ int WriteKept(PdfFile* file, PdfWriter* writer, const PdfCatalogEntry& entry, co
   return PdfWriteKeyText(writer, entry.key, value);
 }
 
+int WriteKeptEntries(const std::vector<PdfCatalogEntry>& entries, PdfFile* file, PdfWriter* writer,
+                     const PdfSaveHooks* hooks) {
+  int s = kPdfOk;
+  for (const PdfCatalogEntry& entry : entries) {
+    if (s == kPdfOk) s = WriteKept(file, writer, entry, hooks);
+  }
+  return s;
+}
+
 std::string RefText(const PdfObjRef& ref) {
   return PdfFormatInt(ref.number) + " " + PdfFormatInt(static_cast<uint16_t>(ref.generation)) + " R";
 }

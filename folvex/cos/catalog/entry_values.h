@@ -29,6 +29,10 @@ void KeepEntry(std::vector<PdfCatalogEntry>* other, std::string_view key, std::s
 // A kept entry through hooks->mapValue, its strings encrypted for the output.
 int WriteKept(PdfFile* file, PdfWriter* writer, const PdfCatalogEntry& entry, const PdfSaveHooks* hooks);
 
+// Each kept entry in order through WriteKept.
+int WriteKeptEntries(const std::vector<PdfCatalogEntry>& entries, PdfFile* file, PdfWriter* writer,
+                     const PdfSaveHooks* hooks);
+
 // "N G R" of ref.
 std::string RefText(const PdfObjRef& ref);
 
