@@ -191,3 +191,59 @@ TEST(FullSave, EncryptionRemovedWritesTheFileInTheClear) {
 
 }  // namespace
 }  // namespace folvex
+
+namespace folvex {
+namespace {
+
+struct DamagedCase {
+  const char* name;
+  std::vector<std::string> objects;  // object i + 1; 1 is the catalog
+};
+
+// Files with broken references: the save still writes a whole file in which
+// every number given is an object, and a reference to something that was
+// not there reads as null.
+TEST(FullSave, DamagedReferencesSaveToAWholeFile) {
+  const fs::path dir = testing_paths::TestDir();
+  const std::string content = Stream("", "0 0 1 rg 10 10 50 30 re f");
+  const DamagedCase cases[] = {
+      {"dangling references in kept values",
+       {"<< /Type /Catalog /Pages 2 0 R /Outlines 40 0 R /Names << /Dests 41 0 R >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 100 100] >>",
+        "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Annots [42 0 R] /Thumb 43 0 R >>", content}},
+      {"content that is no stream and a missing one",
+       {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 100 100] >>",
+        "<< /Type /Page /Parent 2 0 R /Contents [4 0 R 5 0 R 50 0 R] >>", content, "<< /Not /AStream >>"}},
+      {"resources naming missing objects",
+       {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 100 100] >>",
+        "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /Font << /F1 60 0 R >> /XObject << /Im1 61 0 R >>"
+        " /ExtGState 62 0 R >> >>",
+        content}},
+      {"outline items in a loop",
+       {"<< /Type /Catalog /Pages 2 0 R /Outlines 5 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 100 100] >>",
+        "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>", content,
+        "<< /Type /Outlines /First 6 0 R /Last 6 0 R /Count 1 >>",
+        "<< /Title (loop) /Parent 5 0 R /Next 6 0 R /Prev 6 0 R /Dest [3 0 R /Fit] >>"}},
+      {"a kept value reaching the page tree and pages",
+       {"<< /Type /Catalog /Pages 2 0 R /OpenAction [3 0 R /Fit] /Extra << /Tree 2 0 R /Node 5 0 R >> >>",
+        "<< /Type /Pages /Kids [5 0 R] /Count 1 >>", "<< /Type /Page /Parent 5 0 R /Contents 4 0 R >>", content,
+        "<< /Type /Pages /Parent 2 0 R /Kids [3 0 R] /Count 1 /MediaBox [0 0 100 100] >>"}},
+  };
+  for (const DamagedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path in = dir / "damaged.pdf";
+    const fs::path out = dir / "damaged-saved.pdf";
+    WriteAll(in, testing_files::MakeFile(c.objects, ""));
+    PdfDocument doc;
+    ASSERT_EQ(Open(in, "", &doc), 0);
+    ASSERT_EQ(PdfDocSave(&doc, out.string(), kPdfSaveFull), 0);
+    ExpectQpdfClean(out);
+    EXPECT_EQ(Shell("qpdf --show-npages " + Quote(out)), "1\n");
+    EXPECT_EQ(DecodedContents(out).front().find("0 0 1 rg 10 10 50 30 re f"), 0u);
+    PdfDocClose(&doc);
+  }
+}
+
+}  // namespace
+}  // namespace folvex
