@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "folvex/cos/catalog/catalog_entries.h"
 #include "folvex/cos/catalog_write.h"
 #include "folvex/cos/dict_entries.h"
 #include "folvex/cos/info.h"
@@ -87,12 +88,17 @@ class FullSave {
       contentOf_[catalog.pages.items[i].get()] = content.get();
       contents_.push_back(std::move(content));
     }
+    std::lock_guard<std::mutex> hold(doc_->lock);
+    // The entries the engine models as records; metadata that does not load
+    // is left to the kept entry (its reference then reads as null).
+    int s = PdfCatalogEntriesRead(doc_, &entries_);
+    if (s != kPdfOk) return s;
+    if (entries_.metadata && PdfMetadataLoad(entries_.metadata.get(), doc_) != kPdfOk) entries_.metadata.reset();
     // Catalog values are kept with their strings decrypted already: they
     // are read as values of no object, only what they reference is decrypted.
-    std::lock_guard<std::mutex> hold(doc_->lock);
     catalogKept_.resize(catalog.kept.size());
     for (size_t i = 0; i < catalog.kept.size(); ++i) {
-      const int s = PdfPassThroughRead(doc_->file.get(), catalog.kept[i].value, PdfObjRef{}, &catalogKept_[i]);
+      s = PdfPassThroughRead(doc_->file.get(), catalog.kept[i].value, PdfObjRef{}, &catalogKept_[i]);
       if (s != kPdfOk) return s;
     }
     return kPdfOk;
@@ -142,6 +148,8 @@ class FullSave {
       if (content->resources) content->resources->ref = MapKeepingState(content->resources->ref);
       for (PdfContentsNode& node : content->contents) node.ref = MapKeepingState(node.ref);
     }
+    PdfCatalogEntriesNumberWith(
+        &entries_, [](int32_t old, void* self) { return static_cast<FullSave*>(self)->map_.Assign(old).number; }, this);
     for (const auto& content : contents_) {
       if (content->resources) {
         for (PdfSharedResource* shared : PdfResourcesSharedRecords(*content->resources)) {
@@ -336,7 +344,7 @@ class FullSave {
     hooks.mapValue = MapValue;
     hooks.writePage = WritePage;
     hooks.context = this;
-    if (s == kPdfOk) s = PdfCatalogWriteAll(writer, doc_, &out_, &hooks);
+    if (s == kPdfOk) s = PdfCatalogEntriesWriteAll(writer, doc_, &out_, &entries_, &hooks);
     for (const PendingObject& pending : pending_) {
       if (s != kPdfOk) break;
       if (written_.insert(pending.ref.number).second) s = WritePending(pending, writer);
@@ -418,6 +426,7 @@ class FullSave {
   PdfResourceStore store_;
   std::vector<std::unique_ptr<PdfPageContent>> contents_;
   std::unordered_map<const PdfPage*, PdfPageContent*> contentOf_;
+  PdfCatalogEntries entries_;
   std::vector<PdfPassThrough> catalogKept_;
   std::vector<PendingObject> pending_;
   std::unordered_set<int32_t> written_;

@@ -29,9 +29,18 @@ TEST(FullSave, EveryCorpusFileKeepsPagesBoxesInfoContentsAndRendering) {
     // The output is encrypted with the same password when the input was.
     ExpectQpdfClean(out, file.password);
     EXPECT_EQ(PagesAndInfo(out, file.password), PagesAndInfo(file.path, file.password));
-    const auto before = DecodedContents(file.path, file.password);
-    EXPECT_EQ(DecodedContents(out, file.password), before);
-    EXPECT_FALSE(before.empty());
+    EXPECT_EQ(PageLabels(out, file.password), PageLabels(file.path, file.password));
+    // The catalog entries of the hand-made file come through, whether the
+    // engine models them or keeps them as read.
+    const std::string before = Plain(file.path, file.password);
+    const std::string after = Plain(out, file.password);
+    for (const char* token : {"/HideToolbar true", "/Direction /R2L", "/Marked true", "/S /GTS_PDFA1", "/Lang (en)",
+                              "<x:xmpmeta xmlns:x='adobe:ns:meta/'>", "/Title (Start)"}) {
+      EXPECT_EQ(after.find(token) != std::string::npos, before.find(token) != std::string::npos) << token;
+    }
+    const auto contents = DecodedContents(file.path, file.password);
+    EXPECT_EQ(DecodedContents(out, file.password), contents);
+    EXPECT_FALSE(contents.empty());
     EXPECT_TRUE(Rendered(out, dir, file.password) == Rendered(file.path, dir, file.password));  // pixel-equal
     // Strings at any depth read back the same (an encrypted output encrypts
     // them under the number of the object that holds them).

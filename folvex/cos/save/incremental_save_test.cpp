@@ -191,19 +191,21 @@ TEST(IncrementalSave, AFailedAppendIsCutBackToTheOriginalBytes) {
 TEST(IncrementalSave, NewObjectsNeverTakeNumbersInUseWhenSizeIsTooSmall) {
   const fs::path dir = testing_paths::TestDir();
   const fs::path path = dir / "small-size.pdf";
-  // No Info dictionary, and a trailer whose /Size says 2 while 14 objects exist.
+  // No Info dictionary, and a trailer whose /Size says 2 while many more objects exist.
   std::string bytes = HandMadeFile();
   const size_t info = bytes.find(" /Info 13 0 R");
   bytes.erase(info, 13);
-  const size_t size = bytes.find("/Size 14");
-  bytes.replace(size, 8, "/Size 2 ");
+  const size_t size = bytes.find("/Size ");
+  ASSERT_NE(size, std::string::npos);
+  const size_t digits = bytes.find(' ', size + 6) - size;
+  bytes.replace(size, digits, "/Size 2" + std::string(digits - 7, ' '));
   WriteAll(path, bytes);
   PdfDocument doc;
   ASSERT_EQ(Open(path, "", &doc), 0);
   ASSERT_EQ(PdfInfoSet(&doc, "Title", u"New info"), 0);
   ASSERT_EQ(PdfDocSave(&doc, path.string(), kPdfSaveIncremental), 0);
   ASSERT_TRUE(doc.info);
-  EXPECT_GE(doc.info->id.number, 14);
+  EXPECT_GE(doc.info->id.number, 15);
   const std::string after = ReadAll(path);
   EXPECT_EQ(after.substr(0, bytes.size()), bytes);
   EXPECT_NE(after.find("/Info " + std::to_string(doc.info->id.number) + " 0 R", bytes.size()), std::string::npos);

@@ -53,13 +53,19 @@ inline std::string Stream(const std::string& dict, const std::string& data) {
 // /Resources and /Rotate by inheritance; the second page has its own
 // /CropBox and an annotation pointing back at it; an outline item points at
 // the first page, which has an annotation given in place with strings in
-// it; the Info dictionary has a title and an author.
+// it; the Info dictionary has a title and an author; the catalog has
+// metadata, page labels, viewer preferences, mark info, an output intent
+// and a language.
 inline std::string HandMadeFile() {
   const std::string text1 = "BT /F1 18 Tf 20 60 Td (First page) Tj ET 0 0 1 rg 10 10 50 30 re f";
   const std::string text2 = "BT /F1 18 Tf 20 60 Td (Second) Tj ET 1 0 0 rg 60 20 40 40 re f";
   return testing_files::MakeFile(
       {
-          "<< /Type /Catalog /Pages 2 0 R /Outlines 9 0 R /PageMode /UseOutlines >>",           // 1
+          "<< /Type /Catalog /Pages 2 0 R /Outlines 9 0 R /PageMode /UseOutlines /Metadata 14 0 R"
+          " /PageLabels << /Nums [0 << /S /r >> 1 << /S /D /P (p-) /St 5 >>] >>"
+          " /ViewerPreferences << /HideToolbar true /Direction /R2L >> /MarkInfo << /Marked true >>"
+          " /OutputIntents [<< /Type /OutputIntent /S /GTS_PDFA1 /OutputConditionIdentifier (sRGB) >>]"
+          " /Lang (en) >>",                                                                       // 1
           "<< /Type /Pages /Kids [3 0 R] /Count 2 >>",                                            // 2
           "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 5 0 R] /Count 2 /MediaBox [0 0 200 120]"
           " /Resources 8 0 R /Rotate 0 >>",                                                       // 3
@@ -75,6 +81,9 @@ inline std::string HandMadeFile() {
           "<< /Type /Annot /Subtype /Square /Rect [10 10 40 40] /P 5 0 R /C [0 1 0] /Contents (note) >>",  // 11
           "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",                               // 12
           "<< /Title (Hand made) /Author (Save test) /CreationDate (D:20240102030405Z) >>",       // 13
+          Stream("/Type /Metadata /Subtype /XML",
+                 "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'>"
+                 "</x:xmpmeta><?xpacket end='r'?>"),                                              // 14
       },
       " /Info 13 0 R");
 }
@@ -159,6 +168,19 @@ inline std::string PagesAndInfo(const fs::path& path, const std::string& passwor
     if (keep) out += line + "\n";
   }
   return out;
+}
+
+// The file as qpdf reads it: decrypted, every object on its own, streams
+// decoded.
+inline std::string Plain(const fs::path& path, const std::string& password = "") {
+  const std::string pw = password.empty() ? "" : " --password=" + password;
+  return Shell("qpdf" + pw + " --qdf --object-streams=disable --decrypt " + Quote(path) + " -");
+}
+
+// Page labels as qpdf reads them.
+inline std::string PageLabels(const fs::path& path, const std::string& password = "") {
+  const std::string pw = password.empty() ? "" : " --password=" + password;
+  return Shell("qpdf" + pw + " --json --json-key=pagelabels " + Quote(path));
 }
 
 // The decoded bytes of every page's content streams, page by page.
