@@ -18,6 +18,7 @@
 #include "folvex/cos/number_text.h"
 #include "folvex/cos/page/page_load.h"
 #include "folvex/cos/save/doc_save.h"
+#include "folvex/cos/save/nested_strings.h"
 #include "folvex/cos/save/renumber.h"
 #include "folvex/cos/save/safe_output.h"
 #include "folvex/cos/security/sec_handler.h"
@@ -233,20 +234,8 @@ class FullSave {
     return kPdfOk;
   }
 
-  // The object writers encrypt a value that is itself a string; strings
-  // deeper inside a kept value (an inline annotation's /Contents) are
-  // encrypted here, under the number of the object they are written in.
   int EncryptNested(std::string* value, const PdfObjRef& owner) {
-    if (out_.encryptOutput == 0 || out_.encryptString == nullptr || value->empty()) return kPdfOk;
-    const char first = (*value)[0];
-    if (first == '(' || (first == '<' && value->compare(0, 2, "<<") != 0)) return kPdfOk;
-    const PdfObjRef saved = out_.current;
-    out_.current = owner;
-    std::string encrypted;
-    const int s = PdfMapValueStrings(*value, &encrypted, &out_, out_.encryptString);
-    out_.current = saved;
-    if (s == kPdfOk) *value = std::move(encrypted);
-    return s;
+    return PdfEncryptNestedStrings(&out_, owner, value);
   }
 
   static int WritePage(PdfPage& page, const PdfObjRef& parent, PdfFile* file, PdfWriter* writer, void* context) {

@@ -18,6 +18,7 @@
 #include "folvex/cos/page/page_load.h"
 #include "folvex/cos/page_tree_dirty.h"
 #include "folvex/cos/save/doc_save.h"
+#include "folvex/cos/save/nested_strings.h"
 #include "folvex/cos/security/sec_handler.h"
 #include "folvex/cos/security/sec_setup.h"
 #include "folvex/cos/status.h"
@@ -102,6 +103,9 @@ class IncrementalSave {
       PdfObjRef parent;
       parent.number = content.parentRef.number > 0 ? content.parentRef.number : page->parentNumber;
       parent.generation = content.parentRef.number > 0 ? content.parentRef.generation : 0;
+      for (auto& [key, kept] : content.kept) {
+        if (s == kPdfOk) s = PdfEncryptNestedStrings(&section_, page->ref, &kept.value);
+      }
       if (s == kPdfOk) s = PdfPageWrite(*page, &content, parent.number > 0 ? &parent : nullptr, &section_, &writer_);
       if (s == kPdfOk && content.resources && (content.resources->ref.state & 0x01) != 0 &&
           content.resources->ref.number > 0) {

@@ -112,6 +112,7 @@ TEST(IncrementalSave, EncryptedDocumentAppendsEncryptedObjectsWithEncryptAndId) 
   PdfDocument doc;
   ASSERT_EQ(Open(path, "user", &doc), 0);
   ASSERT_EQ(PdfInfoSet(&doc, "Title", u"Secret title"), 0);
+  doc.catalog->pages.items[0]->ref.state |= 0x01;  // the first page is written again too
   ASSERT_EQ(PdfDocSave(&doc, path.string(), kPdfSaveIncremental), 0);
   const std::string bytes = ReadAll(path);
   EXPECT_EQ(bytes.substr(0, original.size()), original);
@@ -122,6 +123,10 @@ TEST(IncrementalSave, EncryptedDocumentAppendsEncryptedObjectsWithEncryptAndId) 
   EXPECT_NE(appended.find("/ID ["), std::string::npos);
   ExpectQpdfClean(path, "user");
   EXPECT_EQ(TitleOf(path, "user"), "Secret title");
+  const std::string page = Shell("qpdf --password=user --show-object=" +
+                                  std::to_string(doc.catalog->pages.items[0]->ref.number) + " " + Quote(path));
+  EXPECT_NE(page.find("(inline note)"), std::string::npos) << page;
+  EXPECT_EQ(appended.find("inline note"), std::string::npos);
   PdfDocClose(&doc);
   PdfDocument again;
   ASSERT_EQ(Open(path, "user", &again), 0);
