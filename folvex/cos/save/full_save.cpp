@@ -391,6 +391,10 @@ class FullSave {
     doc_->pageTreeDirty.clear();
     doc_->file = std::move(file);
     doc_->path = path;
+    // Security set up since the file was read is now how the file is read.
+    if (doc_->security && handler_ != nullptr && doc_->security->secChanged.get() == handler_) {
+      doc_->security->secRead = std::move(doc_->security->secChanged);
+    }
   }
 
   int Write(const std::string& path) {

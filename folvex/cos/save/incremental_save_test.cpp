@@ -260,3 +260,39 @@ TEST(IncrementalSave, ChangedPagesAndPageTreeNodesAreAppended) {
 
 }  // namespace
 }  // namespace folvex
+
+namespace folvex {
+namespace {
+
+// Security set up on a plain document takes effect with a full save; the
+// document then reads the encrypted file and may append to it.
+TEST(IncrementalSave, AfterSecuritySetUpAndAFullSaveUpdatesAppendEncrypted) {
+  const fs::path dir = testing_paths::TestDir();
+  const fs::path in = dir / "plain.pdf";
+  WriteAll(in, HandMadeFile());
+  const fs::path path = dir / "locked.pdf";
+  PdfDocument doc;
+  ASSERT_EQ(Open(in, "", &doc), 0);
+  doc.security = std::make_shared<PdfSecState>();
+  ASSERT_EQ(PdfSecSetup(doc.security.get(), doc.file.get(), doc.info.get(), 128, "owner", "user", -4,
+                        kPdfSecSetKeyLength | kPdfSecSetOwnerPassword | kPdfSecSetUserPassword | kPdfSecSetP),
+            0);
+  ASSERT_EQ(PdfDocSave(&doc, path.string(), kPdfSaveFull), 0);
+  ExpectQpdfClean(path, "user");
+  EXPECT_EQ(DecodedContents(path, "user"), DecodedContents(in));
+  int rc = 0;
+  Shell("qpdf --check " + Quote(path), &rc);
+  EXPECT_NE(rc, 0);  // no reading without the password
+  const std::string saved = ReadAll(path);
+  ASSERT_EQ(PdfInfoSet(&doc, "Title", u"Locked title"), 0);
+  ASSERT_EQ(PdfDocSave(&doc, path.string(), kPdfSaveIncremental), 0);
+  const std::string bytes = ReadAll(path);
+  EXPECT_EQ(bytes.substr(0, saved.size()), saved);
+  EXPECT_EQ(bytes.find("Locked", saved.size()), std::string::npos);
+  ExpectQpdfClean(path, "user");
+  EXPECT_EQ(TitleOf(path, "user"), "Locked title");
+  PdfDocClose(&doc);
+}
+
+}  // namespace
+}  // namespace folvex
