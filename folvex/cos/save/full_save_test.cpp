@@ -256,3 +256,29 @@ TEST(FullSave, DamagedReferencesSaveToAWholeFile) {
 
 }  // namespace
 }  // namespace folvex
+
+namespace folvex {
+namespace {
+
+TEST(FullSave, ThroughASymbolicLinkTheLinkStaysAndItsFileKeepsItsMode) {
+  const fs::path dir = testing_paths::TestDir();
+  const fs::path real = dir / "real.pdf";
+  WriteAll(real, HandMadeFile());
+  fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  const fs::path link = dir / "link.pdf";
+  fs::remove(link);  // from an earlier run
+  fs::create_symlink(real, link);
+  PdfDocument doc;
+  ASSERT_EQ(Open(link, "", &doc), 0);
+  ASSERT_EQ(PdfDocSave(&doc, link.string(), kPdfSaveFull), 0);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(ReadAll(real).substr(0, 8), "%PDF-1.3");
+  EXPECT_EQ(fs::status(real).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  ExpectQpdfClean(link);
+  EXPECT_EQ(TemporaryFiles(dir), 0u);
+  PdfDocClose(&doc);
+}
+
+}  // namespace
+}  // namespace folvex

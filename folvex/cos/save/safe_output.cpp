@@ -29,9 +29,14 @@ PdfSafeOutput::~PdfSafeOutput() {
 
 int PdfSafeOutput::Open(const std::string& target, PdfWriter* writer) {
   if (writer == nullptr || target.empty() || !temp_.empty()) return kPdfBadArgument;
-  target_ = target;
-  const std::string name = std::filesystem::path(target).filename().string();
-  std::string pattern = FolderOf(target) + "/." + name + ".saving-XXXXXX";
+  // Saving through a symbolic link replaces the file it names; the link stays.
+  std::error_code error;
+  const bool link = std::filesystem::is_symlink(target, error);
+  const std::filesystem::path resolved = link ? std::filesystem::canonical(target, error) : std::filesystem::path(target);
+  if (error) return PdfErrnoToCode(error.value());
+  target_ = resolved.string();
+  const std::string name = resolved.filename().string();
+  std::string pattern = FolderOf(target_) + "/." + name + ".saving-XXXXXX";
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   const int fd = ::mkostemp(buffer.data(), O_CLOEXEC);
@@ -40,7 +45,7 @@ int PdfSafeOutput::Open(const std::string& target, PdfWriter* writer) {
   // A new file gets the target's permissions when it replaces one, so
   // saving does not widen or narrow who may read the document.
   struct stat st {};
-  const mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+  const mode_t mode = ::stat(target_.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
   (void)::fchmod(fd, mode);
   if (writer->fd >= 0) ::close(writer->fd);
   writer->fd = fd;
