@@ -296,3 +296,31 @@ TEST(IncrementalSave, AfterSecuritySetUpAndAFullSaveUpdatesAppendEncrypted) {
 
 }  // namespace
 }  // namespace folvex
+
+namespace folvex {
+namespace {
+
+// Bytes before the header shift every offset; the appended section counts
+// from the header as the rest of the file does.
+TEST(IncrementalSave, BytesBeforeTheHeaderAreAllowedFor) {
+  const fs::path dir = testing_paths::TestDir();
+  const fs::path path = dir / "prefixed.pdf";
+  const std::string original = "JUNK42\n" + HandMadeFile();
+  WriteAll(path, original);
+  PdfDocument doc;
+  ASSERT_EQ(Open(path, "", &doc), 0);
+  ASSERT_EQ(PdfInfoSet(&doc, "Title", u"Shifted"), 0);
+  ASSERT_EQ(PdfDocSave(&doc, path.string(), kPdfSaveIncremental), 0);
+  EXPECT_EQ(ReadAll(path).substr(0, original.size()), original);
+  PdfDocClose(&doc);
+  PdfDocument again;
+  ASSERT_EQ(Open(path, "", &again), 0);
+  std::u16string title;
+  ASSERT_EQ(PdfInfoGet(&again, "Title", &title), 0);
+  EXPECT_EQ(title, u"Shifted");
+  PdfDocClose(&again);
+  EXPECT_EQ(TitleOf(path), "Shifted");
+}
+
+}  // namespace
+}  // namespace folvex
