@@ -23,6 +23,7 @@ TEST(FullSave, EveryCorpusFileKeepsPagesBoxesInfoContentsAndRendering) {
   for (const CorpusFile& file : MakeCorpus(dir)) {
     SCOPED_TRACE(file.name);
     const fs::path out = dir / (file.path.stem().string() + "-saved.pdf");
+    fs::remove(out);  // a new file each time
     PdfDocument doc;
     ASSERT_EQ(Open(file.path, file.password, &doc), 0);
     ASSERT_EQ(PdfDocSave(&doc, out.string(), kPdfSaveFull), 0);
@@ -244,6 +245,7 @@ TEST(FullSave, DamagedReferencesSaveToAWholeFile) {
     const fs::path in = dir / "damaged.pdf";
     const fs::path out = dir / "damaged-saved.pdf";
     WriteAll(in, testing_files::MakeFile(c.objects, ""));
+    fs::remove(out);
     PdfDocument doc;
     ASSERT_EQ(Open(in, "", &doc), 0);
     ASSERT_EQ(PdfDocSave(&doc, out.string(), kPdfSaveFull), 0);
@@ -278,6 +280,34 @@ TEST(FullSave, ThroughASymbolicLinkTheLinkStaysAndItsFileKeepsItsMode) {
   ExpectQpdfClean(link);
   EXPECT_EQ(TemporaryFiles(dir), 0u);
   PdfDocClose(&doc);
+}
+
+}  // namespace
+}  // namespace folvex
+
+namespace folvex {
+namespace {
+
+// A catalog without a usable page tree saves with an empty /Pages node.
+TEST(FullSave, CatalogWithoutPagesSavesAnEmptyTree) {
+  const fs::path dir = testing_paths::TestDir();
+  const std::vector<std::string> files[] = {
+      {"<< /Type /Catalog /Lang (x) >>"},
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Font >>"},
+  };
+  for (const auto& objects : files) {
+    SCOPED_TRACE(objects.front());
+    const fs::path in = dir / "in.pdf";
+    const fs::path out = dir / "out.pdf";
+    WriteAll(in, testing_files::MakeFile(objects, ""));
+    fs::remove(out);
+    PdfDocument doc;
+    ASSERT_EQ(Open(in, "", &doc), 0);
+    ASSERT_EQ(PdfDocSave(&doc, out.string(), kPdfSaveFull), 0);
+    ExpectQpdfClean(out);
+    EXPECT_EQ(Shell("qpdf --show-npages " + Quote(out)), "0\n");
+    PdfDocClose(&doc);
+  }
 }
 
 }  // namespace

@@ -30,10 +30,14 @@ PdfSafeOutput::~PdfSafeOutput() {
 int PdfSafeOutput::Open(const std::string& target, PdfWriter* writer) {
   if (writer == nullptr || target.empty() || !temp_.empty()) return kPdfBadArgument;
   // Saving through a symbolic link replaces the file it names; the link stays.
+  // (A target that does not exist yet is no link.)
   std::error_code error;
-  const bool link = std::filesystem::is_symlink(target, error);
-  const std::filesystem::path resolved = link ? std::filesystem::canonical(target, error) : std::filesystem::path(target);
-  if (error) return PdfErrnoToCode(error.value());
+  const bool link = std::filesystem::symlink_status(target, error).type() == std::filesystem::file_type::symlink;
+  std::filesystem::path resolved = target;
+  if (link) {
+    resolved = std::filesystem::canonical(target, error);
+    if (error) return PdfErrnoToCode(error.value());
+  }
   target_ = resolved.string();
   const std::string name = resolved.filename().string();
   std::string pattern = FolderOf(target_) + "/." + name + ".saving-XXXXXX";
