@@ -136,6 +136,14 @@ class IncrementalSave {
 
   int WriteTrailer(int64_t sectionOffset) {
     const PdfFile& source = *doc_->file;
+    // /Size covers every object written (a number given by an earlier,
+    // failed save may lie above the next free one).
+    for (int64_t n = PdfXrefCapacity(&section_) - 1; n >= next_; --n) {
+      if (PdfXrefGetEntry(&section_, n).type == kPdfXrefInUse) {
+        next_ = static_cast<int32_t>(n + 1);
+        break;
+      }
+    }
     std::string text = "trailer\n<<\n/Size " + PdfFormatInt(next_) + "\n";
     if (section_.infoNumber > 0) {
       text += "/Info " + PdfFormatInt(section_.infoNumber) + " " + PdfFormatInt(section_.infoGeneration) + " R\n";

@@ -190,7 +190,31 @@ TEST(IncrementalSave, AFailedAppendIsCutBackToTheOriginalBytes) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
   EXPECT_EQ(ReadAll(path), original);
+  // The same save in this process, with a document that has no Info yet:
+  // a first attempt fails half-way, the second succeeds.
   PdfDocClose(&doc);
+  std::string noInfo = original;
+  noInfo.erase(noInfo.find(" /Info 13 0 R"), 13);
+  WriteAll(path, noInfo);
+  PdfDocument fresh;
+  ASSERT_EQ(Open(path, "", &fresh), 0);
+  ASSERT_EQ(PdfInfoSet(&fresh, "Title", u"Second try"), 0);
+  {
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit rl{noInfo.size() + 40, saved.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &rl), 0);
+    const int failed = PdfDocSave(&fresh, path.string(), kPdfSaveIncremental);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, SIG_DFL);
+    EXPECT_NE(failed, 0);
+  }
+  EXPECT_EQ(ReadAll(path), noInfo);
+  ASSERT_EQ(PdfDocSave(&fresh, path.string(), kPdfSaveIncremental), 0);
+  ExpectQpdfClean(path);
+  EXPECT_EQ(TitleOf(path), "Second try");
+  PdfDocClose(&fresh);
 }
 
 TEST(IncrementalSave, NewObjectsNeverTakeNumbersInUseWhenSizeIsTooSmall) {
