@@ -6,6 +6,7 @@
 #include <deque>
 #include <set>
 
+#include "folvex/cos/dict_entries.h"
 #include "folvex/cos/lexer.h"
 #include "folvex/cos/page/page_limits.h"
 #include "folvex/cos/security/sec_handler.h"
@@ -86,6 +87,20 @@ bool FollowedByStreamKeyword(const PdfInput& in) {
   std::string tail = in.Slice(from, static_cast<size_t>(in.pos - from));
   while (!tail.empty() && (tail.back() == '\n' || tail.back() == '\r')) tail.pop_back();
   return tail.size() >= 6 && tail.compare(tail.size() - 6, 6, "stream") == 0;
+}
+
+// What an object is to the page tree, from its /Type.
+enum class TreeRole { kNone, kPage, kNode };
+
+TreeRole RoleOf(std::string_view text) {
+  TreeRole role = TreeRole::kNone;
+  PdfForEachDictEntry(text, [&](std::string_view key, const PdfDictValue& value) {
+    if (key != "/Type") return true;
+    if (value.text == "/Page") role = TreeRole::kPage;
+    if (value.text == "/Pages") role = TreeRole::kNode;
+    return false;
+  });
+  return role;
 }
 
 }  // namespace
@@ -187,7 +202,23 @@ int PdfPassThroughRead(PdfFile* file, std::string_view value, const PdfObjRef& o
       }
       object.isStream = true;
     }
-    object.text = file->currentInObjStm ? text : PdfDecryptValueStrings(file, text, object.ref);
+    const TreeRole role = object.isStream ? TreeRole::kNone : RoleOf(text);
+    if (role == TreeRole::kPage) {
+      // Pages belong to the page tree, not to the value: the reference
+      // stays as it is and a writer binds it to the page it writes (or to
+      // nothing). Following it would copy the whole tree for every
+      // annotation that names its page.
+      PdfObjPop(file);
+      file->input.pos = saved;
+      continue;
+    }
+    if (role == TreeRole::kNode) {
+      // A node of the tree is replaced by whatever tree a writer builds;
+      // only what it is travels with the copy, not its kids.
+      object.text = "<< /Type /Pages >>";
+    } else {
+      object.text = file->currentInObjStm ? text : PdfDecryptValueStrings(file, text, object.ref);
+    }
     PdfObjPop(file);
     file->input.pos = saved;
     for (const PdfObjRef& r : PdfFindReferences(object.text)) pending.push_back(r);

@@ -1,7 +1,10 @@
 // A value the engine does not interpret yet, kept whole: its text and every
 // object it references (followed transitively), each with its stream data as
 // it is in the file (decrypted, still encoded). A page and a later save lose
-// nothing of it.
+// nothing of it. The copy stops at the page tree: a reference to a page is
+// kept as a reference only (the page is not among the objects), and a
+// /Pages node is kept as "<< /Type /Pages >>" without its kids, since a
+// writer replaces the tree by its own.
 #pragma once
 
 #include <cstdint>

@@ -57,5 +57,51 @@ TEST(PassThrough, CopiesTheGraphOnceAndStopsAtCycles) {
   EXPECT_EQ(PdfPassThroughRead(nullptr, "3 0 R", PdfObjRef{}, &copy), 5);
 }
 
+// Annotations name their page (/P), widgets their field (/Parent, whose
+// /Kids reach the widgets of other pages), links other pages (/Dest): the
+// copy keeps those references but never copies a page or the tree's kids.
+TEST(PassThrough, StopsAtPagesAndPageTreeNodes) {
+  const std::string pdf = testpdf::Build({
+      "<< /Type /Catalog /Pages 2 0 R >>",                                              // 1
+      "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",                          // 2
+      "<< /Type /Page /Parent 2 0 R /Annots [6 0 R 7 0 R 9 0 R] /Contents 10 0 R >>",  // 3
+      "<< /Type /Page /Parent 2 0 R /Annots [8 0 R] >>",                                // 4
+      "<< /Type /Page /Parent 2 0 R >>",                                                // 5
+      "<< /Type /Annot /Subtype /Text /P 3 0 R /Rect [0 0 1 1] >>",                     // 6
+      "<< /Type /Annot /Subtype /Widget /P 3 0 R /Parent 11 0 R >>",                    // 7
+      "<< /Type /Annot /Subtype /Widget /P 4 0 R /Parent 11 0 R >>",                    // 8
+      "<< /Type /Annot /Subtype /Link /Dest [5 0 R /Fit] /Up 2 0 R >>",                 // 9
+      testpdf::Stream("", "q Q"),                                                       // 10
+      "<< /FT /Btn /T (choice) /Kids [7 0 R 8 0 R] >>",                                 // 11
+  });
+  PdfDocument doc;
+  PdfSecState security;
+  ASSERT_EQ(testpdf::Open(testpdf::Write(testpdf::OwnName("tree.pdf"), pdf), "", &doc, &security), 0);
+  const struct {
+    const char* value;
+    std::vector<int32_t> copied;
+  } cases[] = {
+      {"[6 0 R 7 0 R 9 0 R]", {6, 7, 9, 11, 2, 8}},  // the node comes without kids, no page at all
+      {"[8 0 R]", {8, 11, 7}},
+      {"3 0 R", {}},  // a value that is a page: only its reference
+      {"[5 0 R /XYZ 0 0 0]", {}},
+  };
+  for (const auto& c : cases) {
+    PdfPassThrough copy;
+    ASSERT_EQ(PdfPassThroughRead(doc.file.get(), c.value, PdfObjRef{}, &copy), 0);
+    std::vector<int32_t> got;
+    for (const PdfPassThroughObject& object : copy.objects) {
+      got.push_back(object.ref.number);
+      if (object.ref.number == 2) {
+        EXPECT_EQ(object.text, "<< /Type /Pages >>");
+      }
+      EXPECT_EQ(object.text.find("/Type /Page "), std::string::npos) << object.text;
+    }
+    EXPECT_EQ(got, c.copied) << c.value;
+    EXPECT_EQ(copy.value, c.value);  // the references to pages stay as written
+    EXPECT_TRUE(copy.complete) << c.value;
+  }
+}
+
 }  // namespace
 }  // namespace folvex
