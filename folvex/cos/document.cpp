@@ -78,6 +78,23 @@ int PdfInfoRead(std::string_view value, PdfInfo* info, PdfFile* file) {
               {"/Trapped", &PdfInfo::trapped},     {"/CreationDate", &PdfInfo::creationDate},
               {"/ModDate", &PdfInfo::modDate}};
   int status = kPdfOk;
+  info->kept.clear();
+  PdfForEachDictEntry(dict, [&](std::string_view key, const PdfDictValue& entry) {
+    for (const auto& k : keys) {
+      if (k.key == key) return true;
+    }
+    // Only an Info object's own strings are encrypted; a dictionary given
+    // directly in the trailer is in the clear.
+    std::string value;
+    const bool decrypt = loaded && file->security != nullptr && file->decryptString != nullptr;
+    const int s = PdfMapValueStrings(entry.text, &value, file, decrypt ? file->decryptString : nullptr);
+    if (s != kPdfOk) {
+      if (status == kPdfOk) status = s;
+      return true;  // a value that cannot be decrypted is not kept as garbage
+    }
+    info->kept.push_back(PdfCatalogEntry{std::string(key), std::move(value)});
+    return true;
+  });
   for (const auto& k : keys) {
     const std::string_view v = ValueToken(dict, k.key);
     if (v.empty()) continue;

@@ -75,6 +75,9 @@ std::string_view PdfCatalogCodeName(std::string_view key, int32_t code);
 struct PdfInfo {
   PdfObjRef id;
   std::optional<std::string> author, creator, producer, title, subject, keywords, trapped, creationDate, modDate;
+  // Every other key (a company name, private keys), in file order with its
+  // strings decrypted at any depth, so that a save keeps it.
+  std::vector<PdfCatalogEntry> kept;
 };
 
 // A /Pages node changed by page operations, rewritten at the next

@@ -6,6 +6,7 @@
 #include "folvex/cos/name_hex.h"
 #include "folvex/cos/number_text.h"
 #include "folvex/cos/status.h"
+#include "folvex/cos/value_strings.h"
 
 namespace folvex {
 namespace {
@@ -55,7 +56,7 @@ char16_t DocEncoding(uint8_t b) {
 
 }  // namespace
 
-int PdfWriteInfoEntries(PdfWriter* writer, const PdfInfo* info, PdfFile* file) {
+int PdfWriteInfoEntries(PdfWriter* writer, const PdfInfo* info, PdfFile* file, const PdfSaveHooks* hooks) {
   if (writer == nullptr || info == nullptr) return kPdfOk;
   const std::pair<std::string_view, Field> order[] = {
       {"/Author", &PdfInfo::author},   {"/Creator", &PdfInfo::creator},   {"/Producer", &PdfInfo::producer},
@@ -66,6 +67,24 @@ int PdfWriteInfoEntries(PdfWriter* writer, const PdfInfo* info, PdfFile* file) {
   for (const auto& [key, field] : order) {
     const auto& value = info->*field;
     if (s == kPdfOk && value && !value->empty()) s = PdfWriteKeyValue(file, writer, key, *value);
+  }
+  std::string mapped, encrypted;
+  for (const PdfCatalogEntry& entry : info->kept) {
+    if (s != kPdfOk) break;
+    std::string_view value = entry.value;
+    if (hooks != nullptr && hooks->mapValue != nullptr) {
+      s = hooks->mapValue(value, &mapped, hooks->context);
+      if (s != kPdfOk) break;
+      value = mapped;
+    }
+    // Strings at every depth are encrypted under the Info object's number
+    // (the current object of the write).
+    if (file != nullptr && file->security != nullptr && file->encryptString != nullptr) {
+      s = PdfMapValueStrings(value, &encrypted, file, file->encryptString);
+      if (s == kPdfOk) s = PdfWriteKeyText(writer, entry.key, encrypted);
+    } else {
+      s = PdfWriteKeyText(writer, entry.key, value);
+    }
   }
   if (s == kPdfOk) s = PdfWriteToken(writer, ">>", 2, kPdfSepLine);
   return s;

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "folvex/cos/catalog_write.h"
 #include "folvex/cos/document.h"
 #include "folvex/cos/writer.h"
 
@@ -14,8 +15,10 @@ namespace folvex {
 
 inline constexpr int kPdfInfoBadKey = -700;
 
-// "<<", each present key in the save order, ">>".
-int PdfWriteInfoEntries(PdfWriter* writer, const PdfInfo* info, PdfFile* file);
+// "<<", each present key in the save order, every kept key in its order
+// (its value through hooks->mapValue when given, its strings encrypted for
+// file), ">>".
+int PdfWriteInfoEntries(PdfWriter* writer, const PdfInfo* info, PdfFile* file, const PdfSaveHooks* hooks = nullptr);
 // Sets one of the nine keys (any case) to a UTF-16 value, kept as a hex
 // string with a byte-order mark; an empty value removes the key. A document
 // without an Info dictionary gets a new one (numbered at the next save).

@@ -102,6 +102,14 @@ class FullSave {
       s = PdfPassThroughRead(doc_->file.get(), catalog.kept[i].value, PdfObjRef{}, &catalogKept_[i]);
       if (s != kPdfOk) return s;
     }
+    // Info keys the engine does not model, with what they reference.
+    if (doc_->info) {
+      infoKept_.resize(doc_->info->kept.size());
+      for (size_t i = 0; i < doc_->info->kept.size(); ++i) {
+        s = PdfPassThroughRead(doc_->file.get(), doc_->info->kept[i].value, PdfObjRef{}, &infoKept_[i]);
+        if (s != kPdfOk) return s;
+      }
+    }
     return kPdfOk;
   }
 
@@ -171,6 +179,7 @@ class FullSave {
       for (auto& [key, kept] : content->kept) NumberKept(kept);
     }
     for (PdfPassThrough& kept : catalogKept_) NumberKept(kept);
+    for (PdfPassThrough& kept : infoKept_) NumberKept(kept);
     if (handler_ != nullptr) numbers_.handler = map_.Assign(0);
   }
 
@@ -319,20 +328,20 @@ class FullSave {
   }
 
   int WriteBody(PdfWriter* writer) {
+    PdfSaveHooks hooks;
+    hooks.mapValue = MapValue;
+    hooks.writePage = WritePage;
+    hooks.context = this;
     int s = PdfWriteRaw(writer, header_);
     if (s == kPdfOk && doc_->info) {
       out_.infoNumber = doc_->info->id.number;
       out_.infoGeneration = static_cast<uint16_t>(doc_->info->id.generation);
       s = PdfWriteBeginObject(&doc_->info->id, writer, &out_);
       if (s == kPdfOk) s = PdfWriteObjectHeader(writer, doc_->info->id);
-      if (s == kPdfOk) s = PdfWriteInfoEntries(writer, doc_->info.get(), &out_);
+      if (s == kPdfOk) s = PdfWriteInfoEntries(writer, doc_->info.get(), &out_, &hooks);
       if (s == kPdfOk) s = PdfWriteToken(writer, "endobj", 6, kPdfSepLine);
     }
     if (s == kPdfOk && handler_ != nullptr) s = PdfWriteEncryptDict(writer, &out_, handler_);
-    PdfSaveHooks hooks;
-    hooks.mapValue = MapValue;
-    hooks.writePage = WritePage;
-    hooks.context = this;
     if (s == kPdfOk) s = PdfCatalogEntriesWriteAll(writer, doc_, &out_, &entries_, &hooks);
     for (const PendingObject& pending : pending_) {
       if (s != kPdfOk) break;
@@ -421,6 +430,7 @@ class FullSave {
   std::unordered_map<const PdfPage*, PdfPageContent*> contentOf_;
   PdfCatalogEntries entries_;
   std::vector<PdfPassThrough> catalogKept_;
+  std::vector<PdfPassThrough> infoKept_;
   std::vector<PendingObject> pending_;
   std::unordered_set<int32_t> written_;
   std::unordered_set<const PdfSharedResource*> remappedShared_;

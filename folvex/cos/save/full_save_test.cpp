@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 
 #include "folvex/cos/info.h"
 #include "folvex/cos/page/page_load.h"
@@ -307,6 +308,78 @@ TEST(FullSave, CatalogWithoutPagesSavesAnEmptyTree) {
     ExpectQpdfClean(out);
     EXPECT_EQ(Shell("qpdf --show-npages " + Quote(out)), "0\n");
     PdfDocClose(&doc);
+  }
+}
+
+// The object a reference after key names in qpdf's view of a dictionary
+// (0 when there is none).
+int RefAfter(const std::string& dict, const std::string& key) {
+  const size_t at = dict.find(key + " ");
+  return at == std::string::npos ? 0 : std::atoi(dict.c_str() + at + key.size() + 1);
+}
+
+std::string ShowObject(const fs::path& path, const std::string& which) {
+  return Shell("qpdf --show-object=" + which + " " + Quote(path));
+}
+
+TEST(FullSave, InfoKeysTheEngineDoesNotModelSurviveWithTheirValues) {
+  const fs::path dir = testing_paths::TestDir();
+  const fs::path plain = dir / "info-keys.pdf";
+  WriteAll(plain, testing_files::MakeFile(
+                      {
+                          "<< /Type /Catalog /Pages 2 0 R >>",
+                          "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R >>",
+                          Stream("", "0 0 1 rg 10 10 50 30 re f"),
+                          "<< /Title (Kept keys) /Company (Acme \\(Ltd\\)) /SourceModified (D:20240102030405Z)"
+                          " /Custom << /Nested (deep string) /Arr [(a) 6 0 R] >> /Ref 6 0 R /Count 7 >>",
+                          "(Referenced value)",
+                      },
+                      " /Info 5 0 R"));
+  auto qpdf = [&](const std::string& name, const std::string& options) {
+    const fs::path path = dir / name;
+    int rc = 0;
+    const std::string log = Shell("qpdf --allow-weak-crypto " + Quote(plain) + " " + options + " " + Quote(path), &rc);
+    EXPECT_EQ(rc, 0) << log;
+    return path;
+  };
+  const std::pair<std::string, fs::path> files[] = {
+      {"in the clear", plain},
+      {"RC4", qpdf("info-keys-rc4.pdf", "--encrypt '' owner 128 --use-aes=n --")},
+  };
+  for (const auto& [name, in] : files) {
+    SCOPED_TRACE(name);
+    const fs::path out = dir / (in.stem().string() + "-saved.pdf");
+    fs::remove(out);
+    PdfDocument doc;
+    ASSERT_EQ(Open(in, "", &doc), 0);
+    ASSERT_EQ(PdfDocSave(&doc, out.string(), kPdfSaveFull), 0);
+    PdfDocClose(&doc);
+    ExpectQpdfClean(out);
+    const int infoNumber = RefAfter(ShowObject(out, "trailer"), "/Info");
+    ASSERT_GT(infoNumber, 0);
+    const std::string info = ShowObject(out, std::to_string(infoNumber));
+    // Every key with its strings read back as they were (decrypted once,
+    // encrypted once).
+    for (const char* entry : {"/Title (Kept keys)", "/Company (Acme \\(Ltd\\))", "/SourceModified (D:20240102030405Z)",
+                              "/Nested (deep string)", "/Count 7"}) {
+      EXPECT_NE(info.find(entry), std::string::npos) << entry << "\n" << info;
+    }
+    // Both references reach the carried object under its new number.
+    const int ref = RefAfter(info, "/Ref");
+    ASSERT_GT(ref, 0) << info;
+    EXPECT_EQ(ShowObject(out, std::to_string(ref)), "(Referenced value)\n");
+    EXPECT_NE(info.find("[ (a) " + std::to_string(ref) + " 0 R ]"), std::string::npos) << info;
+    const std::string bytes = ReadAll(out);
+    if (in != plain) {
+      EXPECT_EQ(bytes.find("deep string"), std::string::npos);
+    } else {
+      // qpdf sorts keys; the file itself has the modelled key first, then
+      // the kept ones in file order.
+      EXPECT_LT(bytes.find("/Title"), bytes.find("/Company"));
+      EXPECT_LT(bytes.find("/Company"), bytes.find("/SourceModified"));
+      EXPECT_LT(bytes.find("/SourceModified"), bytes.find("/Custom"));
+    }
   }
 }
 
