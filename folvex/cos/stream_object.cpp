@@ -7,7 +7,6 @@
 #include "folvex/cos/cos_limits.h"
 #include "folvex/cos/lexer.h"
 #include "folvex/cos/number_text.h"
-#include "folvex/cos/security/sec_handler.h"
 #include "folvex/cos/status.h"
 #include "folvex/cos/xref.h"
 
@@ -171,7 +170,8 @@ bool LeftInClear(std::string_view dict, const PdfFile* file) {
   const char* type = PdfLexFindKeyValue(dict.data(), dict.data() + dict.size(), "/Type", &n);
   const std::string_view name = type ? std::string_view(type, n) : std::string_view();
   if (name == "/XRef") return true;
-  return name == "/Metadata" && file->security != nullptr && file->security->encryptMetadata == 0;
+  return name == "/Metadata" && file->security != nullptr && file->metadataInClear != nullptr &&
+         file->metadataInClear(file);
 }
 
 }  // namespace

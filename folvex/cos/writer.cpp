@@ -10,7 +10,6 @@
 #include "folvex/cos/document.h"
 #include "folvex/cos/file_input.h"
 #include "folvex/cos/number_text.h"
-#include "folvex/cos/security/sec_handler.h"
 #include "folvex/cos/status.h"
 #include "folvex/cos/stream_object.h"
 
@@ -399,9 +398,9 @@ int PdfWriteTrailer(const PdfDocument* doc, PdfFile* file, int64_t startxref, Pd
   if (s == kPdfOk && file->rootNumber > 0) s = PdfWriteRef(writer, "/Root", file->rootNumber, file->rootGeneration);
   // An encrypted output names its /Encrypt dictionary (written by the
   // security layer under the handler's number).
-  if (s == kPdfOk && file->encryptOutput != 0 && file->security != nullptr && file->security->ref.number > 0) {
-    s = PdfWriteRef(writer, "/Encrypt", file->security->ref.number,
-                    static_cast<uint16_t>(file->security->ref.generation));
+  if (s == kPdfOk && file->encryptOutput != 0 && file->security != nullptr && file->encryptRef != nullptr) {
+    const PdfObjRef ref = file->encryptRef(file);
+    if (ref.number > 0) s = PdfWriteRef(writer, "/Encrypt", ref.number, static_cast<uint16_t>(ref.generation));
   }
   // The identifier of the file that was read, when it had one.
   const PdfFile* read = doc->file.get();

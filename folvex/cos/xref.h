@@ -30,6 +30,11 @@ using PdfDecryptStreamHook = int (*)(PdfFile* file, PdfStream* stream);
 // copy made for writing), for the object being written.
 using PdfEncryptStringHook = int (*)(PdfFile* file, std::string* token);
 using PdfEncryptStreamHook = int (*)(PdfFile* file, PdfStream* stream);
+// What the file layer needs to know of the handler without knowing its
+// record: whether /Metadata streams stay in the clear, and (on an output)
+// the /Encrypt object the trailer names.
+using PdfMetadataInClearHook = bool (*)(const PdfFile* file);
+using PdfEncryptRefHook = PdfObjRef (*)(const PdfFile* file);
 
 inline constexpr uint8_t kPdfXrefInUse = 'n';
 inline constexpr uint8_t kPdfXrefFree = 'f';
@@ -88,6 +93,8 @@ struct PdfFile {
   PdfDecryptStreamHook decryptStream = nullptr;
   PdfEncryptStringHook encryptString = nullptr;
   PdfEncryptStreamHook encryptStream = nullptr;
+  PdfMetadataInClearHook metadataInClear = nullptr;
+  PdfEncryptRefHook encryptRef = nullptr;
   int64_t xrefStm = 0;
   // Decoded object streams, most recently used first (a page and the objects
   // it refers to often sit in different streams).

@@ -22,6 +22,18 @@ int EncryptStreamHook(PdfFile* file, PdfStream* stream) {
   return PdfSecEncryptStream(file, stream, file != nullptr ? file->security : nullptr);
 }
 
+PdfObjRef EncryptRefHook(const PdfFile* file) {
+  return file != nullptr && file->security != nullptr ? file->security->ref : PdfObjRef{};
+}
+
+}  // namespace
+
+bool PdfSecMetadataInClear(const PdfFile* file) {
+  return file != nullptr && file->security != nullptr && file->security->encryptMetadata == 0;
+}
+
+namespace {
+
 }  // namespace
 
 void PdfSecInstallReadHooks(PdfFile* file, PdfSecHandler* handler) {
@@ -29,6 +41,7 @@ void PdfSecInstallReadHooks(PdfFile* file, PdfSecHandler* handler) {
   file->security = handler;
   file->decryptString = handler ? PdfSecDecryptString : nullptr;
   file->decryptStream = handler ? PdfSecDecryptStream : nullptr;
+  file->metadataInClear = handler ? PdfSecMetadataInClear : nullptr;
 }
 
 void PdfSecInstallWriteHooks(PdfFile* output, PdfSecHandler* handler) {
@@ -37,6 +50,8 @@ void PdfSecInstallWriteHooks(PdfFile* output, PdfSecHandler* handler) {
   output->encryptOutput = handler != nullptr ? 1 : 0;
   output->encryptString = handler ? EncryptStringHook : nullptr;
   output->encryptStream = handler ? EncryptStreamHook : nullptr;
+  output->metadataInClear = handler ? PdfSecMetadataInClear : nullptr;
+  output->encryptRef = handler ? EncryptRefHook : nullptr;
 }
 
 int PdfSecDocumentOpen(PdfDocument* doc, std::string_view password, bool emptyPasswordOnly) {

@@ -5,6 +5,7 @@
 
 #include "folvex/cos/lexer.h"
 #include "folvex/cos/security/sec_handler.h"
+#include "folvex/cos/security/sec_setup.h"
 #include "folvex/cos/security/security_limits.h"
 #include "folvex/cos/status.h"
 #include "folvex/cos/writer.h"
@@ -204,7 +205,10 @@ int PdfSecReadEncryptDict(std::unique_ptr<PdfSecHandler>* out, std::string_view 
   });
   if (status == kPdfOk) status = CheckHandler(handler.get(), sawLength);
   if (status != kPdfOk) return status;
-  if (file != nullptr) file->security = handler.get();
+  if (file != nullptr) {
+    file->security = handler.get();
+    file->metadataInClear = PdfSecMetadataInClear;
+  }
   *out = std::move(handler);
   return kPdfOk;
 }

@@ -72,5 +72,8 @@ void PdfSecInstallReadHooks(PdfFile* file, PdfSecHandler* handler);
 // The same for an output file: its strings and streams are encrypted with
 // handler as they are written.
 void PdfSecInstallWriteHooks(PdfFile* output, PdfSecHandler* handler);
+// True when the file's handler keeps /Metadata streams in the clear
+// (/EncryptMetadata false).
+bool PdfSecMetadataInClear(const PdfFile* file);
 
 }  // namespace folvex
