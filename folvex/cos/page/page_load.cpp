@@ -1,6 +1,7 @@
 // Loading a page's halves on demand and counting their users.
 #include "folvex/cos/page/page_load.h"
 
+#include "folvex/cos/dict_entries.h"
 #include "folvex/cos/document.h"
 #include "folvex/cos/page/dict_walk.h"
 #include "folvex/cos/security/sec_handler.h"
@@ -119,6 +120,23 @@ std::vector<PdfObjRef> ContentRefs(PdfFile* file, const page::DictValue& value) 
   return refs.empty() ? refs : joined;
 }
 
+// The keys of a content stream's dictionary the stream record does not hold.
+// Those that point the data at an outside file are left out: the data is
+// written inside the file.
+void KeepStreamKeys(PdfFile* file, std::string_view dict, PdfContentsNode* node) {
+  static constexpr std::string_view kModelled[] = {"/Length", "/Filter", "/DecodeParms", "/F", "/FFilter",
+                                                   "/FDecodeParms"};
+  PdfForEachDictEntry(dict, [&](std::string_view key, const PdfDictValue& value) {
+    for (const std::string_view modelled : kModelled) {
+      if (key == modelled) return true;
+    }
+    PdfPassThrough kept;
+    PdfPassThroughRead(file, value.text, PdfObjRef{}, &kept);
+    node->kept.emplace_back(std::string(key), std::move(kept));
+    return true;
+  });
+}
+
 void LoadContentsHalf(PdfFile* file, const PdfPage& page, PdfPageContent* content) {
   content->contentsLoaded = true;
   page::DictValue contents;
@@ -137,7 +155,10 @@ void LoadContentsHalf(PdfFile* file, const PdfPage& page, PdfPageContent* conten
     node.ref.generation = 0;
     node.ref.offset = static_cast<int32_t>(PdfXrefGetOffset(file, r.number));
     node.stream = std::make_unique<PdfStream>();
-    PdfReadStreamObject(file, r.number, node.stream.get());  // an empty stream stands in for anything else
+    std::string dict;  // its strings decrypted already
+    if (PdfReadStreamObject(file, r.number, node.stream.get(), &dict)) {  // an empty stream stands in for anything else
+      KeepStreamKeys(file, dict, &node);
+    }
     content->contents.push_back(std::move(node));
   }
 }

@@ -38,6 +38,9 @@ inline constexpr int kPdfPageNoRecord = -117;
 struct PdfContentsNode {
   PdfObjRef ref;
   std::unique_ptr<PdfStream> stream;  // an empty stream when the object could not be read
+  // The other keys of the stream's dictionary (/DL, private keys), in file
+  // order with their strings decrypted, so that a save keeps them.
+  std::vector<std::pair<std::string, PdfPassThrough>> kept;
 };
 
 // What a page loads on demand.

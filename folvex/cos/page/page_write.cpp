@@ -2,6 +2,7 @@
 #include "folvex/cos/document.h"
 #include "folvex/cos/page/page_load.h"
 #include "folvex/cos/status.h"
+#include "folvex/cos/value_strings.h"
 #include "folvex/cos/writer.h"
 
 namespace folvex {
@@ -71,6 +72,19 @@ int PdfContentsNodeWrite(PdfContentsNode* node, PdfFile* file, PdfWriter* writer
   int s = PdfWriteBeginObject(&node->ref, writer, file);
   if (s == kPdfOk) s = PdfWriteObjectHeader(writer, node->ref);
   if (s == kPdfOk) s = WriteText(writer, "<<");
+  // Kept keys go first: the stream body closes the dictionary. Their strings,
+  // at any depth, are encrypted under the node's number (the current object).
+  const bool encrypt = file->security != nullptr && file->encryptString != nullptr;
+  std::string encrypted;
+  for (const auto& [key, kept] : node->kept) {
+    if (s != kPdfOk) break;
+    if (!encrypt) {
+      s = PdfWriteKeyText(writer, key, kept.value);
+      continue;
+    }
+    s = PdfMapValueStrings(kept.value, &encrypted, file, file->encryptString);
+    if (s == kPdfOk) s = PdfWriteKeyText(writer, key, encrypted);
+  }
   if (s != kPdfOk) return s;
   if (node->stream) return PdfWriteStreamBody(node->stream.get(), writer, file, file->encryptOutput != 0);
   s = WriteText(writer, ">>");

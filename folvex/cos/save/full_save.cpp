@@ -177,6 +177,9 @@ class FullSave {
         for (auto& [key, kept] : content->resources->otherKeys) NumberKept(kept);
       }
       for (auto& [key, kept] : content->kept) NumberKept(kept);
+      for (const PdfContentsNode& node : content->contents) {
+        for (auto& [key, kept] : node.kept) NumberKept(kept);
+      }
     }
     for (PdfPassThrough& kept : catalogKept_) NumberKept(kept);
     for (PdfPassThrough& kept : infoKept_) NumberKept(kept);
@@ -221,6 +224,9 @@ class FullSave {
     }
     for (const auto& content : contents_) {
       for (auto& [key, kept] : content->kept) kept.value = Remap(kept.value);
+      for (PdfContentsNode& node : content->contents) {
+        for (auto& [key, kept] : node.kept) kept.value = Remap(kept.value);
+      }
       if (!content->resources) continue;
       for (PdfSharedResource* shared : PdfResourcesSharedRecords(*content->resources)) {
         if (const PdfObjRef* to = map_.Find(shared->ref.number); to != nullptr && !remappedShared_.count(shared)) {

@@ -322,7 +322,7 @@ std::string ShowObject(const fs::path& path, const std::string& which) {
   return Shell("qpdf --show-object=" + which + " " + Quote(path));
 }
 
-TEST(FullSave, InfoKeysTheEngineDoesNotModelSurviveWithTheirValues) {
+TEST(FullSave, InfoAndContentStreamKeysTheEngineDoesNotModelSurviveWithTheirValues) {
   const fs::path dir = testing_paths::TestDir();
   const fs::path plain = dir / "info-keys.pdf";
   WriteAll(plain, testing_files::MakeFile(
@@ -330,7 +330,8 @@ TEST(FullSave, InfoKeysTheEngineDoesNotModelSurviveWithTheirValues) {
                           "<< /Type /Catalog /Pages 2 0 R >>",
                           "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R >>",
-                          Stream("", "0 0 1 rg 10 10 50 30 re f"),
+                          Stream("/DL 25 /PrivateNote (stream note) /PrivateDict << /Deep [(inner)] /Ref 6 0 R >>",
+                                 "0 0 1 rg 10 10 50 30 re f"),
                           "<< /Title (Kept keys) /Company (Acme \\(Ltd\\)) /SourceModified (D:20240102030405Z)"
                           " /Custom << /Nested (deep string) /Arr [(a) 6 0 R] >> /Ref 6 0 R /Count 7 >>",
                           "(Referenced value)",
@@ -370,9 +371,25 @@ TEST(FullSave, InfoKeysTheEngineDoesNotModelSurviveWithTheirValues) {
     ASSERT_GT(ref, 0) << info;
     EXPECT_EQ(ShowObject(out, std::to_string(ref)), "(Referenced value)\n");
     EXPECT_NE(info.find("[ (a) " + std::to_string(ref) + " 0 R ]"), std::string::npos) << info;
+    // The page's content stream keeps its other keys beside a /Length that
+    // counts the bytes written, and its data.
+    const std::string pages = Shell("qpdf --show-pages " + Quote(out));
+    const size_t content = pages.find("content:\n");
+    ASSERT_NE(content, std::string::npos) << pages;
+    const int contentNumber = std::atoi(pages.c_str() + content + 9);
+    ASSERT_GT(contentNumber, 0) << pages;
+    const std::string stream = ShowObject(out, std::to_string(contentNumber));
+    for (const std::string& entry : std::vector<std::string>{"/DL 25", "/PrivateNote (stream note)", "/Deep [ (inner) ]",
+                                    "/Ref " + std::to_string(ref) + " 0 R"}) {
+      EXPECT_NE(stream.find(entry), std::string::npos) << entry << "\n" << stream;
+    }
+    EXPECT_EQ(Shell("qpdf --show-object=" + std::to_string(contentNumber) + " --filtered-stream-data " + Quote(out)),
+              "0 0 1 rg 10 10 50 30 re f");
     const std::string bytes = ReadAll(out);
     if (in != plain) {
-      EXPECT_EQ(bytes.find("deep string"), std::string::npos);
+      for (const char* text : {"deep string", "stream note", "inner"}) {
+        EXPECT_EQ(bytes.find(text), std::string::npos) << text;
+      }
     } else {
       // qpdf sorts keys; the file itself has the modelled key first, then
       // the kept ones in file order.
