@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "folvex/cos/status.h"
 
@@ -115,6 +118,57 @@ TEST(Info, WritesEntriesInSaveOrder) {
   std::ifstream f(path, std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text, "<<\n/Author (A)\n/Title (T)\n/ModDate (D:2024)\n/Trapped /False\n>>\n");
+}
+
+// Keys other than the nine are kept in file order and written after them,
+// each value through the save's mapping; a damaged dictionary keeps what
+// came before the damage.
+TEST(Info, OtherKeysAreKeptInOrderAndWrittenThroughTheMapping) {
+  struct Case {
+    const char* dict;
+    std::vector<std::pair<std::string, std::string>> kept;
+  };
+  const Case cases[] = {
+      {"<< /Title (T) /Company (Acme) /Custom << /A [(x) 6 0 R] >> /Ref 6 0 R >>",
+       {{"/Company", "(Acme)"}, {"/Custom", "<< /A [(x) 6 0 R] >>"}, {"/Ref", "6 0 R"}}},
+      {"<< /Zeta 1 /Author (A) /Alpha /N >>", {{"/Zeta", "1"}, {"/Alpha", "/N"}}},
+      {"<< /Company (Acme) /Broken", {{"/Company", "(Acme)"}}},  // a key without a value ends the walk
+      {"<< /Company (Acme) 12 /Later 1 >>", {{"/Company", "(Acme)"}}},  // so does a value where a key belongs
+      {"not a dictionary", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dict);
+    PdfInfo info;
+    info.kept.push_back({"/Stale", "1"});  // a second read starts afresh
+    PdfFile file;
+    EXPECT_EQ(PdfInfoRead(c.dict, &info, &file), kPdfOk);
+    ASSERT_EQ(info.kept.size(), c.kept.size());
+    for (size_t i = 0; i < c.kept.size(); ++i) {
+      EXPECT_EQ(info.kept[i].key, c.kept[i].first);
+      EXPECT_EQ(info.kept[i].value, c.kept[i].second);
+    }
+  }
+
+  PdfInfo info;
+  PdfFile file;
+  ASSERT_EQ(PdfInfoRead("<< /Title (T) /Company (Acme) /Ref 6 0 R >>", &info, &file), kPdfOk);
+  // A mapping that renumbers object 6 as 9, and one that fails.
+  PdfSaveHooks renumber;
+  renumber.mapValue = [](std::string_view value, std::string* out, void*) {
+    *out = value == "6 0 R" ? "9 0 R" : std::string(value);
+    return kPdfOk;
+  };
+  PdfSaveHooks failing;
+  failing.mapValue = [](std::string_view, std::string*, void*) { return 7; };
+  const std::filesystem::path path = testing_paths::TestDir() / "kept.txt";
+  PdfWriter w;
+  ASSERT_EQ(PdfWriterOpen(&w, path.string(), "wb"), kPdfOk);
+  ASSERT_EQ(PdfWriteInfoEntries(&w, &info, &file, &renumber), kPdfOk);
+  EXPECT_EQ(PdfWriteInfoEntries(&w, &info, &file, &failing), 7);
+  ASSERT_EQ(PdfWriterClose(&w), kPdfOk);
+  std::ifstream f(path, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text.substr(0, text.find(">>") + 3), "<<\n/Title (T)\n/Company (Acme)\n/Ref 9 0 R\n>>\n");
 }
 
 }  // namespace

@@ -325,18 +325,7 @@ std::string ShowObject(const fs::path& path, const std::string& which) {
 TEST(FullSave, InfoAndContentStreamKeysTheEngineDoesNotModelSurviveWithTheirValues) {
   const fs::path dir = testing_paths::TestDir();
   const fs::path plain = dir / "info-keys.pdf";
-  WriteAll(plain, testing_files::MakeFile(
-                      {
-                          "<< /Type /Catalog /Pages 2 0 R >>",
-                          "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R >>",
-                          Stream("/DL 25 /PrivateNote (stream note) /PrivateDict << /Deep [(inner)] /Ref 6 0 R >>",
-                                 "0 0 1 rg 10 10 50 30 re f"),
-                          "<< /Title (Kept keys) /Company (Acme \\(Ltd\\)) /SourceModified (D:20240102030405Z)"
-                          " /Custom << /Nested (deep string) /Arr [(a) 6 0 R] >> /Ref 6 0 R /Count 7 >>",
-                          "(Referenced value)",
-                      },
-                      " /Info 5 0 R"));
+  WriteAll(plain, KeptKeysFile());
   auto qpdf = [&](const std::string& name, const std::string& options) {
     const fs::path path = dir / name;
     int rc = 0;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 
 #include "folvex/cos/info.h"
 #include "folvex/cos/page_tree_dirty.h"
@@ -344,6 +345,48 @@ TEST(IncrementalSave, BytesBeforeTheHeaderAreAllowedFor) {
   EXPECT_EQ(title, u"Shifted");
   PdfDocClose(&again);
   EXPECT_EQ(TitleOf(path), "Shifted");
+}
+
+// The Info object appended for a new title keeps the keys the engine does
+// not model, encrypted like the rest of the section.
+TEST(IncrementalSave, InfoKeepsItsOtherKeys) {
+  const fs::path dir = testing_paths::TestDir();
+  const fs::path plain = dir / "kept.pdf";
+  const fs::path locked = dir / "kept-rc4.pdf";
+  WriteAll(plain, KeptKeysFile());
+  int rc = 0;
+  Shell("qpdf --allow-weak-crypto " + Quote(plain) + " --encrypt '' owner 128 --use-aes=n -- " + Quote(locked), &rc);
+  ASSERT_EQ(rc, 0);
+  for (const fs::path& path : {plain, locked}) {
+    SCOPED_TRACE(path.filename().string());
+    const std::string original = ReadAll(path);
+    PdfDocument doc;
+    ASSERT_EQ(Open(path, "", &doc), 0);
+    ASSERT_EQ(PdfInfoSet(&doc, "Title", u"New title"), 0);
+    ASSERT_EQ(PdfDocSave(&doc, path.string(), kPdfSaveIncremental), 0);
+    PdfDocClose(&doc);
+    const std::string bytes = ReadAll(path);
+    EXPECT_EQ(bytes.substr(0, original.size()), original);
+    ExpectQpdfClean(path);
+    // qpdf numbers the objects of the file it encrypts in its own way.
+    auto refAfter = [](const std::string& dict, const std::string& key) {
+      const size_t at = dict.find(key + " ");
+      return at == std::string::npos ? std::string() : std::to_string(std::atoi(dict.c_str() + at + key.size() + 1));
+    };
+    const std::string infoNumber = refAfter(Shell("qpdf --show-object=trailer " + Quote(path)), "/Info");
+    const std::string info = Shell("qpdf --show-object=" + infoNumber + " " + Quote(path));
+    const std::string ref = refAfter(info, "/Ref");
+    for (const std::string& entry :
+         std::vector<std::string>{"/Company (Acme \\(Ltd\\))", "/SourceModified (D:20240102030405Z)",
+                                  "/Nested (deep string)", "/Arr [ (a) " + ref + " 0 R ]", "/Count 7"}) {
+      EXPECT_NE(info.find(entry), std::string::npos) << entry << "\n" << info;
+    }
+    EXPECT_EQ(Shell("qpdf --show-object=" + ref + " " + Quote(path)), "(Referenced value)\n");
+    EXPECT_EQ(TitleOf(path, ""), "New title");
+    if (path == locked) {
+      EXPECT_EQ(bytes.substr(original.size()).find("deep string"), std::string::npos);
+    }
+  }
 }
 
 }  // namespace

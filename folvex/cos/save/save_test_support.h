@@ -88,6 +88,25 @@ inline std::string HandMadeFile() {
       " /Info 13 0 R");
 }
 
+// One page whose content stream has keys beside its /Length (/DL and
+// private ones, strings and a reference nested in them), and an Info
+// dictionary with keys besides the standard ones: Info is object 5, the
+// string both reach object 6.
+inline std::string KeptKeysFile() {
+  return testing_files::MakeFile(
+      {
+          "<< /Type /Catalog /Pages 2 0 R >>",
+          "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R >>",
+          Stream("/DL 25 /PrivateNote (stream note) /PrivateDict << /Deep [(inner)] /Ref 6 0 R >>",
+                 "0 0 1 rg 10 10 50 30 re f"),
+          "<< /Title (Kept keys) /Company (Acme \\(Ltd\\)) /SourceModified (D:20240102030405Z)"
+          " /Custom << /Nested (deep string) /Arr [(a) 6 0 R] >> /Ref 6 0 R /Count 7 >>",
+          "(Referenced value)",
+      },
+      " /Info 5 0 R");
+}
+
 struct CorpusFile {
   std::string name;
   fs::path path;
