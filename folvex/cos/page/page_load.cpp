@@ -155,10 +155,10 @@ void LoadContentsHalf(PdfFile* file, const PdfPage& page, PdfPageContent* conten
     node.ref.generation = 0;
     node.ref.offset = static_cast<int32_t>(PdfXrefGetOffset(file, r.number));
     node.stream = std::make_unique<PdfStream>();
-    std::string dict;  // its strings decrypted already
-    if (PdfReadStreamObject(file, r.number, node.stream.get(), &dict)) {  // an empty stream stands in for anything else
-      KeepStreamKeys(file, dict, &node);
-    }
+    // An empty stream stands in for anything else; the dictionary comes with
+    // its strings decrypted.
+    std::string dict;
+    if (PdfReadStreamObject(file, r.number, node.stream.get(), &dict)) KeepStreamKeys(file, dict, &node);
     content->contents.push_back(std::move(node));
   }
 }

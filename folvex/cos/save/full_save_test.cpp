@@ -368,8 +368,9 @@ TEST(FullSave, InfoAndContentStreamKeysTheEngineDoesNotModelSurviveWithTheirValu
     const int contentNumber = std::atoi(pages.c_str() + content + 9);
     ASSERT_GT(contentNumber, 0) << pages;
     const std::string stream = ShowObject(out, std::to_string(contentNumber));
-    for (const std::string& entry : std::vector<std::string>{"/DL 25", "/PrivateNote (stream note)", "/Deep [ (inner) ]",
-                                    "/Ref " + std::to_string(ref) + " 0 R"}) {
+    const std::vector<std::string> streamEntries = {"/DL 25", "/PrivateNote (stream note)", "/Deep [ (inner) ]",
+                                                    "/Ref " + std::to_string(ref) + " 0 R"};
+    for (const std::string& entry : streamEntries) {
       EXPECT_NE(stream.find(entry), std::string::npos) << entry << "\n" << stream;
     }
     EXPECT_EQ(Shell("qpdf --show-object=" + std::to_string(contentNumber) + " --filtered-stream-data " + Quote(out)),
