@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "folvex/cos/page/dict_walk.h"
+#include "folvex/cos/page/page_limits.h"
 #include "folvex/cos/writer.h"
 
 namespace folvex {

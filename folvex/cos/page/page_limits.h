@@ -22,7 +22,4 @@ inline constexpr size_t kMaxResourceEntries = 65536;
 // Longest resource name kept (the table rows hold 131 bytes and a NUL).
 inline constexpr size_t kMaxResourceName = 131;
 
-// Keys of one page dictionary walked.
-inline constexpr int kMaxPageDictKeys = 4096;
-
 }  // namespace folvex::limits

@@ -4,6 +4,7 @@
 #include "folvex/cos/dict_entries.h"
 #include "folvex/cos/document.h"
 #include "folvex/cos/page/dict_walk.h"
+#include "folvex/cos/page/page_limits.h"
 #include "folvex/cos/security/sec_handler.h"
 #include "folvex/cos/stream_object.h"
 

@@ -3,6 +3,7 @@
 #include "folvex/cos/page/page_resources.h"
 
 #include "folvex/cos/page/dict_walk.h"
+#include "folvex/cos/page/page_limits.h"
 #include "folvex/cos/writer.h"
 
 namespace folvex {

@@ -1,5 +1,6 @@
 // Reading, numbering and writing page piece info.
 #include "folvex/cos/page/dict_walk.h"
+#include "folvex/cos/page/page_limits.h"
 #include "folvex/cos/page/page_piece_info.h"
 #include "folvex/cos/writer.h"
 

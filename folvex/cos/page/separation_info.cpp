@@ -3,6 +3,7 @@
 
 #include "folvex/cos/document.h"
 #include "folvex/cos/page/dict_walk.h"
+#include "folvex/cos/page/page_limits.h"
 #include "folvex/cos/page/page_piece_info.h"
 #include "folvex/cos/writer.h"
 
