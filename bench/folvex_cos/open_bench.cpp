@@ -9,16 +9,12 @@
 #include <vector>
 
 #include "folvex/cos/document.h"
+#include "folvex/cos/test_pdf_file.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace folvex;
-
-std::string Pad10(int64_t v) {
-  std::string s = std::to_string(v);
-  return std::string(10 - s.size(), '0') + s;
-}
 
 // 100 pages written directly, then 50 copies joined by qpdf into one file of
 // 5000 pages with object streams.
@@ -26,12 +22,8 @@ const fs::path& LargeFile() {
   static const fs::path path = [] {
     const fs::path dir = fs::temp_directory_path() / "folvex_cos_bench";
     fs::create_directories(dir);
-    std::string out = "%PDF-1.5\n";
-    std::vector<int64_t> offsets;
-    auto add = [&](const std::string& body) {
-      offsets.push_back(static_cast<int64_t>(out.size()));
-      out += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
-    };
+    std::vector<std::string> objects;  // numbered from 1 in this order
+    auto add = [&](const std::string& body) { objects.push_back(body); };
     std::string kids;
     for (int i = 0; i < 100; ++i) kids += std::to_string(3 + 2 * i) + " 0 R ";
     add("<< /Type /Catalog /Pages 2 0 R >>");
@@ -42,11 +34,7 @@ const fs::path& LargeFile() {
       const std::string content = "BT /F1 12 Tf 72 700 Td (page " + std::to_string(i) + ") Tj ET";
       add("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
     }
-    const int64_t xref = static_cast<int64_t>(out.size());
-    out += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
-    for (const int64_t o : offsets) out += Pad10(o) + " 00000 n \n";
-    out += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
+    const std::string out = testing_files::MakeFile(objects, "");
     const fs::path small = dir / "hundred.pdf";
     std::ofstream(small, std::ios::binary) << out;
     std::string cmd = "qpdf --empty --object-streams=generate --pages";

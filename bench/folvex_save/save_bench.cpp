@@ -10,17 +10,13 @@
 #include <vector>
 
 #include "folvex/cos/document.h"
+#include "folvex/cos/test_pdf_file.h"
 #include "folvex/cos/save/doc_save.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace folvex;
-
-std::string Pad10(int64_t v) {
-  std::string s = std::to_string(v);
-  return std::string(10 - s.size(), '0') + s;
-}
 
 const fs::path& Dir() {
   static const fs::path dir = [] {
@@ -36,12 +32,8 @@ const fs::path& Dir() {
 // joined by qpdf into one file of 5000 pages with object streams.
 fs::path MakeLargeFile(bool annotations) {
   {
-    std::string out = "%PDF-1.5\n";
-    std::vector<int64_t> offsets;
-    auto add = [&](const std::string& body) {
-      offsets.push_back(static_cast<int64_t>(out.size()));
-      out += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
-    };
+    std::vector<std::string> objects;  // numbered from 1 in this order
+    auto add = [&](const std::string& body) { objects.push_back(body); };
     std::string kids;
     for (int i = 0; i < 100; ++i) kids += std::to_string(4 + 3 * i) + " 0 R ";
     add("<< /Type /Catalog /Pages 2 0 R >>");
@@ -60,11 +52,7 @@ fs::path MakeLargeFile(bool annotations) {
       add("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
       add("<< /Type /Annot /Subtype /Text /Rect [10 10 30 30] /P " + std::to_string(self) + " 0 R /Contents (n) >>");
     }
-    const int64_t xref = static_cast<int64_t>(out.size());
-    out += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
-    for (const int64_t o : offsets) out += Pad10(o) + " 00000 n \n";
-    out += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
+    const std::string out = testing_files::MakeFile(objects, "");
     const std::string tag = annotations ? "-annots" : "";
     const fs::path small = Dir() / ("hundred" + tag + ".pdf");
     std::ofstream(small, std::ios::binary) << out;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "folvex/cos/document.h"
+#include "folvex/cos/test_pdf_file.h"
 #include "folvex/cos/page/page_load.h"
 #include "folvex/cos/security/sec_setup.h"
 #include "folvex/cos/stream_object.h"
@@ -21,11 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace folvex;
 
-std::string Pad10(int64_t v) {
-  std::string s = std::to_string(v);
-  return std::string(10 - s.size(), '0') + s;
-}
-
 // 2000 pages with about 6 KB of content each, encrypted by qpdf with 128-bit
 // RC4 (no object streams: every stream is its own object).
 const fs::path& LargeFile() {
@@ -33,12 +29,8 @@ const fs::path& LargeFile() {
     const fs::path dir = fs::temp_directory_path() / "folvex_security_bench";
     fs::create_directories(dir);
     constexpr int kPages = 2000;
-    std::string out = "%PDF-1.4\n";
-    std::vector<int64_t> offsets;
-    auto add = [&](const std::string& body) {
-      offsets.push_back(static_cast<int64_t>(out.size()));
-      out += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
-    };
+    std::vector<std::string> objects;  // numbered from 1 in this order
+    auto add = [&](const std::string& body) { objects.push_back(body); };
     std::string kids;
     for (int i = 0; i < kPages; ++i) kids += std::to_string(3 + 2 * i) + " 0 R ";
     add("<< /Type /Catalog /Pages 2 0 R >>");
@@ -52,11 +44,7 @@ const fs::path& LargeFile() {
       }
       add("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
     }
-    const int64_t xref = static_cast<int64_t>(out.size());
-    out += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
-    for (const int64_t o : offsets) out += Pad10(o) + " 00000 n \n";
-    out += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
+    const std::string out = testing_files::MakeFile(objects, "");
     const fs::path plain = dir / "plain.pdf";
     std::ofstream(plain, std::ios::binary) << out;
     const fs::path encrypted = dir / "rc4.pdf";
