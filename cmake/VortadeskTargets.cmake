@@ -14,7 +14,8 @@ endfunction()
 # One GoogleTest program; every test case becomes its own CTest test. Each
 # program runs with a private home and temporary folder of its own under the
 # build tree and Qt off-screen (see testing/test_main.cpp); VD_SOURCE_DIR and
-# VD_BINARY_DIR in the environment point at the trees.
+# VD_BINARY_DIR in the environment point at the trees. Every program links the
+# test-support library vd_testing (testing/).
 function(vd_add_test)
   if(NOT VD_BUILD_TESTS)
     return()
@@ -24,7 +25,7 @@ function(vd_add_test)
     set(T_TIMEOUT 300)
   endif()
   add_executable(${T_NAME} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/testing/test_main.cpp)
-  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} vd_testing GTest::gtest GTest::gmock)
   target_compile_definitions(${T_NAME} PRIVATE
     VD_TEST_HOME="${CMAKE_BINARY_DIR}/testhome/${T_NAME}"
     VD_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
@@ -71,6 +72,7 @@ function(vd_add_fuzz_target)
     add_test(NAME ${F_NAME} COMMAND ${F_NAME} -runs=${F_RUNS} -seed=1 ${F_LIBFUZZER_ARGS} ${work} ${F_CORPUS})
   else()
     add_executable(${F_NAME} ${F_SOURCE} ${PROJECT_SOURCE_DIR}/testing/fuzz_replay_main.cpp)
+    target_link_libraries(${F_NAME} PRIVATE vd_testing)
     add_test(NAME ${F_NAME} COMMAND ${F_NAME} ${F_RUNS} ${F_CORPUS})
   endif()
   target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})

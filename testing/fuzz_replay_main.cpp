@@ -13,6 +13,8 @@
 #include <random>
 #include <vector>
 
+#include "testing/mutate.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace {
@@ -23,25 +25,6 @@ void Run(const std::vector<uint8_t>& input) {
   std::unique_ptr<uint8_t[]> copy(new uint8_t[std::max<size_t>(input.size(), 1)]);
   std::copy(input.begin(), input.end(), copy.get());
   LLVMFuzzerTestOneInput(copy.get(), input.size());
-}
-
-void Mutate(std::vector<uint8_t>& input, std::mt19937& random) {
-  const int changes = 1 + static_cast<int>(random() % 6);
-  for (int c = 0; c < changes && !input.empty(); ++c) {
-    // Headers and directories decide most paths: favour the first bytes.
-    const size_t limit = random() % 2 ? std::min<size_t>(input.size(), 64) : input.size();
-    const size_t at = random() % limit;
-    switch (random() % 4) {
-      case 0: input[at] = static_cast<uint8_t>(random()); break;
-      case 1: input[at] ^= static_cast<uint8_t>(1u << (random() % 8)); break;
-      case 2: input.resize(at + 1); break;
-      default: {
-        const std::vector<uint8_t> piece(input.begin() + static_cast<long>(at),
-                                         input.begin() + static_cast<long>(std::min(input.size(), at + 8)));
-        input.insert(input.begin() + static_cast<long>(at), piece.begin(), piece.end());
-      }
-    }
-  }
 }
 
 }  // namespace
@@ -67,7 +50,7 @@ int main(int argc, char** argv) {
   std::mt19937 random(20261217);
   for (long i = 0; i < runs; ++i) {
     std::vector<uint8_t> input = seeds[random() % seeds.size()];
-    Mutate(input, random);
+    vd::test::Mutate(input, random);
     Run(input);
   }
   std::printf("%zu seeds and %ld mutations ran\n", seeds.size(), runs);

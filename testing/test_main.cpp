@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
   use("XDG_CACHE_HOME", home / "cache");
   use("XDG_DATA_HOME", home / "data");
   use("XDG_RUNTIME_DIR", home / "run");
+  ::setenv("VD_TEST_HOME", home.c_str(), 1);  // vd::test::TestFolder() works under it
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   ::setenv("VD_SOURCE_DIR", VD_SOURCE_DIR, 1);
   ::setenv("VD_BINARY_DIR", VD_BINARY_DIR, 1);

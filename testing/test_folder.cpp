@@ -1,0 +1,66 @@
+#include "testing/test_folder.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace vd::test {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string CaseName() {
+  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "no-test";
+  std::replace(name.begin(), name.end(), '/', '_');
+  return name;
+}
+
+// test_main.cpp names the program's home; a program without it (a tool
+// linking the library) works in GoogleTest's temporary folder.
+fs::path Home() {
+  if (const char* home = std::getenv("VD_TEST_HOME"); home && *home) return home;
+  return ::testing::TempDir();
+}
+
+}  // namespace
+
+fs::path TestFolder() {
+  static std::string emptied_for;
+  const std::string name = CaseName();
+  const fs::path dir = Home() / "work" / name;
+  if (emptied_for != name) {
+    fs::remove_all(dir);
+    emptied_for = name;
+  }
+  fs::create_directories(dir);
+  return dir;
+}
+
+fs::path TestPath(std::string_view name) { return TestFolder() / name; }
+
+ScratchFolder::ScratchFolder() {
+  std::string pattern = (TestFolder() / "scratch-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a scratch folder in " + pattern);
+  dir_ = pattern;
+}
+
+ScratchFolder::~ScratchFolder() {
+  std::error_code ignored;
+  fs::remove_all(dir_, ignored);
+}
+
+std::string ScratchFolder::Path(std::string_view name) const { return dir_ + "/" + std::string(name); }
+
+std::vector<std::string> ScratchFolder::List() const {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace vd::test

@@ -1,0 +1,42 @@
+#include "testing/test_folder.h"
+
+#include <gtest/gtest.h>
+
+#include "testing/files.h"
+
+namespace vd::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A rerun of a case must not see the files of the run before.
+TEST(TestFolder, IsEmptiedOnceAndKeptForTheRestOfTheCase) {
+  const fs::path dir = TestFolder();
+  EXPECT_NE(dir.string().find("TestFolder.IsEmptiedOnceAndKeptForTheRestOfTheCase"), std::string::npos);
+  EXPECT_TRUE(fs::is_empty(dir));
+  WriteFile(TestPath("kept"), "x");
+  EXPECT_EQ(TestFolder(), dir);
+  EXPECT_EQ(ReadFile(dir / "kept"), "x");
+}
+
+TEST(ScratchFolder, ListsWhatIsLeftAndGoesWithItsOwner) {
+  std::string dir;
+  {
+    ScratchFolder a, b;
+    EXPECT_NE(a.Dir(), b.Dir());
+    WriteFile(a.Path("z"), "1");
+    WriteFile(a.Path("a"), "2");
+    EXPECT_EQ(a.List(), (std::vector<std::string>{"a", "z"}));
+    EXPECT_TRUE(b.List().empty());
+    dir = a.Dir();
+  }
+  EXPECT_FALSE(fs::exists(dir));
+}
+
+TEST(Files, ReadingAMissingFileGivesNothing) {
+  EXPECT_EQ(ReadFile(TestPath("missing")), "");
+  EXPECT_TRUE(ReadBytes(TestPath("missing")).empty());
+}
+
+}  // namespace
+}  // namespace vd::test
