@@ -1,0 +1,31 @@
+// What the application object needs of its windows: the page windows'
+// documents, the main window's title and the thumbnail strip. The main frame
+// implements it; tests drive the application object through a recorder.
+#pragma once
+
+#include <string>
+
+#include "imagingkit/pixm.h"
+
+namespace vorta3 {
+
+class IPageWindowHost {
+ public:
+  virtual ~IPageWindowHost() = default;
+  // Hands the page to the document of the window, which owns it from then on.
+  virtual void SetDocImageInfo(int window, const std::string& reference, PIXM_PAGE page, int index) = 0;
+  // The document of the window frees its page and the window repaints.
+  virtual void ReleasePage(int window) = 0;
+  virtual void ActivatePageWindow(int window) = 0;
+  virtual int GetActiveWindowIndex() const = 0;
+  virtual void SetMainTitle(const std::string& title) = 0;
+  // Opens and closes page windows for the layout (rows x columns).
+  virtual void SetPageWindowLayout(int rows, int columns) = 0;
+  virtual void SetThumbnailSelection(int item) = 0;
+  virtual void RefreshThumbnails(int current) = 0;
+  virtual void SetWaitCursor(bool on) = 0;
+  // The review scan asks to go on scanning (posted to the main window).
+  virtual void PostScanContinue() = 0;
+};
+
+}  // namespace vorta3

@@ -1,0 +1,121 @@
+// The application object: the state every command reads (scan state, page
+// count, page-window layout, first page shown), the showing of pages in the
+// page windows with the navigation and layout commands, the opening of files
+// into the page list, the profile settings and the kit's yield callbacks.
+// It holds no widgets: the windows are reached through IPageWindowHost.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "vorta3/app/shell/page_window_host.h"
+
+class IPdfPageAccess;
+
+namespace vorta3 {
+
+inline constexpr const char* kAppTitle = "Vortadesk 3.0";
+
+// Scan states.
+inline constexpr int kScanIdle = 0;
+inline constexpr int kScanReview = 5;
+
+// The kit's cancel code, returned once per scan by the yield callbacks.
+inline constexpr int kYieldCancel = -4526;
+
+// Navigation and layout commands.
+enum AppCommand : int {
+  ID_NEXT_PAGE = 32771,
+  ID_PREV_PAGE = 32772,
+  ID_GOTO_PAGE = 32773,
+  ID_FIRST_PAGE = 32803,
+  ID_LAST_PAGE = 32804,
+  ID_VIEW_ONE = 32795,
+  ID_VIEW_TWO = 32796,
+  ID_VIEW_FOUR = 32797,
+};
+
+class CVorta3App {
+ public:
+  CVorta3App();
+  ~CVorta3App();
+  CVorta3App(const CVorta3App&) = delete;
+  CVorta3App& operator=(const CVorta3App&) = delete;
+
+  void SetHost(IPageWindowHost* host) { m_pHost = host; }
+  // The PDF layer that counts the pages of PDF files (null: PDF files give no pages).
+  void SetPdfAccess(IPdfPageAccess* access) { m_pPdfAccess = access; }
+
+  // ---- state -------------------------------------------------------------------
+  int m_nScanState = kScanIdle;
+  int m_nPageCount = 0;
+  int m_nRows = 1;
+  int m_nColumns = 1;
+  int m_nWindows = 1;
+  int m_nFirstPage = 0;
+  bool m_bStopRequest = false;
+  bool m_bDirectedCancelToDriver = false;
+  bool m_bReviewRunning = false;
+  bool m_bClosing = false;
+  bool m_bMailBusy = false;
+  int m_nDuplexEnable = 0;
+  int m_nScanContinue = 1;
+  int m_nPrintFormat = 32786;
+  int m_nMousePoint = 32815;
+  int m_nJobNo = 1;
+  int m_nScanMailMaxSize = 10000000;
+  int m_nCompatibleBarcodeLog = 0;
+  int m_nContinueRequest = 0;
+  std::vector<std::string> m_arrFiles;  // from the command line
+  // Permission words of the page list.
+  int m_nCanPrint = 0;
+  int m_nCanEditPages = 0;
+  int m_nSingleEncryptedPdf = 0;
+  int m_nEncryptedPdfFiles = 0;
+  int m_nPdfFiles = 0;
+
+  // ---- page windows and navigation ----------------------------------------------
+  void ShowPage(int n, bool keepGroup);
+  int LoadPageIntoWindow(int window, int index);
+  void ClearDisplayedImage();
+  void GoToPage(int page);
+  // Whether a command is enabled now (its update handler) and running it.
+  bool IsCommandEnabled(int command) const;
+  void OnCommand(int command);
+  // The current page: the group's first page plus the active window.
+  int GetCurrentPageIndex() const;
+
+  // ---- files into the page list ---------------------------------------------------
+  // Pages the file added to the page list (0 or less: none).
+  int AddFilePages(const std::string& name);
+  // Dropped files and files handed over by a second copy; refused (false)
+  // while a scan runs, since the scan's page indexes assume a steady list.
+  bool AddFilesToPageList(const std::vector<std::string>& files);
+  // The command line's files at start-up: files without pages are skipped
+  // silently, page 0 is shown.
+  void OpenCommandLineFiles();
+  void RefreshPageListState();
+
+  // ---- settings and callbacks ------------------------------------------------------
+  void LoadProfileSettings();
+  void SaveProfileSettings(bool thumbnailVisible, const std::string& windowPos);
+  int Yield(const char* name);
+
+ private:
+  IPageWindowHost* m_pHost = nullptr;
+  IPdfPageAccess* m_pPdfAccess = nullptr;
+  void SetLayout(int rows, int columns);
+};
+
+// The one application object of the run (null outside its life).
+CVorta3App* CurrentApp();
+
+// The kit's yield callbacks: pump the user interface (through the pump the
+// program installs) and pass the stop request on to the kit once per scan.
+int VortaYield();
+int VortaYieldEx();
+using EventPump = void (*)();
+void SetEventPump(EventPump pump);
+
+}  // namespace vorta3
