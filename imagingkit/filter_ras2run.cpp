@@ -20,7 +20,7 @@ class Ras2Run final : public LineFilter {
     runs_.clear();
     for (int64_t y = 0; y < count; ++y)
       EncodeRunLine(lines.subspan(static_cast<size_t>(y) * line, line), out_.width, runs_);
-    return SendData(self, runs_);
+    return SendData(self, std::span(reinterpret_cast<const uint8_t*>(runs_.data()), runs_.size() * 4));
   }
   pix_status EndPage(PixFilter& self, const PixPageInfo& in, int64_t lines) override {
     out_ = in;
@@ -30,7 +30,7 @@ class Ras2Run final : public LineFilter {
     return PixSendNext(&self, PIXMSG_DRVEZONE, 0, reinterpret_cast<intptr_t>(&out_));
   }
   PixPageInfo out_{};
-  std::vector<uint8_t> runs_;
+  std::vector<uint32_t> runs_;  // kept between blocks: no allocation per line
 };
 
 }  // namespace

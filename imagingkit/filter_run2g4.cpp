@@ -28,7 +28,6 @@ class Run2G4 final : public KitDriver {
             in.samples_per_pixel != 1 || in.width <= 0 || in.width > kMaxImageDimension)
           return PIX_ERR_PARAM;
         out_ = Out(in);
-        line_.assign(static_cast<size_t>(out_.bytes_per_line), 0);
         in_page_ = true;
         return PixSendNext(&self, PIXMSG_DRVSDATA, 0, reinterpret_cast<intptr_t>(&out_));
       }
@@ -36,28 +35,43 @@ class Run2G4 final : public KitDriver {
         pass_on = false;
         if (!in_page_) return PIX_ERR_SEQUENCE;
         if (wParam < 0 || (wParam > 0 && lParam == 0)) return PIX_ERR_PARAM;
-        const auto* p = reinterpret_cast<const uint8_t*>(lParam);
-        carry_.insert(carry_.end(), p, p + wParam);
-        std::vector<uint8_t> packed;
+        const std::span<const uint8_t> block(reinterpret_cast<const uint8_t*>(lParam),
+                                             static_cast<size_t>(wParam));
+        // Whole lines are decoded straight from the block; only a line cut at
+        // the block's end waits in carry_ for the next one.
+        std::span<const uint8_t> in = block;
+        if (!carry_.empty()) {
+          carry_.insert(carry_.end(), block.begin(), block.end());
+          in = carry_;
+        }
+        const size_t stride = static_cast<size_t>(out_.bytes_per_line);
+        packed_.clear();
         size_t at = 0;
         for (;;) {
+          packed_.resize(packed_.size() + stride);
           size_t used = 0;
-          if (const pix_status s = DecodeRunLine(std::span(carry_).subspan(at), out_.width, line_, used);
-              s < 0)
-            return s;
-          if (used == 0) break;
+          const pix_status s = DecodeRunLine(in.subspan(at), out_.width,
+                                             std::span(packed_).last(stride), used);
+          if (s < 0) return s;
+          if (used == 0) {
+            packed_.resize(packed_.size() - stride);
+            break;
+          }
           // Short run lines expand a lot: the page as a whole stays bounded.
-          if ((lines_ + 1) * static_cast<int64_t>(line_.size()) > kMaxPageBytes) return PIX_ERR_LIMIT;
+          if ((lines_ + 1) * static_cast<int64_t>(stride) > kMaxPageBytes) return PIX_ERR_LIMIT;
           at += used;
-          packed.insert(packed.end(), line_.begin(), line_.end());
           ++lines_;
         }
-        carry_.erase(carry_.begin(), carry_.begin() + static_cast<std::ptrdiff_t>(at));
+        if (in.data() == carry_.data()) {
+          carry_.erase(carry_.begin(), carry_.begin() + static_cast<std::ptrdiff_t>(at));
+        } else {
+          carry_.assign(block.begin() + static_cast<std::ptrdiff_t>(at), block.end());
+        }
         if (carry_.size() > kStripBytes + 4 * (static_cast<size_t>(out_.width) + 2))
           return PIX_ERR_PARAM;  // a line that never completes
-        if (packed.empty()) return PIX_OK;
-        return PixSendNext(&self, PIXMSG_DRVDATA, static_cast<intptr_t>(packed.size()),
-                           reinterpret_cast<intptr_t>(packed.data()));
+        if (packed_.empty()) return PIX_OK;
+        return PixSendNext(&self, PIXMSG_DRVDATA, static_cast<intptr_t>(packed_.size()),
+                           reinterpret_cast<intptr_t>(packed_.data()));
       }
       case PIXMSG_DRVEZONE: {
         pass_on = false;
@@ -87,7 +101,7 @@ class Run2G4 final : public KitDriver {
   int64_t lines_ = 0;
   PixPageInfo out_{};
   std::vector<uint8_t> carry_;
-  std::vector<uint8_t> line_;
+  std::vector<uint8_t> packed_;  // the block's lines; kept so blocks do not allocate
 };
 
 }  // namespace

@@ -1,17 +1,12 @@
 #include "imagingkit/run_lines.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace vd::pixkit {
 
 namespace {
-
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-  uint8_t b[4];
-  std::memcpy(b, &v, 4);
-  out.insert(out.end(), b, b + 4);
-}
 
 uint32_t Get32(const uint8_t* p) {
   uint32_t v;
@@ -19,25 +14,60 @@ uint32_t Get32(const uint8_t* p) {
   return v;
 }
 
-bool Bit(std::span<const uint8_t> packed, int32_t x) {
-  return (packed[static_cast<size_t>(x) >> 3] >> (7 - (x & 7))) & 1;
+// 64 pixels from byte `at` on, the first pixel in the top bit; bytes past
+// `bytes` read as 0.
+uint64_t LoadPixels(const uint8_t* line, size_t at, size_t bytes) {
+  uint8_t b[8] = {};
+  std::memcpy(b, line + at, std::min<size_t>(8, bytes - at));
+  uint64_t v;
+  std::memcpy(&v, b, 8);
+  return __builtin_bswap64(v);
+}
+
+// Sets pixels [from, to) of a zero-filled line to 1.
+void SetPixels(uint8_t* line, uint32_t from, uint32_t to) {
+  if (from >= to) return;
+  const uint32_t first = from >> 3;
+  const uint32_t last = (to - 1) >> 3;
+  const auto head = static_cast<uint8_t>(0xFFu >> (from & 7));
+  const auto tail = static_cast<uint8_t>(0xFF00u >> (((to - 1) & 7) + 1));
+  if (first == last) {
+    line[first] |= static_cast<uint8_t>(head & tail);
+    return;
+  }
+  line[first] |= head;
+  std::memset(line + first + 1, 0xFF, last - first - 1);
+  line[last] |= tail;
 }
 
 }  // namespace
 
-void EncodeRunLine(std::span<const uint8_t> packed, int32_t width, std::vector<uint8_t>& out) {
-  std::vector<uint32_t> runs;
-  bool colour = false;  // runs start with 0 bits
-  int32_t x = 0;
-  while (x < width) {
-    int32_t end = x;
-    while (end < width && Bit(packed, end) == colour) ++end;
-    runs.push_back(static_cast<uint32_t>(end - x));
-    x = end;
-    colour = !colour;
+// A line is read 64 pixels at a time: a word all of the running colour is
+// stepped over at once, and each change inside a word costs one count of
+// leading zeros.
+void EncodeRunLine(std::span<const uint8_t> packed, int32_t width, std::vector<uint32_t>& out) {
+  const size_t count_at = out.size();
+  out.push_back(0);
+  if (width <= 0) return;
+  const auto pixels = static_cast<uint32_t>(width);
+  const size_t bytes = std::min(packed.size(), (size_t{pixels} + 7) / 8);
+  uint64_t colour = 0;  // all ones while the running colour is 1
+  uint32_t run_start = 0;
+  for (uint32_t pos = 0; pos < pixels; pos += 64) {
+    const uint64_t word = pos / 8 < bytes ? LoadPixels(packed.data(), pos / 8, bytes) : 0;
+    uint64_t diff = word ^ colour;
+    while (diff != 0) {
+      const int first = std::countl_zero(diff);
+      const uint32_t at = pos + static_cast<uint32_t>(first);
+      if (at >= pixels) break;
+      out.push_back(at - run_start);
+      run_start = at;
+      colour = ~colour;
+      diff = first == 63 ? 0 : (word ^ colour) & (~uint64_t{0} >> (first + 1));
+    }
   }
-  Put32(out, static_cast<uint32_t>(runs.size()));
-  for (const uint32_t r : runs) Put32(out, r);
+  out.push_back(pixels - run_start);
+  out[count_at] = static_cast<uint32_t>(out.size() - count_at - 1);
 }
 
 pix_status DecodeRunLine(std::span<const uint8_t> in, int32_t width, std::span<uint8_t> packed,
@@ -50,18 +80,16 @@ pix_status DecodeRunLine(std::span<const uint8_t> in, int32_t width, std::span<u
   const size_t need = 4 + size_t{n} * 4;
   if (in.size() < need) return PIX_OK;
   std::fill(packed.begin(), packed.end(), uint8_t{0});
-  int64_t x = 0;
+  uint64_t x = 0;
   bool colour = false;
   for (uint32_t i = 0; i < n; ++i) {
     const uint32_t run = Get32(in.data() + 4 + size_t{i} * 4);
-    if (x + run > width) return PIX_ERR_PARAM;
-    if (colour)
-      for (int64_t p = x; p < x + run; ++p)
-        packed[static_cast<size_t>(p >> 3)] |= static_cast<uint8_t>(0x80u >> (p & 7));
+    if (x + run > static_cast<uint64_t>(width)) return PIX_ERR_PARAM;
+    if (colour) SetPixels(packed.data(), static_cast<uint32_t>(x), static_cast<uint32_t>(x + run));
     x += run;
     colour = !colour;
   }
-  if (x != width) return PIX_ERR_PARAM;
+  if (x != static_cast<uint64_t>(width)) return PIX_ERR_PARAM;
   used = need;
   return PIX_OK;
 }

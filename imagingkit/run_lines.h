@@ -13,12 +13,16 @@
 
 namespace vd::pixkit {
 
-// Appends the runs of one packed 1-bit line of `width` pixels.
-void EncodeRunLine(std::span<const uint8_t> packed, int32_t width, std::vector<uint8_t>& out);
+// Appends the count and the runs of one packed 1-bit line of `width` pixels
+// (bits past the width and past the end of `packed` are not looked at). The
+// words go into `out` as they will travel, so a caller that keeps `out`
+// between lines allocates nothing per line.
+void EncodeRunLine(std::span<const uint8_t> packed, int32_t width, std::vector<uint32_t>& out);
 
 // Decodes one run line from the front of `in` into `packed` ((width + 7) / 8
-// bytes, zero-filled first). Sets `used` to the bytes taken; 0 with PIX_OK
-// means the line is not complete yet. PIX_ERR_PARAM for runs that do not fit.
+// bytes, every byte written; padding bits past the width are 0). Sets `used`
+// to the bytes taken; 0 with PIX_OK means the line is not complete yet and
+// `packed` is untouched. PIX_ERR_PARAM for runs that do not fit.
 pix_status DecodeRunLine(std::span<const uint8_t> in, int32_t width, std::span<uint8_t> packed,
                          size_t& used);
 
