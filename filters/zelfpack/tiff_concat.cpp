@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <functional>
 #include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -53,6 +55,9 @@ bool IsDirectoryTag(std::uint16_t tag) {
 
 struct OpenFile {
   int fd = -1;
+  explicit OpenFile(int f) : fd(f) {}
+  OpenFile(OpenFile&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
+  OpenFile& operator=(OpenFile&&) = delete;
   ~OpenFile() {
     if (fd >= 0) ::close(fd);
   }
@@ -87,6 +92,17 @@ bool ReadAt(int fd, std::uint64_t at, void* out, std::size_t n) {
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return false;
     done += static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+bool WriteAt(int fd, std::uint64_t at, std::span<const std::uint8_t> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(at + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
   }
   return true;
 }
@@ -218,6 +234,71 @@ class Relocator {
   std::size_t last_link_ = 0;
 };
 
+// Pages added after the last one grow the target where it lies, so the cost
+// of a page does not grow with the file: the new pages go past the old end
+// and reach the disk first, and only then does the last directory's 4-byte
+// next field (0 until now) point at them. A kill before that leaves the old
+// pages and some unreachable bytes at the end; a failure reported puts the
+// old bytes back.
+int AppendInPlace(int fd, std::uint64_t old_size, std::uint64_t shift, std::span<const std::uint8_t> added,
+                  std::size_t last_link, std::uint32_t first_added,
+                  const std::function<bool(ConcatStep)>& failing) {
+  static constexpr std::uint8_t kPad[1] = {0};
+  std::uint8_t link[4];
+  StoreLe32(link, first_added);
+  bool linked = false;
+  const auto undo = [&] {
+    static constexpr std::uint8_t kEnd[4] = {0, 0, 0, 0};
+    if (linked) WriteAt(fd, last_link, kEnd);
+    if (::ftruncate(fd, static_cast<off_t>(old_size)) == 0) ::fdatasync(fd);
+    return kIoError;
+  };
+  if (failing(ConcatStep::kTargetCopied)) return kIoError;
+  if (!WriteAt(fd, old_size, std::span(kPad).first(shift - old_size)) || !WriteAt(fd, shift, added) ||
+      ::fdatasync(fd) != 0 || failing(ConcatStep::kSourceAppended)) {
+    return undo();
+  }
+  linked = true;
+  if (!WriteAt(fd, last_link, link) || failing(ConcatStep::kLinked)) return undo();
+  if (failing(ConcatStep::kFlushed) || ::fdatasync(fd) != 0) return undo();
+  return 0;
+}
+
+// Builds the spliced file beside the target and renames it over the target
+// when complete: pages put before the end move the target's chain, which
+// cannot be done in place safely.
+int SpliceStaged(std::string_view target, int fd, std::uint64_t old_size, std::uint64_t shift,
+                 std::span<const std::uint8_t> added, std::size_t link_at, std::uint32_t first_added,
+                 const std::function<bool(ConcatStep)>& failing) {
+  StagedFile out;
+  if (!out.Open(target) || !out.CopyModeFrom(fd)) return kIoError;
+  if (!out.AppendFrom(fd, old_size) || !out.WriteZeros(shift - old_size) ||
+      failing(ConcatStep::kTargetCopied)) {
+    return kIoError;
+  }
+  if (!out.Write(added) || failing(ConcatStep::kSourceAppended)) return kIoError;
+  std::vector<std::uint8_t> link;
+  PutLe32(link, first_added);
+  if (!out.WriteAt(link_at, link) || failing(ConcatStep::kLinked)) return kIoError;
+  if (failing(ConcatStep::kFlushed)) return kIoError;
+  return out.Commit() ? 0 : kIoError;
+}
+
+// The target opened for growing in place: a plain file of one name that we
+// may write. Anything else (a link, a second name, no write permission) is
+// opened for reading only and takes the staged way, which leaves such a file
+// as it always has.
+OpenFile OpenTarget(const std::string& name, bool& in_place) {
+  in_place = false;
+  OpenFile rw{::open(name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC)};
+  struct stat st {};
+  if (rw.fd >= 0 && ::fstat(rw.fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1) {
+    in_place = true;
+    return rw;
+  }
+  return OpenFile{::open(name.c_str(), O_RDONLY | O_CLOEXEC)};
+}
+
 }  // namespace
 
 int SpliceTiff(std::string_view target, std::string_view source, std::uint32_t page, SpliceMode mode,
@@ -225,7 +306,8 @@ int SpliceTiff(std::string_view target, std::string_view source, std::uint32_t p
   const auto failing = [&](ConcatStep step) { return fault && fault(step); };
   const std::string target_name(target);
   const std::string source_name(source);
-  OpenFile t{::open(target_name.c_str(), O_RDONLY | O_CLOEXEC)};
+  bool in_place = false;
+  OpenFile t = OpenTarget(target_name, in_place);
   OpenFile s{::open(source_name.c_str(), O_RDONLY | O_CLOEXEC)};
   if (t.fd < 0 || s.fd < 0) return kBadFile;
   struct stat ts {}, ss {};
@@ -262,22 +344,11 @@ int SpliceTiff(std::string_view target, std::string_view source, std::uint32_t p
     at = wanted - 1;
     resume = at + 1;
   }
-  std::vector<std::uint8_t> continuation;
-  PutLe32(continuation, resume < pages ? chain.ifds[resume] : 0);
-  StoreLe32(std::span(added).subspan(relocate.LastLink()), LoadLe32(continuation));
+  StoreLe32(std::span(added).subspan(relocate.LastLink()), resume < pages ? chain.ifds[resume] : 0);
 
-  StagedFile out;
-  if (!out.Open(target) || !out.CopyModeFrom(t.fd)) return kIoError;
-  if (!out.AppendFrom(t.fd, old_size) || !out.WriteZeros(shift - old_size) ||
-      failing(ConcatStep::kTargetCopied)) {
-    return kIoError;
-  }
-  if (!out.Write(added) || failing(ConcatStep::kSourceAppended)) return kIoError;
-  std::vector<std::uint8_t> link;
-  PutLe32(link, first_added);
-  if (!out.WriteAt(chain.links[at], link) || failing(ConcatStep::kLinked)) return kIoError;
-  if (failing(ConcatStep::kFlushed)) return kIoError;
-  return out.Commit() ? 0 : kIoError;
+  if (in_place && at == pages)
+    return AppendInPlace(t.fd, old_size, shift, added, chain.links[at], first_added, failing);
+  return SpliceStaged(target, t.fd, old_size, shift, added, chain.links[at], first_added, failing);
 }
 
 int ConcatTiff(std::string_view target, std::string_view source, const ConcatFaultHook& fault) {

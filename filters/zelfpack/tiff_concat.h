@@ -1,8 +1,11 @@
-// Appends every page of one little-endian TIFF file to another. The result
-// is built as a new file beside the target (the target's bytes, then the
-// appended file with all its offsets moved, then the link from the target's
-// last directory) and renamed over the target only when it is complete, so
-// a failure at any step leaves the target exactly as it was.
+// Appends every page of one little-endian TIFF file to another, the appended
+// file with all its offsets moved. Pages added after the last one grow a
+// plain target in place: the new pages are written past its end and reach
+// the disk before the target's last directory is linked to them. Pages put
+// before the end, and targets that are links or have more than one name,
+// are built as a new file beside the target and renamed over it when
+// complete. Either way a kill at any step leaves every old page readable,
+// and a failure reported leaves the target's bytes as they were.
 #pragma once
 
 #include <cstdint>
@@ -14,10 +17,10 @@ namespace vd::zelfpack {
 // The steps of an append, in order; a test can make any of them fail.
 enum class ConcatStep {
   kOpened,          // both files open and read
-  kTargetCopied,    // the target's bytes are in the new file
-  kSourceAppended,  // the moved pages are in the new file
+  kTargetCopied,    // the target's bytes are in the new file (in place: ready to grow)
+  kSourceAppended,  // the moved pages are in the new file (in place: on disk, past the end)
   kLinked,          // the target's last directory points at the first new one
-  kFlushed,         // the new file is on disk, not yet renamed
+  kFlushed,         // the new file is on disk, not yet renamed (in place: the link not yet)
 };
 
 // Returns true to make that step fail as a write would.

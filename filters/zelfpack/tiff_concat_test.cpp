@@ -1,6 +1,8 @@
 #include "filters/zelfpack/tiff_concat.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -245,6 +247,72 @@ TEST(ConcatTiffTest, DamagedSourcesNeverHurtTheTarget) {
     }
     testing::WriteBytes(target, before);
   }
+}
+
+}  // namespace
+}  // namespace vd::zelfpack
+
+namespace vd::zelfpack {
+namespace {
+
+// The append is killed at each of its steps in a child process: the old pages
+// are readable afterwards, and the new one is there exactly when the link
+// was written.
+TEST(ConcatTiffTest, AKillAtAnyStepOfAnAppendLeavesTheOldPagesReadable) {
+  ScratchDir dir;
+  const std::string target = dir.Path("t.tif"), source = dir.Path("s.tif");
+  WriteOwnPage(source, 30, 7, 4, 5);
+  const auto added = ReadTiffPages(source);
+  struct Case {
+    ConcatStep step;
+    bool page_added;
+  } cases[] = {{ConcatStep::kOpened, false},        {ConcatStep::kTargetCopied, false},
+               {ConcatStep::kSourceAppended, false}, {ConcatStep::kLinked, true},
+               {ConcatStep::kFlushed, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.step));
+    testing::WriteTiffWithLibtiff(target, 3, 21, 10, 3, 4);
+    auto want = ReadTiffPages(target);
+    if (c.page_added) want.insert(want.end(), added.begin(), added.end());
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ConcatTiff(target, source, [&](ConcatStep s) {
+        if (s == c.step) ::kill(::getpid(), SIGKILL);
+        return false;
+      });
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    ExpectSamePages(ReadTiffPages(target), want);
+    // A later append still finds the end of the chain.
+    ASSERT_EQ(ConcatTiff(target, source), 0);
+    want.insert(want.end(), added.begin(), added.end());
+    ExpectSamePages(ReadTiffPages(target), want);
+  }
+}
+
+// Growing in place writes past the old end and changes only the link in
+// the old bytes; a target with a second name is rebuilt instead, so the
+// other name keeps the file as it was.
+TEST(ConcatTiffTest, APlainTargetGrowsInPlaceAndALinkedOneIsRebuilt) {
+  ScratchDir dir;
+  const std::string target = dir.Path("t.tif"), source = dir.Path("s.tif"), other = dir.Path("o.tif");
+  WriteOwnPage(target, 16, 4, 4, 1);
+  WriteOwnPage(source, 16, 4, 4, 2);
+  const auto before = ReadBytes(target);
+  ASSERT_EQ(ConcatTiff(target, source), 0);
+  auto grown = ReadBytes(target);
+  ASSERT_GT(grown.size(), before.size());
+  StoreLe32(std::span(grown).subspan(178), 0);  // the one-page file's last link
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), grown.begin()));
+
+  std::filesystem::create_hard_link(target, other);
+  const auto shared = ReadBytes(other);
+  ASSERT_EQ(ConcatTiff(target, source), 0);
+  EXPECT_EQ(ReadTiffPages(target).size(), 3u);
+  EXPECT_EQ(ReadBytes(other), shared);
 }
 
 }  // namespace
