@@ -407,3 +407,39 @@ TEST(PageEngine, EverySessionHoldsItsOwnFile) {
 
 }  // namespace
 }  // namespace vd::pageengine
+
+namespace vd::pageengine {
+namespace {
+
+// Checking a stream without its pixels refuses exactly the streams that a
+// full decode refuses: grey and colour, cut short or with a byte changed.
+TEST(PageEngine, CheckingAJpegStreamRefusesWhatDecodingItRefuses) {
+  std::vector<std::uint8_t> grey_jpeg, colour_jpeg;
+  ASSERT_TRUE(EncodePageJpeg({testing::GreyPage(96, 64), 96, 64, 96, 2}, 150, 75, grey_jpeg));
+  ASSERT_TRUE(EncodePageJpeg({testing::ColourPage(80, 48), 80, 48, 240, 3}, 150, 75, colour_jpeg));
+  for (const auto* jpeg : {&grey_jpeg, &colour_jpeg}) {
+    std::vector<std::vector<std::uint8_t>> streams = {*jpeg};
+    for (std::size_t n = 1; n < jpeg->size(); n += 5) streams.emplace_back(jpeg->begin(), jpeg->begin() + n);
+    for (std::size_t i = 0; i < jpeg->size(); ++i) {
+      streams.push_back(*jpeg);
+      streams.back()[i] ^= static_cast<std::uint8_t>(1u << (i % 8));
+    }
+    int refused = 0;
+    for (const auto& s : streams) {
+      std::vector<std::uint8_t> pixels;
+      std::uint32_t w1 = 0, h1 = 0, w2 = 0, h2 = 0;
+      const bool decoded = DecodeJpegGrey(s, &pixels, w1, h1);
+      const bool checked = DecodeJpegGrey(s, nullptr, w2, h2);
+      ASSERT_EQ(checked, decoded);
+      if (decoded) {
+        EXPECT_EQ(w2, w1);
+        EXPECT_EQ(h2, h1);
+      }
+      refused += decoded ? 0 : 1;
+    }
+    EXPECT_GT(refused, 0);
+  }
+}
+
+}  // namespace
+}  // namespace vd::pageengine

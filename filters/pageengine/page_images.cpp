@@ -145,9 +145,17 @@ bool DecodeWithLibjpeg(std::span<const std::uint8_t> jpeg, std::vector<std::uint
     return false;
   }
   cinfo.out_color_space = JCS_GRAYSCALE;
+  if (out == nullptr) {
+    // Only checked: every coefficient is still entropy-decoded (where damage
+    // shows), but at 1/8 scale the decoder keeps only each block's DC term,
+    // so no inverse transform, upsampling or colour work is done.
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = 8;
+    cinfo.do_fancy_upsampling = FALSE;
+  }
   jpeg_start_decompress(&cinfo);
-  *width = cinfo.output_width;
-  *length = cinfo.output_height;
+  *width = cinfo.image_width;
+  *length = cinfo.image_height;
   JSAMPARRAY scratch = nullptr;
   if (out != nullptr) {
     out->resize(static_cast<std::size_t>(cinfo.output_width) * cinfo.output_height);

@@ -43,8 +43,9 @@ std::vector<std::uint8_t> GreyForOcr(const RawPage& page);
 // Decodes a JPEG stream to 8-bit grey (for the OCR, and to check the
 // stream); false on any decoder error or warning: a stream cut short or
 // with corrupt data is damaged.
-// With `out` null the stream is only checked, a line at a time, so even a
-// stream that claims a huge frame costs one line of memory.
+// With `out` null the stream is only checked: entropy-decoded whole, a line
+// of 1/8 scale at a time, so even a stream that claims a huge frame costs
+// one short line of memory. `width` and `length` are the frame's.
 bool DecodeJpegGrey(std::span<const std::uint8_t> jpeg, std::vector<std::uint8_t>* out,
                     std::uint32_t& width, std::uint32_t& length);
 
