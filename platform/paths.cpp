@@ -97,6 +97,11 @@ fs::path ProfileHome() {
   return ConfigHome() / kSuiteFolder;
 }
 
+fs::path MachineProfileHome() {
+  if (auto dir = EnvFolder("VORTADESK_MACHINE_HOME")) return *dir;
+  return fs::path("/etc") / kSuiteFolder;
+}
+
 std::optional<fs::path> UserDataFolder() {
   const fs::path dir = DataHome() / kSuiteFolder;
   if (EnsurePrivateFolder(dir)) return dir;

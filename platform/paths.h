@@ -33,6 +33,11 @@ std::filesystem::path ConfigHome();
 // The profile store's folder: $VORTADESK_HOME, default $XDG_CONFIG_HOME/vortadesk.
 std::filesystem::path ProfileHome();
 
+// The machine-wide profile store's folder, written when the suite is
+// installed and only read by the programs: $VORTADESK_MACHINE_HOME, default
+// /etc/vortadesk.
+std::filesystem::path MachineProfileHome();
+
 // The program's own data folder ($XDG_DATA_HOME/vortadesk, default
 // ~/.local/share/vortadesk); created with mode 0700 when missing.
 std::optional<std::filesystem::path> UserDataFolder();

@@ -75,6 +75,10 @@ Profile Profile::ForKeyTree(std::string_view name) {
   return Profile(ProfileHome() / (std::string(name) + ".conf"));
 }
 
+Profile Profile::ForMachineKeyTree(std::string_view name) {
+  return Profile(MachineProfileHome() / (std::string(name) + ".conf"));
+}
+
 Profile::Profile(std::filesystem::path file) : file_(std::move(file)) {}
 
 std::optional<std::string> Profile::Raw(std::string_view section, std::string_view name) const {

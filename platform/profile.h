@@ -30,6 +30,9 @@ class Profile {
   // The store of one key tree (a file name without folder or extension, such
   // as "Vortadesk 3.0"), under ProfileHome().
   static Profile ForKeyTree(std::string_view name);
+  // The store of a machine-wide key tree, under MachineProfileHome(); the
+  // programs only read it.
+  static Profile ForMachineKeyTree(std::string_view name);
   explicit Profile(std::filesystem::path file);
 
   const std::filesystem::path& path() const { return file_.path(); }

@@ -1,0 +1,66 @@
+#include "helpers/cleanout/cleanout.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "helpers/devhook/devhook.h"
+#include "platform/paths.h"
+#include "platform/profile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path TestLibs() { return fs::path(VD_BINARY_DIR) / "testlibs"; }
+
+std::vector<std::string> Lines(const fs::path& file) {
+  std::vector<std::string> lines;
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+class CleanoutTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    log_ = fs::path(VD_TEST_HOME) / "devhook-calls.txt";
+    fs::create_directories(log_.parent_path());
+    fs::remove(log_);
+    setenv("VD_FAKE_DEVHOOK_LOG", log_.c_str(), 1);
+  }
+  fs::path log_;
+};
+
+TEST_F(CleanoutTest, EachCallHandsTheProductToDevhookAndIgnoresItsAnswer) {
+  EXPECT_EQ(vd::cleanout::UnregisterFrom(TestLibs() / "fake-devhook"), 0);
+  EXPECT_EQ(vd::cleanout::UnregisterFrom(TestLibs() / "fake-devhook"), 0);
+  EXPECT_EQ(Lines(log_), (std::vector<std::string>{"Vortadesk 3.0", "Vortadesk 3.0"}));
+}
+
+TEST_F(CleanoutTest, AMissingDevhookOrFunctionGivesMinusOne) {
+  EXPECT_EQ(vd::cleanout::UnregisterFrom(TestLibs() / "no-such-folder"), -1);
+  EXPECT_EQ(vd::cleanout::UnregisterFrom(TestLibs() / "empty-devhook"), -1);
+  EXPECT_FALSE(fs::exists(log_));
+}
+
+TEST_F(CleanoutTest, UnInitializeDoesNothing) { EXPECT_EQ(UninstUnInitialize(), 0); }
+
+// The real Devhook beside the program removes the suite's launch
+// registration and nothing else.
+TEST_F(CleanoutTest, TheSuitesDevhookRemovesOnlyTheSuitesRegistration) {
+  auto store = vd::platform::Profile::ForKeyTree(vd::devhook::kKeyTree);
+  ASSERT_TRUE(store.SetString(vd::devhook::kLaunchSection, "Vortadesk 3.0", "/opt/vortadesk/Vorta3"));
+  ASSERT_TRUE(store.SetString(vd::devhook::kLaunchSection, "Other Scanner App", "/usr/bin/other"));
+  EXPECT_EQ(UninstInitialize(), 0);
+  EXPECT_FALSE(store.GetString(vd::devhook::kLaunchSection, "Vortadesk 3.0"));
+  EXPECT_EQ(store.GetString(vd::devhook::kLaunchSection, "Other Scanner App"), "/usr/bin/other");
+  // A second run finds nothing to remove and still succeeds.
+  EXPECT_EQ(UninstInitialize(), 0);
+}
+
+}  // namespace
