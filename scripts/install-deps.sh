@@ -11,7 +11,7 @@ packages=(
   zlib1g-dev nettle-dev
   libtiff-dev libjpeg62-turbo-dev libpng-dev
   libsane-dev libsane1 sane-utils
-  qt6-base-dev
+  qt6-base-dev xdg-utils
   libcairo2-dev libfreetype-dev libfontconfig-dev libharfbuzz-dev
   libtesseract-dev tesseract-ocr-eng tesseract-ocr-jpn
   libzxing-dev

@@ -11,6 +11,7 @@
 #include "helpers/devhook/devhook.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
+#include "testing/test_folder.h"
 
 namespace {
 
@@ -28,9 +29,7 @@ std::vector<std::string> Lines(const fs::path& file) {
 class CleanoutTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    log_ = fs::path(VD_TEST_HOME) / "devhook-calls.txt";
-    fs::create_directories(log_.parent_path());
-    fs::remove(log_);
+    log_ = vd::test::TestPath("devhook-calls.txt");
     setenv("VD_FAKE_DEVHOOK_LOG", log_.c_str(), 1);
   }
   fs::path log_;

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/profile.h"
+#include "testing/test_folder.h"
 
 extern char** environ;
 
@@ -71,8 +72,7 @@ TEST(HelpshowPlanTest, FolderOfTheInstalledProgram) {
 class HelpshowProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::path(VD_TEST_HOME) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::remove_all(root_);
+    root_ = vd::test::TestFolder();
     fs::create_directories(root_ / "bin");
     fs::create_directories(root_ / "machine");
     fs::create_directories(root_ / "install");
