@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/temp_file.h"
+#include "platform/replacement_file.h"
 #include "platform/unique_fd.h"
 
 namespace vd::platform {
@@ -54,27 +54,7 @@ bool WriteAll(int fd, std::string_view data) {
 
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view data,
                          mode_t mode) {
-  std::filesystem::path folder = path.parent_path();
-  if (folder.empty()) folder = ".";
-  struct stat old {};
-  if (::stat(path.c_str(), &old) == 0) {
-    if (!S_ISREG(old.st_mode)) return false;
-    mode = old.st_mode & 07777;
-  }
-  auto temp = CreateTempFile(folder, "." + path.filename().string() + ".", ".tmp");
-  if (!temp) return false;
-  TempFile file = std::move(*temp);
-  const bool written = ::fchmod(file.fd.Get(), mode) == 0 && WriteAll(file.fd.Get(), data) &&
-                       ::fsync(file.fd.Get()) == 0;
-  file.fd.Reset();
-  if (!written || ::rename(file.path.c_str(), path.c_str()) != 0) {
-    ::unlink(file.path.c_str());
-    return false;
-  }
-  // Make the rename itself durable.
-  UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir) ::fsync(dir.Get());
-  return true;
+  return ReplaceFileContents(path, data, mode) == ReplaceStatus::kOk;
 }
 
 }  // namespace vd::platform

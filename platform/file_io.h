@@ -1,6 +1,5 @@
-// Whole-file reads with a size bound, and the replace-never-rewrite write:
-// a temporary file in the target's folder, flushed, then renamed over the
-// target, so a crash at any moment leaves either the old file or the new one.
+// Whole-file reads with a size bound, and the whole-buffer form of the one
+// file replacement (platform/replacement_file.h).
 #pragma once
 
 #include <sys/types.h>
@@ -24,9 +23,10 @@ enum class ReadStatus {
 ReadStatus ReadWholeFile(const std::filesystem::path& path, std::size_t max_bytes,
                          std::string& out);
 
-// Replaces `path` with `data` atomically. A new file gets `mode`; an existing
-// one keeps its permission bits. Returns false (and leaves the old file whole)
-// when any step fails.
+// Replaces `path` (the file a link names) with `data` atomically. A new file
+// gets `mode` less the umask; an existing one keeps its permission bits.
+// Returns false (and leaves the old file whole) when any step fails or the
+// user may not write the file.
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view data,
                          mode_t mode = 0600);
 

@@ -21,6 +21,10 @@ inline constexpr std::size_t kMaxProfileValueBytes = 1024u * 1024u;
 // Attempts at a fresh unique temporary name before giving up.
 inline constexpr int kMaxTempNameAttempts = 100;
 
+// Symbolic links followed to the file a replacement writes; a longer chain
+// is a loop.
+inline constexpr std::size_t kMaxSymlinkHops = 40;
+
 // Longest name a named mutex may carry (the lock file's name is derived from it).
 inline constexpr std::size_t kMaxMutexNameBytes = 200;
 

@@ -1,30 +1,50 @@
 #include "platform/temp_file.h"
 
 #include <fcntl.h>
-#include <stdlib.h>
 
+#include <array>
 #include <cerrno>
+#include <random>
 #include <string>
 
 #include "platform/limits.h"
 
 namespace vd::platform {
+namespace {
+
+constexpr std::size_t kRandomChars = 6;
+
+std::string RandomName() {
+  static constexpr std::string_view kChars =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  // The exclusive create keeps names unique; the randomness only makes
+  // them hard to guess.
+  std::random_device random;
+  std::array<unsigned, kRandomChars> bytes{};
+  for (auto& b : bytes) b = random();
+  std::string name;
+  for (const unsigned b : bytes) name += kChars[b % kChars.size()];
+  return name;
+}
+
+}  // namespace
 
 std::optional<TempFile> CreateTempFile(const std::filesystem::path& folder,
-                                       std::string_view prefix, std::string_view suffix) {
+                                       std::string_view prefix, std::string_view suffix,
+                                       mode_t mode) {
+  errno = EINVAL;
   if (folder.empty()) return std::nullopt;
   for (std::string_view part : {prefix, suffix}) {
     if (part.find('/') != std::string_view::npos || part.find('\0') != std::string_view::npos)
       return std::nullopt;
   }
   for (int attempt = 0; attempt < kMaxTempNameAttempts; ++attempt) {
-    std::string pattern = (folder / std::string(prefix)).string();
-    pattern += "XXXXXX";
-    pattern += suffix;
-    const int fd = ::mkostemps(pattern.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
-    if (fd >= 0) return TempFile{UniqueFd(fd), std::filesystem::path(pattern)};
+    std::filesystem::path path = folder / (std::string(prefix) + RandomName() + std::string(suffix));
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd >= 0) return TempFile{UniqueFd(fd), std::move(path)};
     if (errno != EEXIST) return std::nullopt;
   }
+  errno = EEXIST;
   return std::nullopt;
 }
 

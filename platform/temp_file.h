@@ -1,6 +1,9 @@
 // Unique temporary files, created exclusively (never opened if the name
-// exists already, never through a symbolic link).
+// exists already, never through a symbolic link). The one generator of
+// temporary names in the suite.
 #pragma once
+
+#include <sys/types.h>
 
 #include <filesystem>
 #include <optional>
@@ -11,14 +14,16 @@
 namespace vd::platform {
 
 struct TempFile {
-  UniqueFd fd;                  // open for reading and writing, mode 0600
+  UniqueFd fd;                  // open for reading and writing
   std::filesystem::path path;   // folder / prefix + six random characters + suffix
 };
 
-// Creates a new empty file named prefix + "XXXXXX" + suffix in `folder`
-// (mkstemps-style). The prefix and suffix must not hold '/' or NUL.
-// nullopt when the folder is unusable or no free name is found.
+// Creates a new empty file named prefix + six random letters and digits +
+// suffix in `folder`, with `mode` less the umask. The prefix and suffix must
+// not hold '/' or NUL. nullopt (errno set) when the folder is unusable or no
+// free name is found.
 std::optional<TempFile> CreateTempFile(const std::filesystem::path& folder,
-                                       std::string_view prefix, std::string_view suffix = {});
+                                       std::string_view prefix, std::string_view suffix = {},
+                                       mode_t mode = 0600);
 
 }  // namespace vd::platform

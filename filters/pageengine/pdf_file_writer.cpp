@@ -46,7 +46,7 @@ bool PdfFileWriter::Open(std::string_view target) {
   size_ = 0;
   offsets_.clear();
   pages_.clear();
-  if (!file_.Open(target)) return false;
+  if (file_.Open(target) != platform::ReplaceStatus::kOk) return false;
   // The binary comment line tells transfer programs the file is binary.
   static const char kHeader[] = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
   if (!Put(kHeader)) return false;
@@ -132,7 +132,7 @@ bool PdfFileWriter::Finish(std::string_view creator, std::string_view producer) 
   table += "trailer\n<</Size " + std::to_string(offsets_.size() + 1) + " /Root " + std::to_string(catalog) +
            " 0 R /Info " + std::to_string(info) + " 0 R>>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
   if (!Put(table)) return false;
-  if (!file_.Commit()) {
+  if (file_.Commit() != platform::ReplaceStatus::kOk) {
     failed_ = true;
     return false;
   }

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "filters/zelfpack/staged_file.h"
+#include "platform/replacement_file.h"
 
 namespace vd::pageengine {
 
@@ -46,7 +46,7 @@ class PdfFileWriter {
   bool PutBytes(std::span<const std::uint8_t> bytes);
   bool StartObject(std::uint32_t number);
 
-  zelfpack::StagedFile file_;
+  platform::ReplacementFile file_;
   bool failed_ = false;
   std::uint64_t size_ = 0;
   std::vector<std::uint64_t> offsets_;  // by object number - 1; 0 until written

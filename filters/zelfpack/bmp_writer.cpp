@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "filters/zelfpack/byte_order.h"
-#include "filters/zelfpack/staged_file.h"
+#include "platform/replacement_file.h"
 #include "filters/zelfpack/writer_limits.h"
 
 namespace vd::zelfpack {
@@ -66,8 +66,8 @@ int WriteBmpFile(std::string_view name, const BmpPage& page) {
     }
   }
 
-  StagedFile file;
-  if (!file.Open(name) || !file.Write(head)) return -1;
+  platform::ReplacementFile file;
+  if (file.Open(name) != platform::ReplaceStatus::kOk || !file.Write(head)) return -1;
   std::vector<std::uint8_t> row(static_cast<std::size_t>(row_bytes), 0);
   for (std::uint32_t i = page.length; i-- > 0;) {
     const auto line = page.pixels.subspan(static_cast<std::size_t>(i) * page.bytes_per_line,
@@ -77,7 +77,7 @@ int WriteBmpFile(std::string_view name, const BmpPage& page) {
     }
     if (!file.Write(row)) return -1;
   }
-  return file.Commit() ? 0 : -1;
+  return file.Commit() == platform::ReplaceStatus::kOk ? 0 : -1;
 }
 
 }  // namespace vd::zelfpack

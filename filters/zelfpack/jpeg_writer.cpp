@@ -6,7 +6,7 @@
 
 #include <jpeglib.h>
 
-#include "filters/zelfpack/staged_file.h"
+#include "platform/replacement_file.h"
 
 namespace vd::zelfpack {
 namespace {
@@ -87,8 +87,8 @@ bool EncodeJpeg(const JpegPage& page, std::vector<std::uint8_t>& out) {
 }
 
 int SaveBytesToFile(std::string_view name, std::span<const std::uint8_t> bytes) {
-  StagedFile file;
-  return file.Open(name) && file.Write(bytes) && file.Commit() ? 0 : -1;
+  platform::ReplacementFile file;
+  return file.Open(name) == platform::ReplaceStatus::kOk && file.Write(bytes) && file.Commit() == platform::ReplaceStatus::kOk ? 0 : -1;
 }
 
 int SaveJpegFile(std::string_view name, const JpegPage& page) {

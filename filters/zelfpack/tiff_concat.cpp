@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "filters/zelfpack/byte_order.h"
-#include "filters/zelfpack/staged_file.h"
 #include "filters/zelfpack/tiff_writer.h"
 #include "filters/zelfpack/writer_limits.h"
+#include "platform/replacement_file.h"
 
 namespace vd::zelfpack {
 namespace {
@@ -270,8 +270,8 @@ int AppendInPlace(int fd, std::uint64_t old_size, std::uint64_t shift, std::span
 int SpliceStaged(std::string_view target, int fd, std::uint64_t old_size, std::uint64_t shift,
                  std::span<const std::uint8_t> added, std::size_t link_at, std::uint32_t first_added,
                  const std::function<bool(ConcatStep)>& failing) {
-  StagedFile out;
-  if (!out.Open(target) || !out.CopyModeFrom(fd)) return kIoError;
+  platform::ReplacementFile out;
+  if (out.Open(target) != platform::ReplaceStatus::kOk || !out.CopyModeFrom(fd)) return kIoError;
   if (!out.AppendFrom(fd, old_size) || !out.WriteZeros(shift - old_size) ||
       failing(ConcatStep::kTargetCopied)) {
     return kIoError;
@@ -281,7 +281,7 @@ int SpliceStaged(std::string_view target, int fd, std::uint64_t old_size, std::u
   PutLe32(link, first_added);
   if (!out.WriteAt(link_at, link) || failing(ConcatStep::kLinked)) return kIoError;
   if (failing(ConcatStep::kFlushed)) return kIoError;
-  return out.Commit() ? 0 : kIoError;
+  return out.Commit() == platform::ReplaceStatus::kOk ? 0 : kIoError;
 }
 
 // The target opened for growing in place: a plain file of one name that we

@@ -11,7 +11,7 @@
 
 #include "filters/zelfpack/byte_order.h"
 #include "filters/zelfpack/jpeg_layout.h"
-#include "filters/zelfpack/staged_file.h"
+#include "platform/replacement_file.h"
 #include "filters/zelfpack/writer_limits.h"
 
 namespace vd::zelfpack {
@@ -115,8 +115,8 @@ int MakeTiffFromJpeg(std::string_view target, std::string_view jpeg_file) {
   StoreLe32(area.subspan(kYResolutionAt), dpi);
   StoreLe32(area.subspan(kYResolutionAt + 4), 1);
 
-  StagedFile file;
-  if (!file.Open(target) || !file.Write(head) || !file.Write(jpeg) || !file.Commit()) return -1;
+  platform::ReplacementFile file;
+  if (file.Open(target) != platform::ReplaceStatus::kOk || !file.Write(head) || !file.Write(jpeg) || file.Commit() != platform::ReplaceStatus::kOk) return -1;
   return 0;
 }
 

@@ -66,7 +66,13 @@ void SortTiffEntries(std::vector<TiffEntry>& entries) {
 int TiffWriter::Open(std::string_view name, std::string_view mode) {
   Abandon();
   if (mode.empty() || mode.front() != 'w') return -1;
-  return file_.Open(name) ? 0 : -1;
+  switch (file_.Open(name)) {
+    case platform::ReplaceStatus::kOk: return 0;
+    // The name is there but may not be written: the page cannot be written,
+    // as when the disk refuses it.
+    case platform::ReplaceStatus::kNotAFile: return kTargetRefused;
+    default: return platform::CheckReplaceable(name) == platform::ReplaceStatus::kDenied ? kTargetRefused : -1;
+  }
 }
 
 int TiffWriter::SetField(std::uint16_t tag, std::uint32_t value) {
@@ -232,7 +238,7 @@ int TiffWriter::Close() {
   PutLe32(head, 0);
   bool ok = v <= data_start_ && file_.WriteAt(0, head);
   for (const auto& [at, bytes] : values) ok = ok && file_.WriteAt(at, *bytes);
-  ok = ok && file_.Commit();
+  ok = ok && file_.Commit() == platform::ReplaceStatus::kOk;
   Abandon();
   return ok ? 0 : -1;
 }

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "filters/zelfpack/g4_encoder.h"
-#include "filters/zelfpack/staged_file.h"
+#include "platform/replacement_file.h"
 
 namespace vd::zelfpack {
 
@@ -47,7 +47,9 @@ class TiffWriter {
   TiffWriter& operator=(const TiffWriter&) = delete;
 
   // Starts the file; mode must begin with 'w'. Nothing replaces an existing
-  // file of that name until Close succeeds. -1 on failure.
+  // file of that name until Close succeeds. -1 on failure, kTargetRefused
+  // when the name is a folder or a file the user may not write.
+  static constexpr int kTargetRefused = -2;
   int Open(std::string_view name, std::string_view mode = "wb");
   bool IsOpen() const { return file_.IsOpen(); }
 
@@ -81,7 +83,7 @@ class TiffWriter {
  private:
   int Begin();
 
-  StagedFile file_;
+  platform::ReplacementFile file_;
   std::uint32_t width_ = 0;
   std::uint32_t length_ = 0;
   std::uint32_t bits_ = 1;

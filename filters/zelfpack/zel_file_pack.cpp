@@ -272,7 +272,9 @@ int CZelFilePack::SaveImageTiffJpeg(const std::string& target) {
 
 int CZelFilePack::SaveOwnTiff(const std::string& target) {
   TiffWriter w;
-  if (w.Open(target, mode_.empty() ? "wb" : mode_) != 0) return kPixHandle;
+  if (const int rc = w.Open(target, mode_.empty() ? "wb" : mode_); rc != 0) {
+    return rc == TiffWriter::kTargetRefused ? kPixWrite : kPixHandle;
+  }
   const std::uint32_t bits = image_type_ == 1 ? 1 : 8;
   const std::uint32_t samples = image_type_ == 24 ? 3 : 1;
   const auto res = static_cast<std::uint32_t>(std::max(resolution_, 0));

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <functional>
+
+#include "platform/testing/child_process.h"
 #include "vorta3/settings/datalog/datalog_test_support.h"
 #include "vorta3/settings/datalog/log_date_time.h"
 #include "vorta3/settings/datalog/log_file_io.h"
@@ -160,6 +163,41 @@ TEST(DataLogRevise, FailedSaveIsReportedAndTheOldLogStays) {
   EXPECT_EQ(ReadAll(path), before);
   log.SetFilePath(path.parent_path());
   EXPECT_EQ(log.ReviseString("/s/a.tif", "y"), -1) << "a log that cannot be read";
+}
+
+// A log its owner made read-only is not rewritten, though its folder would
+// allow the replacement; run as an ordinary user, as root would override.
+TEST(DataLogRevise, ReadOnlyLogIsRefusedByEveryRewrite) {
+  struct Case {
+    const char* name;
+    std::function<int(CDataLogFile&)> call;
+  };
+  const Case cases[] = {
+      {"ReviseString", [](CDataLogFile& log) { return log.ReviseString("/s/a.tif", "new text"); }},
+      {"ReviseFileName", [](CDataLogFile& log) { return log.ReviseFileName("/s/a.tif", "/s/b.tif"); }},
+      {"PageDelete", [](CDataLogFile& log) { return log.PageDelete("/s/a.tif", 1); }},
+      {"WriteLine", [](CDataLogFile& log) { return log.WriteLine("/s/a.tif", "more"); }},
+  };
+  const std::filesystem::path folder = vd::platform::testing::MakeSharedFolder();
+  ASSERT_FALSE(folder.empty());
+  const std::string before = "\"2024/01/31 09:05:03\",\"/s/a.tif\",\"t\"\n";
+  for (const Case& c : cases) {
+    const int result = vd::platform::testing::RunInChild(
+        [&] {
+          const auto path = folder / "log.csv";
+          std::filesystem::remove(path);
+          WriteAllBytes(path, before);
+          ::chmod(path.c_str(), 0444);
+          CDataLogFile log;
+          log.SetFilePath(path);
+          log.SetEnable(1);
+          if (c.call(log) >= 0) return 1;
+          return ReadAll(path) == before ? 0 : 2;
+        },
+        /*unprivileged=*/true);
+    EXPECT_EQ(result, 0) << c.name << " (1 reported success, 2 log changed)";
+  }
+  std::filesystem::remove_all(folder);
 }
 
 TEST(DataLogCheckFile, ReportsTheSystemTextWhenTheFileCannotBeOpened) {

@@ -5,8 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <filesystem>
-#include <system_error>
 
 #include "platform/file_io.h"
 #include "platform/paths.h"
@@ -21,17 +19,6 @@ using vd::platform::UniqueFd;
 constexpr mode_t kNewLogMode = 0600;
 
 bool CloseChecked(UniqueFd& fd) { return ::close(fd.Release()) == 0; }
-
-// The file a rename must replace: the target of a symbolic link, so that the
-// user's link stays a link.
-std::filesystem::path ResolveTarget(const std::string& path) {
-  std::error_code ec;
-  if (std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) {
-    auto target = std::filesystem::weakly_canonical(path, ec);
-    if (!ec) return target;
-  }
-  return path;
-}
 
 }  // namespace
 
@@ -66,7 +53,7 @@ int AppendToLogFile(const std::string& path, std::string_view bytes) {
 }
 
 int ReplaceLogFile(const std::string& path, std::string_view bytes) {
-  return vd::platform::WriteFileAtomically(ResolveTarget(path), bytes, kNewLogMode) ? 0 : -5;
+  return vd::platform::WriteFileAtomically(path, bytes, kNewLogMode) ? 0 : -5;
 }
 
 int ProbeLogFile(const std::string& path) {
