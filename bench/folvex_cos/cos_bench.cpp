@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "folvex/cos/crypt.h"
-#include "folvex/cos/deflate.h"
-#include "folvex/cos/filters.h"
-#include "folvex/cos/lexer.h"
+#include "folvex/cos/filters/crypt.h"
+#include "folvex/cos/filters/deflate.h"
+#include "folvex/cos/filters/filters.h"
+#include "folvex/cos/syntax/lexer.h"
 
 namespace {
 

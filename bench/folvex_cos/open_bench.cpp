@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "folvex/cos/document.h"
+#include "folvex/cos/document/document.h"
 #include "folvex/cos/test_pdf_file.h"
 
 namespace {

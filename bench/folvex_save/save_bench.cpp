@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "folvex/cos/document.h"
+#include "folvex/cos/document/document.h"
 #include "folvex/cos/test_pdf_file.h"
 #include "folvex/cos/save/doc_save.h"
 

@@ -10,12 +10,12 @@
 #include <thread>
 #include <vector>
 
-#include "folvex/cos/document.h"
+#include "folvex/cos/document/document.h"
 #include "folvex/cos/test_pdf_file.h"
 #include "folvex/cos/page/page_load.h"
 #include "folvex/cos/security/sec_setup.h"
-#include "folvex/cos/stream_object.h"
-#include "folvex/cos/xref.h"
+#include "folvex/cos/file/stream_object.h"
+#include "folvex/cos/file/xref.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "folvex/cos/catalog/entry_values.h"
-#include "folvex/cos/lexer.h"
+#include "folvex/cos/syntax/lexer.h"
 #include "folvex/cos/status.h"
 
 namespace folvex {

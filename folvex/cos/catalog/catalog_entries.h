@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "folvex/cos/catalog_write.h"
-#include "folvex/cos/document.h"
-#include "folvex/cos/pdf_stream.h"
-#include "folvex/cos/writer.h"
+#include "folvex/cos/document/catalog_write.h"
+#include "folvex/cos/document/document.h"
+#include "folvex/cos/filters/pdf_stream.h"
+#include "folvex/cos/file/writer.h"
 
 namespace folvex {
 

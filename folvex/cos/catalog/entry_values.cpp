@@ -1,12 +1,12 @@
 // Loading, keeping and writing the values of catalog-entry records.
 #include "folvex/cos/catalog/entry_values.h"
 
-#include "folvex/cos/dict_entries.h"
-#include "folvex/cos/lexer.h"
-#include "folvex/cos/number_text.h"
+#include "folvex/cos/syntax/dict_entries.h"
+#include "folvex/cos/syntax/lexer.h"
+#include "folvex/cos/syntax/number_text.h"
 #include "folvex/cos/status.h"
-#include "folvex/cos/stream_object.h"
-#include "folvex/cos/value_strings.h"
+#include "folvex/cos/file/stream_object.h"
+#include "folvex/cos/syntax/value_strings.h"
 
 namespace folvex::catalog_detail {
 

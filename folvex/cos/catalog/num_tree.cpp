@@ -5,9 +5,9 @@
 
 #include "folvex/cos/catalog/catalog_limits.h"
 #include "folvex/cos/catalog/entry_values.h"
-#include "folvex/cos/dict_entries.h"
-#include "folvex/cos/lexer.h"
-#include "folvex/cos/number_text.h"
+#include "folvex/cos/syntax/dict_entries.h"
+#include "folvex/cos/syntax/lexer.h"
+#include "folvex/cos/syntax/number_text.h"
 #include "folvex/cos/status.h"
 
 namespace folvex {

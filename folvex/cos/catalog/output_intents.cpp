@@ -2,8 +2,8 @@
 // its subtype as the file gives it, and its ICC profile stream.
 #include "folvex/cos/catalog/catalog_limits.h"
 #include "folvex/cos/catalog/entry_values.h"
-#include "folvex/cos/dict_entries.h"
-#include "folvex/cos/lexer.h"
+#include "folvex/cos/syntax/dict_entries.h"
+#include "folvex/cos/syntax/lexer.h"
 #include "folvex/cos/status.h"
 
 namespace folvex {

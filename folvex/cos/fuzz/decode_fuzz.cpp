@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "folvex/cos/deflate.h"
-#include "folvex/cos/filters.h"
+#include "folvex/cos/filters/deflate.h"
+#include "folvex/cos/filters/filters.h"
 
 using namespace folvex;
 

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "folvex/cos/lexer.h"
-#include "folvex/cos/name_hex.h"
+#include "folvex/cos/syntax/lexer.h"
+#include "folvex/cos/syntax/name_hex.h"
 
 using namespace folvex;
 

@@ -12,13 +12,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "folvex/cos/catalog_write.h"
-#include "folvex/cos/document.h"
-#include "folvex/cos/filters.h"
-#include "folvex/cos/page_tree_dirty.h"
+#include "folvex/cos/document/catalog_write.h"
+#include "folvex/cos/document/document.h"
+#include "folvex/cos/filters/filters.h"
+#include "folvex/cos/document/page_tree_dirty.h"
 #include "folvex/cos/status.h"
-#include "folvex/cos/stream_object.h"
-#include "folvex/cos/xref.h"
+#include "folvex/cos/file/stream_object.h"
+#include "folvex/cos/file/xref.h"
 
 using namespace folvex;
 

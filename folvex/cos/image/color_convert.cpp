@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "folvex/cos/filters.h"
+#include "folvex/cos/filters/filters.h"
 #include "folvex/cos/image/function_eval.h"
 #include "folvex/cos/image/image_limits.h"
 #include "folvex/cos/status.h"

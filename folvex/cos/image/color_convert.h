@@ -8,7 +8,7 @@
 #include <span>
 #include <string_view>
 
-#include "folvex/cos/containers.h"
+#include "folvex/cos/syntax/containers.h"
 #include "folvex/cos/image/image_records.h"
 #include "platform/bitmap/dib.h"
 

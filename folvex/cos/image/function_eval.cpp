@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "folvex/cos/filters.h"
+#include "folvex/cos/filters/filters.h"
 #include "folvex/cos/image/image_limits.h"
 #include "folvex/cos/image/ps_calc.h"
 

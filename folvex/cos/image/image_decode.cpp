@@ -10,7 +10,7 @@
 #include "folvex/codecs/ccitt.h"
 #include "folvex/codecs/dct_bridge.h"
 #include "folvex/cos/cos_limits.h"
-#include "folvex/cos/filters.h"
+#include "folvex/cos/filters/filters.h"
 #include "folvex/cos/image/color_convert.h"
 #include "folvex/cos/image/image_limits.h"
 #include "folvex/cos/status.h"

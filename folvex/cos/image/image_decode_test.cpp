@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "folvex/cos/filters.h"
+#include "folvex/cos/filters/filters.h"
 #include "folvex/cos/image/image_test_support.h"
 #include "folvex/cos/status.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "folvex/cos/pdf_stream.h"
-#include "folvex/cos/values.h"
+#include "folvex/cos/filters/pdf_stream.h"
+#include "folvex/cos/syntax/values.h"
 
 namespace folvex {
 

@@ -9,9 +9,9 @@
 #include <sstream>
 #include <unordered_map>
 
-#include "folvex/cos/document.h"
-#include "folvex/cos/stream_object.h"
-#include "folvex/cos/xref.h"
+#include "folvex/cos/document/document.h"
+#include "folvex/cos/file/stream_object.h"
+#include "folvex/cos/file/xref.h"
 
 namespace fs = std::filesystem;
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "folvex/cos/cos_limits.h"
-#include "folvex/cos/file_input.h"
-#include "folvex/cos/filters.h"
+#include "folvex/cos/file/file_input.h"
+#include "folvex/cos/filters/filters.h"
 #include "folvex/cos/image/image_limits.h"
 #include "folvex/cos/status.h"
 #include "platform/file_io.h"

@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "folvex/cos/lexer.h"
-#include "folvex/cos/dict_entries.h"
+#include "folvex/cos/syntax/lexer.h"
+#include "folvex/cos/syntax/dict_entries.h"
 #include "folvex/cos/status.h"
-#include "folvex/cos/xref.h"
+#include "folvex/cos/file/xref.h"
 
 namespace folvex::page {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "folvex/cos/values.h"
+#include "folvex/cos/syntax/values.h"
 
 namespace folvex {
 

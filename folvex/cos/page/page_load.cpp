@@ -1,12 +1,12 @@
 // Loading a page's halves on demand and counting their users.
 #include "folvex/cos/page/page_load.h"
 
-#include "folvex/cos/dict_entries.h"
-#include "folvex/cos/document.h"
+#include "folvex/cos/syntax/dict_entries.h"
+#include "folvex/cos/document/document.h"
 #include "folvex/cos/page/dict_walk.h"
 #include "folvex/cos/page/page_limits.h"
 #include "folvex/cos/security/sec_handler.h"
-#include "folvex/cos/stream_object.h"
+#include "folvex/cos/file/stream_object.h"
 
 namespace folvex {
 namespace {

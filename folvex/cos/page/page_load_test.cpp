@@ -8,9 +8,9 @@
 #include <random>
 #include <thread>
 
-#include "folvex/cos/filters.h"
+#include "folvex/cos/filters/filters.h"
 #include "folvex/cos/page/test_pdf.h"
-#include "folvex/cos/writer.h"
+#include "folvex/cos/file/writer.h"
 
 namespace folvex {
 namespace {

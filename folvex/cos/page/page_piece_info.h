@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "folvex/cos/page/pass_through.h"
-#include "folvex/cos/pdf_stream.h"
-#include "folvex/cos/values.h"
+#include "folvex/cos/filters/pdf_stream.h"
+#include "folvex/cos/syntax/values.h"
 
 namespace folvex {
 

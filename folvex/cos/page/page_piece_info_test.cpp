@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "folvex/cos/page/test_pdf.h"
-#include "folvex/cos/writer.h"
+#include "folvex/cos/file/writer.h"
 
 namespace folvex {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "folvex/cos/page/dict_walk.h"
 #include "folvex/cos/page/page_limits.h"
-#include "folvex/cos/writer.h"
+#include "folvex/cos/file/writer.h"
 
 namespace folvex {
 namespace {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "folvex/cos/page/pass_through.h"
-#include "folvex/cos/values.h"
+#include "folvex/cos/syntax/values.h"
 
 namespace folvex {
 

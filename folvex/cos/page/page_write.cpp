@@ -1,9 +1,9 @@
 // Writing a page object and its content streams.
-#include "folvex/cos/document.h"
+#include "folvex/cos/document/document.h"
 #include "folvex/cos/page/page_load.h"
 #include "folvex/cos/status.h"
-#include "folvex/cos/value_strings.h"
-#include "folvex/cos/writer.h"
+#include "folvex/cos/syntax/value_strings.h"
+#include "folvex/cos/file/writer.h"
 
 namespace folvex {
 namespace {

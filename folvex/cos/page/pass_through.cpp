@@ -6,13 +6,13 @@
 #include <deque>
 #include <set>
 
-#include "folvex/cos/dict_entries.h"
-#include "folvex/cos/lexer.h"
+#include "folvex/cos/syntax/dict_entries.h"
+#include "folvex/cos/syntax/lexer.h"
 #include "folvex/cos/page/page_limits.h"
 #include "folvex/cos/security/sec_handler.h"
 #include "folvex/cos/status.h"
-#include "folvex/cos/stream_object.h"
-#include "folvex/cos/xref.h"
+#include "folvex/cos/file/stream_object.h"
+#include "folvex/cos/file/xref.h"
 
 namespace folvex {
 namespace {

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "folvex/cos/pdf_stream.h"
-#include "folvex/cos/values.h"
+#include "folvex/cos/filters/pdf_stream.h"
+#include "folvex/cos/syntax/values.h"
 
 namespace folvex {
 

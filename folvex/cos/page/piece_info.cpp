@@ -2,7 +2,7 @@
 #include "folvex/cos/page/dict_walk.h"
 #include "folvex/cos/page/page_limits.h"
 #include "folvex/cos/page/page_piece_info.h"
-#include "folvex/cos/writer.h"
+#include "folvex/cos/file/writer.h"
 
 namespace folvex {
 namespace {

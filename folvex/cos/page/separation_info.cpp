@@ -1,11 +1,11 @@
 // Reading and writing page separation info.
 #include <algorithm>
 
-#include "folvex/cos/document.h"
+#include "folvex/cos/document/document.h"
 #include "folvex/cos/page/dict_walk.h"
 #include "folvex/cos/page/page_limits.h"
 #include "folvex/cos/page/page_piece_info.h"
-#include "folvex/cos/writer.h"
+#include "folvex/cos/file/writer.h"
 
 namespace folvex {
 namespace {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "folvex/cos/document.h"
+#include "folvex/cos/document/document.h"
 #include "folvex/cos/security/sec_setup.h"
-#include "folvex/cos/xref.h"
+#include "folvex/cos/file/xref.h"
 
 namespace folvex::testpdf {
 

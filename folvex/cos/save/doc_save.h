@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "folvex/cos/document.h"
+#include "folvex/cos/document/document.h"
 
 namespace folvex {
 

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "folvex/cos/catalog/catalog_entries.h"
-#include "folvex/cos/catalog_write.h"
-#include "folvex/cos/dict_entries.h"
-#include "folvex/cos/info.h"
-#include "folvex/cos/number_text.h"
+#include "folvex/cos/document/catalog_write.h"
+#include "folvex/cos/syntax/dict_entries.h"
+#include "folvex/cos/document/info.h"
+#include "folvex/cos/syntax/number_text.h"
 #include "folvex/cos/page/page_load.h"
 #include "folvex/cos/save/doc_save.h"
 #include "folvex/cos/save/nested_strings.h"
@@ -24,8 +24,8 @@
 #include "folvex/cos/security/sec_handler.h"
 #include "folvex/cos/security/sec_setup.h"
 #include "folvex/cos/status.h"
-#include "folvex/cos/value_strings.h"
-#include "folvex/cos/writer.h"
+#include "folvex/cos/syntax/value_strings.h"
+#include "folvex/cos/file/writer.h"
 
 namespace folvex {
 

@@ -9,7 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "folvex/cos/info.h"
+#include "folvex/cos/document/info.h"
 #include "folvex/cos/page/page_load.h"
 #include "folvex/cos/save/doc_save.h"
 #include "folvex/cos/save/save_test_support.h"

@@ -11,18 +11,18 @@
 #include <memory>
 #include <string>
 
-#include "folvex/cos/catalog_write.h"
-#include "folvex/cos/file_input.h"
-#include "folvex/cos/info.h"
-#include "folvex/cos/number_text.h"
+#include "folvex/cos/document/catalog_write.h"
+#include "folvex/cos/file/file_input.h"
+#include "folvex/cos/document/info.h"
+#include "folvex/cos/syntax/number_text.h"
 #include "folvex/cos/page/page_load.h"
-#include "folvex/cos/page_tree_dirty.h"
+#include "folvex/cos/document/page_tree_dirty.h"
 #include "folvex/cos/save/doc_save.h"
 #include "folvex/cos/save/nested_strings.h"
 #include "folvex/cos/security/sec_handler.h"
 #include "folvex/cos/security/sec_setup.h"
 #include "folvex/cos/status.h"
-#include "folvex/cos/writer.h"
+#include "folvex/cos/file/writer.h"
 
 namespace folvex {
 namespace {

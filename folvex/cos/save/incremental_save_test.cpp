@@ -8,8 +8,8 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "folvex/cos/info.h"
-#include "folvex/cos/page_tree_dirty.h"
+#include "folvex/cos/document/info.h"
+#include "folvex/cos/document/page_tree_dirty.h"
 #include "folvex/cos/save/doc_save.h"
 #include "folvex/cos/save/save_test_support.h"
 

@@ -2,8 +2,8 @@
 #include "folvex/cos/save/nested_strings.h"
 
 #include "folvex/cos/status.h"
-#include "folvex/cos/value_strings.h"
-#include "folvex/cos/xref.h"
+#include "folvex/cos/syntax/value_strings.h"
+#include "folvex/cos/file/xref.h"
 
 namespace folvex {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "folvex/cos/values.h"
+#include "folvex/cos/syntax/values.h"
 
 namespace folvex {
 

@@ -3,8 +3,8 @@
 
 #include <charconv>
 
-#include "folvex/cos/lexer.h"
-#include "folvex/cos/number_text.h"
+#include "folvex/cos/syntax/lexer.h"
+#include "folvex/cos/syntax/number_text.h"
 
 namespace folvex {
 namespace {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "folvex/cos/values.h"
+#include "folvex/cos/syntax/values.h"
 
 namespace folvex {
 

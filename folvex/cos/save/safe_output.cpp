@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "folvex/cos/file_input.h"
+#include "folvex/cos/file/file_input.h"
 #include "folvex/cos/status.h"
 
 namespace folvex {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "folvex/cos/writer.h"
+#include "folvex/cos/file/writer.h"
 
 namespace folvex {
 

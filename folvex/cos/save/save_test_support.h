@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "folvex/cos/document.h"
+#include "folvex/cos/document/document.h"
 #include "folvex/cos/security/sec_setup.h"
 #include "folvex/cos/test_paths.h"
 #include "folvex/cos/test_pdf_file.h"

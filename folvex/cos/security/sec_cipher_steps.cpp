@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "folvex/cos/crypt.h"
+#include "folvex/cos/filters/crypt.h"
 #include "folvex/cos/security/security_limits.h"
 #include "folvex/cos/status.h"
 

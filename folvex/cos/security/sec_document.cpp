@@ -1,9 +1,9 @@
 // The security step of the document open, and the hooks by which the file
 // layer and the writer crypt strings and streams.
-#include "folvex/cos/document.h"
+#include "folvex/cos/document/document.h"
 #include "folvex/cos/security/sec_setup.h"
 #include "folvex/cos/status.h"
-#include "folvex/cos/xref.h"
+#include "folvex/cos/file/xref.h"
 
 namespace folvex {
 namespace {

@@ -3,13 +3,13 @@
 #include <charconv>
 #include <string>
 
-#include "folvex/cos/lexer.h"
+#include "folvex/cos/syntax/lexer.h"
 #include "folvex/cos/security/sec_handler.h"
 #include "folvex/cos/security/sec_setup.h"
 #include "folvex/cos/security/security_limits.h"
 #include "folvex/cos/status.h"
-#include "folvex/cos/writer.h"
-#include "folvex/cos/xref.h"
+#include "folvex/cos/file/writer.h"
+#include "folvex/cos/file/xref.h"
 
 namespace folvex {
 namespace {

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "folvex/cos/document.h"
-#include "folvex/cos/filters.h"
-#include "folvex/cos/lexer.h"
+#include "folvex/cos/document/document.h"
+#include "folvex/cos/filters/filters.h"
+#include "folvex/cos/syntax/lexer.h"
 #include "folvex/cos/security/sec_handler.h"
 #include "folvex/cos/security/sec_setup.h"
-#include "folvex/cos/stream_object.h"
-#include "folvex/cos/xref.h"
+#include "folvex/cos/file/stream_object.h"
+#include "folvex/cos/file/xref.h"
 
 namespace folvex {
 namespace {

@@ -1,7 +1,7 @@
 // The security step of opening a document.
 #include "folvex/cos/security/sec_setup.h"
 #include "folvex/cos/status.h"
-#include "folvex/cos/xref.h"
+#include "folvex/cos/file/xref.h"
 
 namespace folvex {
 

@@ -5,7 +5,7 @@
 #include "folvex/cos/security/sec_cipher_steps.h"
 #include "folvex/cos/security/sec_handler.h"
 #include "folvex/cos/status.h"
-#include "folvex/cos/xref.h"
+#include "folvex/cos/file/xref.h"
 
 namespace folvex {
 namespace {

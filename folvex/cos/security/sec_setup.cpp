@@ -6,11 +6,11 @@
 #include <ctime>
 #include <new>
 
-#include "folvex/cos/document.h"
+#include "folvex/cos/document/document.h"
 #include "folvex/cos/security/sec_cipher_steps.h"
 #include "folvex/cos/security/sec_permissions.h"
 #include "folvex/cos/status.h"
-#include "folvex/cos/xref.h"
+#include "folvex/cos/file/xref.h"
 
 namespace folvex {
 

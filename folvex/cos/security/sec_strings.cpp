@@ -2,7 +2,7 @@
 // strings, and the crypting of one string for an object.
 #include <string>
 
-#include "folvex/cos/lexer.h"
+#include "folvex/cos/syntax/lexer.h"
 #include "folvex/cos/security/sec_handler.h"
 #include "folvex/cos/status.h"
 

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "folvex/cos/document.h"
+#include "folvex/cos/document/document.h"
 #include "folvex/cos/security/sec_handler.h"
 #include "folvex/cos/security/sec_permissions.h"
 #include "folvex/cos/security/sec_setup.h"
-#include "folvex/cos/writer.h"
-#include "folvex/cos/xref.h"
+#include "folvex/cos/file/writer.h"
+#include "folvex/cos/file/xref.h"
 
 namespace folvex {
 namespace {

@@ -8,10 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "folvex/cos/document.h"
+#include "folvex/cos/document/document.h"
 #include "folvex/cos/page/page_load.h"
 #include "folvex/cos/security/sec_setup.h"
-#include "folvex/cos/xref.h"
+#include "folvex/cos/file/xref.h"
 
 using namespace folvex;
 

@@ -1,0 +1,137 @@
+// An open PDF document: the file layer, the Info dictionary, and the catalog
+// with the flattened page list. Opening reads only this skeleton; the one
+// descriptor stays open for what is read later.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <forward_list>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "folvex/cos/syntax/values.h"
+#include "folvex/cos/file/xref.h"
+
+namespace folvex {
+
+// Status codes of opening.
+inline constexpr int kPdfOpenInfoFailed = -103;
+inline constexpr int kPdfOpenCatalogFailed = -104;
+inline constexpr int kPdfOpenPasswordFailed = -9003;
+
+// One page as the page tree gives it, with the values it inherits.
+struct PdfPage {
+  int32_t index = 0;
+  PdfObjRef ref;
+  int32_t parentNumber = 0;
+  std::array<PdfNumber, 4> mediaBox{};
+  std::array<float, 4> mediaBoxF{};
+  std::array<PdfNumber, 4> cropBox{};
+  std::array<float, 4> cropBoxF{};
+  bool hasCropBox = false;  // given by the page or an ancestor
+  int32_t hidden = 0;
+  int32_t rotate = 0;
+  float dur = 0.0f;
+  std::string trans;        // the /Trans value text, inherited like the boxes
+  std::string resources;    // the /Resources value: the page's own or the nearest ancestor's
+  std::string dictText;     // the page object's dictionary, for the page loader
+  int32_t structParents = -100;
+};
+
+struct PdfPageList {
+  PdfObjRef root;
+  int32_t count = 0;
+  std::vector<std::unique_ptr<PdfPage>> items;
+};
+
+// A catalog entry the engine does not interpret: its key and value token as
+// read ("N G R" for a reference; a top-level string decrypted).
+struct PdfCatalogEntry {
+  std::string key;
+  std::string value;
+};
+
+struct PdfCatalog {
+  PdfObjRef id;
+  float version = 0.0f;      // of the header; /Version overrides when higher
+  std::string versionName;   // the /Version value, when given
+  int32_t pageMode = 0;      // 1 UseNone, 2 UseOutlines, 3 UseThumbs, 4 FullScreen, 5 UseOC, 6 UseAttachments
+  int32_t pageLayout = 0;    // 1 SinglePage, 2 OneColumn, 3 TwoColumnLeft, 4 TwoColumnRight, 5 TwoPageLeft, 6 TwoPageRight
+  std::vector<PdfCatalogEntry> kept;  // every other entry, in file order, so that no key is lost
+  std::string dictText;      // the whole catalog dictionary as read
+  PdfPageList pages;
+};
+
+// The code of a /PageMode or /PageLayout name (0 for an unknown key or name),
+// and the name of a code (empty for 0 or an unknown code).
+int32_t PdfCatalogNameCode(std::string_view key, std::string_view name);
+std::string_view PdfCatalogCodeName(std::string_view key, int32_t code);
+
+// The nine keys of the Info dictionary, each the value token as in the file
+// (absent keys are empty optionals).
+struct PdfInfo {
+  PdfObjRef id;
+  std::optional<std::string> author, creator, producer, title, subject, keywords, trapped, creationDate, modDate;
+  // Every other key (a company name, private keys), in file order with its
+  // strings decrypted at any depth, so that a save keeps it.
+  std::vector<PdfCatalogEntry> kept;
+};
+
+// A /Pages node changed by page operations, rewritten at the next
+// incremental save.
+struct PdfPageTreeDirty {
+  PdfObjRef id;
+  std::string text;       // the node's new dictionary and "endobj", once rewritten
+  bool rewritten = false;
+  int32_t rebuild = 0;    // nonzero: /Kids and /Count are rebuilt from the page list
+};
+
+struct PdfSecState;
+
+struct PdfDocument {
+  std::unique_ptr<PdfInfo> info;
+  // The security state of an encrypted document, made by the security layer.
+  std::shared_ptr<PdfSecState> security;
+  std::unique_ptr<PdfCatalog> catalog;
+  std::forward_list<PdfPageTreeDirty> pageTreeDirty;  // newest first
+  std::unique_ptr<PdfFile> file;
+  std::string path;
+  std::mutex lock;
+};
+
+int PdfDocInit(const std::string& path, PdfDocument* doc);
+// The security step of opening, given by the security layer: reads /Encrypt,
+// checks the password, sets doc->security and the file's handler and hooks.
+using PdfDocSecurityOpen = int (*)(PdfDocument* doc, std::string_view password, bool emptyPasswordOnly);
+
+// 0 with the document open; the file layer's codes; the security step's
+// codes; -103 Info; -104 catalog. An encrypted file without a security step
+// gives -9003. On failure the document is discarded.
+int PdfDocOpen(PdfDocument* doc, const std::string& path, const std::string& password, bool emptyPasswordOnly,
+               PdfDocSecurityOpen securityOpen = nullptr);
+void PdfDocDiscard(PdfDocument* doc);
+int PdfDocClose(PdfDocument* doc);
+int32_t PdfDocGetPageCount(const PdfDocument* doc);
+inline constexpr int kPdfNoPageTree = -400;
+// The number of pages into count: 0, or -400 when there is no page tree (no
+// document, no catalog, or a catalog without /Pages).
+int PdfDocGetPageCount(const PdfDocument* doc, int32_t* count);
+
+// Builds the page list from the /Pages root. -1 for a root number that is
+// not positive; 1 when the root does not load; 0.
+int PdfPageTreeRead(PdfFile* file, int32_t rootNumber, int32_t rootGeneration, PdfPageList* pages);
+int PdfCatalogRead(PdfDocument* doc);
+// Reads an Info dictionary given inline or by object number. 5; 1 when the
+// object does not load; 0.
+int PdfInfoRead(std::string_view value, PdfInfo* info, PdfFile* file);
+
+// A PDF text string token (literal with escapes, or hex; UTF-16BE with its
+// byte-order mark, else PDFDocEncoding) as UTF-8.
+std::string PdfTextStringToUtf8(std::string_view token);
+// The bytes of a literal or hex string token.
+std::string PdfStringBytes(std::string_view token);
+
+}  // namespace folvex

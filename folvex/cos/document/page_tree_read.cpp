@@ -1,0 +1,153 @@
+// Flattening the page tree into the page list. Each node's values (/MediaBox,
+// /CropBox, /Rotate, /Hid, /Dur, /Trans, /Resources) pass down to the pages
+// below it unless a nearer node or the page itself gives its own. The walk
+// visits each object once and goes no deeper than the depth limit, whatever
+// the /Kids arrays claim.
+#include <set>
+
+#include "folvex/cos/cos_limits.h"
+#include "folvex/cos/document/document.h"
+#include "folvex/cos/syntax/lexer.h"
+#include "folvex/cos/status.h"
+
+namespace folvex {
+namespace {
+
+std::string_view ValueToken(std::string_view dict, std::string_view key) {
+  size_t n = 0;
+  const char* v = PdfLexFindKeyValue(dict.data(), dict.data() + dict.size(), key, &n);
+  return v ? std::string_view(v, n) : std::string_view();
+}
+
+// A value given directly or as "N G R" (then N's text).
+std::string ResolveValue(PdfFile* file, std::string_view dict, std::string_view key) {
+  const std::string_view v = ValueToken(dict, key);
+  int32_t number = 0;
+  if (v.empty() || !PdfLexIsReference(v.data(), dict.data() + dict.size(), &number)) return std::string(v);
+  std::string text;
+  const int64_t saved = file->input.pos;
+  if (PdfObjLoad(file, number, &text) != kPdfOk) return std::string();
+  PdfObjPop(file);
+  file->input.pos = saved;
+  return text;
+}
+
+bool ReadBox(PdfFile* file, std::string_view dict, std::string_view key, std::array<PdfNumber, 4>* box,
+             std::array<float, 4>* floats) {
+  const std::string text = ResolveValue(file, dict, key);
+  if (text.empty() || text[0] != '[') return false;
+  std::array<PdfNumber, 4> numbers{};
+  const char* p = text.data();
+  if (PdfLexReadRectNumbers(&p, text.size(), numbers.data()) != 0) return false;
+  *box = numbers;
+  PdfNumbersToFloats(numbers.data(), floats->data());
+  return true;
+}
+
+// Overrides the inherited values with those the object gives itself.
+void ApplyOwnValues(PdfFile* file, std::string_view dict, PdfPage* slot) {
+  ReadBox(file, dict, "/MediaBox", &slot->mediaBox, &slot->mediaBoxF);
+  if (ReadBox(file, dict, "/CropBox", &slot->cropBox, &slot->cropBoxF)) slot->hasCropBox = true;
+  const std::string rotate = ResolveValue(file, dict, "/Rotate");
+  if (!rotate.empty()) {
+    int32_t r = PdfLexStrInt(rotate);
+    if (r < 0) r += 360;
+    slot->rotate = r;
+  }
+  const std::string_view hid = ValueToken(dict, "/Hid");
+  if (!hid.empty()) slot->hidden = hid == "true" ? 1 : 0;
+  const std::string dur = ResolveValue(file, dict, "/Dur");
+  if (!dur.empty()) slot->dur = static_cast<float>(PdfLexStrReal(dur));
+  const std::string_view trans = ValueToken(dict, "/Trans");
+  if (!trans.empty()) slot->trans.assign(trans);
+  const std::string_view resources = ValueToken(dict, "/Resources");
+  if (!resources.empty()) {
+    // A reference keeps its "N G R" form, as the page loader expects.
+    int32_t number = 0;
+    if (PdfLexIsReference(resources.data(), dict.data() + dict.size(), &number)) {
+      slot->resources = std::to_string(number) + " 0 R";
+    } else {
+      slot->resources.assign(resources);
+    }
+  }
+  const std::string_view parent = ValueToken(dict, "/Parent");
+  if (!parent.empty()) slot->parentNumber = PdfLexStrInt(parent);
+}
+
+struct Walk {
+  PdfFile* file;
+  int32_t wanted;  // the root's /Count: no more pages than that are listed
+  std::vector<std::unique_ptr<PdfPage>>* pages;
+  std::set<int32_t> seen;
+};
+
+void WalkKids(Walk& w, const std::string& kids, const PdfPage& inherited, int depth) {
+  if (depth > limits::kMaxPageTreeDepth) return;
+  const char* p = kids.data();
+  const char* end = p + kids.size();
+  PdfLexExpectArrayOpen(&p, end);
+  while (p < end && static_cast<int32_t>(w.pages->size()) < w.wanted) {
+    const char* before = p;
+    int32_t number = 0;
+    int16_t generation = 0;
+    int32_t third = 0;
+    PdfLexReadRef(&p, end, &number, &generation, &third);
+    if (p == before || third != 'R') break;
+    if (number <= 0 || !w.seen.insert(number).second) continue;  // a loop or a repeated kid
+    std::string text;
+    if (PdfObjLoad(w.file, number, &text) != kPdfOk) break;  // a kid that does not load ends this array
+    PdfObjPop(w.file);
+    const std::string_view type = ValueToken(text, "/Type");
+    const bool hasKids = !ValueToken(text, "/Kids").empty();
+    auto slot = std::make_unique<PdfPage>(inherited);
+    ApplyOwnValues(w.file, text, slot.get());
+    if (type == "/Pages" || (type != "/Page" && hasKids)) {
+      const std::string count = ResolveValue(w.file, text, "/Count");
+      if (!count.empty() && PdfLexStrInt(count) == 0) continue;  // an empty node is skipped
+      WalkKids(w, ResolveValue(w.file, text, "/Kids"), *slot, depth + 1);
+      continue;
+    }
+    const PdfXrefEntry entry = PdfXrefGetEntry(w.file, number);
+    slot->ref.number = number;
+    slot->ref.generation = static_cast<int16_t>(entry.streamKind == 2 ? 0 : entry.generation);
+    slot->ref.offset = entry.streamKind == 2 ? 0 : static_cast<int32_t>(entry.offset);
+    slot->dictText = std::move(text);
+    w.pages->push_back(std::move(slot));
+  }
+}
+
+}  // namespace
+
+int PdfPageTreeRead(PdfFile* file, int32_t rootNumber, int32_t rootGeneration, PdfPageList* pages) {
+  if (file == nullptr || pages == nullptr) return kPdfBadArgument;
+  *pages = PdfPageList{};
+  if (rootNumber <= 0) return -1;
+  pages->root.number = rootNumber;
+  pages->root.generation = static_cast<int16_t>(rootGeneration);  // an incremental save names the root by it
+  std::string root;
+  if (PdfObjLoad(file, rootNumber, &root) != kPdfOk) return 1;
+  PdfObjPop(file);
+  PdfPage base;
+  ApplyOwnValues(file, root, &base);
+  base.parentNumber = 0;
+  const int32_t count = PdfLexStrInt(ResolveValue(file, root, "/Count"));
+  const std::string kids = ResolveValue(file, root, "/Kids");
+  if (count > 0 && !kids.empty()) {
+    // /Count only bounds the list: the pages are those really found.
+    Walk w{file, count, &pages->items, {rootNumber}};
+    WalkKids(w, kids, base, 1);
+  }
+  for (size_t i = 0; i < pages->items.size(); ++i) {
+    PdfPage& page = *pages->items[i];
+    page.index = static_cast<int32_t>(i);
+    if (!page.hasCropBox) {
+      page.cropBox = page.mediaBox;
+      page.cropBoxF = page.mediaBoxF;
+    }
+    PdfXrefSetLoaded(file, page.ref.number, &page, kPdfLoadOther);
+  }
+  pages->count = static_cast<int32_t>(pages->items.size());
+  return kPdfOk;
+}
+
+}  // namespace folvex

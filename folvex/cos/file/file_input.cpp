@@ -1,0 +1,128 @@
+#include "folvex/cos/file/file_input.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "folvex/cos/cos_limits.h"
+#include "folvex/cos/syntax/lexer.h"
+
+namespace folvex {
+
+int PdfErrnoToCode(int error) {
+  switch (error) {
+    case ENOENT: return -97;
+    case EBADF: return -95;
+    case ENOMEM: return -98;
+    case EACCES: return -99;
+    case EMFILE: return -96;
+    case ENOSPC: return -94;
+    default: return -100;
+  }
+}
+
+PdfInput::~PdfInput() { Close(); }
+
+void PdfInput::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  size_ = 0;
+  pos = 0;
+}
+
+int PdfInput::Open(const std::string& path) {
+  Close();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return PdfErrnoToCode(errno);
+  return Adopt(fd);
+}
+
+int PdfInput::Adopt(int fd) {
+  Close();
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int code = PdfErrnoToCode(errno);
+    ::close(fd);
+    return code;
+  }
+  if (st.st_size > limits::kMaxFileSize) {
+    ::close(fd);
+    return -100;
+  }
+  fd_ = fd;
+  size_ = st.st_size;
+  pos = 0;
+  return 0;
+}
+
+std::string PdfInput::Slice(int64_t offset, size_t n) const {
+  std::string out;
+  if (fd_ < 0 || offset < 0 || offset >= size_) return out;
+  const size_t avail = static_cast<size_t>(size_ - offset);
+  out.resize(n < avail ? n : avail);
+  size_t done = 0;
+  while (done < out.size()) {
+    const ssize_t r = ::pread(fd_, out.data() + done, out.size() - done, offset + static_cast<int64_t>(done));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    done += static_cast<size_t>(r);
+  }
+  out.resize(done);
+  return out;
+}
+
+bool PdfFileReadToken(PdfInput& in, std::string* token, int64_t* tokenOffset) {
+  size_t window = 1024;
+  while (true) {
+    const std::string bytes = in.Slice(in.pos, window);
+    const char* begin = bytes.data();
+    const char* end = begin + bytes.size();
+    const char* cursor = begin;
+    const char* start = nullptr;
+    size_t n = 0;
+    PdfLexNextToken(&cursor, end, &start, &n);
+    const bool atFileEnd = in.pos + static_cast<int64_t>(bytes.size()) >= in.size();
+    if (cursor == end && !atFileEnd) {
+      // The value may go on past the window.
+      if (window >= limits::kMaxObjectTextBytes) return false;
+      window *= 4;
+      continue;
+    }
+    if (n == 0) return false;
+    token->assign(start, n);
+    if (tokenOffset) *tokenOffset = in.pos + (start - begin);
+    in.pos += cursor - begin;
+    return true;
+  }
+}
+
+size_t PdfFileReadLine(PdfInput& in, std::string* line, size_t maxChars) {
+  line->clear();
+  size_t consumed = 0;
+  while (true) {
+    const std::string bytes = in.Slice(in.pos, 256);
+    if (bytes.empty()) return consumed;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      const char c = bytes[i];
+      if (c == '\n' || c == '\r') {
+        size_t used = i + 1;
+        if (c == '\r') {
+          if (i + 1 < bytes.size()) {
+            if (bytes[i + 1] == '\n') ++used;
+          } else if (in.Slice(in.pos + static_cast<int64_t>(used), 1) == "\n") {
+            ++used;
+          }
+        }
+        in.pos += static_cast<int64_t>(used);
+        return consumed + used;
+      }
+      if (line->size() < maxChars) line->push_back(c);
+    }
+    in.pos += static_cast<int64_t>(bytes.size());
+    consumed += bytes.size();
+  }
+}
+
+}  // namespace folvex

@@ -1,0 +1,230 @@
+// Stream dictionaries and stream data.
+#include "folvex/cos/file/stream_object.h"
+
+#include <array>
+#include <new>
+
+#include "folvex/cos/cos_limits.h"
+#include "folvex/cos/syntax/lexer.h"
+#include "folvex/cos/syntax/number_text.h"
+#include "folvex/cos/status.h"
+#include "folvex/cos/file/xref.h"
+
+namespace folvex {
+namespace {
+
+struct FilterName {
+  std::string_view name;
+  int32_t code;
+};
+constexpr std::array<FilterName, 7> kFilterNames = {{
+    {"/ASCIIHexDecode", kPdfFilterAsciiHex},
+    {"/ASCII85Decode", kPdfFilterAscii85},
+    {"/LZWDecode", kPdfFilterLzwCode},
+    {"/RunLengthDecode", kPdfFilterRunLength},
+    {"/CCITTFaxDecode", kPdfFilterCcitt},
+    {"/DCTDecode", kPdfFilterDct},
+    {"/FlateDecode", kPdfFilterFlate},
+}};
+
+bool StartsWithDigit(std::string_view v) { return !v.empty() && (PdfLexClass(v[0]) & kLexDigit); }
+
+// A value given by reference is replaced by its object's text (popped at once:
+// the text is all we need of it).
+bool Resolve(std::string_view value, PdfFile* file, std::string* out) {
+  if (!StartsWithDigit(value)) {
+    out->assign(value);
+    return true;
+  }
+  const int32_t number = PdfLexStrInt(value);
+  const int64_t saved = file ? file->input.pos : 0;
+  if (file == nullptr || PdfObjLoad(file, number, out) != kPdfOk) return false;
+  PdfObjPop(file);
+  file->input.pos = saved;
+  return true;
+}
+
+}  // namespace
+
+int32_t PdfObjReadIntValue(const char** cursor, const char* end, PdfFile* file) {
+  const int32_t value = PdfLexReadInt(cursor, end);
+  const char* look = *cursor;
+  while (look < end && (PdfLexClass(*look) & kLexWhite)) ++look;
+  if (look >= end || !(PdfLexClass(*look) & kLexDigit)) return value;
+  // "N G R": the value is object N's integer.
+  const char* start = nullptr;
+  size_t n = 0;
+  PdfLexNextToken(cursor, end, &start, &n);
+  PdfLexNextToken(cursor, end, &start, &n);
+  int32_t indirect = 0;
+  if (PdfObjReadIndirectInt(file, value, &indirect) != kPdfOk) return 0;
+  return indirect;
+}
+
+int PdfFilterNamesToCodes(std::string_view value, std::string* codes) {
+  const char* p = value.data();
+  const char* end = p + value.size();
+  if (p < end && *p == '[') ++p;
+  while (p < end) {
+    const char* s = nullptr;
+    size_t n = 0;
+    PdfLexNextToken(&p, end, &s, &n);
+    if (n == 0) break;
+    if (*s != '/') continue;
+    const std::string_view name(s, n);
+    int32_t code = 0;
+    for (const FilterName& f : kFilterNames) {
+      if (f.name == name) code = f.code;
+    }
+    const std::string digits = PdfFormatInt(code);
+    if (code == 0 || codes->size() + 1 + digits.size() > limits::kFilterCodesLength) {
+      *codes = kPdfFilterCodesUnknown;
+      return kPdfOk;
+    }
+    codes->push_back(' ');
+    codes->append(digits);
+  }
+  return kPdfOk;
+}
+
+std::string PdfFilterCodesToNames(std::string_view codes) {
+  std::vector<int32_t> list;
+  std::vector<int32_t> parsed;
+  size_t i = 0;
+  while (i < codes.size()) {
+    if (codes[i] == ' ') {
+      ++i;
+      continue;
+    }
+    const size_t j = codes.find(' ', i);
+    parsed.push_back(PdfParseIntPrefix(codes.substr(i, j == std::string_view::npos ? std::string_view::npos : j - i)));
+    i = j == std::string_view::npos ? codes.size() : j;
+  }
+  if (parsed.empty()) return "";
+  std::string out = parsed.size() == 1 ? "/Filter" : "/Filter [";
+  for (const int32_t code : parsed) {
+    for (const FilterName& f : kFilterNames) {
+      if (f.code == code) {
+        out.push_back(' ');
+        out.append(f.name);
+      }
+    }
+  }
+  out += parsed.size() == 1 ? "\n" : " ]\n";
+  return out;
+}
+
+void PdfStreamParseDict(std::string_view dict, PdfFile* file, PdfStreamDictInfo* info) {
+  *info = PdfStreamDictInfo{};
+  const char* p = dict.data();
+  const char* end = p + dict.size();
+  PdfLexExpectDictOpen(&p, end);
+  bool haveParms = false;
+  while (p < end) {
+    const char* key = nullptr;
+    size_t n = 0;
+    const char* before = p;
+    PdfLexNextToken(&p, end, &key, &n);
+    if (n == 0 || p == before || (n == 2 && key[0] == '>' && key[1] == '>')) break;
+    const std::string_view k(key, n);
+    if (k == "/Length") {
+      info->length = PdfObjReadIntValue(&p, end, file);
+    } else if (k == "/Filter") {
+      const char* v = nullptr;
+      size_t vn = 0;
+      PdfLexNextToken(&p, end, &v, &vn);
+      std::string value;
+      if (!Resolve(std::string_view(v, vn), file, &value)) {
+        info->filterCodes = kPdfFilterCodesUnknown;
+      } else {
+        PdfFilterNamesToCodes(value, &info->filterCodes);
+      }
+      if (StartsWithDigit(std::string_view(v, vn))) {  // step over "G R"
+        PdfLexNextToken(&p, end, &v, &vn);
+        PdfLexNextToken(&p, end, &v, &vn);
+      }
+      if (info->filterCodes == kPdfFilterCodesUnknown) PdfBytesSet(&info->rawFilter, static_cast<uint32_t>(value.size()), value.data());
+    } else if (k == "/DecodeParms") {
+      haveParms = true;
+    }
+  }
+  if (haveParms) {
+    // Read in filter order, wherever /DecodeParms stands in the dictionary.
+    size_t fn = 0;
+    size_t pn = 0;
+    const char* filter = PdfLexFindKeyValue(dict.data(), end, "/Filter", &fn);
+    const char* parms = PdfLexFindKeyValue(dict.data(), end, "/DecodeParms", &pn);
+    if (filter != nullptr && parms != nullptr) {
+      PdfFilterReadParms(&info->parameters, std::string_view(filter, fn), std::string_view(parms, pn), file);
+    }
+  }
+  if (info->length < 0) info->length = 0;  // a negative /Length means no data
+}
+
+namespace {
+
+// Streams an encrypted file keeps in clear: cross-reference streams, and
+// metadata streams when the handler says /EncryptMetadata false.
+bool LeftInClear(std::string_view dict, const PdfFile* file) {
+  size_t n = 0;
+  const char* type = PdfLexFindKeyValue(dict.data(), dict.data() + dict.size(), "/Type", &n);
+  const std::string_view name = type ? std::string_view(type, n) : std::string_view();
+  if (name == "/XRef") return true;
+  return name == "/Metadata" && file->security != nullptr && file->metadataInClear != nullptr &&
+         file->metadataInClear(file);
+}
+
+}  // namespace
+
+int PdfStreamRead(PdfStream* stream, std::string_view value, PdfFile* file, bool decrypt) {
+  if (stream == nullptr || file == nullptr || value.empty()) return kPdfBadArgument;
+  std::string loaded;
+  bool popNeeded = false;
+  std::string_view dict = value;
+  if (StartsWithDigit(value)) {
+    if (PdfObjLoad(file, PdfLexStrInt(value), &loaded) != kPdfOk) return kPdfNoMemory;
+    popNeeded = true;
+    dict = loaded;
+  }
+  PdfStreamDictInfo info;
+  const int64_t dataStart = file->input.pos;
+  PdfStreamParseDict(dict, file, &info);
+  file->input.pos = dataStart;
+  *stream = PdfStream{};
+  if (info.length > 0) {
+    std::unique_ptr<uint8_t[]> data;
+    const int64_t before = file->input.pos;
+    PdfStreamReadData(file, info.length, &data);
+    // Keep only the bytes the file really holds.
+    stream->length = static_cast<int32_t>(file->input.pos - before);
+    stream->data = std::move(data);
+    stream->filterCodes = std::move(info.filterCodes);
+    stream->rawFilter = std::move(info.rawFilter);
+    stream->parameters = std::move(info.parameters);
+  }
+  // The data is decrypted while its own object is current.
+  int status = kPdfOk;
+  if (decrypt && stream->data && file->security != nullptr && file->decryptStream != nullptr &&
+      !LeftInClear(dict, file)) {
+    status = file->decryptStream(file, stream);
+  }
+  if (popNeeded) PdfObjPop(file);
+  return status;
+}
+
+int PdfStreamNew(std::unique_ptr<PdfStream>* out, std::string_view value, PdfFile* file, bool decrypt) {
+  if (out == nullptr) return kPdfBadArgument;
+  out->reset();
+  std::unique_ptr<PdfStream> stream(new (std::nothrow) PdfStream);
+  if (!stream) return kPdfNoMemory;
+  const int status = PdfStreamRead(stream.get(), value, file, decrypt);
+  if (status != kPdfOk) return status;
+  *out = std::move(stream);
+  return kPdfOk;
+}
+
+void PdfStreamFree(PdfStream* stream) {
+  if (stream != nullptr) *stream = PdfStream{};
+}
+
+}  // namespace folvex

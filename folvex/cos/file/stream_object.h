@@ -1,0 +1,50 @@
+// Reading stream objects: the stream dictionary (/Length, /Filter,
+// /DecodeParms) and the raw bytes that follow "stream".
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "folvex/cos/filters/pdf_stream.h"
+
+namespace folvex {
+
+struct PdfFile;
+
+// An integer given directly or as "N G R" (then object N's integer, the
+// input position kept). 0 when it cannot be read.
+int32_t PdfObjReadIntValue(const char** cursor, const char* end, PdfFile* file);
+
+// Appends " code" for each known filter name of a name or array value; the
+// text becomes "-1" at the first other name or when it would outgrow the
+// filter-code field. Returns 0.
+int PdfFilterNamesToCodes(std::string_view value, std::string* codes);
+// The /Filter entry for a filter-code text ("" for none).
+std::string PdfFilterCodesToNames(std::string_view codes);
+
+// Builds one parameter entry per filter of the /Filter value from the
+// /DecodeParms value (each may be an object number). 0; 5 for an empty
+// value; -108 when a referenced object cannot be read.
+int PdfFilterReadParms(std::vector<std::unique_ptr<PdfFilterParms>>* out, std::string_view filter,
+                       std::string_view decodeParms, PdfFile* file);
+
+struct PdfStreamDictInfo {
+  int32_t length = 0;
+  std::string filterCodes;
+  PdfBytes rawFilter;
+  std::vector<std::unique_ptr<PdfFilterParms>> parameters;
+};
+void PdfStreamParseDict(std::string_view dict, PdfFile* file, PdfStreamDictInfo* info);
+
+// Fills stream from value: an object number (the object is loaded and its
+// data read) or the dictionary text itself (data read at the input's
+// position). /Length is capped by what the file holds. 0; 5; -108 when the
+// object cannot be loaded.
+int PdfStreamRead(PdfStream* stream, std::string_view value, PdfFile* file, bool decrypt);
+int PdfStreamNew(std::unique_ptr<PdfStream>* out, std::string_view value, PdfFile* file, bool decrypt);
+void PdfStreamFree(PdfStream* stream);
+
+}  // namespace folvex

@@ -1,0 +1,251 @@
+#include "folvex/cos/file/writer.h"
+
+#include <gtest/gtest.h>
+
+#include "folvex/cos/test_paths.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "folvex/cos/filters/deflate.h"
+#include "folvex/cos/document/document.h"
+#include "folvex/cos/filters/filters.h"
+#include "folvex/cos/status.h"
+#include "folvex/cos/file/stream_object.h"
+
+namespace folvex {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path TempPath(const std::string& name) {
+  const fs::path dir = testing_paths::TestDir();
+  return dir / name;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// Runs body against a fresh writer and returns what reached the file.
+template <typename Body>
+std::string Written(Body body) {
+  const fs::path path = TempPath("tokens.txt");
+  PdfWriter w;
+  EXPECT_EQ(PdfWriterOpen(&w, path.string(), "wb"), kPdfOk);
+  body(&w);
+  EXPECT_EQ(PdfWriterClose(&w), kPdfOk);
+  return ReadFile(path);
+}
+
+TEST(Writer, TokensAndTypedValues) {
+  EXPECT_EQ(Written([](PdfWriter* w) {
+              PdfWriteToken(w, "/Type", 5, kPdfSepBlank);
+              PdfWriteToken(w, "/Page", 5, kPdfSepLine);
+            }),
+            "/Type /Page\n");
+  const int32_t wValues[3] = {1, 2, 1};
+  EXPECT_EQ(Written([&](PdfWriter* w) { PdfWriteIntArray(w, "/W", wValues, 3); }), "/W [ 1 2 1 ]\n");
+  EXPECT_EQ(Written([](PdfWriter* w) {
+              const PdfNumber n[2] = {PdfNumber::Integer(1), PdfNumber::Integer(2)};
+              PdfWriteNumberArray(w, "/Key", n, 2);
+            }),
+            "/Key [ 1  2  ]\n");
+  EXPECT_EQ(Written([](PdfWriter* w) {
+              const PdfNumber n[4] = {PdfNumber::Integer(2), PdfNumber::Integer(3), PdfNumber{}, PdfNumber::Integer(5)};
+              PdfWriteNumberArrayN(n, 4, "/A", w);
+              const PdfNumber unset[4] = {};
+              PdfWriteRect(unset, "/B", w);  // nothing at all
+              const PdfNumber box[4] = {PdfNumber::Integer(0), PdfNumber::Real(0.5f), PdfNumber{PdfNumber::kNull, 0},
+                                        PdfNumber::Integer(9)};
+              PdfWriteRect(box, "/MediaBox", w);
+            }),
+            "/A [ 2 3 ]\n/MediaBox [ 0 0.500000 null 9 ]\n");
+  EXPECT_EQ(Written([](PdfWriter* w) {
+              PdfWriteBool(w, "/T", 1);
+              PdfWriteBool(w, "/F", 0);
+              PdfWriteBool(w, "/U", 2);
+              PdfWriteInt(w, "/I", -7);
+              PdfWriteLong(w, "/L", 5000000000LL);
+              PdfWriteReal(w, "/R", 0.25f);
+              PdfWriteNumber(w, "/N", PdfNumber{});
+              PdfWriteRef(w, "/Root", 12, 0);
+              PdfWriteKeyText(w, "/E", "");
+            }),
+            "/T true\n/F false\n/I -7\n/L 5000000000\n/R 0.250000\n/Root 12 0 R\n");
+  EXPECT_EQ(Written([](PdfWriter* w) {
+              PdfDate d{2004, 3, 5, 6, 7, 8, '+', 9, 0};
+              PdfWriteDate(d, w, nullptr, "/M");
+              PdfDate z{2024, 12, 31, 23, 59, 58, 'Z', 0, 0};
+              PdfWriteDate(z, w, nullptr, "/Z");
+              PdfWriteDate(PdfDate{}, w, nullptr, "/Unset");
+            }),
+            "/M (D:20040305060708+09'00')\n/Z (D:20241231235958Z)\n");
+  // A token longer than the buffer goes out directly, after what was buffered.
+  const std::string big(2000, 'x');
+  EXPECT_EQ(Written([&](PdfWriter* w) {
+              PdfWriteToken(w, "a", 1, kPdfSepBlank);
+              PdfWriteToken(w, big.data(), static_cast<int64_t>(big.size()), kPdfSepLine);
+              PdfWriteToken(w, "b", 1, kPdfSepNone);
+            }),
+            "a " + big + "\nb");
+}
+
+TEST(Writer, FailuresAreReported) {
+  PdfWriter w;
+  EXPECT_EQ(PdfWriterOpen(&w, TempPath("no/such/dir/out.pdf").string(), "wb"), -97);
+  EXPECT_EQ(PdfWriterOpen(&w, TempPath("x.pdf").string(), "rb"), kPdfBadArgument);
+  EXPECT_EQ(PdfWriteToken(nullptr, "a", 1, 0), kPdfBadArgument);
+  if (fs::exists("/dev/full")) {
+    PdfWriter full;
+    ASSERT_EQ(PdfWriterOpen(&full, "/dev/full", "wb"), kPdfOk);
+    EXPECT_EQ(PdfWriteRaw(&full, "small"), kPdfOk);  // still buffered
+    EXPECT_EQ(PdfWriterFlush(&full), -94);           // the device is full
+    EXPECT_EQ(full.count, 5);                        // the buffer is kept
+    const std::string big(5000, 'y');
+    EXPECT_EQ(PdfWriteRaw(&full, big), -94);
+    EXPECT_EQ(PdfWriterClose(&full), -94);
+  }
+}
+
+// Writes a whole small file, with object 5 numbered but never written.
+TEST(Writer, WrittenFileReadsBackAndPassesQpdfCheck) {
+  const fs::path path = TempPath("written.pdf");
+  const std::string content = "BT /F1 24 Tf 72 700 Td (Written) Tj ET\n";
+  std::vector<uint8_t> packed;
+  ASSERT_EQ(PdfDeflateCompressVector(reinterpret_cast<const uint8_t*>(content.data()), content.size(), &packed), kPdfZOk);
+
+  PdfDocument source;  // an empty document: no /ID to carry over
+  PdfFile out;
+  PdfXrefInit(&out, 0, 0);
+  PdfWriter w;
+  ASSERT_EQ(PdfWriterOpen(&w, path.string(), "wb"), kPdfOk);
+  ASSERT_EQ(PdfWriteRaw(&w, "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n"), kPdfOk);
+  auto object = [&](int32_t number, const std::string& body) {
+    PdfObjRef ref;
+    ref.number = number;
+    ref.state = 1;
+    ASSERT_EQ(PdfWriteBeginObject(&ref, &w, &out), kPdfOk);
+    EXPECT_EQ(ref.state, 0);
+    ASSERT_EQ(PdfWriteObjectHeader(&w, ref), kPdfOk);
+    ASSERT_EQ(PdfWriteRaw(&w, body + "\nendobj\n"), kPdfOk);
+  };
+  object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>");
+  {
+    PdfObjRef ref;
+    ref.number = 4;
+    ASSERT_EQ(PdfWriteBeginObject(&ref, &w, &out), kPdfOk);
+    ASSERT_EQ(PdfWriteObjectHeader(&w, ref), kPdfOk);
+    ASSERT_EQ(PdfWriteRaw(&w, "<<\n"), kPdfOk);
+    PdfStream stream;
+    stream.length = static_cast<int32_t>(packed.size());
+    stream.data.reset(new uint8_t[packed.size()]);
+    std::copy(packed.begin(), packed.end(), stream.data.get());
+    stream.filterCodes = " 64";
+    auto parms = std::make_unique<PdfFilterParms>();
+    parms->kind = PdfFilterParms::kFlate;  // all keys absent: an empty dictionary
+    stream.parameters.push_back(std::move(parms));
+    ASSERT_EQ(PdfWriteStreamBody(&stream, &w, &out, false), kPdfOk);
+  }
+  object(6, "<< /Title (Written by the engine) >>");
+  // Writing an object again keeps its first offset.
+  const int64_t firstOffset = PdfXrefGetOffset(&out, 6);
+  object(6, "<< /Title (Second copy) >>");
+  EXPECT_EQ(PdfXrefGetOffset(&out, 6), firstOffset);
+  out.rootNumber = 1;
+  out.infoNumber = 6;
+  int64_t startxref = 0;
+  PdfWriterTell(&w, &startxref);
+  int32_t missing = -1;
+  ASSERT_EQ(PdfWriteXref(&out, &w, &missing), kPdfOk);
+  EXPECT_EQ(missing, 1);  // object 5 was numbered and never written: a free entry
+  ASSERT_EQ(PdfWriteTrailer(&source, &out, startxref, &w), kPdfOk);
+  ASSERT_EQ(PdfWriterClose(&w), kPdfOk);
+
+  const std::string bytes = ReadFile(path);
+  EXPECT_NE(bytes.find("xref\n0 7\n0000000000 65535 f \n"), std::string::npos);
+  EXPECT_NE(bytes.find("/Size 7\n"), std::string::npos);
+
+  PdfDocument doc;
+  ASSERT_EQ(PdfDocOpen(&doc, path.string(), "", true), kPdfOk);
+  EXPECT_EQ(PdfDocGetPageCount(&doc), 1);
+  ASSERT_TRUE(doc.info && doc.info->title);
+  EXPECT_EQ(*doc.info->title, "(Written by the engine)");
+  std::string dict;
+  ASSERT_EQ(PdfObjLoad(doc.file.get(), 4, &dict), kPdfOk);
+  PdfStream stream;
+  ASSERT_EQ(PdfStreamRead(&stream, dict, doc.file.get(), true), kPdfOk);
+  PdfObjPop(doc.file.get());
+  PdfDecoded decoded;
+  ASSERT_EQ(PdfFilterDecode(&stream, &decoded), kPdfOk);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(decoded.data()), decoded.size()), content);
+  PdfDocClose(&doc);
+
+  if (std::system("qpdf --version >/dev/null 2>&1") == 0) {
+    EXPECT_EQ(std::system(("qpdf --check '" + path.string() + "' >/dev/null 2>&1").c_str()), 0);
+  }
+}
+
+TEST(Writer, FilterParametersAndFilters) {
+  PdfFile file;
+  EXPECT_EQ(Written([&](PdfWriter* w) {
+              PdfFilterParms ccitt;
+              ccitt.kind = PdfFilterParms::kCcitt;
+              ccitt.ccitt.kPresent = 1;
+              ccitt.ccitt.k = -1;
+              ccitt.ccitt.blackIs1 = 1;
+              ccitt.ccitt.columns = 1728;
+              PdfFilterParmsWrite(w, &ccitt, &file);
+              PdfFilterParms null;
+              PdfFilterParmsWrite(w, &null, &file);
+            }),
+            "<<\n/K -1\n/BlackIs1 true\n/Columns 1728\n>>\nnull\n");
+  // Two parameter entries and one filter: the filter goes in an array too.
+  EXPECT_EQ(Written([&](PdfWriter* w) {
+              PdfStream s;
+              s.filterCodes = " 64";
+              s.parameters.push_back(std::make_unique<PdfFilterParms>());
+              s.parameters.push_back(std::make_unique<PdfFilterParms>());
+              PdfWriteStreamBody(&s, w, &file, false);
+            }),
+            "/Length 0\n/DecodeParms [ null\nnull\n]\n/Filter [ /FlateDecode ]\n>>\nstream\n\nendstream\nendobj\n");
+}
+
+int FakeEncryptString(PdfFile* file, std::string* token) {
+  *token = "<" + std::to_string(file->current.number) + ">";
+  return kPdfOk;
+}
+int FakeEncryptStream(PdfFile*, PdfStream* stream) {
+  for (int32_t i = 0; i < stream->length; ++i) stream->data[i] ^= 0x20;
+  return kPdfOk;
+}
+
+TEST(Writer, EncryptedOutputGoesThroughTheFilesHooks) {
+  PdfFile out;
+  int dummy = 0;
+  out.security = reinterpret_cast<PdfSecHandler*>(&dummy);
+  out.encryptString = FakeEncryptString;
+  out.encryptStream = FakeEncryptStream;
+  PdfStream stream;
+  stream.length = 3;
+  stream.data.reset(new uint8_t[3]{'a', 'b', 'c'});
+  EXPECT_EQ(Written([&](PdfWriter* w) {
+              PdfObjRef ref;
+              ref.number = 7;
+              PdfWriteBeginObject(&ref, w, &out);
+              PdfWriteKeyValue(&out, w, "/T", "(plain)");
+              PdfWriteKeyValue(&out, w, "/N", "/Name");
+              PdfWriteStreamBody(&stream, w, &out, true);
+            }),
+            "/T <7>\n/N /Name\n/Length 3\n>>\nstream\nABC\nendstream\nendobj\n");
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(stream.data.get()), 3), "abc");  // the record keeps its data
+}
+
+}  // namespace
+}  // namespace folvex

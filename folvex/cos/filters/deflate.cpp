@@ -1,0 +1,427 @@
+// Frame, window and matcher of the Flate compressor.
+//
+// The matcher keeps eight tables of 8192 slots. A position p is keyed by its
+// first two bytes k = window[p] + 256 * window[p + 1]: table k >> 13, slot
+// k & 0x1FFF. Each slot holds a list, sorted by third byte, of at most one
+// node per third byte with the most recent position of those three bytes.
+// A lookup is one walk of one short list and at most one comparison run:
+// no chains, no lazy evaluation.
+#include "folvex/cos/filters/deflate.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <new>
+
+namespace folvex {
+namespace {
+
+constexpr int kMinMatch = 3;
+constexpr int kMaxMatch = 258;
+constexpr uint32_t kMinLookahead = kMaxMatch + kMinMatch + 1;  // 262
+constexpr int kTables = 8;
+constexpr int kSlots = 8192;
+constexpr int kPoolNodes = 8192;
+constexpr int32_t kNone = -1;
+
+constexpr int kStatusInit = 42;
+constexpr int kStatusBusy = 113;
+constexpr int kStatusFinish = 666;
+
+enum class BlockState { kNeedMore, kBlockDone, kFinishStarted, kFinishDone };
+
+struct Node {
+  uint8_t third = 0;
+  uint16_t position = 0;
+  int32_t next = kNone;
+};
+
+}  // namespace
+
+struct PdfDeflateState {
+  explicit PdfDeflateState(uint32_t symbols) : symbolCapacity(symbols), blocks(symbols) {}
+
+  uint32_t symbolCapacity;
+
+  int status = kStatusInit;
+  bool frame = true;
+  int windowBits = 15;
+  int strategy = 0;
+  int longestMatch = kMaxMatch;
+  uint32_t wSize = 0;
+  uint32_t maxDistance = 0;
+  std::vector<uint8_t> window;
+  int64_t blockStart = 0;
+  uint32_t strStart = 0;
+  int64_t matchStart = 0;
+  uint32_t matchLength = 0;
+  uint32_t lookahead = 0;
+  int lastFlush = kPdfZNoFlush;
+  bool trailerWritten = false;
+
+  std::array<std::vector<int32_t>, kTables> heads;
+  std::array<std::vector<Node>, kTables> pools;
+  std::array<int32_t, kTables> freeList{};
+
+  PdfDeflateBlockWriter blocks;
+  std::vector<uint8_t> pending;
+  size_t pendingOut = 0;
+  std::vector<PdfDeflateSymbol>* trace = nullptr;
+};
+
+void PdfDeflateStateDeleter::operator()(PdfDeflateState* state) const { delete state; }
+
+namespace {
+
+void ResetMatcher(PdfDeflateState& s) {
+  for (int t = 0; t < kTables; ++t) {
+    std::fill(s.heads[t].begin(), s.heads[t].end(), kNone);
+    for (int n = 0; n < kPoolNodes; ++n) s.pools[t][static_cast<size_t>(n)] = Node{0, 0, n + 1 < kPoolNodes ? n + 1 : kNone};
+    s.freeList[t] = 0;
+  }
+}
+
+void PutByte(PdfDeflateState& s, uint8_t b) { s.pending.push_back(b); }
+void PutShortMSB(PdfDeflateState& s, uint32_t v) {
+  PutByte(s, static_cast<uint8_t>(v >> 8));
+  PutByte(s, static_cast<uint8_t>(v));
+}
+
+void FlushPending(PdfZStream& z) {
+  PdfDeflateState& s = *z.state;
+  const size_t waiting = s.pending.size() - s.pendingOut;
+  const size_t n = std::min<size_t>(waiting, z.availOut);
+  if (n == 0) return;
+  std::memcpy(z.nextOut, s.pending.data() + s.pendingOut, n);
+  z.nextOut += n;
+  z.availOut -= static_cast<uint32_t>(n);
+  z.totalOut += n;
+  s.pendingOut += n;
+  if (s.pendingOut == s.pending.size()) {
+    s.pending.clear();
+    s.pendingOut = 0;
+  }
+}
+
+bool PendingEmpty(const PdfDeflateState& s) { return s.pendingOut == s.pending.size(); }
+
+uint32_t ReadInput(PdfZStream& z, uint8_t* into, uint32_t room) {
+  const uint32_t n = std::min(z.availIn, room);
+  if (n == 0) return 0;
+  std::memcpy(into, z.nextIn, n);
+  if (z.state->frame) z.adler = static_cast<uint32_t>(adler32(z.adler, into, n));
+  z.nextIn += n;
+  z.availIn -= n;
+  z.totalIn += n;
+  return n;
+}
+
+// Drops the lower half of the window: nodes there are freed, the others move down.
+void SlideTables(PdfDeflateState& s) {
+  for (int t = 0; t < kTables; ++t) {
+    std::vector<Node>& pool = s.pools[t];
+    for (int32_t& head : s.heads[t]) {
+      int32_t* link = &head;
+      while (*link != kNone) {
+        Node& node = pool[static_cast<size_t>(*link)];
+        if (node.position < s.wSize) {
+          const int32_t freed = *link;
+          *link = node.next;
+          node.next = s.freeList[t];
+          s.freeList[t] = freed;
+        } else {
+          node.position = static_cast<uint16_t>(node.position - s.wSize);
+          link = &node.next;
+        }
+      }
+    }
+  }
+}
+
+void FillWindow(PdfZStream& z) {
+  PdfDeflateState& s = *z.state;
+  const uint32_t windowSize = static_cast<uint32_t>(s.window.size());
+  do {
+    uint32_t more = windowSize - s.lookahead - s.strStart;
+    if (s.strStart >= s.wSize + s.maxDistance) {
+      std::memcpy(s.window.data(), s.window.data() + s.wSize, s.wSize);
+      s.matchStart -= s.wSize;
+      s.strStart -= s.wSize;
+      s.blockStart -= s.wSize;
+      SlideTables(s);
+      more += s.wSize;
+    }
+    if (z.availIn == 0) return;
+    s.lookahead += ReadInput(z, s.window.data() + s.strStart + s.lookahead, more);
+  } while (s.lookahead < kMinLookahead && z.availIn != 0);
+}
+
+// Length of the match at candidate q against the current position, compared
+// eight bytes at a time from the fourth byte on.
+uint32_t LongestMatch(PdfDeflateState& s, uint32_t q) {
+  const uint8_t* w = s.window.data();
+  const uint32_t p = s.strStart;
+  if (w[q] != w[p] || w[q + 1] != w[p + 1]) return kMinMatch - 1;
+  const uint32_t limit = std::min<uint32_t>(static_cast<uint32_t>(s.window.size()) - p, kMaxMatch);
+  const uint32_t stop = std::min<uint32_t>(static_cast<uint32_t>(s.longestMatch), limit);
+  uint32_t offset = 2;  // the third byte is equal by construction
+  uint32_t length = 0;
+  while (length == 0) {
+    for (int k = 0; k < 8; ++k) {
+      ++offset;
+      if (offset >= limit || w[q + offset] != w[p + offset]) {
+        length = offset;
+        break;
+      }
+    }
+    if (length == 0 && offset >= stop) length = offset;
+  }
+  length = std::min<uint32_t>(length, kMaxMatch);
+  if (length <= kMinMatch - 1) return kMinMatch - 1;
+  s.matchStart = q;
+  return std::min(length, s.lookahead);
+}
+
+// Looks up the three bytes at the current position, remembers the position,
+// and sets the match length when the previous position of those bytes matches.
+void LookUp(PdfDeflateState& s) {
+  const uint8_t* w = s.window.data();
+  const uint32_t p = s.strStart;
+  const uint32_t key = w[p] + 256u * w[p + 1];
+  const int table = static_cast<int>(key >> 13);
+  const uint32_t slot = key & 0x1FFF;
+  const uint8_t third = w[p + 2];
+  std::vector<Node>& pool = s.pools[table];
+  int32_t* link = &s.heads[table][slot];
+  while (*link != kNone && pool[static_cast<size_t>(*link)].third < third) link = &pool[static_cast<size_t>(*link)].next;
+  if (*link != kNone && pool[static_cast<size_t>(*link)].third == third) {
+    Node& node = pool[static_cast<size_t>(*link)];
+    const uint32_t q = node.position;
+    node.position = static_cast<uint16_t>(p);
+    if (q != 0 && p - q <= s.maxDistance && s.strategy != kPdfZHuffmanOnly) s.matchLength = LongestMatch(s, q);
+    return;
+  }
+  if (s.freeList[table] == kNone) return;  // pool used up: not remembered
+  const int32_t fresh = s.freeList[table];
+  Node& node = pool[static_cast<size_t>(fresh)];
+  s.freeList[table] = node.next;
+  node.third = third;
+  node.position = static_cast<uint16_t>(p);
+  node.next = *link;
+  *link = fresh;
+}
+
+void FlushBlockOnly(PdfZStream& z, bool last) {
+  PdfDeflateState& s = *z.state;
+  const uint8_t* bytes = s.blockStart >= 0 ? s.window.data() + s.blockStart : nullptr;
+  s.blocks.FlushBlock(bytes, static_cast<uint64_t>(static_cast<int64_t>(s.strStart) - s.blockStart), last, &s.pending);
+  s.blockStart = s.strStart;
+  FlushPending(z);
+}
+
+BlockState Greedy(PdfZStream& z, int flush) {
+  PdfDeflateState& s = *z.state;
+  for (;;) {
+    if (s.lookahead < kMinLookahead) {
+      FillWindow(z);
+      if (s.lookahead < kMinLookahead && flush == kPdfZNoFlush) return BlockState::kNeedMore;
+      if (s.lookahead == 0) break;
+    }
+    if (s.lookahead >= kMinMatch) LookUp(s);
+    bool full = false;
+    if (s.matchLength >= kMinMatch) {
+      const uint32_t distance = static_cast<uint32_t>(s.strStart - s.matchStart);
+      if (s.trace) s.trace->push_back({static_cast<uint16_t>(distance), static_cast<uint16_t>(s.matchLength)});
+      full = s.blocks.TallyMatch(distance, s.matchLength);
+      s.lookahead -= s.matchLength;
+      s.strStart += s.matchLength;
+      s.matchLength = 0;
+    } else {
+      const uint8_t byte = s.window[s.strStart];
+      if (s.trace) s.trace->push_back({0, byte});
+      full = s.blocks.TallyLiteral(byte);
+      --s.lookahead;
+      ++s.strStart;
+    }
+    if (full) {
+      FlushBlockOnly(z, false);
+      if (z.availOut == 0) return BlockState::kNeedMore;
+    }
+  }
+  FlushBlockOnly(z, flush == kPdfZFinish);
+  if (z.availOut == 0) return flush == kPdfZFinish ? BlockState::kFinishStarted : BlockState::kNeedMore;
+  return flush == kPdfZFinish ? BlockState::kFinishDone : BlockState::kBlockDone;
+}
+
+}  // namespace
+
+int PdfDeflateInit(PdfZStream* stream, int level, const char* version, int recordSize) {
+  return PdfDeflateInit2(stream, level, 8, 15, 8, 0, kMaxMatch, version, recordSize);
+}
+
+int PdfDeflateInit2(PdfZStream* stream, int /*level*/, int method, int windowBits, int memLevel, int strategy,
+                    int longestMatch, const char* version, int recordSize) {
+  if (version == nullptr || version[0] != '1' || recordSize != static_cast<int>(sizeof(PdfZStream))) {
+    return kPdfZVersionError;
+  }
+  if (stream == nullptr) return kPdfZStreamError;
+  stream->msg = nullptr;
+  bool frame = true;
+  if (windowBits < 0) {
+    frame = false;
+    windowBits = -windowBits;
+  }
+  if (method != 8 || memLevel < 1 || memLevel > 9 || windowBits < 9 || windowBits > 15 || strategy < 0 ||
+      strategy > 2 || longestMatch < kMinMatch || longestMatch > kMaxMatch) {
+    return kPdfZStreamError;
+  }
+  try {
+    std::unique_ptr<PdfDeflateState, PdfDeflateStateDeleter> state(
+        new PdfDeflateState(1u << (memLevel + 6)));
+    state->frame = frame;
+    state->windowBits = windowBits;
+    state->strategy = strategy;
+    state->longestMatch = longestMatch;
+    state->wSize = 1u << windowBits;
+    state->maxDistance = state->wSize - kMinLookahead;
+    state->window.assign(2 * size_t{state->wSize}, 0);
+    for (int t = 0; t < kTables; ++t) {
+      state->heads[t].assign(kSlots, kNone);
+      state->pools[t].assign(kPoolNodes, Node{});
+    }
+    stream->state = std::move(state);
+  } catch (const std::bad_alloc&) {
+    return kPdfZMemError;
+  }
+  return PdfDeflateReset(stream);
+}
+
+int PdfDeflateReset(PdfZStream* stream) {
+  if (stream == nullptr || !stream->state) return kPdfZStreamError;
+  PdfDeflateState& s = *stream->state;
+  stream->totalIn = stream->totalOut = 0;
+  stream->msg = nullptr;
+  s.pending.clear();
+  s.pendingOut = 0;
+  s.status = s.frame ? kStatusInit : kStatusBusy;
+  s.trailerWritten = false;
+  stream->adler = 1;
+  s.lastFlush = kPdfZNoFlush;
+  s.blocks = PdfDeflateBlockWriter(s.symbolCapacity);
+  s.strStart = 0;
+  s.blockStart = 0;
+  s.lookahead = 0;
+  s.matchStart = 0;
+  s.matchLength = kMinMatch - 1;
+  ResetMatcher(s);
+  return kPdfZOk;
+}
+
+int PdfDeflate(PdfZStream* stream, int flush) {
+  if (stream == nullptr || !stream->state || flush < kPdfZNoFlush || flush > kPdfZFinish) return kPdfZStreamError;
+  PdfZStream& z = *stream;
+  PdfDeflateState& s = *z.state;
+  if (z.nextOut == nullptr || (z.nextIn == nullptr && z.availIn != 0) ||
+      (s.status == kStatusFinish && flush != kPdfZFinish)) {
+    return kPdfZStreamError;
+  }
+  if (z.availOut == 0) return kPdfZBufError;
+  const int oldFlush = s.lastFlush;
+  s.lastFlush = flush;
+
+  if (s.status == kStatusInit) {
+    // CMF: deflate with the window size; FLG: level bits 0, check bits.
+    uint32_t header = (8u + (static_cast<uint32_t>(s.windowBits - 8) << 4)) << 8;
+    header += 31 - header % 31;
+    s.status = kStatusBusy;
+    PutShortMSB(s, header);
+  }
+  if (!PendingEmpty(s)) {
+    FlushPending(z);
+    if (z.availOut == 0) {
+      s.lastFlush = -1;
+      return kPdfZOk;
+    }
+  } else if (z.availIn == 0 && flush <= oldFlush && flush != kPdfZFinish) {
+    return kPdfZBufError;
+  }
+  if (s.status == kStatusFinish && z.availIn != 0) return kPdfZBufError;
+
+  if (z.availIn != 0 || s.lookahead != 0 || (flush != kPdfZNoFlush && s.status != kStatusFinish)) {
+    const BlockState bs = Greedy(z, flush);
+    if (bs == BlockState::kFinishStarted || bs == BlockState::kFinishDone) s.status = kStatusFinish;
+    if (bs == BlockState::kNeedMore || bs == BlockState::kFinishStarted) {
+      if (z.availOut == 0) s.lastFlush = -1;
+      return kPdfZOk;
+    }
+    if (bs == BlockState::kBlockDone) {
+      if (flush == kPdfZPartialFlush) {
+        s.blocks.Align(&s.pending);
+      } else {
+        s.blocks.EmptyStoredBlock(&s.pending);
+        if (flush == kPdfZFullFlush) ResetMatcher(s);
+      }
+      FlushPending(z);
+      if (z.availOut == 0) {
+        s.lastFlush = -1;
+        return kPdfZOk;
+      }
+    }
+  }
+  if (flush != kPdfZFinish) return kPdfZOk;
+  if (!s.frame || s.trailerWritten) return PendingEmpty(s) ? kPdfZStreamEnd : kPdfZOk;
+  PutShortMSB(s, z.adler >> 16);
+  PutShortMSB(s, z.adler & 0xFFFF);
+  s.trailerWritten = true;
+  FlushPending(z);
+  return PendingEmpty(s) ? kPdfZStreamEnd : kPdfZOk;
+}
+
+int PdfDeflateEnd(PdfZStream* stream) {
+  if (stream == nullptr || !stream->state) return kPdfZStreamError;
+  const int status = stream->state->status;
+  stream->state.reset();
+  return status == kStatusBusy ? kPdfZDataError : kPdfZOk;
+}
+
+void PdfDeflateSetTrace(PdfZStream* stream, std::vector<PdfDeflateSymbol>* trace) {
+  if (stream != nullptr && stream->state) stream->state->trace = trace;
+}
+
+int PdfDeflateCompress(uint8_t* out, size_t* outLength, const uint8_t* input, size_t inputLength) {
+  if (out == nullptr || outLength == nullptr || (input == nullptr && inputLength != 0)) return kPdfZStreamError;
+  if (inputLength > UINT32_MAX || *outLength > UINT32_MAX) return kPdfZBufError;
+  PdfZStream z;
+  int rc = PdfDeflateInit(&z, 1, kPdfDeflateVersion, static_cast<int>(sizeof(PdfZStream)));
+  if (rc != kPdfZOk) return rc;
+  static const uint8_t kNothing = 0;
+  z.nextIn = input ? input : &kNothing;
+  z.availIn = static_cast<uint32_t>(inputLength);
+  z.nextOut = out;
+  z.availOut = static_cast<uint32_t>(*outLength);
+  rc = PdfDeflate(&z, kPdfZFinish);
+  if (rc != kPdfZStreamEnd) {
+    PdfDeflateEnd(&z);
+    return rc == kPdfZOk ? kPdfZBufError : rc;
+  }
+  *outLength = z.totalOut;
+  return PdfDeflateEnd(&z);
+}
+
+int PdfDeflateCompressVector(const uint8_t* input, size_t inputLength, std::vector<uint8_t>* out) {
+  if (out == nullptr) return kPdfZStreamError;
+  // Stored blocks cost 5 bytes per 64 KiB; fixed codes at most 9 bits a byte.
+  size_t bound = inputLength + inputLength / 8 + 64;
+  try {
+    out->assign(bound, 0);
+  } catch (const std::bad_alloc&) {
+    return kPdfZMemError;
+  }
+  const int rc = PdfDeflateCompress(out->data(), &bound, input, inputLength);
+  out->resize(rc == kPdfZOk ? bound : 0);
+  return rc;
+}
+
+}  // namespace folvex

@@ -1,0 +1,290 @@
+#include "folvex/cos/filters/deflate.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace folvex {
+namespace {
+
+std::vector<uint8_t> Text(size_t n, unsigned seed = 1) {
+  std::mt19937 rng(seed);
+  std::string s;
+  while (s.size() < n) {
+    s += "q 1 0 0 1 " + std::to_string(rng() % 600) + " " + std::to_string(rng() % 800) +
+         " cm BT /F" + std::to_string(rng() % 4) + " 9 Tf (word " + std::to_string(rng() % 5000) + ") Tj ET Q\n";
+  }
+  s.resize(n);
+  return std::vector<uint8_t>(s.begin(), s.end());
+}
+
+std::vector<uint8_t> Noise(size_t n, unsigned seed = 2) {
+  std::mt19937 rng(seed);
+  std::vector<uint8_t> v(n);
+  for (auto& b : v) b = static_cast<uint8_t>(rng());
+  return v;
+}
+
+// zlib's own inflater is the judge of what we write.
+std::vector<uint8_t> ZlibInflate(const std::vector<uint8_t>& packed, size_t expected, int windowBits = 15) {
+  z_stream z{};
+  EXPECT_EQ(inflateInit2(&z, windowBits), Z_OK);
+  std::vector<uint8_t> out(expected + 16);
+  z.next_in = const_cast<Bytef*>(packed.data());
+  z.avail_in = static_cast<uInt>(packed.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  const int rc = inflate(&z, Z_FINISH);
+  EXPECT_EQ(rc, Z_STREAM_END);
+  EXPECT_EQ(z.avail_in, 0u);  // nothing after the checksum
+  out.resize(z.total_out);
+  inflateEnd(&z);
+  return out;
+}
+
+std::vector<PdfDeflateSymbol> Symbols(const std::vector<uint8_t>& input, int strategy = 0) {
+  PdfZStream z;
+  EXPECT_EQ(PdfDeflateInit2(&z, 1, 8, 15, 8, strategy, 258, kPdfDeflateVersion, sizeof(PdfZStream)), kPdfZOk);
+  std::vector<PdfDeflateSymbol> trace;
+  PdfDeflateSetTrace(&z, &trace);
+  std::vector<uint8_t> out(input.size() * 2 + 100);
+  static const uint8_t kNothing = 0;
+  z.nextIn = input.empty() ? &kNothing : input.data();
+  z.availIn = static_cast<uint32_t>(input.size());
+  z.nextOut = out.data();
+  z.availOut = static_cast<uint32_t>(out.size());
+  EXPECT_EQ(PdfDeflate(&z, kPdfZFinish), kPdfZStreamEnd);
+  EXPECT_EQ(PdfDeflateEnd(&z), kPdfZOk);
+  return trace;
+}
+
+TEST(Deflate, ZerosGiveTheExpectedSymbols) {
+  const std::vector<uint8_t> zeros(1000, 0);
+  const std::vector<PdfDeflateSymbol> expected = {{0, 0}, {0, 0}, {1, 258}, {258, 258}, {258, 258}, {258, 224}};
+  EXPECT_EQ(Symbols(zeros), expected);
+  std::vector<uint8_t> packed;
+  ASSERT_EQ(PdfDeflateCompressVector(zeros.data(), zeros.size(), &packed), kPdfZOk);
+  ASSERT_GE(packed.size(), 2u);
+  EXPECT_EQ(packed[0], 0x78);
+  EXPECT_EQ(packed[1], 0x01);
+  EXPECT_EQ(ZlibInflate(packed, zeros.size()), zeros);
+}
+
+TEST(Deflate, EmptyInputIsHeaderEmptyBlockAndChecksumOne) {
+  std::vector<uint8_t> packed;
+  ASSERT_EQ(PdfDeflateCompressVector(nullptr, 0, &packed), kPdfZOk);
+  EXPECT_EQ(packed, (std::vector<uint8_t>{0x78, 0x01, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01}));
+  EXPECT_TRUE(ZlibInflate(packed, 0).empty());
+}
+
+TEST(Deflate, MatchesOnlyWithinTheDistanceLimit) {
+  const std::vector<uint8_t> phrase = Noise(100, 9);
+  for (const size_t gap : {32000u, 32600u}) {
+    std::vector<uint8_t> data = phrase;
+    const std::vector<uint8_t> filler = Noise(gap, 10);
+    data.insert(data.end(), filler.begin(), filler.end());
+    data.insert(data.end(), phrase.begin(), phrase.end());
+    const auto trace = Symbols(data);
+    bool longMatch = false;
+    for (const PdfDeflateSymbol& s : trace) {
+      EXPECT_LE(s.distance, 32506);
+      if (s.distance != 0 && s.value >= 90) longMatch = true;
+    }
+    EXPECT_EQ(longMatch, gap + 100 <= 32506) << gap;
+    std::vector<uint8_t> packed;
+    ASSERT_EQ(PdfDeflateCompressVector(data.data(), data.size(), &packed), kPdfZOk);
+    EXPECT_EQ(ZlibInflate(packed, data.size()), data);
+  }
+}
+
+TEST(Deflate, HuffmanOnlyStrategyEmitsLiterals) {
+  const auto trace = Symbols(std::vector<uint8_t>(500, 'a'), kPdfZHuffmanOnly);
+  ASSERT_EQ(trace.size(), 500u);
+  for (const PdfDeflateSymbol& s : trace) EXPECT_EQ(s.distance, 0);
+}
+
+TEST(Deflate, RoundTripsThroughZlib) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> data;
+  };
+  std::vector<uint8_t> mixed = Text(70000, 3);
+  const std::vector<uint8_t> noise = Noise(50000, 4);
+  mixed.insert(mixed.begin() + 30000, noise.begin(), noise.end());
+  const Case cases[] = {
+      {"one_byte", {42}},
+      {"two_bytes", {1, 2}},
+      {"text_small", Text(1000)},
+      {"text_large", Text(600000)},         // many blocks, window slides
+      {"noise", Noise(200000)},             // stored blocks
+      {"zeros_large", std::vector<uint8_t>(300000, 0)},
+      {"mixed", mixed},
+      {"every_byte", [] {
+         std::vector<uint8_t> v;
+         for (int r = 0; r < 50; ++r)
+           for (int b = 0; b < 256; ++b) v.push_back(static_cast<uint8_t>((b * 7 + r) & 0xFF));
+         return v;
+       }()},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> packed;
+    ASSERT_EQ(PdfDeflateCompressVector(c.data.data(), c.data.size(), &packed), kPdfZOk) << c.name;
+    EXPECT_EQ(ZlibInflate(packed, c.data.size()), c.data) << c.name;
+  }
+}
+
+TEST(Deflate, CompressesTextAboutAsWellAsZlibsFastestLevel) {
+  const std::vector<uint8_t> text = Text(400000, 8);
+  std::vector<uint8_t> ours;
+  ASSERT_EQ(PdfDeflateCompressVector(text.data(), text.size(), &ours), kPdfZOk);
+  uLongf zlibLength = compressBound(text.size());
+  std::vector<uint8_t> theirs(zlibLength);
+  ASSERT_EQ(compress2(theirs.data(), &zlibLength, text.data(), text.size(), 1), Z_OK);
+  EXPECT_LT(ours.size(), text.size() / 3);
+  EXPECT_LT(ours.size(), zlibLength * 3 / 2);
+}
+
+TEST(Deflate, StreamingWithSmallBuffersAndFlushes) {
+  const std::vector<uint8_t> data = Text(100000, 5);
+  for (const int flush : {kPdfZNoFlush, kPdfZPartialFlush, kPdfZSyncFlush, kPdfZFullFlush}) {
+    PdfZStream z;
+    ASSERT_EQ(PdfDeflateInit(&z, 6, kPdfDeflateVersion, sizeof(PdfZStream)), kPdfZOk);
+    std::vector<uint8_t> packed;
+    uint8_t chunk[37];
+    size_t fed = 0;
+    int rc = kPdfZOk;
+    while (rc != kPdfZStreamEnd) {
+      const bool last = fed == data.size();
+      if (z.availIn == 0 && !last) {
+        const size_t n = std::min<size_t>(7919, data.size() - fed);
+        z.nextIn = data.data() + fed;
+        z.availIn = static_cast<uint32_t>(n);
+        fed += n;
+      }
+      z.nextOut = chunk;
+      z.availOut = sizeof chunk;
+      rc = PdfDeflate(&z, fed == data.size() && z.availIn == 0 ? kPdfZFinish : flush);
+      ASSERT_TRUE(rc == kPdfZOk || rc == kPdfZStreamEnd || rc == kPdfZBufError) << rc;
+      packed.insert(packed.end(), chunk, chunk + (sizeof chunk - z.availOut));
+    }
+    EXPECT_EQ(z.totalIn, data.size());
+    EXPECT_EQ(PdfDeflateEnd(&z), kPdfZOk);
+    EXPECT_EQ(ZlibInflate(packed, data.size()), data) << flush;
+  }
+}
+
+TEST(Deflate, RawStreamWithoutFrame) {
+  const std::vector<uint8_t> data = Text(5000);
+  PdfZStream z;
+  ASSERT_EQ(PdfDeflateInit2(&z, 1, 8, -15, 8, 0, 258, kPdfDeflateVersion, sizeof(PdfZStream)), kPdfZOk);
+  std::vector<uint8_t> out(data.size() + 100);
+  z.nextIn = data.data();
+  z.availIn = static_cast<uint32_t>(data.size());
+  z.nextOut = out.data();
+  z.availOut = static_cast<uint32_t>(out.size());
+  ASSERT_EQ(PdfDeflate(&z, kPdfZFinish), kPdfZStreamEnd);
+  out.resize(z.totalOut);
+  EXPECT_EQ(PdfDeflateEnd(&z), kPdfZOk);
+  EXPECT_EQ(ZlibInflate(out, data.size(), -15), data);
+}
+
+TEST(Deflate, LevelHasNoEffect) {
+  const std::vector<uint8_t> data = Text(20000);
+  std::vector<uint8_t> outputs[2];
+  const int levels[2] = {1, 9};
+  for (int i = 0; i < 2; ++i) {
+    PdfZStream z;
+    ASSERT_EQ(PdfDeflateInit(&z, levels[i], kPdfDeflateVersion, sizeof(PdfZStream)), kPdfZOk);
+    outputs[i].resize(data.size() + 100);
+    z.nextIn = data.data();
+    z.availIn = static_cast<uint32_t>(data.size());
+    z.nextOut = outputs[i].data();
+    z.availOut = static_cast<uint32_t>(outputs[i].size());
+    ASSERT_EQ(PdfDeflate(&z, kPdfZFinish), kPdfZStreamEnd);
+    outputs[i].resize(z.totalOut);
+    PdfDeflateEnd(&z);
+  }
+  EXPECT_EQ(outputs[0], outputs[1]);
+}
+
+TEST(Deflate, RefusesBadParametersAndShortOutput) {
+  struct Case {
+    const char* name;
+    int method, windowBits, memLevel, strategy, longestMatch;
+    const char* version;
+    int recordSize;
+    int expected;
+  };
+  const int size = sizeof(PdfZStream);
+  const Case cases[] = {
+      {"fine", 8, 15, 8, 0, 258, "1", size, kPdfZOk},
+      {"longest_2", 8, 15, 8, 0, 2, "1", size, kPdfZStreamError},
+      {"longest_259", 8, 15, 8, 0, 259, "1", size, kPdfZStreamError},
+      {"window_8", 8, 8, 8, 0, 258, "1", size, kPdfZStreamError},
+      {"window_16", 8, 16, 8, 0, 258, "1", size, kPdfZStreamError},
+      {"method_7", 7, 15, 8, 0, 258, "1", size, kPdfZStreamError},
+      {"memlevel_0", 8, 15, 0, 0, 258, "1", size, kPdfZStreamError},
+      {"memlevel_10", 8, 15, 10, 0, 258, "1", size, kPdfZStreamError},
+      {"strategy_3", 8, 15, 8, 3, 258, "1", size, kPdfZStreamError},
+      {"version_2", 8, 15, 8, 0, 258, "2.0", size, kPdfZVersionError},
+      {"record_size", 8, 15, 8, 0, 258, "1", 56, kPdfZVersionError},
+  };
+  for (const Case& c : cases) {
+    PdfZStream z;
+    EXPECT_EQ(PdfDeflateInit2(&z, 1, c.method, c.windowBits, c.memLevel, c.strategy, c.longestMatch, c.version,
+                              c.recordSize),
+              c.expected)
+        << c.name;
+  }
+  EXPECT_EQ(PdfDeflateInit2(nullptr, 1, 8, 15, 8, 0, 258, "1", size), kPdfZStreamError);
+
+  const std::vector<uint8_t> data = Noise(5000);
+  std::vector<uint8_t> out(100);
+  size_t length = out.size();
+  EXPECT_EQ(PdfDeflateCompress(out.data(), &length, data.data(), data.size()), kPdfZBufError);
+  EXPECT_EQ(PdfDeflateCompress(nullptr, &length, data.data(), data.size()), kPdfZStreamError);
+
+  // Ending a stream that is still busy says so.
+  PdfZStream z;
+  ASSERT_EQ(PdfDeflateInit(&z, 1, "1", size), kPdfZOk);
+  z.nextIn = data.data();
+  z.availIn = static_cast<uint32_t>(data.size());
+  z.nextOut = out.data();
+  z.availOut = static_cast<uint32_t>(out.size());
+  EXPECT_EQ(PdfDeflate(&z, kPdfZNoFlush), kPdfZOk);
+  EXPECT_EQ(PdfDeflateEnd(&z), kPdfZDataError);
+  EXPECT_EQ(PdfDeflateEnd(&z), kPdfZStreamError);
+}
+
+TEST(DeflateTrees, CodeLengthsAreLimitedAndComplete) {
+  // Fibonacci frequencies make the deepest unlimited Huffman trees.
+  std::vector<uint32_t> fib(30);
+  fib[0] = fib[1] = 1;
+  for (size_t i = 2; i < fib.size(); ++i) fib[i] = fib[i - 1] + fib[i - 2];
+  for (const int maxBits : {7, 15}) {
+    const std::vector<uint8_t> lengths = PdfDeflateCodeLengths(fib, maxBits);
+    double kraft = 0;
+    for (size_t i = 0; i < lengths.size(); ++i) {
+      ASSERT_GE(lengths[i], 1) << i;
+      ASSERT_LE(lengths[i], maxBits) << i;
+      kraft += 1.0 / static_cast<double>(1u << lengths[i]);
+      if (i > 0) {
+        EXPECT_LE(lengths[i], lengths[i - 1]);  // more frequent, not longer
+      }
+    }
+    EXPECT_DOUBLE_EQ(kraft, 1.0);
+  }
+  // One used symbol still gets a partner, so each sends a bit.
+  std::vector<uint32_t> one(30, 0);
+  one[5] = 10;
+  const auto lengths = PdfDeflateCodeLengths(one, 15);
+  EXPECT_EQ(lengths[5], 1);
+  EXPECT_EQ(std::count(lengths.begin(), lengths.end(), 1), 2);
+}
+
+}  // namespace
+}  // namespace folvex

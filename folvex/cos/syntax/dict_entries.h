@@ -1,0 +1,60 @@
+// Walking the top-level entries of a dictionary text: each key with its
+// value token, a reference "N G R" taken as one value.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "folvex/cos/cos_limits.h"
+#include "folvex/cos/syntax/lexer.h"
+#include "folvex/cos/syntax/values.h"
+
+namespace folvex {
+
+struct PdfDictValue {
+  std::string_view text;  // the value token, or "N G R" for a reference
+  bool isRef = false;
+  PdfObjRef ref;
+};
+
+// Calls visit(key, value) for each entry of "<< ... >>" in order; stops at
+// ">>", at the end of the text, at a token that is not a key, after
+// kMaxDictEntries entries, or when visit returns false. Returns false when
+// the walk stopped at something other than the closing ">>" or visit.
+template <typename Visit>
+bool PdfForEachDictEntry(std::string_view dict, Visit visit) {
+  const char* p = dict.data();
+  const char* end = dict.data() + dict.size();
+  if (p == nullptr || !PdfLexExpectDictOpen(&p, end)) return false;
+  for (int entries = 0; entries < limits::kMaxDictEntries; ++entries) {
+    const char* key = nullptr;
+    size_t keyLength = 0;
+    PdfLexNextToken(&p, end, &key, &keyLength);
+    if (keyLength == 2 && key[0] == '>' && key[1] == '>') return true;
+    if (keyLength < 1 || key[0] != '/') return false;
+    const char* at = p;
+    while (at < end && (PdfLexClass(*at) & kLexWhite)) ++at;
+    PdfDictValue value;
+    int32_t number = 0;
+    value.isRef = PdfLexIsReference(at, end, &number);
+    if (value.isRef) {
+      const char* q = at;
+      int16_t generation = 0;
+      int32_t third = 0;
+      PdfLexReadRef(&q, end, &value.ref.number, &generation, &third);
+      value.ref.generation = generation;
+      value.text = std::string_view(at, static_cast<size_t>(q - at));
+      p = q;
+    } else {
+      const char* v = nullptr;
+      size_t n = 0;
+      PdfLexNextToken(&p, end, &v, &n);
+      if (n == 0 || (n == 2 && v[0] == '>' && v[1] == '>')) return false;  // a key without a value
+      value.text = std::string_view(v, n);
+    }
+    if (!visit(std::string_view(key, keyLength), value)) return true;
+  }
+  return false;
+}
+
+}  // namespace folvex

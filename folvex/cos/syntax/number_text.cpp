@@ -1,0 +1,60 @@
+#include "folvex/cos/syntax/number_text.h"
+
+#include <charconv>
+#include <cstddef>
+
+namespace folvex {
+
+int32_t PdfParseIntPrefix(std::string_view text) {
+  size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  int64_t value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    if (value <= INT64_C(1) << 32) value = value * 10 + (text[i] - '0');
+  }
+  if (negative) value = -value;
+  if (value > INT32_MAX) return INT32_MAX;
+  if (value < INT32_MIN) return INT32_MIN;
+  return static_cast<int32_t>(value);
+}
+
+double PdfParseRealPrefix(std::string_view text) {
+  size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  // Only plain decimal forms: cut the text at the first byte that is neither
+  // a digit nor the first ".", so that exponents and "inf" are not taken.
+  size_t j = i;
+  bool dot = false;
+  while (j < text.size() && ((text[j] >= '0' && text[j] <= '9') || (text[j] == '.' && !dot))) {
+    dot = dot || text[j] == '.';
+    ++j;
+  }
+  double value = 0.0;
+  const auto [ptr, ec] = std::from_chars(text.data() + i, text.data() + j, value, std::chars_format::fixed);
+  (void)ptr;
+  if (ec != std::errc()) return 0.0;
+  return negative ? -value : value;
+}
+
+std::string PdfFormatInt(int64_t value) {
+  char buf[24];
+  const auto r = std::to_chars(buf, buf + sizeof buf, value);
+  return std::string(buf, r.ptr);
+}
+
+std::string PdfFormatReal(double value, int decimals) {
+  char buf[400];
+  const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+  if (r.ec != std::errc()) return "0";
+  return std::string(buf, r.ptr);
+}
+
+}  // namespace folvex
