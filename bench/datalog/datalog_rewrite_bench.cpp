@@ -9,7 +9,9 @@
 
 #include "vorta3/settings/datalog/data_log_file.h"
 #include "vorta3/settings/datalog/log_csv.h"
+#include "vorta3/settings/datalog/page_reference.h"
 
+namespace vorta3 {
 namespace {
 
 constexpr int kRecords = 100000;
@@ -23,10 +25,6 @@ std::filesystem::path BenchFolder() {
   return dir;
 }
 
-std::string PageRef(const std::string& file, int page) {
-  return page == 1 ? file : file + "(" + std::to_string(page) + ")";
-}
-
 // `files` multi-page files sharing the records evenly, OCR-sized texts.
 std::string MakeLog(int files) {
   const int pages = kRecords / files;
@@ -35,7 +33,7 @@ std::string MakeLog(int files) {
   for (int f = 0; f < files; ++f) {
     const std::string file = "/home/user/scans/batch" + std::to_string(f) + ".tif";
     for (int p = 1; p <= pages; ++p) {
-      log += datalog::FormatRecordLine("2024/01/31 09:05:03", PageRef(file, p),
+      log += datalog::FormatRecordLine("2024/01/31 09:05:03", datalog::PageRef(file, p),
                                        "INV-" + std::to_string(f * pages + p) +
                                            "\r\nTotal, \"net\" 1,234.00");
     }
@@ -72,3 +70,4 @@ void DeleteFirstPage(benchmark::State& state) {
 BENCHMARK(DeleteFirstPage)->Arg(50)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+}  // namespace vorta3

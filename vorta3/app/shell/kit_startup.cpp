@@ -3,6 +3,8 @@
 #include "imagingkit/scanner/scanner_catalogue.h"
 #include "vorta3/services/common/app_log.h"
 
+namespace vorta3 {
+
 namespace {
 
 constexpr uint32_t kTagZoom = 4096;   // TAG_SCALE_X of the display settings
@@ -60,3 +62,5 @@ void StopImagingKit(KitAppObjects& app, const KitStartupServices& services, bool
   Call(services.free_ocr_text);
   Call(services.uninitialize_pdf_engine);
 }
+
+}  // namespace vorta3

@@ -10,6 +10,8 @@
 
 #include "vorta3/services/kit/kit_facade.h"
 
+namespace vorta3 {
+
 // The application object's part of the kit objects.
 struct KitAppObjects {
   PIXM_SETTINGS display_settings = nullptr;  // used when pages are painted
@@ -43,3 +45,5 @@ void LoadRequestedScanner(const KitStartupServices& services);
 // Shut-down: the scanner is always unloaded (its tags saved); the kit
 // objects only in the process that did the work (`second_instance` false).
 void StopImagingKit(KitAppObjects& app, const KitStartupServices& services, bool second_instance);
+
+}  // namespace vorta3

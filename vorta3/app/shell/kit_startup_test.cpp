@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace vorta3 {
+
 namespace {
 
 class KitStartup : public ::testing::Test {
@@ -99,3 +101,5 @@ TEST_F(KitStartup, ASecondCopyOnlyUnloadsItsScanner) {
 }
 
 }  // namespace
+
+}  // namespace vorta3

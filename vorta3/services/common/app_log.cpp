@@ -12,6 +12,8 @@
 #include "platform/profile.h"
 #include "platform/text_codec.h"
 
+namespace vorta3 {
+
 namespace {
 
 using vd::platform::Clock;
@@ -324,3 +326,5 @@ void DumpPixmRectPaint(const char* text, const void* window, const void* dc, con
   const std::string line = std::string(text) + groups;
   WriteLine(line.c_str());
 }
+
+}  // namespace vorta3

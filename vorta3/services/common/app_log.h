@@ -9,6 +9,8 @@
 
 #include "platform/clock.h"
 
+namespace vorta3 {
+
 // ---- logging level and where the log goes ----------------------------------
 
 // The process-wide logging level: 0 off, 1 lines, 2 also page-paint dumps.
@@ -64,3 +66,5 @@ void DumpPixmRectPaint(const char* text, const void* window, const void* dc, con
                        const void* settings, int index, const AppLogRect* dest,
                        const AppLogRect* clip, const void* buffer, long buffer_size,
                        std::uint32_t option, std::uint32_t rop, const void* callback);
+
+}  // namespace vorta3

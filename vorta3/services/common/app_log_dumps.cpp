@@ -6,6 +6,8 @@
 
 #include "vorta3/services/common/app_log.h"
 
+namespace vorta3 {
+
 namespace {
 
 void Line(const std::string& text) { WriteAppLog(text.c_str()); }
@@ -112,3 +114,5 @@ void DumpVtAPIDropOutInfo(const DropOutInfoView* info) {
   Line(Num("\tlRange    = ", info->lRange));
   Line(Num("\tlRGB    = ", info->lRGB));
 }
+
+}  // namespace vorta3

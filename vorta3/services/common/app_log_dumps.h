@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace vorta3 {
+
 struct VtAPIScanInfoView {
   long dwSize = 0;
   const char* szProfile = nullptr;
@@ -63,3 +65,5 @@ void DumpVtAPIListInfo(const ListInfoView* info);
 void DumpVtAPIBarcodeOcrSetting(const BarcodeOcrSettingView* info);
 void DumpVtAPIPDFInfo(const PDFInfoView* info);
 void DumpVtAPIDropOutInfo(const DropOutInfoView* info);
+
+}  // namespace vorta3

@@ -12,6 +12,8 @@
 #include "platform/profile.h"
 #include "vorta3/services/common/app_log_dumps.h"
 
+namespace vorta3 {
+
 namespace {
 namespace fs = std::filesystem;
 using vd::platform::FixedClock;
@@ -215,3 +217,5 @@ TEST_F(AppLogTest, ListDumpNeverWalksPastTheEntries) {
 }
 
 }  // namespace
+
+}  // namespace vorta3

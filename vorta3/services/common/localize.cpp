@@ -9,6 +9,8 @@
 #include "vorta3/services/common/app_log.h"
 #include "vorta3/services/common/temp_files.h"
 
+namespace vorta3 {
+
 namespace {
 
 struct Language {
@@ -232,3 +234,5 @@ int Unicode2Ascii(const std::filesystem::path& destination, const std::filesyste
   }
   return 0;
 }
+
+}  // namespace vorta3

@@ -15,6 +15,8 @@
 
 #include "vorta3/services/common/safe_format.h"
 
+namespace vorta3 {
+
 inline constexpr int kLocalizeMaxId = 1024;
 inline constexpr int kLocalizeSlots = kLocalizeMaxId + 1;
 // A line (and so a text) is read up to this many characters, as the table's
@@ -80,3 +82,5 @@ int GetMyTempLocFile(std::string& name);
 
 // Parses the text of a language file (UTF-8, after conversion) into the slots.
 void ParseLanguageText(std::string_view text, std::array<std::string, kLocalizeSlots>& slots);
+
+}  // namespace vorta3

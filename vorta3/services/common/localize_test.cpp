@@ -10,6 +10,8 @@
 #include "platform/profile.h"
 #include "platform/text_codec.h"
 
+namespace vorta3 {
+
 namespace {
 namespace fs = std::filesystem;
 
@@ -216,3 +218,5 @@ TEST(LocalizeTest, TempNameIsFreshAndLeavesNoFile) {
 }
 
 }  // namespace
+
+}  // namespace vorta3

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 
+namespace vorta3 {
+
 namespace {
 
 QWidget* Owner(WindowRef owner) { return const_cast<QWidget*>(static_cast<const QWidget*>(owner)); }
@@ -49,3 +51,5 @@ std::string QtMessageBoxPort::BrowseForFolder(WindowRef owner, std::string_view 
       Owner(owner), FromUtf8(title), FromUtf8(start), QFileDialog::ShowDirsOnly);
   return chosen.toStdString();
 }
+
+}  // namespace vorta3

@@ -4,6 +4,8 @@
 
 #include "vorta3/services/common/ui_port.h"
 
+namespace vorta3 {
+
 class QtMessageBoxPort final : public MessageBoxPort {
  public:
   int Show(WindowRef owner, std::string_view text, std::string_view caption,
@@ -11,3 +13,5 @@ class QtMessageBoxPort final : public MessageBoxPort {
   std::string BrowseForFolder(WindowRef owner, std::string_view root, std::string_view title,
                               std::string_view preselect) override;
 };
+
+}  // namespace vorta3

@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+namespace vorta3 {
+
 namespace {
 
 // Answers the next modal box with `button` as soon as its loop runs.
@@ -48,3 +50,5 @@ TEST(QtMessageBoxTest, ButtonsAndAnswersKeepTheirNumbers) {
 }
 
 }  // namespace
+
+}  // namespace vorta3

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace vorta3 {
+
 namespace {
 
 bool IsFlag(char c) { return c == '-' || c == '+' || c == ' ' || c == '#' || c == '0'; }
@@ -111,3 +113,5 @@ std::string SafeFormat(std::string_view format, std::initializer_list<FormatArg>
   }
   return out;
 }
+
+}  // namespace vorta3

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <variant>
 
+namespace vorta3 {
+
 class FormatArg {
  public:
   FormatArg(int v) : value_(static_cast<long long>(v)) {}
@@ -34,3 +36,5 @@ class FormatArg {
 inline constexpr int kMaxFormatWidth = 1024;
 
 std::string SafeFormat(std::string_view format, std::initializer_list<FormatArg> args);
+
+}  // namespace vorta3

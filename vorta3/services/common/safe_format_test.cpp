@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace vorta3 {
+
 namespace {
 
 TEST(SafeFormatTest, FillsOnlyKnownPlaceholdersFromTheGivenValues) {
@@ -39,3 +41,5 @@ TEST(SafeFormatTest, LongStringsAreNotCut) {
 }
 
 }  // namespace
+
+}  // namespace vorta3

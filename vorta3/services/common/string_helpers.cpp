@@ -7,6 +7,8 @@
 #include "platform/text_codec.h"
 #include "vorta3/services/common/app_log.h"
 
+namespace vorta3 {
+
 using vd::platform::EndsWithIgnoreCase;
 using vd::platform::Utf8Next;
 
@@ -228,3 +230,5 @@ int SplitMultiSz(const char* list, std::size_t max_bytes, std::vector<std::strin
   } while (i < max_bytes && list[i] != '\0');
   return 0;
 }
+
+}  // namespace vorta3

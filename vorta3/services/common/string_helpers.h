@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+namespace vorta3 {
+
 // ---- page references ("file" or "file(n)") ----------------------------------
 
 // Removes a final "(n)" from the reference and gives n (1 for "()" or no
@@ -70,3 +72,5 @@ int SafeWcsCopy(char16_t* destination, const char16_t* source, std::size_t size)
 // Splits a list of NUL-terminated strings ended by an empty one; an empty list
 // gives one empty entry. At most `max_bytes` of the list are read. 0.
 int SplitMultiSz(const char* list, std::size_t max_bytes, std::vector<std::string>& out);
+
+}  // namespace vorta3

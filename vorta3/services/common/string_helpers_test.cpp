@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+namespace vorta3 {
+
 namespace {
 
 TEST(StringHelpersTest, ExtractPageNumber) {
@@ -178,3 +180,5 @@ TEST(StringHelpersTest, SplitMultiSz) {
 }
 
 }  // namespace
+
+}  // namespace vorta3

@@ -13,6 +13,8 @@
 #include "platform/temp_file.h"
 #include "platform/text_codec.h"
 
+namespace vorta3 {
+
 namespace {
 
 std::mutex g_list_mutex;
@@ -154,3 +156,5 @@ void SortFileNames(std::vector<std::string>& names, bool ascending) {
     if (pick != i) std::swap(names[i], names[pick]);
   }
 }
+
+}  // namespace vorta3

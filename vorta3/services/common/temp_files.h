@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+namespace vorta3 {
+
 // ---- the program-wide temporary-file list -----------------------------------
 
 void AddTempFile(const std::string& name);
@@ -102,3 +104,5 @@ int JpegQualityToQType(int quality);
 std::filesystem::path GetSystemWindowsDirectoryAny();
 // Sorts file names in place without regard to case.
 void SortFileNames(std::vector<std::string>& names, bool ascending);
+
+}  // namespace vorta3

@@ -8,6 +8,8 @@
 
 #include "platform/paths.h"
 
+namespace vorta3 {
+
 namespace {
 namespace fs = std::filesystem;
 
@@ -131,3 +133,5 @@ TEST(TempFilesTest, RemoteBufferLocalHalf) {
 }
 
 }  // namespace
+
+}  // namespace vorta3

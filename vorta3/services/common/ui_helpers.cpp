@@ -9,6 +9,8 @@
 #include "vorta3/services/common/localize.h"
 #include "vorta3/services/common/temp_files.h"
 
+namespace vorta3 {
+
 namespace {
 
 std::size_t CharCount(std::string_view s) {
@@ -125,3 +127,5 @@ void SaveJpegQuality(int quality) {
   vd::platform::WriteProfileInt("General", "JPEG_QType", JpegQualityToQType(quality));
   vd::platform::WriteProfileInt("General", "JPEG_Value", quality);
 }
+
+}  // namespace vorta3

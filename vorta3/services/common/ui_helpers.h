@@ -9,6 +9,8 @@
 
 #include "vorta3/services/common/ui_port.h"
 
+namespace vorta3 {
+
 // Outside client-API mode: an OK box with the text. In client-API mode only
 // when `show_in_client_mode` is set, owned by `owner` or else by the client's
 // window. 0.
@@ -52,3 +54,5 @@ int GetDroppedFiles(const std::vector<std::string>& dropped, std::vector<std::st
 int LoadJpegQuality(int& quality);
 // Writes General\JPEG_QType and General\JPEG_Value.
 void SaveJpegQuality(int quality);
+
+}  // namespace vorta3

@@ -10,6 +10,8 @@
 #include "vorta3/services/common/localize.h"
 #include "vorta3/services/common/temp_files.h"
 
+namespace vorta3 {
+
 namespace {
 
 // Records every box and answers from a script.
@@ -161,3 +163,5 @@ TEST_F(UiHelpersTest, JpegQualityIsStored) {
 }
 
 }  // namespace
+
+}  // namespace vorta3

@@ -5,6 +5,8 @@
 
 #include "vorta3/services/common/app_log.h"
 
+namespace vorta3 {
+
 namespace {
 
 // Without a screen: the text goes to the debug log and the box answers OK.
@@ -44,3 +46,5 @@ WindowRef GetApiClientWindow() {
   const ApiModeSource* api = g_api.load();
   return api != nullptr ? api->GetHWND() : nullptr;
 }
+
+}  // namespace vorta3

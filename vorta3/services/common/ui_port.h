@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace vorta3 {
+
 // Button sets and answers of message boxes, with their Windows numbers.
 inline constexpr unsigned MB_OK = 0x0;
 inline constexpr unsigned MB_OKCANCEL = 0x1;
@@ -48,3 +50,5 @@ class ApiModeSource {
 void SetApiModeSource(const ApiModeSource* source);
 bool IsAPIMode();
 WindowRef GetApiClientWindow();
+
+}  // namespace vorta3

@@ -15,6 +15,8 @@
 #include "imagingkit/pixm.h"
 #include "imagingkit/pixm_paint.h"
 
+namespace vorta3 {
+
 // ---- program-wide kit objects -------------------------------------------------
 
 // One handle per role for the whole run; an entry of null means "not loaded".
@@ -176,3 +178,5 @@ void* VorPixMemSet(void* buffer, int fill, size_t count);
 // and cut when it does not fit.
 char* VorPixMemStrcpy(char* dest, size_t size, const char* src);
 char* VorPixMemStrcat(char* dest, size_t size, const char* src);
+
+}  // namespace vorta3

@@ -8,6 +8,8 @@
 #include "vorta3/services/common/ui_helpers.h"
 #include "vorta3/services/kit/kit_facade.h"
 
+namespace vorta3 {
+
 PixDrvHandle g_ScannerDriver{};
 PixDrvHandle g_FileInputDriver{};
 PixDrvHandle g_PageSink{};
@@ -460,3 +462,5 @@ pix_status VorPixIndexSetLong(PixDrvHandle* handle, uint32_t tag, int16_t qualif
   WriteAppLogD("\tVorPixIndexSetLong Long=%d", static_cast<long>(value));
   return s;
 }
+
+}  // namespace vorta3

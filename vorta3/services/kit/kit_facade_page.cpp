@@ -7,6 +7,8 @@
 #include "vorta3/services/common/app_log.h"
 #include "vorta3/services/kit/kit_facade.h"
 
+namespace vorta3 {
+
 namespace {
 
 // Page and file calls report errors without a driver.
@@ -206,3 +208,5 @@ char* VorPixMemStrcat(char* dest, size_t size, const char* src) {
   dest[used + n] = '\0';
   return dest;
 }
+
+}  // namespace vorta3

@@ -13,12 +13,14 @@
 #include "imagingkit/scanner/sim_scanner.h"
 #include "vorta3/services/kit/kit_test_env.h"
 
+namespace vorta3 {
+
 namespace {
 
 bool g_diruro = false;
 bool DiruroQuery() { return g_diruro; }
 
-class KitFacade : public vd::kit_testing::LoggedTest {
+class KitFacade : public vorta3::kit_testing::LoggedTest {
  protected:
   void SetUp() override {
     LoggedTest::SetUp();
@@ -315,3 +317,5 @@ TEST(KitMemHelpers, FillWholeCountsAndCopyWithinTheBuffer) {
 }
 
 }  // namespace
+
+}  // namespace vorta3

@@ -10,6 +10,8 @@
 #include "vorta3/services/kit/kit_facade.h"
 #include "vorta3/services/kit/kit_test_env.h"
 
+namespace vorta3 {
+
 namespace {
 
 using vd::scanner::SimTag;
@@ -25,7 +27,7 @@ int Yield() {
   return g_yields == g_cancel_at ? PIX_ERR_CANCEL : 0;
 }
 
-class KitScan : public vd::kit_testing::LoggedTest {
+class KitScan : public vorta3::kit_testing::LoggedTest {
  protected:
   static void SetUpTestSuite() { ASSERT_TRUE(vd::scanner::testing::UseProjectSaneConfig()); }
   void SetUp() override {
@@ -181,3 +183,5 @@ TEST_F(KitScan, SimScannerJamAndCancelKeepWhatWasScanned) {
 }
 
 }  // namespace
+
+}  // namespace vorta3

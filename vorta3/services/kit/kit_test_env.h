@@ -15,7 +15,7 @@
 #include "vorta3/services/common/app_log.h"
 #include "vorta3/services/common/ui_port.h"
 
-namespace vd::kit_testing {
+namespace vorta3::kit_testing {
 
 class RecordingPort final : public MessageBoxPort {
  public:
@@ -64,4 +64,4 @@ class LoggedTest : public ::testing::Test {
   size_t seen_ = 0;
 };
 
-}  // namespace vd::kit_testing
+}  // namespace vorta3::kit_testing

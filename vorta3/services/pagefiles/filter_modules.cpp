@@ -9,6 +9,8 @@
 #include "vorta3/services/scanner/driver_tags.h"
 #include "vorta3/services/scanner/scan_settings.h"
 
+namespace vorta3 {
+
 namespace {
 
 // One plug-in module with its PixMain.
@@ -89,13 +91,13 @@ void UnloadZelFPackModule() {
 }
 
 pix_status ZelFPackDrvLoad() {
-  const pix_status s = LoadFilter(ZelFPack(), vd::services::OutputPipeHandle(), false);
+  const pix_status s = LoadFilter(ZelFPack(), vorta3::services::OutputPipeHandle(), false);
   ZelFPackModuleLoadedFlag() = ZelFPack().entry != nullptr;
   return s;
 }
 
 pix_status ZelFPackDrvUnload() {
-  PixDrvHandle& h = vd::services::OutputPipeHandle();
+  PixDrvHandle& h = vorta3::services::OutputPipeHandle();
   if (!h.entry) return 0;
   const pix_status s = PixDrvUnload(&h);
   h = PixDrvHandle{};
@@ -104,17 +106,17 @@ pix_status ZelFPackDrvUnload() {
 
 intptr_t GetZelFPackTag1798() {
   intptr_t v = 0;
-  if (vd::services::TagGetLong(vd::services::OutputPipeHandle(), TAG_ZELFPACK_PAGESTATUS, v) < 0) return 0;
+  if (vorta3::services::TagGetLong(vorta3::services::OutputPipeHandle(), TAG_ZELFPACK_PAGESTATUS, v) < 0) return 0;
   return v;
 }
 
 pix_status LoadLumbraModule() { return LoadModule(Lumbra()); }
 void UnloadLumbraModule() { UnloadModule(Lumbra()); }
 
-pix_status LumbraDrvLoad() { return LoadFilter(Lumbra(), vd::services::PdfWriterHandle(), true); }
+pix_status LumbraDrvLoad() { return LoadFilter(Lumbra(), vorta3::services::PdfWriterHandle(), true); }
 
 void LumbraDrvUnload() {
-  PixDrvHandle& h = vd::services::PdfWriterHandle();
+  PixDrvHandle& h = vorta3::services::PdfWriterHandle();
   if (h.entry) VorPixDrvUnload(&h);
   h = PixDrvHandle{};
 }
@@ -138,3 +140,5 @@ void FilterDrvTailChop(PixDrvHandle& head, PixDrvHandle& handle) {
 }
 
 int PipeAppendedHook() { return 0; }
+
+}  // namespace vorta3

@@ -6,6 +6,8 @@
 
 #include "imagingkit/pixkit.h"
 
+namespace vorta3 {
+
 // The modules are missing, unreadable or of another plug-in version.
 inline constexpr pix_status kErrFilterModuleMissing = -4594;
 
@@ -45,3 +47,5 @@ pix_status FilterDrvUnload(PixDrvHandle& handle);
 void FilterDrvTailChop(PixDrvHandle& head, PixDrvHandle& handle);
 // Called after a filter was appended to the scanner's chain.
 int PipeAppendedHook();
+
+}  // namespace vorta3

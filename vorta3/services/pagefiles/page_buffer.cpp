@@ -9,6 +9,8 @@
 #include "vorta3/services/common/app_log.h"
 #include "vorta3/services/pagefiles/pagefiles_limits.h"
 
+namespace vorta3 {
+
 namespace {
 
 // Owns display settings made here.
@@ -46,8 +48,8 @@ int Page2Buffer(PIXM_PAGE page, PIXM_SETTINGS settings, PageBufferDesc& desc, bo
   VorPixmPageGet(page, TAG_PHOTOMETRICINTERPRETATION, &photometric);
   VorPixmPageGet(page, TAG_XRESOLUTION, &xres);
   VorPixmPageGet(page, TAG_YRESOLUTION, &yres);
-  if (desc.width <= 0 || desc.lLength <= 0 || desc.width > vd::pagefiles::kMaxBufferWidth ||
-      desc.lLength > vd::pagefiles::kMaxBufferLines)
+  if (desc.width <= 0 || desc.lLength <= 0 || desc.width > vorta3::pagefiles::kMaxBufferWidth ||
+      desc.lLength > vorta3::pagefiles::kMaxBufferLines)
     return kErrPageNoMemory;
   desc.flags = 0;
   desc.samples = static_cast<int32_t>(samples);
@@ -77,7 +79,7 @@ int Page2Buffer(PIXM_PAGE page, PIXM_SETTINGS settings, PageBufferDesc& desc, bo
   }
   bpl = (bpl + 3) / 4 * 4;
   const uint64_t size = bpl * static_cast<uint64_t>(desc.lLength);
-  if (size > vd::pagefiles::kMaxBufferBytes) return kErrPageNoMemory;
+  if (size > vorta3::pagefiles::kMaxBufferBytes) return kErrPageNoMemory;
   desc.lBpl = static_cast<int32_t>(bpl);
 
   if (!Allocate(desc.hPal, static_cast<uint64_t>(desc.iPaletteSize) * 3,
@@ -120,8 +122,8 @@ int Page2Buffer(PIXM_PAGE page, PIXM_SETTINGS settings, PageBufferDesc& desc, bo
 int Buffer2Page(const PageBufferDesc& desc, PIXM_PAGE& page, bool flip) {
   const int32_t samples = desc.samples, bits = desc.bits;
   const bool layout = (samples == 1 && (bits == 1 || bits == 8)) || (samples == 3 && bits == 8);
-  if (!layout || desc.width <= 0 || desc.lLength <= 0 || desc.width > vd::pagefiles::kMaxBufferWidth ||
-      desc.lLength > vd::pagefiles::kMaxBufferLines)
+  if (!layout || desc.width <= 0 || desc.lLength <= 0 || desc.width > vorta3::pagefiles::kMaxBufferWidth ||
+      desc.lLength > vorta3::pagefiles::kMaxBufferLines)
     return PIX_ERR_PARAM;
   const std::size_t line = (static_cast<std::size_t>(desc.width) * samples * bits + 7) / 8;
   const uint64_t need = static_cast<uint64_t>(std::max(desc.lBpl, 0)) * static_cast<uint64_t>(desc.lLength);
@@ -150,7 +152,7 @@ int Buffer2Page(const PageBufferDesc& desc, PIXM_PAGE& page, bool flip) {
   // The rows without their padding, handed over in blocks of a fixed size.
   std::vector<uint8_t> chunk;
   try {
-    chunk.reserve(vd::pagefiles::kBufferStoreChunk + line);
+    chunk.reserve(vorta3::pagefiles::kBufferStoreChunk + line);
   } catch (const std::bad_alloc&) {
     VorPixmPageFree(made);
     return kErrPageNoMemory;
@@ -158,7 +160,7 @@ int Buffer2Page(const PageBufferDesc& desc, PIXM_PAGE& page, bool flip) {
   for (int32_t y = 0; y < desc.lLength; ++y) {
     const uint8_t* row = desc.hpData + static_cast<std::size_t>(y) * desc.lBpl;
     chunk.insert(chunk.end(), row, row + line);
-    if (chunk.size() >= vd::pagefiles::kBufferStoreChunk || y + 1 == desc.lLength) {
+    if (chunk.size() >= vorta3::pagefiles::kBufferStoreChunk || y + 1 == desc.lLength) {
       if (VorPixmPageStore(made, chunk.data(), chunk.size()) < 0) {
         VorPixmPageFree(made);
         return kErrPageNoMemory;
@@ -232,3 +234,5 @@ int PixmPageCopy(PIXM_PAGE page, PIXM_PAGE& copy, int rotation) {
   FreePageBuffer(desc);
   return s;
 }
+
+}  // namespace vorta3

@@ -8,6 +8,8 @@
 
 #include "imagingkit/pixm.h"
 
+namespace vorta3 {
+
 // Program code: the memory for the bitmap cannot be had.
 inline constexpr int kErrPageNoMemory = -8002;
 
@@ -54,3 +56,5 @@ int Buffer2Page(const PageBufferDesc& desc, PIXM_PAGE& page, bool flip);
 int DividePixmPage(PIXM_PAGE page, PIXM_PAGE& first, PIXM_PAGE& second, int mode);
 // A new page turned by the rotation code (2 and 4 swap width and length).
 int PixmPageCopy(PIXM_PAGE page, PIXM_PAGE& copy, int rotation);
+
+}  // namespace vorta3

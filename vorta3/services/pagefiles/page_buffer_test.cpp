@@ -7,7 +7,7 @@
 
 #include "vorta3/services/pagefiles/pagefiles_test_support.h"
 
-namespace vd::pagefiles {
+namespace vorta3::pagefiles {
 namespace {
 
 using testing::MakePage;
@@ -215,4 +215,4 @@ TEST(PixmPageCopy, TurnsByTheRotationCode) {
 }
 
 }  // namespace
-}  // namespace vd::pagefiles
+}  // namespace vorta3::pagefiles

@@ -20,10 +20,12 @@
 #include "vorta3/services/scanner/driver_tags.h"
 #include "vorta3/services/scanner/scan_settings.h"
 
-using vd::services::TagSetLong;
-using vd::services::TagSetText;
+namespace vorta3 {
 
-namespace vd::pagefiles {
+using vorta3::services::TagSetLong;
+using vorta3::services::TagSetText;
+
+namespace pagefiles {
 namespace {
 
 struct Registered {
@@ -125,9 +127,9 @@ int ReadPdfPage(const std::string& file, int number, PIXM_PAGE& out) {
 }
 
 }  // namespace
-}  // namespace vd::pagefiles
+}  // namespace pagefiles
 
-using namespace vd::pagefiles;
+using namespace pagefiles;
 
 int32_t GetFileTypeFromExt(const std::string& extension) {
   if (EqualNoCase(extension, "tif")) return kFileTypeTiff;
@@ -242,7 +244,7 @@ int SavePixmPageToImageFile(const std::string& file, const std::string& key, PIX
   if (run < 0) return run;
   // The writer's own result of the page.
   intptr_t status = 0;
-  if (vd::services::TagGetLong(w, TAG_ZELFPACK_PAGESTATUS, status) >= 0 && status < 0)
+  if (vorta3::services::TagGetLong(w, TAG_ZELFPACK_PAGESTATUS, status) >= 0 && status < 0)
     return static_cast<int>(status);
   return run;
 }
@@ -251,7 +253,7 @@ int SavePixmPageToPdfFile(const std::string& file, const std::string& key, PIXM_
   return SavePdfPage(file, key, page);
 }
 
-namespace vd::pagefiles {
+namespace pagefiles {
 namespace {
 
 int SavePdfPage(const std::string& file, const std::string& key, PIXM_PAGE page) {
@@ -261,7 +263,7 @@ int SavePdfPage(const std::string& file, const std::string& key, PIXM_PAGE page)
     AppMessageBox(nullptr, "not lumbra.dll", false);
     return -1;
   }
-  PixDrvHandle& pdf = vd::services::PdfWriterHandle();
+  PixDrvHandle& pdf = vorta3::services::PdfWriterHandle();
   // The document type and OCR language of the PDF scan settings; the
   // settings' defaults until they are kept.
   TagSetLong(pdf, TAG_QEF_TYPE, vd::platform::GetProfileInt("Settings", "PdfType", 0));
@@ -292,7 +294,7 @@ int SavePdfPage(const std::string& file, const std::string& key, PIXM_PAGE page)
 }
 
 }  // namespace
-}  // namespace vd::pagefiles
+}  // namespace pagefiles
 
 int SetPixmPagetoFile(const std::string& file, const std::string& key, PIXM_PAGE page, int page_number,
                       int insert_mode) {
@@ -370,3 +372,5 @@ int DeleteLastPage(const std::string& file) {
   if (EqualNoCase(ext, "tif")) return DeleteTiffPage(file, count);
   return 0;
 }
+
+}  // namespace vorta3

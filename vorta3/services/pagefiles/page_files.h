@@ -10,10 +10,12 @@
 
 #include "imagingkit/pixm.h"
 
+namespace vorta3 {
+
 class CPageManager;
 class IPdfPageAccess;
 
-namespace vd::pagefiles {
+namespace pagefiles {
 
 // One PDF page as pixels: rows first row first of LineBytes each (1-bit
 // packed from the high bit with 1 black, 8-bit grey, 24-bit BGR).
@@ -39,7 +41,7 @@ void SetPdfPageImageReader(IPdfPageImageReader* reader);
 void SetPdfPageAccess(IPdfPageAccess* access);
 void SetPageManager(CPageManager* pages);
 
-}  // namespace vd::pagefiles
+}  // namespace pagefiles
 
 // "tif", "jpg", "bmp" (any case) and an extension ending in "pdf" (any case)
 // give their type; anything else is TIFF.
@@ -61,3 +63,5 @@ int SavePixmPageToPdfFile(const std::string& file, const std::string& key, PIXM_
 pix_status DeleteTiffPage(const std::string& file, int page);
 // Removes the last page of a page file (a one-page file is deleted).
 int DeleteLastPage(const std::string& file);
+
+}  // namespace vorta3

@@ -17,7 +17,7 @@
 #include "vorta3/services/pages/pdf_page_access.h"
 #include "vorta3/services/scanner/scan_settings.h"
 
-namespace vd::pagefiles {
+namespace vorta3::pagefiles {
 namespace {
 
 using testing::MakePage;
@@ -346,4 +346,4 @@ TEST_F(PageFiles, WriterModuleLoadsByEntry) {
 }
 
 }  // namespace
-}  // namespace vd::pagefiles
+}  // namespace vorta3::pagefiles

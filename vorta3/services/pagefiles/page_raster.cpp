@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace vd::pagefiles {
+namespace vorta3::pagefiles {
 
 std::size_t Raster::LineBytes() const {
   const uint64_t bits_per_line = static_cast<uint64_t>(std::max(width, 0)) *
@@ -191,4 +191,4 @@ Raster ToGrey8(const Raster& in) {
   return out;
 }
 
-}  // namespace vd::pagefiles
+}  // namespace vorta3::pagefiles

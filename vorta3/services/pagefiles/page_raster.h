@@ -8,7 +8,7 @@
 
 #include "imagingkit/pixm.h"
 
-namespace vd::pagefiles {
+namespace vorta3::pagefiles {
 
 struct Raster {
   int32_t width = 0;
@@ -40,4 +40,4 @@ Raster WithPhotometric(const Raster& in, int32_t photometric);
 // A 1-bit page as 8-bit grey (black is zero).
 Raster ToGrey8(const Raster& in);
 
-}  // namespace vd::pagefiles
+}  // namespace vorta3::pagefiles

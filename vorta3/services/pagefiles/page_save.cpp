@@ -11,9 +11,11 @@
 #include "vorta3/services/scanner/driver_tags.h"
 #include "vorta3/services/scanner/scan_settings.h"
 
-using vd::services::OutputPipeHandle;
-using vd::services::PageSourceHandle;
-using vd::services::TagSetLong;
+namespace vorta3 {
+
+using vorta3::services::OutputPipeHandle;
+using vorta3::services::PageSourceHandle;
+using vorta3::services::TagSetLong;
 
 namespace {
 
@@ -43,7 +45,7 @@ pix_status SaveStep(const PageSaveRecord& record, int selector, bool names_on_so
   TagSetLong(source, TAG_ORIENTATION, record.nOrientation);
   TagSetLong(source, TAG_PHOTOMETRICINTERPRETATION, record.nPhotometric);
   TagSetLong(source, TAG_SAMPLESPERPIXEL, record.nSamplesPerPixel);
-  return VorPixRunZone(&source, nullptr, vd::pagefiles::kZoneBufferBytes);
+  return VorPixRunZone(&source, nullptr, vorta3::pagefiles::kZoneBufferBytes);
 }
 
 }  // namespace
@@ -61,6 +63,8 @@ pix_status SetOutputFileName(const PixDrvHandle& handle, const char* name, int s
   std::string written = replace.IsActive() ? replace.GetTempName() : std::string(name ? name : "");
   // A name the writer cannot hold whole is refused rather than cut: a cut
   // name would write some other file.
-  if (written.size() > vd::pagefiles::kMaxFileNameChars) return PIX_ERR_PARAM;
-  return vd::services::TagSetText(handle, TAG_OUTPUTNAME, written);
+  if (written.size() > vorta3::pagefiles::kMaxFileNameChars) return PIX_ERR_PARAM;
+  return vorta3::services::TagSetText(handle, TAG_OUTPUTNAME, written);
 }
+
+}  // namespace vorta3

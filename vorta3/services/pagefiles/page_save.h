@@ -6,6 +6,8 @@
 
 #include "imagingkit/pixkit.h"
 
+namespace vorta3 {
+
 struct PageSaveRecord {
   char szFileName[260] = {};
   int nFileType = 0;  // a TAG_FILETYPE value
@@ -28,3 +30,5 @@ pix_status SavePageThroughZelFPack2(const PageSaveRecord& record, int selector);
 // Sets TAG_OUTPUTNAME: the name, or the temporary name of the active safe
 // replacement chosen by the selector (0: the first, else the second).
 pix_status SetOutputFileName(const PixDrvHandle& handle, const char* name, int selector);
+
+}  // namespace vorta3

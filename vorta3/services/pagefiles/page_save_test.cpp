@@ -15,11 +15,11 @@
 #include "vorta3/services/scanner/driver_tags.h"
 #include "vorta3/services/scanner/scan_settings.h"
 
-namespace vd::pagefiles {
+namespace vorta3::pagefiles {
 namespace {
 
-using vd::services::OutputPipeHandle;
-using vd::services::PageSourceHandle;
+using vorta3::services::OutputPipeHandle;
+using vorta3::services::PageSourceHandle;
 
 class PageSave : public ::testing::Test {
  protected:
@@ -106,4 +106,4 @@ TEST_F(PageSave, NameWithoutRoomForItsEndIsRefused) {
 }
 
 }  // namespace
-}  // namespace vd::pagefiles
+}  // namespace vorta3::pagefiles

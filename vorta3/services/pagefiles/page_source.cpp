@@ -1,7 +1,7 @@
 #include "vorta3/services/kit/kit_facade.h"
 #include "vorta3/services/pagefiles/page_source.h"
 
-namespace vd::pagefiles {
+namespace vorta3::pagefiles {
 
 pix_status LoadPageSource(PixDrvHandle& handle, PIXM_PAGE page) {
   if (const pix_status s = VorPixDrvLoad(0, "FROMPIXM", &handle, 0); s < 0) return s;
@@ -13,4 +13,4 @@ pix_status LoadPageSource(PixDrvHandle& handle, PIXM_PAGE page) {
   return s;
 }
 
-}  // namespace vd::pagefiles
+}  // namespace vorta3::pagefiles

@@ -3,10 +3,10 @@
 
 #include "imagingkit/pixm.h"
 
-namespace vd::pagefiles {
+namespace vorta3::pagefiles {
 
 // Loads the page source into `handle` and binds it to `page`; the handle is
 // empty again when that fails.
 pix_status LoadPageSource(PixDrvHandle& handle, PIXM_PAGE page);
 
-}  // namespace vd::pagefiles
+}  // namespace vorta3::pagefiles

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace vd::pagefiles {
+namespace vorta3::pagefiles {
 
 // The zone buffer the kit is handed for one page.
 inline constexpr std::size_t kZoneBufferBytes = 8192;
@@ -19,4 +19,4 @@ inline constexpr uint64_t kMaxBufferBytes = uint64_t{1} << 31;
 // Longest file name handed to the kit (without the terminator).
 inline constexpr std::size_t kMaxFileNameChars = 259;
 
-}  // namespace vd::pagefiles
+}  // namespace vorta3::pagefiles

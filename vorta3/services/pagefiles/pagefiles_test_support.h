@@ -13,7 +13,7 @@
 #include "imagingkit/pixm.h"
 #include "vorta3/services/pagefiles/page_raster.h"
 
-namespace vd::pagefiles::testing {
+namespace vorta3::pagefiles::testing {
 
 // A raster with a pattern that differs in every row and column.
 inline Raster Pattern(int32_t width, int32_t length, int32_t samples, int32_t bits, int32_t photometric) {
@@ -79,4 +79,4 @@ inline std::filesystem::path Scratch(const std::string& name) {
   return dir;
 }
 
-}  // namespace vd::pagefiles::testing
+}  // namespace vorta3::pagefiles::testing

@@ -7,6 +7,8 @@
 #include "platform/text_codec.h"
 #include "vorta3/services/common/app_log.h"
 
+namespace vorta3 {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -72,3 +74,5 @@ std::string GetJobFilePathInAppFolder() {
   const fs::path folder = fs::is_regular_file(registered, ec) ? fs::path(registered).parent_path() : fs::path(registered);
   return WithSlash(folder) + kJobFileName;
 }
+
+}  // namespace vorta3

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace vorta3 {
+
 // The program's temporary folder: "Vorta3/" in the user's private temporary
 // folder (mode 0700, created). nullopt when there is none.
 std::optional<std::string> GetTempFolder();
@@ -35,3 +37,5 @@ std::optional<std::string> GetJobFilePath();
 std::string GetJobFilePathInAppFolder();
 
 inline constexpr const char* kJobFileName = "VortaJob.ini";
+
+}  // namespace vorta3

@@ -11,6 +11,8 @@
 
 #include "platform/paths.h"
 
+namespace vorta3 {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -58,3 +60,5 @@ TEST(AppFolders, PicturesAndProgramPlaces) {
 }
 
 }  // namespace
+
+}  // namespace vorta3

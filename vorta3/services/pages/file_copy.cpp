@@ -10,7 +10,7 @@
 #include "platform/temp_file.h"
 #include "platform/unique_fd.h"
 
-namespace vd::pages {
+namespace vorta3::pages {
 
 bool CopyAndSync(int from, int to) {
   if (::lseek(from, 0, SEEK_SET) < 0) return false;
@@ -51,4 +51,4 @@ bool CopyFileAtomically(const std::filesystem::path& source, const std::filesyst
   return true;
 }
 
-}  // namespace vd::pages
+}  // namespace vorta3::pages

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-namespace vd::pages {
+namespace vorta3::pages {
 
 // Copies everything from `from` (read from its start) into `to` (written from
 // its current position) and flushes `to`. False on any read or write error;
@@ -21,4 +21,4 @@ void SyncParentFolder(const std::filesystem::path& path);
 // as it was, on any failure.
 bool CopyFileAtomically(const std::filesystem::path& source, const std::filesystem::path& target);
 
-}  // namespace vd::pages
+}  // namespace vorta3::pages

@@ -9,11 +9,13 @@
 #include "vorta3/services/pages/page_reference.h"
 #include "vorta3/services/pages/pages_limits.h"
 
-namespace fs = std::filesystem;
-using vd::pages::LeadingNumber;
-using vd::pages::MatchesWildcard;
+namespace vorta3 {
 
-bool vd::pages::MatchesWildcard(std::string_view name, std::string_view pattern) {
+namespace fs = std::filesystem;
+using vorta3::pages::LeadingNumber;
+using vorta3::pages::MatchesWildcard;
+
+bool vorta3::pages::MatchesWildcard(std::string_view name, std::string_view pattern) {
   // Greedy matcher with one backtrack point: linear in practice and never
   // recursive, whatever the pattern holds.
   std::size_t n = 0, p = 0;
@@ -76,7 +78,7 @@ int FindHighestNumber(bool folders, std::string_view pattern, std::string_view p
   if (ec) return -1;
   int highest = -1;
   std::size_t scanned = 0;
-  for (const fs::directory_iterator end; it != end && scanned < vd::pages::kMaxFolderEntriesScanned;
+  for (const fs::directory_iterator end; it != end && scanned < vorta3::pages::kMaxFolderEntriesScanned;
        it.increment(ec), ++scanned) {
     if (ec) break;
     const std::string name = it->path().filename().string();
@@ -88,3 +90,5 @@ int FindHighestNumber(bool folders, std::string_view pattern, std::string_view p
   }
   return highest;
 }
+
+}  // namespace vorta3

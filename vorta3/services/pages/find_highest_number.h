@@ -5,6 +5,8 @@
 
 #include <string_view>
 
+namespace vorta3 {
+
 // `pattern` is a folder, "/", and a name pattern in which "*" stands for any
 // run of characters and "?" for one character (case-insensitive, as names
 // were matched on the system the format comes from); no other character is
@@ -17,8 +19,10 @@
 //            after "_", when not 0.
 int FindHighestNumber(bool folders, std::string_view pattern, std::string_view prefix);
 
-namespace vd::pages {
+namespace pages {
 
 // The wildcard match used above, exposed for its own tests.
 bool MatchesWildcard(std::string_view name, std::string_view pattern);
-}  // namespace vd::pages
+}  // namespace pages
+
+}  // namespace vorta3

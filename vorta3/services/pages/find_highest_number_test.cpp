@@ -8,7 +8,9 @@
 
 #include "vorta3/services/pages/test_files.h"
 
-using vd::pages::MatchesWildcard;
+namespace vorta3 {
+
+using vorta3::pages::MatchesWildcard;
 
 namespace {
 
@@ -66,3 +68,5 @@ TEST(FindHighestNumber, FolderSearchCountsOnlyFolders) {
 }
 
 }  // namespace
+
+}  // namespace vorta3

@@ -14,15 +14,17 @@
 #include "vorta3/services/pages/pages_limits.h"
 #include "vorta3/services/pages/safe_name.h"
 
-using vd::pages::FormatDateTimeText;
-using vd::pages::LeadingNumber;
-using vd::pages::MakeSafeNamePart;
+namespace vorta3 {
+
+using vorta3::pages::FormatDateTimeText;
+using vorta3::pages::LeadingNumber;
+using vorta3::pages::MakeSafeNamePart;
 
 namespace {
 
 constexpr SchemaSetting kProfileDefault{0, 256, 4, 1, 1, 1};
 
-int ClampFigures(int figure) { return std::clamp(figure, vd::pages::kMinFigures, vd::pages::kMaxFigures); }
+int ClampFigures(int figure) { return std::clamp(figure, vorta3::pages::kMinFigures, vorta3::pages::kMaxFigures); }
 
 // 9, 99, ... 999999999 for 1 to 9 figures.
 long long FigureLimit(int figure) {
@@ -52,7 +54,7 @@ int DropOutTextNumber(int code) {
 
 }  // namespace
 
-std::string vd::pages::FormatDateTimeText(const vd::platform::LocalTime& t) {
+std::string vorta3::pages::FormatDateTimeText(const vd::platform::LocalTime& t) {
   char text[64];
   std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d%03d", t.year, t.month, t.day, t.hour, t.minute,
                 t.second, t.millisecond);
@@ -160,7 +162,7 @@ std::string CNamingSchema::GetPrefixFromParts(std::string_view base, std::string
   WriteAppLogS("CNamingSchema::GetPrefix before Prefix=%s", name.c_str());
   // Barcode, OCR and imprinter texts come from the page: the name must stay
   // one file name inside the output folder.
-  name = MakeSafeNamePart(ReplaceXXXToSpace(name), vd::pages::kMaxBuiltNameBytes);
+  name = MakeSafeNamePart(ReplaceXXXToSpace(name), vorta3::pages::kMaxBuiltNameBytes);
   WriteAppLogS("CNamingSchema::GetPrefix after Prefix=%s", name.c_str());
   name_ = name;
   return name_;
@@ -231,3 +233,5 @@ int CNamingSchema::MakeUniqueFileName(std::string_view path, std::string& out, s
   out = std::move(result);
   return number;
 }
+
+}  // namespace vorta3

@@ -13,6 +13,8 @@
 #include "platform/clock.h"
 #include "vorta3/services/pages/schema_setting.h"
 
+namespace vorta3 {
+
 class CNamingSchema {
  public:
   // Localised text by number (side, image type and drop-out names).
@@ -90,8 +92,10 @@ class CNamingSchema {
   std::string baseName_;
 };
 
-namespace vd::pages {
+namespace pages {
 
 // The local time as the 17-digit date-time text of names.
 std::string FormatDateTimeText(const vd::platform::LocalTime& t);
-}  // namespace vd::pages
+}  // namespace pages
+
+}  // namespace vorta3

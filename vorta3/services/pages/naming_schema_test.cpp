@@ -9,6 +9,8 @@
 #include "platform/text_codec.h"
 #include "vorta3/services/pages/test_files.h"
 
+namespace vorta3 {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -325,3 +327,5 @@ TEST(NamingSchemaLoad, ProfileValuesAndDefaults) {
 }
 
 }  // namespace
+
+}  // namespace vorta3

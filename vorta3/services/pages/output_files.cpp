@@ -17,9 +17,11 @@
 #include "vorta3/services/pages/pdf_page_access.h"
 #include "vorta3/services/pages/tiff_page_count.h"
 
-using vd::pages::CopyFileAtomically;
-using vd::pages::FileOfReference;
-using vd::pages::SyncParentFolder;
+namespace vorta3 {
+
+using vorta3::pages::CopyFileAtomically;
+using vorta3::pages::FileOfReference;
+using vorta3::pages::SyncParentFolder;
 
 namespace {
 
@@ -136,3 +138,5 @@ int PdfEdit(IPdfPageAccess& pdf, std::string_view target, std::string_view newPd
   WriteAppLog("PdfEdit End");
   return 0;
 }
+
+}  // namespace vorta3

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace vorta3 {
+
 class CPageManager;
 class IPdfPageAccess;
 
@@ -37,3 +39,5 @@ int RenameTempToFormalWDirSecurity(std::string_view temp, std::string_view final
 // `addTempFile` for later removal. 0, or -8001.
 int PdfEdit(IPdfPageAccess& pdf, std::string_view target, std::string_view newPdf, int mode, int index,
             const std::function<void(const std::string&)>& addTempFile);
+
+}  // namespace vorta3

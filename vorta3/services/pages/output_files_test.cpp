@@ -13,6 +13,8 @@
 #include "vorta3/services/pages/pdf_page_access.h"
 #include "vorta3/services/pages/test_files.h"
 
+namespace vorta3 {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -158,3 +160,5 @@ TEST(PdfEdit, EmptyMissingAndFailingInputs) {
 }
 
 }  // namespace
+
+}  // namespace vorta3

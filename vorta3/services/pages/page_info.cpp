@@ -5,6 +5,8 @@
 
 #include "vorta3/services/common/app_log.h"
 
+namespace vorta3 {
+
 namespace {
 
 const char* OrNull(const char* text) { return text ? text : "(null)"; }
@@ -66,3 +68,5 @@ void FreePageInfo(PageInfo& record) {
   record.PDFinfo.szUserPassward.reset();
   record.PDFinfo.szOwnerPassward.reset();
 }
+
+}  // namespace vorta3

@@ -7,6 +7,8 @@
 
 #include "vorta3/services/pages/secret_text.h"
 
+namespace vorta3 {
+
 // Error codes of the page list.
 inline constexpr int kPageErrBadArgument = -1;
 inline constexpr int kPageErrNoMemory = -8002;
@@ -75,3 +77,5 @@ void FreePageInfo(PageInfo& record);
 
 // An absent text for null, else a copy.
 std::optional<std::string> CopyText(const char* text);
+
+}  // namespace vorta3

@@ -1,5 +1,7 @@
 #include "vorta3/services/pages/page_list_undo.h"
 
+namespace vorta3 {
+
 CPageManager g_PageManager;
 std::array<CPageManager, 1> g_PageManagerUndo;
 CPageManager g_PageManagerRedo;
@@ -25,3 +27,5 @@ int SavePageListForRedo(const CPageManager& list) {
   }
   return 0;
 }
+
+}  // namespace vorta3

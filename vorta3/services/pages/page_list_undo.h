@@ -7,6 +7,8 @@
 
 #include "vorta3/services/pages/page_manager.h"
 
+namespace vorta3 {
+
 extern CPageManager g_PageManager;
 extern std::array<CPageManager, 1> g_PageManagerUndo;
 extern CPageManager g_PageManagerRedo;
@@ -20,3 +22,5 @@ int PreparePageListUndo(const CPageManager& list);
 // Called by the undo command before it restores: keeps the list for redo
 // once per edit.
 int SavePageListForRedo(const CPageManager& list);
+
+}  // namespace vorta3

@@ -10,8 +10,10 @@
 #include "vorta3/services/pages/page_reference.h"
 #include "vorta3/services/pages/pages_limits.h"
 
-using vd::pages::FileOfReference;
-using vd::pages::LeadingNumber;
+namespace vorta3 {
+
+using vorta3::pages::FileOfReference;
+using vorta3::pages::LeadingNumber;
 
 namespace {
 
@@ -38,7 +40,7 @@ int CPageManager::Add(const char* file, const char* barText, const char* ocrText
 
 int CPageManager::InsertAt(int n, const char* file, const char* barText, const char* ocrText) {
   WriteAppLog("PageManager:InsertAt Start");
-  if (n < 0 || n >= vd::pages::kMaxPagesPerBatchAdd) return kPageErrBadArgument;
+  if (n < 0 || n >= vorta3::pages::kMaxPagesPerBatchAdd) return kPageErrBadArgument;
   PageInfo record;
   if (const int rc = InitPageInfo(record, file, barText, ocrText); rc != 0) return rc;
   try {
@@ -249,7 +251,7 @@ int CPageManager::GetMaxNameNumber(const char* folder, const char* prefix, const
 }
 
 int CPageManager::Add4BarcodeBatchSep(const char* file, int count) {
-  if (file == nullptr || count > vd::pages::kMaxPagesPerBatchAdd) return -1;
+  if (file == nullptr || count > vorta3::pages::kMaxPagesPerBatchAdd) return -1;
   for (int i = 1; i <= count; ++i) {
     std::string reference;
     try {
@@ -281,3 +283,5 @@ int CPageManager::Rotate(int mode, int delta) {
 
 int CPageManager::RotateRight(int mode) { return Rotate(mode, +1); }
 int CPageManager::RotateLeft(int mode) { return Rotate(mode, -1); }
+
+}  // namespace vorta3

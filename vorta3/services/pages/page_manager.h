@@ -8,6 +8,8 @@
 
 #include "vorta3/services/pages/page_info.h"
 
+namespace vorta3 {
+
 // One cached password set of a PDF file being opened.
 struct PasswordCacheEntry {
   std::uint8_t bEncryption = 0;
@@ -98,3 +100,5 @@ class CPageManager {
   std::vector<PageInfo> pages_;
   std::vector<PasswordCacheEntry> passwordCache_;
 };
+
+}  // namespace vorta3

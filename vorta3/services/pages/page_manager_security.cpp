@@ -10,7 +10,9 @@
 #include "vorta3/services/common/string_helpers.h"
 #include "vorta3/services/pages/page_reference.h"
 
-using vd::pages::FileOfReference;
+namespace vorta3 {
+
+using vorta3::pages::FileOfReference;
 
 namespace {
 
@@ -192,8 +194,8 @@ int CPageManager::AddPasswordEntry(const char* file, const char* userPassword, c
     entry.bEncryption = 1;
     entry.bUEncryption = uEncryption;
     entry.bOEncryption = oEncryption;
-    if (userPassword && *userPassword) entry.userPassword = MakeSecret(vd::platform::Utf8CutToFit(userPassword, vd::pages::kMaxCachedPasswordBytes));
-    if (ownerPassword && *ownerPassword) entry.ownerPassword = MakeSecret(vd::platform::Utf8CutToFit(ownerPassword, vd::pages::kMaxCachedPasswordBytes));
+    if (userPassword && *userPassword) entry.userPassword = MakeSecret(vd::platform::Utf8CutToFit(userPassword, vorta3::pages::kMaxCachedPasswordBytes));
+    if (ownerPassword && *ownerPassword) entry.ownerPassword = MakeSecret(vd::platform::Utf8CutToFit(ownerPassword, vorta3::pages::kMaxCachedPasswordBytes));
     entry.file = file;
     entry.Level = level;
     entry.lFlag = flags;
@@ -222,3 +224,5 @@ int CPageManager::ApplyPasswordCache() {
   passwordCache_.clear();
   return 1;
 }
+
+}  // namespace vorta3

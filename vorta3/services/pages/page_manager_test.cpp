@@ -8,6 +8,8 @@
 #include "vorta3/services/pages/page_list_undo.h"
 #include "vorta3/services/pages/test_files.h"
 
+namespace vorta3 {
+
 namespace {
 
 std::string Text(const char* s) { return s ? s : "<null>"; }
@@ -391,3 +393,5 @@ TEST(PageManagerList, SetAtCopiesFieldsAsTheSettersStoreThem) {
 }
 
 }  // namespace
+
+}  // namespace vorta3

@@ -5,7 +5,7 @@
 
 #include "vorta3/services/common/string_helpers.h"
 
-namespace vd::pages {
+namespace vorta3::pages {
 
 std::string FileOfReference(std::string_view reference) {
   std::string file(reference);
@@ -30,4 +30,4 @@ int LeadingNumber(std::string_view text) {
   return static_cast<int>(negative ? -value : value);
 }
 
-}  // namespace vd::pages
+}  // namespace vorta3::pages

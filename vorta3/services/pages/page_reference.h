@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace vd::pages {
+namespace vorta3::pages {
 
 // The file of a page reference: the reference without a final "(n)" suffix.
 std::string FileOfReference(std::string_view reference);
@@ -15,4 +15,4 @@ std::string FileOfReference(std::string_view reference);
 // saturates instead of overflowing); 0 when there is none.
 int LeadingNumber(std::string_view text);
 
-}  // namespace vd::pages
+}  // namespace vorta3::pages

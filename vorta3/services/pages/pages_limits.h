@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace vd::pages {
+namespace vorta3::pages {
 
 // Names built for scanned pages pass through a 520-byte buffer.
 inline constexpr std::size_t kMaxBuiltNameBytes = 519;
@@ -37,4 +37,4 @@ inline constexpr std::size_t kMaxFolderEntriesScanned = 1000000;
 // Page references in one page list built from a count (barcode batches).
 inline constexpr int kMaxPagesPerBatchAdd = 1000000;
 
-}  // namespace vd::pages
+}  // namespace vorta3::pages

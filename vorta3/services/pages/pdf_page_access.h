@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace vorta3 {
+
 class IPdfPageAccess {
  public:
   virtual ~IPdfPageAccess() = default;
@@ -19,3 +21,5 @@ class IPdfPageAccess {
   virtual bool ReplacePages(const std::string& target, int first, const std::string& source, int firstSource,
                             int count) = 0;
 };
+
+}  // namespace vorta3

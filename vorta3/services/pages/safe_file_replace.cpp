@@ -12,8 +12,10 @@
 #include "vorta3/services/pages/file_copy.h"
 #include "vorta3/services/pages/pages_limits.h"
 
-using vd::pages::CopyAndSync;
-using vd::pages::SyncParentFolder;
+namespace vorta3 {
+
+using vorta3::pages::CopyAndSync;
+using vorta3::pages::SyncParentFolder;
 
 CSafeFileReplace g_SafeFileReplace1;
 CSafeFileReplace g_SafeFileReplace2;
@@ -70,7 +72,7 @@ void CSafeFileReplace::ClosePlaceholder() { placeholder_.Reset(); }
 
 int CSafeFileReplace::Begin(std::string_view target, std::string_view temp) {
   if (active_ || target.empty() || temp.empty()) return 0;
-  if (target.size() > vd::pages::kMaxPathBytes || temp.size() > vd::pages::kMaxPathBytes) return 0;
+  if (target.size() > vorta3::pages::kMaxPathBytes || temp.size() > vorta3::pages::kMaxPathBytes) return 0;
   target_ = std::string(target);
   temp_ = std::string(temp);
   lastError_ = 0;
@@ -140,3 +142,5 @@ int CSafeFileReplace::Restart(std::string_view newTarget) {
   const std::string temp = temp_;
   return Begin(newTarget, temp);
 }
+
+}  // namespace vorta3

@@ -12,6 +12,8 @@
 
 #include "platform/unique_fd.h"
 
+namespace vorta3 {
+
 // Points in a replacement where a test can stop the process.
 enum class SafeReplaceStep {
   kCopied,    // Begin: the original's bytes are in the temporary file
@@ -72,3 +74,5 @@ class CSafeFileReplace {
 
 extern CSafeFileReplace g_SafeFileReplace1;
 extern CSafeFileReplace g_SafeFileReplace2;
+
+}  // namespace vorta3

@@ -14,6 +14,8 @@
 
 #include "vorta3/services/pages/test_files.h"
 
+namespace vorta3 {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -181,3 +183,5 @@ TEST(SafeFileReplace, RestartFinishesOneFileAndBeginsTheNext) {
 }
 
 }  // namespace
+
+}  // namespace vorta3

@@ -2,7 +2,7 @@
 
 #include "platform/text_codec.h"
 
-namespace vd::pages {
+namespace vorta3::pages {
 
 std::string MakeSafeNamePart(std::string_view text, std::size_t maxBytes) {
   std::string name = vd::platform::Utf8Sanitize(text);
@@ -23,4 +23,4 @@ std::string MakeSafeNameComponent(std::string_view text, std::size_t maxBytes) {
   return name;
 }
 
-}  // namespace vd::pages
+}  // namespace vorta3::pages

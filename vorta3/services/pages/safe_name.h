@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace vd::pages {
+namespace vorta3::pages {
 
 // Makes `text` usable as one folder or file name: malformed UTF-8 bytes
 // become U+FFFD, "/" and NUL become "-", leading dots become "_", an empty
@@ -20,4 +20,4 @@ std::string MakeSafeNameComponent(std::string_view text, std::size_t maxBytes);
 // an empty part is later joined to a non-empty one).
 std::string MakeSafeNamePart(std::string_view text, std::size_t maxBytes);
 
-}  // namespace vd::pages
+}  // namespace vorta3::pages

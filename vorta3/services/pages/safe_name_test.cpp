@@ -6,8 +6,10 @@
 
 #include "platform/text_codec.h"
 
-using vd::pages::MakeSafeNameComponent;
-using vd::pages::MakeSafeNamePart;
+namespace vorta3 {
+
+using vorta3::pages::MakeSafeNameComponent;
+using vorta3::pages::MakeSafeNamePart;
 
 namespace {
 
@@ -49,3 +51,5 @@ TEST(SafeName, LongTextsAreCutAtCharacterBoundaries) {
 }
 
 }  // namespace
+
+}  // namespace vorta3

@@ -1,6 +1,8 @@
 // One naming schema as stored in the profile and in the job file.
 #pragma once
 
+namespace vorta3 {
+
 struct SchemaSetting {
   int Enable = 0;
   int dwFlag = 0;
@@ -35,3 +37,5 @@ class INamingJobStore {
   virtual int WriteSchema1Start(const SchemaSetting& schema) = 0;
   virtual int WriteSchema2Start(const SchemaSetting& schema) = 0;
 };
+
+}  // namespace vorta3

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace vorta3 {
+
 SecretText::SecretText(std::string_view text)
     : data_(std::make_unique<char[]>(text.size() + 1)), size_(text.size()) {
   if (size_ != 0) std::memcpy(data_.get(), text.data(), size_);
@@ -25,3 +27,5 @@ SharedSecret MakeSecret(std::string_view text) {
 std::string_view SecretView(const SharedSecret& secret) {
   return secret ? secret->view() : std::string_view();
 }
+
+}  // namespace vorta3

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string_view>
 
+namespace vorta3 {
+
 class SecretText {
  public:
   explicit SecretText(std::string_view text);
@@ -33,3 +35,5 @@ SharedSecret MakeSecret(std::string_view text);
 
 // The text of a secret, "" for none (never null).
 std::string_view SecretView(const SharedSecret& secret);
+
+}  // namespace vorta3

@@ -13,8 +13,10 @@
 #include "vorta3/services/pages/pages_limits.h"
 #include "vorta3/services/pages/safe_name.h"
 
-using vd::pages::FormatDateTimeText;
-using vd::pages::MakeSafeNameComponent;
+namespace vorta3 {
+
+using vorta3::pages::FormatDateTimeText;
+using vorta3::pages::MakeSafeNameComponent;
 
 namespace {
 
@@ -71,16 +73,16 @@ void CSeparationNaming::SetMode(int fileMode, int folderMode) {
 
 void CSeparationNaming::SetMultiPage(int stream0, int stream1, int stream2) { multiPage_ = {stream0, stream1, stream2}; }
 
-void CSeparationNaming::SetRootFolder(std::string_view path) { root_ = CutTo(std::string(path), vd::pages::kMaxPathBytes); }
+void CSeparationNaming::SetRootFolder(std::string_view path) { root_ = CutTo(std::string(path), vorta3::pages::kMaxPathBytes); }
 
 void CSeparationNaming::SetFileNameParts(const char* prefix, const char* ext0, const char* ext1, const char* ext2) {
   const auto take = [](std::string& into, const char* part, std::size_t capacity) {
     if (part != nullptr && std::string_view(part).size() <= capacity) into = part;
   };
-  take(prefix_, prefix, vd::pages::kMaxSeparationPrefixBytes);
-  take(extension_[0], ext0, vd::pages::kMaxSeparationExtensionBytes);
-  take(extension_[1], ext1, vd::pages::kMaxSeparationExtensionBytes);
-  take(extension_[2], ext2, vd::pages::kMaxSeparationExtensionBytes);
+  take(prefix_, prefix, vorta3::pages::kMaxSeparationPrefixBytes);
+  take(extension_[0], ext0, vorta3::pages::kMaxSeparationExtensionBytes);
+  take(extension_[1], ext1, vorta3::pages::kMaxSeparationExtensionBytes);
+  take(extension_[2], ext2, vorta3::pages::kMaxSeparationExtensionBytes);
 }
 
 void CSeparationNaming::SetPageCounters(int* stream0, int* stream1, int* stream2) {
@@ -91,7 +93,7 @@ void CSeparationNaming::SetText(std::string_view separationText) {
   // The text comes from a barcode on the page: it becomes a folder or file
   // name, so it must stay one name inside the output folder.
   text_ = MakeSafeNameComponent(ReplaceXXXToUnderscore(std::string(separationText)),
-                                vd::pages::kMaxSeparationTextBytes);
+                                vorta3::pages::kMaxSeparationTextBytes);
 }
 
 const std::string& CSeparationNaming::GetDateTimeText() {
@@ -139,7 +141,7 @@ void CSeparationNaming::MakeFolder(int stream, int n) {
     case 3: name = "/" + text; break;
     default: name = Numbered("/%04d", n); break;
   }
-  name = CutTo(name, vd::pages::kMaxSeparationFolderBytes);
+  name = CutTo(name, vorta3::pages::kMaxSeparationFolderBytes);
   std::string path = root_ + name;
   if (folderMode_ == 3 && m_nSeparateAlways == 1) {
     int m = FindLastFolderNumber(path, text);
@@ -167,7 +169,7 @@ void CSeparationNaming::MakeFileName(int stream, int n) {
     case 3: name = text; break;
     default: name = Numbered("%04d", n); break;
   }
-  name = CutTo(name, vd::pages::kMaxSeparationPlainFileBytes);
+  name = CutTo(name, vorta3::pages::kMaxSeparationPlainFileBytes);
   if (folderMode_ == 3 && m_nSeparateAlways == 1) {
     const std::string namePart = prefix_ + StreamText(static_cast<int>(s));
     const std::string folder = root_ + folderName_[s];
@@ -177,8 +179,10 @@ void CSeparationNaming::MakeFileName(int stream, int n) {
                                                            extension_[s].c_str()));
     }
     if (highest != -1 && highest < 999999999) {
-      name = CutTo(text + Numbered("_%06d", highest + 1), vd::pages::kMaxSeparationFileBytes);
+      name = CutTo(text + Numbered("_%06d", highest + 1), vorta3::pages::kMaxSeparationFileBytes);
     }
   }
   fileName_[s] = name;
 }
+
+}  // namespace vorta3

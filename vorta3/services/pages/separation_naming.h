@@ -9,6 +9,8 @@
 
 #include "platform/clock.h"
 
+namespace vorta3 {
+
 class CPageManager;
 
 class CSeparationNaming {
@@ -68,3 +70,5 @@ class CSeparationNaming {
 int FindLastFolderNumber(std::string_view path, std::string_view text);
 int FindLastFileNumber(std::string_view folder, std::string_view name, std::string_view text,
                        std::string_view extension);
+
+}  // namespace vorta3

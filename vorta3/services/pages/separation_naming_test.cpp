@@ -10,6 +10,8 @@
 #include "vorta3/services/pages/page_manager.h"
 #include "vorta3/services/pages/test_files.h"
 
+namespace vorta3 {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -210,3 +212,5 @@ TEST(SeparationNaming, ResetAndFileNamePartsKeepTheirCapacity) {
 }
 
 }  // namespace
+
+}  // namespace vorta3

@@ -9,7 +9,7 @@
 #include <iterator>
 #include <string>
 
-namespace pages_test {
+namespace vorta3::pages_test {
 
 // A new empty folder under the test program's private temporary home.
 inline std::filesystem::path FreshFolder() {
@@ -32,4 +32,4 @@ inline std::string ReadFile(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-}  // namespace pages_test
+}  // namespace vorta3::pages_test

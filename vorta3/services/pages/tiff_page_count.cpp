@@ -11,6 +11,8 @@
 #include "platform/unique_fd.h"
 #include "vorta3/services/pages/pages_limits.h"
 
+namespace vorta3 {
+
 namespace {
 
 class TiffReader {
@@ -66,7 +68,7 @@ int CountTiffPages(std::string_view path) {
   std::unordered_set<std::uint32_t> seen;
   int pages = 0;
   while (offset != 0) {
-    if (pages >= vd::pages::kMaxTiffDirectories || !seen.insert(offset).second) return -1;
+    if (pages >= vorta3::pages::kMaxTiffDirectories || !seen.insert(offset).second) return -1;
     std::uint32_t count = 0;
     if (!reader.U16(offset, count)) return -1;
     ++pages;
@@ -75,3 +77,5 @@ int CountTiffPages(std::string_view path) {
   }
   return pages;
 }
+
+}  // namespace vorta3

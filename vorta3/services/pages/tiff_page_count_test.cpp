@@ -10,6 +10,8 @@
 
 #include "vorta3/services/pages/test_files.h"
 
+namespace vorta3 {
+
 namespace {
 
 // Builds a classic TIFF whose directory chain is given as a list of "next"
@@ -112,3 +114,5 @@ TEST(CountTiffPages, MutatedFilesNeverHangOrReadOutside) {
 }
 
 }  // namespace
+
+}  // namespace vorta3

@@ -4,7 +4,7 @@
 
 #include "vorta3/services/kit/kit_facade.h"
 
-namespace vd::services {
+namespace vorta3::services {
 
 namespace {
 
@@ -108,4 +108,4 @@ pix_status TagRestoreFile(const PixDrvHandle& driver, const std::string& section
   return VorPixTagRestoreFile(H(driver), section.c_str(), file.c_str());
 }
 
-}  // namespace vd::services
+}  // namespace vorta3::services

@@ -9,7 +9,7 @@
 
 #include "imagingkit/pixkit.h"
 
-namespace vd::services {
+namespace vorta3::services {
 
 // The process-wide handles (entry null while nothing is loaded).
 PixDrvHandle& ScannerDriverHandle();
@@ -43,4 +43,4 @@ pix_status ChoiceText(const PixDrvHandle& driver, uint16_t tag, int16_t choice, 
 pix_status TagSaveFile(const PixDrvHandle& driver, const std::string& section, const std::string& file);
 pix_status TagRestoreFile(const PixDrvHandle& driver, const std::string& section, const std::string& file);
 
-}  // namespace vd::services
+}  // namespace vorta3::services

@@ -9,6 +9,8 @@
 #include "platform/paths.h"
 #include "vorta3/services/common/app_log.h"
 
+namespace vorta3 {
+
 namespace {
 
 std::string Upper(std::string text) {
@@ -63,7 +65,7 @@ int CSetScanIni::GetString(const char* section, const char* key, const char* def
 }
 
 std::string CSetScanIni::GetString(const std::string& section, const std::string& key) const {
-  char buffer[vd::services::kSettingsPathBytes] = {};
+  char buffer[vorta3::services::kSettingsPathBytes] = {};
   GetString(section.c_str(), key.c_str(), "", buffer, static_cast<int>(sizeof buffer));
   return buffer;
 }
@@ -87,7 +89,7 @@ CSetScanIni& GetSetScanIni() {
 CPxnScanner::CPxnScanner() : m_Enumerator(KitCatalogue) {}
 
 std::string CPxnScanner::Cut(const std::string& text) {
-  return text.substr(0, std::min(text.size(), vd::services::kScannerNameBytes - 1));
+  return text.substr(0, std::min(text.size(), vorta3::services::kScannerNameBytes - 1));
 }
 
 void CPxnScanner::SetEnumerator(Enumerator enumerator) {
@@ -161,7 +163,7 @@ int CPxnScanner::SetReqPxn(const char* driver) {
   // Only a driver of the catalogue, in the catalogue's spelling (device
   // names are case-sensitive); never a path or a library of any other name.
   const std::string found = FindPxn(driver);
-  if (found.empty() || found.size() >= vd::services::kScannerNameBytes) {
+  if (found.empty() || found.size() >= vorta3::services::kScannerNameBytes) {
     WriteAppLogS("CPxnScanner::SetReqPxn not in the catalogue: %s", driver);
     return 0;
   }
@@ -220,3 +222,5 @@ CPxnScanner& GetPxnScanner() {
   static CPxnScanner scanner;
   return scanner;
 }
+
+}  // namespace vorta3

@@ -18,6 +18,8 @@
 
 #include "vorta3/services/scanner/scanner_limits.h"
 
+namespace vorta3 {
+
 class CSetScanIni {
  public:
   CSetScanIni();
@@ -109,3 +111,5 @@ class CPxnScanner {
 };
 
 CPxnScanner& GetPxnScanner();
+
+}  // namespace vorta3

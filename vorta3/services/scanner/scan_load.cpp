@@ -15,8 +15,10 @@
 #include "vorta3/services/scanner/scan_settings.h"
 #include "vorta3/services/scanner/scanner_limits.h"
 
-using vd::services::DriverLoaded;
-using vd::services::ScannerDriverHandle;
+namespace vorta3 {
+
+using vorta3::services::DriverLoaded;
+using vorta3::services::ScannerDriverHandle;
 
 namespace {
 
@@ -55,7 +57,7 @@ std::filesystem::path DefaultScannerTagFile() {
 
 bool IniSectionExists(const std::filesystem::path& file, const char* section) {
   if (file.empty() || !section) return false;
-  std::vector<char> buffer(vd::services::kIniSectionProbeBytes, '\0');
+  std::vector<char> buffer(vorta3::services::kIniSectionProbeBytes, '\0');
   return vd::platform::GetPrivateProfileSection(section, buffer.data(),
                                                 static_cast<uint32_t>(buffer.size()), file) > 0;
 }
@@ -66,18 +68,18 @@ pix_status LoadScannerTags(const std::filesystem::path& file, bool check_section
   std::string section = GetPxnScanner().GetReqPxnWOExt();
   if (check_section && !IniSectionExists(path, section.c_str())) {
     section = "Common";
-    vd::services::TagSetDefault(d, 0);
+    vorta3::services::TagSetDefault(d, 0);
   }
   std::error_code ec;
   if (!path.empty() && std::filesystem::is_regular_file(path, ec))
-    return vd::services::TagRestoreFile(d, section, path.string());
-  return vd::services::TagSetDefault(d, 0);
+    return vorta3::services::TagRestoreFile(d, section, path.string());
+  return vorta3::services::TagSetDefault(d, 0);
 }
 
 pix_status SaveScannerTags(const std::filesystem::path& file) {
   const std::filesystem::path path = file.empty() ? DefaultScannerTagFile() : file;
   if (path.empty()) return PIX_ERR_OPEN;
-  return vd::services::TagSaveFile(ScannerDriverHandle(), GetPxnScanner().GetReqPxnWOExt(), path.string());
+  return vorta3::services::TagSaveFile(ScannerDriverHandle(), GetPxnScanner().GetReqPxnWOExt(), path.string());
 }
 
 int ScanMaybeUnload() {
@@ -141,7 +143,7 @@ int ScanMaybeLoad() {
   }
   pxn.Loaded();
   std::string id;
-  vd::services::TagGetText(d, TAG_SCANNERID, id, vd::services::kTagTextBytes);
+  vorta3::services::TagGetText(d, TAG_SCANNERID, id, vorta3::services::kTagTextBytes);
   pxn.SetLoadedPxn(name.c_str());
   pxn.SetLoadedScanner(id.c_str());
 
@@ -161,3 +163,5 @@ int ScanMaybeLoad() {
   WriteAppLog("ScanMaybeLoad out");
   return 0;
 }
+
+}  // namespace vorta3

@@ -8,6 +8,8 @@
 
 #include "imagingkit/pixkit.h"
 
+namespace vorta3 {
+
 // Program codes of the load.
 inline constexpr int kScanLoadNoDriverInClientMode = -4002;
 inline constexpr int kScanLoadCancelled = -4526;
@@ -46,3 +48,5 @@ void SetScannerChoice(ScannerChoice choice);
 // then switches the barcode data log off when it does not).
 using BarcodeSupportNotice = std::function<void(bool supported)>;
 void SetBarcodeSupportNotice(BarcodeSupportNotice notice);
+
+}  // namespace vorta3

@@ -10,7 +10,7 @@
 #include "vorta3/services/scanner/driver_tags.h"
 #include "vorta3/services/scanner/scan_test_support.h"
 
-namespace vd::services {
+namespace vorta3::services {
 namespace {
 
 using testing::kSaneDriver;
@@ -209,4 +209,4 @@ TEST_F(ScanLoad, IniSectionExistsOnMissingAndPresent) {
 }
 
 }  // namespace
-}  // namespace vd::services
+}  // namespace vorta3::services

@@ -13,14 +13,16 @@
 #include "vorta3/services/scanner/scan_settings.h"
 #include "vorta3/services/scanner/scanner_limits.h"
 
-using vd::services::ChoiceCount;
-using vd::services::ChoiceLong;
-using vd::services::ChoiceText;
-using vd::services::ScannerDriverHandle;
-using vd::services::TagGetLong;
-using vd::services::TagLongOr;
-using vd::services::TagSetLong;
-using vd::services::TagSetPointer;
+namespace vorta3 {
+
+using vorta3::services::ChoiceCount;
+using vorta3::services::ChoiceLong;
+using vorta3::services::ChoiceText;
+using vorta3::services::ScannerDriverHandle;
+using vorta3::services::TagGetLong;
+using vorta3::services::TagLongOr;
+using vorta3::services::TagSetLong;
+using vorta3::services::TagSetPointer;
 
 namespace {
 
@@ -31,7 +33,7 @@ std::vector<std::string> ChoiceTexts(uint16_t tag) {
   std::vector<std::string> out;
   uint16_t count = 0;
   if (ChoiceCount(Scanner(), tag, count) < 0) return out;
-  for (uint16_t i = 0; i < std::min(count, vd::services::kMaxTagChoices); ++i) {
+  for (uint16_t i = 0; i < std::min(count, vorta3::services::kMaxTagChoices); ++i) {
     std::string text;
     if (ChoiceText(Scanner(), tag, static_cast<int16_t>(i), text) >= 0) out.push_back(text);
   }
@@ -42,7 +44,7 @@ std::vector<intptr_t> Choices(const PixDrvHandle& d, uint16_t tag) {
   std::vector<intptr_t> out;
   uint16_t count = 0;
   if (ChoiceCount(d, tag, count) < 0) return out;
-  for (uint16_t i = 0; i < std::min(count, vd::services::kMaxTagChoices); ++i) {
+  for (uint16_t i = 0; i < std::min(count, vorta3::services::kMaxTagChoices); ++i) {
     intptr_t v = 0;
     if (ChoiceLong(d, tag, static_cast<int16_t>(i), v) >= 0) out.push_back(v);
   }
@@ -314,3 +316,5 @@ bool GetDetectPageType() {
 }
 
 bool GetDetectPageTypeFlag() { return DetectFlag(); }
+
+}  // namespace vorta3

@@ -11,6 +11,8 @@
 #include "imagingkit/pixkit.h"
 #include "vorta3/settings/jobfile/job_records.h"
 
+namespace vorta3 {
+
 struct ScanOptions {
   intptr_t scan_type = 0;
   intptr_t blank_skip = 0;
@@ -70,3 +72,5 @@ int CheckPageLoaded(bool no_paper_accepted, int check);
 // Automatic page-type detection on any stream; the flag keeps the answer.
 bool GetDetectPageType();
 bool GetDetectPageTypeFlag();
+
+}  // namespace vorta3

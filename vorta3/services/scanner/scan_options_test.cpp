@@ -10,7 +10,7 @@
 #include "vorta3/services/scanner/scan_settings.h"
 #include "vorta3/services/scanner/scan_test_support.h"
 
-namespace vd::services {
+namespace vorta3::services {
 namespace {
 
 using testing::kSaneDriver;
@@ -265,4 +265,4 @@ TEST(ImageTypeNames, ByCode) {
 }
 
 }  // namespace
-}  // namespace vd::services
+}  // namespace vorta3::services

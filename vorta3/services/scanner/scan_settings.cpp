@@ -12,18 +12,20 @@
 #include "vorta3/services/scanner/scan_load.h"
 #include "vorta3/services/scanner/scanner_limits.h"
 
-using vd::services::ChoiceCount;
-using vd::services::ChoiceFlags;
-using vd::services::ChoiceLong;
-using vd::services::ChoiceRational;
-using vd::services::ChoiceText;
-using vd::services::DriverLoaded;
-using vd::services::ScannerDriverHandle;
-using vd::services::TagGetLong;
-using vd::services::TagLongOr;
-using vd::services::TagGetText;
-using vd::services::TagSetLong;
-using vd::services::TagSetText;
+namespace vorta3 {
+
+using vorta3::services::ChoiceCount;
+using vorta3::services::ChoiceFlags;
+using vorta3::services::ChoiceLong;
+using vorta3::services::ChoiceRational;
+using vorta3::services::ChoiceText;
+using vorta3::services::DriverLoaded;
+using vorta3::services::ScannerDriverHandle;
+using vorta3::services::TagGetLong;
+using vorta3::services::TagLongOr;
+using vorta3::services::TagGetText;
+using vorta3::services::TagSetLong;
+using vorta3::services::TagSetText;
 
 namespace {
 
@@ -35,7 +37,7 @@ std::vector<intptr_t> ListedChoices(const PixDrvHandle& driver, uint16_t tag) {
   std::vector<intptr_t> out;
   uint16_t count = 0;
   if (ChoiceCount(driver, tag, count) < 0) return out;
-  count = std::min(count, vd::services::kMaxTagChoices);
+  count = std::min(count, vorta3::services::kMaxTagChoices);
   for (uint16_t i = 0; i < count; ++i) {
     intptr_t v = 0;
     if (ChoiceLong(driver, tag, static_cast<int16_t>(i), v) >= 0) out.push_back(v);
@@ -61,7 +63,7 @@ uint16_t GetCurrentImageType() {
     code = static_cast<uint16_t>(IMAGETYPE_BW_TEXTENH + TagLongOr(Scanner(), TAG_ZEL_TEXTENHANCE_MODE, 0));
   } else {
     std::string dither;
-    if (TagGetText(Scanner(), TAG_DITHER, dither, vd::services::kTagTextBytes) >= 0) {
+    if (TagGetText(Scanner(), TAG_DITHER, dither, vorta3::services::kTagTextBytes) >= 0) {
       // The first dither choice is what 0x1100 sets; the localised "none" is
       // the name drivers of old gave it. Either one is the plain type.
       std::string first;
@@ -107,7 +109,7 @@ pix_status SetCurrentImageType(uint16_t code) {
 
 int GetCurrentResolution(const PixDrvHandle& driver) {
   std::string text;
-  if (TagGetText(driver, TAG_XRESOLUTION, text, vd::services::kResolutionTextBytes) < 0) {
+  if (TagGetText(driver, TAG_XRESOLUTION, text, vorta3::services::kResolutionTextBytes) < 0) {
     // Drivers that keep the resolution as a number only.
     intptr_t v = 0;
     if (TagGetLong(driver, TAG_XRESOLUTION, v) < 0) return 0;
@@ -312,7 +314,7 @@ pix_status GetResolutionList(std::vector<uint16_t>& list) {
                                : min.denominator;
     // Compare in the common denominator; a step of 0 gives the minimum alone.
     const int64_t hi_scaled = int64_t{max.numerator} * common;
-    for (int64_t v = lo; v * max.denominator <= hi_scaled && list.size() < vd::services::kMaxResolutionChoices;
+    for (int64_t v = lo; v * max.denominator <= hi_scaled && list.size() < vorta3::services::kMaxResolutionChoices;
          v += st) {
       if (v < 0 || v > 65535) break;
       list.push_back(static_cast<uint16_t>(v));
@@ -321,7 +323,7 @@ pix_status GetResolutionList(std::vector<uint16_t>& list) {
   } else if (flags & PIX_CHOICE_LIST) {
     uint16_t count = 0;
     if (ChoiceCount(d, TAG_XRESOLUTION, count) < 0) return 0;
-    for (uint16_t i = 0; i < std::min(count, vd::services::kMaxTagChoices); ++i) {
+    for (uint16_t i = 0; i < std::min(count, vorta3::services::kMaxTagChoices); ++i) {
       // Drivers list resolutions as rationals or as whole numbers.
       PixRational r{};
       intptr_t whole = 0;
@@ -529,3 +531,5 @@ int32_t BuildSaveTagList(const PixDrvHandle& driver, TagValueList& list, int32_t
   list.pairs[7] = {TAG_SAMPLESPERPIXEL, samples};
   return samples;
 }
+
+}  // namespace vorta3

@@ -15,6 +15,8 @@
 
 #include "imagingkit/pixkit.h"
 
+namespace vorta3 {
+
 // Scanner tags this program gives meaning to (those the kit header does not name).
 enum : uint16_t {
   TAG_PAGESIZELIST = 1403,
@@ -129,3 +131,5 @@ int RotationToOrientation(bool face, int code, int split_mode);
 int RotationToOrientationBmp(bool face, int code, int32_t file_type);
 int32_t TagListGet(const TagValueList& list, int32_t tag);
 int32_t BuildSaveTagList(const PixDrvHandle& driver, TagValueList& list, int32_t compression);
+
+}  // namespace vorta3

@@ -7,7 +7,7 @@
 #include "vorta3/services/scanner/driver_tags.h"
 #include "vorta3/services/scanner/scan_test_support.h"
 
-namespace vd::services {
+namespace vorta3::services {
 namespace {
 
 using testing::kSaneDriver;
@@ -314,4 +314,4 @@ INSTANTIATE_TEST_SUITE_P(Scanners, SettingsOn, ::testing::Values(kSimDriver, kSa
                          });
 
 }  // namespace
-}  // namespace vd::services
+}  // namespace vorta3::services

@@ -17,7 +17,7 @@
 #include "vorta3/services/scanner/pxn_scanner.h"
 #include "vorta3/services/scanner/scan_load.h"
 
-namespace vd::services::testing {
+namespace vorta3::services::testing {
 
 inline constexpr const char* kSimDriver = "SIMTEST";
 inline constexpr const char* kSimName = "DIRURO SimTest S-1";
@@ -68,4 +68,4 @@ class ScannerFixture : public ::testing::Test {
   }
 };
 
-}  // namespace vd::services::testing
+}  // namespace vorta3::services::testing

@@ -3,6 +3,8 @@
 #include "vorta3/services/kit/kit_facade.h"
 #include "vorta3/services/scanner/driver_tags.h"
 
+namespace vorta3 {
+
 namespace {
 
 PIXM_SETTINGS& PreviewSettings() {
@@ -99,7 +101,7 @@ int32_t DrvDialogPaintCallback(uint32_t request, void* data, PIXM_PAGE page) {
 }
 
 pix_status ShowScannerDialog(const void* owner, PIXM_PAGE page) {
-  PixDrvHandle& scanner = vd::services::ScannerDriverHandle();
+  PixDrvHandle& scanner = vorta3::services::ScannerDriverHandle();
   DialogOpen() = true;
   if (page) {
     using Callback = int32_t (*)(uint32_t, void*, PIXM_PAGE);
@@ -113,3 +115,5 @@ pix_status ShowScannerDialog(const void* owner, PIXM_PAGE page) {
 }
 
 bool IsScannerDialogOpen() { return DialogOpen(); }
+
+}  // namespace vorta3

@@ -7,6 +7,8 @@
 #include "imagingkit/pixm.h"
 #include "imagingkit/pixm_paint.h"
 
+namespace vorta3 {
+
 // Answers of the preview callback.
 inline constexpr int32_t kPreviewNoPage = -5012;
 inline constexpr int32_t kPreviewUnknownRequest = -4602;
@@ -29,3 +31,5 @@ int32_t DrvDialogPaintCallback(uint32_t request, void* data, PIXM_PAGE page);
 pix_status ShowScannerDialog(const void* owner, PIXM_PAGE page);
 // True while the dialog is up; the main frame does not change scanners then.
 bool IsScannerDialogOpen();
+
+}  // namespace vorta3

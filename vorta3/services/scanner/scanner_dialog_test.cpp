@@ -7,6 +7,8 @@
 
 #include "vorta3/services/scanner/scan_test_support.h"
 
+namespace vorta3 {
+
 namespace {
 
 struct PreviewPage {
@@ -69,11 +71,11 @@ TEST(PreviewCallback, RequestsInTurn) {
   EXPECT_EQ(DrvDialogPaintCallback(Request(5), &record, grey.page), kPreviewNoPage);
 }
 
-class ScannerDialog : public vd::services::testing::ScannerFixture {};
+class ScannerDialog : public vorta3::services::testing::ScannerFixture {};
 
 // The driver's answer comes back, and the open flag is down afterwards.
 TEST_F(ScannerDialog, ShowsTheDriversDialog) {
-  Load(vd::services::testing::kSimDriver);
+  Load(vorta3::services::testing::kSimDriver);
   PreviewPage page(10, 10, 1, 8);
   const pix_status s = ShowScannerDialog(nullptr, page.page);
   EXPECT_EQ(s, PIX_ERR_UNSUPPORTED) << "the virtual scanner has no dialog of its own";
@@ -81,3 +83,5 @@ TEST_F(ScannerDialog, ShowsTheDriversDialog) {
 }
 
 }  // namespace
+
+}  // namespace vorta3

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace vd::services {
+namespace vorta3::services {
 
 // Name fields of the catalogue: 63 characters and a terminator.
 inline constexpr std::size_t kScannerNameBytes = 64;
@@ -22,4 +22,4 @@ inline constexpr uint16_t kMaxTagChoices = 4096;
 // A section read by IniSectionExists.
 inline constexpr std::size_t kIniSectionProbeBytes = 1024;
 
-}  // namespace vd::services
+}  // namespace vorta3::services

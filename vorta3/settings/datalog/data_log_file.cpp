@@ -11,6 +11,8 @@
 #include "vorta3/settings/datalog/log_text.h"
 #include "vorta3/settings/datalog/page_reference.h"
 
+namespace vorta3 {
+
 namespace {
 constexpr std::size_t kMaxErrorTextBytes = 255;
 }
@@ -103,3 +105,5 @@ int CDataLogFile::ReviseFileName(std::string_view reference, std::string_view ne
 int CDataLogFile::CountPages(const std::string& file) const {
   return pages_ ? pages_(file) : -1;
 }
+
+}  // namespace vorta3

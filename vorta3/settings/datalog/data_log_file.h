@@ -10,6 +10,8 @@
 
 #include "vorta3/settings/datalog/log_data.h"
 
+namespace vorta3 {
+
 // What the rewrites need to know of the page files: the number of pages of
 // an image file now, or a negative value when it cannot be told. The page
 // manager's services give it in the program; tests give their own.
@@ -93,3 +95,5 @@ class CDataLogFile {
   PageCountSource pages_;
   LogErrorReporter reporter_;
 };
+
+}  // namespace vorta3

@@ -10,6 +10,8 @@
 #include "vorta3/settings/datalog/log_date_time.h"
 #include "vorta3/settings/datalog/log_file_io.h"
 
+namespace vorta3 {
+
 namespace {
 
 using datalog_test::ReadAll;
@@ -231,3 +233,5 @@ TEST(DataLogDefaults, LogsLiveInTheUsersOwnDataFolder) {
 }
 
 }  // namespace
+
+}  // namespace vorta3

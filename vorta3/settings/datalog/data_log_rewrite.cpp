@@ -10,6 +10,8 @@
 #include "vorta3/settings/datalog/datalog_limits.h"
 #include "vorta3/settings/datalog/page_reference.h"
 
+namespace vorta3 {
+
 using datalog::CorrectRef;
 using datalog::PageRef;
 
@@ -138,3 +140,5 @@ int CDataLogFile::ReWritting4Scan(std::string_view fileName, int pagesBefore, in
   }
   return table.Save(path_);
 }
+
+}  // namespace vorta3

@@ -8,6 +8,8 @@
 #include "vorta3/settings/datalog/datalog_test_support.h"
 #include "vorta3/settings/datalog/log_csv.h"
 
+namespace vorta3 {
+
 namespace {
 
 using datalog_test::ReadAll;
@@ -203,3 +205,5 @@ TEST(DataLogRewrite, FailedSaveIsReportedAndTheOldLogStays) {
 }
 
 }  // namespace
+
+}  // namespace vorta3

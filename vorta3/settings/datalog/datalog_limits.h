@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-namespace datalog {
+namespace vorta3::datalog {
 
 // An appended record keeps at most this many bytes of its text; a revised
 // record one byte more (the appending writer reserved one for its own use).
@@ -28,4 +28,4 @@ inline constexpr std::size_t kMaxLogFileBytes = std::size_t{512} << 20;
 inline constexpr std::size_t kMaxResultBlockEntries = 4096;
 inline constexpr std::size_t kMaxResultBlockBytes = std::size_t{16} << 20;
 
-}  // namespace datalog
+}  // namespace vorta3::datalog

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-namespace datalog_test {
+namespace vorta3::datalog_test {
 
 // A fresh folder for the running test under the test program's own home.
 inline std::filesystem::path TestFolder() {
@@ -62,4 +62,4 @@ class FileSizeLimit {
   void (*previous_)(int) = nullptr;
 };
 
-}  // namespace datalog_test
+}  // namespace vorta3::datalog_test

@@ -1,5 +1,7 @@
 #include "vorta3/settings/datalog/kestrel_link.h"
 
+namespace vorta3 {
+
 namespace {
 
 constexpr const char* kKestrelModule = "Kestrel.dll";
@@ -30,3 +32,5 @@ void UnloadBarcodeFilter(PixDrvHandle& handle) {
   PixDrvUnload(&handle);
   handle = PixDrvHandle{};
 }
+
+}  // namespace vorta3

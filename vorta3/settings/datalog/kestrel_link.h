@@ -7,6 +7,8 @@
 
 #include "imagingkit/pixkit.h"
 
+namespace vorta3 {
+
 // The program's result callbacks: each takes over one block handle (null for
 // a page without results), see result_block.h.
 using KestrelResultProc = void (*)(void* block);
@@ -24,3 +26,5 @@ pix_status LoadBarcodeFilter(PixDrvHandle& handle, KestrelResultProc barcodes,
 
 // Unlinks and unloads a Kestrel driver; an empty handle is left alone.
 void UnloadBarcodeFilter(PixDrvHandle& handle);
+
+}  // namespace vorta3

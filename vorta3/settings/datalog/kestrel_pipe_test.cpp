@@ -17,6 +17,8 @@
 #include "vorta3/settings/datalog/kestrel_link.h"
 #include "vorta3/settings/datalog/result_log.h"
 
+namespace vorta3 {
+
 namespace {
 
 using vd::pixkit::ScanPageEvent;
@@ -225,3 +227,5 @@ TEST(KestrelLink, AnEmptyHandleIsLeftAlone) {
 }
 
 }  // namespace
+
+}  // namespace vorta3

@@ -6,7 +6,7 @@
 #include "vorta3/settings/datalog/datalog_limits.h"
 #include "vorta3/settings/datalog/log_text.h"
 
-namespace datalog {
+namespace vorta3::datalog {
 namespace {
 
 void AppendQuoted(std::string& out, std::string_view field) {
@@ -249,4 +249,4 @@ std::string FormatLog(const std::vector<LogDataEntry>& entries, const std::vecto
   return out;
 }
 
-}  // namespace datalog
+}  // namespace vorta3::datalog

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace datalog {
+namespace vorta3::datalog {
 
 // One record in memory. Line breaks inside Text are CR LF here and LF in
 // the file.
@@ -69,4 +69,4 @@ ParsedLog ParseLog(std::string_view file);
 std::string FormatLog(const std::vector<LogDataEntry>& entries, const std::vector<RawLine>& raw,
                       const std::function<bool(const LogDataEntry&)>& keep);
 
-}  // namespace datalog
+}  // namespace vorta3::datalog

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace vorta3 {
+
 namespace {
 
 using datalog::FormatCompatibleLines;
@@ -231,3 +233,5 @@ TEST(LogCsvRoundTrip, WhatIsReadIsWrittenBackUnchanged) {
 }
 
 }  // namespace
+
+}  // namespace vorta3

@@ -7,6 +7,8 @@
 #include "vorta3/settings/datalog/log_text.h"
 #include "vorta3/settings/datalog/page_reference.h"
 
+namespace vorta3 {
+
 using datalog::LogDataEntry;
 
 CLogData::CLogData(LogDateTimeSource now) : now_(std::move(now)) {}
@@ -104,3 +106,5 @@ void CLogData::RenameAll(std::string_view reference, std::string_view newName) {
   list.insert(list.end(), moved.begin(), moved.end());
   std::inplace_merge(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(middle), list.end());
 }
+
+}  // namespace vorta3

@@ -12,6 +12,8 @@
 
 #include "vorta3/settings/datalog/log_csv.h"
 
+namespace vorta3 {
+
 // Gives the date-time text of a record written now.
 using LogDateTimeSource = std::function<std::string()>;
 
@@ -60,3 +62,5 @@ class CLogData {
   // once per page of the file, so a lookup must not walk the whole table.
   std::unordered_map<std::string, std::vector<std::size_t>> byName_;
 };
+
+}  // namespace vorta3

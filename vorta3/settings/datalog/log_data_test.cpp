@@ -4,6 +4,8 @@
 
 #include "vorta3/settings/datalog/datalog_test_support.h"
 
+namespace vorta3 {
+
 namespace {
 
 using datalog_test::ReadAll;
@@ -154,3 +156,5 @@ TEST(LogData, SaveThroughASymbolicLinkKeepsTheLink) {
 }
 
 }  // namespace
+
+}  // namespace vorta3

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace datalog {
+namespace vorta3::datalog {
 
 std::string FormatLogDateTime(const vd::platform::LocalTime& at) {
   char text[64];
@@ -17,4 +17,4 @@ std::string LogDateTimeNow(const vd::platform::Clock& clock) {
   return FormatLogDateTime(clock.Now());
 }
 
-}  // namespace datalog
+}  // namespace vorta3::datalog

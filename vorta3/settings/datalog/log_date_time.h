@@ -7,11 +7,11 @@
 
 #include "platform/clock.h"
 
-namespace datalog {
+namespace vorta3::datalog {
 
 std::string FormatLogDateTime(const vd::platform::LocalTime& at);
 
 // The time now on `clock`, in that form.
 std::string LogDateTimeNow(const vd::platform::Clock& clock = vd::platform::SystemClock());
 
-}  // namespace datalog
+}  // namespace vorta3::datalog

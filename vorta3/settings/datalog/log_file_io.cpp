@@ -11,7 +11,7 @@
 #include "platform/unique_fd.h"
 #include "vorta3/settings/datalog/datalog_limits.h"
 
-namespace datalog {
+namespace vorta3::datalog {
 namespace {
 
 using vd::platform::UniqueFd;
@@ -70,4 +70,4 @@ std::string DefaultLogPath(std::string_view fileName) {
   return folder ? (*folder / std::string(fileName)).string() : std::string();
 }
 
-}  // namespace datalog
+}  // namespace vorta3::datalog

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace datalog {
+namespace vorta3::datalog {
 
 // Result codes follow the calls that use them (see data_log_file.h).
 inline constexpr int kIoOk = 0;
@@ -35,4 +35,4 @@ int ProbeLogFile(const std::string& path);
 // when the data folder cannot be had.
 std::string DefaultLogPath(std::string_view fileName);
 
-}  // namespace datalog
+}  // namespace vorta3::datalog

@@ -1,6 +1,6 @@
 #include "vorta3/settings/datalog/log_text.h"
 
-namespace datalog {
+namespace vorta3::datalog {
 
 std::string CrLfToLf(std::string_view text) {
   std::string out;
@@ -31,4 +31,4 @@ std::string_view CutWhole(std::string_view text, std::size_t maxBytes) {
   return text.substr(0, end);
 }
 
-}  // namespace datalog
+}  // namespace vorta3::datalog

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace datalog {
+namespace vorta3::datalog {
 
 // Every CR LF becomes LF; a lone CR stays.
 std::string CrLfToLf(std::string_view text);
@@ -17,4 +17,4 @@ std::string LfToCrLf(std::string_view text);
 // character: a sequence cut by the limit is dropped whole.
 std::string_view CutWhole(std::string_view text, std::size_t maxBytes);
 
-}  // namespace datalog
+}  // namespace vorta3::datalog

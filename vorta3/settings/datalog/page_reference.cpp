@@ -1,6 +1,6 @@
 #include "vorta3/settings/datalog/page_reference.h"
 
-namespace datalog {
+namespace vorta3::datalog {
 
 std::string PageSuffix(int page) {
   return page == 1 ? std::string() : "(" + std::to_string(page) + ")";
@@ -14,4 +14,4 @@ std::string CorrectRef(std::string_view file, int page) {
   return std::string(file) + std::string(kCorrectMarker) + PageSuffix(page);
 }
 
-}  // namespace datalog
+}  // namespace vorta3::datalog

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace datalog {
+namespace vorta3::datalog {
 
 inline constexpr std::string_view kCorrectMarker = "---correct---";
 inline constexpr std::string_view kDeleteMarker = "---delete---";
@@ -21,4 +21,4 @@ std::string PageSuffix(int page);
 std::string PageRef(std::string_view file, int page);
 std::string CorrectRef(std::string_view file, int page);
 
-}  // namespace datalog
+}  // namespace vorta3::datalog

@@ -5,7 +5,7 @@
 
 #include "vorta3/settings/datalog/datalog_limits.h"
 
-namespace datalog {
+namespace vorta3::datalog {
 namespace {
 
 // Reads through a block without ever stepping past its end.
@@ -101,4 +101,4 @@ std::vector<std::string> ReadImprinterBlock(std::span<const uint8_t> block) {
   return out;
 }
 
-}  // namespace datalog
+}  // namespace vorta3::datalog

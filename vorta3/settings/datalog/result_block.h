@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-namespace datalog {
+namespace vorta3::datalog {
 
 inline constexpr std::size_t kResultBlockHeaderBytes = 8;
 
@@ -50,4 +50,4 @@ struct BarcodeResult {
 std::vector<BarcodeResult> ReadBarcodeBlock(std::span<const uint8_t> block);
 std::vector<std::string> ReadImprinterBlock(std::span<const uint8_t> block);
 
-}  // namespace datalog
+}  // namespace vorta3::datalog

@@ -4,6 +4,8 @@
 
 #include "vorta3/services/common/string_helpers.h"
 
+namespace vorta3 {
+
 bool CResultLog::IsEnable() const { return GetEnable() != 0 && (need_ != 0 || driver_ != 0); }
 
 bool CResultLog::IsUsed() const { return driver_ != 0 || need_ != 0 || GetEnable() != 0; }
@@ -77,3 +79,5 @@ bool COCR::IsEnable() const { return GetEnable() != 0 && (schema_ != 0 || ocr_ !
 int COCR::WriteLog(const std::string& pageReference) {
   return WriteLine(RecordName(pageReference, GetCorrectMark() == 1), text_.value_or(std::string()));
 }
+
+}  // namespace vorta3

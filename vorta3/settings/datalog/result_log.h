@@ -10,6 +10,8 @@
 #include "vorta3/settings/datalog/data_log_file.h"
 #include "vorta3/settings/datalog/result_block.h"
 
+namespace vorta3 {
+
 class CResultLog : public CDataLogFile {
  public:
   // Records only while the log is on and something produces results.
@@ -87,3 +89,5 @@ class COCR : public CDataLogFile {
   int schema_ = 0;
   int ocr_ = 0;
 };
+
+}  // namespace vorta3

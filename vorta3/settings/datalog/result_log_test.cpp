@@ -7,6 +7,8 @@
 
 #include "vorta3/settings/datalog/datalog_test_support.h"
 
+namespace vorta3 {
+
 namespace {
 
 using datalog_test::ReadAll;
@@ -261,3 +263,5 @@ TEST(ResultLogWrite, CheckFileReleasesTheBlockAndTestsTheFile) {
 }
 
 }  // namespace
+
+}  // namespace vorta3

@@ -9,7 +9,9 @@
 #include "vorta3/settings/jobfile/jobfile_limits.h"
 #include "vorta3/settings/jobfile/profile_struct.h"
 
-using vd::pages::LeadingNumber;
+namespace vorta3 {
+
+using vorta3::pages::LeadingNumber;
 
 CJobFile::CJobFile() : CJobFile(GetApplicationDataPath4Vorta().value_or(std::string()), PrinterQuery()) {}
 
@@ -31,8 +33,8 @@ std::string CJobFile::Section() const {
 }
 
 int CJobFile::WriteStruct(std::string_view key, std::span<const std::uint8_t> data) {
-  if (data.size() > vd::jobfile::kMaxPrinterBlobBytes) return -1;
-  return WriteRaw(key, vd::jobfile::EncodeProfileStruct(data));
+  if (data.size() > vorta3::jobfile::kMaxPrinterBlobBytes) return -1;
+  return WriteRaw(key, vorta3::jobfile::EncodeProfileStruct(data));
 }
 
 int CJobFile::WriteRaw(std::string_view key, const std::string& value) {
@@ -81,7 +83,7 @@ int CJobFile::Batch::Commit() {
 
 int CJobFile::WriteString(std::string_view key, std::string_view text) {
   // A value the reader could not give back whole is refused here.
-  if (text.size() > vd::jobfile::kMaxStringValueBytes) return -1;
+  if (text.size() > vorta3::jobfile::kMaxStringValueBytes) return -1;
   return WriteRaw(key, std::string(text));
 }
 
@@ -89,7 +91,7 @@ int CJobFile::WriteInt(std::string_view key, int value) { return WriteString(key
 
 int CJobFile::ReadStruct(std::string_view key, std::vector<std::uint8_t>& out, std::size_t size) {
   const std::string text = ValueOf(key);
-  auto bytes = vd::jobfile::DecodeProfileStruct(text, size);
+  auto bytes = vorta3::jobfile::DecodeProfileStruct(text, size);
   if (!bytes) return 0;
   out = std::move(*bytes);
   return 1;
@@ -107,7 +109,7 @@ int CJobFile::ReadStringLimited(std::string_view key, std::size_t limit, std::st
 
 std::string CJobFile::ReadString(std::string_view key) {
   std::string value;
-  ReadStringLimited(key, vd::jobfile::kMaxStringValueBytes, value);
+  ReadStringLimited(key, vorta3::jobfile::kMaxStringValueBytes, value);
   return value;
 }
 
@@ -305,3 +307,5 @@ int CJobFile::WriteMultiStream(const MultiStreamSetting& s) {
     return 0;
   });
 }
+
+}  // namespace vorta3

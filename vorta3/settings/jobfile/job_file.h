@@ -17,6 +17,8 @@
 #include "vorta3/services/pages/schema_setting.h"
 #include "vorta3/settings/jobfile/job_records.h"
 
+namespace vorta3 {
+
 // ReadInt's result for a key that is missing or empty.
 inline constexpr int kJobKeyMissing = -1001;
 
@@ -169,3 +171,5 @@ class CJobFile : public INamingJobStore {
   PrinterBlob devNames_;
   PrinterQuery defaultPrinter_;
 };
+
+}  // namespace vorta3

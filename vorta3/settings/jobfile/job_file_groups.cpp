@@ -10,6 +10,8 @@
 #include "vorta3/settings/jobfile/job_file.h"
 #include "vorta3/settings/jobfile/jobfile_limits.h"
 
+namespace vorta3 {
+
 int CJobFile::ReadSettingFile(ScanFileSetting& s) {
   return Batched([&]() -> int {
     s.ScannerSettingFile = TagFilePath("SetScanFile");
@@ -118,7 +120,7 @@ int CJobFile::ReadPrinterBlock(std::string_view sizeKey, std::string_view dataKe
     own = block;
     return 0;
   }
-  if (size <= 0 || static_cast<std::size_t>(size) > vd::jobfile::kMaxPrinterBlobBytes) return -1;
+  if (size <= 0 || static_cast<std::size_t>(size) > vorta3::jobfile::kMaxPrinterBlobBytes) return -1;
   std::vector<std::uint8_t> bytes;
   if (ReadStruct(dataKey, bytes, static_cast<std::size_t>(size)) == 0) return -1;
   own = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
@@ -181,7 +183,7 @@ int CJobFile::DeleteJob() {
 void CJobFile::CheckNoTitle() {
   const vd::platform::IniDocument doc = vd::platform::IniFile(path_).Load();
   m_bNoTitle = 1;
-  for (int job = 0; job < vd::jobfile::kJobCount; ++job) {
+  for (int job = 0; job < vorta3::jobfile::kJobCount; ++job) {
     char name[16];
     std::snprintf(name, sizeof name, "No_%02d", job);
     if (doc.Get(name, "Title").has_value()) {
@@ -200,3 +202,5 @@ std::string CJobFile::GetDriverSettingTempFile() {
   }();
   return path;
 }
+
+}  // namespace vorta3

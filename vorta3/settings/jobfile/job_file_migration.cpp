@@ -14,8 +14,10 @@
 #include "vorta3/settings/jobfile/job_records.h"
 #include "vorta3/settings/jobfile/jobfile_limits.h"
 
-using vd::pages::CopyFileAtomically;
-using vd::pages::MakeSafeNameComponent;
+namespace vorta3 {
+
+using vorta3::pages::CopyFileAtomically;
+using vorta3::pages::MakeSafeNameComponent;
 
 namespace {
 
@@ -61,7 +63,7 @@ int FirstStart(const JobMigrationPlaces& p) {
   if (!CopyFileAtomically(p.appJobFile, p.userJobFile)) return -1;
   const vd::platform::IniFile file(p.userJobFile);
   const auto status = file.Modify([&](IniDocument& doc) {
-    for (int job = 1; job < vd::jobfile::kJobCount; ++job) {
+    for (int job = 1; job < vorta3::jobfile::kJobCount; ++job) {
       const std::string section = JobSection(job);
       const auto driver = DriverFileOf(doc, section);
       if (!driver) continue;
@@ -72,7 +74,7 @@ int FirstStart(const JobMigrationPlaces& p) {
       // The shipped file name may name any path: only its last part is kept,
       // made a plain name inside the user's output folder.
       const std::string name = MakeSafeNameComponent(FileNamePart(doc.Get(section, "ScanFile_FileName").value_or("")),
-                                                     vd::pages::kMaxNameComponentBytes);
+                                                     vorta3::pages::kMaxNameComponentBytes);
       if (!doc.Set(section, driver->key, userDriver) ||
           !doc.Set(section, "Title", p.text ? p.text(900 + job) : std::string()) ||
           !doc.Set(section, "ScanFile_FileName", p.outputFolder + name)) {
@@ -90,7 +92,7 @@ int LaterStart(const JobMigrationPlaces& p) {
   if (status != vd::platform::IniStatus::kOk) return 0;
   const IniDocument userJobs = vd::platform::IniFile(p.userJobFile).Load(&status);
   if (status != vd::platform::IniStatus::kOk) return -1;
-  for (int job = 1; job < vd::jobfile::kJobCount; ++job) {
+  for (int job = 1; job < vorta3::jobfile::kJobCount; ++job) {
     const std::string section = JobSection(job);
     const auto driver = DriverFileOf(userJobs, section);
     if (!driver || !p.text) continue;
@@ -118,3 +120,5 @@ int MigrateJobFiles(const JobMigrationPlaces& places) {
   if (!fs::exists(places.userJobFile, ec)) return FirstStart(places);
   return LaterStart(places);
 }
+
+}  // namespace vorta3

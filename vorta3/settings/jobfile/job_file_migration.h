@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+namespace vorta3 {
+
 struct JobMigrationPlaces {
   std::string userJobFile;     // the per-user "VortaJob.ini"
   std::string appJobFile;      // the one beside the program
@@ -20,3 +22,5 @@ struct JobMigrationPlaces {
 // 0 when done (or nothing to do); -1 when the user's job file could not be
 // made or changed (it is then left as it was).
 int MigrateJobFiles(const JobMigrationPlaces& places);
+
+}  // namespace vorta3

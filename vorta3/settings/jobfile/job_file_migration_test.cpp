@@ -8,6 +8,8 @@
 #include "platform/ini_file.h"
 #include "vorta3/settings/jobfile/jobfile_test_support.h"
 
+namespace vorta3 {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -95,3 +97,5 @@ TEST(JobFileMigration, NothingShippedOrDamagedFilesChangeNothingHarmfully) {
 }
 
 }  // namespace
+
+}  // namespace vorta3

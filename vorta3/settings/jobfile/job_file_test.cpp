@@ -14,6 +14,8 @@
 #include "vorta3/services/pages/naming_schema.h"
 #include "vorta3/settings/jobfile/jobfile_test_support.h"
 
+namespace vorta3 {
+
 namespace {
 
 using jobfile_test::FreshDataFolder;
@@ -418,3 +420,5 @@ TEST(JobFile, ArbitraryBytesReadWithoutHarm) {
 }
 
 }  // namespace
+
+}  // namespace vorta3

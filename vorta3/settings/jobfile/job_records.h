@@ -10,6 +10,8 @@
 
 #include "vorta3/services/pages/schema_setting.h"
 
+namespace vorta3 {
+
 // Job function codes.
 inline constexpr int kJobScanToFolder = 440;
 inline constexpr int kJobScanToMail = 441;
@@ -147,3 +149,5 @@ struct OCRSettings {
   int Enable = 0, Unit = 0, Language = 0, BeginX = 0, BeginY = 0, EndX = 0, EndY = 0;
   bool operator==(const OCRSettings&) const = default;
 };
+
+}  // namespace vorta3

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-namespace vd::jobfile {
+namespace vorta3::jobfile {
 
 // Longest text value written or read back. Paths in UTF-8 need more bytes than
 // the old double-byte code page did, so the limit is the system's path limit;
@@ -17,4 +17,4 @@ inline constexpr int kJobCount = 100;
 // Longest client profile section name.
 inline constexpr std::size_t kMaxSectionNameBytes = 259;
 
-}  // namespace vd::jobfile
+}  // namespace vorta3::jobfile

@@ -9,7 +9,7 @@
 #include <iterator>
 #include <string>
 
-namespace jobfile_test {
+namespace vorta3::jobfile_test {
 
 inline std::string FreshDataFolder() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -30,4 +30,4 @@ inline void WriteAll(const std::string& path, const std::string& data) {
   out << data;
 }
 
-}  // namespace jobfile_test
+}  // namespace vorta3::jobfile_test

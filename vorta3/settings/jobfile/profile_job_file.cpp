@@ -9,7 +9,9 @@
 #include "vorta3/services/pages/safe_name.h"
 #include "vorta3/settings/jobfile/jobfile_limits.h"
 
-using vd::pages::MakeSafeNamePart;
+namespace vorta3 {
+
+using vorta3::pages::MakeSafeNamePart;
 
 namespace {
 
@@ -41,7 +43,7 @@ CProfileJobFile::CProfileJobFile(std::string dataFolder, std::string defaultFold
 void CProfileJobFile::SetFilePath(std::string_view path) { path_ = std::string(path); }
 
 bool CProfileJobFile::SetSection(std::string_view name) {
-  if (name.size() > vd::jobfile::kMaxSectionNameBytes) return false;
+  if (name.size() > vorta3::jobfile::kMaxSectionNameBytes) return false;
   section_ = std::string(name);
   return true;
 }
@@ -146,3 +148,5 @@ int CProfileJobFile::WriteOCR(int enable, int unit, int language, int beginX, in
                     {"OCR_EndX", endX},
                     {"OCR_EndY", endY}});
 }
+
+}  // namespace vorta3

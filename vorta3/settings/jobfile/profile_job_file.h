@@ -8,6 +8,8 @@
 
 #include "vorta3/settings/jobfile/job_file.h"
 
+namespace vorta3 {
+
 class CProfileJobFile : public CJobFile {
  public:
   // Data folder of the job file; default folder: the user's pictures folder,
@@ -47,3 +49,5 @@ class CProfileJobFile : public CJobFile {
   std::string section_;
   std::string defaultFolder_;
 };
+
+}  // namespace vorta3

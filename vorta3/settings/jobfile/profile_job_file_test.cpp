@@ -8,6 +8,8 @@
 #include "platform/ini_file.h"
 #include "vorta3/settings/jobfile/jobfile_test_support.h"
 
+namespace vorta3 {
+
 namespace {
 
 using jobfile_test::FreshDataFolder;
@@ -134,3 +136,5 @@ TEST(ProfileJobFile, FailedWritesStopTheGroup) {
 }
 
 }  // namespace
+
+}  // namespace vorta3

@@ -1,6 +1,6 @@
 #include "vorta3/settings/jobfile/profile_struct.h"
 
-namespace vd::jobfile {
+namespace vorta3::jobfile {
 
 namespace {
 
@@ -47,4 +47,4 @@ std::optional<std::vector<std::uint8_t>> DecodeProfileStruct(std::string_view te
   return bytes;
 }
 
-}  // namespace vd::jobfile
+}  // namespace vorta3::jobfile

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vd::jobfile {
+namespace vorta3::jobfile {
 
 std::string EncodeProfileStruct(std::span<const std::uint8_t> data);
 
@@ -18,4 +18,4 @@ std::string EncodeProfileStruct(std::span<const std::uint8_t> data);
 // nullopt otherwise.
 std::optional<std::vector<std::uint8_t>> DecodeProfileStruct(std::string_view text, std::size_t size);
 
-}  // namespace vd::jobfile
+}  // namespace vorta3::jobfile
