@@ -11,9 +11,9 @@
 
 #include "vorta3/app/shell/page_window_host.h"
 
-class IPdfPageAccess;
-
 namespace vorta3 {
+
+class IPdfPageAccess;
 
 inline constexpr const char* kAppTitle = "Vortadesk 3.0";
 
