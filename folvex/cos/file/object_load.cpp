@@ -3,7 +3,6 @@
 // parses its own); each successful load saves the previous current object,
 // and the reader restores it with PdfObjPop.
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 #include <set>
 
@@ -13,15 +12,10 @@
 #include "folvex/cos/status.h"
 #include "folvex/cos/file/stream_object.h"
 #include "folvex/cos/file/xref.h"
+#include "folvex/cos/syntax/number_text.h"
 
 namespace folvex {
 namespace {
-
-bool ParseInt64(std::string_view token, int64_t* out) {
-  if (token.empty()) return false;
-  const auto [ptr, ec] = std::from_chars(token.data(), token.data() + token.size(), *out);
-  return ec == std::errc() && ptr == token.data() + token.size();
-}
 
 bool PushCurrent(PdfFile* file, const PdfObjRef& next, bool inObjStm) {
   if (file->savedIds.count() >= limits::kMaxObjectNesting) return false;
@@ -104,8 +98,8 @@ int PdfObjLoad(PdfFile* file, int32_t number, std::string* text) {
   int64_t foundGeneration = 0;
   // A different number at this offset is not our object (and following it
   // could lead a reader back into itself).
-  if (words[2] != "obj" || !ParseInt64(words[0], &foundNumber) || foundNumber != number ||
-      !ParseInt64(words[1], &foundGeneration) || foundGeneration < 0 || foundGeneration > 0xFFFF) {
+  if (words[2] != "obj" || !PdfParseIntToken(words[0], &foundNumber) || foundNumber != number ||
+      !PdfParseIntToken(words[1], &foundGeneration) || foundGeneration < 0 || foundGeneration > 0xFFFF) {
     in.pos = saved;
     return kPdfNoMemory;
   }

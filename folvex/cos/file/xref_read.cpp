@@ -17,12 +17,6 @@
 namespace folvex {
 namespace {
 
-bool ParseInt64(std::string_view token, int64_t* out) {
-  if (token.empty()) return false;
-  const auto [ptr, ec] = std::from_chars(token.data(), token.data() + token.size(), *out);
-  return ec == std::errc() && ptr == token.data() + token.size();
-}
-
 // Reads tokens sequentially from the input through a buffer that grows when a
 // token reaches its end, so long tables cost few reads.
 class TokenStream {
@@ -84,14 +78,14 @@ int ReadTableSection(PdfFile* file, int64_t* prev, std::set<int64_t>* visited, i
       if (token == "trailer") break;
       int64_t first = 0;
       int64_t count = 0;
-      if (!ParseInt64(token, &first) || !ts.Next(&token) || !ParseInt64(token, &count) || first < 0 || count < 0) {
+      if (!PdfParseIntToken(token, &first) || !ts.Next(&token) || !PdfParseIntToken(token, &count) || first < 0 || count < 0) {
         return kPdfFileTokenError;
       }
       for (int64_t i = 0; i < count; ++i) {
         int64_t offset = 0;
         int64_t generation = 0;
-        if (!ts.Next(&token) || !ParseInt64(token, &offset)) return kPdfFileTokenError;
-        if (!ts.Next(&token) || !ParseInt64(token, &generation)) return kPdfFileTokenError;
+        if (!ts.Next(&token) || !PdfParseIntToken(token, &offset)) return kPdfFileTokenError;
+        if (!ts.Next(&token) || !PdfParseIntToken(token, &generation)) return kPdfFileTokenError;
         if (!ts.Next(&token) || (token != "n" && token != "f")) return kPdfFileTokenError;
         const int64_t number = first + i;
         if (number > limits::kMaxObjectNumber) continue;
@@ -413,13 +407,13 @@ int PdfTrailerParse(const char* text, size_t length, PdfFile* file) {
       size_t vn = 0;
       PdfLexNextToken(&p, end, &v, &vn);
       int64_t value = 0;
-      file->prev = ParseInt64(std::string_view(v ? v : "", vn), &value) && value > 0 ? value : 0;
+      file->prev = PdfParseIntToken(std::string_view(v ? v : "", vn), &value) && value > 0 ? value : 0;
     } else if (k == "/XRefStm") {
       const char* v = nullptr;
       size_t vn = 0;
       PdfLexNextToken(&p, end, &v, &vn);
       int64_t value = 0;
-      file->xrefStm = ParseInt64(std::string_view(v ? v : "", vn), &value) && value > 0 ? value : 0;
+      file->xrefStm = PdfParseIntToken(std::string_view(v ? v : "", vn), &value) && value > 0 ? value : 0;
     }
   }
   return kPdfOk;

@@ -2,12 +2,13 @@
 #include "folvex/cos/page/pass_through.h"
 
 #include <algorithm>
-#include <charconv>
 #include <deque>
 #include <set>
 
 #include "folvex/cos/syntax/dict_entries.h"
 #include "folvex/cos/syntax/lexer.h"
+#include "folvex/cos/syntax/number_text.h"
+#include "folvex/cos/syntax/value_tokens.h"
 #include "folvex/cos/page/page_limits.h"
 #include "folvex/cos/security/sec_handler.h"
 #include "folvex/cos/status.h"
@@ -17,66 +18,29 @@
 namespace folvex {
 namespace {
 
-bool IsWhite(char c) { return (PdfLexClass(c) & kLexWhite) != 0 || c == '\0' || c == '\f'; }
-bool IsDelimiter(char c) { return (PdfLexClass(c) & kLexNameEnd) != 0; }
-bool IsRegular(char c) { return !IsWhite(c) && !IsDelimiter(c); }
-
-// End of the literal string that starts at i (nesting and escapes followed).
-size_t LiteralEnd(std::string_view t, size_t i) {
-  int depth = 0;
-  for (; i < t.size(); ++i) {
-    if (t[i] == '\\') {
-      ++i;
-    } else if (t[i] == '(') {
-      ++depth;
-    } else if (t[i] == ')' && --depth == 0) {
-      return i + 1;
-    }
-  }
-  return t.size();
-}
-
 // Walks the tokens of a value text: strings (literal or hexadecimal) go to
 // onString with their extent, runs of regular characters to onWord; names,
-// comments and delimiters are stepped over.
+// brackets and "<<" break a run of words (onWord with an empty word).
 template <typename OnString, typename OnWord>
 void WalkTokens(std::string_view t, OnString onString, OnWord onWord) {
-  size_t i = 0;
-  while (i < t.size()) {
-    const char c = t[i];
-    if (c == '(') {
-      const size_t end = LiteralEnd(t, i);
-      onString(i, end);
-      i = end;
-    } else if (c == '<' && i + 1 < t.size() && t[i + 1] == '<') {
-      i += 2;  // a dictionary opens
-      onWord(std::string_view());
-    } else if (c == '<') {
-      const size_t close = t.find('>', i);
-      const size_t end = close == std::string_view::npos ? t.size() : close + 1;
-      onString(i, end);
-      i = end;
-    } else if (c == '%') {
-      while (i < t.size() && t[i] != '\n' && t[i] != '\r') ++i;
-    } else if (c == '/') {
-      ++i;
-      while (i < t.size() && IsRegular(t[i])) ++i;
-      onWord(std::string_view());  // a name breaks a reference
-    } else if (IsRegular(c)) {
-      const size_t start = i;
-      while (i < t.size() && IsRegular(t[i])) ++i;
-      onWord(t.substr(start, i - start));
-    } else {
-      ++i;
-      if (!IsWhite(c)) onWord(std::string_view());  // so do brackets
+  PdfWalkValueTokens(t, [&](const PdfValueToken& token) {
+    switch (token.kind) {
+      case PdfTokenKind::kString:
+        onString(token.begin, token.end);
+        break;
+      case PdfTokenKind::kWord:
+        onWord(t.substr(token.begin, token.end - token.begin));
+        break;
+      case PdfTokenKind::kName:
+      case PdfTokenKind::kDictOpen:
+      case PdfTokenKind::kDelimiter:
+        onWord(std::string_view());
+        break;
+      case PdfTokenKind::kComment:
+      case PdfTokenKind::kWhite:
+        break;
     }
-  }
-}
-
-bool ParseUnsigned(std::string_view word, int64_t* out) {
-  if (word.empty() || !(PdfLexClass(word[0]) & kLexDigit)) return false;
-  const auto [ptr, ec] = std::from_chars(word.data(), word.data() + word.size(), *out);
-  return ec == std::errc() && ptr == word.data() + word.size();
+  });
 }
 
 // After PdfObjLoad the input stands on a stream's data, just past the
@@ -119,7 +83,7 @@ std::vector<PdfObjRef> PdfFindReferences(std::string_view text, bool unique) {
     words[have++] = w;
     int64_t number = 0;
     int64_t generation = 0;
-    if (have == 3 && words[2] == "R" && ParseUnsigned(words[0], &number) && ParseUnsigned(words[1], &generation) &&
+    if (have == 3 && words[2] == "R" && PdfParseUnsignedToken(words[0], &number) && PdfParseUnsignedToken(words[1], &generation) &&
         number > 0 && number <= limits::kMaxObjectNumber && generation <= 0xFFFF &&
         (!unique || seen.insert(static_cast<int32_t>(number)).second)) {
       PdfObjRef ref;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "folvex/cos/syntax/lexer.h"
+#include "folvex/cos/syntax/value_tokens.h"
 
 namespace folvex {
 namespace {
@@ -103,6 +104,11 @@ int Scan(const char** cursor, const char* end, const char** start, size_t* lengt
 }
 
 }  // namespace
+
+size_t PdfLiteralStringEnd(std::string_view text, size_t open) {
+  if (open >= text.size()) return text.size();
+  return static_cast<size_t>(SkipLiteral(text.data() + open, text.data() + text.size(), true) - text.data());
+}
 
 int PdfLexNextToken(const char** cursor, const char* end, const char** start, size_t* length) {
   if (cursor == nullptr || *cursor == nullptr || start == nullptr || length == nullptr || end < *cursor) {

@@ -57,4 +57,14 @@ std::string PdfFormatReal(double value, int decimals) {
   return std::string(buf, r.ptr);
 }
 
+bool PdfParseIntToken(std::string_view token, int64_t* out) {
+  if (token.empty()) return false;
+  const auto [ptr, ec] = std::from_chars(token.data(), token.data() + token.size(), *out);
+  return ec == std::errc() && ptr == token.data() + token.size();
+}
+
+bool PdfParseUnsignedToken(std::string_view token, int64_t* out) {
+  return !token.empty() && token[0] >= '0' && token[0] <= '9' && PdfParseIntToken(token, out);
+}
+
 }  // namespace folvex

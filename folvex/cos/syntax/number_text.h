@@ -11,6 +11,12 @@ namespace folvex {
 // An optional sign then digits, stopping at the first other byte; 0 when no
 // digit follows; saturates at the int32 range.
 int32_t PdfParseIntPrefix(std::string_view text);
+// The whole token as a decimal integer ("-" allowed, no "+", no white
+// space): false for an empty token, any other byte, or a value outside int64.
+bool PdfParseIntToken(std::string_view token, int64_t* out);
+// As PdfParseIntToken, but the token must start with a digit (object numbers,
+// generations, offsets).
+bool PdfParseUnsignedToken(std::string_view token, int64_t* out);
 // The longest prefix that reads as a decimal real (optional sign, digits, one
 // "."); 0 when none.
 double PdfParseRealPrefix(std::string_view text);
