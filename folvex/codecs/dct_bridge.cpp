@@ -93,23 +93,19 @@ int32_t DecodeFour(TarnJpegHandle* h, uint32_t kind, Layout layout, int scale, b
     uint8_t* o = rgb.bits.data() + stride * size_t(y);
     for (int32_t x = 0; x < width; ++x, s += 4, o += 3) {
       int c0 = s[0], c1 = s[1], c2 = s[2], c3 = s[3];
-      if (invert) {
-        if (!ycck) c0 = 255 - c0, c1 = 255 - c1, c2 = 255 - c2;
-        c3 = 255 - c3;
-      }
       if (ycck) {
+        // YCCK carries C, M, Y as the YCbCr of (255 - C, 255 - M, 255 - Y);
+        // recovering them first lets the inversion below treat all four inks alike.
         auto lim = [](double v) { return static_cast<int>(std::clamp(v, 0.0, 255.0)); };
         const int r = lim(c0 + 1.402 * (c2 - 128));
         const int g = lim(c0 - 0.3441363 * (c1 - 128) - 0.71413636 * (c2 - 128));
         const int b = lim(c0 + 1.772 * (c1 - 128));
-        o[0] = static_cast<uint8_t>(std::max(0, b - c3));
-        o[1] = static_cast<uint8_t>(std::max(0, g - c3));
-        o[2] = static_cast<uint8_t>(std::max(0, r - c3));
-      } else {
-        o[0] = static_cast<uint8_t>(std::max(0, 255 - c2 - c3));
-        o[1] = static_cast<uint8_t>(std::max(0, 255 - c1 - c3));
-        o[2] = static_cast<uint8_t>(std::max(0, 255 - c0 - c3));
+        c0 = 255 - r, c1 = 255 - g, c2 = 255 - b;
       }
+      if (invert) c0 = 255 - c0, c1 = 255 - c1, c2 = 255 - c2, c3 = 255 - c3;
+      o[0] = static_cast<uint8_t>(std::max(0, 255 - c2 - c3));
+      o[1] = static_cast<uint8_t>(std::max(0, 255 - c1 - c3));
+      o[2] = static_cast<uint8_t>(std::max(0, 255 - c0 - c3));
     }
   }
   if (scale >= 0 && scale <= 2) {

@@ -2,7 +2,15 @@
 // order, four-component colour, and refusals.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "folvex/codecs/dct_bridge.h"
 #include "folvex/codecs/jpeg_fixtures.h"
@@ -210,6 +218,96 @@ TEST(DctBridge, FourComponentColour) {
   EXPECT_EQ(PdfImageDctToDib(&info, &bits, prog.data(), int64_t(prog.size())), -1);
   EXPECT_EQ(PdfImageDctToDibScaled(&info, &bits, prog.data(), int64_t(prog.size()), 1),
             static_cast<int32_t>(kTarnUnsupported));
+}
+
+// Blue, green, red of inks (stored values, inverted when `invert`) the way
+// the bridge turns four components into colour: 255 - ink - black.
+std::vector<uint8_t> BgrOfInks(const std::vector<uint8_t>& stored, bool invert) {
+  std::vector<uint8_t> bgr;
+  for (size_t i = 0; i + 3 < stored.size(); i += 4) {
+    int ink[4];
+    for (int k = 0; k < 4; ++k) ink[k] = invert ? 255 - stored[i + size_t(k)] : stored[i + size_t(k)];
+    for (int k : {2, 1, 0}) bgr.push_back(static_cast<uint8_t>(std::max(0, 255 - ink[k] - ink[3])));
+  }
+  return bgr;
+}
+
+// Mean and largest difference between the bridge's top-down 24-bit rows and
+// packed blue, green, red pixels.
+std::pair<double, int> Difference(const std::vector<uint8_t>& bits, const std::vector<uint8_t>& bgr, int w, int h) {
+  const size_t stride = vd::dib::RowBytes(w, 24);
+  double sum = 0;
+  int most = 0;
+  for (int y = 0; y < h; ++y)
+    for (size_t x = 0; x < size_t(w) * 3; ++x) {
+      const int d = std::abs(int(bits[size_t(y) * stride + x]) - int(bgr[size_t(y) * size_t(w) * 3 + x]));
+      sum += d;
+      most = std::max(most, d);
+    }
+  return {sum / (double(w) * h * 3), most};
+}
+
+// The bridge's colour of a four-component JPEG against the colour of the
+// inks it holds (given as stored, inverted when `inverted`).
+std::pair<double, int> BridgeAgainstInks(const std::vector<uint8_t>& jpeg, bool invert,
+                                         const std::vector<uint8_t>& stored, bool inverted, int w, int h) {
+  std::vector<uint8_t> info, bits;
+  DctOptions opt;
+  opt.invertCmyk = invert;
+  if (stored.size() != size_t(w) * h * 4 ||
+      PdfImageDctToDeviceDib(&info, &bits, jpeg.data(), int64_t(jpeg.size()), opt) != 0) {
+    ADD_FAILURE() << "no decoding to compare";
+    return {255.0, 255};
+  }
+  return Difference(bits, BgrOfInks(stored, inverted), w, h);
+}
+
+TEST(DctBridge, FourComponentPicturesFollowTheirInks) {
+  // libjpeg's own decoding turns YCCK back into the stored C, M, Y, K.
+  for (const bool ycck : {false, true})
+    for (const bool invert : {false, true}) {
+      SCOPED_TRACE(std::string(ycck ? "YCCK" : "CMYK") + (invert ? " inverted" : ""));
+      EncodeOptions o;
+      o.components = 4;
+      o.jfif = false;
+      o.adobe = true;
+      o.ycck = ycck;
+      const int w = 40, h = 24;
+      const auto jpeg = testing::Encode(testing::TestPicture(w, h, 4, 5), w, h, o);
+      int rw = 0, rh = 0;
+      const auto stored = testing::ReferenceDecode(jpeg, 1, &rw, &rh);
+      const auto [mean, most] = BridgeAgainstInks(jpeg, invert, stored, invert, w, h);
+      EXPECT_LT(mean, 1.0);
+      EXPECT_LE(most, 4);
+    }
+}
+
+TEST(DctBridge, ImageMagickCmykJpegShowsItsInks) {
+  // ImageMagick stores CMYK the Adobe way (inverted, as YCCK), which PDF
+  // producers mark with an inverting /Decode.
+  if (std::system("command -v convert >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick is not installed";
+  const auto dir = std::filesystem::temp_directory_path() / ("dct_bridge_im_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const int w = 48, h = 32;
+  const auto rgb = testing::TestPicture(w, h, 3, 9);
+  {
+    std::ofstream ppm(dir / "pic.ppm", std::ios::binary);
+    ppm << "P6\n" << w << " " << h << "\n255\n";
+    ppm.write(reinterpret_cast<const char*>(rgb.data()), std::streamsize(rgb.size()));
+  }
+  const std::string d = "'" + dir.string() + "/";
+  ASSERT_EQ(std::system(("convert " + d + "pic.ppm' -colorspace CMYK -quality 90 " + d + "cmyk.jpg'").c_str()), 0);
+  ASSERT_EQ(std::system(("convert " + d + "cmyk.jpg' -depth 8 cmyk:" + d + "inks.raw'").c_str()), 0);
+  const auto read = [&](const char* name) {
+    std::ifstream in(dir / name, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+  };
+  const auto jpeg = read("cmyk.jpg");
+  const auto inks = read("inks.raw");
+  std::filesystem::remove_all(dir);
+  const auto [mean, most] = BridgeAgainstInks(jpeg, true, inks, false, w, h);
+  EXPECT_LT(mean, 1.5);
+  EXPECT_LE(most, 6);
 }
 
 TEST(DctBridge, RefusalsLeaveTheOutputsAlone) {
