@@ -72,7 +72,7 @@ int Decode(Kind kind, const uint8_t* input, int32_t width, int32_t rows, int64_t
       RenderLine(cur, width, output + rowBytes * static_cast<size_t>(row));
       std::swap(ref, cur);
     }
-    if (result == kCcittOk && kind == Kind::G4) {
+    if (result == kCcittOk && kind == Kind::G4 && options.endOfBlock) {
       if (options.encodedByteAlign) r.AlignByte();
       if (!SkipEol(r) || !SkipEol(r)) result = kCcittOverrun;
     }

@@ -155,6 +155,37 @@ TEST(Ccitt, TruncatedAndDamagedDataEndWithAnErrorAndStayInBounds) {
   }
 }
 
+// Libtiff's Group 4 strips end with EOFB and zero padding; without them the
+// rows decode alike, and only a decoder told to expect EOFB misses it.
+TEST(Ccitt, Group4WithoutEndOfBlock) {
+  const std::string eofb = "000000000001000000000001";
+  for (const int32_t width : {13, 1728}) {
+    SCOPED_TRACE(width);
+    const Bitmap b = Picture(width, 17, 1, 4);
+    const Encoded e = Encode(b, COMPRESSION_CCITTFAX4, 0);
+    std::string bits;
+    for (const uint8_t byte : e.data)
+      for (int i = 7; i >= 0; --i) bits += (byte >> i) & 1 ? '1' : '0';
+    bits.erase(bits.find_last_of('1') + 1);
+    ASSERT_GE(bits.size(), eofb.size());
+    ASSERT_EQ(bits.substr(bits.size() - eofb.size()), eofb);
+    bits.erase(bits.size() - eofb.size());
+    std::vector<uint8_t> data((bits.size() + 7) / 8 + 1, 0);
+    for (size_t i = 0; i < bits.size(); ++i)
+      if (bits[i] == '1') data[i / 8] |= static_cast<uint8_t>(0x80 >> (i % 8));
+    std::vector<uint8_t> out;
+    CcittOptions o;
+    EXPECT_EQ(Decode(Entry::G4, data, b, out, o), kCcittOverrun);
+    EXPECT_EQ(out, b.bits);
+    o.endOfBlock = false;
+    EXPECT_EQ(Decode(Entry::G4, data, b, out, o), kCcittOk);
+    EXPECT_EQ(out, b.bits);
+    // Data that still carries EOFB decodes either way.
+    EXPECT_EQ(Decode(Entry::G4, e.data, b, out, o), kCcittOk);
+    EXPECT_EQ(out, b.bits);
+  }
+}
+
 // Bytes from a string of bits, padded with zeros.
 std::vector<uint8_t> Bits(const std::string& s) {
   std::vector<uint8_t> v((s.size() + 7) / 8 + 2, 0);

@@ -55,6 +55,7 @@ int DecodeFax(const PdfImage& image, const PdfFilterParms* parms, std::span<cons
   CcittOptions options;
   options.blackIs1 = p.blackIs1 == 1;
   options.encodedByteAlign = p.encodedByteAlign == 1;
+  options.endOfBlock = p.endOfBlock != 0;  // 2, not given, means the default true
   const uint64_t faxRow = (static_cast<uint64_t>(image.width) + 7) / 8;
   if (faxRow * static_cast<uint64_t>(image.height) > limits::kMaxImageBytes) return kPdfNoMemory;
   std::vector<uint8_t> rows(faxRow * static_cast<uint64_t>(image.height));

@@ -481,6 +481,24 @@ TEST(ImageDecode, FaxPolarityAndDamage) {
   ASSERT_EQ(PdfImageDecodeData(im.get(), 8, 4, 1, &rows), kPdfOk);
   EXPECT_EQ(rows.bits[0], 0x00);
 
+  // The same rows without EOFB: whole with /EndOfBlock false, damaged when
+  // the data is expected to end with it (the default).
+  for (const int32_t endOfBlock : {0, 1, 2}) {
+    SCOPED_TRACE(endOfBlock);
+    auto p = std::make_unique<PdfFilterParms>();
+    p->kind = PdfFilterParms::kCcitt;
+    p->ccitt.k = -1;
+    p->ccitt.blackIs1 = 1;
+    p->ccitt.endOfBlock = endOfBlock;
+    auto bare = MakeStream({0xC0, 0x00}, " 16");
+    bare->parameters.push_back(std::move(p));
+    auto bareIm = Image(8, 2, 1, kPdfCsDeviceGray, std::move(bare));
+    EXPECT_EQ(PdfImageDecodeData(bareIm.get(), 8, 4, 1, &rows), endOfBlock == 0 ? kPdfOk : kPdfFilterDamaged);
+    if (endOfBlock == 0) {
+      EXPECT_EQ(rows.bits[0], 0x00);
+    }
+  }
+
   // Garbage fax data: a code, never a crash.
   for (uint32_t seed = 0; seed < 50; ++seed)
     for (int k : {-1, 0, 2}) {
