@@ -93,11 +93,11 @@ bool SpaceToRgb(const PdfColorSpace* cs, std::span<float> v, int depth);
 // alternate conversion when the transform gives no result. True when the
 // transform was evaluated.
 bool TintToRgb(const PdfFunction& function, const PdfColorSpace* alternate, std::span<const float> inputs,
-               std::span<float> v, int depth) {
+               std::span<float> v, int depth, uint64_t* budget = nullptr) {
   std::fill(v.begin(), v.end(), 0.0f);
   std::copy_n(inputs.begin(), std::min(inputs.size(), v.size()), v.begin());
   std::vector<float> out;
-  const bool ok = PdfFuncEval(function, inputs, &out);
+  const bool ok = PdfFuncEval(function, inputs, &out, budget);
   if (ok) std::copy_n(out.begin(), std::min(out.size(), v.size()), v.begin());
   SpaceToRgb(alternate, v, depth + 1);
   return ok;
@@ -319,10 +319,11 @@ int PdfColorSeparationPalette(const PdfColorSpace& cs, std::span<const uint8_t> 
   if (cs.family != kPdfCsSeparation || !cs.separation || hival < 0) return kPdfBadArgument;
   if (const int r = CheckFunctionStream(cs.separation->function); r != kPdfOk) return r;
   const size_t entries = std::min({static_cast<size_t>(hival) + 1, lookup.size(), palette.size()});
+  uint64_t budget = limits::kPsStepsPerTable;
   for (size_t i = 0; i < entries; ++i) {
     float v[4] = {lookup[i] / 255.0f, 0, 0, 0};
     const float tint[1] = {v[0]};
-    if (TintToRgb(cs.separation->function, cs.separation->alternate.get(), tint, v, 0)) palette[i] = Quad(v);
+    if (TintToRgb(cs.separation->function, cs.separation->alternate.get(), tint, v, 0, &budget)) palette[i] = Quad(v);
   }
   return kPdfOk;
 }
@@ -336,10 +337,11 @@ int PdfColorDeviceNPalette(const PdfColorSpace& cs, std::span<const uint8_t> loo
   if (n == 0 || n > static_cast<size_t>(limits::kMaxDeviceNColorants)) return kPdfBadArgument;
   const size_t entries = std::min(count, palette.size());
   std::vector<float> inputs(n);
+  uint64_t budget = limits::kPsStepsPerTable;
   for (size_t i = 0; i < entries; ++i) {
     for (size_t j = 0; j < n; ++j) inputs[j] = lookup[i * n + j] / 255.0f;
     float v[4] = {};
-    if (TintToRgb(cs.deviceN->function, cs.deviceN->alternate.get(), inputs, v, 0)) palette[i] = Quad(v);
+    if (TintToRgb(cs.deviceN->function, cs.deviceN->alternate.get(), inputs, v, 0, &budget)) palette[i] = Quad(v);
   }
   return kPdfOk;
 }

@@ -353,6 +353,22 @@ TEST(Color, Palettes) {
   EXPECT_EQ(PdfColorSeparationPalette(*dn, std::vector<uint8_t>{1}, 0, small), kPdfBadArgument);
   EXPECT_EQ(PdfColorSeparationPalette(*sep, std::vector<uint8_t>{1}, -1, small), kPdfBadArgument);
 
+  // A full 256-entry palette of an ordinary program gets every entry; a
+  // program that runs copies of itself gives none (and stops early).
+  auto tint = DeviceN("/A /B", Space(kPdfCsDeviceRGB),
+                      Calculator({0, 1, 0, 1}, {0, 1, 0, 1, 0, 1},
+                                 "{ 2 copy add 0.5 gt { pop pop 0 1 0 } { pop 0.25 gt { 0 0 1 } { 1 0 0 } ifelse } "
+                                 "ifelse }"));
+  auto hostile = DeviceN("/A /B", Space(kPdfCsDeviceRGB), Calculator({0, 1, 0, 1}, {0, 1, 0, 1, 0, 1}, "{ dup } dup"));
+  std::vector<uint8_t> lookup(512);
+  for (size_t i = 0; i < lookup.size(); ++i) lookup[i] = static_cast<uint8_t>(i / 2);
+  for (const auto* space : {tint.get(), hostile.get()}) {
+    std::vector<vd::dib::RGBQUAD> full(256, vd::dib::RGBQUAD{7, 7, 7, 0});
+    ASSERT_EQ(PdfColorDeviceNPalette(*space, lookup, 255, full), 0);
+    const auto untouched = std::count_if(full.begin(), full.end(), [](const auto& q) { return q.rgbRed == 7; });
+    EXPECT_EQ(untouched, space == tint.get() ? 0 : 256);
+  }
+
   // A transform stream that does not decode gives the decoder's status.
   auto broken = Separation(Space(kPdfCsDeviceRGB), Calculator({0, 1}, {0, 1}, "{}"));
   broken->separation->function.stream->filterCodes = "-1";

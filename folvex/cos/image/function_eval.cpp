@@ -190,11 +190,12 @@ size_t PdfFuncOutputCount(const PdfFunction& f) {
 
 namespace {
 
-bool Eval(const PdfFunction& f, std::span<const float> in, std::vector<float>* out, int depth);
+bool Eval(const PdfFunction& f, std::span<const float> in, std::vector<float>* out, int depth, uint64_t* budget);
 
 // Stitching: the subdomain that holds x picks the part; x is mapped from
 // that subdomain onto the part's Encode pair.
-bool EvalStitching(const PdfFunction& f, std::span<const float> in, std::vector<float>* out, int depth) {
+bool EvalStitching(const PdfFunction& f, std::span<const float> in, std::vector<float>* out, int depth,
+                   uint64_t* budget) {
   const size_t k = f.functions.size();
   if (in.empty() || k == 0 || f.domain.size() < 2 || f.bounds.size() != k - 1 || f.encode.size() < 2 * k ||
       !Finite(f.domain) || !Finite(f.bounds) || !Finite(f.encode))
@@ -208,26 +209,26 @@ bool EvalStitching(const PdfFunction& f, std::span<const float> in, std::vector<
   const float e = PdfFuncInterpolate(x, lo, hi, f.encode[2 * i], f.encode[2 * i + 1]);
   if (!f.functions[i]) return false;
   const float sub[1] = {e};
-  if (!Eval(*f.functions[i], sub, out, depth + 1)) return false;
+  if (!Eval(*f.functions[i], sub, out, depth + 1, budget)) return false;
   for (size_t j = 0; j < out->size() && 2 * j + 1 < f.range.size(); ++j)
     (*out)[j] = Clip((*out)[j], f.range[2 * j], f.range[2 * j + 1]);
   return true;
 }
 
-bool EvalPostScript(const PdfFunction& f, std::span<const float> in, std::vector<float>* out) {
-  if (!f.stream) return false;
+bool EvalPostScript(const PdfFunction& f, std::span<const float> in, std::vector<float>* out, uint64_t* budget) {
+  if (!f.stream || (budget != nullptr && *budget == 0)) return false;
   PdfDecoded program;
   if (PdfFilterDecode(f.stream.get(), &program) != 0) return false;
   std::vector<PdfPsValue> inputs;
   for (size_t i = 0; i < f.domain.size() / 2; ++i) inputs.push_back({i < in.size() ? in[i] : 0.0, kPdfPsReal, {}});
   std::vector<double> results;
   const std::string_view text(reinterpret_cast<const char*>(program.data()), program.size());
-  if (PdfFuncEvalPostScript(f, inputs, &results, text) != kPdfPsOk) return false;
+  if (PdfFuncEvalPostScript(f, inputs, &results, text, budget) != kPdfPsOk) return false;
   for (double v : results) out->push_back(static_cast<float>(v));
   return true;
 }
 
-bool Eval(const PdfFunction& f, std::span<const float> in, std::vector<float>* out, int depth) {
+bool Eval(const PdfFunction& f, std::span<const float> in, std::vector<float>* out, int depth, uint64_t* budget) {
   out->clear();
   if (depth > limits::kMaxFunctionNesting) return false;
   bool ok = false;
@@ -243,10 +244,10 @@ bool Eval(const PdfFunction& f, std::span<const float> in, std::vector<float>* o
       ok = !in.empty() && PdfFuncEvalExponential(in[0], out, f);
       break;
     case kPdfFuncStitching:
-      ok = EvalStitching(f, in, out, depth);
+      ok = EvalStitching(f, in, out, depth, budget);
       break;
     case kPdfFuncPostScript:
-      ok = EvalPostScript(f, in, out);
+      ok = EvalPostScript(f, in, out, budget);
       break;
     default:
       break;
@@ -257,8 +258,8 @@ bool Eval(const PdfFunction& f, std::span<const float> in, std::vector<float>* o
 
 }  // namespace
 
-bool PdfFuncEval(const PdfFunction& function, std::span<const float> in, std::vector<float>* out) {
-  return Eval(function, in, out, 0);
+bool PdfFuncEval(const PdfFunction& function, std::span<const float> in, std::vector<float>* out, uint64_t* budget) {
+  return Eval(function, in, out, 0, budget);
 }
 
 }  // namespace folvex

@@ -36,7 +36,9 @@ bool PdfFuncEvalSampled2(float x0, float x1, std::vector<float>* out, const PdfF
 // Any function of kinds 1 to 4 on the given inputs: sample and program
 // streams are decoded here, a stitching function's parts are evaluated
 // within a depth bound. False, with out cleared, when no result comes.
-bool PdfFuncEval(const PdfFunction& function, std::span<const float> in, std::vector<float>* out);
+// budget: the calculator steps left to the evaluations sharing it (ps_calc.h).
+bool PdfFuncEval(const PdfFunction& function, std::span<const float> in, std::vector<float>* out,
+                 uint64_t* budget = nullptr);
 
 // The number of outputs a function gives (Range pairs; for an exponential
 // function the length of C0, else C1, else 1; for stitching its first part's).

@@ -26,6 +26,14 @@ inline constexpr int kPsMaxNesting = 64;
 // procedures copied on the stack can still be run over and over.
 inline constexpr uint64_t kPsMaxSteps = 1000000;
 
+// Without loops a program applies each of its tokens at most once, so one
+// evaluation may take no more steps than its text has bytes, plus this.
+inline constexpr uint64_t kPsStepSlack = 64;
+
+// Steps all evaluations for one palette or image may take together: a
+// function that runs out of them gives no more results there.
+inline constexpr uint64_t kPsStepsPerTable = uint64_t{1} << 18;
+
 // Longest program we evaluate.
 inline constexpr size_t kPsMaxProgramBytes = size_t{1} << 20;
 

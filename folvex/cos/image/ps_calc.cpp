@@ -102,7 +102,10 @@ bool ParseNumber(std::string_view token, PdfPsValue* out) {
 
 class Machine {
  public:
+  explicit Machine(std::string_view program, uint64_t budget = limits::kPsMaxSteps)
+      : maxSteps_(std::min({limits::kPsMaxSteps, program.size() + limits::kPsStepSlack, budget})) {}
   int Run(Stack& s, std::string_view text, int depth);
+  uint64_t steps() const { return steps_; }
 
  private:
   int Push(Stack& s, PdfPsValue v) {
@@ -156,6 +159,7 @@ class Machine {
   int Logic(Stack& s, int op, int depth);
   int StackOp(Stack& s, int op, int depth);
 
+  uint64_t maxSteps_;
   uint64_t steps_ = 0;
 };
 
@@ -177,7 +181,7 @@ int Machine::Run(Stack& s, std::string_view text, int depth) {
   for (;;) {
     const std::string_view token = NextToken(text, &pos);
     if (token.empty()) return kPdfPsOk;
-    if (++steps_ > limits::kPsMaxSteps) return kPdfPsLimit;
+    if (++steps_ > maxSteps_) return kPdfPsLimit;
     if (token.front() == '{') {
       if (token.size() < 2 || token.back() != '}') return kPdfPsUnknownToken;
       if (const int r = Push(s, {static_cast<double>(token.size() - 2), kPdfPsProc, token.substr(1, token.size() - 2)});
@@ -409,7 +413,7 @@ int EvalPostScriptFunction(std::vector<PdfPsValue>* stack, std::string_view prog
   for (const PdfPsValue& v : *stack)
     if (v.kind < kPdfPsBool || v.kind > kPdfPsProc) return kPdfPsBadKind;
   try {
-    Machine machine;
+    Machine machine(program);
     return machine.Run(*stack, program, 0);
   } catch (const std::bad_alloc&) {
     return kPdfPsNoMemory;
@@ -417,7 +421,7 @@ int EvalPostScriptFunction(std::vector<PdfPsValue>* stack, std::string_view prog
 }
 
 int PdfFuncEvalPostScript(const PdfFunction& function, std::span<const PdfPsValue> inputs,
-                          std::vector<double>* outputs, std::string_view program) {
+                          std::vector<double>* outputs, std::string_view program, uint64_t* budget) {
   if (!outputs) return kPdfPsNullArgument;
   outputs->clear();
   const size_t inCount = function.domain.size() / 2;
@@ -435,7 +439,15 @@ int PdfFuncEvalPostScript(const PdfFunction& function, std::span<const PdfPsValu
       v.value = std::min(std::max(v.value, std::min(lo, hi)), std::max(lo, hi));
       stack.push_back(v);
     }
-    Machine machine;
+    Machine machine(program, budget != nullptr ? *budget : limits::kPsMaxSteps);
+    // The steps taken come off the shared budget whatever the outcome.
+    struct Spend {
+      const Machine& machine;
+      uint64_t* budget;
+      ~Spend() {
+        if (budget != nullptr) *budget -= std::min(*budget, machine.steps());
+      }
+    } spend{machine, budget};
     if (const int r = machine.Run(stack, program, 0); r != kPdfPsOk) return r;
     // A program is usually one procedure "{ ... }": it runs on the same stack.
     std::vector<double> results(outCount);

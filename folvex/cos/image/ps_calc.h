@@ -52,7 +52,9 @@ int EvalPostScriptFunction(std::vector<PdfPsValue>* stack, std::string_view prog
 // Evaluates a calculator function: inputs (one per Domain pair) clipped to
 // the Domain, the program run, then one output per Range pair taken off the
 // stack (the deepest of them is output 0) and clipped to the Range.
+// budget, when given, is the steps left to the evaluations it is shared by:
+// the run takes its steps from it and fails with kPdfPsLimit once it is spent.
 int PdfFuncEvalPostScript(const PdfFunction& function, std::span<const PdfPsValue> inputs,
-                          std::vector<double>* outputs, std::string_view program);
+                          std::vector<double>* outputs, std::string_view program, uint64_t* budget = nullptr);
 
 }  // namespace folvex

@@ -201,6 +201,37 @@ TEST(PsFunction, InputsClippedOutputsInStackOrderAndClipped) {
   }
 }
 
+// A program that runs copies of itself stops within the steps its text
+// allows, and a shared budget ends every evaluation once it is spent, so a
+// hostile function costs a palette little time.
+TEST(PsFunction, WorkIsBoundByTheProgramAndTheSharedBudget) {
+  const PdfFunction f = Calculator({0, 1}, {0, 1});
+  const PdfPsValue in[1] = {{0.5, kPdfPsReal, {}}};
+  std::vector<double> out;
+  const std::string padded = "{ dup } dup" + std::string(4000, ' ');
+  for (const std::string& program : {std::string("{ dup } dup"), padded, std::string("{dup true exch if} dup true exch if")}) {
+    uint64_t budget = uint64_t{1} << 40;
+    EXPECT_EQ(PdfFuncEvalPostScript(f, in, &out, program, &budget), kPdfPsLimit) << program;
+    EXPECT_LE((uint64_t{1} << 40) - budget, program.size() + 65) << program;
+  }
+  // A well-formed program fits its own text however it branches.
+  const std::string branching = "{ dup 0.5 gt { pop 1 } { dup 0.25 gt { 2 mul } { 4 mul } ifelse } ifelse }";
+  for (const double x : {0.1, 0.3, 0.9}) {
+    uint64_t budget = branching.size();
+    const PdfPsValue v[1] = {{x, kPdfPsReal, {}}};
+    EXPECT_EQ(PdfFuncEvalPostScript(f, v, &out, branching, &budget), kPdfPsOk) << x;
+  }
+  // Evaluations sharing one budget: once it is spent, none runs.
+  uint64_t shared = 600;
+  int ran = 0;
+  for (int i = 0; i < 256; ++i)
+    if (PdfFuncEvalPostScript(f, in, &out, "{ 0.5 mul }", &shared) == kPdfPsOk) ++ran;
+  EXPECT_EQ(shared, 0u);
+  EXPECT_LT(ran, 256);
+  EXPECT_GT(ran, 100);
+  EXPECT_EQ(PdfFuncEvalPostScript(f, in, &out, "{ 0.5 mul }", &shared), kPdfPsLimit);
+}
+
 TEST(PsFunction, NullOutputsAndOperatorNames) {
   EXPECT_EQ(PdfFuncEvalPostScript(Calculator({0, 1}, {0, 1}), {}, nullptr, "{}"), kPdfPsNullArgument);
   EXPECT_EQ(PdfPsOperatorCode("add"), 1);
