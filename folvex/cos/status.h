@@ -6,6 +6,9 @@ namespace folvex {
 inline constexpr int kPdfOk = 0;
 inline constexpr int kPdfBadArgument = 5;
 inline constexpr int kPdfNoMemory = -108;
+// The permissions of an encrypted document opened without owner rights
+// forbid the change.
+inline constexpr int kPdfNotPermitted = -9007;
 
 // Stack.
 inline constexpr int kPdfStackEmpty = -3270;

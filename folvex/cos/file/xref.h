@@ -35,6 +35,8 @@ using PdfEncryptStreamHook = int (*)(PdfFile* file, PdfStream* stream);
 // the /Encrypt object the trailer names.
 using PdfMetadataInClearHook = bool (*)(const PdfFile* file);
 using PdfEncryptRefHook = PdfObjRef (*)(const PdfFile* file);
+// Whether the rights the document was opened with forbid changing it.
+using PdfChangeForbiddenHook = bool (*)(const PdfFile* file);
 
 inline constexpr uint8_t kPdfXrefInUse = 'n';
 inline constexpr uint8_t kPdfXrefFree = 'f';
@@ -95,6 +97,7 @@ struct PdfFile {
   PdfEncryptStreamHook encryptStream = nullptr;
   PdfMetadataInClearHook metadataInClear = nullptr;
   PdfEncryptRefHook encryptRef = nullptr;
+  PdfChangeForbiddenHook changeForbidden = nullptr;
   int64_t xrefStm = 0;
   // Decoded object streams, most recently used first (a page and the objects
   // it refers to often sit in different streams).

@@ -1,6 +1,7 @@
 // The security step of the document open, and the hooks by which the file
 // layer and the writer crypt strings and streams.
 #include "folvex/cos/document/document.h"
+#include "folvex/cos/security/sec_permissions.h"
 #include "folvex/cos/security/sec_setup.h"
 #include "folvex/cos/status.h"
 #include "folvex/cos/file/xref.h"
@@ -34,6 +35,8 @@ bool PdfSecMetadataInClear(const PdfFile* file) {
 
 namespace {
 
+bool ChangeForbiddenHook(const PdfFile* file) { return file != nullptr && PdfSecChangeForbidden(file->security); }
+
 }  // namespace
 
 void PdfSecInstallReadHooks(PdfFile* file, PdfSecHandler* handler) {
@@ -42,6 +45,7 @@ void PdfSecInstallReadHooks(PdfFile* file, PdfSecHandler* handler) {
   file->decryptString = handler ? PdfSecDecryptString : nullptr;
   file->decryptStream = handler ? PdfSecDecryptStream : nullptr;
   file->metadataInClear = handler ? PdfSecMetadataInClear : nullptr;
+  file->changeForbidden = handler ? ChangeForbiddenHook : nullptr;
 }
 
 void PdfSecInstallWriteHooks(PdfFile* output, PdfSecHandler* handler) {

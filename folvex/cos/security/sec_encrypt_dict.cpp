@@ -95,6 +95,26 @@ int SetStringValue(std::string_view token, PdfBytes* out) {
   return PdfBytesSet(out, static_cast<uint32_t>(bytes.size()), bytes.data()) == kPdfOk ? kPdfOk : kPdfNoMemory;
 }
 
+bool IsKeyBytes(int64_t n) { return n >= limits::kMinKeyBytes && n <= limits::kMaxKeyBytes; }
+
+// The key length a /V 4 file gives only in its /StdCF crypt filter. Writers
+// put it there in bytes as often as in bits; the two ranges do not overlap.
+int StdCfKeyBytes(const PdfSecHandler& h, int16_t* keyBytes) {
+  for (const PdfCryptFilter& f : h.cryptFilters) {
+    if (f.name != "/StdCF" || !(f.flags & PdfCryptFilter::kSawLength)) continue;
+    if (IsKeyBytes(f.length)) {
+      *keyBytes = static_cast<int16_t>(f.length);
+    } else if (f.length % 8 == 0 && IsKeyBytes(f.length / 8)) {
+      *keyBytes = static_cast<int16_t>(f.length / 8);
+    } else {
+      return kPdfSecFailed;
+    }
+    return kPdfOk;
+  }
+  *keyBytes = 5;
+  return kPdfOk;
+}
+
 // What the values read must be before any key is computed from them.
 int CheckHandler(PdfSecHandler* h, bool sawLength) {
   if (h->revision < limits::kMinRevision || h->revision > limits::kMaxRevision) return kPdfSecUnsupported;
@@ -102,7 +122,7 @@ int CheckHandler(PdfSecHandler* h, bool sawLength) {
   if (h->revision == 2) {
     h->keyLength = 5;  // revision 2 keys are always 40 bits
   } else if (!sawLength) {
-    h->keyLength = 5;
+    if (const int s = StdCfKeyBytes(*h, &h->keyLength); s != kPdfOk) return s;
   }
   if (h->ownerValue.length != limits::kSecValueBytes || h->userValue.length != limits::kSecValueBytes) {
     return kPdfSecFailed;
@@ -181,8 +201,7 @@ int PdfSecReadEncryptDict(std::unique_ptr<PdfSecHandler>* out, std::string_view 
       if (v != "/Standard") return kPdfSecUnsupported;
     } else if (key == "/Length") {
       // 40 to 128 bits in whole bytes; anything else cannot be a key we make.
-      if (!ReadIntValue(v, isRef, file, &n) || n % 8 != 0 || n / 8 < limits::kMinKeyBytes ||
-          n / 8 > limits::kMaxKeyBytes) {
+      if (!ReadIntValue(v, isRef, file, &n) || n % 8 != 0 || !IsKeyBytes(n / 8)) {
         return kPdfSecFailed;
       }
       handler->keyLength = static_cast<int16_t>(n / 8);

@@ -9,13 +9,16 @@
 #include <span>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "folvex/cos/document/document.h"
+#include "folvex/cos/document/info.h"
 #include "folvex/cos/filters/filters.h"
 #include "folvex/cos/syntax/lexer.h"
 #include "folvex/cos/security/sec_handler.h"
+#include "folvex/cos/security/sec_permissions.h"
 #include "folvex/cos/security/sec_setup.h"
 #include "folvex/cos/file/stream_object.h"
 #include "folvex/cos/file/xref.h"
@@ -382,6 +385,95 @@ TEST(QpdfEncryptedSetup, ChangedSecurityIsACopyAndRemovingItRestoresTheFilesOwn)
   EXPECT_EQ(PdfSecRemove(&o.security), 0);
   EXPECT_EQ(o.security.secActive, read);
   EXPECT_EQ(o.security.encryptOnSave, 0);
+}
+
+TEST(QpdfEncryptedDocument, PermissionsOfTheFileGovernChangesWithUserRights) {
+  const fs::path plain = PlainFile();
+  const struct {
+    const char* name;
+    const char* args;
+    int32_t permissions;  // the permission words /P stands for
+  } cases[] = {
+      {"perm_40_no_modify", "u o 40 --modify=n", ENCRYPTION_40_DENY_EDIT},
+      {"perm_40_all", "u o 40", ENCRYPTION_40_DEFAULT_PERMISSION},
+      {"perm_128_none", "u o 128 --use-aes=n --modify=none", ENCRYPTION_128_DENY_EDIT | ENCRYPTION_128_PRINT},
+      {"perm_128_assembly", "u o 128 --use-aes=n --modify=assembly", ENCRYPTION_128_ASSEMBLY | ENCRYPTION_128_PRINT},
+      // /P -4 reads as -1028 at 128 bits (bit 11 clear), which is "edit".
+      {"perm_128_all", "u o 128 --use-aes=n", ENCRYPTION_128_EDIT | ENCRYPTION_128_PRINT},
+      {"perm_v4_none", "u o 128 --use-aes=n --force-V4 --modify=none", ENCRYPTION_128_DENY_EDIT | ENCRYPTION_128_PRINT},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = TempDir() / (std::string(c.name) + ".pdf");
+    int rc = 0;
+    RunCommand("qpdf --allow-weak-crypto " + plain.string() + " --encrypt " + c.args + " -- " + path.string() + " 2>&1",
+               &rc);
+    ASSERT_EQ(rc, 0);
+    const bool forbidden = (c.permissions & (ENCRYPTION_40_DENY_EDIT | 0xF00)) != 0;
+    for (const char* password : {"u", "o"}) {
+      SCOPED_TRACE(password);
+      PdfDocument doc;
+      ASSERT_EQ(PdfDocOpen(&doc, path.string(), password, false, PdfSecDocumentOpen), 0);
+      ASSERT_NE(doc.security, nullptr);
+      EXPECT_EQ(doc.security->secActive->comPermissions, c.permissions);
+      const bool refused = forbidden && password == std::string("u");
+      EXPECT_EQ(PdfInfoSet(&doc, "Title", u"Changed"), refused ? kPdfSecOwnerNeeded : 0);
+      std::string title;
+      PdfDecodeStringBytes(*doc.info->title, &title);
+      if (refused) {
+        EXPECT_EQ(title, "Report (draft) one");  // the old value stays
+        // Owner rights lift the refusal.
+        ASSERT_EQ(PdfSecChangeOwnerAuthority(doc.security.get(), doc.file.get(), "o"), 0);
+        EXPECT_EQ(PdfInfoSet(&doc, "Title", u"Changed"), 0);
+      }
+      PdfDocClose(&doc);
+    }
+  }
+}
+
+TEST(QpdfEncryptedDocument, KeyLengthOnlyInTheCryptFilter) {
+  // qpdf's /V 4 files carry /Length at the top and in /StdCF (in bytes);
+  // with the top one blanked out the crypt filter's length is the key's.
+  const fs::path plain = PlainFile();
+  const fs::path made = TempDir() / "v4_lengths.pdf";
+  int rc = 0;
+  RunCommand("qpdf --allow-weak-crypto " + plain.string() + " --encrypt u o 128 --use-aes=n --force-V4 -- " +
+                 made.string() + " 2>&1",
+             &rc);
+  ASSERT_EQ(rc, 0);
+  std::ifstream in(made, std::ios::binary);
+  const std::string original((std::istreambuf_iterator<char>(in)), {});
+  const std::string top = "/Filter /Standard /Length 128 ";
+  ASSERT_NE(original.find(top), std::string::npos);
+  const struct {
+    const char* name;
+    std::string cfLength;  // replaces "/Length 16 >>" inside /StdCF (same size)
+    int status;
+  } cases[] = {
+      {"cf_bytes", "/Length 16 >>", 0},
+      {"cf_bits", "/Length 128>>", 0},
+      {"cf_odd", "/Length 99 >>", kPdfSecFailed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string pdf = original;
+    pdf.replace(pdf.find(top), top.size(), "/Filter /Standard" + std::string(top.size() - 17, ' '));
+    const size_t cf = pdf.find("/Length 16 >>");
+    ASSERT_NE(cf, std::string::npos);
+    pdf.replace(cf, c.cfLength.size(), c.cfLength);
+    const fs::path path = TempDir() / (std::string(c.name) + ".pdf");
+    std::ofstream(path, std::ios::binary) << pdf;
+    for (const char* password : {"u", "o"}) {
+      PdfDocument doc;
+      ASSERT_EQ(PdfDocOpen(&doc, path.string(), password, false, PdfSecDocumentOpen), c.status) << password;
+      if (c.status != 0) continue;
+      EXPECT_EQ(doc.security->secRead->keyLength, 16);
+      std::string title;
+      PdfDecodeStringBytes(*doc.info->title, &title);
+      EXPECT_EQ(title, "Report (draft) one");
+      PdfDocClose(&doc);
+    }
+  }
 }
 
 TEST(QpdfEncryptedRefused, AesAndNewerRevisionsGive9015) {

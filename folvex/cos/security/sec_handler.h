@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "folvex/cos/filters/pdf_stream.h"
+#include "folvex/cos/status.h"
 #include "folvex/cos/syntax/values.h"
 
 namespace folvex {
@@ -24,7 +25,7 @@ class PdfWriter;
 inline constexpr int kPdfSecFailed = -9003;          // cipher failure or a damaged /Encrypt dictionary
 inline constexpr int kPdfSecWrongPassword = -9005;
 inline constexpr int kPdfSecPasswordNeeded = -9006;
-inline constexpr int kPdfSecOwnerNeeded = -9007;
+inline constexpr int kPdfSecOwnerNeeded = kPdfNotPermitted;
 inline constexpr int kPdfSecRemoveNeedsOwner = -9008;
 inline constexpr int kPdfSecLevelMismatch = -9009;
 inline constexpr int kPdfSecBadLevel = -9010;

@@ -1,4 +1,5 @@
 // The security step of opening a document.
+#include "folvex/cos/security/sec_permissions.h"
 #include "folvex/cos/security/sec_setup.h"
 #include "folvex/cos/status.h"
 #include "folvex/cos/file/xref.h"
@@ -25,6 +26,7 @@ int PdfSecOpen(PdfFile* file, PdfSecState* state, std::string_view password, boo
     PdfSecInstallReadHooks(file, nullptr);
     return status;
   }
+  PdfSecMapPermissions(handler.get());
   PdfSecInstallReadHooks(file, handler.get());
   state->secRead = std::move(handler);
   state->secChanged.reset();

@@ -129,6 +129,21 @@ int PdfSecPToPermissions(int32_t keyLength, int32_t p, int32_t* flags) {
   return kPdfOk;
 }
 
+int PdfSecMapPermissions(PdfSecHandler* handler) {
+  if (handler == nullptr) return kPdfBadArgument;
+  int32_t p = 0;
+  PdfSecGetP(handler, &p);
+  // Key lengths between 40 and 128 bits carry the 128-bit meaning of /P.
+  return PdfSecPToPermissions(handler->keyLength == 5 ? 5 : 16, p, &handler->comPermissions);
+}
+
+bool PdfSecChangeForbidden(const PdfSecHandler* handler) {
+  if (handler == nullptr || handler->ownerAuthority != 0) return false;
+  constexpr int32_t k128Restricted =
+      ENCRYPTION_128_DENY_EDIT | ENCRYPTION_128_ASSEMBLY | ENCRYPTION_128_FORMFILL | ENCRYPTION_128_NOTES;
+  return (handler->comPermissions & (handler->keyLength == 5 ? ENCRYPTION_40_DENY_EDIT : k128Restricted)) != 0;
+}
+
 int PdfSecGetAuthority(const PdfSecHandler* handler, int32_t* out) {
   if (handler == nullptr || out == nullptr) return kPdfBadArgument;
   *out = handler->ownerAuthority;

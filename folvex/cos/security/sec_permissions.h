@@ -36,6 +36,14 @@ int PdfSecCheckPermissionFlags(int32_t flags, int32_t* is40, int32_t* is128);
 int PdfSecPermissionsToP(int32_t keyLength, int32_t flags, int32_t* p);
 int PdfSecPToPermissions(int32_t keyLength, int32_t p, int32_t* flags);
 
+// Sets the handler's comPermissions from its /P: the 40-bit words for a
+// 5-byte key, the 128-bit words for any longer one. 5 for a null handler.
+int PdfSecMapPermissions(PdfSecHandler* handler);
+// True when the handler's rights forbid changing the document: user rights
+// and, at 40 bits, edit denied; at 128 bits, any of the restricted changing
+// levels (no edit, assembly, form fill or notes only).
+bool PdfSecChangeForbidden(const PdfSecHandler* handler);
+
 int PdfSecGetAuthority(const PdfSecHandler* handler, int32_t* out);
 int PdfSecGetLevelBits(const PdfSecHandler* handler, int16_t* out);
 int PdfSecGetP(const PdfSecHandler* handler, int32_t* out);

@@ -144,9 +144,7 @@ int PdfSecSetup(PdfSecState* state, PdfFile* file, const PdfInfo* info, int32_t 
       h->revision = 3;
       h->version = 2;
     }
-    int32_t p = 0;
-    PdfSecGetP(h, &p);
-    PdfSecPToPermissions(h->keyLength, p, &h->comPermissions);
+    PdfSecMapPermissions(h);
   }
   if (h->keyLength != 5 && h->keyLength != 16) return kPdfSecBadLevel;
   if (h->revision < 2 || h->revision > 4) return kPdfSecBadLevel;
