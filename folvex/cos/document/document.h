@@ -45,6 +45,9 @@ struct PdfPageList {
   PdfObjRef root;
   int32_t count = 0;
   std::vector<std::unique_ptr<PdfPage>> items;
+  // The tree goes deeper than the walk follows: pages below that depth are
+  // not listed. The open still succeeds; a full save is refused.
+  bool truncated = false;
 };
 
 // A catalog entry the engine does not interpret: its key and value token as

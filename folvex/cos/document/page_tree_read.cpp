@@ -79,10 +79,14 @@ struct Walk {
   int32_t wanted;  // the root's /Count: no more pages than that are listed
   std::vector<std::unique_ptr<PdfPage>>* pages;
   std::set<int32_t> seen;
+  bool* truncated;
 };
 
 void WalkKids(Walk& w, const std::string& kids, const PdfPage& inherited, int depth) {
-  if (depth > limits::kMaxPageTreeDepth) return;
+  if (depth > limits::kMaxPageTreeDepth) {
+    *w.truncated = true;
+    return;
+  }
   const char* p = kids.data();
   const char* end = p + kids.size();
   PdfLexExpectArrayOpen(&p, end);
@@ -134,7 +138,7 @@ int PdfPageTreeRead(PdfFile* file, int32_t rootNumber, int32_t rootGeneration, P
   const std::string kids = ResolveValue(file, root, "/Kids");
   if (count > 0 && !kids.empty()) {
     // /Count only bounds the list: the pages are those really found.
-    Walk w{file, count, &pages->items, {rootNumber}};
+    Walk w{file, count, &pages->items, {rootNumber}, &pages->truncated};
     WalkKids(w, kids, base, 1);
   }
   for (size_t i = 0; i < pages->items.size(); ++i) {

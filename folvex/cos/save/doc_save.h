@@ -29,6 +29,11 @@ inline constexpr int kPdfSaveObjectNotWritten = -601;
 inline constexpr int kPdfSaveNeedsFullRewrite = -602;
 // The incremental path does not name the document's own file.
 inline constexpr int kPdfSaveNotOwnFile = -603;
+// A full save would have written two objects under one number.
+inline constexpr int kPdfSaveNumberWrittenTwice = -604;
+// A full save would have written fewer pages than the document lists, or the
+// document's page list lacks pages of its file (PdfPageList::truncated).
+inline constexpr int kPdfSavePagesLost = -605;
 
 // 0; -600 without a catalog; the codes of the full or incremental save. A
 // failed full save leaves the file at path as it was; a failed incremental

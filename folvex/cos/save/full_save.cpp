@@ -145,14 +145,9 @@ class FullSave {
   void Number() {
     PdfCatalog& catalog = *doc_->catalog;
     if (doc_->info) numbers_.info = map_.Assign(doc_->info->id.number);
-    numbers_.catalog = map_.Assign(catalog.id.number);
-    numbers_.root = map_.Assign(catalog.pages.root.number);
-    for (const auto& page : catalog.pages.items) {
-      if (page->parentNumber > 0 && map_.Find(page->parentNumber) == nullptr) {
-        map_.Alias(page->parentNumber, numbers_.root);
-      }
-    }
-    for (const auto& page : catalog.pages.items) numbers_.pages.push_back(map_.Assign(page->ref.number));
+    numbers_.catalog = AssignOwn(catalog.id.number);
+    numbers_.root = AssignOwn(catalog.pages.root.number);
+    for (const auto& page : catalog.pages.items) numbers_.pages.push_back(AssignOwn(page->ref.number));
     for (const auto& content : contents_) {
       if (content->resources) content->resources->ref = MapKeepingState(content->resources->ref);
       for (PdfContentsNode& node : content->contents) node.ref = MapKeepingState(node.ref);
@@ -184,6 +179,22 @@ class FullSave {
     for (PdfPassThrough& kept : catalogKept_) NumberKept(kept);
     for (PdfPassThrough& kept : infoKept_) NumberKept(kept);
     if (handler_ != nullptr) numbers_.handler = map_.Assign(0);
+    // A page's old /Parent is a node of the old tree, which the one new node
+    // replaces; only what nothing else took is one (a damaged /Parent may
+    // name the page itself, another page or a content stream).
+    for (const auto& page : catalog.pages.items) {
+      if (page->parentNumber > 0 && map_.Find(page->parentNumber) == nullptr) {
+        map_.Alias(page->parentNumber, numbers_.root);
+      }
+    }
+  }
+
+  // A number of its own for an object the save writes itself: an old number
+  // another of them already took (the catalog listed as a page, /Info naming
+  // the page tree, a page listed twice) gets a new one, so that no number is
+  // written twice and no page is lost.
+  PdfObjRef AssignOwn(int32_t oldNumber) {
+    return map_.Assign(map_.Find(oldNumber) != nullptr ? 0 : oldNumber);
   }
 
   PdfObjRef MapKeepingState(const PdfObjRef& old) {
@@ -353,6 +364,9 @@ class FullSave {
       if (s != kPdfOk) break;
       if (written_.insert(pending.ref.number).second) s = WritePending(pending, writer);
     }
+    // Objects begun, a number begun twice counted twice (the table keeps
+    // only the first of them).
+    const int32_t begun = out_.size;
     int64_t xref = 0;
     if (s == kPdfOk) s = PdfWriterFlush(writer);
     if (s == kPdfOk) s = PdfWriterTell(writer, &xref);
@@ -361,6 +375,7 @@ class FullSave {
     // Every number given must be an object written: a gap would leave a
     // reference pointing at nothing.
     if (s == kPdfOk && (missing != 0 || out_.size != map_.Count())) s = kPdfSaveObjectNotWritten;
+    if (s == kPdfOk && begun != map_.Count()) s = kPdfSaveNumberWrittenTwice;
     if (s == kPdfOk) s = PdfWriteTrailer(doc_, &out_, xref, writer);
     if (s == kPdfOk) s = PdfWriterClose(writer);
     return s;
@@ -381,8 +396,20 @@ class FullSave {
     file->encrypt.clear();
     file->document = doc_;
     if (out_.encryptOutput != 0) PdfSecInstallReadHooks(file.get(), handler_);
+    s = CheckPages(file.get());
+    if (s != kPdfOk) return s;
     *out = std::move(file);
     return kPdfOk;
+  }
+
+  // The written page tree lists every page the document lists.
+  int CheckPages(PdfFile* file) {
+    const PdfPageList& pages = doc_->catalog->pages;
+    PdfPageList written;
+    const int s = PdfPageTreeRead(file, pages.root.number, pages.root.generation, &written);
+    for (const auto& page : written.items) PdfXrefClearLoaded(file, page->ref.number);
+    if (s != kPdfOk) return s;
+    return written.items.size() == pages.items.size() && !written.truncated ? kPdfOk : kPdfSavePagesLost;
   }
 
   void Bind(std::unique_ptr<PdfFile> file, const std::string& path) {
@@ -395,6 +422,7 @@ class FullSave {
         page->parentNumber = catalog.pages.root.number;
         PdfObjPop(file.get());
       }
+      PdfXrefSetLoaded(file.get(), page->ref.number, page.get(), kPdfLoadOther);
       page->ref.state &= static_cast<uint8_t>(~0x01);
     }
     std::string text;
@@ -450,6 +478,8 @@ int PdfDocWriteFile(PdfDocument* doc, const std::string& path, bool collectGarba
   (void)collectGarbage;  // only what the document reaches is ever written
   if (doc == nullptr || !doc->catalog || !doc->file) return kPdfBadArgument;
   if (path.empty()) return kPdfSaveNullPath;
+  // The pages the open could not list would not be written.
+  if (doc->catalog->pages.truncated) return kPdfSavePagesLost;
   // Without encryptOnSave the file is written in the clear; the document
   // keeps its handler either way.
   PdfSecHandler* handler = nullptr;

@@ -392,3 +392,98 @@ TEST(FullSave, InfoAndContentStreamKeysTheEngineDoesNotModelSurviveWithTheirValu
 
 }  // namespace
 }  // namespace folvex
+
+namespace folvex {
+namespace {
+
+using namespace savetest;
+
+// Page trees whose references name the wrong objects (qpdf accepts the
+// first of them): the save writes every object under a number of its own
+// and every page the open listed, with its content.
+TEST(FullSave, PageTreesNamingTheWrongObjectsKeepEveryPage) {
+  const fs::path dir = testing_paths::TestDir();
+  const std::string blue = Stream("", "0 0 1 rg 10 10 50 30 re f");
+  const std::string red = Stream("", "1 0 0 rg 20 20 30 30 re f");
+  const struct {
+    const char* name;
+    std::vector<std::string> objects;
+    const char* trailer;
+    int32_t pages;
+  } cases[] = {
+      {"a page naming itself its parent",
+       {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 100 100] >>",
+        "<< /Type /Page /Parent 3 0 R /Contents 4 0 R >>", blue},
+       "", 1},
+      {"a page whose parent is another page",
+       {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 /MediaBox [0 0 100 100] >>",
+        "<< /Type /Page /Parent 5 0 R /Contents 4 0 R >>", blue, "<< /Type /Page /Parent 2 0 R /Contents 6 0 R >>",
+        red},
+       "", 2},
+      {"a page whose parent is its content stream",
+       {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 100 100] >>",
+        "<< /Type /Page /Parent 4 0 R /Contents 4 0 R >>", blue},
+       "", 1},
+      {"/Info naming the page tree",
+       {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 100 100] >>",
+        "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>", blue},
+       " /Info 2 0 R", 1},
+      {"the catalog listed among the pages",
+       {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 1 0 R] /Count 2 /MediaBox [0 0 100 100] >>",
+        "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>", blue},
+       "", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path in = dir / "shape.pdf";
+    const fs::path out = dir / "shape-saved.pdf";
+    WriteAll(in, testing_files::MakeFile(c.objects, c.trailer));
+    fs::remove(out);
+    PdfDocument doc;
+    ASSERT_EQ(Open(in, "", &doc), 0);
+    ASSERT_EQ(PdfDocGetPageCount(&doc), c.pages);
+    ASSERT_EQ(PdfDocSave(&doc, out.string(), kPdfSaveFull), 0);
+    ExpectQpdfClean(out);
+    EXPECT_EQ(Shell("qpdf --show-npages " + Quote(out)), std::to_string(c.pages) + "\n");
+    const std::vector<std::string> contents = DecodedContents(out);
+    ASSERT_FALSE(contents.empty());
+    EXPECT_EQ(contents.front().find("0 0 1 rg 10 10 50 30 re f"), 0u);
+    if (c.pages == 2 && c.objects.size() > 5) {
+      EXPECT_EQ(contents.back().find("1 0 0 rg"), 0u);
+    }
+    PdfDocClose(&doc);
+    PdfDocument again;
+    ASSERT_EQ(Open(out, "", &again), 0);
+    EXPECT_EQ(PdfDocGetPageCount(&again), c.pages);
+    PdfDocClose(&again);
+  }
+}
+
+// A tree deeper than the reader follows: the open lists no page below the
+// bound and says so, and a full save refuses rather than drop them.
+TEST(FullSave, APageTreeTooDeepToListIsNotSavedWithoutItsPages) {
+  const fs::path dir = testing_paths::TestDir();
+  const int depth = 300;
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>"};
+  for (int i = 0; i < depth; ++i) {
+    const int self = i + 2;
+    const std::string parent = i == 0 ? "" : " /Parent " + std::to_string(self - 1) + " 0 R";
+    objects.push_back("<< /Type /Pages" + parent + " /Kids [" + std::to_string(self + 1) + " 0 R] /Count 1 >>");
+  }
+  objects.push_back("<< /Type /Page /Parent " + std::to_string(depth + 1) + " 0 R /MediaBox [0 0 10 10] >>");
+  const fs::path in = dir / "deep.pdf";
+  const fs::path out = dir / "deep-saved.pdf";
+  WriteAll(in, testing_files::MakeFile(objects, ""));
+  fs::remove(out);
+  PdfDocument doc;
+  ASSERT_EQ(Open(in, "", &doc), 0);
+  EXPECT_TRUE(doc.catalog->pages.truncated);
+  EXPECT_EQ(PdfDocGetPageCount(&doc), 0);
+  EXPECT_EQ(PdfDocSave(&doc, out.string(), kPdfSaveFull), kPdfSavePagesLost);
+  EXPECT_FALSE(fs::exists(out));
+  EXPECT_EQ(TemporaryFiles(dir), 0u);
+  PdfDocClose(&doc);
+}
+
+}  // namespace
+}  // namespace folvex
