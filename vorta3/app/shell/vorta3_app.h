@@ -25,16 +25,14 @@ inline constexpr int kScanReview = 5;
 inline constexpr int kYieldCancel = -4526;
 
 // Navigation and layout commands.
-enum AppCommand : int {
-  ID_NEXT_PAGE = 32771,
-  ID_PREV_PAGE = 32772,
-  ID_GOTO_PAGE = 32773,
-  ID_FIRST_PAGE = 32803,
-  ID_LAST_PAGE = 32804,
-  ID_VIEW_ONE = 32795,
-  ID_VIEW_TWO = 32796,
-  ID_VIEW_FOUR = 32797,
-};
+inline constexpr int ID_NEXT_PAGE = 32771;
+inline constexpr int ID_PREV_PAGE = 32772;
+inline constexpr int ID_GOTO_PAGE = 32773;
+inline constexpr int ID_FIRST_PAGE = 32803;
+inline constexpr int ID_LAST_PAGE = 32804;
+inline constexpr int ID_VIEW_ONE = 32795;
+inline constexpr int ID_VIEW_TWO = 32796;
+inline constexpr int ID_VIEW_FOUR = 32797;
 
 class CVorta3App {
  public:

@@ -1,0 +1,541 @@
+#include "vorta3/app/views/main_frame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QLabel>
+#include <QListView>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+#include <QShortcut>
+#include <QSocketNotifier>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+
+#include "vorta3/app/views/child_frame.h"
+#include "vorta3/app/views/main_frame_tables.h"
+#include "vorta3/app/views/thumbnail_model.h"
+#include "vorta3/services/common/app_log.h"
+#include "vorta3/services/common/localize.h"
+#include "vorta3/services/common/temp_files.h"
+#include "vorta3/services/common/ui_port.h"
+#include "vorta3/services/kit/kit_facade.h"
+#include "vorta3/services/pages/page_list_undo.h"
+#include "vorta3/services/scanner/pxn_scanner.h"
+#include "vorta3/services/scanner/scan_load.h"
+
+namespace vorta3 {
+namespace {
+
+constexpr int ID_VIEW_TOOLBAR = 59392;
+constexpr int ID_VIEW_STATUS_BAR = 59393;
+constexpr int ID_VIEW_THUMBNAIL = 32799;
+constexpr int ID_APP_EXIT = 57665;
+constexpr int kJobListId = 510;
+
+// The tool bar's pictures: simple shapes of our own, drawn at run time.
+QIcon DrawIcon(int command) {
+  QPixmap pixmap(28, 32);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setBrush(QColor(40, 80, 150));
+  p.setPen(Qt::NoPen);
+  const auto arrow = [&](bool right, int x) {
+    QPainterPath path;
+    path.moveTo(right ? x : x + 10, 8);
+    path.lineTo(right ? x + 10 : x, 16);
+    path.lineTo(right ? x : x + 10, 24);
+    path.closeSubpath();
+    p.drawPath(path);
+  };
+  switch (command) {
+    case ID_NEXT_PAGE: arrow(true, 9); break;
+    case ID_PREV_PAGE: arrow(false, 9); break;
+    case ID_LAST_PAGE: arrow(true, 6), p.drawRect(18, 8, 3, 16); break;
+    case ID_FIRST_PAGE: arrow(false, 12), p.drawRect(7, 8, 3, 16); break;
+    default: {
+      p.setPen(QPen(QColor(40, 80, 150), 2));
+      p.setBrush(Qt::NoBrush);
+      p.drawEllipse(5, 7, 14, 14);
+      p.drawLine(17, 19, 23, 26);
+      if (command == 32776 || command == 32777) p.drawLine(8, 14, 16, 14);
+      if (command == 32776) p.drawLine(12, 10, 12, 18);
+      break;
+    }
+  }
+  return QIcon(pixmap);
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame(CVorta3App& app) : m_app(app) {
+  setObjectName("ZelVorta3App");
+  setWindowTitle(kAppTitle);
+  setAcceptDrops(true);
+  m_pArea = new QMdiArea(this);
+  m_pArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  m_pArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  m_pArea->viewport()->installEventFilter(this);
+  setCentralWidget(m_pArea);
+  BuildToolBar();
+  BuildStatusBar();
+  BuildMenu();
+  BuildAccelerators();
+  m_app.SetHost(this);
+  resize(1024, 768);
+}
+
+CMainFrame::~CMainFrame() {
+  m_app.SetHost(nullptr);
+  for (CChildFrame* child : m_children) delete child;
+  m_children.clear();
+}
+
+QString CMainFrame::Text(int id) const { return QString::fromUtf8(GetLocalize().GetMessageText(id)); }
+
+// ---- building ----------------------------------------------------------------------
+
+void CMainFrame::BuildMenu() {
+  std::map<int, int> tips;
+  for (const CommandText& t : ToolTips()) tips[t.command] = t.text;
+  for (const MenuPopup& popup : MainMenu()) {
+    QMenu* menu = menuBar()->addMenu(Text(popup.title));
+    connect(menu, &QMenu::aboutToShow, this, [this] { UpdateCommands(); });
+    QMenu* target = menu;
+    int left = 0;
+    for (const MenuItem& item : popup.items) {
+      if (item.command == -1) {
+        target = menu->addMenu(Text(item.text));
+        left = item.count;
+        continue;
+      }
+      if (item.command == 0) {
+        target->addSeparator();
+      } else {
+        QAction* action = m_actions.count(item.command) ? m_actions[item.command] : new QAction(this);
+        action->setText(item.fixed ? QString::fromLatin1(item.fixed) : Text(item.text));
+        const int command = item.command;
+        if (!m_actions.count(command)) {
+          connect(action, &QAction::triggered, this, [this, command] { OnCommand(command); });
+          m_actions[command] = action;
+        }
+        target->addAction(action);
+      }
+      if (left > 0 && --left == 0) target = menu;
+    }
+  }
+  for (const int checkable : {ID_VIEW_ONE, ID_VIEW_TWO, ID_VIEW_FOUR, ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR,
+                              ID_VIEW_THUMBNAIL})
+    if (m_actions.count(checkable)) m_actions[checkable]->setCheckable(true);
+  for (const CommandText& prompt : StatusPrompts())
+    if (QAction* action = Action(prompt.command)) action->setStatusTip(Text(prompt.text));
+  UpdateCommands();
+}
+
+void CMainFrame::BuildToolBar() {
+  QToolBar* bar = addToolBar(QString());
+  bar->setObjectName("59392");
+  bar->setMovable(false);
+  std::map<int, int> tips;
+  for (const CommandText& t : ToolTips()) tips[t.command] = t.text;
+  for (const int command : {ID_FIRST_PAGE, ID_PREV_PAGE, ID_NEXT_PAGE, ID_LAST_PAGE, 32776, 32777, 32775}) {
+    auto* action = new QAction(DrawIcon(command), QString(), this);
+    if (tips.count(command)) action->setToolTip(Text(tips[command]));
+    connect(action, &QAction::triggered, this, [this, command] { OnCommand(command); });
+    m_actions[command] = action;
+    bar->addAction(action);
+  }
+  bar->addSeparator();
+  // The stored jobs; the job file fills it (batch scanning).
+  m_pJobList = new QComboBox(bar);
+  m_pJobList->setObjectName(QString::number(kJobListId));
+  m_pJobList->setMinimumWidth(140);
+  m_pJobList->setToolTip(Text(505));
+  m_pJobList->setEnabled(false);
+  bar->addWidget(m_pJobList);
+}
+
+void CMainFrame::BuildStatusBar() {
+  const int widths[] = {300, 25, 80, 420};
+  for (int i = 0; i < 4; ++i) {
+    auto* label = new QLabel(this);
+    label->setMinimumWidth(widths[i]);
+    statusBar()->addPermanentWidget(label, i == 0 ? 1 : 0);
+    m_panes.push_back(label);
+  }
+  m_panes[3]->setText(Text(216));
+}
+
+void CMainFrame::BuildAccelerators() {
+  for (const int table : {128, 129}) {
+    auto& list = table == 128 ? m_accel128 : m_accel129;
+    for (const Accelerator& a : AcceleratorTable(table)) {
+      auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(a.key)), this);
+      const int command = a.command;
+      connect(shortcut, &QShortcut::activated, this, [this, command] { OnCommand(command); });
+      list.emplace_back(shortcut, command);
+    }
+  }
+  UpdateCommands();
+}
+
+// ---- commands ----------------------------------------------------------------------------
+
+QAction* CMainFrame::Action(int command) const {
+  const auto it = m_actions.find(command);
+  return it == m_actions.end() ? nullptr : it->second;
+}
+
+namespace {
+
+// Who carries a command: the application object (navigation and layout),
+// the active page window's view (zoom and rotation) or the frame itself.
+enum class Owner { kApp, kView, kFrame, kNone };
+
+Owner OwnerOf(int command) {
+  switch (command) {
+    case ID_NEXT_PAGE:
+    case ID_PREV_PAGE:
+    case ID_FIRST_PAGE:
+    case ID_LAST_PAGE:
+    case ID_VIEW_ONE:
+    case ID_VIEW_TWO:
+    case ID_VIEW_FOUR: return Owner::kApp;
+    case ID_FIT_WIDTH:
+    case ID_FIT_PAGE:
+    case ID_ZOOM_IN:
+    case ID_ZOOM_OUT:
+    case ID_ROTATE_LEFT:
+    case ID_ROTATE_RIGHT:
+    case ID_ACTUAL_SIZE: return Owner::kView;
+    case ID_VIEW_THUMBNAIL:
+    case ID_VIEW_TOOLBAR:
+    case ID_VIEW_STATUS_BAR:
+    case ID_APP_EXIT: return Owner::kFrame;
+    default: return Owner::kNone;  // commands of other parts of the program
+  }
+}
+
+}  // namespace
+
+bool CMainFrame::IsCommandEnabled(int command) const {
+  switch (OwnerOf(command)) {
+    case Owner::kApp: return m_app.IsCommandEnabled(command);
+    case Owner::kView: {
+      const CChildFrame* child = PageWindow(m_nActive);
+      return child && child->view()->IsCommandEnabled(command);
+    }
+    case Owner::kFrame: return command != ID_VIEW_THUMBNAIL || m_app.m_nScanState == kScanIdle;
+    case Owner::kNone: return false;
+  }
+  return false;
+}
+
+void CMainFrame::UpdateCommands() {
+  for (auto& [command, action] : m_actions) action->setEnabled(IsCommandEnabled(command));
+  const auto check = [&](int command, bool on) {
+    if (QAction* action = Action(command)) action->setChecked(on);
+  };
+  check(ID_VIEW_ONE, m_app.m_nWindows == 1);
+  check(ID_VIEW_TWO, m_app.m_nRows == 1 && m_app.m_nColumns == 2);
+  check(ID_VIEW_FOUR, m_app.m_nRows == 2 && m_app.m_nColumns == 2);
+  check(ID_VIEW_THUMBNAIL, IsThumbnailBarVisible());
+  check(ID_VIEW_STATUS_BAR, statusBar()->isVisible());
+  // Table 129 while the review scan runs, else 128.
+  const bool review = m_app.m_nScanState == kScanReview;
+  for (auto& [shortcut, command] : m_accel128) shortcut->setEnabled(!review);
+  for (auto& [shortcut, command] : m_accel129) shortcut->setEnabled(review);
+}
+
+void CMainFrame::OnCommand(int command) {
+  if (!IsCommandEnabled(command)) return;
+  if (OwnerOf(command) == Owner::kApp) {
+    m_app.OnCommand(command);
+  } else if (OwnerOf(command) == Owner::kView) {
+    PageWindow(m_nActive)->view()->OnCommand(command);
+  } else if (command == ID_VIEW_THUMBNAIL) {
+    ShowThumbnailBar();
+  } else if (command == ID_VIEW_TOOLBAR) {
+    for (QToolBar* bar : findChildren<QToolBar*>()) bar->setVisible(!bar->isVisible());
+  } else if (command == ID_VIEW_STATUS_BAR) {
+    statusBar()->setVisible(!statusBar()->isVisible());
+  } else if (command == ID_APP_EXIT) {
+    close();
+  }
+  UpdateCommands();
+  UpdateStatusPanes();
+}
+
+// ---- page windows ---------------------------------------------------------------------------
+
+CChildFrame* CMainFrame::PageWindow(int index) const {
+  return index >= 0 && index < static_cast<int>(m_children.size()) ? m_children[index] : nullptr;
+}
+
+void CMainFrame::SetDocImageInfo(int window, const std::string& reference, PIXM_PAGE page, int index) {
+  CChildFrame* child = PageWindow(window);
+  if (!child) {
+    VorPixmPageFree(page);
+    return;
+  }
+  DocImageInfo info;
+  info.bHasPage = true;
+  info.page = page;
+  info.index = index;
+  child->document().SetDocImageInfo(reference, info);
+  UpdateStatusPanes();
+}
+
+void CMainFrame::ReleasePage(int window) {
+  if (CChildFrame* child = PageWindow(window)) child->document().FreeDocImageInfo();
+}
+
+void CMainFrame::ActivatePageWindow(int window) {
+  CChildFrame* child = PageWindow(window);
+  if (!child) return;
+  m_nActive = window;
+  m_pArea->setActiveSubWindow(child);
+  UpdateStatusPanes();
+}
+
+int CMainFrame::GetActiveWindowIndex() const { return m_nActive; }
+
+void CMainFrame::SetMainTitle(const std::string& title) { setWindowTitle(QString::fromUtf8(title)); }
+
+void CMainFrame::SetPageWindowLayout(int rows, int columns) {
+  const int count = rows * columns;
+  // Windows the new layout does not have close from the highest index down.
+  while (static_cast<int>(m_children.size()) > count) {
+    CChildFrame* child = m_children.back();
+    m_children.pop_back();
+    m_pArea->removeSubWindow(child);
+    delete child;
+  }
+  while (static_cast<int>(m_children.size()) < count) {
+    auto* child = new CChildFrame(static_cast<int>(m_children.size()), nullptr);
+    m_pArea->addSubWindow(child, Qt::FramelessWindowHint);
+    CVorta3View* view = child->view();
+    const int index = child->index();
+    connect(view, &CVorta3View::activated, this, [this, index] {
+      m_nActive = index;
+      const int page = m_app.GetCurrentPageIndex();
+      const char* reference = page < g_PageManager.GetCount() ? g_PageManager.GetFileName(page) : nullptr;
+      SetMainTitle(reference && *reference ? std::string(reference) + " - " + kAppTitle : kAppTitle);
+      UpdateStatusPanes();
+    });
+    connect(view, &CVorta3View::filesDropped, this, &CMainFrame::DropFiles);
+    child->document().m_onTitle = [this](const std::string& title) { SetMainTitle(title); };
+    child->show();
+    m_children.push_back(child);
+  }
+  if (m_nActive >= count) m_nActive = 0;
+  TileChildren();
+  UpdateCommands();
+}
+
+void CMainFrame::TileChildren() {
+  const QRect area = m_pArea->viewport()->rect();
+  for (CChildFrame* child : m_children)
+    child->setGeometry(CChildFrame::CellRect(area, child->index(), m_app.m_nRows, m_app.m_nColumns));
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_pArea->viewport() && event->type() == QEvent::Resize) TileChildren();
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void CMainFrame::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  TileChildren();
+}
+
+void CMainFrame::SetWaitCursor(bool on) {
+  if (on)
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  else
+    QApplication::restoreOverrideCursor();
+}
+
+void CMainFrame::PostScanContinue() {
+  QTimer::singleShot(0, this, [this] { m_app.m_nContinueRequest = 1; });
+}
+
+void CMainFrame::SetStatusPaneText(int pane, const QString& text) {
+  if (pane >= 0 && pane < m_panes.size()) m_panes[pane]->setText(text);
+}
+
+QString CMainFrame::StatusPaneText(int pane) const {
+  return pane >= 0 && pane < m_panes.size() ? m_panes[pane]->text() : QString();
+}
+
+void CMainFrame::UpdateStatusPanes() {
+  const CChildFrame* child = PageWindow(m_nActive);
+  const int zoom = child ? child->view()->GetMagnification() : -1;
+  if (zoom < 0) {
+    SetStatusPaneText(1, "---");
+    SetStatusPaneText(2, "---");
+    return;
+  }
+  SetStatusPaneText(1, QStringLiteral("%1%").arg(zoom));
+  SetStatusPaneText(2, QStringLiteral("%1/%2").arg(m_app.GetCurrentPageIndex() + 1).arg(m_app.m_nPageCount));
+}
+
+// ---- thumbnail strip ----------------------------------------------------------------------------
+
+void CMainFrame::ShowThumbnailBar() {
+  if (m_pDock) {
+    m_pDock->setVisible(!m_pDock->isVisible());
+    return;
+  }
+  m_pDock = new QDockWidget(Text(381), this);
+  m_pDock->setObjectName("ThumbnailBar");
+  m_pDock->setAllowedAreas(Qt::LeftDockWidgetArea);
+  m_pThumbModel = new CThumbnailModel(m_pDock);
+  m_pThumbs = new QListView(m_pDock);
+  m_pThumbs->setViewMode(QListView::IconMode);
+  m_pThumbs->setFlow(QListView::TopToBottom);
+  m_pThumbs->setWrapping(false);
+  m_pThumbs->setUniformItemSizes(true);
+  m_pThumbs->setIconSize(QSize(kThumbWidth, kThumbHeight));
+  m_pThumbs->setMovement(QListView::Static);
+  m_pThumbs->setModel(m_pThumbModel);
+  m_pDock->setWidget(m_pThumbs);
+  m_pDock->setMinimumWidth(32);
+  addDockWidget(Qt::LeftDockWidgetArea, m_pDock);
+  m_pDock->show();
+}
+
+bool CMainFrame::IsThumbnailBarVisible() const { return m_pDock && m_pDock->isVisible(); }
+
+void CMainFrame::SetThumbnailSelection(int item) {
+  if (!m_pThumbs) return;
+  const QModelIndex index = m_pThumbModel->index(item, 0);
+  if (index.isValid()) m_pThumbs->setCurrentIndex(index);
+}
+
+void CMainFrame::RefreshThumbnails(int current) {
+  if (!m_pThumbModel) return;
+  m_pThumbModel->Refresh();
+  SetThumbnailSelection(current);
+}
+
+// ---- files and closing --------------------------------------------------------------------------
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event) {
+  QStringList files;
+  for (const QUrl& url : event->mimeData()->urls())
+    if (url.isLocalFile()) files << url.toLocalFile();
+  DropFiles(files);
+}
+
+void CMainFrame::DropFiles(const QStringList& files) {
+  std::vector<std::string> names;
+  for (const QString& file : files) {
+    std::string name = file.toStdString();
+    if (name.size() >= 260) {
+      GetMessageBoxPort().Show(static_cast<QWidget*>(this), GetLocalize().GetMessageText(777), "", MB_OK);
+      return;
+    }
+    names.push_back(std::move(name));
+  }
+  m_app.AddFilesToPageList(names);
+  UpdateCommands();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+  if (m_app.m_nScanState != kScanIdle) {
+    GetMessageBoxPort().Show(static_cast<QWidget*>(this), GetLocalize().GetMessageText(kAppTextClosingWhileScanning), "", MB_OK);
+    event->ignore();
+    return;
+  }
+  if (m_app.m_bMailBusy) {
+    GetMessageBoxPort().Show(static_cast<QWidget*>(this), GetLocalize().GetMessageText(kAppTextClosingWhileMailing), "", MB_OK);
+    event->ignore();
+    return;
+  }
+  ScanMaybeUnload();
+  m_app.SaveProfileSettings(IsThumbnailBarVisible(), WindowPlacementText().toStdString());
+  m_app.m_bClosing = true;
+  DeleteTempFiles();
+  event->accept();
+}
+
+QString CMainFrame::WindowPlacementText() const {
+  const QRect r = normalGeometry().isValid() ? normalGeometry() : geometry();
+  const int flags = isMaximized() ? 2 : 0;
+  const int show = isMaximized() ? 3 : (isMinimized() ? 2 : 1);
+  return QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8,%9,%10")
+      .arg(flags).arg(show).arg(-1).arg(-1).arg(-1).arg(-1)
+      .arg(r.left()).arg(r.top()).arg(r.right() + 1).arg(r.bottom() + 1);
+}
+
+bool CMainFrame::ApplyWindowPlacement(const QString& text) {
+  const QStringList parts = text.split(',');
+  if (parts.size() != 10) return false;
+  int values[10];
+  for (int i = 0; i < 10; ++i) {
+    bool ok = false;
+    values[i] = parts[i].trimmed().toInt(&ok);
+    if (!ok) return false;
+  }
+  // The placement never shows the window; start-up shows it.
+  const QRect normal(QPoint(values[6], values[7]), QPoint(values[8] - 1, values[9] - 1));
+  if (normal.width() < 100 || normal.height() < 100) return false;
+  setGeometry(normal);
+  return true;
+}
+
+// ---- running copy -------------------------------------------------------------------------------
+
+int CMainFrame::OnQueryDuplex() { return m_app.m_nDuplexEnable; }
+
+void CMainFrame::OnBringToFront() {
+  if (isMinimized()) showNormal();
+  raise();
+  activateWindow();
+}
+
+void CMainFrame::OnOpenFiles(const std::vector<std::string>& files) {
+  if (m_app.m_nScanState != kScanIdle) return;
+  m_app.AddFilesToPageList(files);
+  UpdateCommands();
+}
+
+void CMainFrame::OnSetScanner(const std::string& driver) {
+  if (m_app.m_nScanState != kScanIdle) return;
+  // Only a driver the scanner catalogue lists is ever requested.
+  if (GetPxnScanner().SetReqPxn(driver.c_str()) == 0) {
+    WriteAppLogS("OnSetScanner: %s is not a scanner of the catalogue", driver.c_str());
+    return;
+  }
+  ScanMaybeLoad();
+}
+
+void CMainFrame::ServeInstance(InstanceServer& server) {
+  auto* listener = new QSocketNotifier(server.listen_fd(), QSocketNotifier::Read, this);
+  connect(listener, &QSocketNotifier::activated, this, [this, &server] {
+    for (const int fd : server.AcceptPending()) {
+      auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+      connect(notifier, &QSocketNotifier::activated, this, [this, &server, notifier, fd] {
+        if (!server.Serve(fd, *this)) {
+          notifier->setEnabled(false);
+          notifier->deleteLater();
+        }
+      });
+    }
+  });
+}
+
+}  // namespace vorta3

@@ -1,0 +1,107 @@
+// The main window: menus, tool bar and status bar built from the localised
+// text table, the page area with its one, two or four page windows, the
+// thumbnail strip, the keyboard tables, dropped files, the refusal to close
+// while a scan runs, and the running copy's side of the single instance.
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QVector>
+#include <map>
+
+#include "vorta3/app/shell/instance_channel.h"
+#include "vorta3/app/shell/page_window_host.h"
+#include "vorta3/app/shell/vorta3_app.h"
+
+class QAction;
+class QComboBox;
+class QDockWidget;
+class QLabel;
+class QListView;
+class QMdiArea;
+class QShortcut;
+
+namespace vorta3 {
+
+class CChildFrame;
+class CThumbnailModel;
+
+inline constexpr int kAppTextClosingWhileScanning = 287;
+inline constexpr int kAppTextClosingWhileMailing = 590;
+
+class CMainFrame : public QMainWindow, public IPageWindowHost, public RunningInstanceHandler {
+  Q_OBJECT
+ public:
+  explicit CMainFrame(CVorta3App& app);
+  ~CMainFrame() override;
+
+  // ---- page windows ------------------------------------------------------------
+  void SetDocImageInfo(int window, const std::string& reference, PIXM_PAGE page, int index) override;
+  void ReleasePage(int window) override;
+  void ActivatePageWindow(int window) override;
+  int GetActiveWindowIndex() const override;
+  void SetMainTitle(const std::string& title) override;
+  void SetPageWindowLayout(int rows, int columns) override;
+  void SetThumbnailSelection(int item) override;
+  void RefreshThumbnails(int current) override;
+  void SetWaitCursor(bool on) override;
+  void PostScanContinue() override;
+
+  CChildFrame* PageWindow(int index) const;
+  QMdiArea* PageArea() const { return m_pArea; }
+  int PageWindowCount() const { return static_cast<int>(m_children.size()); }
+
+  // ---- commands -------------------------------------------------------------------
+  bool IsCommandEnabled(int command) const;
+  void OnCommand(int command);
+  void ShowThumbnailBar();
+  bool IsThumbnailBarVisible() const;
+  QAction* Action(int command) const;
+
+  // ---- running copy -------------------------------------------------------------------
+  int OnQueryDuplex() override;
+  void OnBringToFront() override;
+  void OnOpenFiles(const std::vector<std::string>& files) override;
+  void OnSetScanner(const std::string& driver) override;
+  // Serves the single-instance socket from the event loop.
+  void ServeInstance(InstanceServer& server);
+
+  // The placement text of Settings\WindowPos.
+  QString WindowPlacementText() const;
+  bool ApplyWindowPlacement(const QString& text);
+
+  void SetStatusPaneText(int pane, const QString& text);
+  QString StatusPaneText(int pane) const;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  void BuildMenu();
+  void BuildToolBar();
+  void BuildStatusBar();
+  void BuildAccelerators();
+  void UpdateCommands();
+  void UpdateStatusPanes();
+  void TileChildren();
+  void DropFiles(const QStringList& files);
+  QString Text(int id) const;
+
+  CVorta3App& m_app;
+  QMdiArea* m_pArea = nullptr;
+  std::vector<CChildFrame*> m_children;
+  int m_nActive = 0;
+  std::map<int, QAction*> m_actions;
+  std::vector<std::pair<QShortcut*, int>> m_accel128, m_accel129;
+  QComboBox* m_pJobList = nullptr;
+  QVector<QLabel*> m_panes;
+  QDockWidget* m_pDock = nullptr;
+  QListView* m_pThumbs = nullptr;
+  CThumbnailModel* m_pThumbModel = nullptr;
+};
+
+}  // namespace vorta3

@@ -1,0 +1,215 @@
+// The main frame driven off-screen: files from the command line, navigation
+// through the page windows, zoom, the refusals while a scan runs, and the
+// page area's pixels against the kit's own painting.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMdiArea>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "imagingkit/pixm_paint.h"
+#include "vorta3/app/shell/kit_startup.h"
+#include "vorta3/app/shell/page_zoom.h"
+#include "vorta3/app/shell/vorta3_app.h"
+#include "vorta3/app/views/child_frame.h"
+#include "vorta3/app/views/main_frame.h"
+#include "vorta3/app/views/page_painter.h"
+#include "vorta3/services/common/localize.h"
+#include "vorta3/services/kit/kit_facade.h"
+#include "vorta3/services/kit/kit_test_env.h"
+#include "vorta3/services/pages/page_list_undo.h"
+
+namespace fs = std::filesystem;
+using namespace vorta3;
+
+namespace {
+
+int g_argc = 1;
+char g_name[] = "vorta3_views_test";
+char* g_argv[] = {g_name, nullptr};
+
+// Fixtures made with Debian's tools: a G4 TIFF of `pages` pages and a JPEG.
+fs::path Fixtures() {
+  static const fs::path dir = [] {
+    // Each test process makes its own: CTest runs the cases side by side.
+    const fs::path d = fs::path(std::getenv("VORTADESK_HOME")) / ("fixtures-" + std::to_string(::getpid()));
+    fs::create_directories(d);
+    const std::string q = "'" + d.string() + "/";
+    const std::string make =
+        "cd " + q + "' && "
+        "convert -size 400x500 xc:white -fill black -draw 'rectangle 50,50 350,200' -monochrome pbm:- | convert pbm:- -depth 1 -compress none p1.tif && "
+        "convert -size 400x500 xc:white -fill black -draw 'circle 200,250 200,100' -monochrome pbm:- | convert pbm:- -depth 1 -compress none p2.tif && "
+        "convert -size 400x500 xc:white -fill black -draw 'rectangle 10,10 100,490' -monochrome pbm:- | convert pbm:- -depth 1 -compress none p3.tif && "
+        "tiffcp -c g4 p1.tif p2.tif p3.tif three.tif && "
+        "tiffcp -c g4 p1.tif p2.tif p3.tif p1.tif p2.tif p3.tif p1.tif p2.tif p3.tif p1.tif p2.tif eleven.tif && "
+        "convert -size 300x200 gradient:red-blue ppm:- | cjpeg > photo.jpg";
+    EXPECT_EQ(std::system(make.c_str()), 0);
+    return d;
+  }();
+  return dir;
+}
+
+class MainFrameTest : public vd::kit_testing::LoggedTest {
+ protected:
+  void SetUp() override {
+    LoggedTest::SetUp();
+    qt_ = std::make_unique<QApplication>(g_argc, g_argv);
+    GetLocalize().InitLocalize();
+    StartImagingKit(kit_, services_);
+    g_PageManager.RemoveAll();
+    frame_ = std::make_unique<CMainFrame>(app_);
+    frame_->resize(1000, 800);
+    frame_->show();
+  }
+  void TearDown() override {
+    frame_.reset();
+    g_PageManager.RemoveAll();
+    StopImagingKit(kit_, services_, false);
+    qt_.reset();
+    LoggedTest::TearDown();
+  }
+  void Open(std::vector<std::string> files, int rows = 1, int columns = 1) {
+    app_.m_nRows = rows;
+    app_.m_nColumns = columns;
+    app_.m_nWindows = rows * columns;
+    frame_->SetPageWindowLayout(rows, columns);
+    QApplication::processEvents();
+    app_.m_arrFiles = std::move(files);
+    app_.OpenCommandLineFiles();
+    QApplication::processEvents();
+  }
+  std::string Title() const { return frame_->windowTitle().toStdString(); }
+  std::string Shown(int window) const { return frame_->PageWindow(window)->document().reference(); }
+
+  std::unique_ptr<QApplication> qt_;
+  KitAppObjects kit_;
+  KitStartupServices services_;
+  CVorta3App app_;
+  std::unique_ptr<CMainFrame> frame_;
+};
+
+}  // namespace
+
+TEST_F(MainFrameTest, CommandLineFilesAreListedInOrder) {
+  const std::string tif = (Fixtures() / "three.tif").string(), jpg = (Fixtures() / "photo.jpg").string();
+  Open({tif, jpg, (Fixtures() / "missing.tif").string()});
+  ASSERT_EQ(g_PageManager.GetCount(), 4);
+  EXPECT_STREQ(g_PageManager.GetFileName(0), (tif + "(1)").c_str());
+  EXPECT_STREQ(g_PageManager.GetFileName(2), (tif + "(3)").c_str());
+  EXPECT_STREQ(g_PageManager.GetFileName(3), jpg.c_str());
+  EXPECT_EQ(Title(), tif + "(1) - Vortadesk 3.0");
+  EXPECT_EQ(app_.m_nPageCount, 4);
+  EXPECT_TRUE(port_.shown.empty()) << "files without pages are skipped silently at start";
+}
+
+TEST_F(MainFrameTest, FourWindowsElevenPages) {
+  const std::string eleven = (Fixtures() / "eleven.tif").string();
+  Open({eleven}, 2, 2);
+  ASSERT_EQ(g_PageManager.GetCount(), 11);
+  EXPECT_EQ(frame_->PageWindowCount(), 4);
+  EXPECT_TRUE(frame_->IsCommandEnabled(ID_NEXT_PAGE));
+  EXPECT_FALSE(frame_->IsCommandEnabled(ID_FIRST_PAGE));
+
+  frame_->OnCommand(ID_LAST_PAGE);
+  EXPECT_EQ(app_.m_nFirstPage, 8);
+  EXPECT_EQ(frame_->GetActiveWindowIndex(), 2);
+  EXPECT_EQ(Shown(2), eleven + "(11)");
+  EXPECT_EQ(Shown(3), "") << "the fourth window stays empty";
+  EXPECT_FALSE(frame_->IsCommandEnabled(ID_NEXT_PAGE));
+  EXPECT_EQ(Title(), eleven + "(11) - Vortadesk 3.0");
+
+  // Four windows to one keeps the current page.
+  frame_->OnCommand(ID_VIEW_ONE);
+  EXPECT_EQ(frame_->PageWindowCount(), 1);
+  EXPECT_EQ(Shown(0), eleven + "(11)");
+  frame_->OnCommand(ID_VIEW_FOUR);
+  EXPECT_EQ(frame_->PageWindowCount(), 4);
+  EXPECT_EQ(Shown(0), eleven + "(9)");
+
+  frame_->OnCommand(ID_FIRST_PAGE);
+  EXPECT_EQ(app_.m_nFirstPage, 0);
+  EXPECT_EQ(Shown(0), eleven + "(1)");
+  frame_->OnCommand(ID_NEXT_PAGE);
+  EXPECT_EQ(Shown(0), eleven + "(5)");
+  frame_->OnCommand(ID_PREV_PAGE);
+  EXPECT_EQ(Shown(0), eleven + "(1)");
+
+  // Go to page 0 and past the end: text 132 with the count, then page 1 or the last.
+  const std::string told = GetLocalize().FormatMessageText(132, {11});
+  for (const auto& [page, group, window] : {std::tuple{0, 0, 0}, std::tuple{99, 8, 2}}) {
+    port_.shown.clear();
+    app_.GoToPage(page);
+    ASSERT_EQ(port_.shown.size(), 1u);
+    EXPECT_EQ(port_.shown[0], told);
+    EXPECT_EQ(app_.m_nFirstPage, group);
+    EXPECT_EQ(frame_->GetActiveWindowIndex(), window);
+  }
+}
+
+TEST_F(MainFrameTest, ZoomStepsStopAtTheLimits) {
+  EXPECT_EQ(StepZoom({12, 100}, false), static_cast<int>(PixmRatio(1, 10, 1)));
+  EXPECT_EQ(StepZoom({350, 100}, true), static_cast<int>(PixmRatio(4, 1, 1)));
+  EXPECT_EQ(StepZoom({1, 1}, true), static_cast<int>(PixmRatio(5, 4, 1)));
+
+  Open({(Fixtures() / "photo.jpg").string()});
+  CVorta3View* view = frame_->PageWindow(0)->view();
+  for (int i = 0; i < 30; ++i) view->OnCommand(ID_ZOOM_IN);
+  EXPECT_EQ(view->GetMagnification(), 400);
+  EXPECT_FALSE(view->IsCommandEnabled(ID_ZOOM_IN));
+  for (int i = 0; i < 40; ++i) view->OnCommand(ID_ZOOM_OUT);
+  EXPECT_EQ(view->GetMagnification(), 10);
+  EXPECT_EQ(g_PageManager.GetInt(0, kTagZoom), static_cast<int>(PixmRatio(1, 10, 1)));
+}
+
+TEST_F(MainFrameTest, WhileScanningCloseAndDropsAreRefused) {
+  Open({(Fixtures() / "photo.jpg").string()});
+  app_.m_nScanState = 1;
+  EXPECT_FALSE(frame_->close());
+  ASSERT_EQ(port_.shown.size(), 1u);
+  EXPECT_EQ(port_.shown[0], GetLocalize().GetMessageText(287));
+  EXPECT_TRUE(frame_->isVisible());
+
+  EXPECT_FALSE(app_.AddFilesToPageList({(Fixtures() / "three.tif").string()}));
+  frame_->OnOpenFiles({(Fixtures() / "three.tif").string()});
+  EXPECT_EQ(g_PageManager.GetCount(), 1);
+  app_.m_nScanState = 0;
+  frame_->OnOpenFiles({(Fixtures() / "three.tif").string()});
+  EXPECT_EQ(g_PageManager.GetCount(), 4);
+  EXPECT_EQ(Shown(0), (Fixtures() / "photo.jpg").string()) << "the current page stays shown";
+}
+
+TEST_F(MainFrameTest, PageAreaIsTheKitsPaintingPixelForPixel) {
+  const std::string tif = (Fixtures() / "three.tif").string(), jpg = (Fixtures() / "photo.jpg").string();
+  for (const int rows : {1, 2}) {
+    g_PageManager.RemoveAll();
+    Open({tif, jpg, tif}, rows, rows);
+    for (int w = 0; w < frame_->PageWindowCount(); ++w) {
+      CVorta3View* view = frame_->PageWindow(w)->view();
+      CVorta3Doc& doc = view->document();
+      if (!doc.page()) continue;
+      const QImage shot = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+      // The kit's own painting: the whole page fitted into the window,
+      // centred on the grey background.
+      const QSize client = view->viewport()->size();
+      intptr_t w0 = 0, h0 = 0;
+      VorPixmPageGet(doc.page(), 256, &w0);
+      VorPixmPageGet(doc.page(), 257, &h0);
+      const int64_t scale = std::min<int64_t>(client.width() * 1000LL / w0, client.height() * 1000LL / h0);
+      const int left = (client.width() - static_cast<int>(w0 * scale / 1000)) / 2;
+      const int top = (client.height() - static_cast<int>(h0 * scale / 1000)) / 2;
+      QImage expected(client, QImage::Format_RGB32);
+      expected.fill(QColor(0x80, 0x80, 0x80));
+      PixSurface surface{reinterpret_cast<uint32_t*>(expected.bits()), expected.width(), expected.height(),
+                         static_cast<int32_t>(expected.bytesPerLine())};
+      const PixRect dest{left, top, left + client.width(), top + client.height()};
+      ASSERT_EQ(PixmRectPaint(&surface, doc.page(), doc.settings(), 0, &dest, nullptr, nullptr, 0, 7, 0, nullptr),
+                PIX_OK);
+      EXPECT_EQ(shot.size(), expected.size());
+      EXPECT_TRUE(shot == expected) << rows * rows << " windows, window " << w;
+    }
+  }
+}

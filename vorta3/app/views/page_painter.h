@@ -1,0 +1,31 @@
+// Painting a page window: where the page lies in the window at its zoom and
+// scroll position, and the window's picture made by the kit's painter. The
+// view and the thumbnail strip draw through here; nothing else paints pages.
+#pragma once
+
+#include <QImage>
+#include <QSize>
+
+#include "imagingkit/pixm.h"
+
+namespace vorta3 {
+
+struct PagePlacement {
+  int drawnWidth = 0;   // the page's size at the zoom, window pixels
+  int drawnHeight = 0;
+  int marginX = 0;      // empty space left of and above a page smaller than the window
+  int marginY = 0;
+};
+
+// Where the page goes in a window of `client` pixels.
+PagePlacement PlacePage(PIXM_PAGE page, PIXM_SETTINGS settings, QSize client);
+
+// The window's picture: the background colour of the settings (4148), and
+// the page painted by the kit at its zoom, centred when smaller than the
+// window and moved by the scroll position when larger.
+QImage PaintPageWindow(PIXM_PAGE page, PIXM_SETTINGS settings, QSize client, int scrollX, int scrollY);
+
+// The zoom in percent now shown (-1 without a page).
+int PageMagnification(PIXM_PAGE page, PIXM_SETTINGS settings, QSize client);
+
+}  // namespace vorta3

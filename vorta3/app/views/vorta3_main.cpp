@@ -1,0 +1,26 @@
+// Vorta3: the document-capture program.
+#include <QApplication>
+
+#include <string>
+#include <vector>
+
+#include "vorta3/app/views/vorta3_startup.h"
+#include "vorta3/services/common/qt_message_box.h"
+
+int main(int argc, char** argv) {
+  // Arguments before Qt sees them: each one a name, byte for byte.
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  QApplication application(argc, argv);
+  application.setApplicationName("Vorta3");
+  QtMessageBoxPort boxes;
+  SetMessageBoxPort(&boxes);
+  int exit_code = 0;
+  vorta3::Vorta3Program program;
+  if (!program.InitInstance(args, exit_code)) {
+    SetMessageBoxPort(nullptr);
+    return exit_code;
+  }
+  const int result = QApplication::exec();
+  SetMessageBoxPort(nullptr);
+  return result;
+}

@@ -1,0 +1,162 @@
+#include "vorta3/app/views/vorta3_startup.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QSplashScreen>
+#include <QTimer>
+#include <cstdio>
+
+#include "platform/profile.h"
+#include "vorta3/app/shell/command_line.h"
+#include "vorta3/app/shell/instance_channel.h"
+#include "vorta3/app/shell/kit_startup.h"
+#include "vorta3/app/shell/vorta3_app.h"
+#include "vorta3/app/views/main_frame.h"
+#include "vorta3/services/common/app_log.h"
+#include "vorta3/services/common/localize.h"
+#include "vorta3/services/common/temp_files.h"
+#include "vorta3/services/common/ui_port.h"
+#include "vorta3/services/pages/app_folders.h"
+#include "vorta3/services/pages/page_list_undo.h"
+#include "vorta3/services/scanner/pxn_scanner.h"
+#include "vorta3/services/scanner/scan_load.h"
+#include "vorta3/settings/jobfile/job_file_migration.h"
+
+namespace vorta3 {
+namespace {
+
+// Whether the program serves a client process, as the command line says.
+class CommandLineApiMode final : public ApiModeSource {
+ public:
+  CommandLineApiMode(bool on, long client) : on_(on), client_(client) {}
+  bool IsAPIMode() const override { return on_; }
+  WindowRef GetHWND() const override { return reinterpret_cast<WindowRef>(static_cast<intptr_t>(client_)); }
+
+ private:
+  bool on_;
+  long client_;
+};
+
+std::unique_ptr<CommandLineApiMode> g_apiMode;
+
+// The splash picture: our own drawing, 500 x 300.
+QPixmap SplashPicture() {
+  QPixmap pixmap(500, 300);
+  pixmap.fill(QColor(24, 52, 96));
+  QPainter p(&pixmap);
+  p.setPen(Qt::white);
+  QFont font = p.font();
+  font.setPointSize(28);
+  font.setBold(true);
+  p.setFont(font);
+  p.drawText(pixmap.rect(), Qt::AlignCenter, QString::fromLatin1(kAppTitle));
+  return pixmap;
+}
+
+void PumpEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+}  // namespace
+
+struct KitRun {
+  KitAppObjects objects;
+  KitStartupServices services;
+};
+
+Vorta3Program::Vorta3Program() : m_app(std::make_unique<CVorta3App>()) {}
+
+Vorta3Program::~Vorta3Program() {
+  m_frame.reset();
+  if (m_kit) StopImagingKit(m_kit->objects, m_kit->services, m_bSecondInstance);
+  g_PageManager.RemoveAll();
+  SetApiModeSource(nullptr);
+  g_apiMode.reset();
+}
+
+bool Vorta3Program::InitInstance(const std::vector<std::string>& args, int& exit_code) {
+  exit_code = 0;
+  // 1. The one running copy.
+  const auto folder = InstanceFolder();
+  if (!folder) {
+    std::fprintf(stderr, "Vorta3: no private runtime folder\n");
+    exit_code = 1;
+    return false;
+  }
+  if (auto server = InstanceServer::Claim(*folder)) {
+    m_instance = std::make_unique<InstanceServer>(std::move(*server));
+  } else {
+    const AppCommandLine line = ParseAppCommandLine(args);
+    switch (HandOffToRunningInstance(*folder, line.files, line.requested_driver)) {
+      case HandOffResult::kHandedOver: m_bSecondInstance = true; return false;
+      case HandOffResult::kRunBeside: break;
+      case HandOffResult::kUnreachable:
+        std::fprintf(stderr, "Vorta3: another copy holds the lock but does not answer\n");
+        m_bSecondInstance = true;
+        exit_code = 1;
+        return false;
+    }
+  }
+  // 2 to 6. Settings, debug log, text table, command line, splash.
+  vd::platform::SetApplicationProfileName(kAppTitle);
+  LoadAppLogLevel();
+  GetLocalize().InitLocalize();
+  const AppCommandLine line = ParseAppCommandLine(args);
+  WriteAppLogD("CommandLine arguments = %ld", static_cast<long>(args.size()));
+  m_app->m_arrFiles = line.files;
+  if (!line.requested_driver.empty() && GetPxnScanner().SetReqPxn(line.requested_driver.c_str()) == 0)
+    WriteAppLogS("Requested driver %s is not a scanner of the catalogue", line.requested_driver.c_str());
+  g_apiMode = std::make_unique<CommandLineApiMode>(line.api_mode, line.api_client);
+  SetApiModeSource(g_apiMode.get());
+  SetEventPump(&PumpEvents);
+
+  // 8. The main frame, at its stored place.
+  m_frame = std::make_unique<CMainFrame>(*m_app);
+  m_frame->ApplyWindowPlacement(QString::fromStdString(vd::platform::GetProfileString("Settings", "WindowPos")));
+  if (!line.api_mode) {
+    auto* splash = new QSplashScreen(SplashPicture());
+    splash->setAttribute(Qt::WA_DeleteOnClose);
+    splash->show();
+    QTimer::singleShot(2000, splash, &QWidget::close);
+  }
+  if (m_instance) m_frame->ServeInstance(*m_instance);
+  // 10, 11. Thumbnail strip and the window shown.
+  if (vd::platform::GetProfileInt("General", "ThumbNail", 0) != 0) m_frame->ShowThumbnailBar();
+  m_frame->show();
+  // 12. The imaging kit.
+  m_kit = std::make_unique<KitRun>();
+  m_kit->services.requested_driver = [] { return std::string(GetPxnScanner().GetReqPxn()); };
+  m_kit->services.scan_maybe_load = [] { return ScanMaybeLoad(); };
+  m_kit->services.scan_maybe_unload = [] { return ScanMaybeUnload(); };
+  StartImagingKit(m_kit->objects, m_kit->services);
+  // 13 to 17. Temporary files, profile settings, page windows.
+  EmptyTempFileList();
+  m_app->LoadProfileSettings();
+  m_frame->SetPageWindowLayout(m_app->m_nRows, m_app->m_nColumns);
+  m_frame->ActivatePageWindow(0);
+  // 18, 19. An empty page list, then the command line's files.
+  g_PageManager.RemoveAll();
+  m_app->m_nPageCount = 0;
+  m_app->ClearDisplayedImage();
+  m_app->OpenCommandLineFiles();
+  // 21. Job files.
+  MigrateJobs();
+  // 24. The scanner the command line asks for.
+  LoadRequestedScanner(m_kit->services);
+  return true;
+}
+
+void Vorta3Program::MigrateJobs() {
+  const auto userJobFile = GetJobFilePath();
+  const auto userFolder = GetApplicationDataPath4Vorta();
+  if (!userJobFile || !userFolder) return;
+  JobMigrationPlaces places;
+  places.userJobFile = *userJobFile;
+  places.appJobFile = GetJobFilePathInAppFolder();
+  places.userFolder = *userFolder;
+  const auto slash = places.appJobFile.find_last_of('/');
+  places.appFolder = slash == std::string::npos ? std::string() : places.appJobFile.substr(0, slash + 1);
+  places.outputFolder = GetMyPicturePath().value_or(GetTempFolder().value_or(""));
+  places.text = [](int id) { return std::string(GetLocalize().GetMessageText(id)); };
+  if (MigrateJobFiles(places) < 0) WriteAppLog("Job-file migration failed");
+}
+
+}  // namespace vorta3

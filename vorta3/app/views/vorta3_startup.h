@@ -1,0 +1,39 @@
+// The program's start-up and shut-down in their order: the one running copy,
+// the settings, the text table, the command line, the main window, the
+// imaging kit, the page windows, the command line's files, the job files and
+// the scanner the command line asks for.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vorta3 {
+
+class CMainFrame;
+class CVorta3App;
+class InstanceServer;
+struct KitRun;
+
+class Vorta3Program {
+ public:
+  Vorta3Program();
+  ~Vorta3Program();
+
+  // false: this process ends now with `exit_code` (handed over, or failed).
+  bool InitInstance(const std::vector<std::string>& args, int& exit_code);
+
+  CVorta3App& app() { return *m_app; }
+  CMainFrame* frame() { return m_frame.get(); }
+
+ private:
+  void MigrateJobs();
+
+  std::unique_ptr<CVorta3App> m_app;
+  std::unique_ptr<InstanceServer> m_instance;
+  std::unique_ptr<KitRun> m_kit;
+  std::unique_ptr<CMainFrame> m_frame;
+  bool m_bSecondInstance = false;
+};
+
+}  // namespace vorta3

@@ -1,0 +1,180 @@
+#include "vorta3/app/views/vorta3_view.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include "vorta3/app/shell/page_zoom.h"
+#include "vorta3/app/shell/vorta3_app.h"
+#include "vorta3/app/views/page_painter.h"
+#include "vorta3/services/kit/kit_facade.h"
+#include "vorta3/services/pages/page_list_undo.h"
+
+namespace vorta3 {
+namespace {
+
+// A scroll-bar line and page, in window pixels.
+constexpr int kScrollLine = 25;
+constexpr int kScrollPage = 100;
+
+int ScanState() { return CurrentApp() ? CurrentApp()->m_nScanState : kScanIdle; }
+
+}  // namespace
+
+CVorta3View::CVorta3View(CVorta3Doc& doc, QWidget* parent) : QAbstractScrollArea(parent), m_doc(doc) {
+  setFrameShape(QFrame::NoFrame);
+  setAcceptDrops(true);
+  setFocusPolicy(Qt::StrongFocus);
+  viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+  horizontalScrollBar()->setSingleStep(kScrollLine);
+  verticalScrollBar()->setSingleStep(kScrollLine);
+  horizontalScrollBar()->setPageStep(kScrollPage);
+  verticalScrollBar()->setPageStep(kScrollPage);
+  m_doc.m_onChanged = [this] { SetMSettingPage(); };
+  UpdateScrollRanges();
+}
+
+bool CVorta3View::Busy() const { return ScanState() != kScanIdle && ScanState() != kScanReview; }
+
+void CVorta3View::SetMSettingPage() {
+  UpdateScrollRanges();
+  viewport()->update();
+}
+
+void CVorta3View::UpdateScrollRanges() {
+  const QSize client = viewport()->size();
+  const PagePlacement p = PlacePage(m_doc.page(), m_doc.settings(), client);
+  horizontalScrollBar()->setRange(0, std::max(0, p.drawnWidth - client.width()));
+  verticalScrollBar()->setRange(0, std::max(0, p.drawnHeight - client.height()));
+}
+
+void CVorta3View::paintEvent(QPaintEvent*) {
+  QPainter painter(viewport());
+  const bool dark = ScanState() == kScanReview;
+  if (!m_doc.page()) {
+    painter.fillRect(viewport()->rect(), dark ? Qt::black : QColor(0x80, 0x80, 0x80));
+    return;
+  }
+  VorPixmSettingsSet(m_doc.settings(), 4148, 0, dark ? 0 : 0x808080, 0);
+  intptr_t bits = 1, samples = 1;
+  VorPixmPageGet(m_doc.page(), 258, &bits);
+  VorPixmPageGet(m_doc.page(), 277, &samples);
+  const bool bilevel = bits == 1 && samples == 1;
+  VorPixmSettingsSet(m_doc.settings(), 4098, 0, Busy() || bilevel ? 4 : 0, 0);
+  VorPixmSettingsSet(m_doc.settings(), 4100, 0, Busy() ? 4 : (bilevel ? 0 : 80), 0);
+  painter.drawImage(0, 0, PaintPageWindow(m_doc.page(), m_doc.settings(), viewport()->size(),
+                                          horizontalScrollBar()->value(), verticalScrollBar()->value()));
+}
+
+void CVorta3View::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  UpdateScrollRanges();
+}
+
+void CVorta3View::scrollContentsBy(int, int) { viewport()->update(); }
+
+int CVorta3View::GetMagnification() const {
+  return PageMagnification(m_doc.page(), m_doc.settings(), viewport()->size());
+}
+
+void CVorta3View::ResetZoomToFitPage() {
+  if (m_doc.settings()) ApplyPageZoom(m_doc.settings(), kZoomFitPage);
+}
+
+bool CVorta3View::IsCommandEnabled(int command) const {
+  if (!m_doc.page() || Busy()) return false;
+  const PageInfo* record = g_PageManager.GetAt(m_doc.index());
+  const int zoom = record ? record->nZoom : kZoomFitPage;
+  switch (command) {
+    case ID_FIT_WIDTH: return zoom != kZoomFitWidth;
+    case ID_FIT_PAGE: return FitKindOf(zoom) != 0;
+    case ID_ZOOM_IN: return GetMagnification() < kMaxZoomPercent;
+    case ID_ZOOM_OUT: return GetMagnification() > kMinZoomPercent;
+    case ID_ROTATE_LEFT:
+    case ID_ROTATE_RIGHT: return true;
+    case ID_ACTUAL_SIZE: return ScanState() == kScanIdle && zoom != kZoomActual;
+    default: return false;
+  }
+}
+
+void CVorta3View::StorePageZoom(int zoom) {
+  g_PageManager.SetInt(m_doc.index(), kTagZoom, zoom);
+  ApplyPageZoom(m_doc.settings(), zoom);
+  horizontalScrollBar()->setValue(0);
+  verticalScrollBar()->setValue(0);
+  SetMSettingPage();
+}
+
+void CVorta3View::OnCommand(int command) {
+  if (!IsCommandEnabled(command)) return;
+  switch (command) {
+    case ID_FIT_WIDTH: StorePageZoom(kZoomFitWidth); break;
+    case ID_FIT_PAGE: StorePageZoom(kZoomFitPage); break;
+    case ID_ACTUAL_SIZE: StorePageZoom(kZoomActual); break;
+    case ID_ZOOM_IN:
+    case ID_ZOOM_OUT: {
+      const PageInfo* record = g_PageManager.GetAt(m_doc.index());
+      const int zoom = record ? record->nZoom : kZoomFitPage;
+      const Ratio now = IsZoomRatio(zoom) || zoom == kZoomActual ? RatioOf(zoom) : Ratio{GetMagnification(), 100};
+      StorePageZoom(StepZoom(now, command == ID_ZOOM_IN));
+      break;
+    }
+    case ID_ROTATE_LEFT:
+    case ID_ROTATE_RIGHT: {
+      intptr_t orientation = 1;
+      VorPixmSettingsGet(m_doc.settings(), 274, 0, &orientation);
+      if (command == ID_ROTATE_LEFT)
+        orientation = orientation <= 1 ? 4 : orientation - 1;
+      else
+        orientation = orientation >= 4 ? 1 : orientation + 1;
+      g_PageManager.SetInt(m_doc.index(), kTagOrientation, static_cast<int>(orientation));
+      VorPixmSettingsSet(m_doc.settings(), 274, 0, orientation, 0);
+      SetMSettingPage();
+      break;
+    }
+    default: break;
+  }
+}
+
+void CVorta3View::mousePressEvent(QMouseEvent* event) {
+  emit activated(this);
+  if (event->button() == Qt::LeftButton && m_doc.page()) {
+    m_bPanning = true;
+    m_lastDrag = event->position().toPoint();
+    viewport()->setCursor(Qt::ClosedHandCursor);
+  }
+}
+
+void CVorta3View::mouseMoveEvent(QMouseEvent* event) {
+  if (!m_bPanning) return;
+  const QPoint now = event->position().toPoint();
+  horizontalScrollBar()->setValue(horizontalScrollBar()->value() - (now.x() - m_lastDrag.x()));
+  verticalScrollBar()->setValue(verticalScrollBar()->value() - (now.y() - m_lastDrag.y()));
+  m_lastDrag = now;
+}
+
+void CVorta3View::mouseReleaseEvent(QMouseEvent*) {
+  m_bPanning = false;
+  viewport()->setCursor(Qt::OpenHandCursor);
+}
+
+void CVorta3View::focusInEvent(QFocusEvent* event) {
+  QAbstractScrollArea::focusInEvent(event);
+  emit activated(this);
+}
+
+void CVorta3View::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void CVorta3View::dropEvent(QDropEvent* event) {
+  QStringList files;
+  for (const QUrl& url : event->mimeData()->urls())
+    if (url.isLocalFile()) files << url.toLocalFile();
+  emit filesDropped(files);
+}
+
+}  // namespace vorta3

@@ -1,0 +1,60 @@
+// The view of a page window: paints its document's page through the kit at
+// the page's zoom, scrolls it by scroll bars, wheel and dragging, and carries
+// the zoom and rotate commands of the shown page.
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QPoint>
+
+#include "vorta3/app/shell/vorta3_doc.h"
+
+namespace vorta3 {
+
+inline constexpr int ID_FIT_WIDTH = 32774;
+inline constexpr int ID_FIT_PAGE = 32775;
+inline constexpr int ID_ZOOM_IN = 32776;
+inline constexpr int ID_ZOOM_OUT = 32777;
+inline constexpr int ID_ROTATE_LEFT = 32778;
+inline constexpr int ID_ROTATE_RIGHT = 32779;
+inline constexpr int ID_ACTUAL_SIZE = 32808;
+
+class CVorta3View : public QAbstractScrollArea {
+  Q_OBJECT
+ public:
+  CVorta3View(CVorta3Doc& doc, QWidget* parent);
+
+  CVorta3Doc& document() { return m_doc; }
+  // The zoom in percent now shown; -1 without a page.
+  int GetMagnification() const;
+  void ResetZoomToFitPage();
+  bool IsCommandEnabled(int command) const;
+  void OnCommand(int command);
+  // Re-reads the document's page: scroll ranges and a repaint.
+  void SetMSettingPage();
+
+ signals:
+  void activated(CVorta3View* view);
+  void filesDropped(const QStringList& files);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  void UpdateScrollRanges();
+  void StorePageZoom(int zoom);
+  bool Busy() const;
+
+  CVorta3Doc& m_doc;
+  bool m_bPanning = false;
+  QPoint m_lastDrag;
+};
+
+}  // namespace vorta3
