@@ -53,7 +53,7 @@ fs::path Fixtures() {
   return dir;
 }
 
-class MainFrameTest : public vd::kit_testing::LoggedTest {
+class MainFrameTest : public vorta3::kit_testing::LoggedTest {
  protected:
   void SetUp() override {
     LoggedTest::SetUp();

@@ -12,15 +12,15 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   QApplication application(argc, argv);
   application.setApplicationName("Vorta3");
-  QtMessageBoxPort boxes;
-  SetMessageBoxPort(&boxes);
+  vorta3::QtMessageBoxPort boxes;
+  vorta3::SetMessageBoxPort(&boxes);
   int exit_code = 0;
   vorta3::Vorta3Program program;
   if (!program.InitInstance(args, exit_code)) {
-    SetMessageBoxPort(nullptr);
+    vorta3::SetMessageBoxPort(nullptr);
     return exit_code;
   }
   const int result = QApplication::exec();
-  SetMessageBoxPort(nullptr);
+  vorta3::SetMessageBoxPort(nullptr);
   return result;
 }
