@@ -1,6 +1,7 @@
 #include "filters/zelfpack/g4_encoder.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <new>
 
@@ -26,27 +27,27 @@ std::uint64_t LoadBigEndian64(const std::uint8_t* p) {
 G4Encoder::G4Encoder(std::uint32_t width) : width_(width) {
   if (width == 0 || width > kMaxLineWidth) return;
   try {
-    reference_.reserve(width + kEndMarkers);
-    current_.reserve(width + kEndMarkers);
+    // A line changes colour at most once per pixel: the lists never grow.
+    reference_.assign(width + kEndMarkers, 0);
+    current_.assign(width + kEndMarkers, 0);
     // The first line is coded against an all-white line.
-    reference_.assign(kEndMarkers, width);
+    std::fill_n(reference_.begin(), kEndMarkers, width);
     ready_ = true;
   } catch (const std::bad_alloc&) {
     reference_.clear();
+    current_.clear();
   }
 }
 
 // Positions where the colour changes, starting in white, then the end
 // markers. 64 pixels at a time: a word all of the running colour is stepped
 // over without looking at its bits.
-void G4Encoder::FindChanges(std::span<const std::uint8_t> line,
-                            std::vector<std::uint32_t>& changes) const {
-  changes.clear();
+void G4Encoder::FindChanges(std::span<const std::uint8_t> line, std::vector<std::uint32_t>& changes) const {
+  std::uint32_t* out = changes.data();
   const std::size_t bytes = (static_cast<std::size_t>(width_) + 7) / 8;
   std::uint64_t colour_mask = 0;  // all ones while the running colour is black
-  std::size_t pos = 0;            // first bit of the current word
   std::uint8_t tail[8];
-  while (pos < width_) {
+  for (std::size_t pos = 0; pos < width_; pos += 64) {
     const std::size_t byte = pos / 8;
     std::uint64_t word;
     if (byte + 8 <= bytes) {
@@ -57,30 +58,39 @@ void G4Encoder::FindChanges(std::span<const std::uint8_t> line,
       word = LoadBigEndian64(tail);
     }
     std::uint64_t diff = word ^ colour_mask;
-    int skip = 0;  // bits of this word already taken
     while (diff != 0) {
       const int first = __builtin_clzll(diff);
       const std::size_t at = pos + static_cast<std::size_t>(first);
       if (at >= width_) break;
-      changes.push_back(static_cast<std::uint32_t>(at));
+      *out++ = static_cast<std::uint32_t>(at);
       colour_mask = ~colour_mask;
-      skip = first + 1;
-      diff = skip >= 64 ? 0 : ((word ^ colour_mask) & (~std::uint64_t{0} >> skip));
+      diff = first == 63 ? 0 : ((word ^ colour_mask) & (~std::uint64_t{0} >> (first + 1)));
     }
-    pos += 64;
   }
-  changes.insert(changes.end(), kEndMarkers, width_);
+  std::fill_n(out, kEndMarkers, width_);
 }
 
-// Whole 16-bit words leave the accumulator at once, so it never holds more
-// than 15 + 16 bits.
-void G4Encoder::PutBits(std::uint32_t code, int length) {
+// Code bits gather in a 64-bit accumulator and leave it 32 at a time for a
+// small staging buffer, which goes to the output in blocks.
+[[gnu::always_inline]] inline void G4Encoder::PutBits(std::uint32_t code, int length) {
   bits_ = (bits_ << length) | code;
   bit_count_ += length;
-  if (bit_count_ >= 16) Drain(*sink_);
+  if (bit_count_ >= 32) {
+    bit_count_ -= 32;
+    const auto word = static_cast<std::uint32_t>(bits_ >> bit_count_);
+    const std::uint32_t big = __builtin_bswap32(word);
+    std::memcpy(stage_.data() + staged_, &big, 4);
+    staged_ += 4;
+    if (staged_ > stage_.size() - 4) FlushStage();
+  }
 }
 
-void G4Encoder::PutRun(std::uint32_t run, int colour) {
+void G4Encoder::FlushStage() {
+  sink_->insert(sink_->end(), stage_.data(), stage_.data() + staged_);
+  staged_ = 0;
+}
+
+[[gnu::always_inline]] inline void G4Encoder::PutRun(std::uint32_t run, int colour) {
   const auto& terminating = colour == 0 ? g4codes::kWhiteTerminating : g4codes::kBlackTerminating;
   const auto& make_up = colour == 0 ? g4codes::kWhiteMakeUp : g4codes::kBlackMakeUp;
   auto put = [&](const g4codes::Code& c) { PutBits(c.bits, c.length); };
@@ -102,14 +112,18 @@ void G4Encoder::PutRun(std::uint32_t run, int colour) {
   put(terminating[run]);
 }
 
+// Whole 16-bit words go out at the end of a line; the bits of a partly
+// filled word wait for the next line.
 void G4Encoder::Drain(std::vector<std::uint8_t>& out) {
+  sink_ = &out;
   while (bit_count_ >= 16) {
     bit_count_ -= 16;
     const auto word = static_cast<std::uint16_t>(bits_ >> bit_count_);
-    out.push_back(static_cast<std::uint8_t>(word >> 8));
-    out.push_back(static_cast<std::uint8_t>(word));
+    stage_[staged_++] = static_cast<std::uint8_t>(word >> 8);
+    stage_[staged_++] = static_cast<std::uint8_t>(word);
   }
   bits_ &= (std::uint64_t{1} << bit_count_) - 1;
+  FlushStage();
 }
 
 int G4Encoder::EncodeLine(std::span<const std::uint8_t> line, std::vector<std::uint8_t>& out) {
@@ -151,6 +165,7 @@ int G4Encoder::EncodeLine(std::span<const std::uint8_t> line, std::vector<std::u
       ci += 2;
     }
   }
+  Drain(out);
   reference_.swap(current_);
   return 0;
 }
@@ -159,7 +174,9 @@ void G4Encoder::Finish(std::vector<std::uint8_t>& out) {
   sink_ = &out;
   PutBits(g4codes::kEol.bits, g4codes::kEol.length);
   PutBits(g4codes::kEol.bits, g4codes::kEol.length);
+  Drain(out);
   if (bit_count_ > 0) PutBits(0, 16 - bit_count_);
+  Drain(out);
 }
 
 }  // namespace vd::zelfpack

@@ -6,6 +6,8 @@
 // the next line, and Finish() ends the page with EOFB and that last word.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -35,6 +37,7 @@ class G4Encoder {
   void PutBits(std::uint32_t code, int length);
   void PutRun(std::uint32_t run, int colour);
   void Drain(std::vector<std::uint8_t>& out);
+  void FlushStage();
 
   std::uint32_t width_ = 0;
   bool ready_ = false;
@@ -43,6 +46,8 @@ class G4Encoder {
   std::vector<std::uint8_t>* sink_ = nullptr;  // where finished words go
   std::uint64_t bits_ = 0;  // pending code bits, newest in the low end
   int bit_count_ = 0;
+  std::array<std::uint8_t, 256> stage_{};  // finished bytes on their way to *sink_
+  std::size_t staged_ = 0;
 };
 
 }  // namespace vd::zelfpack

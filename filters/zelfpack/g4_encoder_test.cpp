@@ -126,3 +126,50 @@ TEST(G4EncoderTest, PagesDecodeBitExactInLibtiff) {
 
 }  // namespace
 }  // namespace vd::zelfpack
+
+namespace vd::zelfpack {
+namespace {
+
+// The coded bytes of generated pages of several kinds, pinned by their
+// FNV-1a hash: a faster coder must write exactly the same stream, line for
+// line.
+TEST(G4EncoderTest, CodedBytesStayTheSame) {
+  struct Case {
+    const char* what;
+    std::uint32_t width, length, seed;
+    int density;  // chance in 256 of a colour change per pixel
+    std::uint64_t hash;
+  } cases[] = {
+      {"text-like A4 line width", 2480, 300, 1, 6, 14547087697409351124ull},
+      {"halftone", 1728, 120, 2, 100, 15851701413264370740ull},
+      {"narrow, odd width", 37, 50, 3, 40, 13204314918250721355ull},
+      {"long runs past 2560", 9000, 20, 4, 1, 17769069395058878971ull},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::size_t stride = (c.width + 7) / 8;
+    std::mt19937 rng(c.seed);
+    G4Encoder coder(c.width);
+    std::vector<std::uint8_t> out;
+    std::uint64_t hash = 14695981039346656037ull;
+    for (std::uint32_t y = 0; y < c.length; ++y) {
+      std::vector<std::uint8_t> line(stride, 0);
+      bool black = (rng() & 1) != 0;
+      for (std::uint32_t x = 0; x < c.width; ++x) {
+        if (static_cast<int>(rng() % 256) < c.density) black = !black;
+        if (black) line[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+      }
+      const std::size_t before = out.size();
+      ASSERT_EQ(coder.EncodeLine(line, out), 0);
+      // When the bytes come out is part of the stream's contract too.
+      const std::uint64_t made = out.size() - before;
+      for (int i = 0; i < 8; ++i) hash = (hash ^ ((made >> (8 * i)) & 0xFF)) * 1099511628211ull;
+    }
+    coder.Finish(out);
+    for (const std::uint8_t b : out) hash = (hash ^ b) * 1099511628211ull;
+    EXPECT_EQ(hash, c.hash) << std::hex << hash;
+  }
+}
+
+}  // namespace
+}  // namespace vd::zelfpack
