@@ -1,4 +1,6 @@
 // "RAS2RUN": 1-bit lines into the kit's run-length lines (run_lines.h).
+#include <algorithm>
+
 #include "imagingkit/kit_filters.h"
 #include "imagingkit/line_filter.h"
 #include "imagingkit/run_lines.h"
@@ -17,10 +19,21 @@ class Ras2Run final : public LineFilter {
   }
   pix_status Lines(PixFilter& self, std::span<uint8_t> lines, int64_t count) override {
     const size_t line = lines.size() / static_cast<size_t>(count);
-    runs_.clear();
-    for (int64_t y = 0; y < count; ++y)
-      EncodeRunLine(lines.subspan(static_cast<size_t>(y) * line, line), out_.width, runs_);
-    return SendData(self, std::span(reinterpret_cast<const uint8_t*>(runs_.data()), runs_.size() * 4));
+    const size_t most = MaxRunLineWords(out_.width);
+    // One buffer, sized once for the worst case of a batch of lines: nothing
+    // is allocated per line or per block, and a block of many lines goes on
+    // in batches.
+    if (runs_.size() < std::max(most, kBatchWords)) runs_.resize(std::max(most, kBatchWords));
+    size_t used = 0;
+    for (int64_t y = 0; y < count; ++y) {
+      if (runs_.size() - used < most) {
+        if (const pix_status s = Send(self, used); s < 0) return s;
+        used = 0;
+      }
+      used += EncodeRunLine(lines.subspan(static_cast<size_t>(y) * line, line), out_.width,
+                            std::span(runs_).subspan(used));
+    }
+    return Send(self, used);
   }
   pix_status EndPage(PixFilter& self, const PixPageInfo& in, int64_t lines) override {
     out_ = in;
@@ -29,8 +42,13 @@ class Ras2Run final : public LineFilter {
     out_.length = static_cast<int32_t>(lines);
     return PixSendNext(&self, PIXMSG_DRVEZONE, 0, reinterpret_cast<intptr_t>(&out_));
   }
+  pix_status Send(PixFilter& self, size_t words) {
+    return SendData(self, std::span(reinterpret_cast<const uint8_t*>(runs_.data()), words * 4));
+  }
+
+  static constexpr size_t kBatchWords = 256 * 1024;
   PixPageInfo out_{};
-  std::vector<uint32_t> runs_;  // kept between blocks: no allocation per line
+  std::vector<uint32_t> runs_;
 };
 
 }  // namespace

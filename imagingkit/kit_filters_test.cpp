@@ -33,13 +33,13 @@ class FilterTest : public ::testing::Test {
     PixdfltDone();
   }
   // Runs one zone of the given images through "<pipe>".
-  pix_status Run(const char* pipe_string, std::vector<ScriptedImage> images) {
+  pix_status Run(const char* pipe_string, std::vector<ScriptedImage> images, int32_t buffer = 8192) {
     testing::RegisterScripted(std::move(images));
     if (PixDrvLoad(0, "SCRIPTED", &scanner) < 0) return PIX_ERR_SOFTWARE;
     const pix_status s = PixDrvLoadInitPipe(nullptr, pipe_string, &pipe, nullptr);
     if (s < 0) return s;
     if (PixDrvAppend(&scanner, &pipe) < 0) return PIX_ERR_SOFTWARE;
-    return PixRunZone(&scanner, nullptr, 8192);
+    return PixRunZone(&scanner, nullptr, buffer);
   }
   PixDrvHandle scanner{}, pipe{};
 };
@@ -222,6 +222,20 @@ TEST_F(FilterTest, Ras2RunRun2G4HandsTheWriterRawBilevelLines) {
     EXPECT_EQ(got.data, data);
     TearDown();
   }
+}
+
+TEST_F(FilterTest, Ras2RunTakesABlockOfAWholePageOfNoise) {
+  // Far more runs in one block than RAS2RUN codes at once.
+  const int32_t width = 2550, lines = 400;
+  const size_t stride = (width + 7) / 8;
+  std::vector<uint8_t> data = Pattern(stride * lines, 99);
+  for (int32_t y = 0; y < lines; ++y) data[(y + 1) * stride - 1] &= 0xC0;
+  PixPageInfo page = PageInfo(width, lines, 1, 1, PIX_PHOTOMETRIC_WHITE_IS_ZERO);
+  ASSERT_EQ(Run("RAS2RUN|RUN2G4|TESTSINK", {Image(page, data, data.size())}, static_cast<int32_t>(data.size())),
+            PIX_OK);
+  ASSERT_EQ(Sink().pages.size(), 1u);
+  EXPECT_EQ(Sink().pages[0].end.length, lines);
+  EXPECT_EQ(Sink().pages[0].data, data);
 }
 
 TEST_F(FilterTest, ByteFiltersSwapOrInvertAndSayWhatTheyDid) {

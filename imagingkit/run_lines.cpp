@@ -17,9 +17,13 @@ uint32_t Get32(const uint8_t* p) {
 // 64 pixels from byte `at` on, the first pixel in the top bit; bytes past
 // `bytes` read as 0.
 uint64_t LoadPixels(const uint8_t* line, size_t at, size_t bytes) {
-  uint8_t b[8] = {};
-  std::memcpy(b, line + at, std::min<size_t>(8, bytes - at));
   uint64_t v;
+  if (bytes - at >= 8) {
+    std::memcpy(&v, line + at, 8);
+    return __builtin_bswap64(v);
+  }
+  uint8_t b[8] = {};
+  std::memcpy(b, line + at, bytes - at);
   std::memcpy(&v, b, 8);
   return __builtin_bswap64(v);
 }
@@ -45,12 +49,14 @@ void SetPixels(uint8_t* line, uint32_t from, uint32_t to) {
 // A line is read 64 pixels at a time: a word all of the running colour is
 // stepped over at once, and each change inside a word costs one count of
 // leading zeros.
-void EncodeRunLine(std::span<const uint8_t> packed, int32_t width, std::vector<uint32_t>& out) {
-  const size_t count_at = out.size();
-  out.push_back(0);
-  if (width <= 0) return;
+size_t EncodeRunLine(std::span<const uint8_t> packed, int32_t width, std::span<uint32_t> out) {
+  if (width <= 0) {
+    out[0] = 0;
+    return 1;
+  }
   const auto pixels = static_cast<uint32_t>(width);
   const size_t bytes = std::min(packed.size(), (size_t{pixels} + 7) / 8);
+  uint32_t* run = out.data() + 1;
   uint64_t colour = 0;  // all ones while the running colour is 1
   uint32_t run_start = 0;
   for (uint32_t pos = 0; pos < pixels; pos += 64) {
@@ -60,14 +66,16 @@ void EncodeRunLine(std::span<const uint8_t> packed, int32_t width, std::vector<u
       const int first = std::countl_zero(diff);
       const uint32_t at = pos + static_cast<uint32_t>(first);
       if (at >= pixels) break;
-      out.push_back(at - run_start);
+      *run++ = at - run_start;
       run_start = at;
       colour = ~colour;
       diff = first == 63 ? 0 : (word ^ colour) & (~uint64_t{0} >> (first + 1));
     }
   }
-  out.push_back(pixels - run_start);
-  out[count_at] = static_cast<uint32_t>(out.size() - count_at - 1);
+  *run++ = pixels - run_start;
+  const auto words = static_cast<size_t>(run - out.data());
+  out[0] = static_cast<uint32_t>(words - 1);
+  return words;
 }
 
 pix_status DecodeRunLine(std::span<const uint8_t> in, int32_t width, std::span<uint8_t> packed,

@@ -13,11 +13,15 @@
 
 namespace vd::pixkit {
 
-// Appends the count and the runs of one packed 1-bit line of `width` pixels
-// (bits past the width and past the end of `packed` are not looked at). The
-// words go into `out` as they will travel, so a caller that keeps `out`
-// between lines allocates nothing per line.
-void EncodeRunLine(std::span<const uint8_t> packed, int32_t width, std::vector<uint32_t>& out);
+// The most words one line of `width` pixels takes: its count, and a run per
+// pixel plus the empty first run.
+inline size_t MaxRunLineWords(int32_t width) { return width > 0 ? static_cast<size_t>(width) + 2 : 1; }
+
+// Writes the count and the runs of one packed 1-bit line of `width` pixels
+// into `out` (at least MaxRunLineWords(width) words) and returns the number
+// of words written. Bits past the width and past the end of `packed` are
+// not looked at.
+size_t EncodeRunLine(std::span<const uint8_t> packed, int32_t width, std::span<uint32_t> out);
 
 // Decodes one run line from the front of `in` into `packed` ((width + 7) / 8
 // bytes, every byte written; padding bits past the width are 0). Sets `used`

@@ -61,9 +61,10 @@ TEST(RunLines, WordAtATimeRunsMatchPixelAtATimeAndDecodeBack) {
           else line[static_cast<size_t>(x) >> 3] &= static_cast<uint8_t>(~bit);
         }
         const std::vector<uint32_t> expected = RunsOnePixelAtATime(line, width);
-        std::vector<uint32_t> runs = {0xDEADBEEF};  // appended after what is there
-        EncodeRunLine(line, width, runs);
-        ASSERT_EQ(std::vector<uint32_t>(runs.begin() + 1, runs.end()), expected);
+        std::vector<uint32_t> runs(MaxRunLineWords(width) + 1, 0xDEADBEEF);
+        const size_t words = EncodeRunLine(line, width, runs);
+        ASSERT_EQ(std::vector<uint32_t>(runs.begin(), runs.begin() + static_cast<std::ptrdiff_t>(words)), expected);
+        EXPECT_EQ(runs[words], 0xDEADBEEF) << "nothing written past the line";
 
         const std::vector<uint8_t> coded = Bytes(expected);
         std::vector<uint8_t> back(stride, 0x5A);
@@ -82,8 +83,8 @@ TEST(RunLines, WordAtATimeRunsMatchPixelAtATimeAndDecodeBack) {
 }
 
 TEST(RunLines, ALineOfNoPixelsHasNoRuns) {
-  std::vector<uint32_t> runs;
-  EncodeRunLine({}, 0, runs);
+  std::vector<uint32_t> runs(MaxRunLineWords(0), 7);
+  EXPECT_EQ(EncodeRunLine({}, 0, runs), 1u);
   EXPECT_EQ(runs, (std::vector<uint32_t>{0}));
 }
 
