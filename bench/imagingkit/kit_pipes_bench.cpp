@@ -6,14 +6,14 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/common/page_source.h"
 #include "imagingkit/pixkit.h"
 #include "imagingkit/scanner_device.h"
 
 namespace {
 
+using vd::bench::PageListSource;
 using vd::pixkit::ScannerDevice;
-using vd::pixkit::ScanPageEnd;
-using vd::pixkit::TagStore;
 
 constexpr int kPages = 50;
 constexpr int32_t kWidth = 2550;   // 8.5 in at 300 dpi
@@ -21,61 +21,34 @@ constexpr int32_t kLength = 3300;  // 11 in
 
 // Pages of text-like content: dark strokes on a light ground, so the coders
 // see realistic runs and detail rather than a flat page.
-class SyntheticSource final : public ScannerDevice {
- public:
-  SyntheticSource(int bits, int samples) : bits_(bits), samples_(samples) {
-    const size_t line = (static_cast<size_t>(kWidth) * bits * samples + 7) / 8;
-    page_.resize(line * kLength);
-    for (int32_t y = 0; y < kLength; ++y) {
-      uint8_t* row = page_.data() + line * static_cast<size_t>(y);
-      const bool text_row = (y / 12) % 3 != 2;
-      for (size_t i = 0; i < line; ++i) {
-        const bool ink = text_row && ((i * 7 + static_cast<size_t>(y) * 3) % 23) < 4;
-        if (bits == 1) row[i] = ink ? static_cast<uint8_t>(0x3C >> (y % 3)) : 0x00;
-        else row[i] = ink ? static_cast<uint8_t>(40 + (i % 30)) : static_cast<uint8_t>(230 - (y % 9));
-      }
+std::vector<std::vector<uint8_t>> SyntheticPage(int bits, int samples) {
+  const size_t line = (static_cast<size_t>(kWidth) * bits * samples + 7) / 8;
+  std::vector<uint8_t> page(line * kLength);
+  for (int32_t y = 0; y < kLength; ++y) {
+    uint8_t* row = page.data() + line * static_cast<size_t>(y);
+    const bool text_row = (y / 12) % 3 != 2;
+    for (size_t i = 0; i < line; ++i) {
+      const bool ink = text_row && ((i * 7 + static_cast<size_t>(y) * 3) % 23) < 4;
+      if (bits == 1) row[i] = ink ? static_cast<uint8_t>(0x3C >> (y % 3)) : 0x00;
+      else row[i] = ink ? static_cast<uint8_t>(40 + (i % 30)) : static_cast<uint8_t>(230 - (y % 9));
     }
   }
-  TagStore& Tags() override { return tags_; }
-  std::string VendorText() const override { return "Synthetic"; }
-  pix_status PageLoaded(int32_t& state) override {
-    state = left_ > 0 ? 2 : 0;
-    return PIX_OK;
-  }
-  pix_status StartPage(PixPageInfo& p) override {
-    if (left_ == 0) return PIX_ERR_FEEDER_EMPTY;
-    p.width = kWidth;
-    p.length = kLength;
-    p.bits_per_sample = bits_ == 1 ? 1 : 8;
-    p.samples_per_pixel = samples_;
-    p.photometric = bits_ == 1 ? PIX_PHOTOMETRIC_WHITE_IS_ZERO
-                    : samples_ == 3 ? PIX_PHOTOMETRIC_RGB
-                                    : PIX_PHOTOMETRIC_BLACK_IS_ZERO;
-    p.compression = PIX_COMPRESSION_NONE;
-    p.x_resolution = p.y_resolution = PixRational{300, 1};
-    at_ = 0;
-    return PIX_OK;
-  }
-  pix_status ReadData(std::span<uint8_t> buffer, size_t& bytes) override {
-    bytes = std::min(buffer.size(), page_.size() - at_);
-    std::memcpy(buffer.data(), page_.data() + at_, bytes);
-    at_ += bytes;
-    return PIX_OK;
-  }
-  pix_status EndPage(ScanPageEnd&) override {
-    --left_;
-    return PIX_OK;
-  }
-  void Cancel() override {}
-  void Refill() { left_ = kPages; }
+  return {page};
+}
 
- private:
-  int bits_, samples_;
-  std::vector<uint8_t> page_;
-  size_t at_ = 0;
-  int left_ = kPages;
-  TagStore tags_;
-};
+PixPageInfo Format(int bits, int samples) {
+  PixPageInfo p{};
+  p.width = kWidth;
+  p.length = kLength;
+  p.bits_per_sample = bits == 1 ? 1 : 8;
+  p.samples_per_pixel = samples;
+  p.photometric = bits == 1 ? PIX_PHOTOMETRIC_WHITE_IS_ZERO
+                  : samples == 3 ? PIX_PHOTOMETRIC_RGB
+                                 : PIX_PHOTOMETRIC_BLACK_IS_ZERO;
+  p.compression = PIX_COMPRESSION_NONE;
+  p.x_resolution = p.y_resolution = PixRational{300, 1};
+  return p;
+}
 
 pix_status NullWriter(PixFilter* filter, uint32_t message, intptr_t wParam, intptr_t lParam) {
   PixTagHandle tags = nullptr;
@@ -91,10 +64,11 @@ pix_status NullWriter(PixFilter* filter, uint32_t message, intptr_t wParam, intp
 void RunBatch(benchmark::State& state, const char* pipe_string, int bits, int samples) {
   PixdfltInit();
   PixDrvRegister("NULLWRITER", &NullWriter);
-  SyntheticSource* source = nullptr;
+  const auto pages_of_kind = SyntheticPage(bits, samples);
+  PageListSource* source = nullptr;
   vd::pixkit::RegisterScannerDeviceFactory(
       "SYNTHETIC", [&](std::string_view, std::unique_ptr<ScannerDevice>& device) {
-        auto made = std::make_unique<SyntheticSource>(bits, samples);
+        auto made = std::make_unique<PageListSource>(Format(bits, samples), &pages_of_kind);
         source = made.get();
         device = std::move(made);
         return PIX_OK;
@@ -107,7 +81,7 @@ void RunBatch(benchmark::State& state, const char* pipe_string, int bits, int sa
   }
   int64_t pages = 0;
   for (auto _ : state) {
-    source->Refill();
+    source->Refill(kPages);
     for (;;) {
       const pix_status s = PixRunZone(&scanner, nullptr, 8192);
       if (s == PIX_ERR_FEEDER_EMPTY) break;

@@ -8,6 +8,8 @@
 #include <tiffio.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "filters/pageengine/page_engine.h"
+#include "bench/common/paired_runs.h"
 #include "filters/pageengine/page_images.h"
 
 namespace {
@@ -177,6 +180,66 @@ void RunImg2pdf(benchmark::State& state, bool with_coding) {
 
 void Img2pdfFromCodedPages(benchmark::State& state) { RunImg2pdf(state, false); }
 void Img2pdfWithCoding(benchmark::State& state) { RunImg2pdf(state, true); }
+
+// Photo-like colour pages, each its own: smooth shapes under grain, coded
+// once at quality 85 and kept as files.
+std::vector<std::uint8_t> PhotoPage(std::uint32_t seed) {
+  std::vector<std::uint8_t> page(static_cast<std::size_t>(kWidth) * kLength * 3);
+  std::uint32_t s = seed * 747796405u + 2891336453u;
+  const double fx = 0.002 + 0.0007 * (seed % 7), fy = 0.003 + 0.0005 * (seed % 5);
+  for (std::uint32_t y = 0; y < kLength; ++y) {
+    for (std::uint32_t x = 0; x < kWidth; ++x) {
+      s = s * 1664525u + 1013904223u;
+      const int grain = static_cast<int>(s >> 28) - 8;
+      const double a = std::sin(x * fx + seed) * std::cos(y * fy) * 90;
+      const double b = std::sin((x + y) * 0.0011 * (1 + seed % 3)) * 70;
+      std::uint8_t* p = page.data() + (static_cast<std::size_t>(y) * kWidth + x) * 3;
+      p[0] = static_cast<std::uint8_t>(std::clamp(128 + a + grain, 0.0, 255.0));
+      p[1] = static_cast<std::uint8_t>(std::clamp(120 + b + grain, 0.0, 255.0));
+      p[2] = static_cast<std::uint8_t>(std::clamp(110 + a * 0.5 - b * 0.5 + grain, 0.0, 255.0));
+    }
+  }
+  return page;
+}
+
+constexpr int kJpegPages = 24;
+
+const std::vector<std::string>& JpegPageFiles() {
+  static const std::vector<std::string> files = [] {
+    std::vector<std::string> f;
+    for (int i = 0; i < kJpegPages; ++i) {
+      std::vector<std::uint8_t> jpeg;
+      vd::pageengine::EncodePageJpeg({PhotoPage(static_cast<std::uint32_t>(i)), kWidth, kLength, kWidth * 3, 3},
+                                     kDpi, 85, jpeg);
+      f.push_back(TestPages().folder + "/photo" + std::to_string(i) + ".jpg");
+      std::ofstream(f.back(), std::ios::binary)
+          .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
+    }
+    return f;
+  }();
+  return files;
+}
+
+std::string ToolPath(const char* name) {
+  return std::filesystem::read_symlink("/proc/self/exe").parent_path().string() + "/tools/" + name;
+}
+
+// Ready-made JPEG pages into one PDF: our page engine's process against
+// img2pdf's, alternately, on the same files.
+void JpegPagesIntoPdf(benchmark::State& state) {
+  const auto& files = JpegPageFiles();
+  std::vector<std::string> ours{ToolPath("pack_jpeg_pages"), TestPages().folder + "/ours.pdf"};
+  std::vector<std::string> peer{"img2pdf", "-o", TestPages().folder + "/peer.pdf"};
+  ours.insert(ours.end(), files.begin(), files.end());
+  peer.insert(peer.end(), files.begin(), files.end());
+  const std::string version = vd::bench::FirstLine({"img2pdf", "--version"});
+  for (auto _ : state) {
+    const auto r = vd::bench::RunPairs(static_cast<int>(state.range(0)), [&] { return vd::bench::RunProcess(ours); },
+                                       [&] { return vd::bench::RunProcess(peer); });
+    vd::bench::Report(state, "JPEG pages into PDF (24 A4, processes)", version, r);
+  }
+}
+BENCHMARK(JpegPagesIntoPdf)->Arg(9)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK(EngineFromRawPages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(Img2pdfFromCodedPages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -1,0 +1,55 @@
+// A scanner device for benchmarks: hands out pages of one format from a list
+// of ready buffers (cycled), in whatever block sizes the kit asks for.
+#pragma once
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "imagingkit/pixkit.h"
+#include "imagingkit/scanner_device.h"
+
+namespace vd::bench {
+
+class PageListSource final : public pixkit::ScannerDevice {
+ public:
+  PageListSource(const PixPageInfo& format, const std::vector<std::vector<uint8_t>>* pages)
+      : format_(format), pages_(pages) {}
+  pixkit::TagStore& Tags() override { return tags_; }
+  std::string VendorText() const override { return "benchmark pages"; }
+  pix_status PageLoaded(int32_t& state) override {
+    state = left_ > 0 ? 2 : 0;
+    return PIX_OK;
+  }
+  pix_status StartPage(PixPageInfo& p) override {
+    if (left_ == 0) return PIX_ERR_FEEDER_EMPTY;
+    p = format_;
+    at_ = 0;
+    return PIX_OK;
+  }
+  pix_status ReadData(std::span<uint8_t> buffer, size_t& bytes) override {
+    const auto& page = (*pages_)[next_ % pages_->size()];
+    bytes = std::min(buffer.size(), page.size() - at_);
+    std::memcpy(buffer.data(), page.data() + at_, bytes);
+    at_ += bytes;
+    return PIX_OK;
+  }
+  pix_status EndPage(pixkit::ScanPageEnd&) override {
+    --left_;
+    ++next_;
+    return PIX_OK;
+  }
+  void Cancel() override {}
+  // The feeder holds `pages` more pages.
+  void Refill(int pages) { left_ = pages; }
+
+ private:
+  PixPageInfo format_;
+  const std::vector<std::vector<uint8_t>>* pages_;
+  pixkit::TagStore tags_;
+  size_t at_ = 0;
+  size_t next_ = 0;
+  int left_ = 0;
+};
+
+}  // namespace vd::bench

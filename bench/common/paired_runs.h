@@ -1,0 +1,138 @@
+// Measuring ours against a peer honestly: both sides run alternately on the
+// same input doing the same work, either both in this process or both as a
+// whole process each; every pair gives one ratio (ours / peer, below 1 is
+// faster), and the median and range of those ratios are reported with the
+// peer's version. When VD_BENCH_RATIOS names a file, one line per comparison
+// is appended to it, for scripts/bench.sh's table at the end.
+#pragma once
+
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <functional>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace vd::bench {
+
+// Seconds taken by `work`, or -1 when it reports failure.
+inline double Seconds(const std::function<bool()>& work) {
+  const auto start = std::chrono::steady_clock::now();
+  if (!work()) return -1;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Runs a program to its end (no shell; output to /dev/null unless `out`
+// names a file); true when it exits 0.
+inline bool RunProcess(const std::vector<std::string>& argv, const char* out = "/dev/null") {
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return false;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The first line a program prints for `argv` (its version), or "?".
+inline std::string FirstLine(const std::vector<std::string>& argv) {
+  char name[] = "/tmp/vd-bench-version-XXXXXX";
+  const int fd = mkstemp(name);
+  if (fd < 0) return "?";
+  close(fd);
+  std::string line = "?";
+  if (RunProcess(argv, name)) {
+    if (FILE* f = std::fopen(name, "r")) {
+      std::array<char, 256> buf{};
+      if (std::fgets(buf.data(), static_cast<int>(buf.size()), f)) {
+        line = buf.data();
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+      }
+      std::fclose(f);
+    }
+  }
+  std::remove(name);
+  return line;
+}
+
+struct PairedResult {
+  double ours = 0, peer = 0;  // median seconds
+  double ratio = 0, lo = 0, hi = 0;
+  bool ok = false;
+};
+
+inline double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// `pairs` runs of each, alternating which side goes first so that neither
+// always meets a warm or a cold machine.
+inline PairedResult RunPairs(int pairs, const std::function<bool()>& ours, const std::function<bool()>& peer) {
+  std::vector<double> a, b, r;
+  for (int i = 0; i < pairs; ++i) {
+    double x, y;
+    if (i % 2 == 0) {
+      x = Seconds(ours);
+      y = Seconds(peer);
+    } else {
+      y = Seconds(peer);
+      x = Seconds(ours);
+    }
+    if (x < 0 || y <= 0) return {};
+    a.push_back(x);
+    b.push_back(y);
+    r.push_back(x / y);
+  }
+  PairedResult out;
+  out.ours = Median(a);
+  out.peer = Median(b);
+  out.ratio = Median(r);
+  out.lo = *std::min_element(r.begin(), r.end());
+  out.hi = *std::max_element(r.begin(), r.end());
+  out.ok = !r.empty();
+  return out;
+}
+
+// Counters on the benchmark, the one line for the table, and the time of
+// ours as the iteration time.
+inline void Report(benchmark::State& state, const std::string& what, const std::string& peer,
+                   const PairedResult& result) {
+  if (!result.ok) {
+    state.SkipWithError("a run failed");
+    return;
+  }
+  state.SetIterationTime(result.ours);
+  state.counters["ours_ms"] = result.ours * 1e3;
+  state.counters["peer_ms"] = result.peer * 1e3;
+  state.counters["ratio"] = result.ratio;
+  state.counters["ratio_lo"] = result.lo;
+  state.counters["ratio_hi"] = result.hi;
+  state.SetLabel("vs " + peer);
+  if (const char* file = std::getenv("VD_BENCH_RATIOS")) {
+    if (FILE* f = std::fopen(file, "a")) {
+      std::fprintf(f, "%-44s %6.3f  %6.3f-%-6.3f %10.2f %10.2f  %s\n", what.c_str(), result.ratio, result.lo,
+                   result.hi, result.ours * 1e3, result.peer * 1e3, peer.c_str());
+      std::fclose(f);
+    }
+  }
+}
+
+}  // namespace vd::bench

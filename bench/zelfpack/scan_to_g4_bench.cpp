@@ -1,0 +1,223 @@
+// The 1-bit capture path at line rate: A4 300 dpi text pages from a source
+// that hands them over in scanner-sized strips, through
+// "RAS2RUN|RUN2G4|ZERORURI" into one Group 4 TIFF file per page (each file
+// synced, as the writer always does), on tmpfs and on the disk's file system.
+// The same pages written by the writer alone (packed lines straight into a
+// TiffWriter) run alternately with the pipe in one process, so the ratio
+// pipe / writer-alone shows what the pipe costs on top of the G4 coding and
+// the file.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/common/page_source.h"
+#include "filters/common/kit_services.h"
+#include "filters/zelfpack/tiff_writer.h"
+#include "filters/zelfpack/zel_fpack.h"
+#include "imagingkit/pixkit.h"
+#include "imagingkit/scanner_device.h"
+
+namespace {
+
+using vd::bench::PageListSource;
+using vd::pixkit::ScannerDevice;
+
+constexpr int32_t kWidth = 2480;
+constexpr int32_t kLength = 3508;
+constexpr size_t kLineBytes = (kWidth + 7) / 8;
+constexpr int kVariants = 8;  // distinct pages, cycled
+constexpr int kPages = 40;    // per timed batch
+
+// Text-like pages as a scanner sees them at 300 dpi: lines of glyphs made of
+// 3-pixel strokes (stems, bars, diagonals) with slightly ragged edges, word
+// gaps, margins and line spacing, 1 black. Each variant has its own text.
+std::vector<uint8_t> TextPage(uint32_t seed) {
+  std::vector<uint8_t> p(kLineBytes * kLength, 0);
+  std::mt19937 rng(seed);
+  auto set = [&](int32_t x, int32_t y) {
+    if (x >= 0 && x < kWidth && y >= 0 && y < kLength)
+      p[static_cast<size_t>(y) * kLineBytes + static_cast<size_t>(x) / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+  };
+  // A stroke from (x0, y0) to (x1, y1), 3 pixels wide, an edge pixel now and
+  // then one wider.
+  auto stroke = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    const int32_t steps = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
+    for (int32_t i = 0; i <= steps; ++i) {
+      const int32_t x = x0 + (x1 - x0) * i / std::max(steps, 1);
+      const int32_t y = y0 + (y1 - y0) * i / std::max(steps, 1);
+      const int32_t grow = (rng() % 5 == 0) ? 2 : 1;
+      for (int32_t dy = -1; dy <= grow; ++dy)
+        for (int32_t dx = -1; dx <= grow; ++dx) set(x + dx, y + dy);
+    }
+  };
+  for (int32_t base = 260; base + 60 < kLength - 200; base += 56) {
+    for (int32_t x = 220; x + 40 < kWidth - 220;) {
+      const int32_t w = 12 + static_cast<int32_t>(rng() % 10);
+      const int32_t top = base - 28 - static_cast<int32_t>(rng() % 2) * 10;
+      const int strokes = 2 + static_cast<int>(rng() % 3);
+      for (int k = 0; k < strokes; ++k) {
+        switch (rng() % 4) {
+          case 0: stroke(x + static_cast<int32_t>(rng() % w), top, x + static_cast<int32_t>(rng() % w), base); break;
+          case 1: { const int32_t y = top + static_cast<int32_t>(rng() % (base - top)); stroke(x, y, x + w, y); break; }
+          case 2: stroke(x, base, x + w, top); break;
+          default: stroke(x, top + 6, x + w / 2, base); break;
+        }
+      }
+      x += w + 5 + (rng() % 6 == 0 ? 18 : 0);  // letter gap, now and then a word gap
+    }
+  }
+  return p;
+}
+
+const std::vector<std::vector<uint8_t>>& Pages() {
+  static const auto pages = [] {
+    std::vector<std::vector<uint8_t>> v;
+    for (int i = 0; i < kVariants; ++i) v.push_back(TextPage(static_cast<uint32_t>(i + 1)));
+    return v;
+  }();
+  return pages;
+}
+
+pix_status ZelFPackEntry(PixFilter* filter, uint32_t message, intptr_t wParam, intptr_t lParam) {
+  return vd::zelfpack::ZelFPackMain(vd::filters::PixkitServices(), filter, message, wParam, lParam);
+}
+
+std::string Folder(bool on_tmpfs) {
+  std::string dir = on_tmpfs ? "/dev/shm" : "/var/tmp";
+  dir += "/vd-scan-bench-" + std::to_string(::getpid()) + (on_tmpfs ? "-tmpfs" : "-disk");
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+struct Pipe {
+  PageListSource* source = nullptr;
+  PixDrvHandle scanner{}, pipe{}, writer{};
+  bool ok = false;
+
+  Pipe() {
+    PixdfltInit();
+    PixDrvRegister("ZERORURI", &ZelFPackEntry);
+    vd::pixkit::RegisterScannerDeviceFactory(
+        "TEXTPAGES", [this](std::string_view, std::unique_ptr<ScannerDevice>& device) {
+          PixPageInfo format{};
+          format.width = kWidth;
+          format.length = kLength;
+          format.bits_per_sample = 1;
+          format.samples_per_pixel = 1;
+          format.photometric = PIX_PHOTOMETRIC_WHITE_IS_ZERO;
+          format.compression = PIX_COMPRESSION_NONE;
+          format.x_resolution = format.y_resolution = PixRational{300, 1};
+          auto made = std::make_unique<PageListSource>(format, &Pages());
+          source = made.get();
+          device = std::move(made);
+          return PIX_OK;
+        });
+    ok = PixDrvLoad(0, "TEXTPAGES", &scanner) >= 0 &&
+         PixDrvLoadInitPipe(nullptr, "RAS2RUN|RUN2G4", &pipe, nullptr) >= 0 &&
+         PixDrvLoad(0, "ZERORURI", &writer) >= 0 && PixDrvAppend(&scanner, &pipe) >= 0 &&
+         PixDrvAppend(&scanner, &writer) >= 0;
+    ok = ok && PixDrvSend(&writer, PIXMSG_TAGSETLONG, TAG_FILETYPE, 0x30000) >= 0 &&
+         PixDrvSend(&writer, PIXMSG_TAGSETLONG, 0x700, 4) >= 0;
+  }
+  ~Pipe() {
+    PixDrvTailChop(&scanner);
+    PixDrvUnloadPipe(&pipe);
+    PixDrvUnload(&writer);
+    PixDrvUnload(&scanner);
+    vd::pixkit::UnregisterScannerDeviceFactory("TEXTPAGES");
+    PixdfltDone();
+  }
+
+  bool Scan(const std::string& folder) {
+    source->Refill(kPages);
+    for (int i = 0; i < kPages; ++i) {
+      const std::string name = folder + "/p" + std::to_string(i) + ".tif";
+      PixDrvSend(&writer, PIXMSG_TAGSETASCII, TAG_OUTPUTNAME, reinterpret_cast<intptr_t>(name.c_str()));
+      intptr_t status = -1;
+      if (PixRunZone(&scanner, nullptr, 0) < 0 ||
+          PixDrvSend(&writer, PIXMSG_TAGGETLONG, vd::zelfpack::TAG_ZELFPACK_STATUS,
+                     reinterpret_cast<intptr_t>(&status)) < 0 ||
+          status != 0) {
+        return false;
+      }
+      PixDrvSend(&writer, PIXMSG_DRVCLOSE, 0, 0);
+    }
+    return true;
+  }
+};
+
+bool WriteAlone(const std::string& folder) {
+  for (int i = 0; i < kPages; ++i) {
+    vd::zelfpack::TiffWriter w;
+    if (w.Open(folder + "/w" + std::to_string(i) + ".tif") != 0) return false;
+    w.SetField(256, kWidth);
+    w.SetField(257, kLength);
+    w.SetField(282, 300);
+    w.SetField(283, 300);
+    w.SetField(258, 1);
+    w.SetField(277, 1);
+    w.SetField(259, 4);
+    const auto& page = Pages()[static_cast<size_t>(i) % kVariants];
+    for (int32_t y = 0; y < kLength; ++y) {
+      if (w.WriteScanLines(std::span(page).subspan(static_cast<size_t>(y) * kLineBytes, kLineBytes), 1) != 0)
+        return false;
+    }
+    if (w.Close() != 0) return false;
+  }
+  return true;
+}
+
+double Seconds(auto&& work) {
+  const auto start = std::chrono::steady_clock::now();
+  if (!work()) return -1;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Pairs: the pipe, then the writer alone, on the same pages; the ratio of
+// each pair is kept and the median reported.
+void ScanToG4(benchmark::State& state, bool on_tmpfs) {
+  Pipe pipe;
+  if (!pipe.ok) {
+    state.SkipWithError("the pipe did not load");
+    return;
+  }
+  const std::string folder = Folder(on_tmpfs);
+  Pages();
+  std::vector<double> pipe_rates, ratios;
+  for (auto _ : state) {
+    const double p = Seconds([&] { return pipe.Scan(folder); });
+    const double w = Seconds([&] { return WriteAlone(folder); });
+    if (p < 0 || w < 0) {
+      state.SkipWithError("a page was not written");
+      break;
+    }
+    state.SetIterationTime(p);
+    pipe_rates.push_back(kPages * 60.0 / p);
+    ratios.push_back(p / w);
+  }
+  std::filesystem::remove_all(folder);
+  if (ratios.empty()) return;
+  std::sort(pipe_rates.begin(), pipe_rates.end());
+  std::sort(ratios.begin(), ratios.end());
+  state.counters["pages_per_min"] = pipe_rates[pipe_rates.size() / 2];
+  state.counters["pages_per_min_lo"] = pipe_rates.front();
+  state.counters["pages_per_min_hi"] = pipe_rates.back();
+  state.counters["ratio_to_writer_alone"] = ratios[ratios.size() / 2];
+}
+
+void BM_ScanToG4Tmpfs(benchmark::State& state) { ScanToG4(state, true); }
+void BM_ScanToG4Disk(benchmark::State& state) { ScanToG4(state, false); }
+
+BENCHMARK(BM_ScanToG4Tmpfs)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
+BENCHMARK(BM_ScanToG4Disk)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+}  // namespace
