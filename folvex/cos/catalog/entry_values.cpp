@@ -1,6 +1,7 @@
 // Loading, keeping and writing the values of catalog-entry records.
 #include "folvex/cos/catalog/entry_values.h"
 
+#include "folvex/cos/file/object_access.h"
 #include "folvex/cos/syntax/dict_entries.h"
 #include "folvex/cos/syntax/lexer.h"
 #include "folvex/cos/syntax/number_text.h"
@@ -9,40 +10,6 @@
 #include "folvex/cos/syntax/value_strings.h"
 
 namespace folvex::catalog_detail {
-
-int LoadObjectText(PdfFile* file, int32_t number, std::string* text) {
-  if (file == nullptr || text == nullptr || number <= 0) return kPdfNoMemory;
-  std::string raw;
-  if (PdfObjLoad(file, number, &raw) != kPdfOk) return kPdfNoMemory;
-  int s = kPdfOk;
-  // Still the current object: its strings decrypt with its key. An object
-  // from an object stream was decrypted with the stream.
-  if (file->security != nullptr && file->decryptString != nullptr && !file->currentInObjStm) {
-    s = PdfMapValueStrings(raw, text, file, file->decryptString);
-  } else {
-    *text = std::move(raw);
-  }
-  PdfObjPop(file);
-  return s == kPdfOk ? kPdfOk : kPdfNoMemory;
-}
-
-int ResolveValue(PdfFile* file, std::string_view value, std::string* text, PdfObjRef* ref) {
-  int32_t number = 0;
-  if (!value.empty() && PdfLexIsReference(value.data(), value.data() + value.size(), &number)) {
-    const char* p = value.data();
-    int16_t generation = 0;
-    int32_t third = 0;
-    PdfLexReadRef(&p, value.data() + value.size(), &number, &generation, &third);
-    if (LoadObjectText(file, number, text) != kPdfOk) return kPdfNoMemory;
-    if (ref != nullptr) {
-      ref->number = number;
-      ref->generation = generation;
-    }
-    return kPdfOk;
-  }
-  text->assign(value);
-  return kPdfOk;
-}
 
 bool IsOneOf(std::string_view key, std::initializer_list<std::string_view> keys) {
   for (std::string_view k : keys) {
@@ -106,27 +73,22 @@ int EndDict(PdfWriter* writer) {
 
 int ReadStreamObject(PdfFile* file, const PdfObjRef& ref, PdfStreamObject* out,
                      std::initializer_list<std::string_view> skip) {
-  std::string dict;
-  if (file == nullptr || ref.number <= 0 || PdfObjLoad(file, ref.number, &dict) != kPdfOk) return 1;
+  if (file == nullptr || ref.number <= 0) return 1;
+  PdfObjectScope object(file, ref.number);
+  if (!object.loaded()) return 1;
   // The input stands at the data: the stream is read there while the object
   // is current, so that its data decrypts with the object's key.
-  int s = dict.rfind("<<", 0) == 0 ? PdfStreamRead(&out->stream, dict, file, true) : 1;
+  int s = object.text().rfind("<<", 0) == 0 ? object.ReadStream(&out->stream) : 1;
+  std::string plain;
+  if (s == kPdfOk && object.PlainText(&plain) != kPdfOk) s = 1;
   if (s == kPdfOk) {
-    std::string plain = dict;
-    if (file->security != nullptr && file->decryptString != nullptr && !file->currentInObjStm) {
-      plain.clear();
-      if (PdfMapValueStrings(dict, &plain, file, file->decryptString) != kPdfOk) s = 1;
-    }
-    if (s == kPdfOk) {
-      PdfForEachDictEntry(plain, [&](std::string_view key, const PdfDictValue& value) {
-        if (!IsOneOf(key, {"/Length", "/Filter", "/DecodeParms"}) && !IsOneOf(key, skip)) {
-          KeepEntry(&out->other, key, value.text);
-        }
-        return true;
-      });
-    }
+    PdfForEachDictEntry(plain, [&](std::string_view key, const PdfDictValue& value) {
+      if (!IsOneOf(key, {"/Length", "/Filter", "/DecodeParms"}) && !IsOneOf(key, skip)) {
+        KeepEntry(&out->other, key, value.text);
+      }
+      return true;
+    });
   }
-  PdfObjPop(file);
   if (s != kPdfOk) {
     out->stream = PdfStream{};
     out->other.clear();

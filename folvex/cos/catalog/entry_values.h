@@ -1,5 +1,4 @@
-// Shared steps of the catalog-entry readers and writers: loading a value
-// given by reference with its strings decrypted, keeping dictionary keys
+// Shared steps of the catalog-entry readers and writers: keeping dictionary keys
 // that are not modelled, and writing kept values and stream objects.
 #pragma once
 
@@ -11,14 +10,6 @@
 #include "folvex/cos/catalog/catalog_entries.h"
 
 namespace folvex::catalog_detail {
-
-// The text of object number with its strings decrypted under its own key.
-// 0, or -108 when it does not load.
-int LoadObjectText(PdfFile* file, int32_t number, std::string* text);
-
-// value as text: an "N G R" reference is loaded (ref set to N G), anything
-// else copied (ref left). 0, or -108 when the reference does not load.
-int ResolveValue(PdfFile* file, std::string_view value, std::string* text, PdfObjRef* ref);
 
 // True when the top-level key is one of keys.
 bool IsOneOf(std::string_view key, std::initializer_list<std::string_view> keys);

@@ -1,5 +1,6 @@
 // Mark info: whether the document is tagged, and its letter-spacing flags.
 #include "folvex/cos/catalog/catalog_limits.h"
+#include "folvex/cos/file/object_access.h"
 #include "folvex/cos/catalog/entry_values.h"
 #include "folvex/cos/syntax/dict_entries.h"
 #include "folvex/cos/syntax/lexer.h"
@@ -18,7 +19,7 @@ using catalog_detail::WriteKeptEntries;
 int PdfMarkInfoRead(PdfMarkInfo* record, std::string_view value, PdfFile* file) {
   if (record == nullptr || file == nullptr || value.empty()) return kPdfBadArgument;
   std::string text;
-  if (catalog_detail::ResolveValue(file, value, &text, &record->id) != kPdfOk) return kPdfOk;
+  if (PdfResolveValue(file, value, PdfStrings::kDecrypted, &text, &record->id) != kPdfOk) return kPdfOk;
   const bool whole = PdfForEachDictEntry(text, [&](std::string_view key, const PdfDictValue& v) {
     if (key == "/Marked" && (v.text == "true" || v.text == "false")) {
       record->marked = v.text == "true" ? 1 : 0;

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "folvex/cos/catalog/catalog_limits.h"
+#include "folvex/cos/file/object_access.h"
 #include "folvex/cos/catalog/entry_values.h"
 #include "folvex/cos/syntax/dict_entries.h"
 #include "folvex/cos/syntax/lexer.h"
@@ -89,7 +90,7 @@ int ReadKids(std::string_view kids, std::vector<PdfObjRef>* out) {
 int ReadValues(PdfNumTree* tree, PdfFile* file) {
   for (PdfNumTreeEntry& entry : tree->entries) {
     if (entry.ref.number >= 0) {
-      if (catalog_detail::LoadObjectText(file, entry.ref.number, &entry.text) != kPdfOk) return kPdfNumTreeDamaged;
+      if (PdfLoadObjectText(file, entry.ref.number, PdfStrings::kDecrypted, &entry.text) != kPdfOk) return kPdfNumTreeDamaged;
     }
     if (tree->kind == kPdfNumTreePageLabels && PdfPageLabelRead(entry.text, &entry.label) != kPdfOk) {
       return kPdfNumTreeDamaged;
@@ -133,7 +134,7 @@ int PdfNumTreeRead(PdfNumTree* tree, std::string_view value, PdfFile* file) {
   if (tree == nullptr || file == nullptr || value.empty()) return kPdfBadArgument;
   tree->entries.clear();
   Node root;
-  if (catalog_detail::ResolveValue(file, value, &root.text, &tree->id) != kPdfOk) return kPdfNoMemory;
+  if (PdfResolveValue(file, value, PdfStrings::kDecrypted, &root.text, &tree->id) != kPdfOk) return kPdfNoMemory;
 
   // Depth first with an explicit stack, so that the entries come in leaf
   // order; every node is entered once, which ends a /Kids loop.
@@ -170,7 +171,7 @@ int PdfNumTreeRead(PdfNumTree* tree, std::string_view value, PdfFile* file) {
       }
       Node child;
       child.depth = node.depth + 1;
-      if (catalog_detail::LoadObjectText(file, kid->number, &child.text) != kPdfOk) return kPdfNumTreeDamaged;
+      if (PdfLoadObjectText(file, kid->number, PdfStrings::kDecrypted, &child.text) != kPdfOk) return kPdfNumTreeDamaged;
       pending.push_back(std::move(child));
     }
   }

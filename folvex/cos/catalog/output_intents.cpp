@@ -1,6 +1,7 @@
 // Output intents: the array of intent dictionaries, each with its strings,
 // its subtype as the file gives it, and its ICC profile stream.
 #include "folvex/cos/catalog/catalog_limits.h"
+#include "folvex/cos/file/object_access.h"
 #include "folvex/cos/catalog/entry_values.h"
 #include "folvex/cos/syntax/dict_entries.h"
 #include "folvex/cos/syntax/lexer.h"
@@ -21,7 +22,7 @@ int PdfOutputIntentRead(std::string_view value, PdfFile* file, std::unique_ptr<P
   if (out == nullptr || file == nullptr || value.empty()) return kPdfBadArgument;
   auto intent = std::make_unique<PdfOutputIntent>();
   std::string text;
-  if (catalog_detail::ResolveValue(file, value, &text, &intent->id) != kPdfOk) return -1;
+  if (PdfResolveValue(file, value, PdfStrings::kDecrypted, &text, &intent->id) != kPdfOk) return -1;
   int status = kPdfOk;
   const bool whole = PdfForEachDictEntry(text, [&](std::string_view key, const PdfDictValue& v) {
     const bool isString = !v.text.empty() && (v.text[0] == '(' || (v.text[0] == '<' && v.text.substr(0, 2) != "<<"));
@@ -54,7 +55,7 @@ int PdfOutputIntentRead(std::string_view value, PdfFile* file, std::unique_ptr<P
 int PdfOutputIntentsRead(std::vector<std::unique_ptr<PdfOutputIntent>>* out, std::string_view value, PdfFile* file) {
   if (out == nullptr || file == nullptr || value.empty()) return kPdfBadArgument;
   std::string text;
-  if (catalog_detail::ResolveValue(file, value, &text, nullptr) != kPdfOk) return kPdfNoMemory;
+  if (PdfResolveValue(file, value, PdfStrings::kDecrypted, &text, nullptr) != kPdfOk) return kPdfNoMemory;
   const char* p = text.data();
   const char* end = text.data() + text.size();
   if (!PdfLexExpectArrayOpen(&p, end)) return kPdfBadArgument;

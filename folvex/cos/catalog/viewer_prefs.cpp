@@ -1,6 +1,7 @@
 // Viewer preferences: the window flags, the full-screen exit mode, the
 // reading direction and the four box names.
 #include "folvex/cos/catalog/catalog_limits.h"
+#include "folvex/cos/file/object_access.h"
 #include "folvex/cos/catalog/entry_values.h"
 #include "folvex/cos/syntax/dict_entries.h"
 #include "folvex/cos/syntax/lexer.h"
@@ -39,7 +40,7 @@ int PdfViewerPrefsRead(PdfViewerPrefs* record, std::string_view value, PdfFile* 
   if (record == nullptr || file == nullptr || value.empty()) return kPdfBadArgument;
   std::string text;
   // A reference that does not load leaves the defaults.
-  if (catalog_detail::ResolveValue(file, value, &text, &record->id) != kPdfOk) return kPdfNoMemory;
+  if (PdfResolveValue(file, value, PdfStrings::kDecrypted, &text, &record->id) != kPdfOk) return kPdfNoMemory;
   const bool whole = PdfForEachDictEntry(text, [&](std::string_view key, const PdfDictValue& v) {
     if (int32_t* flag = ViewerFlag(record, key); flag != nullptr && !v.isRef && (v.text == "true" || v.text == "false")) {
       *flag = v.text == "true" ? 1 : 0;

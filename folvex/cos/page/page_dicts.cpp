@@ -3,6 +3,7 @@
 
 #include <charconv>
 
+#include "folvex/cos/file/object_access.h"
 #include "folvex/cos/page/dict_walk.h"
 #include "folvex/cos/page/page_limits.h"
 #include "folvex/cos/file/writer.h"
@@ -21,7 +22,8 @@ bool DictOf(std::string_view value, PdfFile* file, std::string* dict) {
   }
   if (file == nullptr) return false;
   PdfObjRef from;
-  return page::ResolveValue(file, page::ValueFromText(value), dict, &from) && dict->rfind("<<", 0) == 0;
+  return PdfResolveValue(file, page::ValueFromText(value), PdfStrings::kAsStored, dict, nullptr, &from) == kPdfOk &&
+         dict->rfind("<<", 0) == 0;
 }
 
 int Bool(std::string_view v) { return v == "true" ? 1 : v == "false" ? 0 : 2; }
@@ -75,7 +77,7 @@ void PdfTransitionRead(std::unique_ptr<PdfTransition>* out, std::string_view val
   if (!DictOf(value, file, &dict)) return;
   auto t = std::make_unique<PdfTransition>();
   bool ok = true;
-  page::ForEachEntry(dict, [&](std::string_view key, const page::DictValue& v) {
+  PdfForEachDictEntry(dict, [&](std::string_view key, const PdfDictValue& v) {
     if (key == "/B") {
       t->opaque = Bool(v.text);
     } else if (key == "/D") {
@@ -147,7 +149,7 @@ int PdfGroupRead(PdfGroup* group, std::string_view value, PdfFile* file) {
   group->knockout = 0;
   std::string dict;
   if (!DictOf(value, file, &dict)) return -1;
-  page::ForEachEntry(dict, [&](std::string_view key, const page::DictValue& v) {
+  PdfForEachDictEntry(dict, [&](std::string_view key, const PdfDictValue& v) {
     if (key == "/CS") {
       PdfGroupReadCS(&group->colorSpaces, v.isRef ? std::string_view("1") : v.text);
     } else if (key == "/I") {
@@ -188,7 +190,7 @@ int PdfBoxStyleRead(PdfBoxStyle* style, std::string_view value, PdfFile* file) {
   style->lineStyle = 0;
   std::string dict;
   if (!DictOf(value, file, &dict)) return -1;
-  page::ForEachEntry(dict, [&](std::string_view key, const page::DictValue& v) {
+  PdfForEachDictEntry(dict, [&](std::string_view key, const PdfDictValue& v) {
     if (key == "/C") {
       const char* p = v.text.data();
       PdfLexReadRealArray(style->color.data(), 3, &p, v.text.data() + v.text.size());
@@ -209,7 +211,7 @@ int PdfBoxColorInfoRead(PdfBoxColorInfo* info, std::string_view value, PdfFile* 
   std::string dict;
   if (!DictOf(value, file, &dict)) return -1;
   int status = kPdfOk;
-  page::ForEachEntry(dict, [&](std::string_view key, const page::DictValue& v) {
+  PdfForEachDictEntry(dict, [&](std::string_view key, const PdfDictValue& v) {
     std::unique_ptr<PdfBoxStyle>* slot = key == "/ArtBox"     ? &info->artBox
                                          : key == "/BleedBox" ? &info->bleedBox
                                          : key == "/CropBox"  ? &info->cropBox

@@ -1,6 +1,7 @@
 // Loading a page's halves on demand and counting their users.
 #include "folvex/cos/page/page_load.h"
 
+#include "folvex/cos/file/object_access.h"
 #include "folvex/cos/syntax/dict_entries.h"
 #include "folvex/cos/document/document.h"
 #include "folvex/cos/page/dict_walk.h"
@@ -22,10 +23,10 @@ bool ReadElsewhere(std::string_view key) {
   return false;
 }
 
-void ReadBox(PdfFile* file, const page::DictValue& value, std::array<PdfNumber, 4>* box) {
+void ReadBox(PdfFile* file, const PdfDictValue& value, std::array<PdfNumber, 4>* box) {
   std::string text;
   PdfObjRef from;
-  if (!page::ResolveValue(file, value, &text, &from)) return;
+  if (PdfResolveValue(file, value, PdfStrings::kAsStored, &text, nullptr, &from) != kPdfOk) return;
   const char* p = text.data();
   if (PdfLexReadRectNumbers(&p, text.size(), box->data()) != 0) *box = {};
 }
@@ -35,7 +36,7 @@ void LoadDictionaryHalf(PdfFile* file, const PdfPage& page, const PdfPageList& p
   // Strings of the page dictionary are encrypted with the page object's key,
   // unless the page sits in an object stream (decrypted as a whole).
   const PdfObjRef owner = PdfXrefGetEntry(file, page.ref.number).streamKind == 2 ? PdfObjRef{} : page.ref;
-  page::ForEachEntry(page.dictText, [&](std::string_view key, const page::DictValue& value) {
+  PdfForEachDictEntry(page.dictText, [&](std::string_view key, const PdfDictValue& value) {
     if (key == "/ArtBox") {
       ReadBox(file, value, &content->artBox);
     } else if (key == "/TrimBox") {
@@ -45,14 +46,14 @@ void LoadDictionaryHalf(PdfFile* file, const PdfPage& page, const PdfPageList& p
     } else if (key == "/PZ") {
       std::string text;
       PdfObjRef from;
-      if (page::ResolveValue(file, value, &text, &from)) {
+      if (PdfResolveValue(file, value, PdfStrings::kAsStored, &text, nullptr, &from) == kPdfOk) {
         const char* p = text.data();
         PdfLexReadNumber(&p, text.data() + text.size(), &content->pz);
       }
     } else if (key == "/StructParents") {
       std::string text;
       PdfObjRef from;
-      if (page::ResolveValue(file, value, &text, &from) && !text.empty() &&
+      if (PdfResolveValue(file, value, PdfStrings::kAsStored, &text, nullptr, &from) == kPdfOk && !text.empty() &&
           (PdfLexClass(text[0]) & (kLexDigit | kLexSign))) {
         const char* p = text.data();
         content->structParents = PdfLexReadInt(&p, text.data() + text.size());
@@ -65,7 +66,7 @@ void LoadDictionaryHalf(PdfFile* file, const PdfPage& page, const PdfPageList& p
     } else if (key == "/LastModified") {
       std::string text;
       PdfObjRef from = owner;
-      if (page::ResolveValue(file, value, &text, &from)) {
+      if (PdfResolveValue(file, value, PdfStrings::kAsStored, &text, nullptr, &from) == kPdfOk) {
         text = PdfDecryptValueStrings(file, text, from);
         // "()" and "<>" are no date.
         if (text.size() > 2 && text[1] != ')' && text[1] != '>') content->lastModified = std::move(text);
@@ -91,7 +92,7 @@ void LoadDictionaryHalf(PdfFile* file, const PdfPage& page, const PdfPageList& p
   });
   // The transition comes with the page tree (inherited like the boxes).
   if (!page.trans.empty()) {
-    const page::DictValue trans = page::ValueFromText(page.trans);
+    const PdfDictValue trans = page::ValueFromText(page.trans);
     PdfTransitionRead(&content->trans, trans.isRef ? std::to_string(trans.ref.number) : page.trans, file);
   }
   // The resources the page uses: its own, or those it inherits.
@@ -101,7 +102,7 @@ void LoadDictionaryHalf(PdfFile* file, const PdfPage& page, const PdfPageList& p
 
 // The objects a /Contents value lists: a stream, an array of streams, or
 // (once) arrays whose elements are the streams.
-std::vector<PdfObjRef> ContentRefs(PdfFile* file, const page::DictValue& value) {
+std::vector<PdfObjRef> ContentRefs(PdfFile* file, const PdfDictValue& value) {
   std::vector<PdfObjRef> refs;
   if (value.isRef) {
     refs.push_back(value.ref);
@@ -112,10 +113,11 @@ std::vector<PdfObjRef> ContentRefs(PdfFile* file, const page::DictValue& value) 
   for (const PdfObjRef& r : refs) {
     std::string text;
     PdfObjRef from;
-    page::DictValue element;
+    PdfDictValue element;
     element.isRef = true;
     element.ref = r;
-    if (!page::ResolveValue(file, element, &text, &from) || text.empty() || text[0] != '[') return refs;
+    if (PdfResolveValue(file, element, PdfStrings::kAsStored, &text, nullptr, &from) != kPdfOk || text.empty() ||
+        text[0] != '[') return refs;
     for (const PdfObjRef& inner : PdfFindReferences(text, false)) joined.push_back(inner);
   }
   return refs.empty() ? refs : joined;
@@ -140,9 +142,9 @@ void KeepStreamKeys(PdfFile* file, std::string_view dict, PdfContentsNode* node)
 
 void LoadContentsHalf(PdfFile* file, const PdfPage& page, PdfPageContent* content) {
   content->contentsLoaded = true;
-  page::DictValue contents;
+  PdfDictValue contents;
   bool found = false;
-  page::ForEachEntry(page.dictText, [&](std::string_view key, const page::DictValue& value) {
+  PdfForEachDictEntry(page.dictText, [&](std::string_view key, const PdfDictValue& value) {
     if (key != "/Contents") return true;
     contents = value;
     found = true;

@@ -2,6 +2,7 @@
 // shared pass-through record.
 #include "folvex/cos/page/page_resources.h"
 
+#include "folvex/cos/file/object_access.h"
 #include "folvex/cos/page/dict_walk.h"
 #include "folvex/cos/page/page_limits.h"
 #include "folvex/cos/file/writer.h"
@@ -32,10 +33,10 @@ int32_t XObjectKind(const PdfPassThrough& data) {
   return kPdfResImage;
 }
 
-void ReadProcSet(PdfFile* file, const page::DictValue& value, int32_t* procSet) {
+void ReadProcSet(PdfFile* file, const PdfDictValue& value, int32_t* procSet) {
   std::string text;
   PdfObjRef from;
-  if (!page::ResolveValue(file, value, &text, &from)) return;
+  if (PdfResolveValue(file, value, PdfStrings::kAsStored, &text, nullptr, &from) != kPdfOk) return;
   const struct {
     std::string_view name;
     int32_t bit;
@@ -49,12 +50,12 @@ void ReadProcSet(PdfFile* file, const page::DictValue& value, int32_t* procSet) 
   }
 }
 
-void ReadKind(PdfFile* file, PdfResourceStore* store, const page::DictValue& value, const PdfObjRef& owner,
+void ReadKind(PdfFile* file, PdfResourceStore* store, const PdfDictValue& value, const PdfObjRef& owner,
               int32_t kind, PdfResources* resources) {
   std::string dict;
   PdfObjRef from = owner;
-  if (!page::ResolveValue(file, value, &dict, &from)) return;
-  page::ForEachEntry(dict, [&](std::string_view name, const page::DictValue& entry) {
+  if (PdfResolveValue(file, value, PdfStrings::kAsStored, &dict, nullptr, &from) != kPdfOk) return;
+  PdfForEachDictEntry(dict, [&](std::string_view name, const PdfDictValue& entry) {
     PdfResourceEntry row;
     row.name.assign(name.substr(0, limits::kMaxResourceName));
     int32_t rowKind = kind;
@@ -117,13 +118,13 @@ int PdfResourcesRead(std::string_view value, const PdfObjRef& owner, PdfFile* fi
   if (file == nullptr || store == nullptr || out == nullptr) return kPdfBadArgument;
   out->reset();
   auto resources = std::make_unique<PdfResources>();
-  page::DictValue top = page::ValueFromText(value);
+  PdfDictValue top = page::ValueFromText(value);
   if (value.rfind("<<", 0) == 0) top.isRef = false;
   std::string dict;
   PdfObjRef from = owner;
-  if (!page::ResolveValue(file, top, &dict, &from)) return 1;
+  if (PdfResolveValue(file, top, PdfStrings::kAsStored, &dict, nullptr, &from) != kPdfOk) return 1;
   if (top.isRef) resources->ref = from;
-  page::ForEachEntry(dict, [&](std::string_view key, const page::DictValue& entry) {
+  PdfForEachDictEntry(dict, [&](std::string_view key, const PdfDictValue& entry) {
     if (key == "/ProcSet") {
       ReadProcSet(file, entry, &resources->procSet);
       return true;

@@ -10,10 +10,8 @@
 #include "folvex/cos/syntax/number_text.h"
 #include "folvex/cos/syntax/value_tokens.h"
 #include "folvex/cos/page/page_limits.h"
-#include "folvex/cos/security/sec_handler.h"
 #include "folvex/cos/status.h"
-#include "folvex/cos/file/stream_object.h"
-#include "folvex/cos/file/xref.h"
+#include "folvex/cos/file/object_access.h"
 
 namespace folvex {
 namespace {
@@ -41,16 +39,6 @@ void WalkTokens(std::string_view t, OnString onString, OnWord onWord) {
         break;
     }
   });
-}
-
-// After PdfObjLoad the input stands on a stream's data, just past the
-// "stream" keyword and its line end; for any other object it stands right
-// after the value.
-bool FollowedByStreamKeyword(const PdfInput& in) {
-  const int64_t from = std::max<int64_t>(0, in.pos - 8);
-  std::string tail = in.Slice(from, static_cast<size_t>(in.pos - from));
-  while (!tail.empty() && (tail.back() == '\n' || tail.back() == '\r')) tail.pop_back();
-  return tail.size() >= 6 && tail.compare(tail.size() - 6, 6, "stream") == 0;
 }
 
 // What an object is to the page tree, from its /Type.
@@ -83,7 +71,8 @@ std::vector<PdfObjRef> PdfFindReferences(std::string_view text, bool unique) {
     words[have++] = w;
     int64_t number = 0;
     int64_t generation = 0;
-    if (have == 3 && words[2] == "R" && PdfParseUnsignedToken(words[0], &number) && PdfParseUnsignedToken(words[1], &generation) &&
+    if (have == 3 && words[2] == "R" && PdfParseUnsignedToken(words[0], &number) &&
+        PdfParseUnsignedToken(words[1], &generation) &&
         number > 0 && number <= limits::kMaxObjectNumber && generation <= 0xFFFF &&
         (!unique || seen.insert(static_cast<int32_t>(number)).second)) {
       PdfObjRef ref;
@@ -95,42 +84,6 @@ std::vector<PdfObjRef> PdfFindReferences(std::string_view text, bool unique) {
   WalkTokens(text, [&](size_t, size_t) { push(std::string_view()); }, push);
   (void)have;
   return refs;
-}
-
-std::string PdfDecryptValueStrings(PdfFile* file, std::string_view text, const PdfObjRef& owner) {
-  if (file == nullptr || file->security == nullptr || owner.number <= 0) return std::string(text);
-  std::string out;
-  size_t copied = 0;
-  WalkTokens(
-      text,
-      [&](size_t begin, size_t end) {
-        std::string plain;
-        if (PdfSecCryptString(file->security, owner.number, static_cast<uint16_t>(owner.generation),
-                              text.substr(begin, end - begin), &plain) != kPdfOk) {
-          return;
-        }
-        out.append(text.substr(copied, begin - copied));
-        out += plain;
-        copied = end;
-      },
-      [](std::string_view) {});
-  out.append(text.substr(copied));
-  return out;
-}
-
-bool PdfReadStreamObject(PdfFile* file, int32_t number, PdfStream* stream, std::string* dict) {
-  if (file == nullptr || stream == nullptr) return false;
-  *stream = PdfStream{};
-  const int64_t saved = file->input.pos;
-  std::string text;
-  if (PdfObjLoad(file, number, &text) != kPdfOk) return false;
-  bool ok = !file->currentInObjStm && FollowedByStreamKeyword(file->input) && text.rfind("<<", 0) == 0 &&
-            PdfStreamRead(stream, text, file, true) == kPdfOk;  // decrypted by the file's hook
-  if (!ok) *stream = PdfStream{};
-  if (dict != nullptr) *dict = file->currentInObjStm ? text : PdfDecryptValueStrings(file, text, file->current);
-  PdfObjPop(file);
-  file->input.pos = saved;
-  return ok;
 }
 
 int PdfPassThroughRead(PdfFile* file, std::string_view value, const PdfObjRef& owner, PdfPassThrough* out) {
@@ -149,31 +102,27 @@ int PdfPassThroughRead(PdfFile* file, std::string_view value, const PdfObjRef& o
       out->complete = false;
       break;
     }
-    const int64_t saved = file->input.pos;
-    std::string text;
-    if (PdfObjLoad(file, ref.number, &text) != kPdfOk) {
+    PdfObjectScope loaded(file, ref.number);
+    if (!loaded.loaded()) {
       out->complete = false;  // a dangling reference stays as it was written
       continue;
     }
     PdfPassThroughObject object;
-    object.ref = file->current;
+    object.ref = loaded.ref();
     // A stream's data follows its dictionary; the loader left the input there.
-    if (!file->currentInObjStm && FollowedByStreamKeyword(file->input) && text.rfind("<<", 0) == 0) {
+    if (loaded.isStream()) {
       PdfStream data;
-      if (PdfStreamRead(&data, text, file, true) == kPdfOk &&
-          data.data && data.length > 0) {
+      if (loaded.ReadStream(&data) == kPdfOk && data.data && data.length > 0) {
         object.streamData.assign(data.data.get(), data.data.get() + data.length);
       }
       object.isStream = true;
     }
-    const TreeRole role = object.isStream ? TreeRole::kNone : RoleOf(text);
+    const TreeRole role = object.isStream ? TreeRole::kNone : RoleOf(loaded.text());
     if (role == TreeRole::kPage) {
       // Pages belong to the page tree, not to the value: the reference
       // stays as it is and a writer binds it to the page it writes (or to
       // nothing). Following it would copy the whole tree for every
       // annotation that names its page.
-      PdfObjPop(file);
-      file->input.pos = saved;
       continue;
     }
     if (role == TreeRole::kNode) {
@@ -181,10 +130,8 @@ int PdfPassThroughRead(PdfFile* file, std::string_view value, const PdfObjRef& o
       // only what it is travels with the copy, not its kids.
       object.text = "<< /Type /Pages >>";
     } else {
-      object.text = file->currentInObjStm ? text : PdfDecryptValueStrings(file, text, object.ref);
+      object.text = PdfDecryptValueStrings(file, loaded.text(), loaded.keyOwner());
     }
-    PdfObjPop(file);
-    file->input.pos = saved;
     for (const PdfObjRef& r : PdfFindReferences(object.text)) pending.push_back(r);
     bytes += object.text.size() + object.streamData.size();
     out->objects.push_back(std::move(object));

@@ -42,13 +42,4 @@ std::vector<PdfObjRef> PdfFindReferences(std::string_view text, bool unique = tr
 // left out and mark the copy incomplete.
 int PdfPassThroughRead(PdfFile* file, std::string_view value, const PdfObjRef& owner, PdfPassThrough* out);
 
-// Reads object number as a stream: its dictionary text into dict (when
-// given) and its data, decrypted, into stream. False when the object cannot
-// be read or is no stream (stream is then empty).
-bool PdfReadStreamObject(PdfFile* file, int32_t number, PdfStream* stream, std::string* dict = nullptr);
-
-// Decrypts every string token of a value text for one object; text without
-// strings or a file without a security handler comes back unchanged.
-std::string PdfDecryptValueStrings(PdfFile* file, std::string_view text, const PdfObjRef& owner);
-
 }  // namespace folvex

@@ -1,5 +1,6 @@
 // Reading, numbering and writing page piece info.
 #include "folvex/cos/page/dict_walk.h"
+#include "folvex/cos/file/object_access.h"
 #include "folvex/cos/page/page_limits.h"
 #include "folvex/cos/page/page_piece_info.h"
 #include "folvex/cos/file/writer.h"
@@ -9,11 +10,12 @@ namespace {
 
 constexpr size_t kShortToken = 9;
 
-bool DictOf(PdfFile* file, const page::DictValue& value, std::string* dict, PdfObjRef* from) {
-  return page::ResolveValue(file, value, dict, from) && dict->rfind("<<", 0) == 0;
+bool DictOf(PdfFile* file, const PdfDictValue& value, std::string* dict, PdfObjRef* from) {
+  return PdfResolveValue(file, value, PdfStrings::kAsStored, dict, nullptr, from) == kPdfOk &&
+         dict->rfind("<<", 0) == 0;
 }
 
-std::unique_ptr<PdfPieceInfoStreamRecord> StreamRecord(PdfFile* file, const page::DictValue& v, bool withSize) {
+std::unique_ptr<PdfPieceInfoStreamRecord> StreamRecord(PdfFile* file, const PdfDictValue& v, bool withSize) {
   if (!v.isRef && !(PdfLexClass(v.text.empty() ? ' ' : v.text[0]) & kLexDigit)) return nullptr;
   auto record = std::make_unique<PdfPieceInfoStreamRecord>();
   record->ref.number = v.isRef ? v.ref.number : PdfLexStrInt(v.text);
@@ -29,7 +31,7 @@ std::unique_ptr<PdfPieceInfoStreamRecord> StreamRecord(PdfFile* file, const page
 }
 
 void ReadPrivate(PdfFile* file, std::string_view dict, PdfPieceInfoPrivate* p) {
-  page::ForEachEntry(dict, [&](std::string_view key, const page::DictValue& v) {
+  PdfForEachDictEntry(dict, [&](std::string_view key, const PdfDictValue& v) {
     if (key == "/MvSearchFlag" || key == "/MvTextStream") {
       if (!p->textStream) p->textStream = std::make_unique<PdfPieceInfoTextStream>();
     }
@@ -60,7 +62,7 @@ void ReadPrivate(PdfFile* file, std::string_view dict, PdfPieceInfoPrivate* p) {
       std::string images;
       PdfObjRef from;
       if (DictOf(file, v, &images, &from)) {
-        page::ForEachEntry(images, [&](std::string_view name, const page::DictValue& image) {
+        PdfForEachDictEntry(images, [&](std::string_view name, const PdfDictValue& image) {
           if (image.isRef && p->images.size() < limits::kMaxResourceEntries) {
             p->images.emplace_back(std::string(name.substr(0, limits::kMaxResourceName)), image.ref);
           }
@@ -72,17 +74,17 @@ void ReadPrivate(PdfFile* file, std::string_view dict, PdfPieceInfoPrivate* p) {
   });
 }
 
-std::unique_ptr<PdfPieceInfoData> ReadData(PdfFile* file, const page::DictValue& value, const PdfObjRef& owner) {
+std::unique_ptr<PdfPieceInfoData> ReadData(PdfFile* file, const PdfDictValue& value, const PdfObjRef& owner) {
   std::string dict;
   PdfObjRef from = owner;
   if (!DictOf(file, value, &dict, &from)) return nullptr;
   auto data = std::make_unique<PdfPieceInfoData>();
   if (value.isRef) data->ref = value.ref;
-  page::ForEachEntry(dict, [&](std::string_view key, const page::DictValue& v) {
+  PdfForEachDictEntry(dict, [&](std::string_view key, const PdfDictValue& v) {
     if (key == "/LastModified") {
       std::string text;
       PdfObjRef dateFrom = from;
-      if (page::ResolveValue(file, v, &text, &dateFrom)) {
+      if (PdfResolveValue(file, v, PdfStrings::kAsStored, &text, nullptr, &dateFrom) == kPdfOk) {
         text = PdfDecryptValueStrings(file, text, dateFrom);
         if (text.size() > 2 && text[1] != ')' && text[1] != '>') data->lastModified = std::move(text);
       }
@@ -132,14 +134,14 @@ void PdfPieceInfoRead(std::unique_ptr<PdfPieceInfo>* out, std::string_view value
   if (out == nullptr) return;
   out->reset();
   if (file == nullptr) return;
-  page::DictValue top = page::ValueFromText(value);
+  PdfDictValue top = page::ValueFromText(value);
   if (value.rfind("<<", 0) == 0) top.isRef = false;
   std::string dict;
   PdfObjRef from = owner;
   if (!DictOf(file, top, &dict, &from)) return;
   auto info = std::make_unique<PdfPieceInfo>();
   if (top.isRef) info->ref = top.ref;
-  page::ForEachEntry(dict, [&](std::string_view key, const page::DictValue& v) {
+  PdfForEachDictEntry(dict, [&](std::string_view key, const PdfDictValue& v) {
     PdfPieceInfoNode node;
     node.appName.assign(key);
     if (v.isRef || v.text.rfind("<<", 0) == 0) node.data = ReadData(file, v, from);

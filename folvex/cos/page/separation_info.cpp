@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "folvex/cos/document/document.h"
+#include "folvex/cos/file/object_access.h"
 #include "folvex/cos/page/dict_walk.h"
 #include "folvex/cos/page/page_limits.h"
 #include "folvex/cos/page/page_piece_info.h"
@@ -31,14 +32,15 @@ void PdfSeparationInfoRead(std::unique_ptr<PdfSeparationInfo>* out, std::string_
   if (out == nullptr) return;
   out->reset();
   if (file == nullptr) return;
-  page::DictValue top = page::ValueFromText(value);
+  PdfDictValue top = page::ValueFromText(value);
   if (value.rfind("<<", 0) == 0) top.isRef = false;
   std::string dict;
   PdfObjRef from = owner;
-  if (!page::ResolveValue(file, top, &dict, &from) || dict.rfind("<<", 0) != 0) return;
+  if (PdfResolveValue(file, top, PdfStrings::kAsStored, &dict, nullptr, &from) != kPdfOk ||
+      dict.rfind("<<", 0) != 0) return;
   auto info = std::make_unique<PdfSeparationInfo>();
   if (top.isRef) info->ref = top.ref;
-  page::ForEachEntry(dict, [&](std::string_view key, const page::DictValue& v) {
+  PdfForEachDictEntry(dict, [&](std::string_view key, const PdfDictValue& v) {
     if (key == "/DeviceColorant" && info->colorant.empty()) {
       info->colorant = PdfDecryptValueStrings(file, v.text, from).substr(0, kMaxColorant);
     } else if (key == "/ColorSpace" && !info->colorSpace) {
@@ -47,7 +49,7 @@ void PdfSeparationInfoRead(std::unique_ptr<PdfSeparationInfo>* out, std::string_
     } else if (key == "/Pages" && info->pages.empty()) {
       std::string array;
       PdfObjRef arrayFrom;
-      if (page::ResolveValue(file, v, &array, &arrayFrom)) {
+      if (PdfResolveValue(file, v, PdfStrings::kAsStored, &array, nullptr, &arrayFrom) == kPdfOk) {
         for (const PdfObjRef& r : PdfFindReferences(array, false)) {
           if (info->pages.size() >= limits::kMaxResourceEntries) break;
           info->pages.push_back(PageIndexOf(pageList, r.number));
