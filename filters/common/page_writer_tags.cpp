@@ -3,10 +3,14 @@
 #include <mutex>
 
 #include "filters/crashreport/crash_report.h"
+#include "platform/replacement_file.h"
 
 namespace vd::filters {
 
 void PreparePageWriterProcess() {
+  // A file-size limit then fails the write (EFBIG), which the writers
+  // report and clean up after, instead of killing the host mid-page.
+  platform::IgnoreFileSizeSignal();
   crashreport::SetCrashMessage(false);
   static std::once_flag once;
   std::call_once(once, [] { crashreport::InstallCrashReporter(crashreport::DefaultReportFolder()); });

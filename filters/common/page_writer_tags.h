@@ -11,8 +11,9 @@
 
 namespace vd::filters {
 
-// Once per process: the crash reporter writes its fault log in the private
-// folder and the process ends, without a message box.
+// At every load: a file-size limit fails writes instead of killing the
+// process, and (once per process) the crash reporter writes its fault log in
+// the private folder and the process ends, without a message box.
 void PreparePageWriterProcess();
 
 // The standard page tags with the defaults a page writer starts from

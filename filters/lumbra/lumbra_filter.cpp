@@ -24,19 +24,21 @@ constexpr filters::Dispatch<CLumbra> kTable[] = {
 
 CLumbra::~CLumbra() { CloseWriter(); }
 
-void CLumbra::CloseWriter() {
+int CLumbra::CloseWriter() {
+  int rc = kNotOpen;
   if (writer_) {
-    writer_->Close(handle_);
+    rc = writer_->Close(handle_);
     writer_.reset();
   }
   handle_ = 0;
+  return rc;
 }
 
 void CLumbra::OnHandlerFailure(pix_status status) { page_status_ = status; }
 
 pix_status CLumbra::OnDrvLoaded(const FilterTags& tags, intptr_t, intptr_t) {
-  Log().Line("CLumbra::OnDrvLoaded() Start");
   filters::PreparePageWriterProcess();
+  Log().Line("CLumbra::OnDrvLoaded() Start");
   page_bytes_ = 0;
   filters::DefinePageTags(tags);
   for (uint16_t t = TAG_QEF_TYPE; t <= TAG_QEF_JPEG; ++t) tags.DefineLong(t, PIX_TYPE_LONG, 0);
@@ -163,10 +165,19 @@ pix_status CLumbra::OnDrvEZone(const FilterTags& tags, intptr_t, intptr_t) {
 
 pix_status CLumbra::OnDrvEStack(const FilterTags&, intptr_t, intptr_t) { return 0; }
 
-pix_status CLumbra::OnDrvEDriver(const FilterTags&, intptr_t, intptr_t) {
+// Ending the driver completes the file. Its pages were each reported when
+// they were added; a file that cannot take its name at the end (the folder
+// refuses it, the disk fails the flush) is reported in the page status the
+// host reads, so a lost file never reads as written. (A file without any
+// page is not made, and its pages' failures were reported already.)
+pix_status CLumbra::OnDrvEDriver(const FilterTags& tags, intptr_t, intptr_t) {
   Log().Line("CLumbra::OnDrvEDriver() Start");
-  CloseWriter();
+  const int rc = CloseWriter();
   lines_.Release();
+  if (rc != 0 && rc != kNotOpen && rc != pageengine::kEngineBadArgument) {
+    Log().Format("CLumbra::OnDrvEDriver() End Error(close=%d)", rc);
+    tags.SetLong(TAG_QEF_ERROR, kPageRefused);
+  }
   return 0;
 }
 

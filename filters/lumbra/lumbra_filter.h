@@ -49,7 +49,8 @@ class CLumbra final : public filters::FilterObject {
  private:
   int PutData(const std::uint8_t* data, std::size_t size);
   filters::LineAssembler::Sink LineSink();
-  void CloseWriter();
+  // The writer's close result: 0, kNotOpen, or the engine's failure.
+  int CloseWriter();
 
   char output_name_[260] = {};
   filters::LineAssembler lines_;

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 
@@ -129,7 +130,9 @@ TEST_F(LumbraTest, PagesOfEveryKindMakeOneFile) {
   Finish();
   ASSERT_TRUE(QpdfAccepts(pdf_));
   EXPECT_EQ(pageengine::testing::ReadMeta(pdf_).pages, 4);
-  EXPECT_GT(static_cast<intptr_t>(std::filesystem::file_size(pdf_)), size_after_pages);
+  // The file is complete after every page: the size the last page reported
+  // is the file's.
+  EXPECT_EQ(static_cast<intptr_t>(std::filesystem::file_size(pdf_)), size_after_pages);
   EXPECT_TRUE(pageengine::testing::PassesEditGate(pageengine::testing::ReadMeta(pdf_)));
 
   for (int page : {1, 2}) {
@@ -379,6 +382,9 @@ TEST_F(LumbraTest, TwoInstancesWriteTwoFilesAtOnce) {
 // closes nothing of the other instance's file when it ends, and the other
 // file goes on whole. Runs in a child whose files may not pass 60,000 bytes.
 int LoseOneOfTwoFiles(const std::string& folder) {
+  // The file-size signal at its default, as in a host that never set it:
+  // loading the writer must keep the write past the limit from killing us.
+  ::signal(SIGXFSZ, SIG_DFL);
   Instance a{FakeKit::Current().user, folder + "/a.pdf"};
   Instance b{nullptr, folder + "/b.pdf"};
   b.Use();
@@ -407,7 +413,11 @@ int LoseOneOfTwoFiles(const std::string& folder) {
 
 TEST_F(LumbraTest, ALostFileNeverTouchesAnotherInstancesFile) {
   ASSERT_EQ(pageengine::testing::RunWithFileSizeLimit(60'000, LoseOneOfTwoFiles, dir_.Path("")), 0);
-  EXPECT_EQ(dir_.List(), std::vector<std::string>{"b.pdf"}) << "the lost file leaves nothing behind";
+  // The page that did not fit is refused; the page reported saved before it
+  // stays, and no staging file is left.
+  EXPECT_EQ(dir_.List(), (std::vector<std::string>{"a.pdf", "b.pdf"}));
+  ASSERT_TRUE(QpdfAccepts(dir_.Path("a.pdf")));
+  EXPECT_EQ(pageengine::testing::ReadMeta(dir_.Path("a.pdf")).pages, 1);
   const std::string pdf = dir_.Path("b.pdf");
   ASSERT_TRUE(QpdfAccepts(pdf));
   EXPECT_EQ(pageengine::testing::ReadMeta(pdf).pages, 2);
@@ -416,6 +426,25 @@ TEST_F(LumbraTest, ALostFileNeverTouchesAnotherInstancesFile) {
     const auto shown = pageengine::testing::RenderBilevelExact(pdf, i + 1, 200, pages[i].width, pages[i].length, dir_);
     EXPECT_EQ(shown.samples, ExpectedBilevel(pages[i], pages[i].length)) << "page " << i + 1;
   }
+}
+
+}  // namespace
+}  // namespace vd::lumbra
+
+namespace vd::lumbra {
+namespace {
+
+// A file that cannot take its name when the driver ends (a folder of that
+// name appeared after the first page) is reported in the page status the
+// host reads after the end, and leaves no staging file.
+TEST_F(LumbraTest, AFileThatCannotBeCompletedIsReportedAtTheEnd) {
+  for (const auto r : Scan(Bilevel(64, 16, 0, 1))) EXPECT_EQ(r, 7);
+  ASSERT_EQ(Tag(TAG_QEF_ERROR), 0);
+  std::filesystem::create_directory(pdf_);
+  Finish();
+  EXPECT_NE(Tag(TAG_QEF_ERROR), 0);
+  EXPECT_EQ(dir_.List(), std::vector<std::string>{"out.pdf"});
+  EXPECT_TRUE(std::filesystem::is_directory(pdf_));
 }
 
 }  // namespace

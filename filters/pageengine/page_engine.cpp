@@ -41,6 +41,7 @@ std::int32_t PageEngine::Open(std::string_view file_name) {
   if (file_name.empty()) return kEngineBadArgument;
   if (!writer_.Open(file_name)) return kEngineWriteFailed;
   open_ = true;
+  page_refused_ = false;
   text_font_ = 0;
   size_ = writer_.Size();
   creator_ = kDefaultCreator;
@@ -157,14 +158,15 @@ std::int32_t PageEngine::WritePage(std::string_view image_dictionary, std::span<
   page_w /= unit;
   page_h /= unit;
 
+  // A file that lost a page takes no more: the pages after the gap would
+  // not be the batch's pages in order.
+  if (page_refused_) return kEngineWriteFailed;
+  writer_.BeginPage();
   std::string text;
+  bool ok = true;
   if (!ocr.words.empty()) {
     if (text_font_ == 0) text_font_ = WriteTextLayerFont(writer_);
-    if (text_font_ == 0) {
-      writer_.Abandon();
-      open_ = false;
-      return kEngineWriteFailed;
-    }
+    ok = text_font_ != 0;
     text = TextLayerContent(ocr.words, 72.0 / dpi / unit, page_h);
   }
   const std::uint32_t image = writer_.Reserve();
@@ -180,17 +182,18 @@ std::int32_t PageEngine::WritePage(std::string_view image_dictionary, std::span<
                           "] /Resources " + resources + " /Contents " + std::to_string(content) + " 0 R";
   if (unit != 1.0) page_dict += " /UserUnit " + PdfNumber(unit);
   page_dict += ">>";
-  const bool ok = writer_.WriteStream(image, image_dictionary, image_data) &&
-                  writer_.WriteStream(content, "", {reinterpret_cast<const std::uint8_t*>(draw.data()), draw.size()}) &&
-                  writer_.WriteObject(page, page_dict);
+  ok = ok && writer_.WriteStream(image, image_dictionary, image_data) &&
+       writer_.WriteStream(content, "", {reinterpret_cast<const std::uint8_t*>(draw.data()), draw.size()}) &&
+       writer_.WriteObject(page, page_dict) && writer_.EndPage(page, creator_, producer_);
   if (!ok) {
-    // A file that lost a write cannot be finished; nothing takes the
-    // target's name.
-    writer_.Abandon();
-    open_ = false;
+    // The page is taken back: the file keeps the pages reported saved and
+    // still closes whole with them. Only when even that fails is the file
+    // lost: nothing takes the target's name, and the close says so.
+    page_refused_ = true;
+    text_font_ = 0;
+    if (!writer_.RollbackPage()) writer_.Abandon();
     return kEngineWriteFailed;
   }
-  writer_.AddPage(page);
   size_ = writer_.Size();
   return kEngineOk;
 }
@@ -199,9 +202,10 @@ std::int32_t PageEngine::Close() {
   if (!open_) return kEngineNotOpen;
   open_ = false;
   if (writer_.PageCount() == 0) {
-    // A PDF needs at least one page: a file without any is not made.
+    // A PDF needs at least one page: a file without any is not made. When
+    // pages were given and none could be written, the file was lost.
     writer_.Abandon();
-    return kEngineBadArgument;
+    return page_refused_ ? kEngineWriteFailed : kEngineBadArgument;
   }
   if (!writer_.Finish(creator_, producer_)) {
     writer_.Abandon();

@@ -1,7 +1,9 @@
 // The compact-PDF page engine: one PDF file at a time, pages added as image
 // XObjects (bilevel CCITT Group 4, grey and colour JPEG), each optionally
 // with an invisible OCR text layer. The file takes its name only when it is
-// closed whole; until then nothing under the target's name changes.
+// closed whole; until then nothing under the target's name changes. A page
+// reported added is in the staged file with a complete ending, so a later
+// page that fails (a full disk) is refused and the file still closes whole.
 #pragma once
 
 #include <cstdint>
@@ -79,6 +81,7 @@ class PageEngine {
   std::string creator_{kDefaultCreator};
   std::string producer_{kDefaultProducer};
   std::uint32_t text_font_ = 0;
+  bool page_refused_ = false;  // a page could not be written: no more are added
   std::uint64_t size_ = 0;
   OcrFunction ocr_;
 };

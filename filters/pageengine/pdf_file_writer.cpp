@@ -46,11 +46,14 @@ bool PdfFileWriter::Open(std::string_view target) {
   size_ = 0;
   offsets_.clear();
   pages_.clear();
+  complete_ = {};
   if (file_.Open(target) != platform::ReplaceStatus::kOk) return false;
   // The binary comment line tells transfer programs the file is binary.
   static const char kHeader[] = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
   if (!Put(kHeader)) return false;
   pages_object_ = Reserve();
+  complete_.ending_at = size_;
+  complete_.objects = offsets_.size();
   return true;
 }
 
@@ -101,37 +104,90 @@ bool PdfFileWriter::WriteStream(std::uint32_t number, std::string_view dictionar
   return StartObject(number) && Put(head) && PutBytes(data) && Put("\nendstream\nendobj\n");
 }
 
-bool PdfFileWriter::Finish(std::string_view creator, std::string_view producer) {
-  if (failed_ || !file_.IsOpen()) return false;
+std::string PdfFileWriter::Ending(std::uint64_t at, std::string_view creator, std::string_view producer) const {
+  // The ending's objects are the pages object (reserved first) and two
+  // numbers after the pages' objects, which the next page takes again.
+  const auto catalog = static_cast<std::uint32_t>(offsets_.size() + 1);
+  const std::uint32_t info = catalog + 1;
   std::string kids;
   for (const auto page : pages_) kids += std::to_string(page) + " 0 R ";
-  if (!WriteObject(pages_object_, "<</Type /Pages /Kids [" + kids + "] /Count " +
-                                      std::to_string(pages_.size()) + ">>")) {
-    return false;
-  }
-  const std::uint32_t catalog = Reserve();
-  if (!WriteObject(catalog, "<</Type /Catalog /Pages " + std::to_string(pages_object_) + " 0 R>>")) {
-    return false;
-  }
-  const std::uint32_t info = Reserve();
-  if (!WriteObject(info, "<</Creator " + PdfLiteralString(creator) + " /Producer " +
-                             PdfLiteralString(producer) + ">>")) {
-    return false;
-  }
-  const std::uint64_t xref = size_;
-  std::string table = "xref\n0 " + std::to_string(offsets_.size() + 1) + "\n0000000000 65535 f \n";
-  for (const auto offset : offsets_) {
-    if (offset == 0 || offset > 9'999'999'999ull) {
-      failed_ = true;  // an object was reserved and never written
-      return false;
-    }
+  const auto object = [](std::uint32_t number, const std::string& body) {
+    return std::to_string(number) + " 0 obj\n" + body + "\nendobj\n";
+  };
+  const std::string pages = object(pages_object_, "<</Type /Pages /Kids [" + kids + "] /Count " +
+                                                      std::to_string(pages_.size()) + ">>");
+  const std::string catalog_text = object(catalog, "<</Type /Catalog /Pages " + std::to_string(pages_object_) + " 0 R>>");
+  const std::string info_text = object(info, "<</Creator " + PdfLiteralString(creator) + " /Producer " +
+                                                 PdfLiteralString(producer) + ">>");
+  std::vector<std::uint64_t> offsets = offsets_;
+  offsets[pages_object_ - 1] = at;
+  offsets.push_back(at + pages.size());
+  offsets.push_back(at + pages.size() + catalog_text.size());
+  const std::uint64_t xref = offsets.back() + info_text.size();
+  std::string text = pages + catalog_text + info_text;
+  text += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
+  for (const auto offset : offsets) {
+    // An object reserved and never written cannot be listed.
+    if (offset == 0 || offset > 9'999'999'999ull) return {};
     char entry[21];
     std::snprintf(entry, sizeof entry, "%010llu 00000 n \n", static_cast<unsigned long long>(offset));
-    table += entry;
+    text += entry;
   }
-  table += "trailer\n<</Size " + std::to_string(offsets_.size() + 1) + " /Root " + std::to_string(catalog) +
-           " 0 R /Info " + std::to_string(info) + " 0 R>>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-  if (!Put(table)) return false;
+  text += "trailer\n<</Size " + std::to_string(offsets.size() + 1) + " /Root " + std::to_string(catalog) +
+          " 0 R /Info " + std::to_string(info) + " 0 R>>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  return text;
+}
+
+bool PdfFileWriter::PutEnding(std::string_view ending) {
+  const std::uint64_t at = size_;
+  // A longer ending written before must not trail this one, and the bytes
+  // must reach the file now, so a full disk shows at this page.
+  if (ending.empty() || !Put(ending) || !file_.Truncate(size_) || file_.FlushedFd() < 0) {
+    failed_ = true;
+    return false;
+  }
+  complete_ = {at, std::string(ending), offsets_.size(), pages_.size()};
+  return true;
+}
+
+void PdfFileWriter::BeginPage() {
+  if (failed_ || !file_.IsOpen()) return;
+  size_ = complete_.ending_at;
+  if (!file_.Seek(size_)) failed_ = true;
+}
+
+bool PdfFileWriter::EndPage(std::uint32_t page_number, std::string_view creator, std::string_view producer) {
+  if (failed_ || !file_.IsOpen()) return false;
+  pages_.push_back(page_number);
+  return PutEnding(Ending(size_, creator, producer));
+}
+
+bool PdfFileWriter::RollbackPage() {
+  if (!file_.IsOpen()) return false;
+  // The cut frees what the page took; the ending that fitted before fits
+  // again in the same place. Before the first page there is none.
+  failed_ = false;
+  offsets_.resize(complete_.objects);
+  pages_.resize(complete_.pages);
+  size_ = complete_.ending_at;
+  if (!file_.Truncate(size_)) {
+    failed_ = true;
+    return false;
+  }
+  if (complete_.ending.empty()) return true;
+  const std::string ending = complete_.ending;
+  return PutEnding(ending);
+}
+
+bool PdfFileWriter::Finish(std::string_view creator, std::string_view producer) {
+  if (failed_ || !file_.IsOpen() || complete_.ending.empty()) return false;
+  const std::string ending = Ending(complete_.ending_at, creator, producer);
+  if (ending != complete_.ending) {
+    // Names set after the last page: the ending is written again, or the
+    // file keeps the one it has.
+    BeginPage();
+    if (!PutEnding(ending) && !RollbackPage()) return false;
+  }
   if (file_.Commit() != platform::ReplaceStatus::kOk) {
     failed_ = true;
     return false;

@@ -41,10 +41,13 @@ int CZelFPack::CloseWriter() {
   return rc;
 }
 
+// 0 for a file completed, -1 for a writer that had no file open.
+bool CZelFPack::ClosedWhole(int rc) { return rc == 0 || rc == -1; }
+
 // Closing completes a PDF file: when that fails no file is made, and the
 // host learns it from the status tag as it learns a failed page.
 void CZelFPack::ReportClose(const FilterTags& tags, int rc) {
-  if (rc == 0 || rc == -1) return;
+  if (ClosedWhole(rc)) return;
   Log().Format("   closing the file failed (%d)", rc);
   tags.SetLong(TAG_ZELFPACK_STATUS, rc);
 }
@@ -54,8 +57,8 @@ void CZelFPack::OnHandlerFailure(pix_status status) {
 }
 
 pix_status CZelFPack::OnDrvLoaded(const FilterTags& tags, intptr_t, intptr_t) {
-  Log().Line("CZelFPack::OnDrvLoaded() Start");
   filters::PreparePageWriterProcess();
+  Log().Line("CZelFPack::OnDrvLoaded() Start");
   page_bytes_ = 0;
   filters::DefinePageTags(tags);
   tags.DefineLong(TAG_COMPRESSION, PIX_TYPE_SHORT, 1);
@@ -91,6 +94,7 @@ pix_status CZelFPack::OnDrvSData(const FilterTags& tags, intptr_t, intptr_t) {
   mode1_ = tags.Long(TAG_ZELFPACK_MODEPARAM1);
   mode2_ = tags.Long(TAG_ZELFPACK_MODEPARAM2);
   page_bytes_ = 0;
+  open_failed_ = false;
   lines_.Release();
   if (!writer_) return filters::kNoMemory;
 
@@ -134,6 +138,11 @@ pix_status CZelFPack::OnDrvSData(const FilterTags& tags, intptr_t, intptr_t) {
     handle_ = writer_->Open(output_name_, "wb", static_cast<int32_t>(file_type),
                             static_cast<int32_t>(file_compression));
     if (handle_ == 0) {
+      // The page cannot be written: the host reads the same status as for
+      // a TIFF or JPEG file that cannot be made, whether or not the page's
+      // end reaches us.
+      open_failed_ = file_type == kFileTypePdf;
+      if (open_failed_) tags.SetLong(TAG_ZELFPACK_STATUS, filters::kBadHandle);
       Log().Line("CZelFPack::OnDrvSData() End Error(PIX_ERR_NOTFOUND)");
       return filters::kNotFound;
     }
@@ -173,7 +182,7 @@ pix_status CZelFPack::OnDrvEZone(const FilterTags& tags, intptr_t, intptr_t) {
     try {
       // The last line arrived in part: the rest of it is white.
       if (!pass_blocks_) (void)lines_.Finish(LineSink());
-      status = writer_->EndPage(handle_);
+      status = open_failed_ ? filters::kBadHandle : writer_->EndPage(handle_);
     } catch (const std::bad_alloc&) {
       status = filters::kNoMemory;
     } catch (...) {
@@ -210,9 +219,10 @@ pix_status CZelFPack::OnDrvEDriver(const FilterTags& tags, intptr_t, intptr_t) {
 
 pix_status CZelFPack::OnDrvClose(const FilterTags& tags, intptr_t, intptr_t) {
   Log().Line("CZelFPack::OnDrvClose() Start");
-  if (writer_) ReportClose(tags, writer_->Close(handle_));
+  const int rc = writer_ ? writer_->Close(handle_) : -1;
+  ReportClose(tags, rc);
   handle_ = 0;
-  return 0;
+  return ClosedWhole(rc) ? 0 : filters::kWriteFailed;
 }
 
 pix_status ZelFPackMain(const filters::KitServices& kit, PixFilter* filter, uint32_t message,

@@ -52,10 +52,12 @@ class CZelFPack final : public filters::FilterObject {
   filters::LineAssembler::Sink LineSink();
   int CloseWriter();
   void ReportClose(const filters::FilterTags& tags, int rc);
+  static bool ClosedWhole(int rc);
 
   char output_name_[260] = {};
   filters::LineAssembler lines_;
   bool pass_blocks_ = false;  // the page is one JPEG stream: blocks go whole
+  bool open_failed_ = false;  // this page's file could not be opened
   std::int64_t page_bytes_ = 0;
 
   // Page values read at page start.

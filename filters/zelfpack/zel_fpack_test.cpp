@@ -306,7 +306,8 @@ TEST_F(ZelFPackTest, FailedSavesAreReportedAndWriteNothing) {
       {"unknown image type", old_path, 0x30000, MakePage(64, 10, 2, 8, 1, 1), -1},
       {"name longer than 259 bytes", old_path + std::string(300, 'x'), 0x30000, MakePage(64, 10, 1, 8, 1, 1), -1},
       {"folder missing (PDF): the page engine opens no file", dir.Path("none/x.pdf"), 0x100000,
-       MakePage(64, 10, 1, 8, 1, 1), -1},
+       MakePage(64, 10, 1, 8, 1, 1), -4510},
+      {"name is a folder (PDF)", dir.Dir(), 0x100000, MakePage(64, 10, 1, 8, 1, 1), -4510},
       {"unknown file type", old_path, 0x12345, MakePage(64, 10, 1, 8, 1, 1), -1},
   };
   for (const auto& c : cases) {

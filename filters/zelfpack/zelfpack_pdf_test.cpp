@@ -103,6 +103,17 @@ class ZelFPackPdfTest : public ::testing::Test {
     return Status();
   }
 
+  // The size of a file holding just `page`, written without a limit; 0 when
+  // it cannot be written.
+  std::uintmax_t OnePageFileSize(const Page& page, const engine::ScratchDir& dir) {
+    const std::string probe = dir.Path("probe.pdf");
+    Name(probe);
+    if (RunPage(page) != 0 || Close() != 0) return 0;
+    const auto size = std::filesystem::file_size(probe);
+    std::filesystem::remove(probe);
+    return size;
+  }
+
   intptr_t RunPage(const Page& p, std::size_t block = 997) {
     auto& k = FakeKit::Current();
     k.SetPageTags(p.width, p.length, p.samples, p.bits, p.photometric);
@@ -249,10 +260,10 @@ TEST_F(ZelFPackPdfTest, FailedWritesAreReportedAndLeaveNoFile) {
     Page page;
     intptr_t page_status, close_status;
   } cases[] = {
-      // The engine cannot open the file: the page start fails and the page
-      // end finds no file open.
-      {"folder missing", dir.Path("none/x.pdf"), Grey(64, 10, 1), -1, -1},
-      {"name is a folder", dir.Path(""), Grey(64, 10, 1), -1, -1},
+      // The engine cannot open the file: the page cannot be written, as for
+      // a TIFF file, and the close finds no file open.
+      {"folder missing", dir.Path("none/x.pdf"), Grey(64, 10, 1), -4510, -4510},
+      {"name is a folder", dir.Path(""), Grey(64, 10, 1), -4510, -4510},
       // No page reached the file, so no file is made.
       {"page with no data", old_path, Page{"empty", 64, 10, 1, 8, 1, 1, {}, {}}, -4500,
        pageengine::kEngineBadArgument},
@@ -268,11 +279,8 @@ TEST_F(ZelFPackPdfTest, FailedWritesAreReportedAndLeaveNoFile) {
   // The disk fills up while a page is written, or while the file is
   // completed: learnt first by writing the same page without a limit.
   const Page page = Colour(300, 200, 2);
-  Name(dir.Path("probe.pdf"));
-  ASSERT_EQ(RunPage(page), 0);
-  ASSERT_EQ(Close(), 0);
-  const auto whole = std::filesystem::file_size(dir.Path("probe.pdf"));
-  std::filesystem::remove(dir.Path("probe.pdf"));
+  const auto whole = OnePageFileSize(page, dir);
+  ASSERT_GT(whole, 0u);
   Name(old_path);
   struct Full {
     const char* what;
@@ -282,7 +290,8 @@ TEST_F(ZelFPackPdfTest, FailedWritesAreReportedAndLeaveNoFile) {
     SCOPED_TRACE(f.what);
     const int rc = testing::RunWithFileSizeLimit(f.limit, [&] {
       RunPage(page);
-      return static_cast<int>(Close());
+      // The close fails as a message too, not only in the status tag.
+      return Send(PIXMSG_DRVCLOSE) < 0 ? static_cast<int>(Status()) : 999;
     });
     EXPECT_EQ(rc, pageengine::kEngineWriteFailed);
     unchanged();
@@ -292,6 +301,35 @@ TEST_F(ZelFPackPdfTest, FailedWritesAreReportedAndLeaveNoFile) {
   ASSERT_EQ(RunPage(page), 0);
   ASSERT_EQ(Close(), 0);
   engine::ExpectWholePdf(old_path, 1);
+}
+
+// A disk that fills up in the middle of a batch: the pages reported saved
+// before it stay in the file, which closes whole; the page that does not
+// fit and every page after it report the failure.
+TEST_F(ZelFPackPdfTest, AFullDiskKeepsThePagesReportedSaved) {
+  engine::ScratchDir dir;
+  const std::string path = dir.Path("batch.pdf");
+  const Page page = Colour(300, 200, 2);
+  const auto one_page = OnePageFileSize(page, dir);
+  ASSERT_GT(one_page, 0u);
+  Name(path);
+  constexpr int kPages = 10;
+  // Room for about three and a half pages.
+  const int saved = testing::RunWithFileSizeLimit(one_page * 7 / 2, [&] {
+    int reported = 0;
+    for (int i = 0; i < kPages; ++i) {
+      const intptr_t status = RunPage(page);
+      if (status == 0 && reported != i) return 100;  // a page saved after a refused one
+      if (status == 0) ++reported;
+      if (status != 0 && status != pageengine::kEngineWriteFailed) return 101;
+    }
+    return Send(PIXMSG_DRVCLOSE) < 0 ? 102 : reported;
+  });
+  ASSERT_GE(saved, 2);
+  ASSERT_LT(saved, kPages);
+  engine::ExpectWholePdf(path, saved);
+  EXPECT_EQ(dir.List(), std::vector<std::string>{"batch.pdf"});
+  for (int i = 1; i <= saved; ++i) ExpectPageShows(path, i, page, dir);
 }
 
 // Mode parameter 2 names the text layer's language when the file is opened;
