@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <utility>
@@ -284,17 +285,20 @@ int SpliceStaged(std::string_view target, int fd, std::uint64_t old_size, std::u
   return out.Commit() == platform::ReplaceStatus::kOk ? 0 : kIoError;
 }
 
-// The target opened for growing in place: a plain file of one name that we
-// may write. Anything else (a link, a second name, no write permission) is
-// opened for reading only and takes the staged way, which leaves such a file
-// as it always has.
+// The target opened for growing in place: a regular file of one name that
+// the user may write (a symbolic link grows the file it names). Anything
+// else is opened for reading only and takes the staged way, whose rules then
+// decide; a second name keeps the file as it was.
 OpenFile OpenTarget(const std::string& name, bool& in_place) {
   in_place = false;
-  OpenFile rw{::open(name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC)};
-  struct stat st {};
-  if (rw.fd >= 0 && ::fstat(rw.fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1) {
-    in_place = true;
-    return rw;
+  const std::filesystem::path real = platform::ReplacementTarget(name);
+  if (platform::CheckReplaceable(real) == platform::ReplaceStatus::kOk) {
+    OpenFile rw{::open(real.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC)};
+    struct stat st {};
+    if (rw.fd >= 0 && ::fstat(rw.fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1) {
+      in_place = true;
+      return rw;
+    }
   }
   return OpenFile{::open(name.c_str(), O_RDONLY | O_CLOEXEC)};
 }

@@ -1,10 +1,9 @@
 // Appends every page of one little-endian TIFF file to another, the appended
 // file with all its offsets moved. Pages added after the last one grow a
-// plain target in place: the new pages are written past its end and reach
-// the disk before the target's last directory is linked to them. Pages put
-// before the end, and targets that are links or have more than one name,
-// are built as a new file beside the target and renamed over it when
-// complete. Either way a kill at any step leaves every old page readable,
+// writable target of one name in place: the new pages are written past its
+// end and reach the disk before the target's last directory is linked to
+// them. Pages put before the end, and targets with more than one name, are
+// built as a new file beside the target and renamed over it when complete. Either way a kill at any step leaves every old page readable,
 // and a failure reported leaves the target's bytes as they were.
 #pragma once
 

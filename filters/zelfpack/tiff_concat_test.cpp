@@ -313,6 +313,14 @@ TEST(ConcatTiffTest, APlainTargetGrowsInPlaceAndALinkedOneIsRebuilt) {
   ASSERT_EQ(ConcatTiff(target, source), 0);
   EXPECT_EQ(ReadTiffPages(target).size(), 3u);
   EXPECT_EQ(ReadBytes(other), shared);
+
+  // Through a symbolic link the file it names grows, and the link stays.
+  const std::string link = dir.Path("l.tif");
+  std::filesystem::remove(other);
+  std::filesystem::create_symlink(target, link);
+  ASSERT_EQ(ConcatTiff(link, source), 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(ReadTiffPages(target).size(), 4u);
 }
 
 }  // namespace
