@@ -15,6 +15,8 @@ packages=(
   libcairo2-dev libfreetype-dev libfontconfig-dev libharfbuzz-dev
   libtesseract-dev tesseract-ocr-eng tesseract-ocr-jpn
   libzxing-dev
+  # a window without a display (scripts/run.sh)
+  tigervnc-standalone-server tigervnc-tools
   # data the product reads
   fonts-urw-base35 fonts-liberation2 fonts-ipafont poppler-data
   # independent checks used by tests only

@@ -1,15 +1,61 @@
 #!/usr/bin/env bash
 # Installs what the project needs, builds it in Release and starts Vorta3.
+# Without arguments Vorta3 starts with SANE's test scanner ("sane:test:0")
+# as the requested scanner. Without a display, Vorta3 runs inside a VNC
+# server that listens on 127.0.0.1 only, with a one-time password; the
+# address and password are printed, and the server stops when Vorta3 ends.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 bash "$here/scripts/install-deps.sh"
 
 build=${VD_BUILD_DIR:-$here/build}
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVD_BUILD_TESTS=OFF
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "${VD_JOBS:-$(nproc)}"
 
-if [[ -x "$build/bin/Vorta3" ]]; then
-  exec "$build/bin/Vorta3" "$@"
+program="$build/bin/Vorta3"
+args=("$@")
+if ((${#args[@]} == 0)); then
+  args=("/ISISDriverName:sane:test:0")
 fi
-echo "Built into $build/bin:"
-ls "$build/bin"
+
+if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then
+  exec "$program" "${args[@]}"
+fi
+
+# No display: a private VNC display on the first free number.
+number=1
+while [[ -e "/tmp/.X11-unix/X$number" || -e "/tmp/.X$number-lock" ]]; do
+  number=$((number + 1))
+done
+port=$((5900 + number))
+secrets=$(mktemp -d)
+chmod 700 "$secrets"
+password=$(head -c 12 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 8)
+printf '%s\n' "$password" | vncpasswd -f > "$secrets/passwd"
+
+Xtigervnc ":$number" -localhost -rfbport "$port" -SecurityTypes VncAuth \
+  -PasswordFile "$secrets/passwd" -geometry 1280x800 -depth 24 >"$secrets/server.log" 2>&1 &
+server=$!
+stop_server() {
+  kill "$server" 2>/dev/null || true
+  wait "$server" 2>/dev/null || true
+  rm -rf "$secrets"
+}
+trap stop_server EXIT
+for _ in $(seq 50); do
+  [[ -S "/tmp/.X11-unix/X$number" ]] && break
+  sleep 0.1
+done
+if [[ ! -S "/tmp/.X11-unix/X$number" ]]; then
+  echo "The VNC server did not start:" >&2
+  cat "$secrets/server.log" >&2
+  exit 1
+fi
+
+echo "Vorta3 runs on a VNC display that only this machine can reach."
+echo "  connect a VNC viewer to 127.0.0.1:$port (display :$number)"
+echo "  one-time password: $password"
+echo "From another machine, forward the port first: ssh -L $port:127.0.0.1:$port <this machine>"
+status=0
+DISPLAY=":$number" QT_QPA_PLATFORM=xcb "$program" "${args[@]}" || status=$?
+exit "$status"

@@ -21,21 +21,28 @@ using vd::platform::ipc::IpcStatus;
 
 std::optional<std::filesystem::path> InstanceFolder() { return vd::platform::PrivateTempFolder(); }
 
-InstanceServer::InstanceServer(NamedMutex lock, IpcServer server)
-    : lock_(std::make_unique<NamedMutex>(std::move(lock))),
-      server_(std::make_unique<IpcServer>(std::move(server))) {}
+InstanceServer::InstanceServer(NamedMutex lock, std::unique_ptr<IpcServer> server)
+    : lock_(std::make_unique<NamedMutex>(std::move(lock))), server_(std::move(server)) {}
+
+int InstanceServer::listen_fd() const { return server_ ? server_->fd() : -1; }
 
 std::optional<InstanceServer> InstanceServer::Claim(const std::filesystem::path& folder) {
   auto lock = NamedMutex::OpenIn(folder, kInstanceMutexName);
   if (!lock || !lock->TryLock()) return std::nullopt;
   // Holding the lock, any socket left in place belongs to a copy that died.
   auto server = IpcServer::Listen(folder / kInstanceSocketName);
-  if (!server) return std::nullopt;
-  return InstanceServer(std::move(*lock), std::move(*server));
+  if (!server) {
+    // Still the one running copy; later copies find the lock held and no
+    // one answering, and say so.
+    WriteAppLog("Single instance: the hand-off socket cannot be opened");
+    return InstanceServer(std::move(*lock), nullptr);
+  }
+  return InstanceServer(std::move(*lock), std::make_unique<IpcServer>(std::move(*server)));
 }
 
 std::vector<int> InstanceServer::AcceptPending() {
   std::vector<int> added;
+  if (!server_) return added;
   for (;;) {
     std::optional<IpcConnection> connection;
     const AcceptResult result = server_->Accept(connection);

@@ -48,7 +48,8 @@ class InstanceServer {
   // private runtime folder (tests give their own).
   static std::optional<InstanceServer> Claim(const std::filesystem::path& folder);
 
-  int listen_fd() const { return server_->fd(); }
+  // -1 when the socket could not be opened (the lock is held all the same).
+  int listen_fd() const;
   // Accepts waiting connections; returns the descriptors of the new ones.
   std::vector<int> AcceptPending();
   // Reads what one connection has sent; false when it is closed (the peer
@@ -56,7 +57,7 @@ class InstanceServer {
   bool Serve(int fd, RunningInstanceHandler& handler);
 
  private:
-  InstanceServer(vd::platform::NamedMutex lock, vd::platform::ipc::IpcServer server);
+  InstanceServer(vd::platform::NamedMutex lock, std::unique_ptr<vd::platform::ipc::IpcServer> server);
   bool Handle(vd::platform::ipc::IpcConnection& connection, const vd::platform::ipc::Frame& frame,
               RunningInstanceHandler& handler);
 

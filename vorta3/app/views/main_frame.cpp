@@ -502,6 +502,7 @@ bool CMainFrame::ApplyWindowPlacement(const QString& text) {
 int CMainFrame::OnQueryDuplex() { return m_app.m_nDuplexEnable; }
 
 void CMainFrame::OnBringToFront() {
+  WriteAppLog("OnBringToFront");
   if (isMinimized()) showNormal();
   raise();
   activateWindow();
@@ -509,6 +510,7 @@ void CMainFrame::OnBringToFront() {
 
 void CMainFrame::OnOpenFiles(const std::vector<std::string>& files) {
   if (m_app.m_nScanState != kScanIdle) return;
+  for (const std::string& file : files) WriteAppLogS("OnOpenFiles %s", file.c_str());
   m_app.AddFilesToPageList(files);
   UpdateCommands();
 }
@@ -524,6 +526,7 @@ void CMainFrame::OnSetScanner(const std::string& driver) {
 }
 
 void CMainFrame::ServeInstance(InstanceServer& server) {
+  if (server.listen_fd() < 0) return;
   auto* listener = new QSocketNotifier(server.listen_fd(), QSocketNotifier::Read, this);
   connect(listener, &QSocketNotifier::activated, this, [this, &server] {
     for (const int fd : server.AcceptPending()) {

@@ -5,8 +5,6 @@
 
 #include <QApplication>
 #include <QMdiArea>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -18,6 +16,7 @@
 #include "vorta3/app/views/child_frame.h"
 #include "vorta3/app/views/main_frame.h"
 #include "vorta3/app/views/page_painter.h"
+#include "vorta3/app/views/views_test_support.h"
 #include "vorta3/services/common/localize.h"
 #include "vorta3/services/kit/kit_facade.h"
 #include "vorta3/services/kit/kit_test_env.h"
@@ -25,33 +24,13 @@
 
 namespace fs = std::filesystem;
 using namespace vorta3;
+using vorta3::views_testing::Fixtures;
 
 namespace {
 
 int g_argc = 1;
 char g_name[] = "vorta3_views_test";
 char* g_argv[] = {g_name, nullptr};
-
-// Fixtures made with Debian's tools: a G4 TIFF of `pages` pages and a JPEG.
-fs::path Fixtures() {
-  static const fs::path dir = [] {
-    // Each test process makes its own: CTest runs the cases side by side.
-    const fs::path d = fs::path(std::getenv("VORTADESK_HOME")) / ("fixtures-" + std::to_string(::getpid()));
-    fs::create_directories(d);
-    const std::string q = "'" + d.string() + "/";
-    const std::string make =
-        "cd " + q + "' && "
-        "convert -size 400x500 xc:white -fill black -draw 'rectangle 50,50 350,200' -monochrome pbm:- | convert pbm:- -depth 1 -compress none p1.tif && "
-        "convert -size 400x500 xc:white -fill black -draw 'circle 200,250 200,100' -monochrome pbm:- | convert pbm:- -depth 1 -compress none p2.tif && "
-        "convert -size 400x500 xc:white -fill black -draw 'rectangle 10,10 100,490' -monochrome pbm:- | convert pbm:- -depth 1 -compress none p3.tif && "
-        "tiffcp -c g4 p1.tif p2.tif p3.tif three.tif && "
-        "tiffcp -c g4 p1.tif p2.tif p3.tif p1.tif p2.tif p3.tif p1.tif p2.tif p3.tif p1.tif p2.tif eleven.tif && "
-        "convert -size 300x200 gradient:red-blue ppm:- | cjpeg > photo.jpg";
-    EXPECT_EQ(std::system(make.c_str()), 0);
-    return d;
-  }();
-  return dir;
-}
 
 class MainFrameTest : public vorta3::kit_testing::LoggedTest {
  protected:
