@@ -86,7 +86,7 @@ enum : uint32_t {
   PIXMSG_DRVLINKBARCODE = 0x111,   // link of a barcode filter (same arguments)
   PIXMSG_DRVSETDIALOG = 0x120,     // show the driver's own settings dialog
   PIXMSG_DRVCONFIGURE = 0x122,     // configure dialog
-  PIXMSG_DRVPREVIEW = 0x126,       // preview page + paint callback (device-specific)
+  PIXMSG_DRVPREVIEW = 0x126,       // wParam: a PixPreviewCallback, lParam: the PIXM_PAGE to preview
   PIXMSG_DRVVENDORTEXT = 0x220,    // wParam: buffer size, lParam: char buffer
   PIXMSG_TAGGETLONG = 0x310,       // wParam: tag | qualifier << 16, lParam: intptr_t*
   PIXMSG_TAGGETRATIONAL = 0x311,   // lParam: PixRational*
@@ -198,6 +198,26 @@ enum : uint16_t {
   TAG_INSERTMODE = 4881,
   TAG_JPEGQUALITY = 4992,
   TAG_TEXTDATA = 5086,
+};
+
+// Values of TAG_SCANTYPE: which sides and which paper path a scan takes.
+enum : int32_t {
+  PIX_SCANTYPE_DEVICE_DEFAULT = 0,  // the device decides
+  PIX_SCANTYPE_FRONT = 1,
+  PIX_SCANTYPE_FLATBED = 2,
+  PIX_SCANTYPE_FEEDER_FRONT = 3,    // front sides from the document feeder
+  PIX_SCANTYPE_DUPLEX = 4,          // both sides
+  PIX_SCANTYPE_EITHER_SIDE = 5,
+  PIX_SCANTYPE_BACK = 6,
+};
+
+// Bits of TAG_FEEDER: what paper paths the device has (low bits) and whether
+// paper lies in the feeder now.
+enum : int32_t {
+  PIX_FEEDER_HAS_FEEDER = 0x1,
+  PIX_FEEDER_HAS_FLATBED = 0x2,
+  PIX_FEEDER_PATHS = PIX_FEEDER_HAS_FEEDER | PIX_FEEDER_HAS_FLATBED,
+  PIX_FEEDER_LOADED = 0x10000,
 };
 
 // Compression values of TAG_COMPRESSION that the kit produces or reads.

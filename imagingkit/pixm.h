@@ -40,9 +40,36 @@ pix_status PixmPageStoreHuge(PIXM_PAGE page, const void* buffer, size_t count);
 // length takes the lines it holds) and decodes a JPEG stream.
 pix_status PixmPageEnd(PIXM_PAGE page);
 
-// Display settings: 4096 zoom (1 = fit, else a ratio from PixmRatio), 4097,
-// 274 orientation, 286/287 origin, 1281/1282 contrast/brightness (1..255, 128
-// neutral), 4098/4100 render options, 4148 background, 4099 print.
+// Display settings: the tags below, and TAG_ORIENTATION, TAG_XPOSITION,
+// TAG_YPOSITION (origin), TAG_CONTRAST and TAG_BRIGHTNESS (1..255, 128
+// neutral) with the numbers of the page attributes.
+enum : uint32_t {
+  TAG_SCALE_X = 4096,         // the zoom: PIXM_SCALE_FIT, or a ratio (PixmRatio, PixmPackRational)
+  TAG_SCALE_Y = 4097,         // with PIXM_SCALE_FIT: how the page fits (PIXM_FIT_*)
+  TAG_RENDER_BILEVEL = 4098,  // rendering of pages of one bit per pixel
+  TAG_RENDER_CONTONE = 4100,  // rendering of grey and colour pages
+  TAG_BACKGROUND = 4148,      // the colour around the page, 0x00RRGGBB
+};
+
+// TAG_SCALE_X: fit the page as TAG_SCALE_Y says. Any other value that is
+// not a ratio (numerator in the low 16 bits, denominator in the high 16
+// bits, both nonzero) fits too.
+inline constexpr intptr_t PIXM_SCALE_FIT = 1;
+
+// Values of TAG_SCALE_Y.
+enum : intptr_t {
+  PIXM_FIT_PAGE = 0,    // the whole page in the destination
+  PIXM_FIT_WIDTH = 1,
+  PIXM_FIT_HEIGHT = 2,
+  PIXM_FIT_PIXELS = 3,  // one page pixel on one destination pixel
+};
+
+// Values of TAG_RENDER_BILEVEL and TAG_RENDER_CONTONE.
+enum : intptr_t {
+  PIXM_RENDER_SCALE_TO_GREY = 4,  // 1-bit pages shrink to grey
+  PIXM_RENDER_SMOOTH = 80,        // grey and colour pages shrink smoothly
+};
+
 pix_status PixmSettingsNew(PIXM_SETTINGS* settings, intptr_t mode);
 pix_status PixmSettingsFree(PIXM_SETTINGS settings);
 pix_status PixmSettingsSet(PIXM_SETTINGS settings, uint32_t tag, int32_t qualifier, intptr_t value,

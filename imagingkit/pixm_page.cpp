@@ -243,7 +243,7 @@ pix_status PixmSettingsNew(PIXM_SETTINGS* settings, intptr_t) {
   if (!settings) return PIX_ERR_PARAM;
   auto* made = new (std::nothrow) PixmSettings;
   if (!made) return PIX_ERR_NOMEM;
-  made->values[{4096, 0}] = {1, 0};  // fit
+  made->values[{TAG_SCALE_X, 0}] = {PIXM_SCALE_FIT, 0};
   made->values[{TAG_ORIENTATION, 0}] = {1, 0};
   made->values[{TAG_CONTRAST, 0}] = {128, 0};
   made->values[{TAG_BRIGHTNESS, 0}] = {128, 0};

@@ -15,23 +15,23 @@ namespace {
 constexpr int32_t kMaxZoomPercent = 6400;
 
 struct Settings {
-  intptr_t zoom = 1, fit = 0, orientation = 1, x = 0, y = 0;
+  intptr_t zoom = PIXM_SCALE_FIT, fit = PIXM_FIT_PAGE, orientation = 1, x = 0, y = 0;
   intptr_t contrast = 128, brightness = 128, render = 0, smooth = 0, background = 0xFFFFFF;
 };
 
 Settings Read(PIXM_SETTINGS s) {
   Settings out;
   const auto get = [&](uint32_t tag, intptr_t& v) { PixmSettingsGet(s, tag, 0, &v); };
-  get(4096, out.zoom);
-  get(4097, out.fit);
+  get(TAG_SCALE_X, out.zoom);
+  get(TAG_SCALE_Y, out.fit);
   get(TAG_ORIENTATION, out.orientation);
   get(TAG_XPOSITION, out.x);
   get(TAG_YPOSITION, out.y);
   get(TAG_CONTRAST, out.contrast);
   get(TAG_BRIGHTNESS, out.brightness);
-  get(4098, out.render);
-  get(4100, out.smooth);
-  get(4148, out.background);
+  get(TAG_RENDER_BILEVEL, out.render);
+  get(TAG_RENDER_CONTONE, out.smooth);
+  get(TAG_BACKGROUND, out.background);
   return out;
 }
 
@@ -71,7 +71,7 @@ std::array<uint8_t, 3> Sample(const PageView& p, int64_t x, int64_t y) {
 // The scale in thousandths from page pixels to destination pixels.
 int64_t ScaleMilli(const Settings& s, int32_t tw, int32_t th, const PixRect& dest) {
   const int64_t dw = dest.right - dest.left, dh = dest.bottom - dest.top;
-  if (s.zoom != 1) {
+  if (s.zoom != PIXM_SCALE_FIT) {
     const auto u = static_cast<uint32_t>(s.zoom);
     const int64_t num = u & 0xFFFF, den = u >> 16;
     if (num > 0 && den > 0) return std::clamp<int64_t>(num * 1000 / den, 1, kMaxZoomPercent * 10);
@@ -79,9 +79,9 @@ int64_t ScaleMilli(const Settings& s, int32_t tw, int32_t th, const PixRect& des
   const int64_t by_width = dw * 1000 / std::max(1, tw);
   const int64_t by_height = dh * 1000 / std::max(1, th);
   switch (s.fit) {
-    case 1: return std::max<int64_t>(1, by_width);
-    case 2: return std::max<int64_t>(1, by_height);
-    case 3: return 1000;
+    case PIXM_FIT_WIDTH: return std::max<int64_t>(1, by_width);
+    case PIXM_FIT_HEIGHT: return std::max<int64_t>(1, by_height);
+    case PIXM_FIT_PIXELS: return 1000;
     default: return std::max<int64_t>(1, std::min(by_width, by_height));
   }
 }
@@ -134,8 +134,8 @@ pix_status PixmRectPaint(PixSurface* surface, PIXM_PAGE page, PIXM_SETTINGS sett
   const auto curve = ToneCurve(static_cast<int>(s.brightness), static_cast<int>(s.contrast));
   const bool tone = s.contrast != 128 || s.brightness != 128;
   const bool shrinking = scale < 1000;
-  const bool average = shrinking && ((view.info.bits_per_sample == 1 && s.render == 4) ||
-                                     (view.info.bits_per_sample == 8 && s.smooth == 80));
+  const bool average = shrinking && ((view.info.bits_per_sample == 1 && s.render == PIXM_RENDER_SCALE_TO_GREY) ||
+                                     (view.info.bits_per_sample == 8 && s.smooth == PIXM_RENDER_SMOOTH));
   const uint32_t background = 0xFF000000u | static_cast<uint32_t>(s.background & 0xFFFFFF);
 
   for (int32_t dy = area.top; dy < area.bottom; ++dy) {

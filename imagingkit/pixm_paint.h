@@ -1,13 +1,11 @@
 // Painting a kit page with display settings into a 32-bit surface, and
 // copying a rectangle of a page into a caller's buffer.
 //
-// Display settings read here: 4096 zoom (1 = fit, else a ratio made by
-// PixmRatio), 4097 fit mode (0 whole page, 1 width, 2 height, 3 actual size),
-// 274 orientation (1-4: 0, 90, 180, 270 degrees clockwise), 286/287 origin
-// (the page point, in turned-page pixels, shown at the destination's
-// top-left corner), 1281/1282 contrast/brightness (1..255, 128 neutral),
-// 4098 render option (4: 1-bit pages shrink to grey), 4100 (80: smooth
-// shrinking of grey and colour), 4148 background (0x00RRGGBB).
+// Display settings read here (pixm.h): TAG_SCALE_X and TAG_SCALE_Y (zoom),
+// TAG_ORIENTATION (1-4: 0, 90, 180, 270 degrees clockwise), TAG_XPOSITION
+// and TAG_YPOSITION (the page point, in turned-page pixels, shown at the
+// destination's top-left corner), TAG_CONTRAST and TAG_BRIGHTNESS,
+// TAG_RENDER_BILEVEL, TAG_RENDER_CONTONE and TAG_BACKGROUND.
 #pragma once
 
 #include <cstddef>
@@ -35,7 +33,7 @@ enum : uint32_t {
   PIXM_PAINT_MEASURE = 13,  // paint nothing; the result is the effective zoom in percent
 };
 
-// A zoom ratio for tag 4096: numerator / denominator (percent: n, 100).
+// A zoom ratio for TAG_SCALE_X: numerator / denominator (percent: n, 100).
 // Mode 1 is the only mode. 0 for values that do not fit.
 intptr_t PixmRatio(int32_t numerator, int32_t denominator, int32_t mode);
 

@@ -194,13 +194,13 @@ void SaneDevice::DefineTags() {
   // Scan type from the sources.
   h.TextChoices("source", sources_);
   h.GetText("source", opened_source_);
-  scan_types_.push_back({0, opened_source_});
+  scan_types_.push_back({PIX_SCANTYPE_DEVICE_DEFAULT, opened_source_});
   for (const auto& s : sources_) {
     int value = -1;
-    if (ContainsNoCase(s, "duplex")) value = 4;
-    else if (ContainsNoCase(s, "flatbed")) value = 2;
+    if (ContainsNoCase(s, "duplex")) value = PIX_SCANTYPE_DUPLEX;
+    else if (ContainsNoCase(s, "flatbed")) value = PIX_SCANTYPE_FLATBED;
     else if (ContainsNoCase(s, "adf") || ContainsNoCase(s, "feeder") ||
-             ContainsNoCase(s, "document")) value = 1;
+             ContainsNoCase(s, "document")) value = PIX_SCANTYPE_FRONT;
     const bool taken = std::any_of(scan_types_.begin(), scan_types_.end(),
                                    [&](const auto& st) { return st.first == value; });
     if (value >= 0 && !taken) scan_types_.push_back({value, s});
@@ -209,7 +209,7 @@ void SaneDevice::DefineTags() {
   std::vector<std::string> type_names;
   for (const auto& [value, source] : scan_types_) {
     types.push_back(value);
-    type_names.push_back(value == 0 ? "Device default" : source);
+    type_names.push_back(value == PIX_SCANTYPE_DEVICE_DEFAULT ? "Device default" : source);
   }
   t.DefineLong(TAG_SCANTYPE, 0);
   t.SetChoiceList(TAG_SCANTYPE, types);

@@ -85,7 +85,7 @@ void SimScanner::DefineTags() {
     t.SetChoiceTexts(TAG_PAGESIZE, names);
   }
   read_only(kTagPageSizeList, 1);
-  t.DefineLong(TAG_SCANTYPE, 1);
+  t.DefineLong(TAG_SCANTYPE, PIX_SCANTYPE_FRONT);
   t.SetChoiceList(TAG_SCANTYPE, Range(0, 6));
   t.SetChoiceTexts(TAG_SCANTYPE, {"Automatic", "Front", "Flatbed", "Front (feeder)", "Duplex",
                                   "Either side", "Back"});
@@ -176,7 +176,7 @@ void SimScanner::UpdatePhotometric() {
 
 void SimScanner::UpdateFeeder() {
   const bool paper = next_sheet_ < script_.sheets.size() || !sheet_images_.empty();
-  tags_.StoreLong(TAG_FEEDER, 0, script_.feeder_bits | (paper ? 0x10000 : 0));
+  tags_.StoreLong(TAG_FEEDER, 0, script_.feeder_bits | (paper ? PIX_FEEDER_LOADED : 0));
 }
 
 bool SimScanner::SeparationOn() const {
@@ -217,8 +217,8 @@ pix_status SimScanner::PageLoaded(int32_t& state) {
 
 std::vector<SimScanner::Image> SimScanner::ImagesOfSheet(const SimSheet& sheet) const {
   const intptr_t scan_type = Long(TAG_SCANTYPE);
-  const bool front = scan_type != 6;
-  const bool back = scan_type == 4 || scan_type == 6;
+  const bool front = scan_type != PIX_SCANTYPE_BACK;
+  const bool back = scan_type == PIX_SCANTYPE_DUPLEX || scan_type == PIX_SCANTYPE_BACK;
   const bool two_front = Long(kTagFrontStreams) >= 2;
   const bool two_back = Long(kTagBackStreams) >= 2;
   const bool skip_blank = Long(kTagBlankSkip) != 0;
@@ -292,7 +292,7 @@ pix_status SimScanner::StartPage(PixPageInfo& page) {
   c.raster.bits = bits;
   c.raster.samples = samples;
   const bool first_image_of_sheet =
-      image.stream == 1 || (image.stream == -1 && Long(TAG_SCANTYPE) == 6);
+      image.stream == 1 || (image.stream == -1 && Long(TAG_SCANTYPE) == PIX_SCANTYPE_BACK);
   if (sheet.fault == SimFault::jam && first_image_of_sheet) c.jam_line = c.raster.length / 2;
 
   int32_t compression = PIX_COMPRESSION_NONE;
@@ -359,7 +359,7 @@ pix_status SimScanner::ReadData(std::span<uint8_t> buffer, size_t& bytes) {
       sheet_images_.clear();
       current_.reset();
       delivered_in_batch_ = false;
-      Announce(Long(TAG_SCANTYPE) == 6 ? -1 : 1);
+      Announce(Long(TAG_SCANTYPE) == PIX_SCANTYPE_BACK ? -1 : 1);
       UpdateFeeder();
       return ScannerFault(kFaultJam);
     }
@@ -401,7 +401,7 @@ pix_status SimScanner::EndPage(vd::pixkit::ScanPageEnd& end) {
   if (!sheet_images_.empty()) {
     Announce(sheet_images_.front().stream);
   } else {
-    Announce(Long(TAG_SCANTYPE) == 6 ? -1 : 1);
+    Announce(Long(TAG_SCANTYPE) == PIX_SCANTYPE_BACK ? -1 : 1);
   }
   UpdateFeeder();
   return status;
@@ -413,7 +413,7 @@ void SimScanner::Cancel() {
   current_.reset();
   sheet_images_.clear();
   delivered_in_batch_ = false;
-  Announce(Long(TAG_SCANTYPE) == 6 ? -1 : 1);
+  Announce(Long(TAG_SCANTYPE) == PIX_SCANTYPE_BACK ? -1 : 1);
   UpdateFeeder();
 }
 

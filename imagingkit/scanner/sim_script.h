@@ -22,6 +22,8 @@
 #include <string_view>
 #include <vector>
 
+#include "imagingkit/pixkit.h"
+
 namespace vd::scanner {
 
 enum class SimPageKind { grey, colour, bw };
@@ -53,7 +55,7 @@ struct SimSheet {
 
 struct SimScript {
   std::string name = "DIRURO SimScanner S-100";
-  int32_t feeder_bits = 3;
+  int32_t feeder_bits = PIX_FEEDER_PATHS;
   std::vector<SimSheet> sheets;
 };
 

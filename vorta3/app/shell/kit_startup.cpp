@@ -7,9 +7,6 @@ namespace vorta3 {
 
 namespace {
 
-constexpr uint32_t kTagZoom = 4096;   // TAG_SCALE_X of the display settings
-constexpr intptr_t kZoomFitPage = 2;  // the whole page in the window
-
 void Call(const std::function<void()>& f) {
   if (f) f();
 }
@@ -29,7 +26,9 @@ void StartImagingKit(KitAppObjects& app, const KitStartupServices& services) {
   // The page sink is initialised with a new page before each page.
   VorPixDrvInitialize(&g_FileInputDriver, nullptr, nullptr);
   VorPixmSettingsNew(&app.display_settings, 1);
-  VorPixmSettingsSet(app.display_settings, kTagZoom, 0, 0, kZoomFitPage);
+  // The whole page in the window.
+  VorPixmSettingsSet(app.display_settings, TAG_SCALE_X, 0, PIXM_SCALE_FIT, 0);
+  VorPixmSettingsSet(app.display_settings, TAG_SCALE_Y, 0, PIXM_FIT_PAGE, 0);
   VorPixAutoPipeInit();
   Call(services.take_printer_defaults);
   Call(services.load_pdf_writer);

@@ -54,9 +54,12 @@ TEST_F(KitStartup, StartsTheKitObjectsAndStopsThemInOrder) {
   EXPECT_NE(g_FileInputDriver.entry, nullptr);
   EXPECT_NE(g_ImageFileEnv, nullptr);
   ASSERT_NE(app.display_settings, nullptr);
-  intptr_t zoom = 0;
-  EXPECT_EQ(VorPixmSettingsGet(app.display_settings, 4096, 0, &zoom), PIX_OK);
-  EXPECT_EQ(zoom & 0xFFFF, 0);  // no ratio: the page is fitted into the window
+  intptr_t zoom = 0, fit = -1;
+  EXPECT_EQ(VorPixmSettingsGet(app.display_settings, TAG_SCALE_X, 0, &zoom), PIX_OK);
+  EXPECT_EQ(VorPixmSettingsGet(app.display_settings, TAG_SCALE_Y, 0, &fit), PIX_OK);
+  // No ratio: the whole page is fitted into the window.
+  EXPECT_EQ(zoom, PIXM_SCALE_FIT);
+  EXPECT_EQ(fit, PIXM_FIT_PAGE);
   LoadRequestedScanner(services);  // nothing requested: no scanner yet
   EXPECT_EQ(g_ScannerDriver.entry, nullptr);
   EXPECT_EQ(calls_, (std::vector<std::string>{"printer", "pdf writer"}));

@@ -8,8 +8,6 @@
 namespace vorta3 {
 namespace {
 
-constexpr int kFitWhole = 0, kFitWidth = 1, kFitActual = 3;
-
 int Pack(int64_t numerator, int64_t denominator) {
   return static_cast<int>(PixmRatio(static_cast<int32_t>(numerator), static_cast<int32_t>(denominator), 1));
 }
@@ -36,10 +34,10 @@ int PackZoomRatio(Ratio ratio) {
 
 int FitKindOf(int pageZoom) {
   switch (pageZoom) {
-    case kZoomFitWidth: return kFitWidth;
+    case kZoomFitWidth: return PIXM_FIT_WIDTH;
     case -2:
-    case kZoomFitPage: return kFitWhole;
-    case kZoomPixelSize: return kFitActual;
+    case kZoomFitPage: return PIXM_FIT_PAGE;
+    case kZoomPixelSize: return PIXM_FIT_PIXELS;
     default: return -1;
   }
 }
@@ -48,14 +46,14 @@ void ApplyPageZoom(PIXM_SETTINGS settings, int pageZoom) {
   if (!settings) return;
   const int kind = FitKindOf(pageZoom);
   if (kind >= 0) {
-    VorPixmSettingsSet(settings, 4096, 0, 1, 0);
-    VorPixmSettingsSet(settings, 4097, 0, kind, 0);
+    VorPixmSettingsSet(settings, TAG_SCALE_X, 0, PIXM_SCALE_FIT, 0);
+    VorPixmSettingsSet(settings, TAG_SCALE_Y, 0, kind, 0);
     return;
   }
   const int packed = pageZoom == kZoomActual ? Pack(1, 1) : PackZoomRatio(RatioOf(pageZoom));
   // A ratio the kit cannot hold shows the whole page rather than nothing.
-  VorPixmSettingsSet(settings, 4096, 0, packed != 0 ? packed : 1, 0);
-  VorPixmSettingsSet(settings, 4097, 0, kFitWhole, 0);
+  VorPixmSettingsSet(settings, TAG_SCALE_X, 0, packed != 0 ? packed : PIXM_SCALE_FIT, 0);
+  VorPixmSettingsSet(settings, TAG_SCALE_Y, 0, PIXM_FIT_PAGE, 0);
 }
 
 int StepZoom(Ratio now, bool zoomIn) {

@@ -2,8 +2,9 @@
 // always has: 0 actual size (1:1), -1 fit the width, -2 and -3 fit the whole
 // page (-3 is the initial value), -4 the page's own pixel size, anything
 // else a ratio with the numerator in the low and the denominator in the high
-// 16 bits. The kit's display settings take 4096 = 1 with the fit kind in
-// 4097, or a packed ratio; this file is the one place that maps between them.
+// 16 bits. The kit's display settings take TAG_SCALE_X = PIXM_SCALE_FIT with
+// the fit kind in TAG_SCALE_Y, or a packed ratio; this file is the one place
+// that maps between them.
 #pragma once
 
 #include <cstdint>
@@ -32,11 +33,10 @@ Ratio RatioOf(int pageZoom);
 // The packed ratio after reducing n/d (0 when the terms still do not fit).
 int PackZoomRatio(Ratio ratio);
 
-// Puts the page zoom into the kit's settings (4096 and 4097).
+// Puts the page zoom into the kit's settings (TAG_SCALE_X and TAG_SCALE_Y).
 void ApplyPageZoom(PIXM_SETTINGS settings, int pageZoom);
 
-// The kit's fit kind of a mode value (0 whole page, 1 width, 3 actual size);
-// -1 for a ratio.
+// The kit's fit kind (PIXM_FIT_*) of a mode value; -1 for a ratio.
 int FitKindOf(int pageZoom);
 
 // The zoom commands: from the effective ratio now shown, one step in (x5/4)

@@ -11,7 +11,7 @@ namespace vorta3 {
 CVorta3Doc::CVorta3Doc() {
   VorPixmSettingsNew(&m_settings, 1);
   ApplyPageZoom(m_settings, kZoomFitPage);
-  VorPixmSettingsSet(m_settings, 4148, 0, 0x808080, 0);
+  VorPixmSettingsSet(m_settings, TAG_BACKGROUND, 0, 0x808080, 0);
 }
 
 CVorta3Doc::~CVorta3Doc() {
@@ -72,15 +72,15 @@ void CVorta3Doc::ApplyPageValues() {
 void CVorta3Doc::GetPageViewSize(int cw, int ch, int& width, int& height) const {
   width = height = 1;
   if (!m_bHasPage || !m_page) return;
-  intptr_t w = 0, h = 0, orientation = 1, scale = 1, kind = 0;
+  intptr_t w = 0, h = 0, orientation = 1, scale = PIXM_SCALE_FIT, kind = PIXM_FIT_PAGE;
   VorPixmPageGet(m_page, 256, &w);
   VorPixmPageGet(m_page, 257, &h);
   VorPixmSettingsGet(m_settings, 274, 0, &orientation);
-  VorPixmSettingsGet(m_settings, 4096, 0, &scale);
-  VorPixmSettingsGet(m_settings, 4097, 0, &kind);
+  VorPixmSettingsGet(m_settings, TAG_SCALE_X, 0, &scale);
+  VorPixmSettingsGet(m_settings, TAG_SCALE_Y, 0, &kind);
   if (orientation % 2 == 0) std::swap(w, h);
   if (w <= 0 || h <= 0) return;
-  if (scale != 1) {
+  if (scale != PIXM_SCALE_FIT) {
     const auto packed = static_cast<uint32_t>(scale);
     const int64_t n = packed & 0xFFFF, d = packed >> 16;
     if (n > 0 && d > 0) {
@@ -92,11 +92,11 @@ void CVorta3Doc::GetPageViewSize(int cw, int ch, int& width, int& height) const 
     return;
   }
   switch (kind) {
-    case 1:  // fit width
+    case PIXM_FIT_WIDTH:
       width = cw;
       height = static_cast<int>(int64_t{h} * cw / w);
       break;
-    case 3:  // the page's own pixel size
+    case PIXM_FIT_PIXELS:
       width = static_cast<int>(w);
       height = static_cast<int>(h);
       break;

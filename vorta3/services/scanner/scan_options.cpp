@@ -231,7 +231,7 @@ pix_status SetStreamCompression(int compression, int jpeg_quality) {
   };
   primary(1);
   secondary(2);
-  if (TagLongOr(d, TAG_SCANTYPE, 0) == 4) {
+  if (TagLongOr(d, TAG_SCANTYPE, PIX_SCANTYPE_DEVICE_DEFAULT) == PIX_SCANTYPE_DUPLEX) {
     primary(-1);
     secondary(-2);
   }
@@ -257,7 +257,7 @@ pix_status SetStreamTag1883(intptr_t value, int16_t stream, const char* text) {
 }
 
 int NextPageNumberForScanType(int use_second_stream, int use_back_second_stream) {
-  if (TagLongOr(Scanner(), TAG_SCANTYPE, 0) == 4) return use_second_stream + use_back_second_stream + 2;
+  if (TagLongOr(Scanner(), TAG_SCANTYPE, PIX_SCANTYPE_DEVICE_DEFAULT) == PIX_SCANTYPE_DUPLEX) return use_second_stream + use_back_second_stream + 2;
   return use_second_stream + 1;
 }
 
@@ -291,9 +291,9 @@ int CheckPageLoaded(bool no_paper_accepted, int check) {
   } else if (no_paper_accepted) {
     return 1;
   }
-  intptr_t scan_type = 0;
+  intptr_t scan_type = PIX_SCANTYPE_DEVICE_DEFAULT;
   TagGetLong(d, TAG_SCANTYPE, scan_type);
-  if (scan_type != 0) return 0;
+  if (scan_type != PIX_SCANTYPE_DEVICE_DEFAULT) return 0;
   return check == 1 ? 3 : 4;
 }
 

@@ -180,11 +180,11 @@ pix_status SetAutoNewFile(int mode) {
 int GetCurrentFeederFace(const PixDrvHandle& driver) {
   intptr_t face = 0;
   if (TagGetLong(driver, TAG_FEEDERFACE, face) >= 0) return static_cast<int>(face);
-  switch (TagLongOr(driver, TAG_SCANTYPE, 0)) {
-    case 1:
-    case 2:
-    case 3: return 0;
-    case 6: return 1;
+  switch (TagLongOr(driver, TAG_SCANTYPE, PIX_SCANTYPE_DEVICE_DEFAULT)) {
+    case PIX_SCANTYPE_FRONT:
+    case PIX_SCANTYPE_FLATBED:
+    case PIX_SCANTYPE_FEEDER_FRONT: return 0;
+    case PIX_SCANTYPE_BACK: return 1;
     default: return -1;
   }
 }
@@ -398,21 +398,21 @@ std::string GetAutoNewFileName(int mode) {
 
 pix_status GetFeederLoadedState(uint8_t& loaded) {
   const PixDrvHandle& d = Scanner();
-  const intptr_t scan_type = TagLongOr(d, TAG_SCANTYPE, 0);
+  const intptr_t scan_type = TagLongOr(d, TAG_SCANTYPE, PIX_SCANTYPE_DEVICE_DEFAULT);
   intptr_t feeder = 0;
   const pix_status read = TagGetLong(d, TAG_FEEDER, feeder);
   loaded = 0;
-  switch (feeder & 0x10003) {
-    case 0x10001:
+  switch (feeder & (PIX_FEEDER_LOADED | PIX_FEEDER_PATHS)) {
+    case PIX_FEEDER_LOADED | PIX_FEEDER_HAS_FEEDER:
       loaded = 1;
       break;
-    case 3:
-    case 0x10003:
-      if (scan_type == 2) {
+    case PIX_FEEDER_PATHS:
+    case PIX_FEEDER_LOADED | PIX_FEEDER_PATHS:
+      if (scan_type == PIX_SCANTYPE_FLATBED) {
         loaded = 0;
-      } else if (scan_type != 0) {
-        loaded = (feeder & 0x10000) ? 1 : 0;
-      } else if (feeder & 0x10000) {
+      } else if (scan_type != PIX_SCANTYPE_DEVICE_DEFAULT) {
+        loaded = (feeder & PIX_FEEDER_LOADED) ? 1 : 0;
+      } else if (feeder & PIX_FEEDER_LOADED) {
         int32_t state = 0;
         const pix_status s = VorPixDrvPageLoaded(&ScannerDriverHandle(), 1, &state, true);
         loaded = state == 2 ? 1 : 0;
@@ -459,12 +459,12 @@ void ApplyScanTypeOnce(uint8_t& applied, uint8_t& changed, int scan_kind, intptr
     changed = 1;
     saved_kind = TagLongOr(d, TAG_SCANKIND, 0);
     saved_blank_skip = TagLongOr(d, TAG_ZEL_BLANKSKIP, 0);
-    TagSetLong(d, TAG_SCANTYPE, saved_kind == 1 ? 4 : 3);
+    TagSetLong(d, TAG_SCANTYPE, saved_kind == 1 ? PIX_SCANTYPE_DUPLEX : PIX_SCANTYPE_FEEDER_FRONT);
     TagSetLong(d, TAG_ZEL_BLANKSKIP, saved_kind == 2 ? 1 : 0);
   } else if (scan_kind == 4) {
     saved_kind = TagLongOr(d, TAG_SCANKIND, 0);
     changed = 1;
-    TagSetLong(d, TAG_SCANTYPE, 2);
+    TagSetLong(d, TAG_SCANTYPE, PIX_SCANTYPE_FLATBED);
   } else {
     changed = 0;
   }
@@ -475,7 +475,7 @@ void RestoreScanType(uint8_t changed, intptr_t saved_kind, intptr_t saved_blank_
   if (!changed) return;
   const PixDrvHandle& d = Scanner();
   TagSetLong(d, TAG_ZEL_BLANKSKIP, saved_blank_skip);
-  TagSetLong(d, TAG_SCANTYPE, 0);
+  TagSetLong(d, TAG_SCANTYPE, PIX_SCANTYPE_DEVICE_DEFAULT);
   TagSetLong(d, TAG_SCANKIND, saved_kind);
 }
 

@@ -17,8 +17,6 @@ bool& DialogOpen() {
   return open;
 }
 
-enum : uint32_t { kSettingsZoom = 4096, kSettingsBilevelOption = 4098, kSettingsSmoothOption = 4100 };
-
 int32_t Begin(PIXM_PAGE page) {
   PIXM_SETTINGS& settings = PreviewSettings();
   if (settings) {
@@ -29,7 +27,7 @@ int32_t Begin(PIXM_PAGE page) {
     settings = nullptr;
     return s;
   }
-  if (const pix_status s = PixmSettingsSet(settings, kSettingsZoom, 0, 0, 0); s < 0) {
+  if (const pix_status s = PixmSettingsSet(settings, TAG_SCALE_X, 0, 0, 0); s < 0) {
     PixmSettingsFree(settings);
     settings = nullptr;
     return s;
@@ -39,9 +37,9 @@ int32_t Begin(PIXM_PAGE page) {
   VorPixmPageGet(page, TAG_BITSPERSAMPLE, &bits);
   // 1-bit pages shrink to grey; grey and colour pages shrink smoothly.
   if (samples == 1 && bits == 1)
-    VorPixmSettingsSet(settings, kSettingsBilevelOption, 0, 4, 0);
+    VorPixmSettingsSet(settings, TAG_RENDER_BILEVEL, 0, PIXM_RENDER_SCALE_TO_GREY, 0);
   else
-    VorPixmSettingsSet(settings, kSettingsSmoothOption, 0, 80, 0);
+    VorPixmSettingsSet(settings, TAG_RENDER_CONTONE, 0, PIXM_RENDER_SMOOTH, 0);
   return 0;
 }
 
@@ -74,23 +72,23 @@ int32_t DrvDialogPaintCallback(uint32_t request, void* data, PIXM_PAGE page) {
   const uint16_t tag = static_cast<uint16_t>(request >> 16);
   PIXM_SETTINGS& settings = PreviewSettings();
   switch (what) {
-    case 1:
+    case PIX_PREVIEW_BEGIN:
       return page ? Begin(page) : kPreviewNoPage;
-    case 2: {
+    case PIX_PREVIEW_END: {
       if (!settings) return 0;
       const pix_status s = PixmSettingsFree(settings);
       settings = nullptr;
       return s;
     }
-    case 3:
+    case PIX_PREVIEW_QUERY:
       return page ? Query(tag, data, page) : kPreviewNoPage;
-    case 4:
+    case PIX_PREVIEW_SET:
       if (!page || !settings) return kPreviewNoPage;
       if (!data) return PIX_ERR_PARAM;
       return PixmSettingsSet(settings, tag, 0, *static_cast<const intptr_t*>(data), 0);
-    case 5: {
+    case PIX_PREVIEW_PAINT: {
       if (!page || !settings) return kPreviewNoPage;
-      const auto* record = static_cast<const PreviewPaintRecord*>(data);
+      const auto* record = static_cast<const PixPreviewPaint*>(data);
       if (!record || !record->surface) return PIX_ERR_PARAM;
       return PixmRectPaint(record->surface, page, settings, 0, &record->dest, &record->clip, nullptr, 0,
                            PIXM_PAINT_RECT, 0, nullptr);
@@ -104,8 +102,7 @@ pix_status ShowScannerDialog(const void* owner, PIXM_PAGE page) {
   PixDrvHandle& scanner = vorta3::services::ScannerDriverHandle();
   DialogOpen() = true;
   if (page) {
-    using Callback = int32_t (*)(uint32_t, void*, PIXM_PAGE);
-    const Callback callback = &DrvDialogPaintCallback;
+    const PixPreviewCallback callback = &DrvDialogPaintCallback;
     VorPixDrvSend(&scanner, PIXMSG_DRVPREVIEW, reinterpret_cast<intptr_t>(callback),
                   reinterpret_cast<intptr_t>(page));
   }

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
+#include "imagingkit/driver_preview.h"
 #include "imagingkit/pixm.h"
-#include "imagingkit/pixm_paint.h"
 
 namespace vorta3 {
 
@@ -13,17 +13,8 @@ namespace vorta3 {
 inline constexpr int32_t kPreviewNoPage = -5012;
 inline constexpr int32_t kPreviewUnknownRequest = -4602;
 
-// What a paint request (5) points to.
-struct PreviewPaintRecord {
-  int32_t unused;
-  PixSurface* surface;  // where the driver wants the page drawn
-  PixRect dest;
-  PixRect clip;
-};
-
-// Requests: low 16 bits 1 begin, 2 end, 3 query a page value (tag in the high
-// 16 bits: 256, 257 into an int32_t, 282, 283 into a PixRational), 4 set a
-// display setting (tag in the high bits, value at `data` as intptr_t), 5 paint.
+// Answers the driver's preview requests (PIX_PREVIEW_*) for `page`; it is
+// the PixPreviewCallback the driver gets.
 int32_t DrvDialogPaintCallback(uint32_t request, void* data, PIXM_PAGE page);
 
 // Shows the driver's dialog (owner may be null); with a page the driver gets

@@ -28,47 +28,45 @@ struct PreviewPage {
   ~PreviewPage() { PixmPageFree(page); }
 };
 
-uint32_t Request(uint16_t what, uint16_t tag = 0) { return static_cast<uint32_t>(tag) << 16 | what; }
-
 TEST(PreviewCallback, RequestsInTurn) {
   PreviewPage grey(40, 30, 1, 8);
   // Without a page, or before "begin", the driver is told there is none.
-  EXPECT_EQ(DrvDialogPaintCallback(Request(1), nullptr, nullptr), kPreviewNoPage);
+  EXPECT_EQ(DrvDialogPaintCallback(PixPreviewRequest(1), nullptr, nullptr), kPreviewNoPage);
   intptr_t zoom = 2;
-  EXPECT_EQ(DrvDialogPaintCallback(Request(4, 4096), &zoom, grey.page), kPreviewNoPage);
-  EXPECT_EQ(DrvDialogPaintCallback(Request(2), nullptr, grey.page), 0) << "nothing to end";
+  EXPECT_EQ(DrvDialogPaintCallback(PixPreviewRequest(4, 4096), &zoom, grey.page), kPreviewNoPage);
+  EXPECT_EQ(DrvDialogPaintCallback(PixPreviewRequest(2), nullptr, grey.page), 0) << "nothing to end";
 
-  ASSERT_EQ(DrvDialogPaintCallback(Request(1), nullptr, grey.page), 0);
+  ASSERT_EQ(DrvDialogPaintCallback(PixPreviewRequest(1), nullptr, grey.page), 0);
   int32_t width = 0, length = 0;
-  EXPECT_EQ(DrvDialogPaintCallback(Request(3, 256), &width, grey.page), 0);
-  EXPECT_EQ(DrvDialogPaintCallback(Request(3, 257), &length, grey.page), 0);
+  EXPECT_EQ(DrvDialogPaintCallback(PixPreviewRequest(3, 256), &width, grey.page), 0);
+  EXPECT_EQ(DrvDialogPaintCallback(PixPreviewRequest(3, 257), &length, grey.page), 0);
   EXPECT_EQ(width, 40);
   EXPECT_EQ(length, 30);
   PixRational x{}, y{};
-  EXPECT_EQ(DrvDialogPaintCallback(Request(3, 282), &x, grey.page), 0);
-  EXPECT_EQ(DrvDialogPaintCallback(Request(3, 283), &y, grey.page), 0);
+  EXPECT_EQ(DrvDialogPaintCallback(PixPreviewRequest(3, 282), &x, grey.page), 0);
+  EXPECT_EQ(DrvDialogPaintCallback(PixPreviewRequest(3, 283), &y, grey.page), 0);
   EXPECT_EQ(x.numerator, 300);
   EXPECT_EQ(x.denominator, 1);
   EXPECT_EQ(y.numerator, 150);
   EXPECT_EQ(y.denominator, 2);
-  EXPECT_EQ(DrvDialogPaintCallback(Request(3, 258), &width, grey.page), PIX_ERR_TAG_UNKNOWN);
-  EXPECT_EQ(DrvDialogPaintCallback(Request(3, 256), nullptr, grey.page), PIX_ERR_PARAM);
+  EXPECT_EQ(DrvDialogPaintCallback(PixPreviewRequest(3, 258), &width, grey.page), PIX_ERR_TAG_UNKNOWN);
+  EXPECT_EQ(DrvDialogPaintCallback(PixPreviewRequest(3, 256), nullptr, grey.page), PIX_ERR_PARAM);
 
   // Paint the black page into a white surface.
   std::vector<uint32_t> pixels(20 * 10, 0xFFFFFFFFu);
   PixSurface surface{pixels.data(), 20, 10, 20 * 4};
-  PreviewPaintRecord record{0, &surface, {0, 0, 20, 10}, {0, 0, 20, 10}};
-  ASSERT_EQ(DrvDialogPaintCallback(Request(5), &record, grey.page), 0);
+  PixPreviewPaint record{0, &surface, {0, 0, 20, 10}, {0, 0, 20, 10}};
+  ASSERT_EQ(DrvDialogPaintCallback(PixPreviewRequest(5), &record, grey.page), 0);
   EXPECT_EQ(pixels[5 * 20 + 5] & 0xFFFFFFu, 0u);
-  PreviewPaintRecord nowhere{0, nullptr, {0, 0, 1, 1}, {0, 0, 1, 1}};
-  EXPECT_EQ(DrvDialogPaintCallback(Request(5), &nowhere, grey.page), PIX_ERR_PARAM);
-  EXPECT_EQ(DrvDialogPaintCallback(Request(9), nullptr, grey.page), kPreviewUnknownRequest);
+  PixPreviewPaint nowhere{0, nullptr, {0, 0, 1, 1}, {0, 0, 1, 1}};
+  EXPECT_EQ(DrvDialogPaintCallback(PixPreviewRequest(5), &nowhere, grey.page), PIX_ERR_PARAM);
+  EXPECT_EQ(DrvDialogPaintCallback(PixPreviewRequest(9), nullptr, grey.page), kPreviewUnknownRequest);
 
   // A second "begin" replaces the settings; "end" frees them once.
   PreviewPage bilevel(16, 8, 1, 1);
-  ASSERT_EQ(DrvDialogPaintCallback(Request(1), nullptr, bilevel.page), 0);
-  EXPECT_EQ(DrvDialogPaintCallback(Request(2), nullptr, nullptr), 0);
-  EXPECT_EQ(DrvDialogPaintCallback(Request(5), &record, grey.page), kPreviewNoPage);
+  ASSERT_EQ(DrvDialogPaintCallback(PixPreviewRequest(1), nullptr, bilevel.page), 0);
+  EXPECT_EQ(DrvDialogPaintCallback(PixPreviewRequest(2), nullptr, nullptr), 0);
+  EXPECT_EQ(DrvDialogPaintCallback(PixPreviewRequest(5), &record, grey.page), kPreviewNoPage);
 }
 
 class ScannerDialog : public vorta3::services::testing::ScannerFixture {};
