@@ -6,6 +6,7 @@
 #include "folvex/cos/file/lexer_values.h"
 #include "folvex/cos/status.h"
 #include "folvex/cos/syntax/value_strings.h"
+#include "folvex/cos/file/object_access.h"
 
 namespace folvex {
 namespace {
@@ -60,12 +61,13 @@ int PdfDocGetPageCount(const PdfDocument* doc, int32_t* count) {
 int PdfInfoRead(std::string_view value, PdfInfo* info, PdfFile* file) {
   if (info == nullptr || file == nullptr || value.empty()) return kPdfBadArgument;
   std::string dict;
-  bool loaded = false;
+  // The Info dictionary's object number: it stays current while its strings
+  // are read, so that they are decrypted with its key.
+  std::optional<PdfObjectScope> object;
   if (PdfLexClass(value[0]) & kLexDigit) {
-    // The Info dictionary's object number: it stays current while its strings
-    // are read, so that they are decrypted with its key.
-    if (PdfObjLoad(file, PdfLexStrInt(value), &dict) != kPdfOk) return 1;
-    loaded = true;
+    object.emplace(file, PdfLexStrInt(value));
+    if (!object->loaded()) return 1;
+    dict = object->text();
   } else {
     dict.assign(value);
   }
@@ -86,7 +88,7 @@ int PdfInfoRead(std::string_view value, PdfInfo* info, PdfFile* file) {
     // Only an Info object's own strings are encrypted; a dictionary given
     // directly in the trailer is in the clear.
     std::string value;
-    const bool decrypt = loaded && file->security != nullptr && file->decryptString != nullptr;
+    const bool decrypt = object.has_value() && file->security != nullptr && file->decryptString != nullptr;
     const int s = PdfMapValueStrings(entry.text, &value, file, decrypt ? file->decryptString : nullptr);
     if (s != kPdfOk) {
       if (status == kPdfOk) status = s;
@@ -113,7 +115,6 @@ int PdfInfoRead(std::string_view value, PdfInfo* info, PdfFile* file) {
     }
     info->*k.field = std::move(token);
   }
-  if (loaded) PdfObjPop(file);
   return status;
 }
 
@@ -121,12 +122,10 @@ int PdfCatalogRead(PdfDocument* doc) {
   if (doc == nullptr || !doc->file || !doc->catalog) return kPdfBadArgument;
   PdfFile* file = doc->file.get();
   PdfCatalog& catalog = *doc->catalog;
-  std::string text;
-  if (file->rootNumber <= 0 || PdfObjLoad(file, file->rootNumber, &text) != kPdfOk) return 1;
-  if (text.rfind("<<", 0) != 0) {
-    PdfObjPop(file);
-    return 1;
-  }
+  if (file->rootNumber <= 0) return 1;
+  PdfObjectScope object(file, file->rootNumber);
+  std::string& text = object.text();
+  if (!object.loaded() || text.rfind("<<", 0) != 0) return 1;
   catalog.id.number = file->rootNumber;
   catalog.id.generation = static_cast<int16_t>(file->rootGeneration);
   catalog.id.offset = static_cast<int32_t>(PdfXrefGetOffset(file, file->rootNumber));
@@ -165,7 +164,6 @@ int PdfCatalogRead(PdfDocument* doc) {
   if (pagesRef.number > 0) {
     PdfPageTreeRead(file, pagesRef.number, pagesRef.generation, &catalog.pages);  // failures leave no pages
   }
-  PdfObjPop(file);
   catalog.dictText = std::move(text);
   return kPdfOk;
 }

@@ -9,6 +9,7 @@
 #include "folvex/cos/syntax/lexer.h"
 #include "folvex/cos/syntax/number_text.h"
 #include "folvex/cos/status.h"
+#include "folvex/cos/file/object_access.h"
 
 namespace folvex {
 namespace {
@@ -20,8 +21,7 @@ constexpr int kDirtyNoMemory = -4;
 int64_t IntValue(PdfFile* source, const PdfDictValue& value) {
   if (!value.isRef) return PdfLexStrInt(value.text);
   std::string text;
-  if (source == nullptr || PdfObjLoad(source, value.ref.number, &text) != kPdfOk) return 0;
-  PdfObjPop(source);
+  if (PdfLoadObjectText(source, value.ref.number, PdfStrings::kAsStored, &text) != kPdfOk) return 0;
   return PdfLexStrInt(text);
 }
 
@@ -58,8 +58,7 @@ int PdfPageTreeNodeRewrite(PdfDocument* doc, PdfFile* source, int32_t number, st
   if (doc == nullptr || out == nullptr || number <= 0) return kPdfBadArgument;
   std::string loaded;
   if (oldText.empty()) {
-    if (source == nullptr || PdfObjLoad(source, number, &loaded) != kPdfOk) return kPdfNodeNotLoaded;
-    PdfObjPop(source);
+    if (PdfLoadObjectText(source, number, PdfStrings::kAsStored, &loaded) != kPdfOk) return kPdfNodeNotLoaded;
     oldText = loaded;
   }
   if (oldText.rfind("<<", 0) != 0) return kPdfNodeNotLoaded;

@@ -4,6 +4,7 @@
 
 #include "folvex/cos/status.h"
 #include "folvex/cos/file/xref.h"
+#include "folvex/cos/file/object_access.h"
 
 namespace folvex {
 namespace {
@@ -28,12 +29,10 @@ int TakeValue(const char** cursor, const char* end, PdfFile* file, std::string* 
   if (PdfLexIsReference(look, end, &number)) {
     for (int i = 0; i < 3; ++i) PdfLexNextToken(cursor, end, &start, &n);
     if (file == nullptr) return 1;
-    const int64_t saved = file->input.pos;
-    if (PdfObjLoad(file, number, value) != kPdfOk) return 1;
-    const int s = decrypt ? DecryptIfString(file, value) : kPdfOk;
-    PdfObjPop(file);
-    file->input.pos = saved;
-    return s;
+    PdfObjectScope object(file, number);
+    if (!object.loaded()) return 1;
+    *value = std::move(object.text());
+    return decrypt ? DecryptIfString(file, value) : kPdfOk;  // while the object is current
   }
   PdfLexNextToken(cursor, end, &start, &n);
   value->assign(start ? start : "", n);

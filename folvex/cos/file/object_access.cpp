@@ -62,6 +62,16 @@ int PdfObjectScope::ReadStream(PdfStream* stream) const {
   return PdfStreamRead(stream, text_, file_, true);
 }
 
+PdfDictValue PdfValueFromText(std::string_view text) {
+  PdfDictValue value;
+  value.text = text;
+  if (!text.empty() && (PdfLexClass(text[0]) & kLexDigit)) {
+    value.isRef = true;
+    value.ref.number = PdfLexStrInt(text);
+  }
+  return value;
+}
+
 int PdfLoadObjectText(PdfFile* file, int32_t number, PdfStrings strings, std::string* text) {
   if (file == nullptr || text == nullptr || number <= 0) return kPdfNoMemory;
   PdfObjectScope object(file, number);

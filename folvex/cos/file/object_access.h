@@ -62,6 +62,10 @@ class PdfObjectScope {
 // when it does not load or its strings do not decrypt.
 int PdfLoadObjectText(PdfFile* file, int32_t number, PdfStrings strings, std::string* text);
 
+// A value text that is a bare object number ("12", as records keep their
+// references) or "12 0 R" taken as a reference to that object.
+PdfDictValue PdfValueFromText(std::string_view text);
+
 // A value as text: inline text is copied; a reference's object is loaded
 // with its strings as asked. For a reference, ref (when given) receives it,
 // and keyOwner (when given) the object whose key still encrypts the strings

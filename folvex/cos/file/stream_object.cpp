@@ -9,6 +9,7 @@
 #include "folvex/cos/syntax/number_text.h"
 #include "folvex/cos/status.h"
 #include "folvex/cos/file/xref.h"
+#include "folvex/cos/file/object_access.h"
 
 namespace folvex {
 namespace {
@@ -32,16 +33,7 @@ bool StartsWithDigit(std::string_view v) { return !v.empty() && (PdfLexClass(v[0
 // A value given by reference is replaced by its object's text (popped at once:
 // the text is all we need of it).
 bool Resolve(std::string_view value, PdfFile* file, std::string* out) {
-  if (!StartsWithDigit(value)) {
-    out->assign(value);
-    return true;
-  }
-  const int32_t number = PdfLexStrInt(value);
-  const int64_t saved = file ? file->input.pos : 0;
-  if (file == nullptr || PdfObjLoad(file, number, out) != kPdfOk) return false;
-  PdfObjPop(file);
-  file->input.pos = saved;
-  return true;
+  return PdfResolveValue(file, PdfValueFromText(value), PdfStrings::kAsStored, out) == kPdfOk;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "folvex/cos/status.h"
 #include "folvex/cos/file/stream_object.h"
 #include "folvex/cos/file/xref.h"
+#include "folvex/cos/file/object_access.h"
 
 namespace folvex {
 namespace {
@@ -12,15 +13,7 @@ namespace {
 bool StartsWithDigit(std::string_view v) { return !v.empty() && (PdfLexClass(v[0]) & kLexDigit); }
 
 bool Resolve(std::string_view value, PdfFile* file, std::string* out) {
-  if (!StartsWithDigit(value)) {
-    out->assign(value);
-    return true;
-  }
-  const int64_t saved = file ? file->input.pos : 0;
-  if (file == nullptr || PdfObjLoad(file, PdfLexStrInt(value), out) != kPdfOk) return false;
-  PdfObjPop(file);
-  file->input.pos = saved;
-  return true;
+  return PdfResolveValue(file, PdfValueFromText(value), PdfStrings::kAsStored, out) == kPdfOk;
 }
 
 // Walks a parameter dictionary key by key, handing each key and a cursor on

@@ -4,7 +4,6 @@
 #include <charconv>
 
 #include "folvex/cos/file/object_access.h"
-#include "folvex/cos/page/dict_walk.h"
 #include "folvex/cos/page/page_limits.h"
 #include "folvex/cos/file/writer.h"
 
@@ -22,7 +21,7 @@ bool DictOf(std::string_view value, PdfFile* file, std::string* dict) {
   }
   if (file == nullptr) return false;
   PdfObjRef from;
-  return PdfResolveValue(file, page::ValueFromText(value), PdfStrings::kAsStored, dict, nullptr, &from) == kPdfOk &&
+  return PdfResolveValue(file, PdfValueFromText(value), PdfStrings::kAsStored, dict, nullptr, &from) == kPdfOk &&
          dict->rfind("<<", 0) == 0;
 }
 

@@ -4,9 +4,7 @@
 #include "folvex/cos/file/object_access.h"
 #include "folvex/cos/syntax/dict_entries.h"
 #include "folvex/cos/document/document.h"
-#include "folvex/cos/page/dict_walk.h"
 #include "folvex/cos/page/page_limits.h"
-#include "folvex/cos/security/sec_handler.h"
 #include "folvex/cos/file/stream_object.h"
 
 namespace folvex {
@@ -92,7 +90,7 @@ void LoadDictionaryHalf(PdfFile* file, const PdfPage& page, const PdfPageList& p
   });
   // The transition comes with the page tree (inherited like the boxes).
   if (!page.trans.empty()) {
-    const PdfDictValue trans = page::ValueFromText(page.trans);
+    const PdfDictValue trans = PdfValueFromText(page.trans);
     PdfTransitionRead(&content->trans, trans.isRef ? std::to_string(trans.ref.number) : page.trans, file);
   }
   // The resources the page uses: its own, or those it inherits.

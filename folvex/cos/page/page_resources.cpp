@@ -3,7 +3,6 @@
 #include "folvex/cos/page/page_resources.h"
 
 #include "folvex/cos/file/object_access.h"
-#include "folvex/cos/page/dict_walk.h"
 #include "folvex/cos/page/page_limits.h"
 #include "folvex/cos/file/writer.h"
 
@@ -118,7 +117,7 @@ int PdfResourcesRead(std::string_view value, const PdfObjRef& owner, PdfFile* fi
   if (file == nullptr || store == nullptr || out == nullptr) return kPdfBadArgument;
   out->reset();
   auto resources = std::make_unique<PdfResources>();
-  PdfDictValue top = page::ValueFromText(value);
+  PdfDictValue top = PdfValueFromText(value);
   if (value.rfind("<<", 0) == 0) top.isRef = false;
   std::string dict;
   PdfObjRef from = owner;

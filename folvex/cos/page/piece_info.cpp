@@ -1,5 +1,4 @@
 // Reading, numbering and writing page piece info.
-#include "folvex/cos/page/dict_walk.h"
 #include "folvex/cos/file/object_access.h"
 #include "folvex/cos/page/page_limits.h"
 #include "folvex/cos/page/page_piece_info.h"
@@ -134,7 +133,7 @@ void PdfPieceInfoRead(std::unique_ptr<PdfPieceInfo>* out, std::string_view value
   if (out == nullptr) return;
   out->reset();
   if (file == nullptr) return;
-  PdfDictValue top = page::ValueFromText(value);
+  PdfDictValue top = PdfValueFromText(value);
   if (value.rfind("<<", 0) == 0) top.isRef = false;
   std::string dict;
   PdfObjRef from = owner;

@@ -3,7 +3,6 @@
 
 #include "folvex/cos/document/document.h"
 #include "folvex/cos/file/object_access.h"
-#include "folvex/cos/page/dict_walk.h"
 #include "folvex/cos/page/page_limits.h"
 #include "folvex/cos/page/page_piece_info.h"
 #include "folvex/cos/file/writer.h"
@@ -32,7 +31,7 @@ void PdfSeparationInfoRead(std::unique_ptr<PdfSeparationInfo>* out, std::string_
   if (out == nullptr) return;
   out->reset();
   if (file == nullptr) return;
-  PdfDictValue top = page::ValueFromText(value);
+  PdfDictValue top = PdfValueFromText(value);
   if (value.rfind("<<", 0) == 0) top.isRef = false;
   std::string dict;
   PdfObjRef from = owner;

@@ -26,6 +26,7 @@
 #include "folvex/cos/status.h"
 #include "folvex/cos/syntax/value_strings.h"
 #include "folvex/cos/file/writer.h"
+#include "folvex/cos/file/object_access.h"
 
 namespace folvex {
 
@@ -417,18 +418,16 @@ class FullSave {
     PdfCatalog& catalog = *doc_->catalog;
     for (const auto& page : catalog.pages.items) {
       std::string text;
-      if (PdfObjLoad(file.get(), page->ref.number, &text) == kPdfOk) {
+      if (PdfLoadObjectText(file.get(), page->ref.number, PdfStrings::kAsStored, &text) == kPdfOk) {
         page->dictText = std::move(text);
         page->parentNumber = catalog.pages.root.number;
-        PdfObjPop(file.get());
       }
       PdfXrefSetLoaded(file.get(), page->ref.number, page.get(), kPdfLoadOther);
       page->ref.state &= static_cast<uint8_t>(~0x01);
     }
     std::string text;
-    if (PdfObjLoad(file.get(), catalog.id.number, &text) == kPdfOk) {
+    if (PdfLoadObjectText(file.get(), catalog.id.number, PdfStrings::kAsStored, &text) == kPdfOk) {
       catalog.dictText = std::move(text);
-      PdfObjPop(file.get());
     }
     catalog.id.state &= static_cast<uint8_t>(~0x01);
     doc_->pageTreeDirty.clear();

@@ -10,6 +10,7 @@
 #include "folvex/cos/status.h"
 #include "folvex/cos/file/writer.h"
 #include "folvex/cos/file/xref.h"
+#include "folvex/cos/file/object_access.h"
 
 namespace folvex {
 namespace {
@@ -24,11 +25,8 @@ int ResolveDict(std::string_view value, PdfFile* file, std::string* dict, int32_
   }
   if (!(PdfLexClass(value[0]) & kLexDigit) || file == nullptr) return kPdfNoMemory;
   *number = PdfLexStrInt(value);
-  const int64_t saved = file->input.pos;
   std::string text;
-  if (*number <= 0 || PdfObjLoad(file, *number, &text) != kPdfOk) return kPdfNoMemory;
-  PdfObjPop(file);
-  file->input.pos = saved;
+  if (PdfLoadObjectText(file, *number, PdfStrings::kAsStored, &text) != kPdfOk) return kPdfNoMemory;
   if (text.rfind("<<", 0) != 0) return kPdfNoMemory;
   *dict = std::move(text);
   return kPdfOk;
