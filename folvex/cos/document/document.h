@@ -93,6 +93,7 @@ struct PdfPageTreeDirty {
 };
 
 struct PdfSecState;
+struct PdfResourceReaders;
 
 struct PdfDocument {
   std::unique_ptr<PdfInfo> info;
@@ -103,6 +104,9 @@ struct PdfDocument {
   std::unique_ptr<PdfFile> file;
   std::string path;
   std::mutex lock;
+  // The resource layer's readers, when its opener installed them; without
+  // them every resource is kept as a pass-through value.
+  const PdfResourceReaders* resourceReaders = nullptr;
 };
 
 int PdfDocInit(const std::string& path, PdfDocument* doc);

@@ -109,7 +109,7 @@ int DecodeDct(const PdfImage& image, std::span<const uint8_t> data, PdfImageRows
   DctOptions options;
   // CMYK stored the Adobe way carries /Decode [1 0 1 0 1 0 1 0].
   options.invertCmyk = image.colorSpace && PdfColorSpaceComponents(*image.colorSpace) == 4 &&
-                       image.decode[0] == 1.0f && image.decode[1] == 0.0f;
+                       image.decode.size() >= 2 && image.decode[0] == 1.0f && image.decode[1] == 0.0f;
   std::vector<uint8_t> info, bits;
   if (PdfImageDctToDeviceDib(&info, &bits, data.data(), static_cast<int64_t>(data.size()), options) != 0) {
     out->bits.clear();

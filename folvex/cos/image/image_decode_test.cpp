@@ -254,7 +254,7 @@ std::vector<int> Appearance(const PdfImage& im, const PdfImageRows& rows, uint64
           top = 255;
         }
         double d0 = 0, d1 = 1;
-        if (im.decode[0] != -1.0f) {
+        if (im.decode.size() >= 2 * static_cast<size_t>(c) + 2) {
           d0 = im.decode[2 * c];
           d1 = im.decode[2 * c + 1];
         }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "folvex/cos/filters/pdf_stream.h"
@@ -49,6 +50,7 @@ struct PdfFunction {
   // sampled
   std::vector<float> size, encode, decode;
   int32_t bitsPerSample = 0;
+  int32_t order = 0;  // 0 when absent
   // exponential
   std::vector<float> c0, c1;
   float n = 1.0f;
@@ -83,6 +85,9 @@ struct PdfLab {
 struct PdfICCBased {
   PdfObjRef profile;
   int32_t alternateFamily = kPdfCsNone;
+  int32_t n = 0;                       // /N, 0 when absent
+  std::vector<float> range;            // /Range, empty when absent
+  std::unique_ptr<PdfStream> stream;   // the profile as stored (still encoded)
 };
 
 struct PdfIndexed {
@@ -103,6 +108,9 @@ struct PdfDeviceN {
   std::shared_ptr<PdfColorSpace> alternate;  // its family is the alternate family code
   PdfFunction function;
   PdfObjRef colorants;
+  // The /Colorants of the attributes dictionary, in file order: each
+  // colorant name with its Separation space.
+  std::vector<std::pair<std::string, std::shared_ptr<PdfColorSpace>>> colorantSpaces;
 };
 
 // The shared colour-space record. Only the family record of its family is
@@ -118,6 +126,7 @@ struct PdfColorSpace {
   std::unique_ptr<PdfSeparation> separation;
   std::unique_ptr<PdfDeviceN> deviceN;
   int32_t patternFamily = kPdfCsNone;  // the underlying space of a Pattern
+  std::shared_ptr<PdfColorSpace> patternBase;  // and its record, when it has one
 };
 
 // The fill or stroke colour of the graphics state.
@@ -143,7 +152,8 @@ struct PdfImage {
   int32_t width = 0;
   int32_t height = 0;
   int32_t bitsPerComponent = 0;
-  std::array<float, 8> decode{-1, -1, -1, -1, -1, -1, -1, -1};
+  // /Decode: two values per component, any of them negative; empty when absent.
+  std::vector<float> decode;
   char interpolate = 'n';
   char imageMask = 'n';
   std::shared_ptr<PdfColorSpace> colorSpace;

@@ -230,8 +230,7 @@ std::unique_ptr<PdfImage> LoadFirstImage(const fs::path& pdf) {
   if (const size_t at = ValueAt(dict, "Decode"); at != std::string::npos) {
     const size_t open = dict.find('[', at), close = dict.find(']', at);
     std::istringstream values(dict.substr(open + 1, close - open - 1));
-    for (size_t i = 0; i < image->decode.size() && (values >> image->decode[i]); ++i) {
-    }
+    for (float v = 0; values >> v;) image->decode.push_back(v);
   }
   if (PdfStreamNew(&image->stream, std::to_string(number), doc->file.get(), false) != 0) return nullptr;
   PdfDocClose(doc.get());

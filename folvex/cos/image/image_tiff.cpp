@@ -87,7 +87,7 @@ int PdfImageWriteTiff(const PdfImage* image, const std::string& path, const floa
   const size_t last = codes.size() - 1;
   const PdfFilterParms* parms =
       last < stream.parameters.size() && stream.parameters[last] ? stream.parameters[last].get() : nullptr;
-  const bool inverted = image->decode[0] == 1.0f;  // /Decode [1 0 ...]
+  const bool inverted = !image->decode.empty() && image->decode[0] == 1.0f;  // /Decode [1 0 ...]
 
   uint16_t compression, photometric, samples = 1, bits = 1, predictor = 0;
   if (codes.back() == kPdfFilterCcitt) {

@@ -104,7 +104,8 @@ TEST(ImageTiff, FaxFileLayout) {
   } polarity[] = {{2, -1, 0}, {1, -1, 1}, {2, 1, 1}, {1, 1, 0}, {0, 0, 0}};
   for (const auto& p : polarity) {
     auto variant = FaxImage(g4, 1, -1, p.blackIs1);
-    variant->decode[0] = p.decode0;
+    variant->decode.clear();
+    if (p.decode0 != -1) variant->decode = {p.decode0, 1 - p.decode0};
     ASSERT_EQ(PdfImageWriteTiff(variant.get(), path.string(), kUnitMatrix), kPdfOk);
     ASSERT_TRUE(ReadTiff(path, &t));
     EXPECT_EQ(t.photometric, p.photometric) << p.blackIs1 << " " << p.decode0;
@@ -227,8 +228,7 @@ TEST(ImageTiff, LzwImagesReadBackWhole) {
     im->colorSpace = std::make_shared<PdfColorSpace>();
     im->colorSpace->family = c.family;
     if (c.inverted) {
-      im->decode[0] = 1;
-      im->decode[1] = 0;
+      im->decode = {1, 0};
     }
     if (c.hexFirst) {
       std::string hex;
@@ -280,10 +280,7 @@ TEST(ImageTiff, FaxExportMatchesExtractor) {
   auto image = LoadFirstImage(dir / "in.pdf");
   ASSERT_NE(image, nullptr);
   for (int inverted = 0; inverted < 2; ++inverted) {
-    if (inverted) {  // the same data drawn with /Decode [1 0] looks the other way round
-      image->decode[0] = 1;
-      image->decode[1] = 0;
-    }
+    if (inverted) image->decode = {1, 0};  // the same data drawn with /Decode [1 0] looks the other way round
     const fs::path out = dir / ("out" + std::to_string(inverted) + ".tif");
     ASSERT_EQ(PdfImageWriteTiff(image.get(), out.string(), kUnitMatrix), kPdfOk);
     TiffRead t;

@@ -22,4 +22,8 @@ inline constexpr size_t kMaxResourceEntries = 65536;
 // Longest resource name kept (the table rows hold 131 bytes and a NUL).
 inline constexpr size_t kMaxResourceName = 131;
 
+// Resource readings running inside one another (a form's resources naming
+// another form ...); deeper ones keep the resource as a pass-through value.
+inline constexpr int kMaxResourceNesting = 32;
+
 }  // namespace folvex::limits

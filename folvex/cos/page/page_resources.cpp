@@ -1,10 +1,12 @@
-// Reading and writing resource dictionaries, every resource kept as a
-// shared pass-through record.
+// Reading and writing resource dictionaries: every resource shared by object
+// number, read into its kind's record or kept as a pass-through record.
 #include "folvex/cos/page/page_resources.h"
 
+#include "folvex/cos/document/document.h"
 #include "folvex/cos/file/object_access.h"
 #include "folvex/cos/page/page_limits.h"
 #include "folvex/cos/file/writer.h"
+#include "folvex/cos/syntax/number_text.h"
 
 namespace folvex {
 namespace {
@@ -59,13 +61,7 @@ void ReadKind(PdfFile* file, PdfResourceStore* store, const PdfDictValue& value,
     row.name.assign(name.substr(0, limits::kMaxResourceName));
     int32_t rowKind = kind;
     if (entry.isRef) {
-      row.shared = store->Acquire(entry.ref.number, [&](PdfSharedResource* record) {
-        record->ref = entry.ref;
-        PdfPassThroughRead(file, entry.text, PdfObjRef{}, &record->data);
-        record->kind = kind == kPdfResImage ? XObjectKind(record->data) : kind;
-        return true;
-      });
-      if (row.shared == nullptr) return true;
+      row.shared = PdfResourceAcquire(file, store, entry.ref, kind);
       rowKind = row.shared->kind;
     } else {
       row.inlineValue.emplace();
@@ -98,12 +94,42 @@ int WriteRows(PdfWriter* writer, PdfFile* file, const std::vector<PdfResourceEnt
 
 }  // namespace
 
+PdfSharedResource* PdfResourceAcquire(PdfFile* file, PdfResourceStore* store, const PdfObjRef& ref, int32_t kind) {
+  if (file == nullptr || store == nullptr || kind < 0 || kind >= kPdfResKindCount) return nullptr;
+  return store->Acquire(ref.number, [&](PdfSharedResource* record) {
+    record->ref = ref;
+    record->kind = kind;
+    const PdfResourceReaders* readers = file->document != nullptr ? file->document->resourceReaders : nullptr;
+    const PdfResourceReader read = readers != nullptr ? readers->read[static_cast<size_t>(kind)] : nullptr;
+    if (read != nullptr && store->depth() <= limits::kMaxResourceNesting) {
+      // The reader sets the kind as soon as it knows it, so that a use met
+      // inside its own reading is entered in the right table.
+      record->record = read(file, store, ref, &record->kind);
+      if (record->record) return;
+    }
+    PdfPassThroughRead(file, PdfFormatInt(ref.number) + " " + PdfFormatInt(static_cast<uint16_t>(ref.generation)) + " R",
+                       PdfObjRef{}, &record->data);
+    record->kind = kind == kPdfResImage ? XObjectKind(record->data) : kind;
+  });
+}
+
 void PdfResourceStore::Release(const std::vector<PdfSharedResource*>& records) {
+  // A record freed gives back the uses it held of others: a work list, not
+  // recursion, so that a long chain of them cannot exhaust the stack.
+  std::vector<PdfSharedResource*> pending(records.rbegin(), records.rend());
+  std::vector<std::unique_ptr<PdfSharedResource>> freed;
   std::lock_guard<std::mutex> hold(lock_);
-  for (PdfSharedResource* record : records) {
+  while (!pending.empty()) {
+    PdfSharedResource* record = pending.back();
+    pending.pop_back();
     auto it = records_.find(record->ref.number);
     if (it == records_.end() || it->second.get() != record) continue;
-    if (--it->second->useCount <= 0) records_.erase(it);
+    if (--it->second->useCount > 0) continue;
+    if (it->second->record) {
+      for (PdfSharedResource* used : it->second->record->Uses()) pending.push_back(used);
+    }
+    freed.push_back(std::move(it->second));
+    records_.erase(it);
   }
 }
 

@@ -1,7 +1,8 @@
-// The resource dictionary of a page: names bound to resources. Until the
-// graphics-resource readers exist, each resource is kept as a pass-through
-// record, shared by object number between the pages of a document and
-// counted, so a font or image used by many pages is copied once.
+// The resource dictionary of a page: names bound to resources. Each resource
+// is shared by object number between the pages of a document and counted, so
+// a font or image used by many pages is read and written once. A kind whose
+// reader the resource layer installed is held as that kind's record; any
+// other kind, or an object the reader cannot take, as a pass-through record.
 #pragma once
 
 #include <array>
@@ -11,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <string_view>
 #include <vector>
 
@@ -21,6 +23,9 @@ namespace folvex {
 
 struct PdfFile;
 class PdfWriter;
+class PdfRenumberMap;
+class PdfResourceStore;
+struct PdfSharedResource;
 
 enum PdfResKind : int32_t {
   kPdfResFont = 0,
@@ -39,28 +44,70 @@ enum PdfResKind : int32_t {
 inline constexpr int32_t kPdfProcSetPdf = 1, kPdfProcSetText = 2, kPdfProcSetImageB = 4, kPdfProcSetImageC = 8,
                          kPdfProcSetImageI = 16;
 
+// A resource read into the record of its kind by the resource layer: the
+// save numbers and writes it through these, and the store releases the
+// shared records it uses when the last use of it goes.
+class PdfResourceRecord {
+ public:
+  virtual ~PdfResourceRecord() = default;
+  // Gives the record's own object and its owned sub-objects their numbers
+  // in a save, in the kind's order; values it keeps whole are numbered by
+  // the save through Kept.
+  virtual void Number(PdfRenumberMap* map) = 0;
+  // The values the record does not model, with the objects they reach.
+  virtual const PdfPassThrough* Kept() const = 0;
+  // Writes the record's objects, references mapped through map; an object
+  // whose new number is in written was written already and is left out.
+  virtual int Write(PdfWriter* writer, PdfFile* out, const PdfRenumberMap& map,
+                    std::unordered_set<int32_t>* written) const = 0;
+  // Other shared records this one holds a use of (an image's colour space).
+  virtual std::vector<PdfSharedResource*> Uses() const { return {}; }
+};
+
+// Reads the object ref of a resource kind into its record. kind is the
+// table it was named in; an XObject reader sets the subtype's kind before it
+// reads what the object names. Null when the object is not one it can take:
+// it then stays a pass-through.
+using PdfResourceReader = std::unique_ptr<PdfResourceRecord> (*)(PdfFile* file, PdfResourceStore* store,
+                                                                   const PdfObjRef& ref, int32_t* kind);
+
+// The readers of the resource layer, one per kind (null: kept as a
+// pass-through). A document points at the table its opener installed.
+struct PdfResourceReaders {
+  std::array<PdfResourceReader, kPdfResKindCount> read{};
+};
+
 // One resource object shared by the pages that name it.
 struct PdfSharedResource {
   PdfObjRef ref;
   int32_t kind = kPdfResFont;
-  PdfPassThrough data;  // value: "N G R"; objects: the resource and what it references
+  PdfPassThrough data;  // value: "N G R"; objects: the resource and what it references (no record)
+  std::unique_ptr<PdfResourceRecord> record;  // the kind's record, when its reader took the object
   int32_t useCount = 0;  // guarded by the store's lock
+  bool loading = false;  // being read: a use met inside its own reading closes a cycle
 };
 
 // A document's shared resources by object number.
 class PdfResourceStore {
  public:
   // The record of object number (loaded through load when new), its use
-  // raised. Null when it cannot be made.
+  // raised. The record is entered before load
+  // runs, so that a resource reached again inside its own reading (a form
+  // naming itself) gets the record being read instead of a second reading.
+  // Loads happen under the document's read lock, one at a time.
   template <typename Load>
   PdfSharedResource* Acquire(int32_t number, Load load);
-  // Drops one use of each record; records left unused are freed.
+  // Drops one use of each record; records left unused are freed, and with
+  // them the uses they held of others.
   void Release(const std::vector<PdfSharedResource*>& records);
   size_t size();
+  // Loads running inside one another on this store (for the nesting bound).
+  int depth() const { return depth_; }
 
  private:
   std::mutex lock_;
   std::map<int32_t, std::unique_ptr<PdfSharedResource>> records_;
+  int depth_ = 0;  // under the document's read lock
 };
 
 struct PdfResourceEntry {
@@ -83,6 +130,10 @@ struct PdfResources {
 // cannot be read. The caller holds the document's read lock.
 int PdfResourcesRead(std::string_view value, const PdfObjRef& owner, PdfFile* file, PdfResourceStore* store,
                      std::unique_ptr<PdfResources>* out);
+// The shared record of resource object ref named in a table of kind: read
+// through the document's reader of that kind (else kept as a pass-through)
+// when it is new, its use raised. Null only for a bad argument.
+PdfSharedResource* PdfResourceAcquire(PdfFile* file, PdfResourceStore* store, const PdfObjRef& ref, int32_t kind);
 // Every shared record the resources name, once per entry.
 std::vector<PdfSharedResource*> PdfResourcesSharedRecords(const PdfResources& resources);
 // Writes the dictionary as the object numbered by resources->ref.
@@ -92,6 +143,7 @@ int PdfWriteResources(PdfResources* resources, PdfFile* file, PdfWriter* writer)
 
 template <typename Load>
 PdfSharedResource* PdfResourceStore::Acquire(int32_t number, Load load) {
+  PdfSharedResource* record = nullptr;
   {
     std::lock_guard<std::mutex> hold(lock_);
     auto it = records_.find(number);
@@ -99,13 +151,20 @@ PdfSharedResource* PdfResourceStore::Acquire(int32_t number, Load load) {
       ++it->second->useCount;
       return it->second.get();
     }
+    auto fresh = std::make_unique<PdfSharedResource>();
+    fresh->loading = true;
+    fresh->useCount = 1;
+    record = fresh.get();
+    records_.emplace(number, std::move(fresh));
   }
-  auto record = std::make_unique<PdfSharedResource>();
-  if (!load(record.get())) return nullptr;
+  ++depth_;
+  load(record);
+  --depth_;
+  // A record that could not be read stays entered (and is written as null):
+  // uses taken inside its reading may point at it already.
   std::lock_guard<std::mutex> hold(lock_);
-  auto [it, inserted] = records_.emplace(number, std::move(record));
-  ++it->second->useCount;  // another reader may have entered it meanwhile
-  return it->second.get();
+  record->loading = false;
+  return record;
 }
 
 }  // namespace folvex

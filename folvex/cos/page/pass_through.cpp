@@ -55,6 +55,34 @@ TreeRole RoleOf(std::string_view text) {
   return role;
 }
 
+// Reads one object for a copy: 1 read; 0 a page (pages belong to the page
+// tree, not to the value: the reference stays as it is and a writer binds it
+// to the page it writes, or to nothing; following it would copy the whole
+// tree for every annotation that names its page); -1 when it cannot be read.
+int ReadOne(PdfFile* file, int32_t number, PdfPassThroughObject* object) {
+  PdfObjectScope loaded(file, number);
+  if (!loaded.loaded()) return -1;
+  object->ref = loaded.ref();
+  // A stream's data follows its dictionary; the loader left the input there.
+  if (loaded.isStream()) {
+    PdfStream data;
+    if (loaded.ReadStream(&data) == kPdfOk && data.data && data.length > 0) {
+      object->streamData.assign(data.data.get(), data.data.get() + data.length);
+    }
+    object->isStream = true;
+  }
+  const TreeRole role = object->isStream ? TreeRole::kNone : RoleOf(loaded.text());
+  if (role == TreeRole::kPage) return 0;
+  if (role == TreeRole::kNode) {
+    // A node of the tree is replaced by whatever tree a writer builds;
+    // only what it is travels with the copy, not its kids.
+    object->text = "<< /Type /Pages >>";
+  } else {
+    object->text = PdfDecryptValueStrings(file, loaded.text(), loaded.keyOwner());
+  }
+  return 1;
+}
+
 }  // namespace
 
 std::vector<PdfObjRef> PdfFindReferences(std::string_view text, bool unique) {
@@ -86,6 +114,12 @@ std::vector<PdfObjRef> PdfFindReferences(std::string_view text, bool unique) {
   return refs;
 }
 
+bool PdfPassThroughReadObject(PdfFile* file, int32_t number, PdfPassThroughObject* out) {
+  if (file == nullptr || out == nullptr) return false;
+  *out = PdfPassThroughObject{};
+  return ReadOne(file, number, out) > 0;
+}
+
 int PdfPassThroughRead(PdfFile* file, std::string_view value, const PdfObjRef& owner, PdfPassThrough* out) {
   if (file == nullptr || out == nullptr) return kPdfBadArgument;
   *out = PdfPassThrough{};
@@ -102,36 +136,13 @@ int PdfPassThroughRead(PdfFile* file, std::string_view value, const PdfObjRef& o
       out->complete = false;
       break;
     }
-    PdfObjectScope loaded(file, ref.number);
-    if (!loaded.loaded()) {
+    PdfPassThroughObject object;
+    const int read = ReadOne(file, ref.number, &object);
+    if (read < 0) {
       out->complete = false;  // a dangling reference stays as it was written
       continue;
     }
-    PdfPassThroughObject object;
-    object.ref = loaded.ref();
-    // A stream's data follows its dictionary; the loader left the input there.
-    if (loaded.isStream()) {
-      PdfStream data;
-      if (loaded.ReadStream(&data) == kPdfOk && data.data && data.length > 0) {
-        object.streamData.assign(data.data.get(), data.data.get() + data.length);
-      }
-      object.isStream = true;
-    }
-    const TreeRole role = object.isStream ? TreeRole::kNone : RoleOf(loaded.text());
-    if (role == TreeRole::kPage) {
-      // Pages belong to the page tree, not to the value: the reference
-      // stays as it is and a writer binds it to the page it writes (or to
-      // nothing). Following it would copy the whole tree for every
-      // annotation that names its page.
-      continue;
-    }
-    if (role == TreeRole::kNode) {
-      // A node of the tree is replaced by whatever tree a writer builds;
-      // only what it is travels with the copy, not its kids.
-      object.text = "<< /Type /Pages >>";
-    } else {
-      object.text = PdfDecryptValueStrings(file, loaded.text(), loaded.keyOwner());
-    }
+    if (read == 0) continue;  // a page: the reference stays, bound by the writer
     for (const PdfObjRef& r : PdfFindReferences(object.text)) pending.push_back(r);
     bytes += object.text.size() + object.streamData.size();
     out->objects.push_back(std::move(object));

@@ -42,4 +42,9 @@ std::vector<PdfObjRef> PdfFindReferences(std::string_view text, bool unique = tr
 // left out and mark the copy incomplete.
 int PdfPassThroughRead(PdfFile* file, std::string_view value, const PdfObjRef& owner, PdfPassThrough* out);
 
+// Reads object number alone (no object it references): its text, strings
+// decrypted, and its stream data as stored (decrypted, still encoded). False
+// when it cannot be read or is a page.
+bool PdfPassThroughReadObject(PdfFile* file, int32_t number, PdfPassThroughObject* out);
+
 }  // namespace folvex

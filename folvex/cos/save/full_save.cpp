@@ -18,6 +18,7 @@
 #include "folvex/cos/syntax/number_text.h"
 #include "folvex/cos/page/page_load.h"
 #include "folvex/cos/save/doc_save.h"
+#include "folvex/cos/save/kept_write.h"
 #include "folvex/cos/save/nested_strings.h"
 #include "folvex/cos/save/renumber.h"
 #include "folvex/cos/save/safe_output.h"
@@ -157,13 +158,7 @@ class FullSave {
         &entries_, [](int32_t old, void* self) { return static_cast<FullSave*>(self)->map_.Assign(old).number; }, this);
     for (const auto& content : contents_) {
       if (content->resources) {
-        for (PdfSharedResource* shared : PdfResourcesSharedRecords(*content->resources)) {
-          NumberKept(shared->data);
-          if (map_.Find(shared->ref.number) == nullptr) {
-            // A resource that could not be read: its name stays bound, to null.
-            pending_.push_back(PendingObject{nullptr, map_.Assign(shared->ref.number)});
-          }
-        }
+        for (PdfSharedResource* shared : PdfResourcesSharedRecords(*content->resources)) NumberShared(shared);
         for (auto& table : content->resources->tables) {
           if (!table) continue;
           for (PdfResourceEntry& row : *table) {
@@ -196,6 +191,29 @@ class FullSave {
   // written twice and no page is lost.
   PdfObjRef AssignOwn(int32_t oldNumber) {
     return map_.Assign(map_.Find(oldNumber) != nullptr ? 0 : oldNumber);
+  }
+
+  // A shared resource and every one it uses in turn, each once: a record
+  // numbers its own objects; a pass-through its copy (a resource that could
+  // not be read keeps its name bound, to null).
+  void NumberShared(PdfSharedResource* first) {
+    std::vector<PdfSharedResource*> work{first};
+    while (!work.empty()) {
+      PdfSharedResource* shared = work.back();
+      work.pop_back();
+      if (!sharedSeen_.insert(shared).second) continue;
+      if (shared->record) {
+        recordOrder_.push_back(shared->record.get());
+        shared->record->Number(&map_);
+        if (const PdfPassThrough* kept = shared->record->Kept(); kept != nullptr) NumberKept(*kept);
+        for (PdfSharedResource* used : shared->record->Uses()) work.push_back(used);
+        continue;
+      }
+      NumberKept(shared->data);
+      if (map_.Find(shared->ref.number) == nullptr) {
+        pending_.push_back(PendingObject{nullptr, map_.Assign(shared->ref.number)});
+      }
+    }
   }
 
   PdfObjRef MapKeepingState(const PdfObjRef& old) {
@@ -296,53 +314,9 @@ class FullSave {
     return s;
   }
 
-  // A stream's dictionary with /Length set to the bytes written (an
-  // encrypted copy may differ in length from the plain data).
-  static std::string WithLength(std::string_view dict, size_t length) {
-    std::string out(dict);
-    PdfForEachDictEntry(dict, [&](std::string_view key, const PdfDictValue& value) {
-      if (key != "/Length") return true;
-      const size_t begin = static_cast<size_t>(key.data() - dict.data());
-      const size_t end = static_cast<size_t>(value.text.data() + value.text.size() - dict.data());
-      out = std::string(dict.substr(0, begin)) + std::string(dict.substr(end));
-      return false;
-    });
-    const size_t close = out.rfind(">>");
-    if (close == std::string::npos) return out;
-    return out.substr(0, close) + "/Length " + PdfFormatInt(static_cast<int64_t>(length)) + " " + out.substr(close);
-  }
-
   int WritePending(const PendingObject& pending, PdfWriter* writer) {
-    PdfObjRef ref = pending.ref;
-    int s = PdfWriteBeginObject(&ref, writer, &out_);
-    if (s == kPdfOk) s = PdfWriteObjectHeader(writer, ref);
-    if (s != kPdfOk) return s;
-    if (pending.object == nullptr) return PdfWriteRaw(writer, "null\nendobj\n");
-    std::string text = Remap(pending.object->text);
-    if (out_.encryptOutput != 0 && out_.encryptString != nullptr) {
-      std::string encrypted;
-      s = PdfMapValueStrings(text, &encrypted, &out_, out_.encryptString);
-      if (s != kPdfOk) return s;
-      text = std::move(encrypted);
-    }
-    if (!pending.object->isStream) return PdfWriteRaw(writer, text + "\nendobj\n");
-    PdfStream data;
-    const std::vector<uint8_t>& plain = pending.object->streamData;
-    data.length = static_cast<int32_t>(plain.size());
-    if (!plain.empty()) {
-      data.data.reset(new (std::nothrow) uint8_t[plain.size()]);
-      if (!data.data) return 1;
-      std::memcpy(data.data.get(), plain.data(), plain.size());
-      if (out_.encryptOutput != 0 && out_.encryptStream != nullptr) {
-        s = out_.encryptStream(&out_, &data);
-        if (s != kPdfOk) return s;
-      }
-    }
-    const size_t length = data.data ? static_cast<size_t>(std::max<int32_t>(data.length, 0)) : 0;
-    s = PdfWriteRaw(writer, WithLength(text, length) + "\nstream\n");
-    if (s == kPdfOk && length > 0) s = PdfWriterWriteData(writer, data.data.get(), length);
-    if (s == kPdfOk) s = PdfWriteRaw(writer, "\nendstream\nendobj\n");
-    return s;
+    if (pending.object == nullptr) return PdfWriteNullObject(pending.ref, &out_, writer);
+    return PdfWriteKeptObject(*pending.object, pending.ref, map_, &out_, writer);
   }
 
   int WriteBody(PdfWriter* writer) {
@@ -364,6 +338,9 @@ class FullSave {
     for (const PendingObject& pending : pending_) {
       if (s != kPdfOk) break;
       if (written_.insert(pending.ref.number).second) s = WritePending(pending, writer);
+    }
+    for (const PdfResourceRecord* record : recordOrder_) {
+      if (s == kPdfOk) s = record->Write(writer, &out_, map_, &written_);
     }
     // Objects begun, a number begun twice counted twice (the table keeps
     // only the first of them).
@@ -467,6 +444,10 @@ class FullSave {
   std::vector<PendingObject> pending_;
   std::unordered_set<int32_t> written_;
   std::unordered_set<const PdfSharedResource*> remappedShared_;
+  // Shared resources numbered, and those read into their kinds' records in
+  // numbering order.
+  std::unordered_set<const PdfSharedResource*> sharedSeen_;
+  std::vector<const PdfResourceRecord*> recordOrder_;
   DocNumbers old_;
   DocNumbers numbers_;
 };

@@ -1,0 +1,79 @@
+// Kept objects written through a save's numbering.
+#include "folvex/cos/save/kept_write.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "folvex/cos/dict_entries.h"
+#include "folvex/cos/number_text.h"
+#include "folvex/cos/status.h"
+#include "folvex/cos/value_strings.h"
+#include "folvex/cos/writer.h"
+
+namespace folvex {
+namespace {
+
+// A stream's dictionary with /Length set to the bytes written (an
+// encrypted copy may differ in length from the plain data).
+std::string WithLength(std::string_view dict, size_t length) {
+  std::string out(dict);
+  PdfForEachDictEntry(dict, [&](std::string_view key, const PdfDictValue& value) {
+    if (key != "/Length") return true;
+    const size_t begin = static_cast<size_t>(key.data() - dict.data());
+    const size_t end = static_cast<size_t>(value.text.data() + value.text.size() - dict.data());
+    out = std::string(dict.substr(0, begin)) + std::string(dict.substr(end));
+    return false;
+  });
+  const size_t close = out.rfind(">>");
+  if (close == std::string::npos) return out;
+  return out.substr(0, close) + "/Length " + PdfFormatInt(static_cast<int64_t>(length)) + " " + out.substr(close);
+}
+
+}  // namespace
+
+int PdfWriteNullObject(const PdfObjRef& ref, PdfFile* out, PdfWriter* writer) {
+  PdfObjRef begun = ref;
+  int s = PdfWriteBeginObject(&begun, writer, out);
+  if (s == kPdfOk) s = PdfWriteObjectHeader(writer, begun);
+  if (s == kPdfOk) s = PdfWriteRaw(writer, "null\nendobj\n");
+  return s;
+}
+
+int PdfWriteKeptObject(const PdfPassThroughObject& object, const PdfObjRef& ref, const PdfRenumberMap& map,
+                       PdfFile* out, PdfWriter* writer) {
+  PdfObjRef begun = ref;
+  int s = PdfWriteBeginObject(&begun, writer, out);
+  if (s == kPdfOk) s = PdfWriteObjectHeader(writer, begun);
+  if (s != kPdfOk) return s;
+  std::string text;
+  PdfRemapReferences(object.text, map, &text);
+  if (out->encryptOutput != 0 && out->encryptString != nullptr) {
+    std::string encrypted;
+    s = PdfMapValueStrings(text, &encrypted, out, out->encryptString);
+    if (s != kPdfOk) return s;
+    text = std::move(encrypted);
+  }
+  if (!object.isStream) return PdfWriteRaw(writer, text + "\nendobj\n");
+  PdfStream data;
+  const std::vector<uint8_t>& plain = object.streamData;
+  data.length = static_cast<int32_t>(std::min<size_t>(plain.size(), INT32_MAX));
+  if (!plain.empty()) {
+    data.data.reset(new (std::nothrow) uint8_t[plain.size()]);
+    if (!data.data) return 1;
+    std::memcpy(data.data.get(), plain.data(), plain.size());
+    if (out->encryptOutput != 0 && out->encryptStream != nullptr) {
+      s = out->encryptStream(out, &data);
+      if (s != kPdfOk) return s;
+    }
+  }
+  const size_t length = data.data ? static_cast<size_t>(std::max<int32_t>(data.length, 0)) : 0;
+  s = PdfWriteRaw(writer, WithLength(text, length) + "\nstream\n");
+  if (s == kPdfOk && length > 0) s = PdfWriterWriteData(writer, data.data.get(), length);
+  if (s == kPdfOk) s = PdfWriteRaw(writer, "\nendstream\nendobj\n");
+  return s;
+}
+
+}  // namespace folvex
