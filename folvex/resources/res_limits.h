@@ -1,0 +1,42 @@
+// Every bound the graphics-resource readers put on hostile input.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace folvex::limits {
+
+// Functions nested inside one another through /Functions of stitching
+// functions; deeper ones are not read (the record keeps them as values).
+inline constexpr int kMaxResFunctionDepth = 32;
+
+// Nested parts (functions, colour spaces) one record reads in all, so that
+// parts shared many times over cannot multiply the work.
+inline constexpr size_t kMaxResParts = 4096;
+
+// Colour spaces nested inside one another (an Indexed base that is a
+// Separation whose alternate is ...), inline or by reference.
+inline constexpr int kMaxResColorSpaceDepth = 8;
+
+// Objects one resource record owns (its own, functions, profiles, lookups).
+inline constexpr size_t kMaxResOwnedObjects = 4096;
+
+// Elements one array value walk visits.
+inline constexpr size_t kMaxResArrayItems = 65536;
+
+// Highest index of an Indexed colour space.
+inline constexpr int32_t kMaxIndexedHival = 255;
+
+// Colorants of one DeviceN space.
+inline constexpr size_t kMaxDeviceNColorants = 32;
+
+// Values one /Decode array holds (two per colour component).
+inline constexpr size_t kMaxDecodeValues = 2 * 32;
+
+// Bytes of one inline image's data searched for its end.
+inline constexpr size_t kMaxInlineImageBytes = size_t{64} << 20;
+
+// Tokens of one inline image dictionary.
+inline constexpr size_t kMaxInlineImageKeys = 256;
+
+}  // namespace folvex::limits

@@ -1,0 +1,213 @@
+// The records each resource kind is read into: what they model, how they
+// are shared between pages and forms, and how they are given back.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "folvex/cos/page/page_load.h"
+#include "folvex/cos/save/save_test_support.h"
+#include "folvex/resources/res_colorspace.h"
+#include "folvex/resources/res_readers.h"
+#include "folvex/resources/res_records.h"
+#include "folvex/resources/res_test_files.h"
+
+namespace folvex {
+namespace {
+
+using namespace savetest;
+
+const PdfResourceEntry* Find(const PdfResources& res, int32_t kind, std::string_view name) {
+  const auto& table = res.tables[static_cast<size_t>(kind)];
+  if (!table) return nullptr;
+  for (const PdfResourceEntry& row : *table) {
+    if (row.name == name) return &row;
+  }
+  return nullptr;
+}
+
+template <typename Record>
+const Record* RecordOf(const PdfResources& res, int32_t kind, std::string_view name) {
+  const PdfResourceEntry* row = Find(res, kind, name);
+  if (row == nullptr || row->shared == nullptr) return nullptr;
+  return dynamic_cast<const Record*>(row->shared->record.get());
+}
+
+class ResourceRecords : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = testing_paths::TestDir();
+    path_ = dir_ / "resources.pdf";
+    WriteAll(path_, restest::ResourceFile());
+    ASSERT_EQ(Open(path_, "", &doc_), 0);
+    PdfResInstallReaders(&doc_);
+    ASSERT_EQ(PdfPageLoad(&doc_, 0, false, true, &store_, &page_), 0);
+    ASSERT_TRUE(page_.resources);
+  }
+  void TearDown() override { PdfDocClose(&doc_); }
+
+  fs::path dir_, path_;
+  PdfDocument doc_;
+  PdfResourceStore store_;
+  PdfPageContent page_;
+};
+
+TEST_F(ResourceRecords, ColourSpacesCarryEveryFamily) {
+  const PdfResources& res = *page_.resources;
+  const auto* cal = RecordOf<PdfResColorSpaceRecord>(res, kPdfResColorSpace, "/CS0");
+  ASSERT_NE(cal, nullptr);
+  EXPECT_EQ(cal->space->family, kPdfCsCalRGB);
+  EXPECT_FLOAT_EQ(cal->space->calRgb.whitePoint[0], 0.9505f);
+  EXPECT_FLOAT_EQ(cal->space->calRgb.matrix[8], 0.9227f);
+  const auto* indexed = RecordOf<PdfResColorSpaceRecord>(res, kPdfResColorSpace, "/CS1");
+  ASSERT_NE(indexed, nullptr);
+  ASSERT_TRUE(indexed->space->indexed);
+  EXPECT_EQ(indexed->space->indexed->hival, 1);
+  EXPECT_EQ(indexed->space->indexed->base->family, kPdfCsDeviceRGB);
+  EXPECT_EQ(indexed->space->indexed->lookup->length, 6);
+  const auto* lab = RecordOf<PdfResColorSpaceRecord>(res, kPdfResColorSpace, "/CS2");
+  ASSERT_NE(lab, nullptr);
+  EXPECT_FLOAT_EQ(lab->space->lab.range[0], -128.0f);
+  if (!restest::SystemProfile().empty()) {
+    const auto* icc = RecordOf<PdfResColorSpaceRecord>(res, kPdfResColorSpace, "/CS3");
+    ASSERT_NE(icc, nullptr);
+    EXPECT_EQ(icc->space->icc.n, 3);
+    EXPECT_EQ(icc->space->icc.alternateFamily, kPdfCsDeviceRGB);
+    EXPECT_EQ(icc->space->icc.profile.number, restest::kProfile);
+  }
+  const auto* deviceN = RecordOf<PdfResColorSpaceRecord>(res, kPdfResColorSpace, "/CS4");
+  ASSERT_NE(deviceN, nullptr);
+  ASSERT_TRUE(deviceN->space->deviceN);
+  EXPECT_EQ(deviceN->space->deviceN->names, "/Cyan/Magenta/Yellow/Black/Spot1");
+  EXPECT_EQ(deviceN->space->deviceN->function.kind, kPdfFuncPostScript);
+  ASSERT_EQ(deviceN->space->deviceN->colorantSpaces.size(), 1u);
+  EXPECT_EQ(deviceN->space->deviceN->colorantSpaces[0].first, "/Spot1");
+  ASSERT_TRUE(deviceN->space->deviceN->colorantSpaces[0].second);
+  EXPECT_EQ(deviceN->space->deviceN->colorantSpaces[0].second->family, kPdfCsSeparation);
+  const auto* gold = RecordOf<PdfResColorSpaceRecord>(res, kPdfResColorSpace, "/CS6");
+  ASSERT_NE(gold, nullptr);
+  EXPECT_EQ(gold->space->separation->colorant, "/Gold");
+  EXPECT_EQ(gold->space->separation->alternate->family, kPdfCsDeviceRGB);
+  EXPECT_EQ(gold->space->separation->function.kind, kPdfFuncPostScript);
+  const auto* calGray = RecordOf<PdfResColorSpaceRecord>(res, kPdfResColorSpace, "/CS7");
+  ASSERT_NE(calGray, nullptr);
+  EXPECT_FLOAT_EQ(calGray->space->calGray.gamma, 2.2f);
+  // A device space named in place stays a value.
+  const PdfResourceEntry* device = Find(res, kPdfResColorSpace, "/CS5");
+  ASSERT_NE(device, nullptr);
+  EXPECT_EQ(device->shared, nullptr);
+}
+
+TEST_F(ResourceRecords, ImagesKeepDecodeOfAnyLengthAndTheirSpaces) {
+  const PdfResources& res = *page_.resources;
+  const auto* image = RecordOf<PdfResImageRecord>(res, kPdfResImage, "/Im1");
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->image.width, 2);
+  EXPECT_EQ(image->image.colorSpace->family, kPdfCsDeviceRGB);
+  EXPECT_TRUE(image->image.decode.empty());
+  ASSERT_TRUE(image->opi);
+  EXPECT_TRUE(image->opi->version20);
+  EXPECT_EQ(image->opi->fileSpec20, "(hires.tif)");
+  EXPECT_EQ(image->image.stream->length, 12);
+  const auto* deviceN = RecordOf<PdfResImageRecord>(res, kPdfResImage, "/Im2");
+  ASSERT_NE(deviceN, nullptr);
+  EXPECT_EQ(deviceN->image.decode, (std::vector<float>{-1, 1, 0, 1, 0, 1, 0, 1, 0, 1}));
+  ASSERT_TRUE(deviceN->image.colorSpace);
+  EXPECT_EQ(deviceN->image.colorSpace->family, kPdfCsDeviceN);
+  // The image's space is the page's /CS4 record, shared by object number.
+  const auto* cs4 = RecordOf<PdfResColorSpaceRecord>(res, kPdfResColorSpace, "/CS4");
+  ASSERT_NE(cs4, nullptr);
+  EXPECT_EQ(deviceN->image.colorSpace.get(), cs4->space.get());
+}
+
+TEST_F(ResourceRecords, FunctionsShadingsAndPatterns) {
+  const PdfResources& res = *page_.resources;
+  const auto* shading = RecordOf<PdfResShadingRecord>(res, kPdfResShading, "/Sh1");
+  ASSERT_NE(shading, nullptr);
+  EXPECT_EQ(shading->shading.type, 3);
+  EXPECT_EQ(shading->shading.domain, (std::vector<float>{0.25f, 0.75f}));
+  EXPECT_EQ(shading->shading.extend[0], 'y');
+  EXPECT_EQ(shading->shading.extend[1], 'n');
+  ASSERT_EQ(shading->shading.functions.size(), 1u);
+  const PdfFunction& stitching = shading->shading.functions[0];
+  EXPECT_EQ(stitching.kind, kPdfFuncStitching);
+  ASSERT_EQ(stitching.functions.size(), 2u);
+  EXPECT_EQ(stitching.functions[0]->kind, kPdfFuncExponential);
+  EXPECT_EQ(stitching.functions[0]->ref.number, restest::kExponential);
+  EXPECT_EQ(stitching.functions[1]->c1, (std::vector<float>{0, 0, 1}));
+  EXPECT_EQ(stitching.bounds, (std::vector<float>{0.5f}));
+
+  const auto* tiling = RecordOf<PdfResPatternRecord>(res, kPdfResPattern, "/P1");
+  ASSERT_NE(tiling, nullptr);
+  EXPECT_EQ(tiling->pattern.type, 1);
+  ASSERT_TRUE(tiling->pattern.resources);
+  // A cell keeps every resource kind: forms and property lists too.
+  EXPECT_NE(Find(*tiling->pattern.resources, kPdfResForm, "/Fm1"), nullptr);
+  EXPECT_NE(Find(*tiling->pattern.resources, kPdfResProperties, "/MC0"), nullptr);
+  EXPECT_NE(Find(*tiling->pattern.resources, kPdfResFont, "/F1"), nullptr);
+  const auto* shadingPattern = RecordOf<PdfResPatternRecord>(res, kPdfResPattern, "/P2");
+  ASSERT_NE(shadingPattern, nullptr);
+  ASSERT_NE(shadingPattern->pattern.shading, nullptr);
+  // The pattern's shading is the page's /Sh1 record.
+  EXPECT_EQ(shadingPattern->pattern.shading, Find(res, kPdfResShading, "/Sh1")->shared);
+}
+
+TEST_F(ResourceRecords, GraphicsStatesFormsAndPropertyLists) {
+  const PdfResources& res = *page_.resources;
+  const auto* gs = RecordOf<PdfResExtGStateRecord>(res, kPdfResExtGState, "/GS1");
+  ASSERT_NE(gs, nullptr);
+  EXPECT_EQ(gs->state.strokeAlpha, 0.5f);
+  EXPECT_EQ(gs->state.fillAlpha, 0.75f);
+  EXPECT_EQ(gs->state.halftoneName, "/Default");
+  EXPECT_EQ(gs->state.blendModes, (std::vector<int32_t>{4}));
+  ASSERT_EQ(gs->state.transfer.functions.size(), 1u);
+  EXPECT_EQ(gs->state.transfer.functions[0].kind, kPdfFuncSampled);
+  ASSERT_TRUE(gs->state.softMask);
+  EXPECT_EQ(gs->state.softMask->subtype, 1);
+  EXPECT_EQ(gs->state.softMask->transfer.name, "/Identity");
+  // The mask's group names this very state again: it met the record being read.
+  ASSERT_NE(gs->state.softMask->group, nullptr);
+  const auto* group = dynamic_cast<const PdfResFormRecord*>(gs->state.softMask->group->record.get());
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(Find(*group->form.resources, kPdfResExtGState, "/GS1")->shared, Find(res, kPdfResExtGState, "/GS1")->shared);
+
+  const auto* form = RecordOf<PdfResFormRecord>(res, kPdfResForm, "/Fm1");
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->form.bbox, (std::vector<float>{0, 0, 40, 40}));
+  ASSERT_TRUE(form->form.opi);
+  EXPECT_TRUE(form->form.opi->version13);
+  // A form whose resources name itself holds its own record.
+  EXPECT_EQ(Find(*form->form.resources, kPdfResForm, "/Fm1")->shared, Find(res, kPdfResForm, "/Fm1")->shared);
+
+  const auto* ps = RecordOf<PdfResPostScriptRecord>(res, kPdfResPostScript, "/PS1");
+  ASSERT_NE(ps, nullptr);
+  ASSERT_TRUE(ps->xobject.level1);
+  const auto* properties = RecordOf<PdfResPropertiesRecord>(res, kPdfResProperties, "/MC0");
+  ASSERT_NE(properties, nullptr);
+  EXPECT_EQ(properties->properties.type, "/OCG");
+  // Its references stay: the metadata and private value travel with it.
+  ASSERT_NE(properties->Kept(), nullptr);
+  EXPECT_EQ(properties->Kept()->objects.size(), 2u);
+}
+
+TEST_F(ResourceRecords, SharedBetweenPagesAndFreedAtTheLastRelease) {
+  PdfPageContent second;
+  ASSERT_EQ(PdfPageLoad(&doc_, 1, false, true, &store_, &second), 0);
+  const PdfResourceEntry* a = Find(*page_.resources, kPdfResImage, "/Im1");
+  const PdfResourceEntry* b = Find(*second.resources, kPdfResImage, "/Im1");
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(a->shared, b->shared);
+  const size_t loaded = store_.size();
+  // Both pages released on their own threads: every record goes at its last use.
+  std::thread first([&] { store_.Release(PdfResourcesSharedRecords(*page_.resources)); });
+  std::thread other([&] { store_.Release(PdfResourcesSharedRecords(*second.resources)); });
+  first.join();
+  other.join();
+  EXPECT_GT(loaded, 10u);
+  // What is left are the records holding a use of themselves (the form
+  // naming itself, the state and its mask group): freed with the store.
+  EXPECT_LE(store_.size(), 3u);
+}
+
+}  // namespace
+}  // namespace folvex
