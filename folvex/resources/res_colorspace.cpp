@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "folvex/cos/document.h"
-#include "folvex/cos/lexer.h"
+#include "folvex/cos/document/document.h"
+#include "folvex/cos/syntax/lexer.h"
 #include "folvex/resources/res_function.h"
 #include "folvex/resources/res_limits.h"
 #include "folvex/resources/res_values.h"

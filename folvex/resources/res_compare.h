@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "folvex/cos/dict_entries.h"
+#include "folvex/cos/syntax/dict_entries.h"
 #include "folvex/cos/save/save_test_support.h"
 
 namespace folvex::restest {

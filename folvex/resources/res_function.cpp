@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "folvex/cos/lexer.h"
+#include "folvex/cos/syntax/lexer.h"
 #include "folvex/resources/res_limits.h"
 #include "folvex/resources/res_records.h"
 #include "folvex/resources/res_values.h"

@@ -1,7 +1,7 @@
 // One reader per resource kind.
 #include "folvex/resources/res_readers.h"
 
-#include "folvex/cos/document.h"
+#include "folvex/cos/document/document.h"
 #include "folvex/resources/res_colorspace.h"
 #include "folvex/resources/res_records.h"
 

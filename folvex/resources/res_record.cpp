@@ -5,9 +5,9 @@
 #include <cstring>
 #include <new>
 
-#include "folvex/cos/lexer.h"
-#include "folvex/cos/stream_object.h"
-#include "folvex/cos/number_text.h"
+#include "folvex/cos/syntax/lexer.h"
+#include "folvex/cos/file/stream_object.h"
+#include "folvex/cos/syntax/number_text.h"
 #include "folvex/cos/save/kept_write.h"
 #include "folvex/cos/save/renumber.h"
 #include "folvex/cos/status.h"

@@ -15,8 +15,8 @@
 
 #include "folvex/cos/page/page_resources.h"
 #include "folvex/cos/page/pass_through.h"
-#include "folvex/cos/pdf_stream.h"
-#include "folvex/cos/values.h"
+#include "folvex/cos/filters/pdf_stream.h"
+#include "folvex/cos/syntax/values.h"
 
 namespace folvex {
 

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "folvex/cos/number_text.h"
+#include "folvex/cos/syntax/number_text.h"
 #include "folvex/resources/res_limits.h"
 
 namespace folvex {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "folvex/cos/dict_entries.h"
+#include "folvex/cos/syntax/dict_entries.h"
 
 namespace folvex {
 

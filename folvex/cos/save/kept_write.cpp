@@ -7,11 +7,11 @@
 #include <new>
 #include <string>
 
-#include "folvex/cos/dict_entries.h"
-#include "folvex/cos/number_text.h"
+#include "folvex/cos/syntax/dict_entries.h"
+#include "folvex/cos/syntax/number_text.h"
 #include "folvex/cos/status.h"
-#include "folvex/cos/value_strings.h"
-#include "folvex/cos/writer.h"
+#include "folvex/cos/syntax/value_strings.h"
+#include "folvex/cos/file/writer.h"
 
 namespace folvex {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "folvex/cos/page/pass_through.h"
 #include "folvex/cos/save/renumber.h"
-#include "folvex/cos/values.h"
+#include "folvex/cos/syntax/values.h"
 
 namespace folvex {
 
