@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <string_view>
 
 #include "folvex/cos/cos_limits.h"
 #include "folvex/cos/filters/filters.h"
@@ -166,6 +167,50 @@ int PdfStreamReadData(PdfFile* file, int64_t length, std::unique_ptr<uint8_t[]>*
   (*data)[bytes.size()] = 0;
   file->input.pos += static_cast<int64_t>(bytes.size());
   return static_cast<int64_t>(bytes.size()) == length ? kPdfOk : kPdfFileShortRead;
+}
+
+namespace {
+
+constexpr std::string_view kEndStream = "endstream";
+
+bool IsWhite(char c) { return c == ' ' || c == '\r' || c == '\n' || c == '\t' || c == '\f' || c == '\0'; }
+
+// "endstream" at offset, after any white space.
+bool EndStreamAt(const PdfInput& in, int64_t offset) {
+  const std::string window = in.Slice(offset, 32);
+  size_t i = 0;
+  while (i < window.size() && IsWhite(window[i])) ++i;
+  return std::string_view(window).substr(i, kEndStream.size()) == kEndStream;
+}
+
+// The offset of the first "endstream" at or after start; -1 when none.
+int64_t FindEndStream(const PdfInput& in, int64_t start) {
+  constexpr size_t kChunk = 64 * 1024;
+  for (int64_t at = start; at < in.size(); at += static_cast<int64_t>(kChunk)) {
+    // Chunks overlap by the keyword's length less one, so none is split.
+    const std::string chunk = in.Slice(at, kChunk + kEndStream.size() - 1);
+    const size_t hit = chunk.find(kEndStream);
+    if (hit != std::string::npos) return at + static_cast<int64_t>(hit);
+    if (chunk.size() < kChunk) break;
+  }
+  return -1;
+}
+
+}  // namespace
+
+int64_t PdfStreamDataLength(const PdfInput& in, int64_t start, int64_t declared) {
+  if (declared >= 0 && start + declared <= in.size() && EndStreamAt(in, start + declared)) return declared;
+  int64_t end = FindEndStream(in, start);
+  if (end < 0) return declared;
+  // The end of line before "endstream" belongs to the keyword, not the data.
+  const std::string before = in.Slice(std::max(start, end - 2), static_cast<size_t>(std::min<int64_t>(2, end - start)));
+  if (!before.empty() && before.back() == '\n') {
+    --end;
+    if (before.size() == 2 && before[0] == '\r') --end;
+  } else if (!before.empty() && before.back() == '\r') {
+    --end;
+  }
+  return end - start;
 }
 
 int PdfObjStmOpen(PdfFile* file, int32_t number, std::unique_ptr<PdfObjStmCache>* out) {

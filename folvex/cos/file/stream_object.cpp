@@ -186,7 +186,7 @@ int PdfStreamRead(PdfStream* stream, std::string_view value, PdfFile* file, bool
   if (info.length > 0) {
     std::unique_ptr<uint8_t[]> data;
     const int64_t before = file->input.pos;
-    PdfStreamReadData(file, info.length, &data);
+    PdfStreamReadData(file, PdfStreamDataLength(file->input, before, info.length), &data);
     // Keep only the bytes the file really holds.
     stream->length = static_cast<int32_t>(file->input.pos - before);
     stream->data = std::move(data);

@@ -162,6 +162,12 @@ int PdfObjPop(PdfFile* file);
 int PdfObjReadIndirectInt(PdfFile* file, int32_t number, int32_t* value);
 // length bytes at the input's position into data. -1 when fewer are there.
 int PdfStreamReadData(PdfFile* file, int64_t length, std::unique_ptr<uint8_t[]>* data);
+// The length of the stream data starting at start: declared (/Length) when
+// "endstream" follows there (after an end of line), else the bytes up to the
+// first "endstream" after start, less the end of line before it, so that a
+// damaged /Length neither cuts the data nor runs into the objects after it.
+// declared stands when no "endstream" follows at all.
+int64_t PdfStreamDataLength(const PdfInput& in, int64_t start, int64_t declared);
 // Loads, decodes and indexes object stream N into a new cache.
 int PdfObjStmOpen(PdfFile* file, int32_t number, std::unique_ptr<PdfObjStmCache>* cache);
 

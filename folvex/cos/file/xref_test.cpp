@@ -144,12 +144,18 @@ std::string ValueOf(const std::string& dict, const char* key) {
   return v ? std::string(v, n) : "";
 }
 
-std::string StreamOf(PdfFile* file, int32_t number) {
+// Object number read as a stream: its raw (decrypted) data.
+bool ReadStreamObject(PdfFile* file, int32_t number, PdfStream* stream) {
   std::string dict;
-  if (PdfObjLoad(file, number, &dict) != kPdfOk) return "<missing>";
-  PdfStream stream;
-  EXPECT_EQ(PdfStreamRead(&stream, dict, file, true), kPdfOk);
+  if (PdfObjLoad(file, number, &dict) != kPdfOk) return false;
+  const int status = PdfStreamRead(stream, dict, file, true);
   PdfObjPop(file);
+  return status == kPdfOk;
+}
+
+std::string StreamOf(PdfFile* file, int32_t number) {
+  PdfStream stream;
+  if (!ReadStreamObject(file, number, &stream)) return "<missing>";
   PdfDecoded decoded;
   PdfFilterDecode(&stream, &decoded);
   return std::string(reinterpret_cast<const char*>(decoded.data()), decoded.size());
@@ -420,11 +426,8 @@ TEST(FileLayer, StreamDataIsCappedByTheFile) {
   Opened o;
   OpenFile(simple, "capped.pdf", &o);
   ASSERT_EQ(o.status, kPdfOk);
-  std::string dict;
-  ASSERT_EQ(PdfObjLoad(&o.file, 4, &dict), kPdfOk);
   PdfStream stream;
-  ASSERT_EQ(PdfStreamRead(&stream, dict, &o.file, true), kPdfOk);
-  PdfObjPop(&o.file);
+  ASSERT_TRUE(ReadStreamObject(&o.file, 4, &stream));
   EXPECT_LT(stream.length, 99999);
   EXPECT_LE(stream.length, static_cast<int32_t>(simple.size()));
   PdfDecoded decoded;
@@ -432,6 +435,47 @@ TEST(FileLayer, StreamDataIsCappedByTheFile) {
   // at the end of its data, and the content comes back.
   PdfFilterDecode(&stream, &decoded);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(decoded.data()), decoded.size()), kContent);
+}
+
+// A /Length that disagrees with where "endstream" stands: the data is what
+// lies before the keyword (less its end of line), never the objects after.
+TEST(FileLayer, StreamDataEndsAtEndstreamWhateverTheLength) {
+  const std::string data = "q 1 0 0 rg 10 10 50 30 re f Q";
+  // With a /Length that agrees, even the keyword inside the data is data.
+  const std::string keyword = "BT (endstream\\) is text) Tj ET";
+  const struct {
+    const char* name;
+    std::string content, length;
+    const char* eol;  // before "endstream"
+    std::string expected;
+  } cases[] = {
+      {"right", keyword, std::to_string(keyword.size()), "\n", keyword},
+      {"right, CR LF", keyword, std::to_string(keyword.size()), "\r\n", keyword},
+      {"counting the end of line", data, std::to_string(data.size() + 1), "\n", data + "\n"},
+      {"past the end of the file", data, "99999", "\n", data},
+      {"into the next object", data, std::to_string(data.size() + 30), "\n", data},
+      {"short", data, "5", "\n", data},
+      {"short, CR LF", data, "5", "\r\n", data},
+      {"short, CR", data, "7", "\r", data},
+      {"no end of line", data, "3", "", data},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PdfBuilder b;
+    b.Add("<< /Type /Catalog /Pages 2 0 R >>");
+    b.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>");
+    b.Add("<< /Length " + c.length + " >>\nstream\n" + c.content + c.eol + "endstream", "", false);
+    b.Add("(next object)");
+    Opened o;
+    OpenFile(b.Finish(), "length.pdf", &o);
+    ASSERT_EQ(o.status, kPdfOk);
+    PdfStream stream;
+    ASSERT_TRUE(ReadStreamObject(&o.file, 4, &stream));
+    ASSERT_NE(stream.data, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream.data.get()), static_cast<size_t>(stream.length)),
+              c.expected);
+  }
 }
 
 TEST(FileLayer, LinesAndErrors) {
