@@ -253,7 +253,11 @@ int PdfWriteArrayOf(PdfWriter* writer, std::string_view key, const PdfPtrArray* 
 int PdfFilterParmsWrite(PdfWriter* writer, const PdfFilterParms* p, PdfFile* file) {
   if (writer == nullptr || file == nullptr) return kPdfBadArgument;
   if (p == nullptr) return kPdfOk;
-  if (p->kind == PdfFilterParms::kNull) return PdfWriteToken(writer, "null", 4, kPdfSepLine);
+  // A DCT entry holds nothing but /ColorTransform: without it there is no
+  // dictionary to write.
+  if (p->kind == PdfFilterParms::kNull || (p->kind == PdfFilterParms::kDct && p->colorTransform == -1)) {
+    return PdfWriteToken(writer, "null", 4, kPdfSepLine);
+  }
   int s = PdfWriteToken(writer, "<<", 2, kPdfSepLine);
   auto intIfSet = [&](std::string_view key, int32_t v) {
     if (s == kPdfOk && v != -1) s = PdfWriteInt(writer, key, v);
@@ -280,10 +284,16 @@ int PdfFilterParmsWrite(PdfWriter* writer, const PdfFilterParms* p, PdfFile* fil
       intIfSet("/EarlyChange", p->flate.earlyChange);
       intIfSet("/Predictor", p->flate.predictor);
       break;
+    case PdfFilterParms::kJbig2:
+      if (s == kPdfOk && p->jbig2Globals.number > 0) {
+        s = PdfWriteRef(writer, "/JBIG2Globals", p->jbig2Globals.number, static_cast<uint16_t>(p->jbig2Globals.generation));
+      }
+      break;
     case PdfFilterParms::kDct:
       intIfSet("/ColorTransform", p->colorTransform);
       break;
     case PdfFilterParms::kCrypt:
+      if (s == kPdfOk && p->cryptTypeGiven) s = PdfWriteKeyText(writer, "/Type", "/CryptFilterDecodeParms");
       if (s == kPdfOk && !p->cryptName.empty()) s = PdfWriteKeyText(writer, "/Name", p->cryptName);
       break;
     default:

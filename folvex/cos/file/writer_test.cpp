@@ -217,6 +217,32 @@ TEST(Writer, FilterParametersAndFilters) {
             "/Length 0\n/DecodeParms [ null\nnull\n]\n/Filter [ /FlateDecode ]\n>>\nstream\n\nendstream\nendobj\n");
 }
 
+// What the parameter reader takes in, the writer gives back.
+TEST(Writer, FilterParametersAreWrittenAsRead) {
+  const struct {
+    const char* filter;
+    const char* parms;
+    const char* written;
+  } cases[] = {
+      {"/DCTDecode", "<< /ColorTransform 0 >>", "<<\n/ColorTransform 0\n>>\n"},
+      {"/DCTDecode", "<< >>", "null\n"},
+      {"/JBIG2Decode", "<< /JBIG2Globals 7 0 R >>", "<<\n/JBIG2Globals 7 0 R\n>>\n"},
+      {"/JBIG2Decode", "<< >>", "<<\n>>\n"},
+      {"/Crypt", "<< /Type /CryptFilterDecodeParms /Name /Identity >>",
+       "<<\n/Type /CryptFilterDecodeParms\n/Name /Identity\n>>\n"},
+      {"/Crypt", "<< /Name /Identity >>", "<<\n/Name /Identity\n>>\n"},
+      {"/CCITTFaxDecode", "<< /K -1 /Columns 8 /EndOfBlock false >>", "<<\n/K -1\n/EndOfBlock false\n/Columns 8\n>>\n"},
+  };
+  PdfFile file;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.filter) + " " + c.parms);
+    std::vector<std::unique_ptr<PdfFilterParms>> parms;
+    ASSERT_EQ(PdfFilterReadParms(&parms, c.filter, c.parms, nullptr), 0);
+    ASSERT_EQ(parms.size(), 1u);
+    EXPECT_EQ(Written([&](PdfWriter* w) { PdfFilterParmsWrite(w, parms[0].get(), &file); }), c.written);
+  }
+}
+
 int FakeEncryptString(PdfFile* file, std::string* token) {
   *token = "<" + std::to_string(file->current.number) + ">";
   return kPdfOk;

@@ -122,12 +122,18 @@ int PdfFilterReadParms(std::vector<std::unique_ptr<PdfFilterParms>>* out, std::s
           entry->colorTransform = PdfLexReadInt(&ct, ct + n);
         }
       } else if (kind == "/JBIG2Decode") {
-        // The globals stream is shared through the document's stream list,
-        // which the resource layer keeps; the entry records the kind.
         entry->kind = PdfFilterParms::kJbig2;
+        size_t n = 0;
+        if (const char* g = PdfLexFindKeyValue(dict.data(), dict.data() + dict.size(), "/JBIG2Globals", &n)) {
+          int32_t third = 0;
+          PdfObjRef ref;
+          PdfLexReadRef(&g, dict.data() + dict.size(), &ref.number, &ref.generation, &third);
+          if (third == 'R' && ref.number > 0) entry->jbig2Globals = ref;
+        }
       } else if (kind == "/Crypt") {
         entry->kind = PdfFilterParms::kCrypt;
         size_t n = 0;
+        if (PdfLexFindKeyValue(dict.data(), dict.data() + dict.size(), "/Type", &n) != nullptr) entry->cryptTypeGiven = 1;
         if (const char* nm = PdfLexFindKeyValue(dict.data(), dict.data() + dict.size(), "/Name", &n)) {
           entry->cryptName.assign(nm, std::min<size_t>(n, 255));
         }

@@ -45,8 +45,6 @@ struct PdfCcittParms {
   int32_t damagedRowsBeforeError = -1;
 };
 
-struct PdfStreamListItem;
-
 // One /DecodeParms entry; which fields mean something depends on the kind.
 struct PdfFilterParms {
   enum Kind : int32_t {
@@ -61,8 +59,9 @@ struct PdfFilterParms {
   int32_t kind = kNull;
   PdfCcittParms ccitt;                          // kind 1
   PdfFlateParms flate;                          // kinds 2 and 3
-  PdfStreamListItem* jbig2Globals = nullptr;    // kind 4, shared, not owned
-  int32_t colorTransform = -1;                  // kind 5
+  PdfObjRef jbig2Globals;                       // kind 4: the globals stream; number 0 when none
+  int32_t colorTransform = -1;                  // kind 5; -1 when not given
+  int32_t cryptTypeGiven = 0;                   // kind 6: 1 when the dictionary has /Type
   std::string cryptName;                        // kind 6
 };
 

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -91,6 +93,19 @@ class FullSave {
       contentOf_[catalog.pages.items[i].get()] = content.get();
       contents_.push_back(std::move(content));
     }
+    // A content stream's /JBIG2Globals names a stream the save writes too.
+    for (const auto& content : contents_) {
+      for (PdfContentsNode& node : content->contents) {
+        for (const auto& parms : ParmsOf(node)) {
+          if (!parms || parms->kind != PdfFilterParms::kJbig2 || parms->jbig2Globals.number <= 0) continue;
+          globalsKept_.emplace_back();
+          const std::string ref = PdfFormatInt(parms->jbig2Globals.number) + " 0 R";
+          if (const int s = PdfPassThroughRead(doc_->file.get(), ref, PdfObjRef{}, &globalsKept_.back()); s != kPdfOk) {
+            return s;
+          }
+        }
+      }
+    }
     std::lock_guard<std::mutex> hold(doc_->lock);
     // The entries the engine models as records; metadata that does not load
     // is left to the kept entry (its reference then reads as null).
@@ -141,6 +156,12 @@ class FullSave {
     }
   }
 
+  // The parameter entries of a content stream (none when it did not load).
+  static std::span<std::unique_ptr<PdfFilterParms>> ParmsOf(PdfContentsNode& node) {
+    if (!node.stream) return {};
+    return node.stream->parameters;
+  }
+
   // Objects the engine models come first, so that a kept value reaching one
   // of them (an annotation's /P, an outline's destination) refers to the
   // object written, never to a second copy.
@@ -174,6 +195,7 @@ class FullSave {
     }
     for (PdfPassThrough& kept : catalogKept_) NumberKept(kept);
     for (PdfPassThrough& kept : infoKept_) NumberKept(kept);
+    for (PdfPassThrough& kept : globalsKept_) NumberKept(kept);
     if (handler_ != nullptr) numbers_.handler = map_.Assign(0);
     // A page's old /Parent is a node of the old tree, which the one new node
     // replaces; only what nothing else took is one (a damaged /Parent may
@@ -256,6 +278,11 @@ class FullSave {
       for (auto& [key, kept] : content->kept) kept.value = Remap(kept.value);
       for (PdfContentsNode& node : content->contents) {
         for (auto& [key, kept] : node.kept) kept.value = Remap(kept.value);
+        for (auto& parms : ParmsOf(node)) {
+          if (!parms || parms->jbig2Globals.number <= 0) continue;
+          const PdfObjRef* to = map_.Find(parms->jbig2Globals.number);
+          parms->jbig2Globals = to != nullptr ? *to : PdfObjRef{};
+        }
       }
       if (!content->resources) continue;
       for (PdfSharedResource* shared : PdfResourcesSharedRecords(*content->resources)) {
@@ -441,6 +468,7 @@ class FullSave {
   PdfCatalogEntries entries_;
   std::vector<PdfPassThrough> catalogKept_;
   std::vector<PdfPassThrough> infoKept_;
+  std::deque<PdfPassThrough> globalsKept_;  // pending objects point into these: a deque keeps them in place
   std::vector<PendingObject> pending_;
   std::unordered_set<int32_t> written_;
   std::unordered_set<const PdfSharedResource*> remappedShared_;

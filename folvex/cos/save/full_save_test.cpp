@@ -459,6 +459,62 @@ TEST(FullSave, PageTreesNamingTheWrongObjectsKeepEveryPage) {
   }
 }
 
+// A content stream whose /Length is damaged saves with its data, neither
+// cut short nor carrying the file's tail.
+TEST(FullSave, ADamagedLengthSavesTheDataUpToEndstream) {
+  const fs::path dir = testing_paths::TestDir();
+  const std::string data = "0 0 1 rg 10 10 50 30 re f";
+  for (const char* length : {"99999", "5", "40"}) {
+    SCOPED_TRACE(length);
+    const fs::path in = dir / "length.pdf";
+    const fs::path out = dir / "length-saved.pdf";
+    WriteAll(in, testing_files::MakeFile({"<< /Type /Catalog /Pages 2 0 R >>",
+                                          "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 100 100] >>",
+                                          "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>",
+                                          "<< /Length " + std::string(length) + " >>\nstream\n" + data + "\nendstream"},
+                                         ""));
+    fs::remove(out);
+    PdfDocument doc;
+    ASSERT_EQ(Open(in, "", &doc), 0);
+    ASSERT_EQ(PdfDocSave(&doc, out.string(), kPdfSaveFull), 0);
+    ExpectQpdfClean(out);
+    const std::vector<std::string> contents = DecodedContents(out);
+    ASSERT_EQ(contents.size(), 1u);
+    EXPECT_EQ(contents.front(), data);
+    PdfDocClose(&doc);
+  }
+}
+
+// Filter parameters of a content stream come back as they were read: the
+// JBIG2 globals stream is written and named by its new number, a DCT entry
+// without /ColorTransform stays null.
+TEST(FullSave, ContentStreamFilterParametersKeepWhatTheyName) {
+  const fs::path dir = testing_paths::TestDir();
+  const fs::path in = dir / "parms.pdf";
+  const fs::path out = dir / "parms-saved.pdf";
+  WriteAll(in, testing_files::MakeFile(
+                   {"<< /Type /Catalog /Pages 2 0 R >>",
+                    "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 100 100] >>",
+                    "<< /Type /Page /Parent 2 0 R /Contents [4 0 R 6 0 R] >>",
+                    Stream("/Filter /JBIG2Decode /DecodeParms << /JBIG2Globals 5 0 R >>", "page data"),
+                    Stream("", "global segments"),
+                    Stream("/Filter [/DCTDecode] /DecodeParms [<< >>]", "jpeg data")},
+                   ""));
+  fs::remove(out);
+  PdfDocument doc;
+  ASSERT_EQ(Open(in, "", &doc), 0);
+  ASSERT_EQ(PdfDocSave(&doc, out.string(), kPdfSaveFull), 0);
+  PdfDocClose(&doc);
+  // (qpdf cannot decode this made-up content; it only reads the objects.)
+  const std::string written = ReadAll(out);
+  const size_t at = written.find("/JBIG2Globals ");
+  ASSERT_NE(at, std::string::npos) << written;
+  const int globals = std::atoi(written.c_str() + at + 14);
+  EXPECT_EQ(Shell("qpdf --show-object=" + std::to_string(globals) + " --raw-stream-data " + Quote(out)),
+            "global segments");
+  EXPECT_EQ(Plain(out).find("/DecodeParms [ <<"), std::string::npos);
+}
+
 // A tree deeper than the reader follows: the open lists no page below the
 // bound and says so, and a full save refuses rather than drop them.
 TEST(FullSave, APageTreeTooDeepToListIsNotSavedWithoutItsPages) {
