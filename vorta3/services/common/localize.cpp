@@ -170,7 +170,12 @@ std::filesystem::path CLocalize::GetMessageTextName() const {
 int CLocalize::InitLocalize() {
   WriteAppLog("InitLocalize in");
   GetLocale();
-  return LoadLanguageFile(GetMessageTextName());
+  if (LoadLanguageFile(GetMessageTextName()) == 0) return 0;
+  if (std::string_view(GetMessageTextFileName()) == kEnglishFile) return -1;
+  // A language whose file is missing or damaged reads in English rather
+  // than showing the placeholder for every text.
+  WriteAppLog("InitLocalize falls back to English");
+  return LoadLanguageFile(vd::platform::ProgramFolder() / kEnglishFile);
 }
 
 int CLocalize::LoadLanguageFile(const std::filesystem::path& file) {

@@ -145,10 +145,36 @@ TEST(LocalizeTest, ChineseTraditionalSettingLoadsEnglish) {
   EXPECT_EQ(table.GetLocaleLanguage(), "English");
   EXPECT_EQ(table.GetMessageTextName(), vd::platform::ProgramFolder() / "Vortaus.txt");
 
-  vd::platform::WriteProfileString("General", "Language", std::string_view("German"));
-  EXPECT_EQ(table.InitLocalize(), -1);  // no German file is shipped yet
-  EXPECT_EQ(table.GetLocaleLanguage(), "German");
-  EXPECT_STREQ(table.GetMessageText(41), kLocalizeFallback);
+  vd::platform::SetApplicationProfileName("Vortadesk 3.0");
+}
+
+// A language whose file is not shipped, or is damaged, reads in English:
+// never the placeholder for every text.
+TEST(LocalizeTest, MissingOrDamagedLanguageFileFallsBackToEnglish) {
+  CLocalize english;
+  ASSERT_EQ(english.LoadLanguageFile(vd::platform::ProgramFolder() / "Vortaus.txt"), 0);
+  const std::string english_41 = english.GetMessageText(41);
+  ASSERT_NE(english_41, kLocalizeFallback);
+
+  vd::platform::SetApplicationProfileName("LocalizeFallbackTest");
+  struct Case {
+    const char* setting;
+    const char* file;       // the language's file, written damaged; null: absent
+  };
+  const Case cases[] = {{"German", nullptr}, {"French", nullptr}, {"Japanese", "Vortajp.txt"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting);
+    const fs::path damaged = c.file ? vd::platform::ProgramFolder() / c.file : fs::path();
+    // A shipped file of that language is never overwritten by the test.
+    if (c.file && fs::exists(damaged)) continue;
+    if (c.file) std::ofstream(damaged, std::ios::binary) << "045,\"no byte-order mark\"\r\n";
+    vd::platform::WriteProfileString("General", "Language", std::string_view(c.setting));
+    CLocalize table;
+    EXPECT_EQ(table.InitLocalize(), 0);
+    EXPECT_EQ(table.GetLocaleLanguage(), c.setting);
+    EXPECT_EQ(std::string(table.GetMessageText(41)), english_41);
+    if (c.file) fs::remove(damaged);
+  }
   vd::platform::SetApplicationProfileName("Vortadesk 3.0");
 }
 
