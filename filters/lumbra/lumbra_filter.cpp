@@ -168,7 +168,8 @@ pix_status CLumbra::OnDrvEStack(const FilterTags&, intptr_t, intptr_t) { return 
 // Ending the driver completes the file. Its pages were each reported when
 // they were added; a file that cannot take its name at the end (the folder
 // refuses it, the disk fails the flush) is reported in the page status the
-// host reads, so a lost file never reads as written. (A file without any
+// host reads and as the message's result, so a lost file never reads as
+// written. (A file without any
 // page is not made, and its pages' failures were reported already.)
 pix_status CLumbra::OnDrvEDriver(const FilterTags& tags, intptr_t, intptr_t) {
   Log().Line("CLumbra::OnDrvEDriver() Start");
@@ -177,6 +178,7 @@ pix_status CLumbra::OnDrvEDriver(const FilterTags& tags, intptr_t, intptr_t) {
   if (rc != 0 && rc != kNotOpen && rc != pageengine::kEngineBadArgument) {
     Log().Format("CLumbra::OnDrvEDriver() End Error(close=%d)", rc);
     tags.SetLong(TAG_QEF_ERROR, kPageRefused);
+    return filters::kWriteFailed;
   }
   return 0;
 }

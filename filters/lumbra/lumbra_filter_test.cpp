@@ -441,7 +441,7 @@ TEST_F(LumbraTest, AFileThatCannotBeCompletedIsReportedAtTheEnd) {
   for (const auto r : Scan(Bilevel(64, 16, 0, 1))) EXPECT_EQ(r, 7);
   ASSERT_EQ(Tag(TAG_QEF_ERROR), 0);
   std::filesystem::create_directory(pdf_);
-  Finish();
+  EXPECT_EQ(Send(PIXMSG_DRVEDRIVER), filters::kWriteFailed);
   EXPECT_NE(Tag(TAG_QEF_ERROR), 0);
   EXPECT_EQ(dir_.List(), std::vector<std::string>{"out.pdf"});
   EXPECT_TRUE(std::filesystem::is_directory(pdf_));

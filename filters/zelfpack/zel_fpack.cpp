@@ -212,9 +212,10 @@ pix_status CZelFPack::OnDrvEStack(const FilterTags&, intptr_t, intptr_t) { retur
 
 pix_status CZelFPack::OnDrvEDriver(const FilterTags& tags, intptr_t, intptr_t) {
   Log().Line("CZelFPack::OnDrvEDriver() Start");
-  ReportClose(tags, CloseWriter());
+  const int rc = CloseWriter();
+  ReportClose(tags, rc);
   lines_.Release();
-  return 0;
+  return ClosedWhole(rc) ? 0 : filters::kWriteFailed;
 }
 
 pix_status CZelFPack::OnDrvClose(const FilterTags& tags, intptr_t, intptr_t) {

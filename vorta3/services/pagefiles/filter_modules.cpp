@@ -115,10 +115,11 @@ void UnloadLumbraModule() { UnloadModule(Lumbra()); }
 
 pix_status LumbraDrvLoad() { return LoadFilter(Lumbra(), vorta3::services::PdfWriterHandle(), true); }
 
-void LumbraDrvUnload() {
+pix_status LumbraDrvUnload() {
   PixDrvHandle& h = vorta3::services::PdfWriterHandle();
-  if (h.entry) VorPixDrvUnload(&h);
+  const pix_status s = h.entry ? VorPixDrvUnload(&h) : PIX_OK;
   h = PixDrvHandle{};
+  return s;
 }
 
 pix_status LumbraDrvLoadInto(PixDrvHandle& handle) { return LoadFilter(Lumbra(), handle, true); }

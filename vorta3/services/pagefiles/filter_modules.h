@@ -37,7 +37,9 @@ intptr_t GetZelFPackTag1798();
 pix_status LoadLumbraModule();
 void UnloadLumbraModule();
 pix_status LumbraDrvLoad();
-void LumbraDrvUnload();
+// The end status of the PDF writer: a failure when its file could not be
+// completed.
+pix_status LumbraDrvUnload();
 pix_status LumbraDrvLoadInto(PixDrvHandle& handle);
 pix_status LumbraDrvAppend(PixDrvHandle& head, PixDrvHandle& handle);
 

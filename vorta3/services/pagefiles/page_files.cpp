@@ -288,9 +288,14 @@ int SavePdfPage(const std::string& file, const std::string& key, PIXM_PAGE page)
     TagSetLong(source.handle, TAG_PHOTOMETRICINTERPRETATION, f.photometric);
     s = VorPixRunZone(&source.handle, nullptr, kZoneBufferBytes);
   }
+  // The writer's own result of the page, then of completing the file: a
+  // PDF that never reaches the disk is not reported as written.
+  intptr_t page_status = 0;
+  if (s >= 0 && vorta3::services::TagGetLong(pdf, TAG_QEF_ERROR, page_status) >= 0 && page_status != 0)
+    s = PIX_ERR_WRITE;
   if (source.handle.entry) VorPixDrvLink(&source.handle, nullptr);
-  LumbraDrvUnload();
-  return s;
+  const pix_status ended = LumbraDrvUnload();
+  return s >= 0 && ended < 0 ? ended : s;
 }
 
 }  // namespace

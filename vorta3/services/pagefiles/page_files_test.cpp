@@ -3,14 +3,19 @@
 #include "vorta3/services/pagefiles/page_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <tiffio.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <fstream>
 #include <sstream>
 
 #include "imagingkit/pixif.h"
+#include "platform/paths.h"
 #include "platform/profile.h"
+#include "platform/testing/child_process.h"
+#include "testing/tool_run.h"
 #include "vorta3/services/pagefiles/filter_modules.h"
 #include "vorta3/services/pagefiles/pagefiles_test_support.h"
 #include "vorta3/services/pages/output_files.h"
@@ -256,8 +261,31 @@ TEST_F(PageFiles, PdfPagesThroughThePdfLayer) {
 
 // Without the PDF writer plug-in a PDF cannot be written: -1, no file, and no
 // temporary PDF left behind by an insert.
+// The test runs in a second name of this program in a folder of its own,
+// where the kit finds no plug-in.
 TEST_F(PageFiles, PdfWriteWithoutTheWriterPlugin) {
-  if (LoadLumbraModule() == PIX_OK) GTEST_SKIP() << "the PDF writer is installed";
+  constexpr const char* kAlone = "VD_TEST_WITHOUT_PLUGINS";
+  if (std::getenv(kAlone) == nullptr) {
+    const std::filesystem::path self = vd::platform::ProgramPath();
+    const std::filesystem::path alone = dir_ / "alone";
+    std::filesystem::create_directories(alone);
+    // The program and the kit library it needs; a link where the file
+    // system allows one, else a copy.
+    for (const auto& name : {self.filename(), std::filesystem::path("libpixkit.so")}) {
+      std::error_code ec;
+      std::filesystem::create_hard_link(self.parent_path() / name, alone / name, ec);
+      if (ec) std::filesystem::copy_file(self.parent_path() / name, alone / name);
+    }
+    ::setenv(kAlone, "1", 1);
+    const auto run = vd::test::RunTool({(alone / self.filename()).string(),
+                                        "--gtest_filter=PageFiles.PdfWriteWithoutTheWriterPlugin"});
+    ::unsetenv(kAlone);
+    std::filesystem::remove_all(alone);
+    EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("[  PASSED  ] 1 test"), std::string::npos) << run.out;
+    return;
+  }
+  ASSERT_NE(LoadLumbraModule(), PIX_OK) << "a plug-in was found beside the second name";
   FakePdf pdf;
   SetPdfPageAccess(&pdf);
   PageOwner page{MakePage(Pattern(10, 10, 1, 8, 1))};
@@ -309,6 +337,32 @@ TEST_F(PageFiles, SinglePagePdfRoundTrip) {
     ASSERT_EQ(GetPixmPagefromFile(prefix + "-000.tif", back.page), 0);
     EXPECT_LE(MaxDifference(Read(back.page), Normal(raster)), c.tolerance);
   }
+}
+
+// A PDF that never reaches the disk is not reported as written: a name that
+// is a folder, or a file-size limit hit while the page is written (in a
+// child, with the file-size signal at its default: the writer's load must
+// make the write fail instead). Neither leaves a file behind.
+TEST_F(PageFiles, PdfThatCannotBeWrittenIsAFailure) {
+  if (LoadLumbraModule() != PIX_OK) GTEST_SKIP() << "the PDF writer plug-in is not built";
+  PageOwner page{MakePage(Pattern(600, 400, 3, 8, 2))};
+  const std::filesystem::path folder = Path("page.pdf");
+  std::filesystem::create_directory(folder);
+  EXPECT_LT(SetPixmPagetoFile(folder.string(), "", page.page, 0, 0), 0);
+  EXPECT_LT(SavePixmPageToPdfFile(folder.string(), "", page.page), 0);
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
+
+  const std::string full = Path("full.pdf");
+  const int rc = vd::platform::testing::RunInChild([&] {
+    ::signal(SIGXFSZ, SIG_DFL);
+    const rlimit limit{20'000, 20'000};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
+    return SetPixmPagetoFile(full, "", page.page, 0, 0) < 0 ? 0 : 1;
+  });
+  EXPECT_EQ(rc, 0) << "1: reported written; 1000 + n: killed by signal n";
+  EXPECT_FALSE(std::filesystem::exists(full));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1) << "only the folder";
 }
 
 // A page put into an existing PDF goes through the PDF layer; when the layer
