@@ -2,7 +2,8 @@
 # Installs what the project needs, builds it in Release and starts Vorta3.
 # Without arguments Vorta3 starts with SANE's test scanner ("sane:test:0")
 # as the requested scanner. Without a display, Vorta3 runs inside a VNC
-# server that listens on 127.0.0.1 only, with a one-time password; the
+# server that listens on 127.0.0.1 only (TigerVNC with -localhost, IPv4),
+# with a one-time password; the
 # address and password are printed, and the server stops when Vorta3 ends.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -33,7 +34,7 @@ chmod 700 "$secrets"
 password=$(head -c 12 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 8)
 printf '%s\n' "$password" | vncpasswd -f > "$secrets/passwd"
 
-Xtigervnc ":$number" -localhost -rfbport "$port" -SecurityTypes VncAuth \
+Xtigervnc ":$number" -localhost -UseIPv6=0 -rfbport "$port" -SecurityTypes VncAuth \
   -PasswordFile "$secrets/passwd" -geometry 1280x800 -depth 24 >"$secrets/server.log" 2>&1 &
 server=$!
 stop_server() {
