@@ -26,6 +26,8 @@ class IPageWindowHost {
   virtual void SetWaitCursor(bool on) = 0;
   // The review scan asks to go on scanning (posted to the main window).
   virtual void PostScanContinue() = 0;
+  // The scan state left 0 or came back to it.
+  virtual void OnScanStateChanged(int state) = 0;
 };
 
 }  // namespace vorta3

@@ -30,6 +30,12 @@ CVorta3App::~CVorta3App() {
   if (g_app == this) g_app = nullptr;
 }
 
+void CVorta3App::SetScanState(int state) {
+  const bool changed = (state == kScanIdle) != (m_nScanState == kScanIdle);
+  m_nScanState = state;
+  if (changed && m_pHost) m_pHost->OnScanStateChanged(state);
+}
+
 // ---- page windows -------------------------------------------------------------------
 
 void CVorta3App::ClearDisplayedImage() {

@@ -73,6 +73,10 @@ class CVorta3App {
   int m_nEncryptedPdfFiles = 0;
   int m_nPdfFiles = 0;
 
+  // Every scan command moves the scan state through here, so the windows
+  // learn when a scan starts and ends.
+  void SetScanState(int state);
+
   // ---- page windows and navigation ----------------------------------------------
   void ShowPage(int n, bool keepGroup);
   int LoadPageIntoWindow(int window, int index);

@@ -13,6 +13,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSessionManager>
 #include <QShortcut>
 #include <QSocketNotifier>
 #include <QStatusBar>
@@ -20,6 +21,7 @@
 #include <QToolBar>
 
 #include "vorta3/app/views/child_frame.h"
+#include "vorta3/app/views/help_commands.h"
 #include "vorta3/app/views/main_frame_tables.h"
 #include "vorta3/app/views/thumbnail_model.h"
 #include "vorta3/services/common/app_log.h"
@@ -90,6 +92,12 @@ CMainFrame::CMainFrame(CVorta3App& app) : m_app(app) {
   BuildMenu();
   BuildAccelerators();
   m_app.SetHost(this);
+  // Ending the session from the session manager is refused while scanning.
+  connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+    if (m_app.m_nScanState == kScanIdle) return;
+    m_shutdownBlock.SetReason(GetLocalize().GetMessageText(kAppTextShutdownWhileScanning));
+    manager.cancel();
+  });
   resize(1024, 768);
 }
 
@@ -219,6 +227,8 @@ Owner OwnerOf(int command) {
     case ID_VIEW_THUMBNAIL:
     case ID_VIEW_TOOLBAR:
     case ID_VIEW_STATUS_BAR:
+    case ID_HELP:
+    case ID_APP_ABOUT:
     case ID_APP_EXIT: return Owner::kFrame;
     default: return Owner::kNone;  // commands of other parts of the program
   }
@@ -269,6 +279,10 @@ void CMainFrame::OnCommand(int command) {
     statusBar()->setVisible(!statusBar()->isVisible());
   } else if (command == ID_APP_EXIT) {
     close();
+  } else if (command == ID_HELP) {
+    OpenHelp();
+  } else if (command == ID_APP_ABOUT) {
+    ShowAboutDialog(this);
   }
   UpdateCommands();
   UpdateStatusPanes();
@@ -366,6 +380,14 @@ void CMainFrame::SetWaitCursor(bool on) {
 
 void CMainFrame::PostScanContinue() {
   QTimer::singleShot(0, this, [this] { m_app.m_nContinueRequest = 1; });
+}
+
+void CMainFrame::OnScanStateChanged(int state) {
+  // While a scan runs the session may not end or sleep (text 375 says why).
+  if (state != kScanIdle)
+    m_shutdownBlock.SetReason(GetLocalize().GetMessageText(kAppTextShutdownWhileScanning));
+  else
+    m_shutdownBlock.Clear();
 }
 
 void CMainFrame::SetStatusPaneText(int pane, const QString& text) {

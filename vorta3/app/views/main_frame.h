@@ -12,6 +12,7 @@
 #include "vorta3/app/shell/instance_channel.h"
 #include "vorta3/app/shell/page_window_host.h"
 #include "vorta3/app/shell/vorta3_app.h"
+#include "vorta3/app/views/power_inhibit.h"
 
 class QAction;
 class QComboBox;
@@ -28,6 +29,7 @@ class CThumbnailModel;
 
 inline constexpr int kAppTextClosingWhileScanning = 287;
 inline constexpr int kAppTextClosingWhileMailing = 590;
+inline constexpr int kAppTextShutdownWhileScanning = 375;
 
 class CMainFrame : public QMainWindow, public IPageWindowHost, public RunningInstanceHandler {
   Q_OBJECT
@@ -46,6 +48,8 @@ class CMainFrame : public QMainWindow, public IPageWindowHost, public RunningIns
   void RefreshThumbnails(int current) override;
   void SetWaitCursor(bool on) override;
   void PostScanContinue() override;
+  void OnScanStateChanged(int state) override;
+  const CShutdownBlock& ShutdownBlock() const { return m_shutdownBlock; }
 
   CChildFrame* PageWindow(int index) const;
   QMdiArea* PageArea() const { return m_pArea; }
@@ -102,6 +106,7 @@ class CMainFrame : public QMainWindow, public IPageWindowHost, public RunningIns
   QDockWidget* m_pDock = nullptr;
   QListView* m_pThumbs = nullptr;
   CThumbnailModel* m_pThumbModel = nullptr;
+  CShutdownBlock m_shutdownBlock;
 };
 
 }  // namespace vorta3

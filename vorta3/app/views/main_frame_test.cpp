@@ -14,6 +14,7 @@
 #include "vorta3/app/shell/page_zoom.h"
 #include "vorta3/app/shell/vorta3_app.h"
 #include "vorta3/app/views/child_frame.h"
+#include "vorta3/app/views/help_commands.h"
 #include "vorta3/app/views/main_frame.h"
 #include "vorta3/app/views/page_painter.h"
 #include "vorta3/app/views/views_test_support.h"
@@ -191,4 +192,39 @@ TEST_F(MainFrameTest, PageAreaIsTheKitsPaintingPixelForPixel) {
       EXPECT_TRUE(shot == expected) << rows * rows << " windows, window " << w;
     }
   }
+}
+
+TEST_F(MainFrameTest, ScanStateTakesTheShutdownBlockWhereLogindIsThere) {
+  app_.SetScanState(1);
+  const CShutdownBlock& block = frame_->ShutdownBlock();
+  if (block.Active()) {
+    EXPECT_EQ(block.Reason(), GetLocalize().GetMessageText(375));
+  } else {
+    // No logind here: a logged no-op with the old "not supported" code.
+    EXPECT_EQ(block.LastError(), kInhibitNotSupported);
+    EXPECT_NE(NewLog().find("Inhibit shutdown:sleep"), std::string::npos);
+  }
+  app_.SetScanState(0);
+  EXPECT_FALSE(block.Active());
+  EXPECT_TRUE(block.Reason().empty());
+}
+
+TEST_F(MainFrameTest, WindowPlacementRoundTrip) {
+  const QString nine = "0,1,-1,-1,-1,-1,10,20,810";
+  EXPECT_FALSE(frame_->ApplyWindowPlacement(nine));
+  EXPECT_FALSE(frame_->ApplyWindowPlacement(""));
+  EXPECT_FALSE(frame_->ApplyWindowPlacement("0,1,-1,-1,-1,-1,10,20,810,x"));
+  ASSERT_TRUE(frame_->ApplyWindowPlacement("2,3,-1,-1,-1,-1,10,20,810,620"));
+  EXPECT_EQ(frame_->geometry().size(), QSize(800, 600));
+  EXPECT_TRUE(frame_->WindowPlacementText().endsWith(",810,620"));
+}
+
+TEST_F(MainFrameTest, TilingFormulaAndHelpFile) {
+  // Equal integer cells; the last row and column take what is left.
+  const QRect area(0, 0, 801, 601);
+  EXPECT_EQ(CChildFrame::CellRect(area, 0, 2, 2), QRect(0, 0, 401, 301));
+  EXPECT_EQ(CChildFrame::CellRect(area, 3, 2, 2), QRect(401, 301, 400, 300));
+  EXPECT_EQ(CChildFrame::CellRect(area, 1, 1, 2), QRect(401, 0, 400, 601));
+  EXPECT_EQ(HelpFilePath("/opt/v", "English"), fs::path("/opt/v/Vorta3E.html"));
+  EXPECT_EQ(HelpFilePath("/opt/v", "Japanese"), fs::path("/opt/v/Vorta3J.html"));
 }
