@@ -22,20 +22,27 @@ bool SizeAllowed(std::uint32_t width, std::uint32_t height, std::uint64_t bytes_
 
 bool Bit(const std::uint8_t* row, std::uint32_t x) { return (row[x >> 3] >> (7 - (x & 7))) & 1; }
 
-// Bilevel rows (1 black) to grey (0 black) or blue-green-red rows.
-void BilevelTo(PageLayer& layer, std::uint32_t depth) {
-  const std::uint32_t samples = depth / 8;
+// Replaces the layer's rows by rows of `depth`, each made by
+// `convert(in, out)` from the old row.
+template <typename Convert>
+void RewriteRows(PageLayer& layer, std::uint32_t depth, Convert convert) {
   const std::size_t out_row = BytesPerRow(depth, layer.width);
   std::vector<std::uint8_t> out(out_row * layer.height, 0);
   for (std::uint32_t y = 0; y < layer.height; ++y) {
-    const std::uint8_t* in = layer.data.data() + y * layer.bytes_per_row;
-    std::uint8_t* row = out.data() + y * out_row;
-    for (std::uint32_t x = 0; x < layer.width; ++x) {
-      std::memset(row + x * samples, Bit(in, x) ? 0 : kWhite, samples);
-    }
+    convert(layer.data.data() + y * layer.bytes_per_row, out.data() + y * out_row);
   }
   layer.data = std::move(out);
   layer.bytes_per_row = out_row;
+}
+
+// Bilevel rows (1 black) to grey (0 black) or blue-green-red rows.
+void BilevelTo(PageLayer& layer, std::uint32_t depth) {
+  const std::uint32_t samples = depth / 8;
+  RewriteRows(layer, depth, [&](const std::uint8_t* in, std::uint8_t* row) {
+    for (std::uint32_t x = 0; x < layer.width; ++x) {
+      std::memset(row + x * samples, Bit(in, x) ? 0 : kWhite, samples);
+    }
+  });
 }
 
 // Colours the ink of a bilevel layer on a colour page: every pixel that is
@@ -57,11 +64,7 @@ void Paint(PageLayer& layer) {
 // Grey or colour rows of `from` samples per pixel to the page's depth.
 void SamplesTo(PageLayer& layer, std::uint32_t from, std::uint32_t depth) {
   if (from * 8 == depth) return;
-  const std::size_t out_row = BytesPerRow(depth, layer.width);
-  std::vector<std::uint8_t> out(out_row * layer.height, 0);
-  for (std::uint32_t y = 0; y < layer.height; ++y) {
-    const std::uint8_t* in = layer.data.data() + y * layer.bytes_per_row;
-    std::uint8_t* row = out.data() + y * out_row;
+  RewriteRows(layer, depth, [&](const std::uint8_t* in, std::uint8_t* row) {
     for (std::uint32_t x = 0; x < layer.width; ++x) {
       if (depth == 24) {
         std::memset(row + 3 * x, in[x], 3);
@@ -70,9 +73,7 @@ void SamplesTo(PageLayer& layer, std::uint32_t from, std::uint32_t depth) {
         row[x] = static_cast<std::uint8_t>((114 * p[0] + 587 * p[1] + 299 * p[2] + 500) / 1000);
       }
     }
-  }
-  layer.data = std::move(out);
-  layer.bytes_per_row = out_row;
+  });
 }
 
 bool DecodeGroup4(PageLayer& layer) {
