@@ -91,7 +91,7 @@ std::int32_t PageEngine::AddPage(const QefcPageRecord& record) {
     std::vector<std::uint8_t> coded;
     if (page.kind == 1) {
       if (!EncodeG4(page, coded)) return kEngineBadArgument;
-      const std::string dict = "/Type /XObject /Subtype /Image /Width " + std::to_string(page.width) +
+      const std::string dict = "/Type /XObject /Subtype /Image /Name /Im0 /Width " + std::to_string(page.width) +
                                " /Height " + std::to_string(page.length) +
                                " /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /CCITTFaxDecode "
                                "/DecodeParms <</K -1 /Columns " + std::to_string(page.width) + " /Rows " +
@@ -105,7 +105,7 @@ std::int32_t PageEngine::AddPage(const QefcPageRecord& record) {
     if (image.width > kMaxJpegSide || image.length > kMaxJpegSide) return kEngineBadArgument;
     const std::uint32_t image_dpi = image.width == page.width ? dpi : preset.max_dpi;
     if (!EncodePageJpeg(image, image_dpi, preset.jpeg_quality, coded)) return kEngineBadArgument;
-    const std::string dict = "/Type /XObject /Subtype /Image /Width " + std::to_string(image.width) +
+    const std::string dict = "/Type /XObject /Subtype /Image /Name /Im0 /Width " + std::to_string(image.width) +
                              " /Height " + std::to_string(image.length) + " /ColorSpace " +
                              (page.kind == 2 ? "/DeviceGray" : "/DeviceRGB") +
                              " /BitsPerComponent 8 /Filter /DCTDecode";
@@ -135,7 +135,7 @@ std::int32_t PageEngine::AddJpegStream(std::span<const std::uint8_t> jpeg) {
       return kEngineBadArgument;
     }
     const OcrResult ocr = read_text ? RunOcr(grey, w, h, dpi) : OcrResult{};
-    const std::string dict = "/Type /XObject /Subtype /Image /Width " + std::to_string(layout.width) +
+    const std::string dict = "/Type /XObject /Subtype /Image /Name /Im0 /Width " + std::to_string(layout.width) +
                              " /Height " + std::to_string(layout.height) + " /ColorSpace " +
                              (layout.components == 1 ? "/DeviceGray" : "/DeviceRGB") +
                              " /BitsPerComponent 8 /Filter /DCTDecode";
@@ -172,8 +172,10 @@ std::int32_t PageEngine::WritePage(std::string_view image_dictionary, std::span<
   const std::uint32_t image = writer_.Reserve();
   const std::uint32_t content = writer_.Reserve();
   const std::uint32_t page = writer_.Reserve();
-  const std::string draw =
-      "q " + PdfNumber(page_w) + " 0 0 " + PdfNumber(page_h) + " 0 0 cm /Im0 Do Q\n" + text;
+  // One line each for the fill colour, the placement and the drawing: the
+  // suite's page readers find an image's place by these lines.
+  const std::string draw = "q\n0 0 0 rg\n" + PdfNumber(page_w) + " 0 0 " + PdfNumber(page_h) +
+                           " 0 0 cm\n/Im0 Do\nQ\n" + text;
   std::string resources = "<</XObject <</Im0 " + std::to_string(image) + " 0 R>>";
   if (!text.empty()) resources += " /Font <<" + std::string(kTextFontName) + ' ' + std::to_string(text_font_) + " 0 R>>";
   resources += ">>";

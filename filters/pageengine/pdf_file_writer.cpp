@@ -51,8 +51,11 @@ bool PdfFileWriter::Open(std::string_view target) {
   // The binary comment line tells transfer programs the file is binary.
   static const char kHeader[] = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
   if (!Put(kHeader)) return false;
+  // Every revision writes these three again under the same numbers.
   pages_object_ = Reserve();
-  complete_.ending_at = size_;
+  catalog_object_ = Reserve();
+  info_object_ = Reserve();
+  complete_.end = complete_.ending_at = size_;
   complete_.objects = offsets_.size();
   return true;
 }
@@ -104,11 +107,9 @@ bool PdfFileWriter::WriteStream(std::uint32_t number, std::string_view dictionar
   return StartObject(number) && Put(head) && PutBytes(data) && Put("\nendstream\nendobj\n");
 }
 
-std::string PdfFileWriter::Ending(std::uint64_t at, std::string_view creator, std::string_view producer) const {
-  // The ending's objects are the pages object (reserved first) and two
-  // numbers after the pages' objects, which the next page takes again.
-  const auto catalog = static_cast<std::uint32_t>(offsets_.size() + 1);
-  const std::uint32_t info = catalog + 1;
+PdfFileWriter::EndingText PdfFileWriter::Ending(std::uint64_t at, std::size_t first_new,
+                                                std::uint64_t previous_xref, std::string_view creator,
+                                                std::string_view producer) const {
   std::string kids;
   for (const auto page : pages_) kids += std::to_string(page) + " 0 R ";
   const auto object = [](std::uint32_t number, const std::string& body) {
@@ -116,77 +117,106 @@ std::string PdfFileWriter::Ending(std::uint64_t at, std::string_view creator, st
   };
   const std::string pages = object(pages_object_, "<</Type /Pages /Kids [" + kids + "] /Count " +
                                                       std::to_string(pages_.size()) + ">>");
-  const std::string catalog_text = object(catalog, "<</Type /Catalog /Pages " + std::to_string(pages_object_) + " 0 R>>");
-  const std::string info_text = object(info, "<</Creator " + PdfLiteralString(creator) + " /Producer " +
-                                                 PdfLiteralString(producer) + ">>");
+  const std::string catalog = object(catalog_object_, "<</Type /Catalog /Pages " +
+                                                          std::to_string(pages_object_) + " 0 R>>");
+  const std::string info = object(info_object_, "<</Creator " + PdfLiteralString(creator) +
+                                                    " /Producer " + PdfLiteralString(producer) + ">>");
   std::vector<std::uint64_t> offsets = offsets_;
   offsets[pages_object_ - 1] = at;
-  offsets.push_back(at + pages.size());
-  offsets.push_back(at + pages.size() + catalog_text.size());
-  const std::uint64_t xref = offsets.back() + info_text.size();
-  std::string text = pages + catalog_text + info_text;
-  text += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
-  for (const auto offset : offsets) {
-    // An object reserved and never written cannot be listed.
-    if (offset == 0 || offset > 9'999'999'999ull) return {};
-    char entry[21];
-    std::snprintf(entry, sizeof entry, "%010llu 00000 n \n", static_cast<unsigned long long>(offset));
-    text += entry;
+  offsets[catalog_object_ - 1] = at + pages.size();
+  offsets[info_object_ - 1] = at + pages.size() + catalog.size();
+
+  // The three objects every revision writes, then the page's own, each run
+  // of numbers one subsection; the first revision also lists the head of
+  // the free list.
+  std::vector<std::uint32_t> listed = {pages_object_, catalog_object_, info_object_};
+  for (std::size_t n = first_new + 1; n <= offsets.size(); ++n) {
+    if (n != pages_object_ && n != catalog_object_ && n != info_object_) listed.push_back(static_cast<std::uint32_t>(n));
   }
-  text += "trailer\n<</Size " + std::to_string(offsets.size() + 1) + " /Root " + std::to_string(catalog) +
-          " 0 R /Info " + std::to_string(info) + " 0 R>>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-  return text;
+  EndingText ending;
+  ending.text = pages + catalog + info;
+  ending.xref = ending.text.size();
+  ending.text += "xref\n";
+  for (std::size_t i = 0; i < listed.size();) {
+    std::size_t run = 1;
+    while (i + run < listed.size() && listed[i + run] == listed[i] + run) ++run;
+    const bool head = previous_xref == 0 && i == 0 && listed[0] == 1;
+    ending.text += std::to_string(head ? 0 : listed[i]) + " " + std::to_string(run + (head ? 1 : 0)) + "\n";
+    if (head) ending.text += "0000000000 65535 f \n";
+    for (std::size_t k = 0; k < run; ++k) {
+      const std::uint64_t offset = offsets[listed[i + k] - 1];
+      if (offset == 0 || offset > 9'999'999'999ull) return {};  // reserved, never written
+      char entry[21];
+      std::snprintf(entry, sizeof entry, "%010llu 00000 n \n", static_cast<unsigned long long>(offset));
+      ending.text += entry;
+    }
+    i += run;
+  }
+  ending.text += "trailer\n<</Size " + std::to_string(offsets.size() + 1) + " /Root " +
+                 std::to_string(catalog_object_) + " 0 R /Info " + std::to_string(info_object_) + " 0 R";
+  if (previous_xref != 0) ending.text += " /Prev " + std::to_string(previous_xref);
+  ending.text += ">>\nstartxref\n" + std::to_string(at + ending.xref) + "\n%%EOF\n";
+  return ending;
 }
 
-bool PdfFileWriter::PutEnding(std::string_view ending) {
+bool PdfFileWriter::PutEnding(const EndingText& ending, std::size_t first_new, std::uint64_t previous_xref) {
   const std::uint64_t at = size_;
   // A longer ending written before must not trail this one, and the bytes
   // must reach the file now, so a full disk shows at this page.
-  if (ending.empty() || !Put(ending) || !file_.Truncate(size_) || file_.FlushedFd() < 0) {
+  if (ending.text.empty() || !Put(ending.text) || !file_.Truncate(size_) || file_.FlushedFd() < 0) {
     failed_ = true;
     return false;
   }
-  complete_ = {at, std::string(ending), offsets_.size(), pages_.size()};
+  complete_ = {size_, at, ending.text, at + ending.xref, previous_xref, first_new, offsets_.size(), pages_.size()};
   return true;
 }
 
 void PdfFileWriter::BeginPage() {
   if (failed_ || !file_.IsOpen()) return;
-  size_ = complete_.ending_at;
+  // A page starts a new revision after the last one, which stays whole.
+  size_ = complete_.end;
   if (!file_.Seek(size_)) failed_ = true;
 }
 
 bool PdfFileWriter::EndPage(std::uint32_t page_number, std::string_view creator, std::string_view producer) {
   if (failed_ || !file_.IsOpen()) return false;
   pages_.push_back(page_number);
-  return PutEnding(Ending(size_, creator, producer));
+  const std::size_t first_new = complete_.objects;
+  const std::uint64_t previous = complete_.ending.empty() ? 0 : complete_.xref_at;
+  return PutEnding(Ending(size_, first_new, previous, creator, producer), first_new, previous);
 }
 
 bool PdfFileWriter::RollbackPage() {
   if (!file_.IsOpen()) return false;
-  // The cut frees what the page took; the ending that fitted before fits
-  // again in the same place. Before the first page there is none.
+  // Cutting the file back to where the page's revision began leaves the
+  // revisions before it as they were: complete, on disk.
   failed_ = false;
   offsets_.resize(complete_.objects);
   pages_.resize(complete_.pages);
-  size_ = complete_.ending_at;
-  if (!file_.Truncate(size_)) {
+  size_ = complete_.end;
+  if (!file_.Truncate(size_) || file_.FlushedFd() < 0) {
     failed_ = true;
     return false;
   }
-  if (complete_.ending.empty()) return true;
-  const std::string ending = complete_.ending;
-  return PutEnding(ending);
+  return true;
 }
 
 bool PdfFileWriter::Finish(std::string_view creator, std::string_view producer) {
   if (failed_ || !file_.IsOpen() || complete_.ending.empty()) return false;
-  const std::string ending = Ending(complete_.ending_at, creator, producer);
-  if (ending != complete_.ending) {
-    // Names set after the last page: the ending is written again, or the
-    // file keeps the one it has.
-    BeginPage();
-    if (!PutEnding(ending) && !RollbackPage()) return false;
+  // Names set after the last page: the last revision's ending is written
+  // again in its place (another revision would read as another page).
+  const EndingText ending =
+      Ending(complete_.ending_at, complete_.first_new, complete_.previous_xref, creator, producer);
+  if (ending.text != complete_.ending) {
+    const Complete kept = complete_;
+    size_ = kept.ending_at;
+    if (!file_.Seek(size_) || !PutEnding(ending, kept.first_new, kept.previous_xref)) {
+      // The old ending goes back, so the file keeps the names it had.
+      failed_ = false;
+      size_ = kept.ending_at;
+      if (!file_.Seek(size_) || !Put(kept.ending) || !file_.Truncate(size_)) return false;
+      complete_ = kept;
+    }
   }
   if (file_.Commit() != platform::ReplaceStatus::kOk) {
     failed_ = true;

@@ -1,11 +1,12 @@
-// The PDF syntax of the engine's files: numbered objects written one after
-// the other into a staged file, the page tree and catalog at the end, then
-// the cross-reference table and trailer. The staged file is made complete
-// after every page (the next page's objects go in place of that ending), so
-// a page that cannot be added is taken back and the file still closes whole
-// with the pages before it. The file takes the target's name only when
-// Finish() succeeds; an abandoned writer leaves no partial file and the file
-// that was there before untouched.
+// The PDF syntax of the engine's files. Every page is one revision of the
+// file: its objects, then the page tree, catalog and Info written anew, a
+// cross-reference section of what the revision wrote and a trailer pointing
+// at the previous section. The file is therefore a whole PDF after every
+// page: a page that cannot be added is cut off again and the file closes
+// with the pages before it. The suite's page readers find page n as the
+// n-th revision. The file takes the target's name only when Finish()
+// succeeds; an abandoned writer leaves no partial file and the file that
+// was there before untouched.
 #pragma once
 
 #include <cstdint>
@@ -54,18 +55,27 @@ class PdfFileWriter {
   bool Put(std::string_view text);
   bool PutBytes(std::span<const std::uint8_t> bytes);
   bool StartObject(std::uint32_t number);
-  // The page tree, catalog, Info, cross-reference table and trailer that
-  // end the file at offset `at` after the objects written so far; empty
-  // when an object was reserved and never written.
-  std::string Ending(std::uint64_t at, std::string_view creator, std::string_view producer) const;
+  // The page tree, catalog, Info, cross-reference section and trailer that
+  // end a revision at offset `at`: the section lists the objects numbered
+  // above `first_new` and the three every revision writes; `previous_xref`
+  // is the section before (0 for the first revision).
+  struct EndingText {
+    std::string text;       // empty when an object was reserved and never written
+    std::size_t xref = 0;   // where the section starts in `text`
+  };
+  EndingText Ending(std::uint64_t at, std::size_t first_new, std::uint64_t previous_xref,
+                    std::string_view creator, std::string_view producer) const;
   // Writes the ending at the current end and remembers the file as complete.
-  bool PutEnding(std::string_view ending);
+  bool PutEnding(const EndingText& ending, std::size_t first_new, std::uint64_t previous_xref);
 
-  // The file as it stood complete after the last page: where its ending
-  // starts, that ending, and the object and page counts it covers.
+  // The file as it stood complete after the last page.
   struct Complete {
-    std::uint64_t ending_at = 0;
-    std::string ending;
+    std::uint64_t end = 0;            // its size
+    std::uint64_t ending_at = 0;      // where the last revision's ending starts
+    std::string ending;               // that ending; empty before the first page
+    std::uint64_t xref_at = 0;        // the last revision's section
+    std::uint64_t previous_xref = 0;  // the section before it
+    std::size_t first_new = 0;        // objects before the last revision's page
     std::size_t objects = 0;
     std::size_t pages = 0;
   };
@@ -76,6 +86,8 @@ class PdfFileWriter {
   std::vector<std::uint64_t> offsets_;  // by object number - 1; 0 until written
   std::vector<std::uint32_t> pages_;
   std::uint32_t pages_object_ = 0;
+  std::uint32_t catalog_object_ = 0;
+  std::uint32_t info_object_ = 0;
   Complete complete_;
 };
 
