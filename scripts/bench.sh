@@ -1,14 +1,27 @@
 #!/usr/bin/env bash
-# Builds the benchmarks in Release and runs them (not part of CI).
+# Builds the benchmarks in Release and runs them (not part of CI), then prints
+# one table of the ratios ours / peer that the paired benchmarks measured
+# (median and range of the pairs; below 1 is faster).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 bash "$here/scripts/install-deps.sh"
 
 build=${VD_BENCH_BUILD_DIR:-$here/build-bench}
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVD_BUILD_TESTS=OFF -DVD_BUILD_BENCH=ON
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "${VD_JOBS:-$(nproc)}"
+ratios=$(mktemp)
+trap 'rm -f "$ratios"' EXIT
+export VD_BENCH_RATIOS=$ratios
+failed=()
 for b in "$build"/bench/*; do
   if [[ -f "$b" && -x "$b" ]]; then
-    "$b" "$@"
+    "$b" "$@" || failed+=("$(basename "$b")")
   fi
 done
+echo
+printf '%-44s %6s  %-13s %10s %10s  %s\n' "comparison" "ratio" "range" "ours ms" "peer ms" "peer"
+cat "$ratios"
+if (( ${#failed[@]} )); then
+  echo "failed: ${failed[*]}"
+  exit 1
+fi

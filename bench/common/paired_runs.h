@@ -83,10 +83,25 @@ inline double Median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
+// Medians of each side and the range of the ratios ours[k] / peer[k].
+inline PairedResult ComparePairs(const std::vector<double>& ours, const std::vector<double>& peer) {
+  if (ours.empty() || ours.size() != peer.size()) return {};
+  std::vector<double> r;
+  for (size_t k = 0; k < ours.size(); ++k) r.push_back(ours[k] / peer[k]);
+  PairedResult out;
+  out.ours = Median(ours);
+  out.peer = Median(peer);
+  out.ratio = Median(r);
+  out.lo = *std::min_element(r.begin(), r.end());
+  out.hi = *std::max_element(r.begin(), r.end());
+  out.ok = true;
+  return out;
+}
+
 // `pairs` runs of each, alternating which side goes first so that neither
 // always meets a warm or a cold machine.
 inline PairedResult RunPairs(int pairs, const std::function<bool()>& ours, const std::function<bool()>& peer) {
-  std::vector<double> a, b, r;
+  std::vector<double> a, b;
   for (int i = 0; i < pairs; ++i) {
     double x, y;
     if (i % 2 == 0) {
@@ -99,16 +114,8 @@ inline PairedResult RunPairs(int pairs, const std::function<bool()>& ours, const
     if (x < 0 || y <= 0) return {};
     a.push_back(x);
     b.push_back(y);
-    r.push_back(x / y);
   }
-  PairedResult out;
-  out.ours = Median(a);
-  out.peer = Median(b);
-  out.ratio = Median(r);
-  out.lo = *std::min_element(r.begin(), r.end());
-  out.hi = *std::max_element(r.begin(), r.end());
-  out.ok = !r.empty();
-  return out;
+  return ComparePairs(a, b);
 }
 
 // Counters on the benchmark, the one line for the table, and the time of

@@ -3,7 +3,7 @@
 // that it can be timed against another program doing the same.
 #include <cstdio>
 #include <fstream>
-#include <iterator>
+#include <algorithm>
 #include <vector>
 
 #include "filters/pageengine/page_engine.h"
@@ -17,9 +17,11 @@ int main(int argc, char** argv) {
   engine.SetMode(2, static_cast<std::int32_t>(0x80000002u));  // full resolution, no text layer
   if (engine.Open(argv[1]) != 0) return 1;
   for (int i = 2; i < argc; ++i) {
-    std::ifstream in(argv[i], std::ios::binary);
-    const std::vector<std::uint8_t> jpeg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (jpeg.empty() || engine.AddJpegStream(jpeg) != 0) {
+    std::ifstream in(argv[i], std::ios::binary | std::ios::ate);
+    std::vector<std::uint8_t> jpeg(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
+    if (!in || jpeg.empty() || engine.AddJpegStream(jpeg) != 0) {
       std::fprintf(stderr, "%s: not added\n", argv[i]);
       return 1;
     }

@@ -5,7 +5,8 @@
 // The same pages written by the writer alone (packed lines straight into a
 // TiffWriter) run alternately with the pipe in one process, so the ratio
 // pipe / writer-alone shows what the pipe costs on top of the G4 coding and
-// the file.
+// the file. 400 pages into one multi-page file show whether a page's cost
+// grows with the file.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "bench/common/page_source.h"
+#include "bench/common/paired_runs.h"
 #include "filters/common/kit_services.h"
 #include "filters/zelfpack/tiff_writer.h"
 #include "filters/zelfpack/zel_fpack.h"
@@ -104,6 +106,18 @@ struct Pipe {
   bool ok = false;
 
   Pipe() {
+    // A desktop session's runtime folder is in memory; the writer's
+    // temporary page files go there, as they would for a user.
+    if (std::getenv("XDG_RUNTIME_DIR") == nullptr) {
+      const std::string run = "/dev/shm/vd-bench-run-" + std::to_string(::getpid());
+      std::filesystem::create_directories(run);
+      std::filesystem::permissions(run, std::filesystem::perms::owner_all);
+      ::setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+      static const struct Cleanup {
+        std::string dir;
+        ~Cleanup() { std::filesystem::remove_all(dir); }
+      } cleanup{run};
+    }
     PixdfltInit();
     PixDrvRegister("ZERORURI", &ZelFPackEntry);
     vd::pixkit::RegisterScannerDeviceFactory(
@@ -153,6 +167,29 @@ struct Pipe {
     }
     return true;
   }
+
+  // Pages into one multi-page file, the first making it and each later one
+  // appended; `seconds` gets each page's time.
+  bool ScanIntoOneFile(const std::string& file, int pages, std::vector<double>& seconds) {
+    source->Refill(pages);
+    PixDrvSend(&writer, PIXMSG_TAGSETASCII, TAG_OUTPUTNAME, reinterpret_cast<intptr_t>(file.c_str()));
+    for (int i = 0; i < pages; ++i) {
+      PixDrvSend(&writer, PIXMSG_TAGSETLONG, TAG_INSERTMODE, i == 0 ? 0 : 1);
+      const double t = vd::bench::Seconds([&] {
+        intptr_t status = -1;
+        const bool ok = PixRunZone(&scanner, nullptr, 0) >= 0 &&
+                        PixDrvSend(&writer, PIXMSG_TAGGETLONG, vd::zelfpack::TAG_ZELFPACK_STATUS,
+                                   reinterpret_cast<intptr_t>(&status)) >= 0 &&
+                        status == 0;
+        PixDrvSend(&writer, PIXMSG_DRVCLOSE, 0, 0);
+        return ok;
+      });
+      if (t < 0) return false;
+      seconds.push_back(t);
+    }
+    PixDrvSend(&writer, PIXMSG_TAGSETLONG, TAG_INSERTMODE, 0);
+    return true;
+  }
 };
 
 bool WriteAlone(const std::string& folder) {
@@ -176,48 +213,63 @@ bool WriteAlone(const std::string& folder) {
   return true;
 }
 
-double Seconds(auto&& work) {
-  const auto start = std::chrono::steady_clock::now();
-  if (!work()) return -1;
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// Pairs: the pipe, then the writer alone, on the same pages; the ratio of
-// each pair is kept and the median reported.
-void ScanToG4(benchmark::State& state, bool on_tmpfs) {
+// Runs `body` with a loaded pipe and a folder of its own on the chosen file
+// system.
+template <typename Body>
+void WithPipe(benchmark::State& state, bool on_tmpfs, Body body) {
   Pipe pipe;
   if (!pipe.ok) {
     state.SkipWithError("the pipe did not load");
     return;
   }
   const std::string folder = Folder(on_tmpfs);
-  Pages();
-  std::vector<double> pipe_rates, ratios;
-  for (auto _ : state) {
-    const double p = Seconds([&] { return pipe.Scan(folder); });
-    const double w = Seconds([&] { return WriteAlone(folder); });
-    if (p < 0 || w < 0) {
-      state.SkipWithError("a page was not written");
-      break;
-    }
-    state.SetIterationTime(p);
-    pipe_rates.push_back(kPages * 60.0 / p);
-    ratios.push_back(p / w);
-  }
+  body(pipe, folder);
   std::filesystem::remove_all(folder);
-  if (ratios.empty()) return;
-  std::sort(pipe_rates.begin(), pipe_rates.end());
-  std::sort(ratios.begin(), ratios.end());
-  state.counters["pages_per_min"] = pipe_rates[pipe_rates.size() / 2];
-  state.counters["pages_per_min_lo"] = pipe_rates.front();
-  state.counters["pages_per_min_hi"] = pipe_rates.back();
-  state.counters["ratio_to_writer_alone"] = ratios[ratios.size() / 2];
 }
+
+// Pairs: the pipe and the writer alone, alternately, on the same pages.
+void ScanToG4(benchmark::State& state, bool on_tmpfs) {
+  WithPipe(state, on_tmpfs, [&](Pipe& pipe, const std::string& folder) {
+    for (auto _ : state) {
+      const auto r = vd::bench::RunPairs(static_cast<int>(state.range(0)), [&] { return pipe.Scan(folder); },
+                                         [&] { return WriteAlone(folder); });
+      vd::bench::Report(state,
+                        on_tmpfs ? "RAS2RUN|RUN2G4|ZERORURI pages (tmpfs)" : "RAS2RUN|RUN2G4|ZERORURI pages (disk)",
+                        "the writer alone", r);
+      state.counters["pages_per_min"] = kPages * 60.0 / r.ours;
+    }
+  });
+}
+
+// 400 pages scanned into one multi-page file: the time of a page near the
+// 400th against one near the 10th (medians of ten pages each).
+void MultiPageFile(benchmark::State& state, bool on_tmpfs) {
+  WithPipe(state, on_tmpfs, [&](Pipe& pipe, const std::string& folder) {
+    for (auto _ : state) {
+      std::vector<double> t;
+      std::filesystem::remove(folder + "/multi.tif");
+      if (!pipe.ScanIntoOneFile(folder + "/multi.tif", 400, t)) {
+        state.SkipWithError("a page was not written");
+        break;
+      }
+      const auto r = vd::bench::ComparePairs({t.end() - 10, t.end()}, {t.begin() + 5, t.begin() + 15});
+      vd::bench::Report(state,
+                        on_tmpfs ? "G4 page scanned into 400-page TIFF (tmpfs)"
+                                 : "G4 page scanned into 400-page TIFF (disk)",
+                        "its 10th page", r);
+    }
+  });
+}
+
+void BM_MultiPageTmpfs(benchmark::State& state) { MultiPageFile(state, true); }
+void BM_MultiPageDisk(benchmark::State& state) { MultiPageFile(state, false); }
+BENCHMARK(BM_MultiPageTmpfs)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MultiPageDisk)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_ScanToG4Tmpfs(benchmark::State& state) { ScanToG4(state, true); }
 void BM_ScanToG4Disk(benchmark::State& state) { ScanToG4(state, false); }
 
-BENCHMARK(BM_ScanToG4Tmpfs)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
-BENCHMARK(BM_ScanToG4Disk)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_ScanToG4Tmpfs)->Arg(9)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_ScanToG4Disk)->Arg(7)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 }  // namespace

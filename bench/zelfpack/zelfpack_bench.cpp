@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/paired_runs.h"
 #include "filters/zelfpack/g4_encoder.h"
 #include "filters/zelfpack/tiff_concat.h"
 #include "filters/zelfpack/tiff_writer.h"
@@ -111,18 +112,22 @@ void BM_G4TiffFileLibtiff(benchmark::State& state) {
 }
 BENCHMARK(BM_G4TiffFileLibtiff)->Unit(benchmark::kMillisecond);
 
-// 50 pages: a one-page file, then 49 appends of a one-page file.
-void BM_Append50Pages(benchmark::State& state) {
-  const auto& page = TextPage();
-  const std::string one = Scratch("one.tif");
-  const std::string multi = Scratch("multi.tif");
+// The text page as a one-page Group 4 file.
+void WriteOnePage(const std::string& path) {
   TiffWriter w;
-  w.Open(one);
+  w.Open(path);
   w.SetField(256, kWidth);
   w.SetField(257, kLength);
   w.SetField(259, 4);
-  w.WriteScanLines(page, kLength);
+  w.WriteScanLines(TextPage(), kLength);
   w.Close();
+}
+
+// 50 pages: a one-page file, then 49 appends of a one-page file.
+void BM_Append50Pages(benchmark::State& state) {
+  const std::string one = Scratch("one.tif");
+  const std::string multi = Scratch("multi.tif");
+  WriteOnePage(one);
   for (auto _ : state) {
     std::filesystem::copy_file(one, multi, std::filesystem::copy_options::overwrite_existing);
     for (int i = 1; i < 50; ++i) {
@@ -132,5 +137,36 @@ void BM_Append50Pages(benchmark::State& state) {
   state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(multi));
 }
 BENCHMARK(BM_Append50Pages)->Unit(benchmark::kMillisecond);
+
+// A multi-page file grown to 400 pages one append at a time, on tmpfs and on
+// the disk's file system: the cost of an append near the 400th page against
+// one near the 10th (median of ten appends each; the range is over the ten
+// pairs 10th+k / 391st+k).
+void AppendFlat(benchmark::State& state, bool on_tmpfs) {
+  const std::string dir = on_tmpfs ? std::string("/dev/shm/vd-append-bench") : Scratch("append");
+  std::filesystem::create_directories(dir);
+  const std::string one = dir + "/one.tif", multi = dir + "/multi.tif";
+  WriteOnePage(one);
+  for (auto _ : state) {
+    std::filesystem::copy_file(one, multi, std::filesystem::copy_options::overwrite_existing);
+    std::vector<double> t;
+    for (int i = 2; i <= 400; ++i) {
+      t.push_back(vd::bench::Seconds([&] { return ConcatTiff(multi, one) == 0; }));
+      if (t.back() < 0) {
+        state.SkipWithError("append failed");
+        return;
+      }
+    }
+    // t[k] is the append that made page k + 2.
+    const auto r = vd::bench::ComparePairs({t.end() - 10, t.end()}, {t.begin() + 3, t.begin() + 13});
+    vd::bench::Report(state, on_tmpfs ? "TIFF append 400th/10th page (tmpfs)" : "TIFF append 400th/10th page (disk)",
+                      "the 10th page's append", r);
+  }
+  std::filesystem::remove_all(dir);
+}
+void BM_AppendFlatTmpfs(benchmark::State& state) { AppendFlat(state, true); }
+void BM_AppendFlatDisk(benchmark::State& state) { AppendFlat(state, false); }
+BENCHMARK(BM_AppendFlatTmpfs)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AppendFlatDisk)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

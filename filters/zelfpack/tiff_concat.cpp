@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -119,22 +121,31 @@ struct Chain {
 // False for a file that is not a little-endian TIFF file or a chain that
 // leaves the file, loops or never ends.
 bool ReadChain(int fd, std::uint64_t size, Chain& chain) {
-  std::uint8_t head[8];
-  if (size < 8 || !ReadAt(fd, 0, head, 8) || !IsLittleEndianTiff(head)) return false;
+  // One read per directory: its entry count, entries and next field come in
+  // one window when the directory is of the usual size.
+  constexpr std::size_t kWindow = 2 + 12 * 40 + 4;
+  std::uint8_t window[kWindow];
+  if (size < 8 || !ReadAt(fd, 0, window, 8) || !IsLittleEndianTiff(std::span(window, 8))) return false;
   std::size_t link = 4;
+  std::uint32_t ifd = LoadLe32(std::span<const std::uint8_t>(window + 4, 4));
   std::set<std::uint32_t> seen;
   for (std::size_t i = 0; i <= kMaxTiffDirectories; ++i) {
     chain.links.push_back(link);
-    std::uint8_t field[4];
-    if (!ReadAt(fd, link, field, 4)) return false;
-    const std::uint32_t ifd = LoadLe32(field);
     if (ifd == 0) return i > 0;  // a TIFF file has at least one page
-    std::uint8_t count[2];
-    if (!seen.insert(ifd).second || ifd > size || size - ifd < 2 || !ReadAt(fd, ifd, count, 2)) return false;
-    const std::size_t n = LoadLe16(count);
+    if (!seen.insert(ifd).second || ifd > size || size - ifd < 2) return false;
+    const auto got = static_cast<std::size_t>(std::min<std::uint64_t>(size - ifd, kWindow));
+    if (!ReadAt(fd, ifd, window, got)) return false;
+    const std::size_t n = LoadLe16(std::span<const std::uint8_t>(window, 2));
     if (n > kMaxTiffEntries || size - ifd - 2 < 12 * n + 4) return false;
     chain.ifds.push_back(ifd);
     link = ifd + 2 + 12 * n;
+    std::uint8_t next[4];
+    if (2 + 12 * n + 4 <= got) {
+      std::memcpy(next, window + 2 + 12 * n, 4);
+    } else if (!ReadAt(fd, link, next, 4)) {
+      return false;
+    }
+    ifd = LoadLe32(std::span<const std::uint8_t>(next, 4));
   }
   return false;
 }
