@@ -1,0 +1,83 @@
+// Arbitrary bytes as the objects a page's resources name, one under each
+// kind (objects 6 to 13, the pieces of the input between "\n%%\n" lines),
+// read through every resource reader and released again: bounded time and
+// memory, no crash, no leak.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "folvex/cos/document/document.h"
+#include "folvex/cos/file/xref.h"
+#include "folvex/cos/page/page_load.h"
+#include "folvex/cos/test_pdf_file.h"
+#include "folvex/resources/res_readers.h"
+
+using namespace folvex;
+
+namespace {
+
+constexpr size_t kPieces = 8;
+
+std::string Build(std::string_view input) {
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 100 100] >>",
+      "<< /Type /Page /Parent 2 0 R /Resources 4 0 R /Contents 5 0 R >>",
+      "<< /XObject << /X 6 0 R /Y 13 0 R >> /ColorSpace << /C 7 0 R >> /ExtGState << /G 8 0 R >>"
+      " /Pattern << /P 9 0 R >> /Shading << /S 10 0 R >> /Properties << /M 11 0 R >> /Font << /F 12 0 R >> >>",
+      "<< /Length 0 >>\nstream\n\nendstream",
+  };
+  size_t at = 0;
+  for (size_t i = 0; i < kPieces; ++i) {
+    const size_t end = input.find("\n%%\n", at);
+    objects.emplace_back(input.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
+    if (end == std::string_view::npos) {
+      at = input.size();
+    } else {
+      at = end + 4;
+    }
+  }
+  return testing_files::MakeFile(objects, "");
+}
+
+int Open(int fd, PdfDocument* doc) {
+  auto file = std::make_unique<PdfFile>();
+  int s = file->input.Adopt(fd);
+  if (s != 0) return s;
+  PdfDocInit("", doc);
+  doc->file = std::move(file);
+  doc->file->document = doc;
+  PdfFile* f = doc->file.get();
+  int64_t header = 0, startxref = 0;
+  s = PdfFileCheckHeader(f->input, &header, &doc->catalog->version);
+  if (s == 0) s = PdfFileFindStartXref(f->input, &startxref);
+  if (s == 0) s = PdfXrefInit(f, startxref, header);
+  if (s == 0) s = PdfXrefReadChain(f);
+  if (s == 0) s = PdfCatalogRead(doc);
+  return s;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string bytes = Build(std::string_view(reinterpret_cast<const char*>(data), size));
+  const int fd = memfd_create("folvex-res-fuzz", MFD_CLOEXEC);
+  if (fd < 0) return 0;
+  if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+    close(fd);
+    return 0;
+  }
+  PdfDocument doc;
+  if (Open(fd, &doc) == 0) {
+    PdfResInstallReaders(&doc);
+    PdfPageCache cache(&doc);
+    const PdfPageContent* content = nullptr;
+    if (cache.Acquire(0, &content) == 0) cache.Release(0);
+  }
+  return 0;
+}

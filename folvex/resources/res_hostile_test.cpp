@@ -1,0 +1,176 @@
+// Hostile resource objects: cycles, deep nesting, tables shorter or longer
+// than they say. Each ends in bounded time, is read into a record only when
+// it is sound (else kept whole as a pass-through value), and is saved back
+// with nothing lost.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "folvex/cos/page/page_load.h"
+#include "folvex/cos/save/doc_save.h"
+#include "folvex/cos/save/save_test_support.h"
+#include "folvex/resources/res_colorspace.h"
+#include "folvex/resources/res_compare.h"
+#include "folvex/resources/res_readers.h"
+#include "folvex/resources/res_records.h"
+#include "folvex/resources/res_test_files.h"
+
+namespace folvex {
+namespace {
+
+using namespace savetest;
+using restest::Stream;
+
+// A page whose resources (object 4) name the case's objects, numbered from 6.
+std::string PageWith(const std::string& resources, const std::string& content,
+                     const std::vector<std::string>& objects) {
+  std::vector<std::string> all = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 100 100] >>",
+      "<< /Type /Page /Parent 2 0 R /Resources 4 0 R /Contents 5 0 R >>",
+      resources,
+      Stream("", content),
+  };
+  all.insert(all.end(), objects.begin(), objects.end());
+  return testing_files::MakeFile(all, "");
+}
+
+std::string Repeat(const std::string& item, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += item;
+  return out;
+}
+
+struct HostileCase {
+  const char* name;
+  std::string file;
+  int32_t kind;           // the table the resource is named in
+  const char* resource;   // its name
+  bool record;            // read into a record (else kept as a pass-through)
+};
+
+std::vector<HostileCase> Cases() {
+  std::vector<HostileCase> cases;
+  const std::string square = "0 0 1 rg 10 10 20 20 re f";
+  cases.push_back({"form naming itself",
+                   PageWith("<< /XObject << /F 6 0 R >> >>", "/F Do",
+                            {Stream("/Type /XObject /Subtype /Form /BBox [0 0 50 50] /Resources << /XObject << /F 6 0 R >> >>",
+                                    square)}),
+                   kPdfResForm, "/F", true});
+  cases.push_back({"soft mask naming its own state",
+                   PageWith("<< /ExtGState << /G 6 0 R >> >>", "/G gs " + square,
+                            {"<< /Type /ExtGState /SMask << /S /Alpha /G 7 0 R >> >>",
+                             Stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Group << /S /Transparency >>"
+                                    " /Resources << /ExtGState << /G 6 0 R >> >>",
+                                    "/G gs 0 g 0 0 100 100 re f")}),
+                   kPdfResExtGState, "/G", true});
+  // Stitching functions listing themselves: the function cannot be read,
+  // the shading stays a value.
+  cases.push_back({"stitching function nested in itself",
+                   PageWith("<< /Shading << /S 6 0 R >> >>", "q 0 0 50 50 re W n /S sh Q",
+                            {"<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 50 0] /Function 7 0 R >>",
+                             "<< /FunctionType 3 /Domain [0 1] /Functions [7 0 R 7 0 R] /Bounds [0.5]"
+                             " /Encode [0 1 0 1] >>"}),
+                   kPdfResShading, "/S", false});
+  // Twenty levels of functions each listing the next eight times: far more
+  // parts than any record reads.
+  {
+    std::vector<std::string> objects = {
+        "<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 50 0] /Function 7 0 R >>"};
+    for (int level = 0; level < 20; ++level) {
+      const std::string list = Repeat(std::to_string(8 + level) + " 0 R ", 8);
+      objects.push_back("<< /FunctionType 3 /Domain [0 1] /Functions [" + list +
+                        "] /Bounds [0.1 0.2 0.3 0.4 0.5 0.6 0.7] /Encode [0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1] >>");
+    }
+    objects.push_back("<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>");
+    cases.push_back({"stitching functions shared many times over",
+                     PageWith("<< /Shading << /S 6 0 R >> >>", "q 0 0 50 50 re W n /S sh Q", objects),
+                     kPdfResShading, "/S", false});
+  }
+  cases.push_back({"indexed lookup shorter than hival",
+                   PageWith("<< /ColorSpace << /C 6 0 R >> >>", "/C cs 200 sc " + std::string("10 10 20 20 re f"),
+                            {"[/Indexed /DeviceRGB 255 <FF0000>]"}),
+                   kPdfResColorSpace, "/C", true});
+  cases.push_back({"indexed hival past 255",
+                   PageWith("<< /ColorSpace << /C 6 0 R >> >>", "10 10 20 20 re f",
+                            {"[/Indexed /DeviceRGB 100000 <FF0000>]"}),
+                   kPdfResColorSpace, "/C", false});
+  cases.push_back({"indexed space based on itself",
+                   PageWith("<< /ColorSpace << /C 6 0 R >> >>", "10 10 20 20 re f", {"[/Indexed 6 0 R 1 <00FF>]"}),
+                   kPdfResColorSpace, "/C", true});
+  {
+    std::string names;
+    for (int i = 0; i < 1000; ++i) names += "/C" + std::to_string(i) + " ";
+    cases.push_back({"DeviceN of a thousand colorants",
+                     PageWith("<< /ColorSpace << /C 6 0 R >> >>", "10 10 20 20 re f",
+                              {"[/DeviceN [" + names + "] /DeviceGray 7 0 R]",
+                               Stream("/FunctionType 4 /Domain [0 1] /Range [0 1]", "{ }")}),
+                     kPdfResColorSpace, "/C", false});
+  }
+  {
+    // Forms each naming the next, far deeper than records are read.
+    std::vector<std::string> objects;
+    for (int i = 0; i < 200; ++i) {
+      objects.push_back(Stream("/Type /XObject /Subtype /Form /BBox [0 0 50 50] /Resources << /XObject << /F " +
+                                   std::to_string(7 + i) + " 0 R >> >>",
+                               "0 g 0 0 1 1 re f"));
+    }
+    objects.push_back(Stream("/Type /XObject /Subtype /Form /BBox [0 0 50 50]", "0 g 0 0 1 1 re f"));
+    cases.push_back({"forms nested two hundred deep",
+                     PageWith("<< /XObject << /F 6 0 R >> >>", "/F Do", objects), kPdfResForm, "/F", true});
+  }
+  cases.push_back({"image with a /Decode of a hundred values",
+                   PageWith("<< /XObject << /I 6 0 R >> >>", "q 20 0 0 20 10 10 cm /I Do Q",
+                            {Stream("/Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8"
+                                    " /ColorSpace /DeviceGray /Decode [" + Repeat("0 ", 100) + "]",
+                                    "\x80")}),
+                   kPdfResImage, "/I", false});
+  cases.push_back({"resource object missing",
+                   PageWith("<< /XObject << /I 60 0 R >> /ExtGState << /G 6 0 R >> >>", "/G gs",
+                            {"<< /Type /ExtGState /CA 0.5 >>"}),
+                   kPdfResExtGState, "/G", true});
+  cases.push_back({"halftone of type 5 nesting type 5",
+                   PageWith("<< /ExtGState << /G 6 0 R >> >>", "/G gs 0.5 g 0 0 50 50 re f",
+                            {"<< /Type /ExtGState /HT << /HalftoneType 5 /Default << /HalftoneType 5 /Default 7 0 R >> >> >>",
+                             "<< /HalftoneType 1 /Frequency 60 /Angle 45 /SpotFunction /Round >>"}),
+                   kPdfResExtGState, "/G", true});
+  return cases;
+}
+
+TEST(ResourceHostile, EveryCaseEndsInBoundedTimeAndSavesWhole) {
+  const fs::path dir = testing_paths::TestDir();
+  for (const HostileCase& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    const fs::path in = dir / "in.pdf", out = dir / "out.pdf";
+    WriteAll(in, c.file);
+    PdfDocument doc;
+    ASSERT_EQ(Open(in, "", &doc), 0);
+    PdfResInstallReaders(&doc);
+    const auto start = std::chrono::steady_clock::now();
+    {
+      PdfResourceStore store;
+      PdfPageContent page;
+      ASSERT_EQ(PdfPageLoad(&doc, 0, true, true, &store, &page), 0);
+      ASSERT_TRUE(page.resources);
+      const auto& table = page.resources->tables[static_cast<size_t>(c.kind)];
+      ASSERT_TRUE(table.has_value());
+      const PdfResourceEntry* row = nullptr;
+      for (const PdfResourceEntry& r : *table) {
+        if (r.name == c.resource) row = &r;
+      }
+      ASSERT_NE(row, nullptr);
+      ASSERT_NE(row->shared, nullptr);
+      EXPECT_EQ(row->shared->record != nullptr, c.record);
+      store.Release(PdfResourcesSharedRecords(*page.resources));
+    }
+    ASSERT_EQ(PdfDocSave(&doc, out.string(), kPdfSaveFull), 0);
+    PdfDocClose(&doc);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    ExpectQpdfClean(out);
+    restest::ObjectCompare compare({in, ""}, {out, ""});
+    compare.PageResources();
+  }
+}
+
+}  // namespace
+}  // namespace folvex
