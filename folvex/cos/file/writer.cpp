@@ -28,7 +28,7 @@ int WriteAll(PdfWriter* w, const char* bytes, size_t length) {
   return kPdfOk;
 }
 
-std::string Real(double v) { return PdfFormatReal(v, 6); }
+std::string Real(float v) { return PdfFormatNumber(v); }
 
 // key (blank) then the value text (line end); nothing for an empty key.
 int KeyAndValue(PdfWriter* w, std::string_view key, std::string_view value) {

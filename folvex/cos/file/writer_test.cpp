@@ -64,7 +64,7 @@ TEST(Writer, TokensAndTypedValues) {
                                         PdfNumber::Integer(9)};
               PdfWriteRect(box, "/MediaBox", w);
             }),
-            "/A [ 2 3 ]\n/MediaBox [ 0 0.500000 null 9 ]\n");
+            "/A [ 2 3 ]\n/MediaBox [ 0 0.5 null 9 ]\n");
   EXPECT_EQ(Written([](PdfWriter* w) {
               PdfWriteBool(w, "/T", 1);
               PdfWriteBool(w, "/F", 0);
@@ -76,7 +76,7 @@ TEST(Writer, TokensAndTypedValues) {
               PdfWriteRef(w, "/Root", 12, 0);
               PdfWriteKeyText(w, "/E", "");
             }),
-            "/T true\n/F false\n/I -7\n/L 5000000000\n/R 0.250000\n/Root 12 0 R\n");
+            "/T true\n/F false\n/I -7\n/L 5000000000\n/R 0.25\n/Root 12 0 R\n");
   EXPECT_EQ(Written([](PdfWriter* w) {
               PdfDate d{2004, 3, 5, 6, 7, 8, '+', 9, 0};
               PdfWriteDate(d, w, nullptr, "/M");

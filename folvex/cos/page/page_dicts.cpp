@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "folvex/cos/file/object_access.h"
+#include "folvex/cos/syntax/number_text.h"
 #include "folvex/cos/page/page_limits.h"
 #include "folvex/cos/file/writer.h"
 
@@ -54,11 +55,7 @@ int End(PdfWriter* writer) {
   return s == kPdfOk ? PdfWriteToken(writer, "endobj", 6, kPdfSepLine) : s;
 }
 
-std::string FloatText(float v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%f", static_cast<double>(v));
-  return text;
-}
+std::string FloatText(float v) { return PdfFormatNumber(v); }
 
 }  // namespace
 

@@ -99,8 +99,8 @@ TEST(PageBoxColorInfo, ReadNumberAndWriteBack) {
   EXPECT_EQ(info.cropBox->ref.number, 21);
   EXPECT_EQ(counter, 22);
   const std::string text = Written([&](PdfFile* f, PdfWriter* w) { return PdfWriteBoxColorInfo(&info, f, w); });
-  for (const char* p : {"20 0 obj", "/CropBox 21 0 R", "21 0 obj", "/W 2.000000", "/S /D", "/D [3 2]",
-                        "/C [1.000000 0.000000 0.500000]"}) {
+  for (const char* p : {"20 0 obj", "/CropBox 21 0 R", "21 0 obj", "/W 2", "/S /D", "/D [3 2]",
+                        "/C [1 0 0.5]"}) {
     EXPECT_NE(text.find(p), std::string::npos) << text;
   }
   EXPECT_EQ(text.find("/TrimBox"), std::string::npos);

@@ -1,6 +1,7 @@
 #include "folvex/cos/syntax/number_text.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstddef>
 
 namespace folvex {
@@ -66,5 +67,24 @@ bool PdfParseIntToken(std::string_view token, int64_t* out) {
 bool PdfParseUnsignedToken(std::string_view token, int64_t* out) {
   return !token.empty() && token[0] >= '0' && token[0] <= '9' && PdfParseIntToken(token, out);
 }
+
+namespace {
+
+// Without a precision, to_chars gives the fewest digits that read back to
+// the same value of T; fixed notation keeps the exponent out.
+template <typename T>
+std::string ShortestFixed(T value) {
+  if (!std::isfinite(value) || value == T(0)) return "0";
+  // A float below 1e-38 or a double below 1e-308 needs a few hundred places.
+  char buf[400];
+  const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+  if (r.ec != std::errc()) return "0";
+  return std::string(buf, r.ptr);
+}
+
+}  // namespace
+
+std::string PdfFormatNumber(float value) { return ShortestFixed(value); }
+std::string PdfFormatNumber(double value) { return ShortestFixed(value); }
 
 }  // namespace folvex

@@ -25,4 +25,12 @@ double PdfParseRealPrefix(std::string_view text);
 std::string PdfFormatInt(int64_t value);
 std::string PdfFormatReal(double value, int decimals);
 
+// The text every writer gives a real number: the shortest fixed-notation
+// text that reads back to the same value of the type given (a float read as
+// 595.2 is written "595.2", never "595.200012"). No exponent and no locale;
+// -0 is written "0", and NaN and the infinities, which a file cannot hold,
+// are written "0" too.
+std::string PdfFormatNumber(float value);
+std::string PdfFormatNumber(double value);
+
 }  // namespace folvex
