@@ -65,6 +65,9 @@ inline constexpr int kMaxObjectNesting = 256;
 // Depth of the page tree followed from the root.
 inline constexpr int kMaxPageTreeDepth = 256;
 
+// Pages one page list holds (a page may be listed more than once).
+inline constexpr size_t kMaxPageListEntries = size_t{1} << 20;
+
 // Entries read from one dictionary by the entry walker.
 inline constexpr int kMaxDictEntries = 4096;
 

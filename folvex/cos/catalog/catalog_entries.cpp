@@ -24,6 +24,9 @@ std::string RecordValue(const PdfCatalogEntries& e, std::string_view key) {
   if (key == "/PageLabels" && e.pageLabels) return RefText(e.pageLabels->id);
   if (key == "/Metadata" && e.metadata) return RefText(e.metadata->id);
   if (key == "/MarkInfo" && e.markInfo) return RefText(e.markInfo->id);
+  for (const PdfCatalogEntry& record : e.recordValues) {
+    if (record.key == key) return record.value;
+  }
   if (key == "/OutputIntents" && e.outputIntents) {
     std::string refs = "[";
     for (const auto& intent : *e.outputIntents) refs.append(" ").append(RefText(intent->id));
@@ -152,7 +155,9 @@ int PdfCatalogEntriesWriteAll(PdfWriter* writer, PdfDocument* doc, PdfFile* file
       output.push_back(PdfCatalogEntry{kept.key, std::move(value)});
     }
   }
-  for (std::string_view key : kModelledKeys) {
+  std::vector<std::string_view> keys(std::begin(kModelledKeys), std::end(kModelledKeys));
+  for (const PdfCatalogEntry& record : entries->recordValues) keys.push_back(record.key);
+  for (std::string_view key : keys) {
     std::string value = RecordValue(*entries, key);
     if (!value.empty() && placed.insert(key).second) output.push_back(PdfCatalogEntry{std::string(key), std::move(value)});
   }

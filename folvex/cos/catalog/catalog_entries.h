@@ -130,6 +130,10 @@ struct PdfCatalogEntries {
   std::unique_ptr<std::vector<std::unique_ptr<PdfOutputIntent>>> outputIntents;
   std::unique_ptr<PdfMetadata> metadata;
   std::unique_ptr<PdfMarkInfo> markInfo;
+  // Catalog values of records the layers above keep (outlines, actions ...),
+  // already in the output's numbering: written in place of the kept entry
+  // of their key, never mapped again.
+  std::vector<PdfCatalogEntry> recordValues;
 };
 
 // Reads the modelled keys from the catalog's kept entries. An entry whose

@@ -232,9 +232,18 @@ TEST(Document, HostileTreesStayBounded) {
   }
   deep.push_back(leaf);
   const Case cases[] = {
+      // The loops back to 2 and 3 end; the page, listed under both nodes, is
+      // two pages of the list.
       {"kids_cycle",
        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 5 >>",
         "<< /Type /Pages /Kids [2 0 R 3 0 R 4 0 R] /Count 3 >>", leaf},
+       2},
+      {"page_listed_twice",
+       {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 3 0 R] /Count 2 >>", leaf},
+       2},
+      {"node_listed_twice",
+       {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 3 0 R] /Count 9 >>",
+        "<< /Type /Pages /Kids [4 0 R] /Count 1 >>", leaf},
        1},
       {"count_huge",
        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 2147483647 >>", leaf},

@@ -1,8 +1,9 @@
 // Flattening the page tree into the page list. Each node's values (/MediaBox,
 // /CropBox, /Rotate, /Hid, /Dur, /Trans, /Resources) pass down to the pages
 // below it unless a nearer node or the page itself gives its own. The walk
-// visits each object once and goes no deeper than the depth limit, whatever
-// the /Kids arrays claim.
+// expands each /Pages node once and goes no deeper than the depth limit,
+// whatever the /Kids arrays claim; a page listed twice is two pages of the
+// list, as other readers take it.
 #include <set>
 
 #include "folvex/cos/cos_limits.h"
@@ -90,14 +91,15 @@ void WalkKids(Walk& w, const std::string& kids, const PdfPage& inherited, int de
   const char* p = kids.data();
   const char* end = p + kids.size();
   PdfLexExpectArrayOpen(&p, end);
-  while (p < end && static_cast<int32_t>(w.pages->size()) < w.wanted) {
+  while (p < end && static_cast<int32_t>(w.pages->size()) < w.wanted &&
+         w.pages->size() < limits::kMaxPageListEntries) {
     const char* before = p;
     int32_t number = 0;
     int16_t generation = 0;
     int32_t third = 0;
     PdfLexReadRef(&p, end, &number, &generation, &third);
     if (p == before || third != 'R') break;
-    if (number <= 0 || !w.seen.insert(number).second) continue;  // a loop or a repeated kid
+    if (number <= 0 || w.seen.count(number) != 0) continue;  // a loop, or a node listed again
     std::string text;
     if (PdfObjLoad(w.file, number, &text) != kPdfOk) break;  // a kid that does not load ends this array
     PdfObjPop(w.file);
@@ -106,6 +108,7 @@ void WalkKids(Walk& w, const std::string& kids, const PdfPage& inherited, int de
     auto slot = std::make_unique<PdfPage>(inherited);
     ApplyOwnValues(w.file, text, slot.get());
     if (type == "/Pages" || (type != "/Page" && hasKids)) {
+      w.seen.insert(number);
       const std::string count = ResolveValue(w.file, text, "/Count");
       if (!count.empty() && PdfLexStrInt(count) == 0) continue;  // an empty node is skipped
       WalkKids(w, ResolveValue(w.file, text, "/Kids"), *slot, depth + 1);
@@ -148,7 +151,8 @@ int PdfPageTreeRead(PdfFile* file, int32_t rootNumber, int32_t rootGeneration, P
       page.cropBox = page.mediaBox;
       page.cropBoxF = page.mediaBoxF;
     }
-    PdfXrefSetLoaded(file, page.ref.number, &page, kPdfLoadOther);
+    // A page listed twice is found by its number as its first occurrence.
+    if (PdfXrefGetLoaded(file, page.ref.number) == nullptr) PdfXrefSetLoaded(file, page.ref.number, &page, kPdfLoadOther);
   }
   pages->count = static_cast<int32_t>(pages->items.size());
   return kPdfOk;

@@ -8,6 +8,8 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <set>
+#include <sstream>
 
 #include "folvex/cos/document/info.h"
 #include "folvex/cos/page/page_load.h"
@@ -388,6 +390,59 @@ TEST(FullSave, InfoAndContentStreamKeysTheEngineDoesNotModelSurviveWithTheirValu
       EXPECT_LT(bytes.find("/SourceModified"), bytes.find("/Custom"));
     }
   }
+}
+
+// A page the tree lists twice is two pages, as other readers count it, and
+// the save writes the second as a page object of its own; numbers written
+// from values come back as the file gave them.
+TEST(FullSave, APageListedTwiceIsTwoPagesAndNumbersComeBackAsRead) {
+  const fs::path dir = testing_paths::TestDir();
+  const fs::path in = dir / "twice.pdf";
+  WriteAll(in, testing_files::MakeFile(
+                   {
+                       "<< /Type /Catalog /Pages 2 0 R >>",
+                       "<< /Type /Pages /Kids [3 0 R 3 0 R 5 0 R] /Count 3 >>",
+                       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.2 841.68] /Contents 4 0 R"
+                       " /Annots [<< /Type /Annot /Subtype /Square /Rect [72.1 700.05 200 720.3] >>] >>",
+                       Stream("", "0 0 1 rg 10 10 50 30 re f"),
+                       // A node listed in its own kids still ends.
+                       "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R 6 0 R] /Count 1 >>",
+                       "<< /Type /Page /Parent 5 0 R /MediaBox [0 0 100.5 -0.25] >>",
+                   },
+                   ""));
+  ASSERT_EQ(Shell("qpdf --show-npages " + Quote(in)), "3\n");
+  PdfDocument doc;
+  ASSERT_EQ(Open(in, "", &doc), 0);
+  EXPECT_EQ(PdfDocGetPageCount(&doc), 3);
+  const fs::path out = dir / "twice-saved.pdf";
+  fs::remove(out);
+  ASSERT_EQ(PdfDocSave(&doc, out.string(), kPdfSaveFull), 0);
+  ExpectQpdfClean(out);
+  EXPECT_EQ(Shell("qpdf --show-npages " + Quote(out)), "3\n");
+  EXPECT_NE(Shell("pdfinfo " + Quote(out)).find("Pages:           3"), std::string::npos);
+  EXPECT_EQ(PagesAndInfo(out), PagesAndInfo(in));
+  const std::string bytes = ReadAll(out);
+  for (const char* text : {"595.2 841.68", "[72.1 700.05 200 720.3]", "100.5 -0.25"}) {
+    EXPECT_NE(bytes.find(text), std::string::npos) << text;
+  }
+  EXPECT_EQ(bytes.find("595.200012"), std::string::npos);
+  // Three page objects, each once in the one /Kids array.
+  const std::string pages = Shell("qpdf --show-pages " + Quote(out));
+  std::set<std::string> objects;
+  std::istringstream lines(pages);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.rfind("page ", 0) == 0) objects.insert(line.substr(line.find(':')));
+  }
+  EXPECT_EQ(objects.size(), 3u) << pages;
+  EXPECT_EQ(DecodedContents(out)[0], DecodedContents(out)[1]);
+  PdfDocClose(&doc);
+
+  // The saved file opens again with its three pages.
+  PdfDocument again;
+  ASSERT_EQ(Open(out, "", &again), 0);
+  EXPECT_EQ(PdfDocGetPageCount(&again), 3);
+  PdfDocClose(&again);
 }
 
 }  // namespace

@@ -1,0 +1,108 @@
+// Reading and writing the dictionaries of the structure records.
+#include "folvex/structure/struct_io.h"
+
+#include "folvex/cos/syntax/lexer.h"
+#include "folvex/cos/syntax/number_text.h"
+#include "folvex/cos/page/pass_through.h"
+#include "folvex/cos/status.h"
+#include "folvex/cos/file/xref.h"
+
+namespace folvex {
+
+bool PdfStructResolve(PdfFile* file, std::string_view value, std::string* text, int32_t* number) {
+  *number = 0;
+  int32_t referenced = 0;
+  if (value.empty() || !PdfLexIsReference(value.data(), value.data() + value.size(), &referenced)) {
+    text->assign(value);
+    return true;
+  }
+  if (file == nullptr || referenced <= 0) return false;
+  const int64_t saved = file->input.pos;
+  std::string raw;
+  if (PdfObjLoad(file, referenced, &raw) != kPdfOk) return false;
+  // Strings of an object in an object stream were decrypted with the stream.
+  const PdfObjRef owner = file->currentInObjStm ? PdfObjRef{} : file->current;
+  PdfObjPop(file);
+  file->input.pos = saved;
+  *text = PdfDecryptValueStrings(file, raw, owner);
+  *number = referenced;
+  return true;
+}
+
+bool PdfStructForEachElement(std::string_view array, size_t limit,
+                             const std::function<bool(const PdfDictValue& element)>& visit) {
+  const char* p = array.data();
+  const char* end = p + array.size();
+  if (p == nullptr || !PdfLexExpectArrayOpen(&p, end)) return false;
+  for (size_t count = 0; count < limit && p < end; ++count) {
+    while (p < end && (PdfLexClass(*p) & kLexWhite)) ++p;
+    PdfDictValue element;
+    int32_t number = 0;
+    if (PdfLexIsReference(p, end, &number)) {
+      const char* at = p;
+      int16_t generation = 0;
+      int32_t third = 0;
+      PdfLexReadRef(&p, end, &element.ref.number, &generation, &third);
+      element.ref.generation = generation;
+      element.isRef = true;
+      element.text = std::string_view(at, static_cast<size_t>(p - at));
+    } else {
+      const char* token = nullptr;
+      size_t n = 0;
+      PdfLexNextToken(&p, end, &token, &n);
+      if (n == 0 || (n == 1 && token[0] == ']')) break;
+      element.text = std::string_view(token, n);
+    }
+    if (!visit(element)) break;
+  }
+  return true;
+}
+
+std::string PdfStructRefText(const PdfObjRef& ref) {
+  return PdfFormatInt(ref.number) + " " + PdfFormatInt(static_cast<uint16_t>(ref.generation)) + " R";
+}
+
+int PdfStructBeginDict(const PdfStructWrite& w, PdfObjRef* ref, bool* skip) {
+  *skip = false;
+  if (w.writer == nullptr || w.out == nullptr || ref == nullptr || ref->number <= 0) return kPdfBadArgument;
+  if (w.written != nullptr && !w.written->insert(ref->number).second) {
+    *skip = true;
+    return kPdfOk;
+  }
+  int s = PdfWriteBeginObject(ref, w.writer, w.out);
+  if (s == kPdfOk) s = PdfWriteObjectHeader(w.writer, *ref);
+  if (s == kPdfOk) s = PdfWriteToken(w.writer, "<<", 2, kPdfSepLine);
+  return s;
+}
+
+int PdfStructEndDict(const PdfStructWrite& w) {
+  int s = PdfWriteToken(w.writer, ">>", 2, kPdfSepLine);
+  if (s == kPdfOk) s = PdfWriteToken(w.writer, "endobj", 6, kPdfSepLine);
+  return s;
+}
+
+std::string PdfStructMapped(const PdfStructWrite& w, std::string_view value) {
+  return w.mapValue ? w.mapValue(value) : std::string(value);
+}
+
+int PdfStructWriteValue(const PdfStructWrite& w, const PdfObjRef& owner, std::string_view key,
+                        std::string_view value) {
+  std::string text = PdfStructMapped(w, value);
+  int s = w.encryptNested ? w.encryptNested(owner, &text) : kPdfOk;
+  if (s == kPdfOk) s = PdfWriteKeyValue(w.out, w.writer, key, text);
+  return s;
+}
+
+int PdfStructWriteKept(const PdfStructWrite& w, const PdfObjRef& owner, const PdfKeptEntries& kept) {
+  for (const PdfCatalogEntry& entry : kept) {
+    const int s = PdfStructWriteValue(w, owner, entry.key, entry.value);
+    if (s != kPdfOk) return s;
+  }
+  return kPdfOk;
+}
+
+int PdfStructWriteRef(const PdfStructWrite& w, std::string_view key, const PdfObjRef& ref) {
+  return PdfWriteRef(w.writer, key, ref.number, static_cast<uint16_t>(ref.generation));
+}
+
+}  // namespace folvex
