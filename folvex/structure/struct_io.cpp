@@ -3,30 +3,17 @@
 
 #include "folvex/cos/syntax/lexer.h"
 #include "folvex/cos/syntax/number_text.h"
-#include "folvex/cos/page/pass_through.h"
+#include "folvex/cos/file/object_access.h"
 #include "folvex/cos/status.h"
 #include "folvex/cos/file/xref.h"
 
 namespace folvex {
 
 bool PdfStructResolve(PdfFile* file, std::string_view value, std::string* text, int32_t* number) {
-  *number = 0;
-  int32_t referenced = 0;
-  if (value.empty() || !PdfLexIsReference(value.data(), value.data() + value.size(), &referenced)) {
-    text->assign(value);
-    return true;
-  }
-  if (file == nullptr || referenced <= 0) return false;
-  const int64_t saved = file->input.pos;
-  std::string raw;
-  if (PdfObjLoad(file, referenced, &raw) != kPdfOk) return false;
-  // Strings of an object in an object stream were decrypted with the stream.
-  const PdfObjRef owner = file->currentInObjStm ? PdfObjRef{} : file->current;
-  PdfObjPop(file);
-  file->input.pos = saved;
-  *text = PdfDecryptValueStrings(file, raw, owner);
-  *number = referenced;
-  return true;
+  PdfObjRef ref;
+  const bool ok = PdfResolveValue(file, value, PdfStrings::kDecrypted, text, &ref) == kPdfOk;
+  *number = ok && ref.number > 0 ? ref.number : 0;
+  return ok;
 }
 
 bool PdfStructForEachElement(std::string_view array, size_t limit,
