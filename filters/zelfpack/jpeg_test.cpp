@@ -5,6 +5,7 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <functional>
 #include <random>
 
 #include "filters/zelfpack/byte_order.h"
@@ -327,26 +328,85 @@ TEST(MakeTiffFromJpegTest, BadInputWritesNothing) {
 namespace vd::zelfpack {
 namespace {
 
+// Where a marker segment starts (at its 0xFF) in a stream of our own.
+std::size_t MarkerAt(const std::vector<std::uint8_t>& j, std::uint8_t marker) {
+  for (std::size_t i = 2; i + 1 < j.size(); ++i) {
+    if (j[i] == 0xFF && j[i + 1] == marker) return i;
+  }
+  ADD_FAILURE() << "no marker " << int{marker};
+  return 0;
+}
+
+// Each damage to a header the TIFF wrapper relies on is refused, in a
+// grey and a colour stream.
+TEST(JpegLayoutTest, DamagedHeadersAreRefused) {
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<std::uint8_t>&)> damage;
+  };
+  const Case cases[] = {
+      {"no start of image", [](auto& j) { j[1] = 0xD9; }},
+      {"cut inside the frame header", [](auto& j) { j.resize(MarkerAt(j, 0xC0) + 6); }},
+      {"cut inside a table", [](auto& j) { j.resize(MarkerAt(j, 0xDB) + 20); }},
+      {"cut after the scan header", [](auto& j) { j.resize(MarkerAt(j, 0xDA) + 2 + (j[MarkerAt(j, 0xDA) + 3])); }},
+      {"table length past the end", [](auto& j) { j[MarkerAt(j, 0xDB) + 2] = 0xFF; }},
+      {"segment length below two",
+       [](auto& j) {
+         const std::size_t at = MarkerAt(j, 0xC4);
+         j[at + 2] = 0;
+         j[at + 3] = 1;
+       }},
+      {"12-bit samples", [](auto& j) { j[MarkerAt(j, 0xC0) + 4] = 12; }},
+      {"two components", [](auto& j) { j[MarkerAt(j, 0xC0) + 9] = 2; }},
+      {"progressive frame", [](auto& j) { j[MarkerAt(j, 0xC0) + 1] = 0xC2; }},
+      {"scan names a missing DC table", [](auto& j) { j[MarkerAt(j, 0xDA) + 6] = 0x30; }},
+      {"frame names a missing quantisation table", [](auto& j) { j[MarkerAt(j, 0xC0) + 12] = 3; }},
+  };
+  for (int kind : {1, 2}) {
+    const auto good = OwnJpeg(kind);
+    JpegLayout l;
+    ASSERT_TRUE(ParseJpegLayout(good, l));
+    EXPECT_EQ(l.header_length, MarkerAt(good, 0xDA) + 2 + good[MarkerAt(good, 0xDA) + 3]);
+    for (const Case& c : cases) {
+      auto j = good;
+      c.damage(j);
+      EXPECT_FALSE(ParseJpegLayout(j, l)) << c.what << ", kind " << kind;
+    }
+  }
+}
+
 // Damaged streams, byte by byte: the parser either refuses them or gives
-// places that all lie inside the stream.
+// places that all lie inside the stream. Both outcomes must occur, or the
+// loop tests nothing.
 TEST(JpegLayoutTest, DamagedStreamsAreRefusedOrPlacedInside) {
   for (int kind : {1, 2}) {
     const auto good = OwnJpeg(kind);
     std::mt19937 rng(static_cast<std::uint32_t>(kind));
+    int accepted = 0, refused = 0;
     for (int round = 0; round < 3000; ++round) {
       auto j = good;
       const int changes = 1 + static_cast<int>(rng() % 4);
       for (int c = 0; c < changes; ++c) j[rng() % std::min<std::size_t>(j.size(), 700)] = static_cast<std::uint8_t>(rng());
       if (rng() % 4 == 0) j.resize(rng() % j.size());
       JpegLayout l;
-      if (!ParseJpegLayout(j, l)) continue;
+      if (!ParseJpegLayout(j, l)) {
+        ++refused;
+        continue;
+      }
+      ++accepted;
       ASSERT_LT(l.header_length, j.size());
+      ASSERT_TRUE(l.components == 1 || l.components == 3);
+      ASSERT_GT(l.width, 0u);
+      ASSERT_GT(l.height, 0u);
       for (int c = 0; c < l.components; ++c) {
+        ASSERT_GT(l.quant_offset[l.component_quant[c]], 0u);
         ASSERT_LE(l.quant_offset[l.component_quant[c]] + 64u, j.size());
         ASSERT_LE(l.dc_offset[l.component_dc[c]] + 16u, j.size());
         ASSERT_LE(l.ac_offset[l.component_ac[c]] + 16u, j.size());
       }
     }
+    EXPECT_GT(accepted, 0) << "kind " << kind;
+    EXPECT_GT(refused, 0) << "kind " << kind;
   }
 }
 

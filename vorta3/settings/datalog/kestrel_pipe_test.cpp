@@ -220,10 +220,30 @@ TEST_F(KestrelPipe, SimScannerResultsReachTheLogs) {
 }
 #endif
 
-TEST(KestrelLink, AnEmptyHandleIsLeftAlone) {
+// Unloading ends the filter once: the handle is emptied and the kit no
+// longer knows the instance. An empty handle is left as it is, whatever its
+// other fields hold, and no kit call is made for it.
+TEST(KestrelLink, UnloadEndsTheFilterOnceAndLeavesAnEmptyHandleAlone) {
+  ASSERT_EQ(PixdfltInit(), PIX_OK);
+  PixDrvHandle loaded{};
+  ASSERT_EQ(LoadBarcodeFilter(loaded, nullptr, nullptr), PIX_OK);
+  ASSERT_NE(loaded.entry, nullptr);
+  const PixDrvHandle before = loaded;
+  UnloadBarcodeFilter(loaded);
+  EXPECT_EQ(loaded.entry, nullptr);
+  EXPECT_EQ(loaded.instance, nullptr);
+  EXPECT_EQ(PixDrvSend(&before, PIXMSG_TAGSETLONG, 4099, 1), PIX_ERR_HANDLE) << "the instance is gone";
+  UnloadBarcodeFilter(loaded);
+  EXPECT_EQ(loaded.entry, nullptr);
+
   PixDrvHandle none{};
+  none.reserved = 7;
+  none.instance = before.instance;  // a stale instance, never to be touched
   UnloadBarcodeFilter(none);
   EXPECT_EQ(none.entry, nullptr);
+  EXPECT_EQ(none.reserved, 7);
+  EXPECT_EQ(none.instance, before.instance);
+  PixdfltDone();
 }
 
 }  // namespace
