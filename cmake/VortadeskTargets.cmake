@@ -49,6 +49,13 @@ function(vd_add_benchmark)
   set_target_properties(${B_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
 
+# In libFuzzer mode (clang) every library is built with the fuzzer's coverage
+# instrumentation, so that a fuzz program sees the code it drives and not only
+# its own entry point.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND VD_BUILD_TESTS)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 # vd_add_fuzz_target(NAME name SOURCE x_fuzz.cpp RUNS n CORPUS dir LIBS lib ...
 #                    [LIBFUZZER_ARGS -max_len=4096 ...])
 # One fuzz entry point (LLVMFuzzerTestOneInput). With clang it is a libFuzzer
