@@ -7,6 +7,7 @@
 #include <QMdiArea>
 #include <cstdlib>
 #include <filesystem>
+#include <unistd.h>
 #include <string>
 
 #include "imagingkit/pixm_paint.h"
@@ -21,6 +22,7 @@
 #include "vorta3/services/common/localize.h"
 #include "vorta3/services/kit/kit_facade.h"
 #include "vorta3/services/kit/kit_test_env.h"
+#include "vorta3/services/pagefiles/filter_modules.h"
 #include "vorta3/services/pages/page_list_undo.h"
 
 namespace fs = std::filesystem;
@@ -76,14 +78,37 @@ class MainFrameTest : public vorta3::kit_testing::LoggedTest {
 
 TEST_F(MainFrameTest, CommandLineFilesAreListedInOrder) {
   const std::string tif = (Fixtures() / "three.tif").string(), jpg = (Fixtures() / "photo.jpg").string();
-  Open({tif, jpg, (Fixtures() / "missing.tif").string()});
-  ASSERT_EQ(g_PageManager.GetCount(), 4);
+  // A PDF written by the program's PDF writer plug-in, read through the page reader.
+  ASSERT_EQ(LoadLumbraModule(), PIX_OK);
+  const std::string pdf = (Fixtures() / ("scan-" + std::to_string(::getpid()) + ".pdf")).string();
+  {
+    PIXM_PAGE page = nullptr;
+    ASSERT_EQ(GetPixmPagefromFile(jpg, page), 0);
+    ASSERT_EQ(SetPixmPagetoFile(pdf, "", page, 0, 0), 0);
+    VorPixmPageFree(page);
+  }
+  UnloadLumbraModule();
+  views_testing::PageliftPdf reader;
+  app_.SetPdfAccess(&reader);
+  pagefiles::SetPdfPageImageReader(&reader);
+
+  Open({tif, jpg, pdf, (Fixtures() / "missing.tif").string()});
+  ASSERT_EQ(g_PageManager.GetCount(), 5);
   EXPECT_STREQ(g_PageManager.GetFileName(0), (tif + "(1)").c_str());
   EXPECT_STREQ(g_PageManager.GetFileName(2), (tif + "(3)").c_str());
   EXPECT_STREQ(g_PageManager.GetFileName(3), jpg.c_str());
+  EXPECT_STREQ(g_PageManager.GetFileName(4), pdf.c_str());
   EXPECT_EQ(Title(), tif + "(1) - Vortadesk 3.0");
-  EXPECT_EQ(app_.m_nPageCount, 4);
+  EXPECT_EQ(app_.m_nPageCount, 5);
+  EXPECT_EQ(app_.m_nPdfFiles, 1);
   EXPECT_TRUE(port_.shown.empty()) << "files without pages are skipped silently at start";
+
+  // The PDF page shows like any other.
+  app_.GoToPage(5);
+  EXPECT_EQ(Shown(0), pdf);
+  EXPECT_NE(frame_->PageWindow(0)->document().page(), nullptr);
+  pagefiles::SetPdfPageImageReader(nullptr);
+  app_.SetPdfAccess(nullptr);
 }
 
 TEST_F(MainFrameTest, FourWindowsElevenPages) {

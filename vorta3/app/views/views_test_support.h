@@ -41,3 +41,51 @@ inline std::filesystem::path Fixtures() {
 }
 
 }  // namespace vorta3::views_testing
+
+#include <cstring>
+
+#include "imagingkit/pixm.h"
+#include "pdfread/pagelift/pagelift.h"
+#include "vorta3/services/pagefiles/page_files.h"
+#include "vorta3/services/pages/pdf_page_access.h"
+
+namespace vorta3::views_testing {
+
+// Until the program's own PDF layer registers itself, the tests read the
+// suite's PDF files through the page-reader library.
+class PageliftPdf final : public IPdfPageAccess, public pagefiles::IPdfPageImageReader {
+ public:
+  int GetPageCount(const std::string& file) override {
+    const int handle = OpenPDF(file.c_str());
+    if (handle == 0) return -1;
+    const int count = GetPDF_PageNumber(handle);
+    ClosePDF(handle);
+    return count;
+  }
+  bool InsertPages(const std::string&, int, const std::string&, int, int) override { return false; }
+  bool ReplacePages(const std::string&, int, const std::string&, int, int) override { return false; }
+  bool GetPageImage(const std::string& file, int page, pagefiles::PdfPageImage& image) override {
+    const int handle = OpenPDF(file.c_str());
+    if (handle == 0) return false;
+    PageliftPageInfo info{};
+    // The reader describes pages only once it has counted them.
+    bool ok = GetPDF_PageNumber(handle) >= page && GetPDF_PageInfo(handle, page, &info) == 0;
+    std::vector<uint8_t> padded(ok ? static_cast<size_t>(info.image_bytes) : 0);
+    ok = ok && GetPDF_Image(handle, page, padded.data()) == 0;
+    ClosePDF(handle);
+    if (!ok) return false;
+    image.width = info.width;
+    image.length = info.height;
+    image.samples = info.bits_per_pixel == 24 ? 3 : 1;
+    image.bits = info.bits_per_pixel == 1 ? 1 : 8;
+    image.resolution = info.resolution;
+    const size_t line = (static_cast<size_t>(info.width) * static_cast<size_t>(info.bits_per_pixel) + 7) / 8;
+    image.pixels.resize(line * static_cast<size_t>(info.height));
+    for (int y = 0; y < info.height; ++y)
+      std::memcpy(image.pixels.data() + line * static_cast<size_t>(y),
+                  padded.data() + static_cast<size_t>(info.bytes_per_row) * static_cast<size_t>(y), line);
+    return true;
+  }
+};
+
+}  // namespace vorta3::views_testing
