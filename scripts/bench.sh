@@ -18,6 +18,11 @@ for b in "$build"/bench/*; do
     "$b" "$@" || failed+=("$(basename "$b")")
   fi
 done
+# The JPEG decoder once more against libjpeg-turbo's scalar code.
+if [[ -x "$build/bench/folvex_codecs_bench" ]]; then
+  JSIMD_FORCENONE=1 "$build/bench/folvex_codecs_bench" --benchmark_filter=Paired >/dev/null ||
+    failed+=("folvex_codecs_bench (scalar)")
+fi
 echo
 printf '%-44s %6s  %-13s %10s %10s  %s\n' "comparison" "ratio" "range" "ours ms" "peer ms" "peer"
 cat "$ratios"

@@ -99,8 +99,10 @@ inline PairedResult ComparePairs(const std::vector<double>& ours, const std::vec
 }
 
 // `pairs` runs of each, alternating which side goes first so that neither
-// always meets a warm or a cold machine.
+// always meets a warm or a cold machine, after one uncounted run of each
+// (inputs made on first use, caches, page cache).
 inline PairedResult RunPairs(int pairs, const std::function<bool()>& ours, const std::function<bool()>& peer) {
+  if (!ours() || !peer()) return {};
   std::vector<double> a, b;
   for (int i = 0; i < pairs; ++i) {
     double x, y;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/common/paired_runs.h"
 #include "folvex/codecs/ccitt.h"
 #include "folvex/codecs/jpeg_fixtures.h"
 #include "folvex/codecs/tarn_jpeg.h"
@@ -29,54 +30,81 @@ const std::vector<uint8_t>& PageJpeg() {
   return jpeg;
 }
 
-void Ours(benchmark::State& state) {
-  const int scale = static_cast<int>(state.range(0));
+// One decode of the page at scale 1/2^(3-scale) into `out`.
+bool DecodeOurs(int scale, std::vector<uint8_t>& out) {
   const auto& jpeg = PageJpeg();
-  std::vector<uint8_t> out(size_t(kWidth) * 3 * kHeight);
-  for (auto _ : state) {
-    folvex::TarnJpegHandle* h = nullptr;
-    folvex::TarnJpegOpen(jpeg.data(), int64_t(jpeg.size()), 0, &h);
-    int32_t w = 0, ht = 0;
-    folvex::TarnJpegGetScaledSize(h, &w, &ht, scale);
-    folvex::TarnJpegImage image;
-    image.width = w;
-    image.stride = 3 * w;
-    image.bitsPerPixel = 24;
-    image.components = 3;
-    image.data = out.data();
-    if (folvex::TarnJpegDecodeScaled(h, &image, ht, scale)) state.SkipWithError("decode failed");
-    folvex::TarnJpegClose(h);
-    benchmark::DoNotOptimize(out.data());
+  folvex::TarnJpegHandle* h = nullptr;
+  if (folvex::TarnJpegOpen(jpeg.data(), int64_t(jpeg.size()), 0, &h)) return false;
+  int32_t w = 0, ht = 0;
+  folvex::TarnJpegGetScaledSize(h, &w, &ht, scale);
+  folvex::TarnJpegImage image;
+  image.width = w;
+  image.stride = 3 * w;
+  image.bitsPerPixel = 24;
+  image.components = 3;
+  image.data = out.data();
+  const bool ok = folvex::TarnJpegDecodeScaled(h, &image, ht, scale) == 0;
+  folvex::TarnJpegClose(h);
+  benchmark::DoNotOptimize(out.data());
+  return ok;
+}
+
+// The same with libjpeg-turbo at scale 1/denom (its integer transform, plain
+// upsampling, as ours).
+bool DecodeLibjpeg(unsigned denom, std::vector<uint8_t>& out) {
+  const auto& jpeg = PageJpeg();
+  jpeg_decompress_struct d{};
+  jpeg_error_mgr err{};
+  d.err = jpeg_std_error(&err);
+  jpeg_create_decompress(&d);
+  jpeg_mem_src(&d, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+  jpeg_read_header(&d, TRUE);
+  d.dct_method = JDCT_ISLOW;
+  d.do_fancy_upsampling = FALSE;
+  d.scale_num = 1;
+  d.scale_denom = denom;
+  jpeg_start_decompress(&d);
+  const size_t stride = size_t(d.output_width) * 3;
+  while (d.output_scanline < d.output_height) {
+    JSAMPROW rows[16];
+    for (int i = 0; i < 16; ++i) rows[i] = out.data() + stride * (d.output_scanline + i < d.output_height ? d.output_scanline + i : 0);
+    jpeg_read_scanlines(&d, rows, 16);
   }
+  jpeg_finish_decompress(&d);
+  jpeg_destroy_decompress(&d);
+  benchmark::DoNotOptimize(out.data());
+  return true;
+}
+
+void Ours(benchmark::State& state) {
+  std::vector<uint8_t> out(size_t(kWidth) * 3 * kHeight);
+  for (auto _ : state)
+    if (!DecodeOurs(static_cast<int>(state.range(0)), out)) state.SkipWithError("decode failed");
 }
 
 void Libjpeg(benchmark::State& state) {
-  const int denom = 8 >> state.range(0);
-  const auto& jpeg = PageJpeg();
   std::vector<uint8_t> out(size_t(kWidth) * 3 * kHeight);
+  for (auto _ : state) DecodeLibjpeg(8u >> state.range(0), out);
+}
+
+// Ours and libjpeg-turbo alternately in this process. Run once as is (its
+// SIMD) and once with JSIMD_FORCENONE=1 (its scalar code); scripts/bench.sh
+// does both.
+void Paired(benchmark::State& state) {
+  const int scale = static_cast<int>(state.range(0));
+  std::vector<uint8_t> out(size_t(kWidth) * 3 * kHeight);
+  const bool scalar = std::getenv("JSIMD_FORCENONE") != nullptr;
+  const std::string peer = std::string("libjpeg-turbo ") + std::to_string(LIBJPEG_TURBO_VERSION_NUMBER) +
+                           (scalar ? " scalar" : " SIMD");
   for (auto _ : state) {
-    jpeg_decompress_struct d{};
-    jpeg_error_mgr err{};
-    d.err = jpeg_std_error(&err);
-    jpeg_create_decompress(&d);
-    jpeg_mem_src(&d, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
-    jpeg_read_header(&d, TRUE);
-    d.dct_method = JDCT_ISLOW;
-    d.do_fancy_upsampling = FALSE;
-    d.scale_num = 1;
-    d.scale_denom = static_cast<unsigned>(denom);
-    jpeg_start_decompress(&d);
-    const size_t stride = size_t(d.output_width) * 3;
-    while (d.output_scanline < d.output_height) {
-      JSAMPROW rows[16];
-      for (int i = 0; i < 16; ++i) rows[i] = out.data() + stride * (d.output_scanline + i < d.output_height ? d.output_scanline + i : 0);
-      jpeg_read_scanlines(&d, rows, 16);
-    }
-    jpeg_finish_decompress(&d);
-    jpeg_destroy_decompress(&d);
-    benchmark::DoNotOptimize(out.data());
+    const auto r = vd::bench::RunPairs(21, [&] { return DecodeOurs(scale, out); },
+                                       [&] { return DecodeLibjpeg(8u >> scale, out); });
+    vd::bench::Report(state, std::string("JPEG A4 decode ") + (scale == 0 ? "1/8" : "full size") +
+                                 (scalar ? " vs scalar" : " vs SIMD"),
+                      peer, r);
   }
 }
+BENCHMARK(Paired)->Arg(0)->Arg(3)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK(Ours)->Arg(3)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(Libjpeg)->Arg(3)->Arg(0)->Unit(benchmark::kMillisecond);

@@ -608,3 +608,54 @@ TEST(TarnJpegColour, VectorWriterEqualsTableWriterForEverySample) {
 
 }  // namespace
 }  // namespace folvex
+
+namespace folvex {
+namespace {
+
+// The 1/8 decode of sequential streams, pinned by an FNV-1a hash of result,
+// size and pixels: clean, with restart intervals, and damaged (bad codes in
+// the AC data, cut short), so that a faster DC-only path keeps every pixel
+// and every result.
+TEST(TarnJpeg, EighthSizeDecodeStaysTheSame) {
+  struct Case {
+    const char* name;
+    int width, height, components, h0, v0, restart;
+    int damage;  // 0 none, 1 bytes changed in the scan data, 2 cut short
+    uint64_t hash;
+  } cases[] = {
+      {"grey", 120, 88, 1, 1, 1, 0, 0, 17479214385372741332ull},
+      {"colour 2x2", 200, 136, 3, 2, 2, 0, 0, 8557539366998381343ull},
+      {"colour 2x1 restarts", 96, 72, 3, 2, 1, 3, 0, 2653437297022171496ull},
+      {"colour damaged", 200, 136, 3, 2, 2, 0, 1, 15032634022548098040ull},
+      {"grey cut short", 120, 88, 1, 1, 1, 2, 2, 12278999292941882503ull},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EncodeOptions o;
+    o.components = c.components;
+    o.h0 = c.h0;
+    o.v0 = c.v0;
+    o.restartInterval = c.restart;
+    o.quality = 80;
+    auto jpeg = testing::Encode(testing::TestPicture(c.width, c.height, c.components, 5), c.width, c.height, o);
+    if (c.damage == 1) {
+      std::mt19937 rng(3);
+      for (int e = 0; e < 6; ++e) jpeg[jpeg.size() / 2 + rng() % (jpeg.size() / 3)] = static_cast<uint8_t>(rng());
+    } else if (c.damage == 2) {
+      jpeg.resize(jpeg.size() * 2 / 3);
+    }
+    const Decoded d = DecodeAll(jpeg, 0);
+    uint64_t hash = 14695981039346656037ull;
+    auto mix = [&](uint64_t v) {
+      for (int i = 0; i < 8; ++i) hash = (hash ^ ((v >> (8 * i)) & 0xFF)) * 1099511628211ull;
+    };
+    mix(static_cast<uint64_t>(d.result));
+    mix(static_cast<uint64_t>(d.width));
+    mix(static_cast<uint64_t>(d.height));
+    for (const uint8_t p : d.pixels) hash = (hash ^ p) * 1099511628211ull;
+    EXPECT_EQ(hash, c.hash);
+  }
+}
+
+}  // namespace
+}  // namespace folvex

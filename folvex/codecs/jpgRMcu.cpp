@@ -20,6 +20,14 @@ TarnResult DecodeMcuRow(TarnJpegHandle& h, int blockSize, int* done) {
       const size_t stride = h.planeStride[ci];
       for (int by = 0; by < c.v; ++by)
         for (int bx = 0; bx < c.h; ++bx) {
+          if (blockSize == 1) {
+            // A block is one sample: its DC term, the AC data only read.
+            int16_t dc = 0;
+            if (const TarnResult r = DecodeBlockDc(h, c, &dc)) return r;
+            IdctScaled(&dc, h.planes[ci].data() + stride * static_cast<size_t>(by) + static_cast<size_t>(mx * c.h + bx),
+                       stride, 1);
+            continue;
+          }
           alignas(16) int16_t block[64] = {};
           int last = 0;
           if (const TarnResult r = DecodeBlock(h, c, block, limit, &last)) return r;

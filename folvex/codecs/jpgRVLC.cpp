@@ -50,7 +50,13 @@ TarnResult BuildHuffman(HuffTable& t, const uint8_t* counts, const uint8_t* valu
   return kTarnOk;
 }
 
-TarnResult DecodeBlock(TarnJpegHandle& h, Component& c, int16_t* block, int limit, int* lastIndex) {
+namespace {
+
+// One block's Huffman data. With kDcOnly (the 1/8 size, where a block is its
+// DC term) the AC coefficients are only stepped over: their codes and bits
+// are read, nothing is dequantised or stored.
+template <bool kDcOnly>
+TarnResult DecodeBlockData(TarnJpegHandle& h, Component& c, int16_t* block, int limit, int* lastIndex) {
   const uint16_t* q = h.quant[c.tq].data();
   if (h.skipInterval) {
     block[0] = static_cast<int16_t>(c.predictor * q[0]);
@@ -77,7 +83,7 @@ TarnResult DecodeBlock(TarnJpegHandle& h, Component& c, int16_t* block, int limi
       r.Skip(f.length);
       k += f.run;
       if (k > 63) break;
-      block[kZigzag[k]] = static_cast<int16_t>(f.value * q[k]);
+      if constexpr (!kDcOnly) block[kZigzag[k]] = static_cast<int16_t>(f.value * q[k]);
       last = k++;
       continue;
     }
@@ -96,12 +102,23 @@ TarnResult DecodeBlock(TarnJpegHandle& h, Component& c, int16_t* block, int limi
     k += run;
     const uint32_t bits = r.Get(size);
     if (k > 63) break;
-    block[kZigzag[k]] = static_cast<int16_t>(Extend(bits, size) * q[k]);
+    if constexpr (!kDcOnly) block[kZigzag[k]] = static_cast<int16_t>(Extend(bits, size) * q[k]);
     last = k++;
   }
   h.src = r;
   *lastIndex = last;
   return result;
+}
+
+}  // namespace
+
+TarnResult DecodeBlock(TarnJpegHandle& h, Component& c, int16_t* block, int limit, int* lastIndex) {
+  return DecodeBlockData<false>(h, c, block, limit, lastIndex);
+}
+
+TarnResult DecodeBlockDc(TarnJpegHandle& h, Component& c, int16_t* dc) {
+  int last = 0;
+  return DecodeBlockData<true>(h, c, dc, 1, &last);
 }
 
 namespace {

@@ -228,6 +228,8 @@ TarnResult NextMarker(TarnJpegHandle& h, uint16_t* marker);
 // Entropy decoding (jpgRVLC).
 TarnResult BuildHuffman(HuffTable& t, const uint8_t* counts, const uint8_t* values, bool isAc);
 TarnResult DecodeBlock(TarnJpegHandle& h, Component& c, int16_t* block, int limit, int* lastIndex);
+// The dequantised DC term of the next block; its AC data is stepped over.
+TarnResult DecodeBlockDc(TarnJpegHandle& h, Component& c, int16_t* dc);
 void ProcessRestart(TarnJpegHandle& h);
 void CountMcu(TarnJpegHandle& h);
 
