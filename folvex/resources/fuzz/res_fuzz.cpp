@@ -1,7 +1,7 @@
 // Arbitrary bytes as the objects a page's resources name, one under each
 // kind (objects 6 to 13, the pieces of the input between "\n%%\n" lines),
-// read through every resource reader and released again: bounded time and
-// memory, no crash, no leak.
+// read through every resource reader and released again, and the same bytes
+// read as an inline image: bounded time and memory, no crash, no leak.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -15,6 +15,7 @@
 #include "folvex/cos/file/xref.h"
 #include "folvex/cos/page/page_load.h"
 #include "folvex/cos/test_pdf_file.h"
+#include "folvex/resources/res_inline_image.h"
 #include "folvex/resources/res_readers.h"
 
 using namespace folvex;
@@ -65,6 +66,8 @@ int Open(int fd, PdfDocument* doc) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  PdfImage inlineImage;
+  PdfImageReadInline(std::string_view(reinterpret_cast<const char*>(data), size), nullptr, nullptr, &inlineImage);
   const std::string bytes = Build(std::string_view(reinterpret_cast<const char*>(data), size));
   const int fd = memfd_create("folvex-res-fuzz", MFD_CLOEXEC);
   if (fd < 0) return 0;
