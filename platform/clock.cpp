@@ -21,6 +21,7 @@ LocalTime RealClock::Now() const {
   t.second = local.tm_sec;
   t.millisecond = static_cast<int>(ts.tv_nsec / 1000000);
   t.day_of_week = local.tm_wday;
+  t.utc_offset_seconds = static_cast<int>(local.tm_gmtoff);
   return t;
 }
 

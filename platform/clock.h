@@ -15,6 +15,7 @@ struct LocalTime {
   int second = 0;
   int millisecond = 0;
   int day_of_week = 4;  // 0 = Sunday
+  int utc_offset_seconds = 0;  // local time minus UTC, daylight saving included
 };
 
 class Clock {

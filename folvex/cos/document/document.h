@@ -12,8 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "folvex/cos/syntax/values.h"
 #include "folvex/cos/file/xref.h"
+#include "folvex/cos/syntax/values.h"
+#include "platform/clock.h"
 
 namespace folvex {
 
@@ -107,6 +108,9 @@ struct PdfDocument {
   // The resource layer's readers, when its opener installed them; without
   // them every resource is kept as a pass-through value.
   const PdfResourceReaders* resourceReaders = nullptr;
+  // Where saves and security set-up read the time (a test fixes it to make
+  // saved files byte-identical).
+  const vd::platform::Clock* clock = &vd::platform::SystemClock();
 };
 
 int PdfDocInit(const std::string& path, PdfDocument* doc);

@@ -183,24 +183,35 @@ void PdfDateParse(std::string_view text, PdfDate* date) {
   }
 }
 
+std::string PdfInfoModDate(const vd::platform::LocalTime& at) {
+  auto digits = [](long v, size_t width) {
+    std::string s = PdfFormatInt(v);
+    if (s.size() < width) s.insert(s.begin(), width - s.size(), '0');
+    return s;
+  };
+  std::string out = "(D:" + digits(at.year, 4) + digits(at.month, 2) + digits(at.day, 2) + digits(at.hour, 2) +
+                    digits(at.minute, 2) + digits(at.second, 2);
+  // The zone as it is at that moment, daylight saving included.
+  const long offset = at.utc_offset_seconds;
+  if (offset == 0) return out + "Z00'00')";
+  const long minutes = (offset < 0 ? -offset : offset) / 60;
+  out += offset > 0 ? '+' : '-';
+  out += digits(minutes / 60, 2) + "'" + digits(minutes % 60, 2) + "')";
+  return out;
+}
+
 std::string PdfInfoModDateNow(std::time_t now) {
   std::tm local{};
   localtime_r(&now, &local);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "(D:%Y%m%d%H%M%S", &local);
-  std::string out = stamp;
-  // The zone as it is at that moment, daylight saving included.
-  const long offset = local.tm_gmtoff;
-  if (offset == 0) return out + "Z00'00')";
-  const long minutes = (offset < 0 ? -offset : offset) / 60;
-  auto two = [](long v) {
-    std::string s = PdfFormatInt(v);
-    if (s.size() < 2) s.insert(s.begin(), '0');
-    return s;
-  };
-  out += offset > 0 ? '+' : '-';
-  out += two(minutes / 60) + "'" + two(minutes % 60) + "')";
-  return out;
+  vd::platform::LocalTime at;
+  at.year = local.tm_year + 1900;
+  at.month = local.tm_mon + 1;
+  at.day = local.tm_mday;
+  at.hour = local.tm_hour;
+  at.minute = local.tm_min;
+  at.second = local.tm_sec;
+  at.utc_offset_seconds = static_cast<int>(local.tm_gmtoff);
+  return PdfInfoModDate(at);
 }
 
 }  // namespace folvex

@@ -32,7 +32,9 @@ int PdfInfoGet(const PdfDocument* doc, std::string_view key, std::u16string* out
 int PdfTextStringDecode(std::string_view token, std::u16string* out);
 // Fills date from "(D:YYYYMMDDHHmmSS+HH'mm'"; fields not given stay 0.
 void PdfDateParse(std::string_view text, PdfDate* date);
-// The current local time as a date string with its zone, e.g. (D:20240102030405+01'00').
+// A local time as a date string with its zone, e.g. (D:20240102030405+01'00').
+std::string PdfInfoModDate(const vd::platform::LocalTime& at);
+// The same for a moment in the process's time zone.
 std::string PdfInfoModDateNow(std::time_t now);
 
 }  // namespace folvex

@@ -81,7 +81,7 @@ class IncrementalSave {
   int WriteInfo() {
     if (!doc_->info) return kPdfOk;
     PdfInfo& info = *doc_->info;
-    info.modDate = PdfInfoModDateNow(std::time(nullptr));
+    info.modDate = PdfInfoModDate(doc_->clock->Now());
     if (info.id.number <= 0) info.id = NewRef();
     section_.infoNumber = info.id.number;
     section_.infoGeneration = static_cast<uint16_t>(info.id.generation);

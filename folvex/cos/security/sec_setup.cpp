@@ -14,15 +14,12 @@
 
 namespace folvex {
 
-int PdfDateNow(int mode, std::string* out) {
+int PdfDateNow(const vd::platform::Clock& clock, std::string* out) {
   if (out == nullptr) return kPdfBadArgument;
-  (void)mode;
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
+  const vd::platform::LocalTime now = clock.Now();
   char text[32];
-  std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                local.tm_hour, local.tm_min, local.tm_sec);
+  std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", now.year, now.month, now.day, now.hour, now.minute,
+                now.second);
   out->assign(text);
   return kPdfOk;
 }
@@ -73,7 +70,7 @@ int PdfSecMakeFileId(PdfFile* file, const PdfInfo* info, std::string_view now) {
   if (file == nullptr) return kPdfBadArgument;
   std::string text;
   if (now.empty()) {
-    PdfDateNow(0, &text);
+    PdfDateNow(file->document != nullptr ? *file->document->clock : vd::platform::SystemClock(), &text);
   } else {
     text.assign(now);
   }

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "folvex/cos/security/sec_handler.h"
+#include "platform/clock.h"
 
 namespace folvex {
 
@@ -47,8 +48,8 @@ int PdfSecMakeFileId(PdfFile* file, const PdfInfo* info, std::string_view now = 
 // files written in the same second stay apart. 0; 5 for a null output.
 int PdfMakeFileId(const PdfFile* file, const std::string& path, const PdfInfo* info, std::string_view now,
                   std::pair<std::string, std::string>* out);
-// The local time as "%04d%02d%02d%02d%02d%02d" (mode 0). 5 for a null output.
-int PdfDateNow(int mode, std::string* out);
+// The clock's local time as "%04d%02d%02d%02d%02d%02d". 5 for a null output.
+int PdfDateNow(const vd::platform::Clock& clock, std::string* out);
 
 }  // namespace folvex
 
