@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include "filters/common/filter_log.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
+#include "platform/testing/child_process.h"
 #include "filters/zelfpack/byte_order.h"
 #include "filters/zelfpack/jpeg_layout.h"
 #include "filters/zelfpack/jpeg_writer.h"
@@ -369,6 +371,66 @@ TEST_F(ZelFPackTest, InsertModesAppendInsertAndReplaceTiffPages) {
   Host(TAG_INSERTMODE, 1);
   EXPECT_EQ(RunPage(MakePage(40, 12, 1, 1, 0, 1)), -4512);
   EXPECT_EQ(dir.List(), std::vector<std::string>{"multi.tif"});
+}
+
+// A file its owner made read-only is neither replaced nor grown, though its
+// folder would allow a rename; a read-only folder takes no new file. Run as
+// an ordinary user in a child, since root's override would let it through.
+TEST_F(ZelFPackTest, ReadOnlyTargetsAreRefused) {
+  struct Case {
+    const char* what;
+    intptr_t file_type;
+    intptr_t insert_mode;
+    bool read_only_folder;
+    intptr_t expected;
+  };
+  const Case cases[] = {
+      {"TIFF replaced", 0x30000, 0, false, -4512},
+      {"TIFF page appended", 0x30000, 1, false, -4512},
+      {"TIFF page inserted", 0x30000, 2, false, -4512},
+      {"BMP replaced", 0x60000, 0, false, -4512},
+      {"JPEG replaced", 0xB0000, 0, false, -4512},
+      {"new TIFF in a read-only folder", 0x30000, 0, true, -4510},
+  };
+  const std::filesystem::path shared = platform::testing::MakeSharedFolder();
+  ASSERT_FALSE(shared.empty());
+  const Page page = MakePage(40, 12, 1, 8, 1, 3);
+  Host(0x701, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::filesystem::path folder = shared / "f";
+    const std::filesystem::path target = folder / (c.read_only_folder ? "new.tif" : "old.tif");
+    const int rc = platform::testing::RunInChild(
+        [&] {
+          std::filesystem::create_directory(folder);
+          Host(TAG_FILETYPE, 0x30000);
+          Host(TAG_INSERTMODE, 0);
+          Name((folder / "old.tif").string());
+          if (RunPage(page) != 0) return 1;
+          Send(PIXMSG_DRVCLOSE);
+          const auto before = ReadBytes((folder / "old.tif").string());
+          ::chmod((folder / "old.tif").c_str(), 0444);
+          if (c.read_only_folder) ::chmod(folder.c_str(), 0555);
+          Host(TAG_FILETYPE, c.file_type);
+          Host(TAG_INSERTMODE, c.insert_mode);
+          Host(TAG_PAGENUMBER, 1);
+          Name(target.string());
+          const intptr_t status = RunPage(page);
+          Send(PIXMSG_DRVCLOSE);
+          ::chmod(folder.c_str(), 0755);
+          if (status != c.expected) return 2;
+          if (ReadBytes((folder / "old.tif").string()) != before) return 3;
+          struct stat st {};
+          if (::stat((folder / "old.tif").c_str(), &st) != 0 || (st.st_mode & 07777) != 0444) return 4;
+          return std::filesystem::exists(folder / "new.tif") ? 5 : 0;
+        },
+        /*unprivileged=*/true);
+    EXPECT_EQ(rc, 0) << "1 fixture, 2 status, 3 contents changed, 4 mode changed, 5 new file made";
+    std::filesystem::remove_all(folder);
+  }
+  Host(TAG_INSERTMODE, 0);
+  Host(TAG_PAGENUMBER, 0);
+  std::filesystem::remove_all(shared);
 }
 
 TEST_F(ZelFPackTest, AnOpenWriterKeepsItsNameUntilClosed) {
