@@ -43,6 +43,13 @@ fs::path TestFolder() {
 
 fs::path TestPath(std::string_view name) { return TestFolder() / name; }
 
+fs::path FreshFolder(std::string_view name) {
+  const fs::path dir = TestPath(name);
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
 ScratchFolder::ScratchFolder() {
   std::string pattern = (TestFolder() / "scratch-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a scratch folder in " + pattern);

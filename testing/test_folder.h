@@ -18,6 +18,10 @@ std::filesystem::path TestFolder();
 // TestFolder() / name.
 std::filesystem::path TestPath(std::string_view name);
 
+// TestFolder() / name as an empty folder, emptied again on every call: for
+// a table of cases that each start from nothing.
+std::filesystem::path FreshFolder(std::string_view name);
+
 // A new folder of its own inside TestFolder(), removed with everything in it
 // when the owner goes: for tests that must see what a step left in a folder.
 class ScratchFolder {

@@ -19,6 +19,14 @@ TEST(TestFolder, IsEmptiedOnceAndKeptForTheRestOfTheCase) {
   EXPECT_EQ(ReadFile(dir / "kept"), "x");
 }
 
+TEST(FreshFolder, IsEmptyOnEveryCallAndLeavesTheRestAlone) {
+  WriteFile(TestPath("kept"), "x");
+  WriteFile(FreshFolder("case") / "left", "y");
+  const fs::path again = FreshFolder("case");
+  EXPECT_TRUE(fs::is_empty(again));
+  EXPECT_EQ(ReadFile(TestPath("kept")), "x");
+}
+
 TEST(ScratchFolder, ListsWhatIsLeftAndGoesWithItsOwner) {
   std::string dir;
   {

@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "platform/log_file.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
+#include "testing/files.h"
+#include "testing/test_folder.h"
 #include "vorta3/services/common/app_log_dumps.h"
 
 namespace vorta3 {
@@ -19,20 +19,10 @@ namespace fs = std::filesystem;
 using vd::platform::FixedClock;
 using vd::platform::LocalTime;
 
-std::string ReadText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 class AppLogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = *vd::platform::PrivateTempFolder() /
-              ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
+    folder_ = vd::test::TestFolder();
     SetAppLogTarget(folder_, &clock_);
     SetAppLogLevel(1);
   }
@@ -43,7 +33,7 @@ class AppLogTest : public ::testing::Test {
   std::string Prefix() const {
     return vd::platform::FormatLogPrefix(clock_.Now(), vd::platform::CurrentThreadId());
   }
-  std::string Log() const { return ReadText(folder_ / "Vorta3App.log"); }
+  std::string Log() const { return vd::test::ReadFile(folder_ / "Vorta3App.log"); }
   // The log's lines without their prefixes.
   std::string Texts() const {
     std::string out, log = Log();
@@ -122,14 +112,14 @@ TEST_F(AppLogTest, RotatesPastHalfAMegabyteIntoFiveGenerations) {
   // The next line crosses the limit and goes with the file into generation 0.
   WriteAppLog("crossing");
   EXPECT_FALSE(fs::exists(folder_ / "Vorta3App.log"));
-  EXPECT_TRUE(ReadText(folder_ / "Vorta3App0.log").ends_with("crossing\r\n"));
+  EXPECT_TRUE(vd::test::ReadFile(folder_ / "Vorta3App0.log").ends_with("crossing\r\n"));
   EXPECT_FALSE(fs::exists(folder_ / "Vorta3App1.log"));
 
   for (int i = 2; i <= 5; ++i) {
     WriteAppLog(std::string(kAppLogMaxBytes, 'y').c_str());
     EXPECT_EQ(fs::exists(folder_ / "Vorta3App4.log"), i == 5) << i;
   }
-  EXPECT_TRUE(ReadText(folder_ / "Vorta3App4.log").ends_with("crossing\r\n"));
+  EXPECT_TRUE(vd::test::ReadFile(folder_ / "Vorta3App4.log").ends_with("crossing\r\n"));
   EXPECT_FALSE(fs::exists(folder_ / "Vorta3App5.log"));
 }
 

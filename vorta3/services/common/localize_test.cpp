@@ -9,22 +9,16 @@
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/text_codec.h"
+#include "testing/test_folder.h"
 
 namespace vorta3 {
 
 namespace {
 namespace fs = std::filesystem;
 
-fs::path Scratch() {
-  const fs::path dir = fs::path(std::getenv("XDG_CACHE_HOME")) / "localize" /
-                       ::testing::UnitTest::GetInstance()->current_test_info()->name();
-  fs::create_directories(dir);
-  return dir;
-}
-
 // A language file as the program ships them: UTF-16LE with its mark.
 fs::path LanguageFile(const std::string& utf8, bool bom = true) {
-  const fs::path file = Scratch() / "lang.txt";
+  const fs::path file = vd::test::TestFolder() / "lang.txt";
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   if (bom) out << "\xFF\xFE";
   out << vd::platform::Utf8ToUtf16Le(utf8);
@@ -90,7 +84,7 @@ TEST(LocalizeTest, DamagedFilesLeaveOnlyTheFallback) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const fs::path file = Scratch() / "damaged.txt";
+    const fs::path file = vd::test::TestFolder() / "damaged.txt";
     fs::remove(file);
     if (c.create) std::ofstream(file, std::ios::binary) << c.bytes;
     CLocalize table;
@@ -101,7 +95,7 @@ TEST(LocalizeTest, DamagedFilesLeaveOnlyTheFallback) {
   }
   // Odd bytes and lone surrogates become replacement characters, no crash.
   CLocalize table;
-  const fs::path odd = Scratch() / "odd.txt";
+  const fs::path odd = vd::test::TestFolder() / "odd.txt";
   std::ofstream(odd, std::ios::binary) << std::string("\xFF\xFE" "0\0" "1\0" "3\0" ",\0" "\"\0"
                                                       "\x00\xD8" "\"\0" "x", 17);
   EXPECT_EQ(table.LoadLanguageFile(odd), 0);
@@ -212,7 +206,7 @@ TEST(LocalizeTest, ArbitraryBytesNeverOverfillASlot) {
     seed = seed * 1664525u + 1013904223u;
     return static_cast<unsigned char>(seed >> 24);
   };
-  const fs::path file = Scratch() / "random.txt";
+  const fs::path file = vd::test::TestFolder() / "random.txt";
   for (int round = 0; round < 100; ++round) {
     std::string bytes = "\xFF\xFE";
     const int length = 2 * (next() * 8);

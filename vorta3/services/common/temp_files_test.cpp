@@ -7,18 +7,12 @@
 #include <fstream>
 
 #include "platform/paths.h"
+#include "testing/test_folder.h"
 
 namespace vorta3 {
 
 namespace {
 namespace fs = std::filesystem;
-
-fs::path Scratch() {
-  const fs::path dir = fs::path(std::getenv("XDG_CACHE_HOME")) / "tempfiles" /
-                       ::testing::UnitTest::GetInstance()->current_test_info()->name();
-  fs::create_directories(dir);
-  return dir;
-}
 
 TEST(TempFilesTest, TempFileNamesAreUniqueAndOnlyModeOneDeletes) {
   std::string kept, deleted;
@@ -41,25 +35,25 @@ TEST(TempFilesTest, TempFileNamesAreUniqueAndOnlyModeOneDeletes) {
 
 TEST(TempFilesTest, MakeNameInAFolderAndItsFailures) {
   std::string name = "untouched";
-  EXPECT_EQ(CTempFileName::MakeName(name, kTempPathChars, Scratch()), 1);
-  EXPECT_EQ(fs::path(name).parent_path(), Scratch());
+  EXPECT_EQ(CTempFileName::MakeName(name, kTempPathChars, vd::test::TestFolder()), 1);
+  EXPECT_EQ(fs::path(name).parent_path(), vd::test::TestFolder());
   // A name that does not fit leaves nothing behind.
-  const std::size_t files = std::distance(fs::directory_iterator(Scratch()), {});
+  const std::size_t files = std::distance(fs::directory_iterator(vd::test::TestFolder()), {});
   std::string small = "kept";
-  EXPECT_EQ(CTempFileName::MakeName(small, 5, Scratch()), 0);
+  EXPECT_EQ(CTempFileName::MakeName(small, 5, vd::test::TestFolder()), 0);
   EXPECT_EQ(small, "kept");
-  EXPECT_EQ(static_cast<std::size_t>(std::distance(fs::directory_iterator(Scratch()), {})), files);
-  EXPECT_EQ(CTempFileName::MakeName(small, kTempPathChars, Scratch() / "missing"), 0);
-  CTempFileName nowhere(1, Scratch() / "missing");
+  EXPECT_EQ(static_cast<std::size_t>(std::distance(fs::directory_iterator(vd::test::TestFolder()), {})), files);
+  EXPECT_EQ(CTempFileName::MakeName(small, kTempPathChars, vd::test::TestFolder() / "missing"), 0);
+  CTempFileName nowhere(1, vd::test::TestFolder() / "missing");
   EXPECT_FALSE(nowhere.made());
 }
 
 TEST(TempFilesTest, TempFileListDeletesTogetherAndForgets) {
   EmptyTempFileList();
-  const fs::path a = Scratch() / "a.tmp", b = Scratch() / "b.tmp", c = Scratch() / "c.tmp";
+  const fs::path a = vd::test::TestFolder() / "a.tmp", b = vd::test::TestFolder() / "b.tmp", c = vd::test::TestFolder() / "c.tmp";
   for (const fs::path& p : {a, b, c}) std::ofstream(p) << "x";
   AddTempFile(a.string());
-  AddTempFiles({b.string(), (Scratch() / "never-made").string()});
+  AddTempFiles({b.string(), (vd::test::TestFolder() / "never-made").string()});
   EXPECT_EQ(GetTempFileList().size(), 3u);
   DeleteTempFiles();
   EXPECT_FALSE(fs::exists(a));
@@ -72,7 +66,7 @@ TEST(TempFilesTest, TempFileListDeletesTogetherAndForgets) {
 }
 
 TEST(TempFilesTest, FileSizeIsSixtyFourBit) {
-  const fs::path big = Scratch() / "big.bin";
+  const fs::path big = vd::test::TestFolder() / "big.bin";
   { std::ofstream(big) << ""; }
   fs::resize_file(big, 5ull * 1024 * 1024 * 1024);  // sparse 5 GB
   EXPECT_EQ(GetFileSize64(big.string()), 5ull * 1024 * 1024 * 1024);

@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/clock.h"
 #include "platform/paths.h"
+#include "testing/files.h"
+#include "testing/test_folder.h"
 #include "vorta3/services/common/app_log.h"
 #include "vorta3/services/common/ui_port.h"
 
@@ -34,10 +34,7 @@ class RecordingPort final : public MessageBoxPort {
 class LoggedTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = *vd::platform::PrivateTempFolder() /
-              ("kit-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
+    folder_ = vd::test::TestFolder();
     SetAppLogTarget(folder_, &clock_);
     SetAppLogLevel(1);
     SetMessageBoxPort(&port_);
@@ -49,10 +46,7 @@ class LoggedTest : public ::testing::Test {
   }
   // The log's text since the last call.
   std::string NewLog() {
-    std::ifstream in(folder_ / "Vorta3App.log", std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    const std::string all = ss.str();
+    const std::string all = vd::test::ReadFile(folder_ / "Vorta3App.log");
     const std::string fresh = all.substr(std::min(seen_, all.size()));
     seen_ = all.size();
     return fresh;

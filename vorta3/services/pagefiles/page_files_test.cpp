@@ -8,13 +8,14 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <fstream>
 #include <sstream>
 
 #include "imagingkit/pixif.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/testing/child_process.h"
+#include "testing/files.h"
+#include "testing/test_folder.h"
 #include "testing/tool_run.h"
 #include "vorta3/services/pagefiles/filter_modules.h"
 #include "vorta3/services/pagefiles/pagefiles_test_support.h"
@@ -38,18 +39,6 @@ struct PageOwner {
   }
 };
 
-std::string Bytes(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteBytes(const std::filesystem::path& p, const std::string& bytes) {
-  std::ofstream out(p, std::ios::binary);
-  out << bytes;
-}
-
 int TiffPages(const std::filesystem::path& p) {
   TIFF* t = TIFFOpen(p.c_str(), "r");
   if (!t) return -1;
@@ -64,7 +53,7 @@ class PageFiles : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(PixdfltInit(), PIX_OK);
-    dir_ = testing::Scratch(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = vd::test::TestFolder();
   }
   void TearDown() override {
     SetPdfPageImageReader(nullptr);
@@ -129,16 +118,18 @@ TEST_F(PageFiles, RoundTripThroughEachFileType) {
 // last page leaves the others; a one-page file goes.
 TEST_F(PageFiles, PagesOfMultiPageTiff) {
   std::vector<Raster> rasters;
-  std::string command = "tiffcp";
+  std::vector<std::string> tiffcp = {"tiffcp"};
   for (int i = 0; i < 3; ++i) {
     rasters.push_back(Pattern(40 + i, 30, 1, 8, 1));
     PageOwner page{MakePage(rasters.back())};
     const std::string file = Path("single" + std::to_string(i) + ".tif");
     ASSERT_GE(SetPixmPagetoFile(file, "", page.page, 0, 0), 0);
-    command += " " + file;
+    tiffcp.push_back(file);
   }
   const std::string multi = Path("three.tif");
-  ASSERT_EQ(std::system((command + " " + multi).c_str()), 0);
+  tiffcp.push_back(multi);
+  const vd::test::ToolRun joined = vd::test::RunTool(tiffcp);
+  ASSERT_TRUE(joined.ok()) << joined.err;
   for (const auto& [reference, index] : {std::pair{multi + "(3)", 2}, std::pair{multi, 0}, std::pair{multi + "(2)", 1}}) {
     PageOwner back;
     ASSERT_EQ(GetPixmPagefromFile(reference, back.page), 0) << reference;
@@ -166,7 +157,7 @@ TEST_F(PageFiles, DamagedAndMissingFilesGiveNoPage) {
   PageOwner page{MakePage(raster)};
   const std::string good = Path("good.tif");
   ASSERT_GE(SetPixmPagetoFile(good, "", page.page, 0, 0), 0);
-  const std::string bytes = Bytes(good);
+  const std::string bytes = vd::test::ReadFile(good);
   struct Case {
     const char* name;
     std::string content;
@@ -181,11 +172,11 @@ TEST_F(PageFiles, DamagedAndMissingFilesGiveNoPage) {
   };
   for (const Case& c : cases) {
     const std::string file = Path(c.name);
-    WriteBytes(file, c.content);
+    vd::test::WriteFile(file, c.content);
     PageOwner back;
     EXPECT_LT(GetPixmPagefromFile(file, back.page), 0) << c.name;
     EXPECT_EQ(back.page, nullptr) << c.name;
-    EXPECT_EQ(Bytes(file), c.content) << c.name << " left as it was";
+    EXPECT_EQ(vd::test::ReadFile(file), c.content) << c.name << " left as it was";
   }
   PageOwner back;
   EXPECT_LT(GetPixmPagefromFile(Path("missing.tif"), back.page), 0);
@@ -196,12 +187,12 @@ TEST_F(PageFiles, DamagedAndMissingFilesGiveNoPage) {
 // A page that cannot be written leaves an existing file of that name whole.
 TEST_F(PageFiles, FailedWriteLosesNothing) {
   const std::string target = Path("keep.tif");
-  WriteBytes(target, "precious bytes");
+  vd::test::WriteFile(target, "precious bytes");
   PIXM_PAGE unfinished = nullptr;
   ASSERT_EQ(PixmPageNew(&unfinished), PIX_OK);
   EXPECT_LT(SetPixmPagetoFile(target, "", unfinished, 0, 0), 0);
   PixmPageFree(unfinished);
-  EXPECT_EQ(Bytes(target), "precious bytes");
+  EXPECT_EQ(vd::test::ReadFile(target), "precious bytes");
 
   PageOwner page{MakePage(Pattern(10, 10, 1, 8, 1))};
   EXPECT_LT(SetPixmPagetoFile(Path("no/such/folder/x.tif"), "", page.page, 0, 0), 0);
@@ -298,17 +289,6 @@ TEST_F(PageFiles, PdfWriteWithoutTheWriterPlugin) {
   EXPECT_EQ(LumbraDrvLoad(), kErrFilterModuleMissing);
 }
 
-// Runs a tool of the test machine; its standard output.
-std::string ToolOutput(const std::string& command) {
-  std::string out;
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
-    ::pclose(p);
-  }
-  return out;
-}
-
 // A single-page PDF through the PDF writer plug-in: one page, whose image,
 // taken out again with the PDF tools, has the page's pixels.
 TEST_F(PageFiles, SinglePagePdfRoundTrip) {
@@ -325,14 +305,14 @@ TEST_F(PageFiles, SinglePagePdfRoundTrip) {
     PageOwner page{MakePage(raster)};
     const std::string pdf = Path("one" + std::to_string(n) + ".pdf");
     ASSERT_EQ(SetPixmPagetoFile(pdf, "", page.page, 0, 0), 0);
-    std::istringstream info(ToolOutput("pdfinfo '" + pdf + "'"));
+    std::istringstream info(vd::test::RunTool({"pdfinfo", pdf}).out);
     std::string line;
     int pages = -1;
     while (std::getline(info, line))
       if (line.rfind("Pages:", 0) == 0) pages = std::atoi(line.c_str() + 6);
     EXPECT_EQ(pages, 1);
     const std::string prefix = Path("img" + std::to_string(n++));
-    ASSERT_EQ(std::system(("pdfimages -tiff '" + pdf + "' '" + prefix + "' 2>/dev/null").c_str()), 0);
+    ASSERT_TRUE(vd::test::RunTool({"pdfimages", "-tiff", pdf, prefix}).ok());
     PageOwner back;
     ASSERT_EQ(GetPixmPagefromFile(prefix + "-000.tif", back.page), 0);
     EXPECT_LE(MaxDifference(Read(back.page), Normal(raster)), c.tolerance);
@@ -374,7 +354,7 @@ TEST_F(PageFiles, PdfInsertAndReplaceReportTheEdit) {
   SetPdfPageAccess(&pdf);
   PageOwner page{MakePage(Pattern(20, 20, 1, 1, 0))};
   const std::string target = Path("target.pdf");
-  WriteBytes(target, "%PDF-1.4 stand-in");
+  vd::test::WriteFile(target, "%PDF-1.4 stand-in");
   const auto files = [&] { return std::distance(std::filesystem::directory_iterator(dir_), {}); };
   const auto before = files();
   for (int mode : {1, 2, 3}) {
@@ -384,7 +364,7 @@ TEST_F(PageFiles, PdfInsertAndReplaceReportTheEdit) {
     EXPECT_EQ(SetPixmPagetoFile(target, "", page.page, 5, mode), kErrPdfEdit) << mode;
     EXPECT_EQ(files(), before) << mode;
   }
-  EXPECT_EQ(Bytes(target), "%PDF-1.4 stand-in");
+  EXPECT_EQ(vd::test::ReadFile(target), "%PDF-1.4 stand-in");
   SetPdfPageAccess(nullptr);
   EXPECT_EQ(SetPixmPagetoFile(target, "", page.page, 1, 1), kErrPdfEdit) << "no PDF layer, no edit";
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "testing/test_folder.h"
 #include "vorta3/services/pagefiles/filter_modules.h"
 #include "vorta3/services/pagefiles/page_files.h"
 #include "vorta3/services/pagefiles/page_source.h"
@@ -25,7 +26,7 @@ class PageSave : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(PixdfltInit(), PIX_OK);
-    dir_ = testing::Scratch(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = vd::test::TestFolder();
     raster_ = testing::Pattern(45, 17, 1, 8, 1);
     page_ = testing::MakePage(raster_);
     ASSERT_EQ(LoadPageSource(PageSourceHandle(), page_), PIX_OK);

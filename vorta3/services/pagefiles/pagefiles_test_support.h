@@ -3,11 +3,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "imagingkit/pixm.h"
@@ -68,15 +66,6 @@ inline int MaxDifference(const Raster& a, const Raster& b) {
   int worst = 0;
   for (std::size_t i = 0; i < a.bytes.size(); ++i) worst = std::max(worst, std::abs(a.bytes[i] - b.bytes[i]));
   return worst;
-}
-
-// A folder of this test process.
-inline std::filesystem::path Scratch(const std::string& name) {
-  const char* home = std::getenv("VORTADESK_HOME");
-  const auto dir = std::filesystem::path(home ? home : ".") / ("pagefiles-" + std::to_string(::getpid())) / name;
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir;
 }
 
 }  // namespace vorta3::pagefiles::testing

@@ -1,3 +1,5 @@
+#include "testing/files.h"
+#include "testing/test_folder.h"
 #include "vorta3/services/pages/find_highest_number.h"
 
 #include <gtest/gtest.h>
@@ -6,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "vorta3/services/pages/test_files.h"
 
 namespace vorta3 {
 
@@ -46,22 +47,22 @@ TEST(FindHighestNumber, FileSearchCountsPrefixUnderscoreNumbers) {
       {"leading number of the middle part", {"AB_42x.tif"}, 42},
   };
   for (const Case& c : cases) {
-    const fs::path dir = pages_test::FreshFolder();
-    for (const std::string& f : c.files) pages_test::WriteFile(dir / f, "x");
+    const fs::path dir = vd::test::FreshFolder("case");
+    for (const std::string& f : c.files) vd::test::WriteFile(dir / f, "x");
     fs::create_directory(dir / "AB_000050.tif");  // a folder never counts in a file search
     EXPECT_EQ(FindHighestNumber(false, (dir / "AB*.tif").string(), "AB"), c.highest) << c.what;
   }
 }
 
 TEST(FindHighestNumber, FolderSearchCountsOnlyFolders) {
-  const fs::path dir = pages_test::FreshFolder();
+  const fs::path dir = vd::test::TestFolder();
   const std::string pattern = (dir / "INV*").string();
   EXPECT_EQ(FindHighestNumber(true, pattern, "INV"), -1);
   fs::create_directory(dir / "INV");
   EXPECT_EQ(FindHighestNumber(true, pattern, "INV"), 0);
   fs::create_directory(dir / "INV_0004");
   fs::create_directory(dir / "inv_0002");
-  pages_test::WriteFile(dir / "INV_0009", "a file, not a folder");
+  vd::test::WriteFile(dir / "INV_0009", "a file, not a folder");
   fs::create_directory(dir / "INVOICE");
   EXPECT_EQ(FindHighestNumber(true, pattern, "INV"), 4);
   EXPECT_EQ(FindHighestNumber(true, (dir / "missing" / "INV*").string(), "INV"), -1);

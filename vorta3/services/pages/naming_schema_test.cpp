@@ -7,7 +7,8 @@
 
 #include "platform/profile.h"
 #include "platform/text_codec.h"
-#include "vorta3/services/pages/test_files.h"
+#include "testing/files.h"
+#include "testing/test_folder.h"
 
 namespace vorta3 {
 
@@ -200,8 +201,8 @@ TEST(NamingSchemaUnique, MakeUniqueFileNameContinuesAfterTheFilesOnDisk) {
       {{"ab_000009.TIF", "ABC_000050.tif", "AB_000070.pdf"}, "AB_000010.tif", 10},
   };
   for (const Case& c : cases) {
-    const fs::path dir = pages_test::FreshFolder();
-    for (const std::string& file : c.files) pages_test::WriteFile(dir / file, "x");
+    const fs::path dir = vd::test::FreshFolder("case");
+    for (const std::string& file : c.files) vd::test::WriteFile(dir / file, "x");
     Fixture f;
     f.naming.SetSchema(Schema(kSchemaBarcode | kSchemaCounter));
     f.naming.SetUniqueNumber(1);

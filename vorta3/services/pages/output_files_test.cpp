@@ -9,17 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "testing/files.h"
+#include "testing/test_folder.h"
 #include "vorta3/services/pages/page_manager.h"
 #include "vorta3/services/pages/pdf_page_access.h"
-#include "vorta3/services/pages/test_files.h"
 
 namespace vorta3 {
 
 namespace {
 
 namespace fs = std::filesystem;
-using pages_test::ReadFile;
-using pages_test::WriteFile;
 
 // A PDF access layer that keeps page counts in memory and records the edits.
 class FakePdf : public IPdfPageAccess {
@@ -49,10 +48,10 @@ class FakePdf : public IPdfPageAccess {
 };
 
 TEST(GetFilePageCount, ByExtension) {
-  const fs::path dir = pages_test::FreshFolder();
+  const fs::path dir = vd::test::TestFolder();
   FakePdf pdf;
   pdf.pages[(dir / "a.PDF").string()] = 7;
-  pages_test::WriteFile(dir / "one.tif", std::string("II*\0\x08\0\0\0\0\0\0\0\0\0", 14));
+  vd::test::WriteFile(dir / "one.tif", std::string("II*\0\x08\0\0\0\0\0\0\0\0\0", 14));
   struct Case {
     std::string file;
     int count;
@@ -67,13 +66,13 @@ TEST(GetFilePageCount, ByExtension) {
 }
 
 TEST(OutputFiles, TotalSizeIsSixtyFourBitAndCountsEachRunOnce) {
-  const fs::path dir = pages_test::FreshFolder();
+  const fs::path dir = vd::test::TestFolder();
   const fs::path big = dir / "big.tif";
-  WriteFile(big, "");
+  vd::test::WriteFile(big, "");
   // A sparse file just over 4 GiB: its size does not fit in 32 bits.
   const std::uint64_t bigSize = (std::uint64_t{1} << 32) + 10;
   ASSERT_EQ(::truncate(big.c_str(), static_cast<off_t>(bigSize)), 0);
-  WriteFile(dir / "small.tif", "12345");
+  vd::test::WriteFile(dir / "small.tif", "12345");
   CPageManager list;
   list.AddPath((big.string() + "(1)").c_str());
   list.AddPath((big.string() + "(2)").c_str());
@@ -85,17 +84,17 @@ TEST(OutputFiles, TotalSizeIsSixtyFourBitAndCountsEachRunOnce) {
 }
 
 TEST(OutputFiles, RenameReplacesTheFinalFileAtomically) {
-  const fs::path dir = pages_test::FreshFolder();
+  const fs::path dir = vd::test::TestFolder();
   const std::string temp = (dir / "t.tmp").string(), final = (dir / "f.tif").string();
-  WriteFile(temp, "NEW");
+  vd::test::WriteFile(temp, "NEW");
   EXPECT_EQ(RenameTempToFormalWDirSecurity(temp, final), 0);  // final did not exist
-  EXPECT_EQ(ReadFile(final), "NEW");
-  WriteFile(temp, "NEWER");
+  EXPECT_EQ(vd::test::ReadFile(final), "NEW");
+  vd::test::WriteFile(temp, "NEWER");
   EXPECT_EQ(RenameTempToFormalWDirSecurity(temp, final), 0);
-  EXPECT_EQ(ReadFile(final), "NEWER");
+  EXPECT_EQ(vd::test::ReadFile(final), "NEWER");
   // A failed rename leaves the final file whole.
   EXPECT_EQ(RenameTempToFormalWDirSecurity((dir / "gone.tmp").string(), final), -1);
-  EXPECT_EQ(ReadFile(final), "NEWER");
+  EXPECT_EQ(vd::test::ReadFile(final), "NEWER");
   EXPECT_EQ(RenameTempToFormalWDirSecurity("", final), -1);
 }
 
@@ -113,10 +112,10 @@ TEST(PdfEdit, ModesPlaceTheNewPages) {
       {"unknown mode", 7, 0, 10, 3, {}},
   };
   for (const Case& c : cases) {
-    const fs::path dir = pages_test::FreshFolder();
+    const fs::path dir = vd::test::FreshFolder("case");
     const std::string target = (dir / "t.pdf").string(), added = (dir / "n.pdf").string();
-    WriteFile(target, "%PDF target");
-    WriteFile(added, "%PDF new");
+    vd::test::WriteFile(target, "%PDF target");
+    vd::test::WriteFile(added, "%PDF new");
     FakePdf pdf;
     pdf.pages[target] = c.targetPages;
     pdf.pages[added] = c.newPages;
@@ -129,7 +128,7 @@ TEST(PdfEdit, ModesPlaceTheNewPages) {
 }
 
 TEST(PdfEdit, EmptyMissingAndFailingInputs) {
-  const fs::path dir = pages_test::FreshFolder();
+  const fs::path dir = vd::test::TestFolder();
   const std::string target = (dir / "t.pdf").string(), added = (dir / "n.pdf").string();
   FakePdf pdf;
   const auto none = [](const std::string&) {};
@@ -137,14 +136,14 @@ TEST(PdfEdit, EmptyMissingAndFailingInputs) {
   // No new PDF: nothing to do.
   EXPECT_EQ(PdfEdit(pdf, target, added, 1, 0, none), 0);
   // An empty new PDF is removed and the target left alone.
-  WriteFile(added, "");
+  vd::test::WriteFile(added, "");
   EXPECT_EQ(PdfEdit(pdf, target, added, 1, 0, none), 0);
   EXPECT_FALSE(fs::exists(added));
   EXPECT_FALSE(fs::exists(target));
   // A missing target becomes a copy of the new PDF.
-  WriteFile(added, "%PDF new");
+  vd::test::WriteFile(added, "%PDF new");
   EXPECT_EQ(PdfEdit(pdf, target, added, 1, 0, none), 0);
-  EXPECT_EQ(ReadFile(target), "%PDF new");
+  EXPECT_EQ(vd::test::ReadFile(target), "%PDF new");
   EXPECT_TRUE(pdf.calls.empty());
   // An engine failure is reported, and the target is as it was.
   pdf.pages[target] = 1;
@@ -152,7 +151,7 @@ TEST(PdfEdit, EmptyMissingAndFailingInputs) {
   pdf.fail = true;
   EXPECT_EQ(PdfEdit(pdf, target, added, 1, 0, none), kErrPdfEdit);
   EXPECT_EQ(PdfEdit(pdf, target, added, 3, 1, none), kErrPdfEdit);
-  EXPECT_EQ(ReadFile(target), "%PDF new");
+  EXPECT_EQ(vd::test::ReadFile(target), "%PDF new");
   // A new PDF that cannot be counted is a failed edit.
   pdf.fail = false;
   pdf.pages.erase(added);

@@ -4,9 +4,10 @@
 
 #include <string>
 
+#include "testing/files.h"
+#include "testing/test_folder.h"
 #include "vorta3/services/common/app_log.h"
 #include "vorta3/services/pages/page_list_undo.h"
-#include "vorta3/services/pages/test_files.h"
 
 namespace vorta3 {
 
@@ -332,7 +333,7 @@ TEST(PageListUndo, CopiesSharePasswordsAndTheLastHolderReleasesThem) {
 namespace {
 
 TEST(PageManagerLog, EntriesAreLoggedAndPasswordsNever) {
-  const auto dir = pages_test::FreshFolder();
+  const auto dir = vd::test::TestFolder();
   SetAppLogTarget(dir, nullptr);
   SetAppLogLevel(1);
   {
@@ -354,7 +355,7 @@ TEST(PageManagerLog, EntriesAreLoggedAndPasswordsNever) {
   }
   SetAppLogLevel(0);
   SetAppLogTarget({}, nullptr);
-  const std::string log = pages_test::ReadFile(dir / "Vorta3App.log");
+  const std::string log = vd::test::ReadFile(dir / "Vorta3App.log");
   for (const char* line : {"PageManager:Add Start", "PageManager:Add End", "PageManager:ReplaceAt End",
                            "PageManager:RemoveAt End", "PageManager:InitPageInfo Start File=/s.pdf(1), BarText=BARTEXT",
                            "PageManager: szBarString Text=BARTEXT", "Text=/s.pdf(1) Index=0 Tag=1",

@@ -1,3 +1,5 @@
+#include "testing/files.h"
+#include "testing/test_folder.h"
 #include "vorta3/services/pages/safe_file_replace.h"
 
 #include <fcntl.h>
@@ -12,15 +14,12 @@
 #include <optional>
 #include <string>
 
-#include "vorta3/services/pages/test_files.h"
 
 namespace vorta3 {
 
 namespace {
 
 namespace fs = std::filesystem;
-using pages_test::ReadFile;
-using pages_test::WriteFile;
 
 const std::string kOld = std::string(70000, 'o') + "END-OF-OLD";
 const std::string kNewPages = std::string(50000, 'n') + "END-OF-NEW";
@@ -44,11 +43,11 @@ TEST(SafeFileReplace, KilledWriterLeavesTheOldFileOrTheNewOneWhole) {
       {KillAt::kSynced, false}, {KillAt::kRenamed, true}, {KillAt::kNever, true},
   };
   for (const Case& c : cases) {
-    const fs::path dir = pages_test::FreshFolder();
+    const fs::path dir = vd::test::FreshFolder("case");
     const std::string target = (dir / "out.tif").string();
     const std::string temp = (dir / "out.tmp").string();
-    WriteFile(target, kOld);
-    WriteFile(temp, "");
+    vd::test::WriteFile(target, kOld);
+    vd::test::WriteFile(temp, "");
 
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -78,16 +77,16 @@ TEST(SafeFileReplace, KilledWriterLeavesTheOldFileOrTheNewOneWhole) {
       ASSERT_TRUE(WIFSIGNALED(status)) << static_cast<int>(c.at);
     }
     ASSERT_TRUE(fs::exists(target)) << static_cast<int>(c.at);
-    const std::string now = ReadFile(target);
+    const std::string now = vd::test::ReadFile(target);
     EXPECT_EQ(now, c.expectNew ? kOld + kNewPages : kOld) << static_cast<int>(c.at);
   }
 }
 
 TEST(SafeFileReplace, NewTargetIsWrittenUnderTheTemporaryName) {
-  const fs::path dir = pages_test::FreshFolder();
+  const fs::path dir = vd::test::TestFolder();
   const std::string target = (dir / "new.pdf").string();
   const std::string temp = (dir / "new.tmp").string();
-  WriteFile(temp, "");
+  vd::test::WriteFile(temp, "");
   CSafeFileReplace replace;
   ASSERT_EQ(replace.Begin(target, temp), 1);
   EXPECT_EQ(replace.IsActive(), 1);
@@ -104,47 +103,47 @@ TEST(SafeFileReplace, NewTargetIsWrittenUnderTheTemporaryName) {
 }
 
 TEST(SafeFileReplace, ExistingTargetStaysInPlaceUntilTheEnd) {
-  const fs::path dir = pages_test::FreshFolder();
+  const fs::path dir = vd::test::TestFolder();
   const std::string target = (dir / "doc.tif").string();
   const std::string temp = (dir / "doc.tmp").string();
-  WriteFile(target, "OLD");
+  vd::test::WriteFile(target, "OLD");
   fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  WriteFile(temp, "");
+  vd::test::WriteFile(temp, "");
   CSafeFileReplace replace;
   ASSERT_EQ(replace.Begin(target, temp), 1);
-  EXPECT_EQ(ReadFile(target), "OLD");
-  EXPECT_EQ(ReadFile(temp), "OLD");
+  EXPECT_EQ(vd::test::ReadFile(target), "OLD");
+  EXPECT_EQ(vd::test::ReadFile(temp), "OLD");
   AppendTo(temp, "+NEW");
   ASSERT_EQ(replace.End(true), 1);
-  EXPECT_EQ(ReadFile(target), "OLD+NEW");
+  EXPECT_EQ(vd::test::ReadFile(target), "OLD+NEW");
   EXPECT_FALSE(fs::exists(temp));
   EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
 TEST(SafeFileReplace, TargetHeldByAnotherWriterIsRefused) {
-  const fs::path dir = pages_test::FreshFolder();
+  const fs::path dir = vd::test::TestFolder();
   const std::string target = (dir / "held.tif").string();
   const std::string temp = (dir / "held.tmp").string();
-  WriteFile(target, "OLD");
-  WriteFile(temp, "");
+  vd::test::WriteFile(target, "OLD");
+  vd::test::WriteFile(temp, "");
   const int other = ::open(target.c_str(), O_RDONLY);
   ASSERT_GE(other, 0);
   ASSERT_EQ(::flock(other, LOCK_EX), 0);
   CSafeFileReplace replace;
   EXPECT_EQ(replace.Begin(target, temp), 0);
   EXPECT_EQ(replace.IsActive(), 0);
-  EXPECT_EQ(ReadFile(target), "OLD");
-  EXPECT_EQ(ReadFile(temp), "");
+  EXPECT_EQ(vd::test::ReadFile(target), "OLD");
+  EXPECT_EQ(vd::test::ReadFile(temp), "");
   ::close(other);
 }
 
 TEST(SafeFileReplace, FailedRenameKeepsBothTheOriginalAndTheNewPages) {
-  const fs::path dir = pages_test::FreshFolder();
+  const fs::path dir = vd::test::TestFolder();
   const std::string target = (dir / "doc.tif").string();
   const std::string temp = (dir / "doc.tmp").string();
-  WriteFile(target, "OLD");
-  WriteFile(temp, "");
+  vd::test::WriteFile(target, "OLD");
+  vd::test::WriteFile(temp, "");
   CSafeFileReplace replace;
   ASSERT_EQ(replace.Begin(target, temp), 1);
   AppendTo(temp, "+NEW");
@@ -152,34 +151,34 @@ TEST(SafeFileReplace, FailedRenameKeepsBothTheOriginalAndTheNewPages) {
   const fs::path aside = dir / "aside.tif";
   fs::rename(target, aside);
   fs::create_directory(target);
-  WriteFile(fs::path(target) / "keep", "k");
+  vd::test::WriteFile(fs::path(target) / "keep", "k");
   EXPECT_EQ(replace.End(true), 0);
   EXPECT_EQ(replace.IsActive(), 1);
   EXPECT_NE(replace.GetLastError(), 0);
-  EXPECT_EQ(ReadFile(temp), "OLD+NEW");
-  EXPECT_EQ(ReadFile(aside), "OLD");
+  EXPECT_EQ(vd::test::ReadFile(temp), "OLD+NEW");
+  EXPECT_EQ(vd::test::ReadFile(aside), "OLD");
   // Restart must not overwrite pages that could not be put in place.
   EXPECT_EQ(replace.Restart((dir / "next.tif").string()), 0);
-  EXPECT_EQ(ReadFile(temp), "OLD+NEW");
+  EXPECT_EQ(vd::test::ReadFile(temp), "OLD+NEW");
 }
 
 TEST(SafeFileReplace, RestartFinishesOneFileAndBeginsTheNext) {
-  const fs::path dir = pages_test::FreshFolder();
+  const fs::path dir = vd::test::TestFolder();
   const std::string first = (dir / "a.tif").string();
   const std::string second = (dir / "b.tif").string();
   const std::string temp = (dir / "x.tmp").string();
-  WriteFile(first, "A");
-  WriteFile(second, "B");
-  WriteFile(temp, "");
+  vd::test::WriteFile(first, "A");
+  vd::test::WriteFile(second, "B");
+  vd::test::WriteFile(temp, "");
   CSafeFileReplace replace;
   ASSERT_EQ(replace.Begin(first, temp), 1);
   AppendTo(temp, "1");
   ASSERT_EQ(replace.Restart(second), 1);
-  EXPECT_EQ(ReadFile(first), "A1");
-  EXPECT_EQ(ReadFile(temp), "B");
+  EXPECT_EQ(vd::test::ReadFile(first), "A1");
+  EXPECT_EQ(vd::test::ReadFile(temp), "B");
   AppendTo(temp, "2");
   ASSERT_EQ(replace.End(true), 1);
-  EXPECT_EQ(ReadFile(second), "B2");
+  EXPECT_EQ(vd::test::ReadFile(second), "B2");
 }
 
 }  // namespace

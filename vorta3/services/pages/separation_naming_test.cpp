@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "platform/text_codec.h"
+#include "testing/files.h"
+#include "testing/test_folder.h"
 #include "vorta3/services/pages/page_manager.h"
-#include "vorta3/services/pages/test_files.h"
 
 namespace vorta3 {
 
@@ -22,7 +23,7 @@ struct Fixture {
   vd::platform::FixedClock clock{kNow};
   CSeparationNaming naming;
   int pages[3] = {5, 5, 5};
-  fs::path root = pages_test::FreshFolder();
+  fs::path root = vd::test::FreshFolder("case");
   Fixture(int fileMode, int folderMode, int multiPage) {
     naming.SetClock(&clock);
     naming.SetMode(fileMode, folderMode);
@@ -113,7 +114,7 @@ TEST(SeparationNaming, NumberedTextFilesCountDiskAndOpenDocument) {
   };
   for (const Case& c : cases) {
     Fixture f(3, 3, 1);
-    for (const std::string& file : c.files) pages_test::WriteFile(f.root / file, "x");
+    for (const std::string& file : c.files) vd::test::WriteFile(f.root / file, "x");
     CPageManager list;
     for (const std::string& p : c.pages) list.AddPath((f.root.string() + "/" + p).c_str());
     f.naming.SetPageList(&list);
@@ -129,7 +130,7 @@ TEST(SeparationNaming, NumberedTextFilesCountDiskAndOpenDocument) {
   f.naming.m_nCreateDir = 1;
   f.naming.SetFileNameParts("doc", "pdf", "pdf", "pdf");
   fs::create_directory(f.root / "INV");
-  pages_test::WriteFile(f.root / "INV" / "docSecINV_000002.pdf", "x");
+  vd::test::WriteFile(f.root / "INV" / "docSecINV_000002.pdf", "x");
   f.naming.SetText("INV");
   f.naming.Next(1, 2);
   EXPECT_EQ(f.naming.GetFolderName(2), "/INV");

@@ -1,3 +1,6 @@
+#include "testing/files.h"
+#include "testing/test_folder.h"
+#include "testing/tool_run.h"
 #include "vorta3/services/pages/tiff_page_count.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "vorta3/services/pages/test_files.h"
 
 namespace vorta3 {
 
@@ -57,10 +59,10 @@ TEST(CountTiffPages, WalksChainsAndRejectsDamage) {
       {"empty file", std::string(), -1},
       {"header only", std::string("MM\0*", 4), -1},
   };
-  const auto dir = pages_test::FreshFolder();
+  const auto dir = vd::test::TestFolder();
   for (const Case& c : cases) {
     const auto path = dir / "t.tif";
-    pages_test::WriteFile(path, c.data);
+    vd::test::WriteFile(path, c.data);
     EXPECT_EQ(CountTiffPages(path.string()), c.pages) << c.what;
   }
   EXPECT_EQ(CountTiffPages((dir / "missing.tif").string()), -1);
@@ -71,8 +73,8 @@ TEST(CountTiffPages, LongChainOfDistinctDirectoriesIsCountedInFull) {
   std::vector<long long> next;
   for (int i = 0; i < 999; ++i) next.push_back(i + 1);
   next.push_back(-1);
-  const auto dir = pages_test::FreshFolder();
-  pages_test::WriteFile(dir / "many.tif", TiffChain(false, next));
+  const auto dir = vd::test::TestFolder();
+  vd::test::WriteFile(dir / "many.tif", TiffChain(false, next));
   EXPECT_EQ(CountTiffPages((dir / "many.tif").string()), 1000);
 }
 
@@ -81,12 +83,16 @@ TEST(CountTiffPages, LongChainOfDistinctDirectoriesIsCountedInFull) {
 namespace {
 
 TEST(CountTiffPages, AgreesWithFilesMadeByTheImageTools) {
-  const auto dir = pages_test::FreshFolder();
+  const auto dir = vd::test::TestFolder();
   const std::string big = (dir / "big.tif").string();
   const std::string little = (dir / "little.tif").string();
-  const std::string make = "convert -size 8x8 xc:white xc:black xc:gray -endian MSB '" + big +
-                           "' && convert -size 8x8 xc:white xc:black -endian LSB '" + little + "'";
-  if (std::system(make.c_str()) != 0) GTEST_SKIP() << "ImageMagick convert is not available";
+  if (!vd::test::HaveTool("convert")) GTEST_SKIP() << "ImageMagick convert is not available";
+  const vd::test::ToolRun made_big =
+      vd::test::RunTool({"convert", "-size", "8x8", "xc:white", "xc:black", "xc:gray", "-endian", "MSB", big});
+  ASSERT_TRUE(made_big.ok()) << made_big.err;
+  const vd::test::ToolRun made_little =
+      vd::test::RunTool({"convert", "-size", "8x8", "xc:white", "xc:black", "-endian", "LSB", little});
+  ASSERT_TRUE(made_little.ok()) << made_little.err;
   EXPECT_EQ(CountTiffPages(big), 3);
   EXPECT_EQ(CountTiffPages(little), 2);
 }
@@ -98,14 +104,14 @@ namespace {
 TEST(CountTiffPages, MutatedFilesNeverHangOrReadOutside) {
   const std::string seed = TiffChain(true, {1, 2, 3, -1});
   std::mt19937 random(12345);  // fixed: the same inputs on every run
-  const auto dir = pages_test::FreshFolder();
+  const auto dir = vd::test::TestFolder();
   const auto path = dir / "m.tif";
   for (int round = 0; round < 3000; ++round) {
     std::string data = seed;
     const int flips = 1 + static_cast<int>(random() % 6);
     for (int i = 0; i < flips; ++i) data[random() % data.size()] = static_cast<char>(random());
     if (round % 7 == 0) data.resize(random() % data.size());
-    pages_test::WriteFile(path, data);
+    vd::test::WriteFile(path, data);
     const int pages = CountTiffPages(path.string());
     EXPECT_GE(pages, -1);
     // No chain can hold more directories than fit in the file.

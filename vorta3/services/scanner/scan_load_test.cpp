@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "platform/profile.h"
+#include "testing/files.h"
 #include "vorta3/services/common/ui_port.h"
 #include "vorta3/services/scanner/driver_tags.h"
 #include "vorta3/services/scanner/scan_test_support.h"
@@ -17,13 +17,6 @@ using testing::kSaneDriver;
 using testing::kSaneName;
 using testing::kSimDriver;
 using testing::kSimName;
-
-std::string ReadAll(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 intptr_t Resolution() {
   intptr_t v = 0;
@@ -145,7 +138,7 @@ TEST_F(ScanLoad, DriverTagsSavedAndRestored) {
   ASSERT_GE(TagSetLong(ScannerDriverHandle(), TAG_XRESOLUTION, 300), 0);
   ScanMaybeUnload();
   EXPECT_FALSE(DriverLoaded(ScannerDriverHandle()));
-  const std::string saved = ReadAll(DefaultScannerTagFile());
+  const std::string saved = vd::test::ReadFile(DefaultScannerTagFile());
   EXPECT_NE(saved.find("[SIMTEST]"), std::string::npos) << saved;
 
   ASSERT_EQ(ScanMaybeLoad(), 0);
@@ -170,7 +163,7 @@ TEST_F(ScanLoad, DamagedTagFileKeepsItsLines) {
   Load(kSimDriver);
   EXPECT_EQ(Resolution(), 200) << "bad values leave the default";
   ScanMaybeUnload();
-  EXPECT_NE(ReadAll(file).find("not an ini line"), std::string::npos);
+  EXPECT_NE(vd::test::ReadFile(file).find("not an ini line"), std::string::npos);
 }
 
 struct RecordingBoxes : MessageBoxPort {

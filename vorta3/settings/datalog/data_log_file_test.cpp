@@ -6,7 +6,9 @@
 #include <functional>
 
 #include "platform/testing/child_process.h"
-#include "vorta3/settings/datalog/datalog_test_support.h"
+#include "testing/file_size_limit.h"
+#include "testing/files.h"
+#include "testing/test_folder.h"
 #include "vorta3/settings/datalog/log_date_time.h"
 #include "vorta3/settings/datalog/log_file_io.h"
 
@@ -14,9 +16,6 @@ namespace vorta3 {
 
 namespace {
 
-using datalog_test::ReadAll;
-using datalog_test::TestFolder;
-using datalog_test::WriteAllBytes;
 
 constexpr const char* kWhen = "2024/01/31 09:05:03";
 
@@ -32,14 +31,14 @@ TEST(DataLogDateTime, FixedFormatFromTheClock) {
 }
 
 TEST(DataLogWriteLine, AppendsOneRecordPerPage) {
-  const auto path = TestFolder() / "barcode.csv";
+  const auto path = vd::test::FreshFolder("log") / "barcode.csv";
   CDataLogFile log;
   UseFixedTime(log);
   log.SetFilePath(path);
   log.SetEnable(1);
   EXPECT_EQ(log.WriteLine("/s/a.tif", "123\r\nABC"), 0);
   EXPECT_EQ(log.WriteLine("/s/a.tif(2)", "say \"x\",\"y\""), 0);
-  EXPECT_EQ(ReadAll(path),
+  EXPECT_EQ(vd::test::ReadFile(path),
             "\"2024/01/31 09:05:03\",\"/s/a.tif\",\"123\nABC\"\n"
             "\"2024/01/31 09:05:03\",\"/s/a.tif(2)\",\"say \"\"x\"\",\"\"y\"\"\"\n");
   struct stat st {};
@@ -48,12 +47,12 @@ TEST(DataLogWriteLine, AppendsOneRecordPerPage) {
 
   log.SetCompatible(1);
   EXPECT_EQ(log.WriteLine("/s/b.tif", "1\r\n2"), 0);
-  EXPECT_NE(ReadAll(path).find("\n2024/01/31 09:05:03,/s/b.tif,1\n2024/01/31 09:05:03,/s/b.tif,2\n"),
+  EXPECT_NE(vd::test::ReadFile(path).find("\n2024/01/31 09:05:03,/s/b.tif,1\n2024/01/31 09:05:03,/s/b.tif,2\n"),
             std::string::npos);
 }
 
 TEST(DataLogWriteLine, SwitchesAndErrors) {
-  const auto dir = TestFolder();
+  const auto dir = vd::test::FreshFolder("log");
   CDataLogFile log;
   log.SetFilePath(dir / "off.csv");
   EXPECT_EQ(log.WriteLine("/s/a.tif", "x"), 0) << "not enabled";
@@ -72,21 +71,21 @@ TEST(DataLogWriteLine, SwitchesAndErrors) {
 }
 
 TEST(DataLogWriteLine, FailedWriteLeavesNoHalfRecord) {
-  const auto path = TestFolder() / "log.csv";
+  const auto path = vd::test::FreshFolder("log") / "log.csv";
   const std::string before = "\"2024/01/31 09:05:03\",\"/s/a.tif\",\"t\"\n";
-  WriteAllBytes(path, before);
+  vd::test::WriteFile(path, before);
   CDataLogFile log;
   log.SetFilePath(path);
   log.SetEnable(1);
   {
-    datalog_test::FileSizeLimit limit(before.size() + 10);
+    vd::test::FileSizeLimit limit(before.size() + 10);
     EXPECT_EQ(log.WriteLine("/s/b.tif", std::string(100, 'x')), -5);
   }
-  EXPECT_EQ(ReadAll(path), before);
+  EXPECT_EQ(vd::test::ReadFile(path), before);
 }
 
 TEST(DataLogWriteLine, TextLimitsKeepCharactersWhole) {
-  const auto path = TestFolder() / "log.csv";
+  const auto path = vd::test::FreshFolder("log") / "log.csv";
   CDataLogFile log;
   UseFixedTime(log);
   log.SetFilePath(path);
@@ -106,8 +105,8 @@ TEST(DataLogWriteLine, TextLimitsKeepCharactersWhole) {
 }
 
 TEST(DataLogRevise, TextAndNameOfThePagesNewestRecord) {
-  const auto path = TestFolder() / "ocr.csv";
-  WriteAllBytes(path,
+  const auto path = vd::test::FreshFolder("log") / "ocr.csv";
+  vd::test::WriteFile(path,
                 "\"2020/01/01 00:00:00\",\"/s/a.tif\",\"old\"\n"
                 "\"2020/01/01 00:00:01\",\"/s/a.tif\",\"new\"\n");
   CDataLogFile log;
@@ -118,7 +117,7 @@ TEST(DataLogRevise, TextAndNameOfThePagesNewestRecord) {
   EXPECT_EQ(log.ReviseString("/s/a.tif", "line\r\n\"2024/01/01 10:00:00\",\"/s/b.tif\",\"forged"), 0);
   EXPECT_EQ(log.ReviseString("/s/c.tif", "added"), 0);
   EXPECT_EQ(log.ReviseFileName("/s/a.tif", "/s/a2.tif"), 0);
-  EXPECT_EQ(ReadAll(path),
+  EXPECT_EQ(vd::test::ReadFile(path),
             "\"2020/01/01 00:00:00\",\"/s/a.tif\",\"old\"\n"
             "\"2020/01/01 00:00:01\",\"/s/a2.tif\",\"line\n\"\"2024/01/01 10:00:00\"\",\"\"/s/b.tif\"\",\"\"forged\"\n"
             "\"2024/01/31 09:05:03\",\"/s/c.tif\",\"added\"\n");
@@ -131,38 +130,38 @@ TEST(DataLogRevise, TextAndNameOfThePagesNewestRecord) {
 }
 
 TEST(DataLogRevise, ALogInTheCompatibleFormKeepsItsLines) {
-  const auto path = TestFolder() / "barcode.csv";
+  const auto path = vd::test::FreshFolder("log") / "barcode.csv";
   const std::string old = "2024/01/31 09:05:03,/s/a.tif,123\n";
-  WriteAllBytes(path, old);
+  vd::test::WriteFile(path, old);
   CDataLogFile log;
   UseFixedTime(log);
   log.SetFilePath(path);
   log.SetEnable(1);
   EXPECT_EQ(log.ReviseString("/s/a.tif", "corrected"), 0);
-  EXPECT_EQ(ReadAll(path), old + "\"2024/01/31 09:05:03\",\"/s/a.tif\",\"corrected\"\n");
+  EXPECT_EQ(vd::test::ReadFile(path), old + "\"2024/01/31 09:05:03\",\"/s/a.tif\",\"corrected\"\n");
 
   // Lines of the compatible form written after normal records (the setting
   // switched on later) stay where they are, apart from the record before them.
   const std::string mixed = "\"2024/01/31 09:05:03\",\"/s/a.tif\",\"t\"\n" + old + old +
                             "\"2024/01/31 09:05:03\",\"/s/b.tif\",\"u\"\n";
-  WriteAllBytes(path, mixed);
+  vd::test::WriteFile(path, mixed);
   EXPECT_EQ(log.ReviseString("/s/b.tif", "v"), 0);
-  EXPECT_EQ(ReadAll(path), "\"2024/01/31 09:05:03\",\"/s/a.tif\",\"t\"\n" + old + old +
+  EXPECT_EQ(vd::test::ReadFile(path), "\"2024/01/31 09:05:03\",\"/s/a.tif\",\"t\"\n" + old + old +
                                "\"2024/01/31 09:05:03\",\"/s/b.tif\",\"v\"\n");
 }
 
 TEST(DataLogRevise, FailedSaveIsReportedAndTheOldLogStays) {
-  const auto path = TestFolder() / "log.csv";
+  const auto path = vd::test::FreshFolder("log") / "log.csv";
   const std::string before = "\"2024/01/31 09:05:03\",\"/s/a.tif\",\"t\"\n";
-  WriteAllBytes(path, before);
+  vd::test::WriteFile(path, before);
   CDataLogFile log;
   log.SetFilePath(path);
   log.SetEnable(1);
   {
-    datalog_test::FileSizeLimit limit(before.size());
+    vd::test::FileSizeLimit limit(before.size());
     EXPECT_EQ(log.ReviseString("/s/a.tif", std::string(200, 'y')), -5);
   }
-  EXPECT_EQ(ReadAll(path), before);
+  EXPECT_EQ(vd::test::ReadFile(path), before);
   log.SetFilePath(path.parent_path());
   EXPECT_EQ(log.ReviseString("/s/a.tif", "y"), -1) << "a log that cannot be read";
 }
@@ -188,13 +187,13 @@ TEST(DataLogRevise, ReadOnlyLogIsRefusedByEveryRewrite) {
         [&] {
           const auto path = folder / "log.csv";
           std::filesystem::remove(path);
-          WriteAllBytes(path, before);
+          vd::test::WriteFile(path, before);
           ::chmod(path.c_str(), 0444);
           CDataLogFile log;
           log.SetFilePath(path);
           log.SetEnable(1);
           if (c.call(log) >= 0) return 1;
-          return ReadAll(path) == before ? 0 : 2;
+          return vd::test::ReadFile(path) == before ? 0 : 2;
         },
         /*unprivileged=*/true);
     EXPECT_EQ(result, 0) << c.name << " (1 reported success, 2 log changed)";
@@ -203,7 +202,7 @@ TEST(DataLogRevise, ReadOnlyLogIsRefusedByEveryRewrite) {
 }
 
 TEST(DataLogCheckFile, ReportsTheSystemTextWhenTheFileCannotBeOpened) {
-  const auto dir = TestFolder();
+  const auto dir = vd::test::FreshFolder("log");
   CDataLogFile log;
   std::string reported;
   log.SetErrorReporter([&](const std::string& text) { reported = text; });

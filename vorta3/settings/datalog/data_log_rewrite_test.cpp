@@ -4,17 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "testing/file_size_limit.h"
+#include "testing/files.h"
+#include "testing/test_folder.h"
 #include "vorta3/settings/datalog/data_log_file.h"
-#include "vorta3/settings/datalog/datalog_test_support.h"
 #include "vorta3/settings/datalog/log_csv.h"
 
 namespace vorta3 {
 
 namespace {
 
-using datalog_test::ReadAll;
-using datalog_test::TestFolder;
-using datalog_test::WriteAllBytes;
 
 constexpr const char* kNow = "2099/09/09 09:09:09";
 
@@ -49,12 +48,12 @@ std::vector<Record> RecordsIn(const std::string& file) {
 
 // One log object over a private file, with the page counts a test sets.
 struct Fixture {
-  std::filesystem::path path = TestFolder() / "log.csv";
+  std::filesystem::path path = vd::test::FreshFolder("log") / "log.csv";
   std::map<std::string, int> pages;
   CDataLogFile log;
 
   explicit Fixture(const std::vector<Record>& records) {
-    WriteAllBytes(path, LogOf(records));
+    vd::test::WriteFile(path, LogOf(records));
     log.SetFilePath(path);
     log.SetEnable(1);
     log.SetDateTimeSource([] { return std::string(kNow); });
@@ -63,7 +62,7 @@ struct Fixture {
       return it == pages.end() ? -1 : it->second;
     });
   }
-  std::vector<Record> Records() const { return RecordsIn(ReadAll(path)); }
+  std::vector<Record> Records() const { return RecordsIn(vd::test::ReadFile(path)); }
 };
 
 const std::string F = "/s/a.tif";
@@ -141,7 +140,7 @@ TEST(DataLogRewrite, RecordsAddedByARewriteAreDatedNow) {
   Fixture fx({{R(1), "1"}});
   fx.pages[F] = 1;
   ASSERT_EQ(fx.log.PageDelete(F, 1), 0);
-  EXPECT_NE(ReadAll(fx.path).find(kNow), std::string::npos);
+  EXPECT_NE(vd::test::ReadFile(fx.path).find(kNow), std::string::npos);
 }
 
 TEST(DataLogRewrite, RefusedEditsLeaveTheLogUntouched) {
@@ -182,26 +181,26 @@ TEST(DataLogRewrite, RefusedEditsLeaveTheLogUntouched) {
     Fixture fx(records);
     fx.pages[F] = 2;
     c.setup(fx);
-    const std::string before = ReadAll(fx.path);
+    const std::string before = vd::test::ReadFile(fx.path);
     EXPECT_EQ(c.edit(fx.log), c.result);
-    EXPECT_EQ(ReadAll(fx.path), before);
+    EXPECT_EQ(vd::test::ReadFile(fx.path), before);
   }
 }
 
 TEST(DataLogRewrite, FailedSaveIsReportedAndTheOldLogStays) {
   Fixture fx({{R(1), std::string(300, '1')}, {R(2), std::string(300, '2')}});
   fx.pages[F] = 2;
-  const std::string before = ReadAll(fx.path);
+  const std::string before = vd::test::ReadFile(fx.path);
   const std::vector<std::function<int(CDataLogFile&)>> edits = {
       [](CDataLogFile& l) { return l.PageChange(F, 1, 2); },
       [](CDataLogFile& l) { return l.PageInsert(R(1), F, 1); },
       [](CDataLogFile& l) { return l.ReWritting4Scan(F, 1, 1, 2); },
   };
   for (const auto& edit : edits) {
-    datalog_test::FileSizeLimit limit(100);
+    vd::test::FileSizeLimit limit(100);
     EXPECT_EQ(edit(fx.log), -5);
   }
-  EXPECT_EQ(ReadAll(fx.path), before);
+  EXPECT_EQ(vd::test::ReadFile(fx.path), before);
 }
 
 }  // namespace

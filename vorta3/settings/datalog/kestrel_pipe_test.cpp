@@ -13,7 +13,9 @@
 #include "imagingkit/scanner/scanner_catalogue.h"
 #include "imagingkit/scanner/sim_scanner.h"
 #endif
-#include "vorta3/settings/datalog/datalog_test_support.h"
+#include "testing/files.h"
+#include "testing/test_folder.h"
+#include "testing/tool_run.h"
 #include "vorta3/settings/datalog/kestrel_link.h"
 #include "vorta3/settings/datalog/result_log.h"
 
@@ -72,7 +74,7 @@ class KestrelPipe : public ::testing::Test {
 };
 
 TEST_F(KestrelPipe, CodesReachTheLogsFromTheScannerAndFromThePage) {
-  const auto dir = datalog_test::TestFolder();
+  const auto dir = vd::test::FreshFolder("log");
   for (CResultLog* log : {static_cast<CResultLog*>(&barcode_), static_cast<CResultLog*>(&imprint_)}) {
     log->SetEnable(1);
     log->SetDriverFlag(1);
@@ -94,10 +96,10 @@ TEST_F(KestrelPipe, CodesReachTheLogsFromTheScannerAndFromThePage) {
     ASSERT_EQ(barcode_.WriteLog(page), 0);
     ASSERT_EQ(imprint_.WriteLog(page), 0);
   }
-  EXPECT_EQ(datalog_test::ReadAll(dir / "barcodelog.csv"),
+  EXPECT_EQ(vd::test::ReadFile(dir / "barcodelog.csv"),
             "\"2024/01/31 09:05:03\",\"/scans/doc.tif\",\"4901234567894\nINV-0042\"\n"
             "\"2024/01/31 09:05:03\",\"/scans/doc.tif(2)\",\"PAGE-2\"\n");
-  EXPECT_EQ(datalog_test::ReadAll(dir / "imprintlog.csv"),
+  EXPECT_EQ(vd::test::ReadFile(dir / "imprintlog.csv"),
             "\"2024/01/31 09:05:03\",\"/scans/doc.tif\",\"0001 \"\"A\"\",B\"\n"
             "\"2024/01/31 09:05:03\",\"/scans/doc.tif(2)\",\"\"\n");
   ASSERT_EQ(Sink().pages.size(), 2u);
@@ -122,7 +124,7 @@ TEST_F(KestrelPipe, TheWriterGetsThePageWhenKestrelCannotDeliver) {
 // The page writer the program uses, behind Kestrel: the page file is written
 // whether or not Kestrel can deliver the page's codes.
 TEST_F(KestrelPipe, PageFilesAreWrittenBehindTheCollector) {
-  const auto dir = datalog_test::TestFolder();
+  const auto dir = vd::test::FreshFolder("log");
   barcode_.SetEnable(1);
   barcode_.SetNeed(1);
   barcode_.SetFilePath(dir / "barcodelog.csv");
@@ -148,15 +150,14 @@ TEST_F(KestrelPipe, PageFilesAreWrittenBehindTheCollector) {
     ASSERT_EQ(PixRunZone(&scanner_, nullptr, 0), PIX_OK);
     PixDrvSend(&sink_, PIXMSG_DRVCLOSE, 0, 0);
     ASSERT_EQ(barcode_.WriteLog(file), 0);
-    EXPECT_EQ(std::system(("tiffinfo '" + file + "' >/dev/null 2>&1").c_str()), 0)
-        << "a whole TIFF page file";
+    EXPECT_TRUE(vd::test::RunTool({"tiffinfo", file}).ok()) << "a whole TIFF page file";
 
     UnloadBarcodeFilter(kestrel_);
     PixDrvUnload(&scanner_);
     PixDrvUnload(&sink_);
     barcode_.SetResult(nullptr);
   }
-  EXPECT_EQ(datalog_test::ReadAll(dir / "barcodelog.csv"),
+  EXPECT_EQ(vd::test::ReadFile(dir / "barcodelog.csv"),
             "\"2024/01/31 09:05:03\",\"" + (dir / "with.tif").string() + "\",\"4901234567894\"\n"
             "\"2024/01/31 09:05:03\",\"" + (dir / "without.tif").string() + "\",\"\"\n");
 }
@@ -168,7 +169,7 @@ TEST_F(KestrelPipe, PageFilesAreWrittenBehindTheCollector) {
 // texts; they reach the logs through Kestrel in front of the page writer,
 // and every sheet's page file is written.
 TEST_F(KestrelPipe, SimScannerResultsReachTheLogs) {
-  const auto dir = datalog_test::TestFolder();
+  const auto dir = vd::test::FreshFolder("log");
   for (CResultLog* log : {static_cast<CResultLog*>(&barcode_), static_cast<CResultLog*>(&imprint_)}) {
     log->SetEnable(1);
     log->SetDriverFlag(1);
@@ -207,15 +208,15 @@ TEST_F(KestrelPipe, SimScannerResultsReachTheLogs) {
               0);
     ASSERT_EQ(PixRunZone(&scanner_, nullptr, 0), PIX_OK) << name;
     PixDrvSend(&sink_, PIXMSG_DRVCLOSE, 0, 0);
-    EXPECT_EQ(std::system(("tiffinfo '" + file + "' >/dev/null 2>&1").c_str()), 0) << name;
+    EXPECT_TRUE(vd::test::RunTool({"tiffinfo", file}).ok()) << name;
     ASSERT_EQ(barcode_.WriteLog(file), 0);
     ASSERT_EQ(imprint_.WriteLog(file), 0);
   }
   const std::string when = "\"2024/01/31 09:05:03\",\"";
   const std::string one = (dir / "sheet1.tif").string(), two = (dir / "sheet2.tif").string();
-  EXPECT_EQ(datalog_test::ReadAll(dir / "barcodelog.csv"),
+  EXPECT_EQ(vd::test::ReadFile(dir / "barcodelog.csv"),
             when + one + "\",\"A,B\nINV-0042\"\n" + when + two + "\",\"\"\n");
-  EXPECT_EQ(datalog_test::ReadAll(dir / "imprintlog.csv"),
+  EXPECT_EQ(vd::test::ReadFile(dir / "imprintlog.csv"),
             when + one + "\",\"0001\"\n" + when + two + "\",\"0002\"\n");
 }
 #endif

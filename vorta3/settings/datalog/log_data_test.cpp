@@ -1,47 +1,46 @@
+#include "testing/file_size_limit.h"
+#include "testing/files.h"
+#include "testing/test_folder.h"
 #include "vorta3/settings/datalog/log_data.h"
 
 #include <gtest/gtest.h>
 
-#include "vorta3/settings/datalog/datalog_test_support.h"
 
 namespace vorta3 {
 
 namespace {
 
-using datalog_test::ReadAll;
-using datalog_test::TestFolder;
-using datalog_test::WriteAllBytes;
 
 CLogData Table() {
   return CLogData([] { return std::string("2024/01/31 09:05:03"); });
 }
 
 TEST(LogData, MissingFileIsCreatedEmptyAndSavesEmpty) {
-  const auto path = TestFolder() / "log.csv";
+  const auto path = vd::test::FreshFolder("log") / "log.csv";
   CLogData table = Table();
   EXPECT_EQ(table.Load(path), 0);
   EXPECT_TRUE(std::filesystem::exists(path));
   EXPECT_EQ(table.Analize(), 0);
   EXPECT_EQ(table.Save(path), 0);
-  EXPECT_EQ(ReadAll(path), "");
+  EXPECT_EQ(vd::test::ReadFile(path), "");
 }
 
 TEST(LogData, LoadErrors) {
-  const auto dir = TestFolder();
+  const auto dir = vd::test::FreshFolder("log");
   CLogData table = Table();
   EXPECT_EQ(table.Load(dir), -1) << "a folder is not a log";
   EXPECT_EQ(table.Load(dir / "no-such-folder" / "log.csv"), -1);
 }
 
 TEST(LogData, SaveLeavesOutMarkedRecordsOnlyByTheirFileName) {
-  const auto path = TestFolder() / "log.csv";
+  const auto path = vd::test::FreshFolder("log") / "log.csv";
   CLogData table = Table();
   table.Add("/s/a.tif", "kept");
   table.Add("/s/a.tif(2)---delete---", "gone");
   table.Add("/s/---replace---b.tif", "gone");
   table.Add("/s/c.tif", "OCR text that reads ---delete--- and ---replace---");
   ASSERT_EQ(table.Save(path), 0);
-  EXPECT_EQ(ReadAll(path),
+  EXPECT_EQ(vd::test::ReadFile(path),
             "\"2024/01/31 09:05:03\",\"/s/a.tif\",\"kept\"\n"
             "\"2024/01/31 09:05:03\",\"/s/c.tif\",\"OCR text that reads ---delete--- and ---replace---\"\n");
 }
@@ -112,32 +111,32 @@ TEST(LogData, RenameAllMovesHistoryAndKeepsPlaces) {
 }
 
 TEST(LogData, LoadSaveKeepsEveryRecordAndLinesBeforeThem) {
-  const auto path = TestFolder() / "log.csv";
+  const auto path = vd::test::FreshFolder("log") / "log.csv";
   const std::string original =
       "2024/01/31 09:05:03,/s/a.tif,old form\n"
       "\"2024/01/31 09:05:03\",\"/s/b.tif\",\"x \"\"q\"\"\nline, two\"\n";
-  WriteAllBytes(path, original);
+  vd::test::WriteFile(path, original);
   CLogData table = Table();
   ASSERT_EQ(table.Load(path), 0);
   EXPECT_EQ(table.Analize(), 1);
   EXPECT_EQ(table.Entries()[0].Text, "x \"q\"\r\nline, two");
   ASSERT_EQ(table.Save(path), 0);
-  EXPECT_EQ(ReadAll(path), original);
+  EXPECT_EQ(vd::test::ReadFile(path), original);
 }
 
 TEST(LogData, FailedSaveLeavesTheOldLogWhole) {
-  const auto path = TestFolder() / "log.csv";
+  const auto path = vd::test::FreshFolder("log") / "log.csv";
   const std::string original = "\"2024/01/31 09:05:03\",\"/s/a.tif\",\"t\"\n";
-  WriteAllBytes(path, original);
+  vd::test::WriteFile(path, original);
   CLogData table = Table();
   ASSERT_EQ(table.Load(path), 0);
   table.Analize();
   table.Add("/s/b.tif", std::string(4000, 'x'));
   {
-    datalog_test::FileSizeLimit limit(1024);
+    vd::test::FileSizeLimit limit(1024);
     EXPECT_EQ(table.Save(path), -5);
   }
-  EXPECT_EQ(ReadAll(path), original);
+  EXPECT_EQ(vd::test::ReadFile(path), original);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(path.parent_path()),
                           std::filesystem::directory_iterator{}),
             1)
@@ -145,14 +144,14 @@ TEST(LogData, FailedSaveLeavesTheOldLogWhole) {
 }
 
 TEST(LogData, SaveThroughASymbolicLinkKeepsTheLink) {
-  const auto dir = TestFolder();
-  WriteAllBytes(dir / "real.csv", "");
+  const auto dir = vd::test::FreshFolder("log");
+  vd::test::WriteFile(dir / "real.csv", "");
   std::filesystem::create_symlink(dir / "real.csv", dir / "link.csv");
   CLogData table = Table();
   table.Add("/s/a.tif", "t");
   ASSERT_EQ(table.Save(dir / "link.csv"), 0);
   EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.csv"));
-  EXPECT_EQ(ReadAll(dir / "real.csv"), "\"2024/01/31 09:05:03\",\"/s/a.tif\",\"t\"\n");
+  EXPECT_EQ(vd::test::ReadFile(dir / "real.csv"), "\"2024/01/31 09:05:03\",\"/s/a.tif\",\"t\"\n");
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include "testing/files.h"
+#include "testing/test_folder.h"
 #include "vorta3/settings/datalog/result_log.h"
 
 #include <gtest/gtest.h>
@@ -5,14 +7,11 @@
 #include <cstring>
 #include <vector>
 
-#include "vorta3/settings/datalog/datalog_test_support.h"
 
 namespace vorta3 {
 
 namespace {
 
-using datalog_test::ReadAll;
-using datalog_test::TestFolder;
 
 void Put32(std::vector<uint8_t>& b, uint32_t v) {
   for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
@@ -199,7 +198,7 @@ TEST(ResultLogSwitches, EnableAndUse) {
 }
 
 TEST(ResultLogWrite, RecordNamesWithAndWithoutTheCorrectMark) {
-  const auto dir = TestFolder();
+  const auto dir = vd::test::FreshFolder("log");
   struct Case {
     const char* reference;
     int correct;
@@ -239,18 +238,18 @@ TEST(ResultLogWrite, RecordNamesWithAndWithoutTheCorrectMark) {
     ASSERT_EQ(imprint.WriteLog(c.reference), 0);
     ASSERT_EQ(ocr.WriteLog(c.reference), 0);
     const std::string when = "2024/01/31 09:05:03";
-    EXPECT_EQ(ReadAll(dir / ("b" + suffix)),
+    EXPECT_EQ(vd::test::ReadFile(dir / ("b" + suffix)),
               c.compatible ? when + "," + c.barcodeName + ",4901234567894\n"
                            : "\"" + when + "\",\"" + c.barcodeName + "\",\"4901234567894\"\n");
-    EXPECT_EQ(ReadAll(dir / ("i" + suffix)),
+    EXPECT_EQ(vd::test::ReadFile(dir / ("i" + suffix)),
               "\"" + when + "\",\"" + c.otherName + "\",\"IMP 0001\"\n");
-    EXPECT_EQ(ReadAll(dir / ("o" + suffix)),
+    EXPECT_EQ(vd::test::ReadFile(dir / ("o" + suffix)),
               "\"" + when + "\",\"" + c.otherName + "\",\"Invoice, \"\"urgent\"\"\"\n");
   }
 }
 
 TEST(ResultLogWrite, CheckFileReleasesTheBlockAndTestsTheFile) {
-  const auto dir = TestFolder();
+  const auto dir = vd::test::FreshFolder("log");
   CBarcode barcode;
   barcode.SetEnable(1);
   barcode.SetResult(Handle(BarcodeBlock({{0, 0, "A"}})));

@@ -6,19 +6,18 @@
 #include <string>
 
 #include "platform/ini_file.h"
-#include "vorta3/settings/jobfile/jobfile_test_support.h"
+#include "testing/files.h"
+#include "testing/test_folder.h"
 
 namespace vorta3 {
 
 namespace {
 
 namespace fs = std::filesystem;
-using jobfile_test::FreshDataFolder;
-using jobfile_test::WriteAll;
 using vd::platform::IniFile;
 
 struct Places {
-  std::string root = FreshDataFolder();
+  std::string root = vd::test::FreshFolder("case").string() + "/";
   JobMigrationPlaces p;
   Places() {
     fs::create_directories(root + "app");
@@ -42,9 +41,9 @@ const char* kShippedJobs =
 
 TEST(JobFileMigration, FirstStartCopiesAndPointsEachJobAtTheUsersFiles) {
   Places at;
-  WriteAll(at.p.appJobFile, kShippedJobs);
-  WriteAll(at.p.appFolder + "SetScanFile01.dat", "[Scanner]\r\nDpi=300\r\n");
-  WriteAll(at.p.appFolder + "SetScanCmn02.dat", "[Scanner]\r\nDpi=200\r\n");
+  vd::test::WriteFile(at.p.appJobFile, kShippedJobs);
+  vd::test::WriteFile(at.p.appFolder + "SetScanFile01.dat", "[Scanner]\r\nDpi=300\r\n");
+  vd::test::WriteFile(at.p.appFolder + "SetScanCmn02.dat", "[Scanner]\r\nDpi=200\r\n");
   ASSERT_EQ(MigrateJobFiles(at.p), 0);
 
   const auto jobs = IniFile(at.p.userJobFile).Load();
@@ -66,14 +65,14 @@ TEST(JobFileMigration, FirstStartCopiesAndPointsEachJobAtTheUsersFiles) {
 
 TEST(JobFileMigration, LaterStartsAddOnlyMissingDriverSectionsToUntouchedJobs) {
   Places at;
-  WriteAll(at.p.appJobFile, kShippedJobs);
-  WriteAll(at.p.userJobFile,
+  vd::test::WriteFile(at.p.appJobFile, kShippedJobs);
+  vd::test::WriteFile(at.p.userJobFile,
            "[No_01]\r\nTitle=title 901\r\nFunction=440\r\n"
            "[No_02]\r\nTitle=My own mail job\r\nFunction=441\r\n");
-  WriteAll(at.p.appFolder + "SetScanFile01.dat", "[A]\r\nx=shipped\r\n[B]\r\ny=new\r\n");
-  WriteAll(at.p.userFolder + "SetScanFile01.dat", "[A]\r\nx=mine\r\n");
-  WriteAll(at.p.appFolder + "SetScanCmn02.dat", "[C]\r\nz=1\r\n");
-  WriteAll(at.p.userFolder + "SetScanCmn02.dat", "[A]\r\nx=mine\r\n");
+  vd::test::WriteFile(at.p.appFolder + "SetScanFile01.dat", "[A]\r\nx=shipped\r\n[B]\r\ny=new\r\n");
+  vd::test::WriteFile(at.p.userFolder + "SetScanFile01.dat", "[A]\r\nx=mine\r\n");
+  vd::test::WriteFile(at.p.appFolder + "SetScanCmn02.dat", "[C]\r\nz=1\r\n");
+  vd::test::WriteFile(at.p.userFolder + "SetScanCmn02.dat", "[A]\r\nx=mine\r\n");
   ASSERT_EQ(MigrateJobFiles(at.p), 0);
 
   const auto driver1 = IniFile(at.p.userFolder + "SetScanFile01.dat").Load();
@@ -90,7 +89,7 @@ TEST(JobFileMigration, NothingShippedOrDamagedFilesChangeNothingHarmfully) {
 
   // Damaged shipped file: lines that are not entries are carried, nothing breaks.
   static const char kDamaged[] = "\xEF\xBB\xBF[No_01\r\nFunction=440\r\n\0\0\r\n[No_02]\r\nFunction=abc\r\n";
-  WriteAll(at.p.appJobFile, std::string(kDamaged, sizeof kDamaged - 1));
+  vd::test::WriteFile(at.p.appJobFile, std::string(kDamaged, sizeof kDamaged - 1));
   ASSERT_EQ(MigrateJobFiles(at.p), 0);
   EXPECT_TRUE(fs::exists(at.p.userJobFile));
   EXPECT_FALSE(IniFile(at.p.userJobFile).Load().Get("No_02", "Title").has_value());

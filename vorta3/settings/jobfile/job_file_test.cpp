@@ -11,16 +11,14 @@
 
 #include "platform/ini_file.h"
 #include "platform/paths.h"
+#include "testing/files.h"
+#include "testing/test_folder.h"
 #include "vorta3/services/pages/naming_schema.h"
-#include "vorta3/settings/jobfile/jobfile_test_support.h"
 
 namespace vorta3 {
 
 namespace {
 
-using jobfile_test::FreshDataFolder;
-using jobfile_test::ReadAll;
-using jobfile_test::WriteAll;
 
 PrinterBlob Blob(std::vector<std::uint8_t> bytes) {
   return std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
@@ -70,7 +68,7 @@ ScanFileSetting FileSettingFor(int job, const std::string& folder) {
 }
 
 TEST(JobFile, AllHundredJobsReadBackAsWritten) {
-  const std::string folder = FreshDataFolder();
+  const std::string folder = vd::test::TestFolder().string() + "/";
   CJobFile file(folder, {});
   for (int job = 0; job < 100; ++job) {
     file.SetJobNo(job);
@@ -96,7 +94,7 @@ TEST(JobFile, AllHundredJobsReadBackAsWritten) {
 }
 
 TEST(JobFile, SectionWithOnlyTitleAndFunctionReadsEveryDefault) {
-  const std::string folder = FreshDataFolder();
+  const std::string folder = vd::test::TestFolder().string() + "/";
   CJobFile file(folder, {});
   file.SetJobNo(3);
   file.WriteString("Title", "Only");
@@ -161,10 +159,10 @@ TEST(JobFile, ValuesAsStoredByHand) {
       {"MultiStream_Dpi1", nullptr, 300},
   };
   for (const Case& c : cases) {
-    const std::string folder = FreshDataFolder();
+    const std::string folder = vd::test::FreshFolder("case").string() + "/";
     std::string text = "[No_01]\r\n";
     if (c.stored) text += std::string(c.key) + "=" + c.stored + "\r\n";
-    WriteAll(folder + "VortaJob.ini", text);
+    vd::test::WriteFile(folder + "VortaJob.ini", text);
     CJobFile file(folder, {});
     file.SetJobNo(1);
     MultiStreamSetting m;
@@ -179,7 +177,7 @@ TEST(JobFile, ValuesAsStoredByHand) {
 }
 
 TEST(JobFile, WriteSettingFileKeepsTheKeyOrder) {
-  const std::string folder = FreshDataFolder();
+  const std::string folder = vd::test::TestFolder().string() + "/";
   CJobFile file(folder, {});
   file.SetJobNo(5);
   ASSERT_EQ(file.WriteSettingFile(FileSettingFor(5, folder)), 0);
@@ -212,9 +210,9 @@ TEST(JobFile, WriteSettingFileKeepsTheKeyOrder) {
 }
 
 TEST(JobFile, DamagedFilesAreReadWithoutHarmAndOverlongValuesAreRefused) {
-  const std::string folder = FreshDataFolder();
+  const std::string folder = vd::test::TestFolder().string() + "/";
   const std::string longPath = "/" + std::string(5000, 'x');
-  WriteAll(folder + "VortaJob.ini",
+  vd::test::WriteFile(folder + "VortaJob.ini",
            std::string("garbage line without equals\r\n[No_02\r\n[No_01]\r\n=no key\r\nScanFile_FileName=") +
                longPath + "\r\nScanFile_FileFormatIndex=3junk\r\n\0\0binary\r\n[No_01]\r\nScanFile_MultiPage=0\r\n");
   CJobFile file(folder, {});
@@ -226,16 +224,16 @@ TEST(JobFile, DamagedFilesAreReadWithoutHarmAndOverlongValuesAreRefused) {
   EXPECT_EQ(s.MultiPage, 1);  // the first of two sections of one name counts
   EXPECT_EQ(file.ReadInt("NoSuchKey"), kJobKeyMissing);
 
-  const std::string before = ReadAll(file.GetFilePath());
+  const std::string before = vd::test::ReadFile(file.GetFilePath());
   EXPECT_EQ(file.WriteString("ScanFile_FileName", longPath), -1);
-  EXPECT_EQ(ReadAll(file.GetFilePath()), before);
+  EXPECT_EQ(vd::test::ReadFile(file.GetFilePath()), before);
   EXPECT_EQ(file.WriteString("Bad\nKey", "v"), -1);
   EXPECT_EQ(file.WriteString("Key", "line\nbreak"), -1);
-  EXPECT_EQ(ReadAll(file.GetFilePath()), before);
+  EXPECT_EQ(vd::test::ReadFile(file.GetFilePath()), before);
 }
 
 TEST(JobFile, PrinterBlocksAreSharedAndUnreadableOnesReported) {
-  const std::string folder = FreshDataFolder();
+  const std::string folder = vd::test::TestFolder().string() + "/";
   const PrinterBlob defaultMode = Blob({1, 2, 3}), defaultNames = Blob({9, 8});
   CJobFile file(folder, Printer(defaultMode, defaultNames));
   file.SetJobNo(4);
@@ -281,14 +279,14 @@ TEST(JobFile, PrinterBlocksAreSharedAndUnreadableOnesReported) {
     EXPECT_EQ(bad.hDevMode, nullptr) << c.what;  // never the previous job's printer
   }
   // No printer at all and none stored.
-  CJobFile none(FreshDataFolder(), {});
+  CJobFile none(vd::test::TestFolder().string() + "/", {});
   none.SetJobNo(1);
   EXPECT_EQ(none.ReadSettingPrint(p), -1);
   EXPECT_EQ(none.WriteSettingPrint(PrintSetting{}), -1);
 }
 
 TEST(JobFile, MailAndPrinterGroupRoundTrip) {
-  const std::string folder = FreshDataFolder();
+  const std::string folder = vd::test::TestFolder().string() + "/";
   CJobFile file(folder, {});
   file.SetJobNo(8);
   ScanCommonSetting c;
@@ -322,7 +320,7 @@ TEST(JobFile, MailAndPrinterGroupRoundTrip) {
 }
 
 TEST(JobFile, DeleteJobSchemaStartsAndTitles) {
-  const std::string folder = FreshDataFolder();
+  const std::string folder = vd::test::TestFolder().string() + "/";
   CJobFile file(folder, {});
   file.CheckNoTitle();
   EXPECT_EQ(file.m_bNoTitle, 1);
@@ -342,7 +340,7 @@ TEST(JobFile, DeleteJobSchemaStartsAndTitles) {
   EXPECT_EQ(after, before);
 
   // Deleting removes the section and the tag files; missing files are fine.
-  WriteAll(folder + "SetScanFile09.dat", "[x]\r\n");
+  vd::test::WriteFile(folder + "SetScanFile09.dat", "[x]\r\n");
   ASSERT_EQ(file.DeleteJob(), 0);
   EXPECT_FALSE(std::filesystem::exists(folder + "SetScanFile09.dat"));
   EXPECT_FALSE(vd::platform::IniFile(file.GetFilePath()).Load().HasSection("No_09"));
@@ -352,7 +350,7 @@ TEST(JobFile, DeleteJobSchemaStartsAndTitles) {
 }
 
 TEST(JobFile, NamingKeepsThePerJobCounter) {
-  const std::string folder = FreshDataFolder();
+  const std::string folder = vd::test::TestFolder().string() + "/";
   CJobFile file(folder, {});
   file.SetJobNo(2);
   ASSERT_EQ(file.WriteSchema(SchemaSetting{1, 0x300, 4, 9990, 5, 1}), 0);
@@ -401,14 +399,14 @@ namespace {
 
 TEST(JobFile, ArbitraryBytesReadWithoutHarm) {
   std::mt19937 random(777);  // fixed: the same inputs on every run
-  const std::string folder = FreshDataFolder();
+  const std::string folder = vd::test::TestFolder().string() + "/";
   static const char kAlphabet[] = "[]=\r\n \"No_01ScanFile_MultiStream_Mode1DEVMODE_SIZE0123456789AF-\t\0\xE6\x96\x87";
   const std::string alphabet(kAlphabet, sizeof kAlphabet - 1);
   for (int round = 0; round < 300; ++round) {
     std::string text;
     const std::size_t length = random() % 2000;
     for (std::size_t i = 0; i < length; ++i) text += alphabet[random() % alphabet.size()];
-    WriteAll(folder + "VortaJob.ini", text);
+    vd::test::WriteFile(folder + "VortaJob.ini", text);
     CJobFile file(folder, {});
     file.SetJobNo(1);
     ScanFileSetting s;

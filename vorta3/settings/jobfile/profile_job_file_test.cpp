@@ -6,16 +6,16 @@
 #include <string>
 
 #include "platform/ini_file.h"
-#include "vorta3/settings/jobfile/jobfile_test_support.h"
+#include "testing/files.h"
+#include "testing/test_folder.h"
 
 namespace vorta3 {
 
 namespace {
 
-using jobfile_test::FreshDataFolder;
 
 TEST(ProfileJobFile, ProfileDefaultsDifferFromJobDefaults) {
-  const std::string data = FreshDataFolder();
+  const std::string data = vd::test::TestFolder().string() + "/";
   CProfileJobFile profile(data, "/pics/");
   profile.SetFilePath(data + "client.ini");
   ASSERT_TRUE(profile.SetSection("Client One"));
@@ -52,7 +52,7 @@ TEST(ProfileJobFile, ProfileDefaultsDifferFromJobDefaults) {
 }
 
 TEST(ProfileJobFile, GroupsRoundTripInTheChosenSection) {
-  const std::string data = FreshDataFolder();
+  const std::string data = vd::test::TestFolder().string() + "/";
   CProfileJobFile profile(data, "/pics/");
   profile.SetFilePath(data + "p.ini");
   profile.SetSection("P");
@@ -83,7 +83,7 @@ TEST(ProfileJobFile, GroupsRoundTripInTheChosenSection) {
 }
 
 TEST(ProfileJobFile, DriverSettingFilesNeverCollide) {
-  const std::string data = FreshDataFolder();
+  const std::string data = vd::test::TestFolder().string() + "/";
   CProfileJobFile profile(data, "/pics/");
   struct Case {
     const char* a;
@@ -107,7 +107,7 @@ TEST(ProfileJobFile, DriverSettingFilesNeverCollide) {
 }
 
 TEST(ProfileJobFile, FailedWritesStopTheGroup) {
-  const std::string data = FreshDataFolder();
+  const std::string data = vd::test::TestFolder().string() + "/";
   CProfileJobFile profile(data, "/pics/");
   profile.SetSection("S");
   // No profile file set: nothing can be written, reads give the defaults.
