@@ -1,39 +1,27 @@
 // Page count, page removal and page moves of multi-page TIFF documents.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
-#include <unistd.h>
 
 #include "imagingkit/image_decode.h"
 #include "imagingkit/kit_filters.h"
 #include "imagingkit/pixif.h"
 #include "imagingkit/tiff_rewrite.h"
+#include "testing/files.h"
+#include "testing/test_folder.h"
+#include "testing/tool_run.h"
 
 namespace vd::pixkit {
 namespace {
 
 namespace fs = std::filesystem;
 
+// One folder for the suite's fixtures, made before the first case runs.
 fs::path Folder() {
-  static const fs::path dir = [] {
-    const char* cache = std::getenv("XDG_CACHE_HOME");
-    fs::path d = fs::path(cache ? cache : "/tmp") / ("pixif_test." + std::to_string(::getpid()));
-    fs::remove_all(d);
-    fs::create_directories(d);
-    return d;
-  }();
+  static const fs::path dir = vd::test::TestFolder();
   return dir;
-}
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
 }
 
 class PixIFTest : public ::testing::Test {
@@ -41,15 +29,15 @@ class PixIFTest : public ::testing::Test {
   static void SetUpTestSuite() {
     const fs::path d = Folder();
     const auto at = [&](const char* n) { return (d / n).string(); };
-    const std::string make[] = {
-        "convert -size 64x40 pattern:checkerboard -monochrome -compress Group4 " + at("a.tif"),
-        "convert -size 50x30 gradient:black-white -depth 8 -compress LZW " + at("b.tif"),
-        "convert -size 40x20 gradient:red-blue -depth 8 -compress JPEG " + at("c.tif"),
-        "convert -size 30x50 gradient:white-black -depth 8 -compress None " + at("d.tif"),
-        "tiffcp " + at("a.tif") + " " + at("b.tif") + " " + at("c.tif") + " " + at("d.tif") + " " + at("four.tif"),
-        "convert " + at("four.tif") + " -endian MSB " + at("four_mm.tif"),
+    const std::vector<std::string> make[] = {
+        {"convert", "-size", "64x40", "pattern:checkerboard", "-monochrome", "-compress", "Group4", at("a.tif")},
+        {"convert", "-size", "50x30", "gradient:black-white", "-depth", "8", "-compress", "LZW", at("b.tif")},
+        {"convert", "-size", "40x20", "gradient:red-blue", "-depth", "8", "-compress", "JPEG", at("c.tif")},
+        {"convert", "-size", "30x50", "gradient:white-black", "-depth", "8", "-compress", "None", at("d.tif")},
+        {"tiffcp", at("a.tif"), at("b.tif"), at("c.tif"), at("d.tif"), at("four.tif")},
+        {"convert", at("four.tif"), "-endian", "MSB", at("four_mm.tif")},
     };
-    for (const std::string& c : make) ASSERT_EQ(std::system((c + " 2>/dev/null").c_str()), 0) << c;
+    for (const auto& args : make) ASSERT_TRUE(vd::test::RunToolChecked(args));
   }
 
   void SetUp() override {
@@ -114,7 +102,7 @@ TEST_F(PixIFTest, DeleteAndMoveKeepEveryOtherPageAsItWas) {
 
 TEST_F(PixIFTest, RefusedRequestsLeaveTheFileUntouched) {
   ASSERT_EQ(Open("four.tif", "refuse.tif"), PIX_OK);
-  const std::string before = ReadAll(path);
+  const std::string before = vd::test::ReadFile(path);
   struct Case {
     const char* what;
     pix_status status;
@@ -129,11 +117,11 @@ TEST_F(PixIFTest, RefusedRequestsLeaveTheFileUntouched) {
       {"move to 0", PixIFDocMovePage(doc, 1, 1, 0), PIX_ERR_PAGE_NUMBER},
   };
   for (const Case& c : cases) EXPECT_EQ(c.status, c.expected) << c.what;
-  EXPECT_EQ(ReadAll(path), before);
+  EXPECT_EQ(vd::test::ReadFile(path), before);
 }
 
 TEST_F(PixIFTest, DamagedOrLoopingFilesAreRefusedAndKept) {
-  const std::string good = ReadAll(Folder() / "four.tif");
+  const std::string good = vd::test::ReadFile(Folder() / "four.tif");
   // The first directory's next pointer aimed back at the first directory.
   std::string loop = good;
   const auto le32 = [&](size_t at) {
@@ -173,14 +161,14 @@ TEST_F(PixIFTest, DamagedOrLoopingFilesAreRefusedAndKept) {
     PixtTagSetAscii(PixIFDocTag(doc, TAG_FILENAME), path.c_str());
     EXPECT_EQ(PixIFDocOpen(doc), PIX_ERR_FORMAT);
     EXPECT_LT(PixIFDocDeletePages(doc, 1, 1), 0);
-    EXPECT_EQ(ReadAll(path), c.bytes);
+    EXPECT_EQ(vd::test::ReadFile(path), c.bytes);
   }
   EXPECT_EQ(PixIFDocTag(doc, 9999), nullptr);
   EXPECT_EQ(PixtTagSetAscii(nullptr, "x"), PIX_ERR_HANDLE);
 }
 
 TEST_F(PixIFTest, MutatedFilesNeverCrashTheRewriter) {
-  const std::string original = ReadAll(Folder() / "four.tif");
+  const std::string original = vd::test::ReadFile(Folder() / "four.tif");
   uint32_t seed = 777;
   const auto next = [&] {
     seed = seed * 1103515245u + 12345u;
@@ -204,7 +192,7 @@ TEST_F(PixIFTest, MutatedFilesNeverCrashTheRewriter) {
       for (int32_t p = count - 1; p >= 0; --p) reversed.push_back(p);
       (void)RewriteTiffPages(target, reversed);
     } else {
-      EXPECT_EQ(ReadAll(target), bytes);
+      EXPECT_EQ(vd::test::ReadFile(target), bytes);
     }
   }
 }

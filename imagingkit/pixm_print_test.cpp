@@ -1,10 +1,6 @@
 // Banded print jobs onto a printer that writes a PDF file.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -15,6 +11,8 @@
 #include <QPrinter>
 
 #include "imagingkit/pixm_print.h"
+#include "testing/test_folder.h"
+#include "testing/tool_run.h"
 
 namespace vd::pixkit {
 namespace {
@@ -27,22 +25,11 @@ QGuiApplication& App() {
   return app;
 }
 
-std::string Output(const std::string& command) {
-  std::string out;
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    ::pclose(p);
-  }
-  return out;
-}
-
 class PrintTest : public ::testing::Test {
  protected:
   void SetUp() override {
     App();
-    const char* cache = std::getenv("XDG_CACHE_HOME");
-    pdf = std::string(cache ? cache : "/tmp") + "/print." + std::to_string(::getpid()) + ".pdf";
+    pdf = vd::test::TestPath("print.pdf").string();
     ASSERT_EQ(PixmPageNew(&page), PIX_OK);
     ASSERT_EQ(PixmSettingsNew(&settings, 0), PIX_OK);
     // An 8 x 8 page: black left half, white right half.
@@ -96,12 +83,12 @@ TEST_F(PrintTest, PagesArePaintedBandByBandOntoSheets) {
   ASSERT_EQ(PixmPrintJobDone(job, 0), PIX_OK);
   ASSERT_TRUE(painter.end());
 
-  const std::string info = Output("pdfinfo " + pdf + " 2>/dev/null");
+  const std::string info = vd::test::RunTool({"pdfinfo", pdf}).out;
   const size_t pages = info.find("Pages:");
   ASSERT_NE(pages, std::string::npos);
   EXPECT_EQ(std::atoi(info.c_str() + pages + 6), 2);
   // The left half of the first sheet's painted square is dark, the right light.
-  const std::string pgm = Output("pdftoppm -f 1 -l 1 -r 72 -gray -x 0 -y 0 -W 200 -H 200 " + pdf + " 2>/dev/null");
+  const std::string pgm = vd::test::RunTool({"pdftoppm", "-f", "1", "-l", "1", "-r", "72", "-gray", "-x", "0", "-y", "0", "-W", "200", "-H", "200", pdf}).out;
   ASSERT_GT(pgm.size(), 200u * 200u);
   const size_t header = pgm.size() - 200u * 200u;
   const auto at = [&](int x, int y) { return static_cast<uint8_t>(pgm[header + static_cast<size_t>(y) * 200 + x]); };

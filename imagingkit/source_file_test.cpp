@@ -4,48 +4,26 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
-#include <unistd.h>
 
 #include "imagingkit/image_decode.h"
 #include "imagingkit/kit_filters.h"
 #include "imagingkit/kit_test_support.h"
 #include "imagingkit/pixkit.h"
 #include "imagingkit/pixm.h"
+#include "testing/files.h"
+#include "testing/test_folder.h"
+#include "testing/tool_run.h"
 
 namespace vd::pixkit {
 namespace {
 
 namespace fs = std::filesystem;
 
+// One folder for the suite's fixtures, made before the first case runs.
 fs::path Folder() {
-  static const fs::path dir = [] {
-    const char* cache = std::getenv("XDG_CACHE_HOME");
-    // One folder per process: CTest runs the cases of this program side by side.
-    fs::path d = fs::path(cache ? cache : "/tmp") / ("source_file_test." + std::to_string(::getpid()));
-    fs::remove_all(d);
-    fs::create_directories(d);
-    return d;
-  }();
+  static const fs::path dir = vd::test::TestFolder();
   return dir;
-}
-
-void Shell(const std::string& command) {
-  ASSERT_EQ(std::system((command + " 2>/dev/null").c_str()), 0) << command;
-}
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void WriteAll(const fs::path& p, const std::string& bytes) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << bytes;
 }
 
 // Every pixel as 8-bit RGB, whatever the page's layout.
@@ -70,8 +48,8 @@ std::vector<uint8_t> ToRgb(const PixPageInfo& p, std::span<const uint8_t> raster
 std::vector<uint8_t> Reference(const fs::path& image, int frame = -1) {
   const fs::path raw = Folder() / "reference.rgb";
   const std::string source = image.string() + (frame >= 0 ? "[" + std::to_string(frame) + "]" : "");
-  std::system(("convert " + source + " -depth 8 rgb:" + raw.string() + " 2>/dev/null").c_str());
-  const std::string bytes = ReadAll(raw);
+  EXPECT_TRUE(vd::test::RunToolChecked({"convert", source, "-depth", "8", "rgb:" + raw.string()}));
+  const std::string bytes = vd::test::ReadFile(raw);
   return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
@@ -87,21 +65,23 @@ class FileSourceTest : public ::testing::Test {
   static void SetUpTestSuite() {
     const fs::path d = Folder();
     const auto at = [&](const char* name) { return (d / name).string(); };
-    Shell("convert -size 120x80 gradient:black-white -depth 8 " + at("grey.png"));
-    Shell("convert -size 90x60 gradient:red-blue -depth 8 " + at("colour.png"));
-    Shell("convert -size 101x50 pattern:checkerboard -monochrome " + at("bilevel.png"));
-    Shell("convert " + at("bilevel.png") + " -compress Group4 " + at("p1.tif"));
-    Shell("convert " + at("grey.png") + " -compress LZW " + at("p2.tif"));
-    Shell("convert " + at("colour.png") + " -compress JPEG -quality 95 " + at("p3.tif"));
-    Shell("convert " + at("grey.png") + " -compress None " + at("p4.tif"));
-    Shell("convert " + at("colour.png") + " -compress LZW " + at("p5.tif"));
-    Shell("tiffcp " + at("p1.tif") + " " + at("p2.tif") + " " + at("p3.tif") + " " + at("p4.tif") + " " +
-          at("p5.tif") + " " + at("multi.tif"));
-    Shell("convert " + at("colour.png") + " -quality 95 " + at("colour.jpg"));
-    Shell("convert " + at("grey.png") + " -quality 95 " + at("grey.jpg"));
-    Shell("convert " + at("colour.png") + " " + at("colour.bmp"));
-    Shell("convert " + at("bilevel.png") + " -type bilevel BMP3:" + at("bilevel.bmp"));
-    Shell("convert " + at("colour.png") + " -colors 16 -compress RLE BMP3:" + at("rle.bmp"));
+    const std::vector<std::string> make[] = {
+        {"convert", "-size", "120x80", "gradient:black-white", "-depth", "8", at("grey.png")},
+    {"convert", "-size", "90x60", "gradient:red-blue", "-depth", "8", at("colour.png")},
+    {"convert", "-size", "101x50", "pattern:checkerboard", "-monochrome", at("bilevel.png")},
+    {"convert", at("bilevel.png"), "-compress", "Group4", at("p1.tif")},
+    {"convert", at("grey.png"), "-compress", "LZW", at("p2.tif")},
+    {"convert", at("colour.png"), "-compress", "JPEG", "-quality", "95", at("p3.tif")},
+    {"convert", at("grey.png"), "-compress", "None", at("p4.tif")},
+    {"convert", at("colour.png"), "-compress", "LZW", at("p5.tif")},
+    {"tiffcp", at("p1.tif"), at("p2.tif"), at("p3.tif"), at("p4.tif"), at("p5.tif"), at("multi.tif")},
+    {"convert", at("colour.png"), "-quality", "95", at("colour.jpg")},
+    {"convert", at("grey.png"), "-quality", "95", at("grey.jpg")},
+    {"convert", at("colour.png"), at("colour.bmp")},
+    {"convert", at("bilevel.png"), "-type", "bilevel", "BMP3:" + at("bilevel.bmp")},
+    {"convert", at("colour.png"), "-colors", "16", "-compress", "RLE", "BMP3:" + at("rle.bmp")},
+    };
+    for (const auto& args : make) ASSERT_TRUE(vd::test::RunToolChecked(args));
   }
 
   void SetUp() override {
@@ -182,13 +162,13 @@ std::string Cut(const std::string& bytes, double share) {
 
 TEST_F(FileSourceTest, DamagedFilesGiveAKitErrorAndStayAsTheyWere) {
   const fs::path d = Folder();
-  const std::string tif = ReadAll(d / "p2.tif");
-  const std::string jpg = ReadAll(d / "colour.jpg");
-  const std::string png = ReadAll(d / "grey.png");
-  const std::string bmp = ReadAll(d / "colour.bmp");
+  const std::string tif = vd::test::ReadFile(d / "p2.tif");
+  const std::string jpg = vd::test::ReadFile(d / "colour.jpg");
+  const std::string png = vd::test::ReadFile(d / "grey.png");
+  const std::string bmp = vd::test::ReadFile(d / "colour.bmp");
   std::string huge_bmp = bmp;
   huge_bmp[18] = '\xFF', huge_bmp[19] = '\xFF', huge_bmp[20] = '\xFF', huge_bmp[21] = '\x7F';
-  std::string bad_palette = ReadAll(d / "bilevel.bmp");
+  std::string bad_palette = vd::test::ReadFile(d / "bilevel.bmp");
   bad_palette[46] = '\xFF', bad_palette[47] = '\xFF';  // more colours than the depth holds
   std::string tif_bad_ifd = tif;
   tif_bad_ifd[4] = '\xF0', tif_bad_ifd[5] = '\xFF', tif_bad_ifd[6] = '\xFF', tif_bad_ifd[7] = '\x0F';
@@ -215,11 +195,11 @@ TEST_F(FileSourceTest, DamagedFilesGiveAKitErrorAndStayAsTheyWere) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteAll(d / c.name, c.bytes);
+    vd::test::WriteFile(d / c.name, c.bytes);
     const pix_status s = ReadPage(d / c.name, 1);
     EXPECT_LT(s, 0);
     EXPECT_TRUE(s == PIX_ERR_FORMAT || s == PIX_ERR_LIMIT || s == PIX_ERR_PAGE_NUMBER) << s;
-    EXPECT_EQ(ReadAll(d / c.name), c.bytes);
+    EXPECT_EQ(vd::test::ReadFile(d / c.name), c.bytes);
   }
   EXPECT_EQ(ReadPage(d / "no_such_file.tif", 1), PIX_ERR_OPEN);
   const std::string empty;
@@ -236,9 +216,9 @@ uint32_t Le32(const std::string& b, size_t at) {
 
 TEST_F(FileSourceTest, ATiffWhoseDirectoriesLoopEndsInBoundedTime) {
   const fs::path d = Folder();
-  Shell("tiffcp -c none " + (d / "p4.tif").string() + " " + (d / "p4.tif").string() + " " +
-        (d / "two.tif").string());
-  std::string b = ReadAll(d / "two.tif");
+  ASSERT_TRUE(vd::test::RunToolChecked({"tiffcp", "-c", "none", (d / "p4.tif").string(), (d / "p4.tif").string(),
+                                         (d / "two.tif").string()}));
+  std::string b = vd::test::ReadFile(d / "two.tif");
   ASSERT_EQ(b.substr(0, 2), "II");
   // Point the second directory's next-directory field back at the first.
   const uint32_t first = Le32(b, 4);
@@ -248,7 +228,7 @@ TEST_F(FileSourceTest, ATiffWhoseDirectoriesLoopEndsInBoundedTime) {
   const uint16_t n2 = static_cast<uint16_t>(static_cast<uint8_t>(b[second]) | static_cast<uint8_t>(b[second + 1]) << 8);
   const size_t next = second + 2 + n2 * 12u;
   for (int i = 0; i < 4; ++i) b[next + i] = static_cast<char>((first >> (8 * i)) & 0xFF);
-  WriteAll(d / "loop.tif", b);
+  vd::test::WriteFile(d / "loop.tif", b);
 
   EXPECT_EQ(ReadPage(d / "loop.tif", 1), PIX_OK);
   EXPECT_EQ(ReadPage(d / "loop.tif", 2), PIX_OK);
@@ -269,7 +249,7 @@ TEST_F(FileSourceTest, MutatedFilesNeverCrashTheReaders) {
   for (const char* fixture : {"p1.tif", "p3.tif", "multi.tif", "colour.jpg", "grey.png", "bilevel.bmp", "rle.bmp",
                               "colour.bmp"}) {
     SCOPED_TRACE(fixture);
-    const std::string original = ReadAll(d / fixture);
+    const std::string original = vd::test::ReadFile(d / fixture);
     ASSERT_FALSE(original.empty());
     uint32_t seed = 12345;
     const auto next = [&] {
@@ -286,7 +266,7 @@ TEST_F(FileSourceTest, MutatedFilesNeverCrashTheReaders) {
       }
       if (variant % 10 == 9) bytes.resize(next() % bytes.size());
       const fs::path path = d / ("mutated_" + std::string(fixture));
-      WriteAll(path, bytes);
+      vd::test::WriteFile(path, bytes);
       DecodedImage image;
       (void)ReadImageFile(path.string(), 1, image);
       (void)ReadImageFile(path.string(), 2, image);

@@ -1,30 +1,15 @@
 #include "imagingkit/tag_store.h"
+#include "testing/files.h"
+#include "testing/test_folder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
-#include <unistd.h>
 
 namespace vd::pixkit {
 namespace {
-
-std::filesystem::path TestFolder() {
-  const char* home = std::getenv("XDG_CACHE_HOME");
-  std::filesystem::path dir = std::filesystem::path(home ? home : "/tmp") / ("tag_store_test." + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  return dir;
-}
-
-std::string ReadAll(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 TEST(TagStore, ValuesKeepTheirTypeAndPointersStayApart) {
   TagStore t;
@@ -142,7 +127,7 @@ TEST(TagStore, ReadOnlyTagsRefuseSetsButTakeStores) {
 }
 
 TEST(TagStoreIni, SavedTagsComeBackAndAddressesAreNeverWritten) {
-  const auto ini = TestFolder() / "roundtrip.ini";
+  const auto ini = vd::test::TestFolder() / "roundtrip.ini";
   std::filesystem::remove(ini);
   TagStore a;
   a.DefineLong(258, 1, PIX_TYPE_SHORT);
@@ -155,7 +140,7 @@ TEST(TagStoreIni, SavedTagsComeBackAndAddressesAreNeverWritten) {
   a.SetRational(282, 0, {600, 2});
   a.SetPointer(1299, 0, &target);
   ASSERT_EQ(a.SaveToIni(ini.string(), "test:0"), PIX_OK);
-  EXPECT_EQ(ReadAll(ini).find("1299"), std::string::npos);
+  EXPECT_EQ(vd::test::ReadFile(ini).find("1299"), std::string::npos);
 
   TagStore b;
   b.DefineLong(258, 1, PIX_TYPE_SHORT);
@@ -181,7 +166,7 @@ TEST(TagStoreIni, SavedTagsComeBackAndAddressesAreNeverWritten) {
 }
 
 TEST(TagStoreIni, BadLinesAreSkippedAndNothingElseIsLost) {
-  const auto ini = TestFolder() / "bad.ini";
+  const auto ini = vd::test::TestFolder() / "bad.ini";
   {
     std::ofstream out(ini, std::ios::binary);
     out << "[Common]\r\n258=8\r\n"
@@ -194,7 +179,7 @@ TEST(TagStoreIni, BadLinesAreSkippedAndNothingElseIsLost) {
            "9999=5\r\n"         // not defined
            "1282=200\r\n";
   }
-  const std::string before = ReadAll(ini);
+  const std::string before = vd::test::ReadFile(ini);
   TagStore t;
   t.DefineLong(258, 1, PIX_TYPE_SHORT);
   t.SetChoiceList(258, {1, 8});
@@ -209,13 +194,13 @@ TEST(TagStoreIni, BadLinesAreSkippedAndNothingElseIsLost) {
   EXPECT_EQ(r.numerator, 300);
   EXPECT_EQ(t.GetLong(1282, 0, v), PIX_OK);
   EXPECT_EQ(v, 200);
-  EXPECT_EQ(ReadAll(ini), before);  // reading never rewrites
+  EXPECT_EQ(vd::test::ReadFile(ini), before);  // reading never rewrites
 
   // A missing section falls back to "Common"; neither present is an error.
   ASSERT_EQ(t.RestoreFromIni(ini.string(), "other"), PIX_OK);
   EXPECT_EQ(t.GetLong(258, 0, v), PIX_OK);
   EXPECT_EQ(v, 8);
-  EXPECT_EQ(t.RestoreFromIni((TestFolder() / "missing.ini").string(), "dev"), PIX_ERR_NOTFOUND);
+  EXPECT_EQ(t.RestoreFromIni((vd::test::TestFolder() / "missing.ini").string(), "dev"), PIX_ERR_NOTFOUND);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -14,8 +15,15 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string CaseName() {
-  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "no-test";
+  const ::testing::UnitTest& unit = *::testing::UnitTest::GetInstance();
+  std::string name;
+  if (const ::testing::TestInfo* info = unit.current_test_info()) {
+    name = std::string(info->test_suite_name()) + "." + info->name();
+  } else {
+    // Processes of the same suite run side by side: the process keeps them apart.
+    const ::testing::TestSuite* suite = unit.current_test_suite();
+    name = std::string(suite ? suite->name() : "no-suite") + ".process-" + std::to_string(::getpid());
+  }
   std::replace(name.begin(), name.end(), '/', '_');
   return name;
 }

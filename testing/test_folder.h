@@ -12,7 +12,8 @@
 namespace vd::test {
 
 // The running case's folder: emptied on the first call in the case, the
-// same folder on every later call.
+// same folder on every later call. Called before any case runs (a suite's
+// SetUpTestSuite), it is a folder of the suite and this process.
 std::filesystem::path TestFolder();
 
 // TestFolder() / name.

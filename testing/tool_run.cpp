@@ -1,6 +1,7 @@
 #include "testing/tool_run.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -125,6 +126,15 @@ ToolRun RunTool(const std::vector<std::string>& args, const ToolOptions& options
   if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
   else if (WIFSIGNALED(status)) run.exit_code = 128 + WTERMSIG(status);
   return run;
+}
+
+bool RunToolChecked(const std::vector<std::string>& args, const ToolOptions& options) {
+  const ToolRun run = RunTool(args, options);
+  if (run.ok()) return true;
+  std::string command;
+  for (const std::string& a : args) command += (command.empty() ? "" : " ") + a;
+  ADD_FAILURE() << command << " ended with " << run.exit_code << ":\n" << run.err;
+  return false;
 }
 
 bool HaveTool(std::string_view name) {

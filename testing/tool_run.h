@@ -28,6 +28,10 @@ struct ToolOptions {
 // for it to end.
 ToolRun RunTool(const std::vector<std::string>& args, const ToolOptions& options = {});
 
+// RunTool for a tool that must succeed (making a fixture, checking a file):
+// when it does not, the running test fails with the tool's error output.
+bool RunToolChecked(const std::vector<std::string>& args, const ToolOptions& options = {});
+
 // Whether an executable of that name is in PATH.
 bool HaveTool(std::string_view name);
 

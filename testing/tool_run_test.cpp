@@ -1,5 +1,6 @@
 #include "testing/tool_run.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include "testing/files.h"
@@ -50,6 +51,13 @@ TEST(RunTool, RunsInTheGivenFolderAndSendsOutputToAFile) {
   ASSERT_TRUE(run.ok()) << run.err;
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(ReadFile(dir / "copy.txt"), "content");
+}
+
+TEST(RunToolChecked, AFailingToolFailsTheTest) {
+  EXPECT_TRUE(RunToolChecked({"true"}));
+  bool result = true;
+  EXPECT_NONFATAL_FAILURE(result = RunToolChecked({"sh", "-c", "echo why >&2; exit 4"}), "ended with 4:\nwhy");
+  EXPECT_FALSE(result);
 }
 
 TEST(HaveTool, FindsExecutablesInPathOnly) {
