@@ -1,4 +1,6 @@
 #include "platform/ini_file.h"
+#include "testing/files.h"
+#include "testing/test_folder.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -10,34 +12,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace vd::platform {
 namespace {
 namespace fs = std::filesystem;
-
-fs::path Scratch(const std::string& name) {
-  // Test cases run as parallel processes over one home: a folder each.
-  const fs::path dir = fs::path(std::getenv("XDG_CACHE_HOME")) / "ini_test" /
-                       ::testing::UnitTest::GetInstance()->current_test_info()->name();
-  fs::create_directories(dir);
-  const fs::path file = dir / name;
-  fs::remove(file);
-  return file;
-}
-
-void WriteText(const fs::path& file, const std::string& text) {
-  std::ofstream(file, std::ios::binary) << text;
-}
-
-std::string ReadText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 // Reading: one table of file contents and lookups with what the private
 // profile rules give.
@@ -73,8 +52,8 @@ TEST(IniFileTest, ReadsByPrivateProfileRules) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const fs::path file = Scratch("read.ini");
-    WriteText(file, c.text);
+    const fs::path file = vd::test::FreshFolder("case") / "read.ini";
+    vd::test::WriteFile(file, c.text);
     char buffer[256];
     const std::uint32_t n =
         GetPrivateProfileString(c.section, c.key, c.fallback, buffer, sizeof buffer, file);
@@ -87,12 +66,12 @@ TEST(IniFileTest, ReadsByPrivateProfileRules) {
 }
 
 TEST(IniFileTest, MissingAndUnreadableFilesGiveDefaults) {
-  const fs::path missing = Scratch("missing.ini");
+  const fs::path missing = vd::test::TestPath("missing.ini");
   EXPECT_EQ(GetPrivateProfileString("S", "K", "dflt", missing), "dflt");
   EXPECT_EQ(GetPrivateProfileInt("S", "K", 7, missing), 7);
 
   // A folder where a file should be: unreadable, and never replaced.
-  const fs::path folder = Scratch("folder.ini");
+  const fs::path folder = vd::test::TestPath("folder.ini");
   fs::create_directories(folder);
   EXPECT_EQ(GetPrivateProfileString("S", "K", "dflt", folder), "dflt");
   EXPECT_FALSE(WritePrivateProfileString("S", "K", "v", folder));
@@ -103,8 +82,8 @@ TEST(IniFileTest, MissingAndUnreadableFilesGiveDefaults) {
 // A file too large to be a settings file reads as empty, and a write must not
 // replace it with the few lines it would know of.
 TEST(IniFileTest, WriteRefusesToReplaceAFileItCannotRead) {
-  const fs::path file = Scratch("huge.ini");
-  WriteText(file, "[S]\r\nKeep=1\r\n");
+  const fs::path file = vd::test::TestPath("huge.ini");
+  vd::test::WriteFile(file, "[S]\r\nKeep=1\r\n");
   fs::resize_file(file, 64u * 1024u * 1024u);  // sparse; beyond the size bound
   EXPECT_EQ(GetPrivateProfileString("S", "Keep", "d", file), "d");
   EXPECT_FALSE(WritePrivateProfileString("S", "New", "2", file));
@@ -114,8 +93,8 @@ TEST(IniFileTest, WriteRefusesToReplaceAFileItCannotRead) {
 }
 
 TEST(IniFileTest, TruncatesAtBufferSizeOnCharacterBoundary) {
-  const fs::path file = Scratch("cut.ini");
-  WriteText(file, "[S]\r\nAscii=abcdef\r\nWide=a\xE3\x81\x82" "b\r\n");  // a, U+3042, b
+  const fs::path file = vd::test::TestPath("cut.ini");
+  vd::test::WriteFile(file, "[S]\r\nAscii=abcdef\r\nWide=a\xE3\x81\x82" "b\r\n");  // a, U+3042, b
   struct Case {
     const char* key;
     std::uint32_t size;
@@ -140,8 +119,8 @@ TEST(IniFileTest, TruncatesAtBufferSizeOnCharacterBoundary) {
 }
 
 TEST(IniFileTest, ListsSectionsAndKeysAsDoubleNulLists) {
-  const fs::path file = Scratch("lists.ini");
-  WriteText(file, "[One]\r\nA=1\r\nb=2\r\nB=3\r\n[Two]\r\n[one]\r\nC=4\r\n");
+  const fs::path file = vd::test::TestPath("lists.ini");
+  vd::test::WriteFile(file, "[One]\r\nA=1\r\nb=2\r\nB=3\r\n[Two]\r\n[one]\r\nC=4\r\n");
   char buffer[64];
   std::uint32_t n = GetPrivateProfileSectionNames(buffer, sizeof buffer, file);
   EXPECT_EQ(std::string(buffer, n + 1), std::string("One\0Two\0\0", 9));
@@ -188,16 +167,16 @@ TEST(IniFileTest, WritesKeepUnknownLinesOrderAndLineEnds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const fs::path file = Scratch("write.ini");
-    if (*c.before != '\0') WriteText(file, c.before);
+    const fs::path file = vd::test::FreshFolder("case") / "write.ini";
+    if (*c.before != '\0') vd::test::WriteFile(file, c.before);
     EXPECT_TRUE(WritePrivateProfileString(c.section, c.key, c.value, file));
-    EXPECT_EQ(ReadText(file), c.after);
+    EXPECT_EQ(vd::test::ReadFile(file), c.after);
   }
 }
 
 TEST(IniFileTest, RefusesNamesAndValuesThatWouldBreakTheFile) {
-  const fs::path file = Scratch("refuse.ini");
-  WriteText(file, "[S]\r\nA=1\r\n");
+  const fs::path file = vd::test::TestPath("refuse.ini");
+  vd::test::WriteFile(file, "[S]\r\nA=1\r\n");
   const char* bad[][3] = {
       {"S", "K", "two\r\nlines"}, {"S", "K=", "v"}, {"S]", "K", "v"},
       {"S\n", "K", "v"},          {"S", "", "v"},   {"S", "[K", "v"},
@@ -208,12 +187,12 @@ TEST(IniFileTest, RefusesNamesAndValuesThatWouldBreakTheFile) {
   }
   const std::string huge(200000, 'x');
   EXPECT_FALSE(WritePrivateProfileString("S", "K", huge.c_str(), file));
-  EXPECT_EQ(ReadText(file), "[S]\r\nA=1\r\n");
+  EXPECT_EQ(vd::test::ReadFile(file), "[S]\r\nA=1\r\n");
 }
 
 TEST(IniFileTest, IntegersReadLikeTheSystemCall) {
-  const fs::path file = Scratch("int.ini");
-  WriteText(file, "[S]\r\nA=42\r\nB=-7\r\nC=12abc\r\nD=abc\r\nE=\r\nF=+5\r\n");
+  const fs::path file = vd::test::TestPath("int.ini");
+  vd::test::WriteFile(file, "[S]\r\nA=42\r\nB=-7\r\nC=12abc\r\nD=abc\r\nE=\r\nF=+5\r\n");
   struct Case {
     const char* key;
     int expected;
@@ -226,10 +205,10 @@ TEST(IniFileTest, IntegersReadLikeTheSystemCall) {
 }
 
 TEST(IniFileTest, SectionWriteReplacesEntriesOnly) {
-  const fs::path file = Scratch("section.ini");
-  WriteText(file, "[S]\r\n;note\r\nA=1\r\nB=2\r\n\r\n[T]\r\nC=3\r\n");
+  const fs::path file = vd::test::TestPath("section.ini");
+  vd::test::WriteFile(file, "[S]\r\n;note\r\nA=1\r\nB=2\r\n\r\n[T]\r\nC=3\r\n");
   EXPECT_TRUE(WritePrivateProfileSection("s", "X=9\0Y=8\0", file));
-  EXPECT_EQ(ReadText(file), "[S]\r\n;note\r\nX=9\r\nY=8\r\n\r\n[T]\r\nC=3\r\n");
+  EXPECT_EQ(vd::test::ReadFile(file), "[S]\r\n;note\r\nX=9\r\nY=8\r\n\r\n[T]\r\nC=3\r\n");
   EXPECT_TRUE(WritePrivateProfileSection("New", "Z=1\0", file));
   EXPECT_EQ(GetPrivateProfileString("New", "Z", "", file), "1");
   EXPECT_TRUE(WritePrivateProfileSection("T", "", file));
@@ -239,9 +218,9 @@ TEST(IniFileTest, SectionWriteReplacesEntriesOnly) {
 // A writer killed in the middle of its write leaves the old file whole: the
 // new text goes to a temporary file that only a rename makes the real one.
 TEST(IniFileTest, CrashMidWriteLeavesOldFileWhole) {
-  const fs::path file = Scratch("crash.ini");
+  const fs::path file = vd::test::TestPath("crash.ini");
   const std::string old_text = "[S]\r\nKeep=1\r\n";
-  WriteText(file, old_text);
+  vd::test::WriteFile(file, old_text);
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -257,7 +236,7 @@ TEST(IniFileTest, CrashMidWriteLeavesOldFileWhole) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
-  EXPECT_EQ(ReadText(file), old_text);
+  EXPECT_EQ(vd::test::ReadFile(file), old_text);
   EXPECT_EQ(GetPrivateProfileString("S", "Keep", "", file), "1");
 }
 
@@ -277,7 +256,7 @@ namespace {
 
 // Several processes adding to one value never lose a change.
 TEST(IniFileTest, ConcurrentChangesFromProcessesAreNotLost) {
-  const fs::path file = Scratch("count.ini");
+  const fs::path file = vd::test::TestPath("count.ini");
   constexpr int kProcesses = 4, kIncrements = 25;
   std::vector<pid_t> children;
   for (int p = 0; p < kProcesses; ++p) {
@@ -343,7 +322,7 @@ namespace vd::platform {
 namespace {
 
 TEST(IniFileTest, NewFilesArePrivateAndExistingOnesKeepTheirMode) {
-  const fs::path file = Scratch("mode.ini");
+  const fs::path file = vd::test::TestPath("mode.ini");
   ASSERT_TRUE(WritePrivateProfileString("S", "K", "v", file));
   EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);

@@ -5,20 +5,13 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "platform/paths.h"
+#include "testing/files.h"
 
 namespace vd::platform {
 namespace {
 namespace fs = std::filesystem;
-
-std::string ReadText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 class RotatingLogTest : public ::testing::Test {
  protected:
@@ -52,7 +45,7 @@ TEST_F(RotatingLogTest, WritesPrefixedLinesWithCrLf) {
   EXPECT_TRUE(log.AppendLine("first"));
   EXPECT_TRUE(log.AppendLine(static_cast<const char*>(nullptr)));
   const std::string prefix = FormatLogPrefix(clock_.Now(), CurrentThreadId());
-  EXPECT_EQ(ReadText(log.CurrentPath()), prefix + "first\r\n\r\n");
+  EXPECT_EQ(vd::test::ReadFile(log.CurrentPath()), prefix + "first\r\n\r\n");
   EXPECT_EQ(fs::status(log.CurrentPath()).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
 }
@@ -68,7 +61,7 @@ TEST_F(RotatingLogTest, RotatesOnlyPastTheLimitThroughFiveGenerations) {
   EXPECT_FALSE(fs::exists(log.GenerationPath(0)));
   log.AppendLine("L03");
   EXPECT_FALSE(fs::exists(log.CurrentPath()));
-  EXPECT_EQ(ReadText(log.GenerationPath(0)),
+  EXPECT_EQ(vd::test::ReadFile(log.GenerationPath(0)),
             prefix + "L01\r\n" + prefix + "L02\r\n" + prefix + "L03\r\n");
   EXPECT_FALSE(fs::exists(log.GenerationPath(1)));
 
@@ -77,8 +70,8 @@ TEST_F(RotatingLogTest, RotatesOnlyPastTheLimitThroughFiveGenerations) {
     for (int k = 0; k < 3; ++k) log.AppendLine("R0" + std::to_string(rotation));
     EXPECT_EQ(fs::exists(log.GenerationPath(4)), rotation >= 5) << rotation;
   }
-  EXPECT_NE(ReadText(log.GenerationPath(0)).find("R06"), std::string::npos);
-  EXPECT_NE(ReadText(log.GenerationPath(4)).find("R02"), std::string::npos);
+  EXPECT_NE(vd::test::ReadFile(log.GenerationPath(0)).find("R06"), std::string::npos);
+  EXPECT_NE(vd::test::ReadFile(log.GenerationPath(4)).find("R02"), std::string::npos);
   EXPECT_FALSE(fs::exists(log.GenerationPath(5)));
 }
 
@@ -88,7 +81,7 @@ TEST_F(RotatingLogTest, NeverWritesThroughAPlantedLink) {
   std::ofstream(target) << "precious";
   fs::create_symlink(target, log.CurrentPath());
   EXPECT_FALSE(log.AppendLine("line"));
-  EXPECT_EQ(ReadText(target), "precious");
+  EXPECT_EQ(vd::test::ReadFile(target), "precious");
 }
 
 TEST_F(RotatingLogTest, MissingFolderDropsTheLine) {

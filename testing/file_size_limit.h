@@ -6,6 +6,8 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <cstdint>
+#include <functional>
 
 namespace vd::test {
 
@@ -29,5 +31,11 @@ class FileSizeLimit {
   rlimit saved_{};
   void (*previous_)(int) = nullptr;
 };
+
+// Runs `step` in a child process under a FileSizeLimit of `limit` bytes and
+// returns the step's result, or kStepGaveNoResult when the child ended
+// without one. The step's own changes to memory stay in the child.
+inline constexpr int kStepGaveNoResult = -999;
+int RunWithFileSizeLimit(std::uint64_t limit, const std::function<int()>& step);
 
 }  // namespace vd::test

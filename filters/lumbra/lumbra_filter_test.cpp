@@ -16,6 +16,8 @@
 #include "filters/pageengine/page_images.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
+#include "testing/file_size_limit.h"
+#include "testing/tool_run.h"
 
 namespace vd::lumbra {
 namespace {
@@ -57,7 +59,7 @@ std::vector<pix_status> ScanPage(const Page& p) {
   return r.blocks;
 }
 
-bool QpdfAccepts(const std::string& pdf) { return pageengine::testing::RunTool({"qpdf", "--check", pdf}).exit_code == 0; }
+bool QpdfAccepts(const std::string& pdf) { return vd::test::RunTool({"qpdf", "--check", pdf}).exit_code == 0; }
 
 class LumbraTest : public ::testing::Test {
  protected:
@@ -179,8 +181,8 @@ TEST_F(LumbraTest, JpegStreamsFromTheSourceAndTheCreatorTexts) {
   }
   EXPECT_EQ(meta.producer.rfind("Dozor Ezedirivuvor", 0), 0u);  // the empty text left the engine's own
   // The page's resolution replaced the stream's density: 320 x 240 at 96 dpi.
-  EXPECT_NE(pageengine::testing::RunTool({"pdfinfo", pdf_}).output.find("240 x 180 pts"), std::string::npos);
-  EXPECT_NE(pageengine::testing::RunTool({"pdfimages", "-list", pdf_}).output.find("jpeg"), std::string::npos);
+  EXPECT_NE(vd::test::RunTool({"pdfinfo", pdf_}).out.find("240 x 180 pts"), std::string::npos);
+  EXPECT_NE(vd::test::RunTool({"pdfimages", "-list", pdf_}).out.find("jpeg"), std::string::npos);
 }
 
 TEST_F(LumbraTest, UnknownLengthTakesTheLengthAtTheEnd) {
@@ -202,7 +204,7 @@ TEST_F(LumbraTest, LongPagesKeepEveryLine) {
   EXPECT_EQ(Tag(TAG_QEF_ERROR), 0);
   Finish();
   ASSERT_TRUE(QpdfAccepts(pdf_));
-  const std::string list = pageengine::testing::RunTool({"pdfimages", "-list", pdf_}).output;
+  const std::string list = vd::test::RunTool({"pdfimages", "-list", pdf_}).out;
   EXPECT_NE(list.find(" 64 70000 "), std::string::npos) << list;
 }
 
@@ -266,7 +268,7 @@ TEST_F(LumbraTest, TextLayerInTheLanguageTheHostNames) {
   Scan(Page{1400, 300, 1, 8, 1, 300, grey});
   EXPECT_EQ(Tag(TAG_QEF_ERROR), 0);
   Finish();
-  const std::string text = pageengine::testing::RunTool({"pdftotext", pdf_, "-"}).output;
+  const std::string text = vd::test::RunTool({"pdftotext", pdf_, "-"}).out;
   for (const char* word : {"INVOICE", "NUMBER", "4711"}) EXPECT_NE(text.find(word), std::string::npos) << text;
 }
 
@@ -412,7 +414,7 @@ int LoseOneOfTwoFiles(const std::string& folder) {
 }
 
 TEST_F(LumbraTest, ALostFileNeverTouchesAnotherInstancesFile) {
-  ASSERT_EQ(pageengine::testing::RunWithFileSizeLimit(60'000, LoseOneOfTwoFiles, dir_.Path("")), 0);
+  ASSERT_EQ(vd::test::RunWithFileSizeLimit(60'000, [&] { return LoseOneOfTwoFiles(dir_.Path("")); }), 0);
   // The page that did not fit is refused; the page reported saved before it
   // stays, and no staging file is left.
   EXPECT_EQ(dir_.List(), (std::vector<std::string>{"a.pdf", "b.pdf"}));

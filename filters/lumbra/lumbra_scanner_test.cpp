@@ -11,6 +11,7 @@
 #include "imagingkit/pixkit.h"
 #include "imagingkit/scanner/sane_test_config.h"
 #include "imagingkit/scanner/scanner_catalogue.h"
+#include "testing/tool_run.h"
 
 namespace vd::lumbra {
 namespace {
@@ -84,7 +85,7 @@ TEST_P(ScannerToLumbra, ScannedPagesBecomePdfPages) {
     const std::string path = dir.Path(std::string(kind.what) + ".pdf");
     ScanFile(kind, 2, path);
     ASSERT_EQ(Sink().pages.size(), 2u) << "Lumbra passes the pages on";
-    EXPECT_EQ(pageengine::testing::RunTool({"qpdf", "--check", path}).exit_code, 0);
+    EXPECT_EQ(vd::test::RunTool({"qpdf", "--check", path}).exit_code, 0);
     const auto meta = pageengine::testing::ReadMeta(path);
     EXPECT_EQ(meta.pages, 2);
     EXPECT_TRUE(pageengine::testing::PassesEditGate(meta));

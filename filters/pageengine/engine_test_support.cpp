@@ -14,65 +14,9 @@
 #include <sstream>
 
 #include "filters/pageengine/page_engine.h"
+#include "testing/tool_run.h"
 
 namespace vd::pageengine::testing {
-
-ScratchDir::ScratchDir() {
-  const char* run = std::getenv("XDG_RUNTIME_DIR");
-  std::string pattern = std::string(run ? run : "/tmp") + "/pageengine-XXXXXX";
-  if (::mkdtemp(pattern.data()) != nullptr) dir_ = pattern;
-}
-
-ScratchDir::~ScratchDir() {
-  std::error_code ec;
-  if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
-}
-
-std::vector<std::string> ScratchDir::List() const {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator(dir_, ec)) names.push_back(e.path().filename());
-  return names;
-}
-
-ToolResult RunTool(const std::vector<std::string>& argv) {
-  ToolResult result;
-  int fds[2];
-  if (argv.empty() || ::pipe(fds) != 0) return result;
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(fds[1], 1);
-    ::dup2(fds[1], 2);
-    ::close(fds[0]);
-    ::close(fds[1]);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execvp(args[0], args.data());
-    ::_exit(127);
-  }
-  ::close(fds[1]);
-  char buf[4096];
-  ssize_t n;
-  while ((n = ::read(fds[0], buf, sizeof buf)) > 0) result.output.append(buf, static_cast<std::size_t>(n));
-  ::close(fds[0]);
-  int status = 0;
-  if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
-  return result;
-}
-
-int RunWithFileSizeLimit(std::uint64_t limit, int (*step)(const std::string&), const std::string& arg) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead
-    const rlimit rl{limit, limit};
-    ::setrlimit(RLIMIT_FSIZE, &rl);
-    ::_exit(step(arg) & 0xFF);
-  }
-  int status = 0;
-  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1000;
-  return static_cast<std::int8_t>(WEXITSTATUS(status));
-}
 
 namespace {
 
@@ -133,7 +77,7 @@ Pnm RenderPage(const std::string& pdf, int page, int dpi, const std::string& mod
   if (!mode.empty()) argv.push_back(mode);
   argv.push_back(pdf);
   argv.push_back(base);
-  if (RunTool(argv).exit_code != 0) return {};
+  if (vd::test::RunTool(argv).exit_code != 0) return {};
   const char* ext = mode == "-mono" ? ".pbm" : mode == "-gray" ? ".pgm" : ".ppm";
   return ReadPnm(base + ext);
 }
@@ -163,8 +107,8 @@ Pnm RenderBilevelExact(const std::string& pdf, int page, int dpi, std::uint32_t 
 
 PdfMeta ReadMeta(const std::string& pdf) {
   PdfMeta meta;
-  const ToolResult r = RunTool({"pdfinfo", pdf});
-  std::istringstream lines(r.output);
+  const vd::test::ToolRun r = vd::test::RunTool({"pdfinfo", pdf});
+  std::istringstream lines(r.out);
   std::string line;
   const auto value = [&](const std::string& key) {
     const std::size_t at = line.find_first_not_of(' ', key.size());
@@ -232,7 +176,7 @@ std::vector<std::uint8_t> TextPage(const std::vector<std::string>& lines, std::u
     y += 150;
   }
   argv.insert(argv.end(), {"-depth", "8", "-colorspace", "Gray", out});
-  if (RunTool(argv).exit_code != 0) return {};
+  if (vd::test::RunTool(argv).exit_code != 0) return {};
   Pnm pnm = ReadPnm(out);
   if (pnm.width != width || pnm.height != length || pnm.channels != 1) return {};
   return pnm.samples;
@@ -246,8 +190,8 @@ double MeanDifference(const std::vector<std::uint8_t>& a, const std::vector<std:
 }
 
 void ExpectWholePdf(const std::string& pdf, int pages) {
-  const auto check = RunTool({"qpdf", "--check", pdf});
-  EXPECT_EQ(check.exit_code, 0) << check.output;
+  const auto check = vd::test::RunTool({"qpdf", "--check", pdf});
+  EXPECT_EQ(check.exit_code, 0) << check.out << check.err;
   const auto meta = ReadMeta(pdf);
   EXPECT_EQ(meta.pages, pages);
   EXPECT_EQ(meta.creator, kDefaultCreator);

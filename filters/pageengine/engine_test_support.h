@@ -1,38 +1,17 @@
-// Helpers of the engine's and the filter's tests: a scratch folder, the
-// Debian checking tools run with an argument vector, pictures read back
-// from the tools' PNM output, and generated pages.
+// Helpers of the engine's and the filter's tests: pictures read back from
+// the Debian tools' PNM output, what pdfinfo and qpdf say of a file, and
+// generated pages.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "testing/test_folder.h"
+
 namespace vd::pageengine::testing {
 
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-  std::vector<std::string> List() const;
-
- private:
-  std::string dir_;
-};
-
-struct ToolResult {
-  int exit_code = -1;
-  std::string output;  // standard output and error together
-};
-// Runs a program (searched in PATH) without a shell.
-ToolResult RunTool(const std::vector<std::string>& argv);
-
-// Runs `step` in a child process whose files may not grow past `limit`
-// bytes (writes past it fail, as on a full disk); the step's result, or -1000
-// when the child did not end normally.
-int RunWithFileSizeLimit(std::uint64_t limit, int (*step)(const std::string&), const std::string& arg);
+using ScratchDir = vd::test::ScratchFolder;
 
 // A PBM (P4), PGM (P5) or PPM (P6) picture; pixels unpacked to one byte a
 // sample (PBM: 1 black, 0 white).

@@ -8,6 +8,7 @@
 #include "filters/pageengine/engine_test_support.h"
 #include "filters/pageengine/page_engine.h"
 #include "filters/pageengine/page_images.h"
+#include "testing/tool_run.h"
 
 namespace vd::pageengine {
 namespace {
@@ -17,7 +18,7 @@ using testing::ScratchDir;
 const std::vector<std::string> kLines = {"QUICK BROWN FOX", "LUMBRA SCANNER 2026"};
 constexpr std::uint32_t kWidth = 1500, kLength = 450;
 
-std::string PdfText(const std::string& pdf) { return testing::RunTool({"pdftotext", pdf, "-"}).output; }
+std::string PdfText(const std::string& pdf) { return vd::test::RunTool({"pdftotext", pdf, "-"}).out; }
 
 // 1 for black, packed: the engine's bilevel form.
 std::vector<std::uint8_t> Threshold(const std::vector<std::uint8_t>& grey) {
@@ -61,7 +62,7 @@ TEST(TextLayer, WordsOfTheScanAreFoundInTheFile) {
       ASSERT_EQ(engine.AddPage(r), 0);
     }
     ASSERT_EQ(engine.Close(), 0);
-    EXPECT_EQ(testing::RunTool({"qpdf", "--check", pdf}).exit_code, 0);
+    EXPECT_EQ(vd::test::RunTool({"qpdf", "--check", pdf}).exit_code, 0);
     const std::string text = PdfText(pdf);
     for (const char* word : {"QUICK", "BROWN", "FOX", "LUMBRA", "SCANNER", "2026"}) {
       EXPECT_NE(text.find(word), std::string::npos) << word << " not in: " << text;
@@ -130,7 +131,7 @@ TEST(TextLayer, AnyScriptExtractsAsItWasRead) {
   ASSERT_EQ(engine.AddPage(r), 0);
   ASSERT_EQ(engine.AddPage(r), 0);  // the second page shares the font
   ASSERT_EQ(engine.Close(), 0);
-  EXPECT_EQ(testing::RunTool({"qpdf", "--check", pdf}).exit_code, 0);
+  EXPECT_EQ(vd::test::RunTool({"qpdf", "--check", pdf}).exit_code, 0);
   const std::string text = PdfText(pdf);
   for (const char* word : {"a(b)c\\d", "Stra\xC3\x9F" "e", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E",
                            "x\xEF\xBF\xBDy"}) {

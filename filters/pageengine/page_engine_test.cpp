@@ -11,6 +11,8 @@
 #include "filters/pageengine/page_images.h"
 #include "filters/pageengine/qefc.h"
 #include "filters/zelfpack/jpeg_layout.h"
+#include "testing/file_size_limit.h"
+#include "testing/tool_run.h"
 
 namespace vd::pageengine {
 namespace {
@@ -24,8 +26,8 @@ QefcPageRecord Record(const std::vector<std::uint8_t>& pixels, std::uint32_t wid
 }
 
 bool QpdfAccepts(const std::string& pdf) {
-  const auto r = testing::RunTool({"qpdf", "--check", pdf});
-  return r.exit_code == 0 && r.output.find("No syntax or stream encoding errors") != std::string::npos;
+  const auto r = vd::test::RunTool({"qpdf", "--check", pdf});
+  return r.exit_code == 0 && r.out.find("No syntax or stream encoding errors") != std::string::npos;
 }
 
 std::string ReadAll(const std::string& path) {
@@ -106,7 +108,7 @@ TEST(PageEngine, JpegStreamsAreKeptByteForByte) {
   const std::string bytes = ReadAll(pdf);
   EXPECT_NE(bytes.find(std::string(jpeg.begin(), jpeg.end())), std::string::npos);
   // Its density sets the page size: 320 x 240 pixels at 96 dpi.
-  EXPECT_NE(testing::RunTool({"pdfinfo", pdf}).output.find("240 x 180 pts"), std::string::npos);
+  EXPECT_NE(vd::test::RunTool({"pdfinfo", pdf}).out.find("240 x 180 pts"), std::string::npos);
 }
 
 TEST(PageEngine, CompressionModesChooseQualityAndResolution) {
@@ -127,10 +129,10 @@ TEST(PageEngine, CompressionModesChooseQualityAndResolution) {
     ASSERT_EQ(engine.AddPage(Record(colour, w, h, 300, 3)), 0);
     ASSERT_EQ(engine.Close(), 0);
     EXPECT_TRUE(QpdfAccepts(pdf));
-    const std::string list = testing::RunTool({"pdfimages", "-list", pdf}).output;
+    const std::string list = vd::test::RunTool({"pdfimages", "-list", pdf}).out;
     EXPECT_NE(list.find(c.image_width), std::string::npos) << list;
     // The page keeps the scan's size whatever its picture's resolution.
-    EXPECT_NE(testing::RunTool({"pdfinfo", pdf}).output.find("216 x 144 pts"), std::string::npos);
+    EXPECT_NE(vd::test::RunTool({"pdfinfo", pdf}).out.find("216 x 144 pts"), std::string::npos);
     if (c.mode1 == 2) high_size = engine.FileSize();
     if (c.mode1 == 3) {
       EXPECT_LT(engine.FileSize(), high_size);
@@ -148,7 +150,7 @@ TEST(PageEngine, PagesLongerThanSixteenBitsStayWhole) {
   ASSERT_EQ(engine.AddPage(Record(pixels, w, h, 200, 1)), 0);
   ASSERT_EQ(engine.Close(), 0);
   EXPECT_TRUE(QpdfAccepts(pdf));
-  const std::string list = testing::RunTool({"pdfimages", "-list", pdf}).output;
+  const std::string list = vd::test::RunTool({"pdfimages", "-list", pdf}).out;
   EXPECT_NE(list.find(" 64 70000 "), std::string::npos) << list;
 }
 
@@ -173,7 +175,7 @@ TEST(PageEngine, EditGateAcceptsTheEngineAndRefusesOtherProducers) {
   }
   // A file another program made (ghostscript) is refused.
   const std::string other = dir.Path("other.pdf");
-  ASSERT_EQ(testing::RunTool({"gs", "-q", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pdfwrite", "-o", other, "-c",
+  ASSERT_EQ(vd::test::RunTool({"gs", "-q", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pdfwrite", "-o", other, "-c",
                               "showpage"}).exit_code, 0);
   const auto meta = testing::ReadMeta(other);
   EXPECT_FALSE(meta.producer.empty());
@@ -267,11 +269,11 @@ TEST(PageEngine, AFullDiskFailsTheFileAndKeepsTheOldOne) {
   const std::string pdf = dir.Path("full.pdf");
   { std::ofstream(pdf) << "earlier file"; }
   // Room for the header only, for some of the page, and for all of it.
-  EXPECT_EQ(testing::RunWithFileSizeLimit(40, WriteNoisePage, pdf), 2);
-  EXPECT_EQ(testing::RunWithFileSizeLimit(100'000, WriteNoisePage, pdf), 2);
+  EXPECT_EQ(vd::test::RunWithFileSizeLimit(40, [&] { return WriteNoisePage(pdf); }), 2);
+  EXPECT_EQ(vd::test::RunWithFileSizeLimit(100'000, [&] { return WriteNoisePage(pdf); }), 2);
   EXPECT_EQ(ReadAll(pdf), "earlier file");
   EXPECT_EQ(dir.List().size(), 1u);  // no partial file left beside it
-  EXPECT_EQ(testing::RunWithFileSizeLimit(100'000'000, WriteNoisePage, pdf), 0);
+  EXPECT_EQ(vd::test::RunWithFileSizeLimit(100'000'000, [&] { return WriteNoisePage(pdf); }), 0);
   EXPECT_TRUE(QpdfAccepts(pdf));
 }
 
@@ -323,7 +325,7 @@ TEST(PageEngine, DamagedJpegStreamsNeverHarmTheFile) {
     EXPECT_LT(engine.AddJpegStream(huge), 0);
     ASSERT_EQ(engine.AddJpegStream(jpeg), 0);
     ASSERT_EQ(engine.Close(), 0);
-    EXPECT_TRUE(QpdfAccepts(pdf)) << testing::RunTool({"qpdf", "--check", pdf}).output;
+    EXPECT_TRUE(QpdfAccepts(pdf)) << vd::test::RunTool({"qpdf", "--check", pdf}).out;
     EXPECT_EQ(testing::ReadMeta(pdf).pages, accepted + 1);
     EXPECT_EQ(ocr_calls, mode2 == 2 ? accepted + 1 : 0);
   }

@@ -81,7 +81,7 @@ TEST(BmpWriterTest, HeadersPaletteAndRowsByImageType) {
 TEST(BmpWriterTest, RefusedPagesAndFailedWritesLeaveTheOldFile) {
   ScratchDir dir;
   const std::string path = dir.Path("page.bmp");
-  testing::WriteBytes(path, {'o', 'l', 'd'});
+  vd::test::WriteFile(path, "old");
   const auto pixels = NoiseBytes(300 * 100, 3);
   struct Case {
     const char* what;

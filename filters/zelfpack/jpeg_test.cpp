@@ -308,11 +308,11 @@ TEST(MakeTiffFromJpegTest, FollowsAnotherMarkerLayout) {
 TEST(MakeTiffFromJpegTest, BadInputWritesNothing) {
   ScratchDir dir;
   const std::string tif = dir.Path("t.tif");
-  testing::WriteBytes(tif, {'o', 'l', 'd'});
+  vd::test::WriteFile(tif, "old");
   auto broken = OwnJpeg(2);
   broken.resize(100);
   testing::WriteBytes(dir.Path("broken.jpg"), broken);
-  testing::WriteBytes(dir.Path("empty.jpg"), {});
+  vd::test::WriteFile(dir.Path("empty.jpg"), "");
   testing::WriteBytes(dir.Path("good.jpg"), OwnJpeg(2));
   EXPECT_EQ(MakeTiffFromJpeg(tif, dir.Path("missing.jpg")), -1);
   EXPECT_EQ(MakeTiffFromJpeg(tif, dir.Path("broken.jpg")), -1);

@@ -16,36 +16,6 @@
 
 namespace vd::zelfpack::testing {
 
-ScratchDir::ScratchDir() {
-  const char* run = std::getenv("XDG_RUNTIME_DIR");
-  std::string templ = std::string(run ? run : "/tmp") + "/zelfpack-XXXXXX";
-  if (::mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp");
-  dir_ = templ;
-}
-
-ScratchDir::~ScratchDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(dir_, ec);
-}
-
-std::vector<std::string> ScratchDir::List() const {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir_)) {
-    names.push_back(e.path().filename().string());
-  }
-  return names;
-}
-
-std::vector<std::uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 std::vector<TiffPage> ReadTiffPages(const std::string& path) {
   TIFFSetWarningHandler(nullptr);
   TIFFSetErrorHandler(nullptr);
@@ -129,28 +99,6 @@ void WriteTiffWithLibtiff(const std::string& path, int pages, std::uint32_t widt
     TIFFWriteDirectory(tif);
   }
   TIFFClose(tif);
-}
-
-int RunWithFileSizeLimit(std::uint64_t limit, const std::function<int()>& step) {
-  int fds[2];
-  if (::pipe(fds) != 0) return -999;
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(fds[0]);
-    ::signal(SIGXFSZ, SIG_IGN);
-    rlimit rl{limit, limit};
-    ::setrlimit(RLIMIT_FSIZE, &rl);
-    const int rc = step();
-    [[maybe_unused]] auto n = ::write(fds[1], &rc, sizeof rc);
-    ::_exit(0);
-  }
-  ::close(fds[1]);
-  int rc = -999;
-  if (::read(fds[0], &rc, sizeof rc) != sizeof rc) rc = -999;
-  ::close(fds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return rc;
 }
 
 std::vector<std::uint8_t> NoiseBytes(std::size_t n, std::uint32_t seed) {

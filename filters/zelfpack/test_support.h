@@ -1,33 +1,22 @@
-// Helpers shared by the writer tests: a private scratch folder, whole-file
-// reads, pages read back through libtiff, and running a step under a file
-// size limit (a disk that fills up).
+// Helpers shared by the writer tests: pages read back through libtiff,
+// pages written with it, and noise.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "testing/file_size_limit.h"
+#include "testing/files.h"
+#include "testing/test_folder.h"
+
 namespace vd::zelfpack::testing {
 
-// A fresh folder under the test's private runtime folder, removed after.
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-  const std::string& Dir() const { return dir_; }
-  // Names in the folder (no "." entries), to see that nothing was left.
-  std::vector<std::string> List() const;
-
- private:
-  std::string dir_;
-};
-
-std::vector<std::uint8_t> ReadBytes(const std::string& path);
-void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
+// Folders, files and the full disk come from the shared test support.
+using ScratchDir = vd::test::ScratchFolder;
+using vd::test::ReadBytes;
+using vd::test::RunWithFileSizeLimit;
+using vd::test::WriteBytes;
 
 struct TiffPage {
   std::uint32_t width = 0, length = 0;
@@ -47,10 +36,6 @@ std::vector<std::uint8_t> ReadTiffRgb(const std::string& path);
 // Writes pages with libtiff (8-bit grey, `rows_per_strip` rows per strip).
 void WriteTiffWithLibtiff(const std::string& path, int pages, std::uint32_t width,
                           std::uint32_t length, std::uint32_t rows_per_strip, std::uint8_t seed);
-
-// Runs `step` in a child process whose files may not grow past `limit`
-// bytes (writes past it fail, as on a full disk) and returns its result.
-int RunWithFileSizeLimit(std::uint64_t limit, const std::function<int()>& step);
 
 // Deterministic pseudo-random bytes.
 std::vector<std::uint8_t> NoiseBytes(std::size_t n, std::uint32_t seed);

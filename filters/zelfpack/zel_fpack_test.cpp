@@ -292,7 +292,7 @@ TEST_F(ZelFPackTest, ALengthBeyondAnyPageIsRefused) {
 TEST_F(ZelFPackTest, FailedSavesAreReportedAndWriteNothing) {
   ScratchDir dir;
   const std::string old_path = dir.Path("old.tif");
-  testing::WriteBytes(old_path, {'o', 'l', 'd'});
+  vd::test::WriteFile(old_path, "old");
   struct Case {
     const char* what;
     std::string name;

@@ -18,6 +18,7 @@
 #include "filters/zelfpack/jpeg_writer.h"
 #include "filters/zelfpack/test_support.h"
 #include "filters/zelfpack/zel_fpack.h"
+#include "testing/tool_run.h"
 
 namespace vd::zelfpack {
 namespace {
@@ -179,7 +180,7 @@ TEST_F(ZelFPackPdfTest, PagesOfEveryKindAccumulateInOneFileUntilClosed) {
 // The bilevel picture of a file's only page, as pdfimages extracts it
 // (1 black).
 engine::Pnm ExtractBilevel(const std::string& pdf, const engine::ScratchDir& dir) {
-  if (engine::RunTool({"pdfimages", pdf, dir.Path("img")}).exit_code != 0) return {};
+  if (vd::test::RunTool({"pdfimages", pdf, dir.Path("img")}).exit_code != 0) return {};
   auto image = engine::ReadPnm(dir.Path("img-000.pbm"));
   std::filesystem::remove(dir.Path("img-000.pbm"));
   return image;
@@ -249,7 +250,7 @@ TEST_F(ZelFPackPdfTest, ARefusedPageIsReportedAndTheFileGoesOn) {
 TEST_F(ZelFPackPdfTest, FailedWritesAreReportedAndLeaveNoFile) {
   engine::ScratchDir dir;
   const std::string old_path = dir.Path("old.pdf");
-  testing::WriteBytes(old_path, {'o', 'l', 'd'});
+  vd::test::WriteFile(old_path, "old");
   const auto unchanged = [&] {
     EXPECT_EQ(testing::ReadBytes(old_path), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
     EXPECT_EQ(dir.List(), std::vector<std::string>{"old.pdf"});
@@ -366,13 +367,13 @@ TEST_F(ZelFPackPdfTest, ModeParameterTwoChoosesTheTextLayerLanguage) {
     ASSERT_EQ(RunPage(Grey(120, 60, 1)), 0);
     ASSERT_EQ(Close(), 0);
     engine::ExpectWholePdf(path, 1);
-    const auto text = engine::RunTool({"pdftotext", path, "-"});
+    const auto text = vd::test::RunTool({"pdftotext", path, "-"});
     if (c.languages[0] == '\0') {
       EXPECT_TRUE(asked.empty());
-      EXPECT_EQ(text.output.find("Zelpackword"), std::string::npos);
+      EXPECT_EQ(text.out.find("Zelpackword"), std::string::npos);
     } else {
       EXPECT_EQ(asked, std::vector<std::string>{c.languages});
-      EXPECT_NE(text.output.find("Zelpackword"), std::string::npos) << text.output;
+      EXPECT_NE(text.out.find("Zelpackword"), std::string::npos) << text.out;
     }
     std::filesystem::remove(path);
   }

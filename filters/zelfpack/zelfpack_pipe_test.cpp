@@ -17,6 +17,7 @@
 #include "filters/zelfpack/zel_fpack.h"
 #include "imagingkit/pixkit.h"
 #include "imagingkit/scanner_device.h"
+#include "testing/tool_run.h"
 
 namespace vd::zelfpack {
 namespace {
@@ -83,8 +84,6 @@ SynthPage MakePage(int width, int length, int samples, int bits, int photometric
   }
   return p;
 }
-
-bool ToolAccepts(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
 
 class ZelFPackPipeTest : public ::testing::Test {
  protected:
@@ -169,10 +168,10 @@ TEST_F(ZelFPackPipeTest, SinglePageFilesOfEveryKind) {
     const SynthPage page = MakePage(211, 97, c.samples, c.bits, c.photometric, 11);
     ASSERT_EQ(Scan(page), 0);
     Close();
-    EXPECT_TRUE(ToolAccepts("identify '" + path + "'"));
+    EXPECT_TRUE(vd::test::RunTool({"identify", path}).ok());
     if (c.tiff_compression != 0) {
-      EXPECT_TRUE(ToolAccepts("tiffinfo -D '" + path + "'"));
-      EXPECT_TRUE(ToolAccepts("tiffdump '" + path + "'"));
+      EXPECT_TRUE(vd::test::RunTool({"tiffinfo", "-D", path}).ok());
+      EXPECT_TRUE(vd::test::RunTool({"tiffdump", path}).ok());
       const auto pages = ReadTiffPages(path);
       ASSERT_EQ(pages.size(), 1u);
       EXPECT_EQ(pages[0].compression, c.tiff_compression);
@@ -201,7 +200,7 @@ TEST_F(ZelFPackPipeTest, JpegStreamFromTheKitConverter) {
     const auto pages = ReadTiffPages(tif);
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_EQ(pages[0].compression, 6);
-    EXPECT_TRUE(ToolAccepts("tiffinfo -D '" + tif + "'"));
+    EXPECT_TRUE(vd::test::RunTool({"tiffinfo", "-D", tif}).ok());
     SetName(jpg);
     SetLong(TAG_FILETYPE, 0xB0000);
     ASSERT_EQ(Scan(MakePage(120, 64, samples, 8, samples == 3 ? 2 : 1, 5)), 0);
@@ -209,7 +208,7 @@ TEST_F(ZelFPackPipeTest, JpegStreamFromTheKitConverter) {
     JpegLayout layout;
     ASSERT_TRUE(ParseJpegLayout(ReadBytes(jpg), layout));
     EXPECT_EQ(layout.x_density, 200) << "the density is the page's resolution";
-    EXPECT_TRUE(ToolAccepts("identify '" + jpg + "'"));
+    EXPECT_TRUE(vd::test::RunTool({"identify", jpg}).ok());
   }
 }
 
@@ -230,7 +229,7 @@ TEST_F(ZelFPackPipeTest, MultiPageTiffByInsertMode) {
   const auto pages = ReadTiffPages(path);
   ASSERT_EQ(pages.size(), 5u);
   for (int i = 0; i < 5; ++i) EXPECT_EQ(pages[i].pixels, sent[i].data) << i;
-  EXPECT_TRUE(ToolAccepts("tiffinfo -D '" + path + "'"));
+  EXPECT_TRUE(vd::test::RunTool({"tiffinfo", "-D", path}).ok());
 }
 
 // Two writers in one chain (a page saved twice, as TIFF and as JPEG): each

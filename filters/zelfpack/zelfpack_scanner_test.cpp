@@ -15,6 +15,7 @@
 #include "imagingkit/pixkit.h"
 #include "imagingkit/scanner/sane_test_config.h"
 #include "imagingkit/scanner/scanner_catalogue.h"
+#include "testing/tool_run.h"
 
 namespace vd::zelfpack {
 namespace {
@@ -23,8 +24,6 @@ using pixkit::testing::Sink;
 using testing::ReadBytes;
 using testing::ReadTiffPages;
 using testing::ScratchDir;
-
-bool ToolAccepts(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
 
 struct Format {
   const char* what;
@@ -147,10 +146,10 @@ TEST_P(ScannerToZelFPack, EveryFormatIsWrittenAndReadsBack) {
     const auto& sent = Sink().pages[0];
     ASSERT_EQ(sent.start.samples_per_pixel, f.samples);
     ASSERT_EQ(sent.start.bits_per_sample, f.bits);
-    EXPECT_TRUE(ToolAccepts("identify '" + path + "'"));
+    EXPECT_TRUE(vd::test::RunTool({"identify", path}).ok());
     if (f.tiff_compression != 0) {
-      EXPECT_TRUE(ToolAccepts("tiffinfo -D '" + path + "'"));
-      EXPECT_TRUE(ToolAccepts("tiffdump '" + path + "'"));
+      EXPECT_TRUE(vd::test::RunTool({"tiffinfo", "-D", path}).ok());
+      EXPECT_TRUE(vd::test::RunTool({"tiffdump", path}).ok());
       const auto pages = ReadTiffPages(path);
       ASSERT_EQ(pages.size(), 1u);
       EXPECT_EQ(pages[0].compression, f.tiff_compression);
@@ -188,7 +187,7 @@ TEST_P(ScannerToZelFPack, MultiPageTiffGrowsPageByPage) {
   const auto pages = ReadTiffPages(path);
   ASSERT_EQ(pages.size(), 3u);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(pages[i].pixels, sent[i]) << i;  // Group 4: no padding bits
-  EXPECT_TRUE(ToolAccepts("tiffinfo -D '" + path + "'"));
+  EXPECT_TRUE(vd::test::RunTool({"tiffinfo", "-D", path}).ok());
 }
 
 // Scanned pages of every kind gather in one PDF while the writer stays open
@@ -218,7 +217,7 @@ TEST_P(ScannerToZelFPack, MultiPagePdfOfEveryKind) {
   EXPECT_FALSE(std::filesystem::exists(path));
   PixDrvSend(&writer_, PIXMSG_DRVCLOSE, 0, 0);
   EXPECT_EQ(Status(), 0);
-  EXPECT_EQ(engine::RunTool({"qpdf", "--check", path}).exit_code, 0);
+  EXPECT_EQ(vd::test::RunTool({"qpdf", "--check", path}).exit_code, 0);
   const auto meta = engine::ReadMeta(path);
   EXPECT_EQ(meta.pages, static_cast<int>(sent.size()));
   EXPECT_EQ(meta.creator, pageengine::kDefaultCreator);
