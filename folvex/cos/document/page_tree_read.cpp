@@ -8,21 +8,15 @@
 
 #include "folvex/cos/cos_limits.h"
 #include "folvex/cos/document/document.h"
+#include "folvex/cos/document/page_tree_keys.h"
 #include "folvex/cos/syntax/lexer.h"
 #include "folvex/cos/status.h"
 
 namespace folvex {
 namespace {
 
-std::string_view ValueToken(std::string_view dict, std::string_view key) {
-  size_t n = 0;
-  const char* v = PdfLexFindKeyValue(dict.data(), dict.data() + dict.size(), key, &n);
-  return v ? std::string_view(v, n) : std::string_view();
-}
-
-// A value given directly or as "N G R" (then N's text).
-std::string ResolveValue(PdfFile* file, std::string_view dict, std::string_view key) {
-  const std::string_view v = ValueToken(dict, key);
+// A value token given directly or as "N G R" (then N's text).
+std::string ResolveToken(PdfFile* file, std::string_view dict, std::string_view v) {
   int32_t number = 0;
   if (v.empty() || !PdfLexIsReference(v.data(), dict.data() + dict.size(), &number)) return std::string(v);
   std::string text;
@@ -33,9 +27,9 @@ std::string ResolveValue(PdfFile* file, std::string_view dict, std::string_view 
   return text;
 }
 
-bool ReadBox(PdfFile* file, std::string_view dict, std::string_view key, std::array<PdfNumber, 4>* box,
+bool ReadBox(PdfFile* file, std::string_view dict, std::string_view token, std::array<PdfNumber, 4>* box,
              std::array<float, 4>* floats) {
-  const std::string text = ResolveValue(file, dict, key);
+  const std::string text = ResolveToken(file, dict, token);
   if (text.empty() || text[0] != '[') return false;
   std::array<PdfNumber, 4> numbers{};
   const char* p = text.data();
@@ -46,33 +40,29 @@ bool ReadBox(PdfFile* file, std::string_view dict, std::string_view key, std::ar
 }
 
 // Overrides the inherited values with those the object gives itself.
-void ApplyOwnValues(PdfFile* file, std::string_view dict, PdfPage* slot) {
-  ReadBox(file, dict, "/MediaBox", &slot->mediaBox, &slot->mediaBoxF);
-  if (ReadBox(file, dict, "/CropBox", &slot->cropBox, &slot->cropBoxF)) slot->hasCropBox = true;
-  const std::string rotate = ResolveValue(file, dict, "/Rotate");
+void ApplyOwnValues(PdfFile* file, std::string_view dict, const NodeKeys& keys, PdfPage* slot) {
+  ReadBox(file, dict, keys.mediaBox, &slot->mediaBox, &slot->mediaBoxF);
+  if (ReadBox(file, dict, keys.cropBox, &slot->cropBox, &slot->cropBoxF)) slot->hasCropBox = true;
+  const std::string rotate = ResolveToken(file, dict, keys.rotate);
   if (!rotate.empty()) {
     int32_t r = PdfLexStrInt(rotate);
     if (r < 0) r += 360;
     slot->rotate = r;
   }
-  const std::string_view hid = ValueToken(dict, "/Hid");
-  if (!hid.empty()) slot->hidden = hid == "true" ? 1 : 0;
-  const std::string dur = ResolveValue(file, dict, "/Dur");
+  if (!keys.hid.empty()) slot->hidden = keys.hid == "true" ? 1 : 0;
+  const std::string dur = ResolveToken(file, dict, keys.dur);
   if (!dur.empty()) slot->dur = static_cast<float>(PdfLexStrReal(dur));
-  const std::string_view trans = ValueToken(dict, "/Trans");
-  if (!trans.empty()) slot->trans.assign(trans);
-  const std::string_view resources = ValueToken(dict, "/Resources");
-  if (!resources.empty()) {
+  if (!keys.trans.empty()) slot->trans.assign(keys.trans);
+  if (!keys.resources.empty()) {
     // A reference keeps its "N G R" form, as the page loader expects.
     int32_t number = 0;
-    if (PdfLexIsReference(resources.data(), dict.data() + dict.size(), &number)) {
+    if (PdfLexIsReference(keys.resources.data(), dict.data() + dict.size(), &number)) {
       slot->resources = std::to_string(number) + " 0 R";
     } else {
-      slot->resources.assign(resources);
+      slot->resources.assign(keys.resources);
     }
   }
-  const std::string_view parent = ValueToken(dict, "/Parent");
-  if (!parent.empty()) slot->parentNumber = PdfLexStrInt(parent);
+  if (!keys.parent.empty()) slot->parentNumber = PdfLexStrInt(keys.parent);
 }
 
 struct Walk {
@@ -103,15 +93,14 @@ void WalkKids(Walk& w, const std::string& kids, const PdfPage& inherited, int de
     std::string text;
     if (PdfObjLoad(w.file, number, &text) != kPdfOk) break;  // a kid that does not load ends this array
     PdfObjPop(w.file);
-    const std::string_view type = ValueToken(text, "/Type");
-    const bool hasKids = !ValueToken(text, "/Kids").empty();
+    const NodeKeys keys = ReadNodeKeys(text);
     auto slot = std::make_unique<PdfPage>(inherited);
-    ApplyOwnValues(w.file, text, slot.get());
-    if (type == "/Pages" || (type != "/Page" && hasKids)) {
+    ApplyOwnValues(w.file, text, keys, slot.get());
+    if (keys.type == "/Pages" || (keys.type != "/Page" && !keys.kids.empty())) {
       w.seen.insert(number);
-      const std::string count = ResolveValue(w.file, text, "/Count");
+      const std::string count = ResolveToken(w.file, text, keys.count);
       if (!count.empty() && PdfLexStrInt(count) == 0) continue;  // an empty node is skipped
-      WalkKids(w, ResolveValue(w.file, text, "/Kids"), *slot, depth + 1);
+      WalkKids(w, ResolveToken(w.file, text, keys.kids), *slot, depth + 1);
       continue;
     }
     const PdfXrefEntry entry = PdfXrefGetEntry(w.file, number);
@@ -135,10 +124,11 @@ int PdfPageTreeRead(PdfFile* file, int32_t rootNumber, int32_t rootGeneration, P
   if (PdfObjLoad(file, rootNumber, &root) != kPdfOk) return 1;
   PdfObjPop(file);
   PdfPage base;
-  ApplyOwnValues(file, root, &base);
+  const NodeKeys rootKeys = ReadNodeKeys(root);
+  ApplyOwnValues(file, root, rootKeys, &base);
   base.parentNumber = 0;
-  const int32_t count = PdfLexStrInt(ResolveValue(file, root, "/Count"));
-  const std::string kids = ResolveValue(file, root, "/Kids");
+  const int32_t count = PdfLexStrInt(ResolveToken(file, root, rootKeys.count));
+  const std::string kids = ResolveToken(file, root, rootKeys.kids);
   if (count > 0 && !kids.empty()) {
     // /Count only bounds the list: the pages are those really found.
     Walk w{file, count, &pages->items, {rootNumber}, &pages->truncated};

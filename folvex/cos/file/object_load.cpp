@@ -46,7 +46,7 @@ int LoadFromObjStm(PdfFile* file, int32_t number, const PdfXrefEntry& entry, std
     if (caches.size() >= limits::kObjStmCacheEntries) caches.pop_back();
     caches.insert(caches.begin(), std::move(opened));
   }
-  std::set<int32_t> visited{streamNumber};
+  std::set<int32_t> visited;  // streams met along /Extends, filled only when one is followed
   for (int hops = 0;; ++hops) {
     const PdfObjStmCache& cache = *caches.front();
     int64_t index = entry.generation;
@@ -69,6 +69,7 @@ int LoadFromObjStm(PdfFile* file, int32_t number, const PdfXrefEntry& entry, std
       return kPdfOk;
     }
     const int32_t next = cache.extendsNumber;
+    if (visited.empty()) visited.insert(streamNumber);
     if (next <= 0 || hops >= limits::kMaxExtendsChain || !visited.insert(next).second) return kPdfNoMemory;
     std::unique_ptr<PdfObjStmCache> extended;
     if (PdfObjStmOpen(file, next, &extended) != kPdfOk) return kPdfNoMemory;
