@@ -1,0 +1,55 @@
+// Opening arbitrary bytes as a PDF document, reading the catalog's structure
+// records (outline, open action, document actions, /Dests, /URI), numbering
+// them and writing them to /dev/null. Bounded time and memory, no crash,
+// loads and pops always balanced, and whatever was read writes back.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <unordered_set>
+
+#include "folvex/cos/status.h"
+#include "folvex/structure/catalog_structure.h"
+
+using namespace folvex;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const int fd = memfd_create("folvex-structure-fuzz", MFD_CLOEXEC);
+  if (fd < 0) return 0;
+  if (size > 0 && write(fd, data, size) != static_cast<ssize_t>(size)) {
+    close(fd);
+    return 0;
+  }
+  PdfDocument doc;
+  if (PdfDocOpen(&doc, "/proc/self/fd/" + std::to_string(fd), "", true) == kPdfOk) {
+    PdfStructRead read;
+    PdfCatalogStructure records;
+    if (PdfStructReadInit(&doc, &read) != kPdfOk) std::abort();
+    if (PdfCatalogStructureRead(&doc, read, &records) != kPdfOk) std::abort();
+    if (doc.file->savedIds.count() != 0) std::abort();
+    int32_t next = 1;
+    for (auto& page : doc.catalog->pages.items) page->ref = PdfObjRef{next++, 0, 0, 0};
+    PdfCatalogStructureNumber(&records, [&](int32_t) { return next++; });
+    PdfFile out;
+    PdfXrefInit(&out, 0, 0);
+    PdfWriter writer;
+    if (PdfWriterOpen(&writer, "/dev/null", "wb") == kPdfOk) {
+      std::unordered_set<int32_t> written;
+      PdfStructWrite w;
+      w.out = &out;
+      w.writer = &writer;
+      w.pages = &doc.catalog->pages;
+      w.written = &written;
+      std::vector<PdfCatalogEntry> values;
+      if (PdfCatalogStructureValues(w, records, &values) != kPdfOk) std::abort();
+      if (PdfCatalogStructureWrite(w, &records) != kPdfOk) std::abort();
+      PdfWriterClose(&writer);
+    }
+  }
+  PdfDocClose(&doc);
+  close(fd);
+  return 0;
+}
