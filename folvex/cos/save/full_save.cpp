@@ -30,7 +30,7 @@
 #include "folvex/cos/syntax/value_strings.h"
 #include "folvex/cos/file/writer.h"
 #include "folvex/cos/file/object_access.h"
-#include "folvex/structure/catalog_structure.h"
+#include "folvex/structure/doc_structure.h"
 
 namespace folvex {
 
@@ -113,10 +113,10 @@ class FullSave {
     int s = PdfCatalogEntriesRead(doc_, &entries_);
     if (s != kPdfOk) return s;
     if (entries_.metadata && PdfMetadataLoad(entries_.metadata.get(), doc_) != kPdfOk) entries_.metadata.reset();
-    // Outlines, actions and destinations, read before the kept values so
-    // that the objects they own are written from the records.
-    s = PdfStructReadInit(doc_, &structRead_);
-    if (s == kPdfOk) s = PdfCatalogStructureRead(doc_, structRead_, &structure_);
+    // Outlines, actions, destinations and annotations, read before the kept
+    // values so that the objects they own are written from the records.
+    for (const auto& content : contents_) pageContents_.push_back(content.get());
+    s = PdfDocStructureRead(doc_, pageContents_, &structure_);
     if (s != kPdfOk) return s;
     // Catalog values are kept with their strings decrypted already: they
     // are read as values of no object, only what they reference is decrypted.
@@ -186,7 +186,7 @@ class FullSave {
     // A structure record naming an object numbered already (a page, the
     // catalog, or one record reached twice) is written as an object of its
     // own: one number is never written twice.
-    PdfCatalogStructureNumber(&structure_, [this](int32_t old) { return AssignOwn(old).number; });
+    PdfDocStructureNumber(&structure_, [this](int32_t old) { return AssignOwn(old).number; });
     for (const auto& content : contents_) {
       if (content->resources) {
         for (PdfSharedResource* shared : PdfResourcesSharedRecords(*content->resources)) NumberShared(shared);
@@ -378,9 +378,9 @@ class FullSave {
     records.mapValue = [this](std::string_view value) { return Remap(value); };
     records.encryptNested = [this](const PdfObjRef& owner, std::string* value) { return EncryptNested(value, owner); };
     records.written = &written_;
-    if (s == kPdfOk) s = PdfCatalogStructureValues(records, structure_, &entries_.recordValues);
+    if (s == kPdfOk) s = PdfDocStructureValues(records, &structure_, pageContents_, &entries_.recordValues);
     if (s == kPdfOk) s = PdfCatalogEntriesWriteAll(writer, doc_, &out_, &entries_, &hooks);
-    if (s == kPdfOk) s = PdfCatalogStructureWrite(records, &structure_);
+    if (s == kPdfOk) s = PdfDocStructureWrite(records, &structure_);
     for (const PendingObject& pending : pending_) {
       if (s != kPdfOk) break;
       if (written_.insert(pending.ref.number).second) s = WritePending(pending, writer);
@@ -485,8 +485,8 @@ class FullSave {
   std::vector<std::unique_ptr<PdfPageContent>> contents_;
   std::unordered_map<const PdfPage*, PdfPageContent*> contentOf_;
   PdfCatalogEntries entries_;
-  PdfStructRead structRead_;
-  PdfCatalogStructure structure_;
+  std::vector<PdfPageContent*> pageContents_;
+  PdfDocStructure structure_;
   std::vector<PdfPassThrough> catalogKept_;
   std::vector<PdfPassThrough> infoKept_;
   std::deque<PdfPassThrough> globalsKept_;  // pending objects point into these: a deque keeps them in place

@@ -21,6 +21,8 @@ namespace {
 
 using namespace savetest;
 
+int RefAfter(const std::string& dict, const std::string& key);
+
 TEST(FullSave, EveryCorpusFileKeepsPagesBoxesInfoContentsAndRendering) {
   const fs::path dir = testing_paths::TestDir();
   for (const CorpusFile& file : MakeCorpus(dir)) {
@@ -50,7 +52,12 @@ TEST(FullSave, EveryCorpusFileKeepsPagesBoxesInfoContentsAndRendering) {
     // them under the number of the object that holds them).
     if (file.path.stem() == "hand" || file.path.stem().string().rfind("rc4", 0) == 0) {
       const std::string pw = file.password.empty() ? "" : " --password=" + file.password;
-      const std::string first = Shell("qpdf" + pw + " --show-object=4 " + Quote(out));
+      std::string first = Shell("qpdf" + pw + " --show-object=4 " + Quote(out));
+      // The annotation given in place is written as an object of its own,
+      // which the page's /Annots names.
+      if (const int annot = RefAfter(first, "/Annots ["); annot != 0) {
+        first += Shell("qpdf" + pw + " --show-object=" + std::to_string(annot) + " " + Quote(out));
+      }
       EXPECT_NE(first.find("(inline note)"), std::string::npos) << first;
       EXPECT_NE(first.find("/NM (ABCD)"), std::string::npos) << first;
     }

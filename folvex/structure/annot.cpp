@@ -1,0 +1,174 @@
+// Reading annotations into the document's list and linking them.
+#include "folvex/structure/annot.h"
+
+#include <deque>
+
+#include "folvex/cos/status.h"
+#include "folvex/cos/syntax/lexer.h"
+#include "folvex/structure/structure_limits.h"
+
+namespace folvex {
+namespace {
+
+// The names of the table, by code; code 17 is reserved and has no name.
+constexpr std::string_view kSubtypes[] = {
+    "/Widget",    "/Text",      "/Link",      "/Movie",  "/Sound",          "/FreeText", "/Stamp",
+    "/Line",      "/Square",    "/Circle",    "/StrikeOut", "/Highlight",   "/Underline", "/Ink",
+    "/FileAttachment", "/Popup", "/Squiggly", "",        "/Polygon",        "/PolyLine", "/Caret",
+    "/Screen"};
+
+bool TakesActions(int32_t subtype) {
+  return subtype == kPdfAnnotLink || subtype == kPdfAnnotWidget || subtype == kPdfAnnotScreen;
+}
+
+void TakeLink(std::string_view value, const PdfDictValue& v, PdfAnnotLink* link) {
+  link->value.assign(value);
+  link->source = v.isRef ? v.ref.number : 0;
+}
+
+// Reads one dictionary into a new record; the numbers of annotations it
+// names go to follow.
+PdfAnnot* ReadRecord(const PdfStructRead& read, std::string_view value, PdfAnnotList* list,
+                     std::deque<int32_t>* follow) {
+  int32_t number = 0;
+  const bool ref = !value.empty() && PdfLexIsReference(value.data(), value.data() + value.size(), &number);
+  if (ref) {
+    const auto found = list->bySource.find(number);
+    if (found != list->bySource.end()) return found->second;
+    if (read.pageIndex.count(number) != 0) return nullptr;  // a page is no annotation
+  }
+  std::string text;
+  auto annot = std::make_unique<PdfAnnot>();
+  if (!PdfStructResolve(read.file, value, &text, &annot->source) || text.rfind("<<", 0) != 0) return nullptr;
+  PdfStructForEachEntry(text, [&](std::string_view key, const PdfDictValue& v) {
+    if (key == "/Subtype" && annot->subtypeName.empty() && !v.text.empty() && v.text[0] == '/') {
+      annot->subtypeName.assign(v.text);
+      annot->subtype = PdfAnnotSubtypeCode(v.text);
+    }
+  });
+  PdfAnnot* a = annot.get();
+  bool subtypeSeen = false;
+  PdfStructForEachEntry(text, [&](std::string_view key, const PdfDictValue& v) {
+    auto keep = [&] { a->other.push_back({std::string(key), std::string(v.text)}); };
+    if (key == "/Subtype" && !subtypeSeen && !a->subtypeName.empty()) {
+      subtypeSeen = true;
+    } else if (key == "/P" && a->pageIndex < 0 && a->pageValue.empty()) {
+      const auto page = v.isRef ? read.pageIndex.find(v.ref.number) : read.pageIndex.end();
+      if (page != read.pageIndex.end()) {
+        a->pageIndex = page->second;
+      } else {
+        a->pageValue.assign(v.text);
+      }
+    } else if (key == "/Popup" && v.isRef && a->popup.value.empty() && a->subtype != kPdfAnnotPopup) {
+      TakeLink(v.text, v, &a->popup);
+      follow->push_back(v.ref.number);
+    } else if (key == "/Parent" && v.isRef && a->parent.value.empty() && a->subtype == kPdfAnnotPopup) {
+      TakeLink(v.text, v, &a->parent);
+      follow->push_back(v.ref.number);
+    } else if (key == "/IRT" && v.isRef && a->inReplyTo.value.empty()) {
+      TakeLink(v.text, v, &a->inReplyTo);
+      follow->push_back(v.ref.number);
+    } else if (key == "/A" && !a->action && TakesActions(a->subtype)) {
+      auto action = std::make_unique<PdfAction>();
+      if (PdfActionRead(read, v.text, action.get()) == kPdfOk) {
+        a->action = std::move(action);
+      } else {
+        keep();
+      }
+    } else if (key == "/PA" && !a->uriAction && a->subtype == kPdfAnnotLink) {
+      auto action = std::make_unique<PdfAction>();
+      if (PdfActionRead(read, v.text, action.get()) == kPdfOk) {
+        a->uriAction = std::move(action);
+      } else {
+        keep();
+      }
+    } else if (key == "/Dest" && !a->dest && a->subtype == kPdfAnnotLink) {
+      auto dest = std::make_unique<PdfDestValue>();
+      if (PdfDestValueRead(read, v.text, dest.get())) {
+        a->dest = std::move(dest);
+      } else {
+        keep();
+      }
+    } else if (key == "/FS" && !a->file && a->subtype == kPdfAnnotFileAttachment) {
+      auto file = std::make_unique<PdfFileSpec>();
+      if (PdfFileSpecRead(read, v.text, file.get()) == kPdfOk) {
+        a->file = std::move(file);
+      } else {
+        keep();
+      }
+    } else if (key == "/AA" && !a->aa) {
+      auto aa = std::make_unique<PdfAdditionalActions>();
+      if (PdfAARead(read, v.text, kPdfAAOwnerAnnot, aa.get()) == kPdfOk) {
+        a->aa = std::move(aa);
+      } else {
+        keep();
+      }
+    } else {
+      keep();
+    }
+  });
+  if (a->source > 0) list->bySource.emplace(a->source, a);
+  list->records.push_back(std::move(annot));
+  return a;
+}
+
+}  // namespace
+
+int32_t PdfAnnotSubtypeCode(std::string_view name) {
+  for (size_t i = 0; i < std::size(kSubtypes); ++i) {
+    if (!kSubtypes[i].empty() && name == kSubtypes[i]) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+PdfAnnot* PdfAnnotReadOne(const PdfStructRead& read, std::string_view value, PdfAnnotList* list) {
+  if (list == nullptr) return nullptr;
+  std::deque<int32_t> follow;
+  PdfAnnot* annot = ReadRecord(read, value, list, &follow);
+  // The annotations it names, one after another: long /IRT chains and
+  // pop-ups naming each other end at what was read before or at the bound.
+  for (size_t n = 0; n < limits::kMaxAnnotLinkChain && !follow.empty(); ++n) {
+    const int32_t number = follow.front();
+    follow.pop_front();
+    if (number <= 0 || list->bySource.count(number) != 0) continue;
+    ReadRecord(read, PdfStructRefText(PdfObjRef{number, 0, 0, 0}), list, &follow);
+  }
+  return annot;
+}
+
+int PdfAnnotReadList(const PdfStructRead& read, std::string_view value, PdfAnnotList* list,
+                     std::vector<PdfAnnotSlot>* slots) {
+  slots->clear();
+  std::string text;
+  int32_t number = 0;
+  if (!PdfStructResolve(read.file, value, &text, &number)) return 1;
+  const bool array = PdfStructForEachElement(text, limits::kMaxPageAnnots, [&](const PdfDictValue& element) {
+    PdfAnnot* annot = PdfAnnotReadOne(read, element.text, list);
+    slots->push_back(annot != nullptr ? PdfAnnotSlot{annot, {}} : PdfAnnotSlot{nullptr, std::string(element.text)});
+    return true;
+  });
+  return array ? kPdfOk : kPdfBadArgument;
+}
+
+void PdfAnnotListLink(PdfAnnotList* list) {
+  if (list == nullptr) return;
+  auto resolve = [&](PdfAnnotLink* link) {
+    const auto found = link->source > 0 ? list->bySource.find(link->source) : list->bySource.end();
+    link->target = found != list->bySource.end() ? found->second : nullptr;
+  };
+  for (const auto& annot : list->records) {
+    resolve(&annot->popup);
+    resolve(&annot->parent);
+    resolve(&annot->inReplyTo);
+  }
+  // A pop-up read before or after its parent: the parent points at it too.
+  for (const auto& annot : list->records) {
+    PdfAnnot* parent = annot->parent.target;
+    if (annot->subtype == kPdfAnnotPopup && parent != nullptr && parent->popup.target == nullptr &&
+        parent->popup.value.empty()) {
+      parent->popup.target = annot.get();
+    }
+  }
+}
+
+}  // namespace folvex

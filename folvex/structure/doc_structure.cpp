@@ -1,0 +1,69 @@
+// The document's structure records as a whole.
+#include "folvex/structure/doc_structure.h"
+
+#include "folvex/cos/status.h"
+
+namespace folvex {
+
+int PdfDocStructureRead(PdfDocument* doc, const std::vector<PdfPageContent*>& contents, PdfDocStructure* records) {
+  if (doc == nullptr || records == nullptr) return kPdfBadArgument;
+  int s = PdfStructReadInit(doc, &records->read);
+  if (s == kPdfOk) s = PdfCatalogStructureRead(doc, records->read, &records->catalog);
+  if (s != kPdfOk) return s;
+  records->pages.clear();
+  records->pages.resize(contents.size());
+  for (size_t i = 0; i < contents.size(); ++i) {
+    if (contents[i] == nullptr) continue;
+    PdfPageStructure& page = records->pages[i];
+    for (const auto& [key, kept] : contents[i]->kept) {
+      if (key == "/Annots" && !page.hasAnnots) {
+        page.hasAnnots = PdfAnnotReadList(records->read, kept.value, &records->annots, &page.annots) == kPdfOk;
+      } else if (key == "/AA" && !page.aa) {
+        auto aa = std::make_unique<PdfAdditionalActions>();
+        if (PdfAARead(records->read, kept.value, kPdfAAOwnerPage, aa.get()) == kPdfOk) page.aa = std::move(aa);
+      }
+    }
+  }
+  PdfAnnotListLink(&records->annots);
+  return kPdfOk;
+}
+
+void PdfDocStructureNumber(PdfDocStructure* records, const PdfStructAssign& assign) {
+  if (records == nullptr) return;
+  PdfCatalogStructureNumber(&records->catalog, assign);
+  PdfAnnotListNumber(&records->annots, assign);
+  for (PdfPageStructure& page : records->pages) PdfAANumber(page.aa.get(), assign);
+}
+
+int PdfDocStructureValues(const PdfStructWrite& w, PdfDocStructure* records,
+                          const std::vector<PdfPageContent*>& contents, std::vector<PdfCatalogEntry>* catalogValues) {
+  if (records == nullptr) return kPdfBadArgument;
+  for (size_t i = 0; i < contents.size() && i < records->pages.size(); ++i) {
+    if (contents[i] == nullptr) continue;
+    const PdfPageStructure& page = records->pages[i];
+    bool annotsPlaced = false;
+    bool aaPlaced = false;
+    for (auto& [key, kept] : contents[i]->kept) {
+      if (key == "/Annots" && page.hasAnnots && !annotsPlaced) {
+        kept.value = PdfAnnotSlotsText(w, page.annots);
+        annotsPlaced = true;
+      } else if (key == "/AA" && page.aa && !aaPlaced) {
+        kept.value = PdfAAText(w, *page.aa);
+        aaPlaced = true;
+      }
+    }
+  }
+  return PdfCatalogStructureValues(w, records->catalog, catalogValues);
+}
+
+int PdfDocStructureWrite(const PdfStructWrite& w, PdfDocStructure* records) {
+  if (records == nullptr) return kPdfOk;
+  int s = PdfCatalogStructureWrite(w, &records->catalog);
+  if (s == kPdfOk) s = PdfAnnotListWrite(w, &records->annots);
+  for (PdfPageStructure& page : records->pages) {
+    if (s == kPdfOk) s = PdfAAWriteObjects(w, page.aa.get());
+  }
+  return s;
+}
+
+}  // namespace folvex
