@@ -69,40 +69,17 @@ PdfAnnot* ReadRecord(const PdfStructRead& read, std::string_view value, PdfAnnot
       TakeLink(v.text, v, &a->inReplyTo);
       follow->push_back(v.ref.number);
     } else if (key == "/A" && !a->action && TakesActions(a->subtype)) {
-      auto action = std::make_unique<PdfAction>();
-      if (PdfActionRead(read, v.text, action.get()) == kPdfOk) {
-        a->action = std::move(action);
-      } else {
-        keep();
-      }
+      PdfStructTakePart(&a->action, [&](PdfAction* x) { return PdfActionRead(read, v.text, x) == kPdfOk; }, keep);
     } else if (key == "/PA" && !a->uriAction && a->subtype == kPdfAnnotLink) {
-      auto action = std::make_unique<PdfAction>();
-      if (PdfActionRead(read, v.text, action.get()) == kPdfOk) {
-        a->uriAction = std::move(action);
-      } else {
-        keep();
-      }
+      PdfStructTakePart(&a->uriAction, [&](PdfAction* x) { return PdfActionRead(read, v.text, x) == kPdfOk; }, keep);
     } else if (key == "/Dest" && !a->dest && a->subtype == kPdfAnnotLink) {
-      auto dest = std::make_unique<PdfDestValue>();
-      if (PdfDestValueRead(read, v.text, dest.get())) {
-        a->dest = std::move(dest);
-      } else {
-        keep();
-      }
+      PdfStructTakePart(&a->dest, [&](PdfDestValue* x) { return PdfDestValueRead(read, v.text, x); }, keep);
     } else if (key == "/FS" && !a->file && a->subtype == kPdfAnnotFileAttachment) {
-      auto file = std::make_unique<PdfFileSpec>();
-      if (PdfFileSpecRead(read, v.text, file.get()) == kPdfOk) {
-        a->file = std::move(file);
-      } else {
-        keep();
-      }
+      PdfStructTakePart(&a->file, [&](PdfFileSpec* x) { return PdfFileSpecRead(read, v.text, x) == kPdfOk; }, keep);
     } else if (key == "/AA" && !a->aa) {
-      auto aa = std::make_unique<PdfAdditionalActions>();
-      if (PdfAARead(read, v.text, kPdfAAOwnerAnnot, aa.get()) == kPdfOk) {
-        a->aa = std::move(aa);
-      } else {
-        keep();
-      }
+      PdfStructTakePart(
+          &a->aa, [&](PdfAdditionalActions* x) { return PdfAARead(read, v.text, kPdfAAOwnerAnnot, x) == kPdfOk; },
+          keep);
     } else {
       keep();
     }

@@ -41,6 +41,7 @@ struct Reader {
     item->parent = parent;
     bool firstSeen = false;
     PdfStructForEachEntry(text, [&](std::string_view key, const PdfDictValue& v) {
+      auto keep = [&] { item->other.push_back({std::string(key), std::string(v.text)}); };
       if (key == "/Parent" || key == "/Prev" || key == "/Last") return;  // rebuilt from /First and /Next
       if (key == "/Next") {
         next->assign(v.text);
@@ -53,21 +54,11 @@ struct Reader {
         item->hasCount = true;
         item->count = PdfLexStrInt(v.text);
       } else if (key == "/Dest" && !item->dest) {
-        auto dest = std::make_unique<PdfDestValue>();
-        if (PdfDestValueRead(read, v.text, dest.get())) {
-          item->dest = std::move(dest);
-        } else {
-          item->other.push_back({std::string(key), std::string(v.text)});
-        }
+        PdfStructTakePart(&item->dest, [&](PdfDestValue* x) { return PdfDestValueRead(read, v.text, x); }, keep);
       } else if (key == "/A" && !item->action) {
-        auto action = std::make_unique<PdfAction>();
-        if (PdfActionRead(read, v.text, action.get()) == kPdfOk) {
-          item->action = std::move(action);
-        } else {
-          item->other.push_back({std::string(key), std::string(v.text)});
-        }
+        PdfStructTakePart(&item->action, [&](PdfAction* x) { return PdfActionRead(read, v.text, x) == kPdfOk; }, keep);
       } else {
-        item->other.push_back({std::string(key), std::string(v.text)});
+        keep();
       }
     });
     PdfOutlineItem* made = item.get();

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -43,6 +44,19 @@ void PdfStructForEachEntry(std::string_view dict, Visit visit) {
 // returning false. False when the text is no array.
 bool PdfStructForEachElement(std::string_view array, size_t limit,
                              const std::function<bool(const PdfDictValue& element)>& visit);
+
+// Reads a part of a record (an action, a destination ...) into a new record
+// with read (true when it read one) and puts it in slot; when it fails, keep
+// is called so that the entry stays as read.
+template <typename T, typename Read, typename Keep>
+void PdfStructTakePart(std::unique_ptr<T>* slot, Read read, Keep keep) {
+  auto part = std::make_unique<T>();
+  if (read(part.get())) {
+    *slot = std::move(part);
+  } else {
+    keep();
+  }
+}
 
 // The save's numbering as the records see it: the output number of an
 // object of the file read (0: an object the file did not have).

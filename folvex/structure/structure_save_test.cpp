@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
+#include <sstream>
 #include <tuple>
 
 #include "folvex/cos/save/doc_save.h"
@@ -203,6 +205,120 @@ TEST(StructureSave, RecordsKeepEveryKeyAndWriteInTheirOrder) {
   EXPECT_EQ(bytes.find("/Target"), std::string::npos);
 }
 
+// The "N G R" references in text, in order.
+std::vector<int> RefsIn(const std::string& text) {
+  std::vector<int> refs;
+  std::istringstream words(text);
+  std::string a, b, c;
+  words >> a >> b;
+  while (words >> c) {
+    if (c == "R" && !a.empty() && !b.empty() && std::isdigit(static_cast<unsigned char>(a[0])) &&
+        std::all_of(a.begin(), a.end(), ::isdigit) && std::all_of(b.begin(), b.end(), ::isdigit)) {
+      refs.push_back(std::stoi(a));
+    }
+    a = b;
+    b = c;
+  }
+  return refs;
+}
+
+// What follows key up to the next "]" or "R" in a dictionary as qpdf shows it.
+std::string ValueAfter(const std::string& dict, const std::string& key) {
+  const size_t at = dict.find(key + " ");
+  if (at == std::string::npos) return {};
+  const size_t from = at + key.size() + 1;
+  const size_t close = dict[from] == '[' ? dict.find(']', from) : dict.find(" R", from) + 1;
+  return close == std::string::npos ? std::string() : dict.substr(from, close + 1 - from);
+}
+
+struct PageAnnots {
+  std::vector<int> objects;        // per page, the annotation objects in order
+  std::vector<std::string> dicts;  // their dictionaries, references left out
+};
+
+std::vector<PageAnnots> AnnotsByPage(const fs::path& path, const std::string& password) {
+  const std::string pw = password.empty() ? "" : " --password=" + password;
+  std::vector<PageAnnots> out;
+  std::string pageLines;
+  std::istringstream lines(Shell("qpdf" + pw + " --show-pages " + Quote(path)));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("page ", 0) == 0) pageLines += line.substr(line.find(':') + 1) + "\n";
+  }
+  for (int page : RefsIn(pageLines)) {
+    const std::string dict = Shell("qpdf" + pw + " --show-object=" + std::to_string(page) + " " + Quote(path));
+    PageAnnots annots;
+    for (int annot : RefsIn(ValueAfter(dict, "/Annots"))) {
+      annots.objects.push_back(annot);
+      std::string text = Shell("qpdf" + pw + " --show-object=" + std::to_string(annot) + " " + Quote(path));
+      // An action given in place and one given by reference are the same action.
+      for (const char* key : {"/A", "/PA"}) {
+        const std::string value = ValueAfter(text, key);
+        const std::vector<int> action = RefsIn(value);
+        if (value.empty() || !std::isdigit(static_cast<unsigned char>(value[0])) || action.size() != 1) continue;
+        std::string shown = Shell("qpdf" + pw + " --show-object=" + std::to_string(action[0]) + " " + Quote(path));
+        while (!shown.empty() && shown.back() == '\n') shown.pop_back();
+        text.replace(text.find(std::string(key) + " ") + std::strlen(key) + 1, value.size(), shown);
+      }
+      annots.dicts.push_back(WithoutRefs(text));
+    }
+    out.push_back(std::move(annots));
+  }
+  return out;
+}
+
+TEST(StructureSave, AnnotationsOfEverySubtypeComeBackKeyByKey) {
+  const fs::path dir = testing_paths::TestDir();
+  const fs::path built = dir / "annots.pdf";
+  WriteAll(built, AnnotFile());
+  std::vector<Input> inputs = {{"built", built, ""}};
+  for (const auto& [suffix, options, password] : std::vector<std::tuple<std::string, std::string, std::string>>{
+           {"objstm", "--object-streams=generate", ""},
+           {"rc4", "--allow-weak-crypto --encrypt user owner 128 --use-aes=n --", "user"}}) {
+    const fs::path path = dir / ("annots-" + suffix + ".pdf");
+    int rc = 0;
+    const std::string log = Shell("qpdf " + Quote(built) + " " + options + " " + Quote(path), &rc);
+    EXPECT_EQ(rc, 0) << log;
+    inputs.push_back({suffix, path, password});
+  }
+  for (const Input& input : inputs) {
+    SCOPED_TRACE(input.name);
+    PdfDocument doc;
+    ASSERT_EQ(Open(input.path, input.password, &doc), 0);
+    const fs::path out = dir / (input.path.stem().string() + "-saved.pdf");
+    ASSERT_EQ(PdfDocSave(&doc, out.string(), kPdfSaveFull), 0);
+    PdfDocClose(&doc);
+    ExpectQpdfClean(out, input.password);
+    const auto before = AnnotsByPage(input.path, input.password);
+    const auto after = AnnotsByPage(out, input.password);
+    ASSERT_EQ(after.size(), 2u);
+    ASSERT_EQ(before.size(), 2u);
+    for (size_t page = 0; page < 2; ++page) EXPECT_EQ(after[page].dicts, before[page].dicts) << page;
+    ASSERT_EQ(after[0].objects.size(), 26u);
+    ASSERT_EQ(after[1].objects.size(), 5u);
+    // Pop-ups and their parents name each other, whichever came first.
+    const std::string pw = input.password.empty() ? "" : " --password=" + input.password;
+    auto show = [&](int object) { return Shell("qpdf" + pw + " --show-object=" + std::to_string(object) + " " + Quote(out)); };
+    const auto& first = after[0].objects;
+    EXPECT_EQ(RefsIn(ValueAfter(show(first[1]), "/Popup")), std::vector<int>{first[0]});
+    EXPECT_EQ(RefsIn(ValueAfter(show(first[0]), "/Parent")), std::vector<int>{first[1]});
+    EXPECT_EQ(RefsIn(ValueAfter(show(first[10]), "/Popup")), std::vector<int>{first[11]});
+    EXPECT_EQ(RefsIn(ValueAfter(show(first[11]), "/Parent")), std::vector<int>{first[10]});
+    // The reply on the second page names the note on the first.
+    EXPECT_EQ(RefsIn(ValueAfter(show(after[1].objects[0]), "/IRT")), std::vector<int>{first[1]});
+    // The form's fields name the widgets the pages list: one object each.
+    const std::string trailer = Shell("qpdf" + pw + " --show-object=trailer " + Quote(out));
+    const std::string catalog = show(RefsIn(ValueAfter(trailer, "/Root")).at(0));
+    const size_t fieldsAt = catalog.find("/Fields [");
+    ASSERT_NE(fieldsAt, std::string::npos) << catalog;
+    const std::vector<int> fields = RefsIn(catalog.substr(fieldsAt, catalog.find(']', fieldsAt) - fieldsAt));
+    ASSERT_EQ(fields.size(), 3u);
+    EXPECT_EQ(fields[0], first[19]);  // the text field is its widget
+    EXPECT_EQ(fields[2], first[22]);  // so is the signature
+    EXPECT_EQ(RefsIn(ValueAfter(show(first[20]), "/Parent")), std::vector<int>{fields[1]});
+    EXPECT_TRUE(Rendered(out, dir, input.password) == Rendered(input.path, dir, input.password));
+  }
+}
+
 // Hostile structures open and save in bounded time, and the output is whole.
 TEST(StructureSave, HostileStructuresSaveInBoundedTime) {
   const fs::path dir = testing_paths::TestDir();
@@ -221,6 +337,25 @@ TEST(StructureSave, HostileStructuresSaveInBoundedTime) {
     if (i + 1 < kDepth) item += " /First " + std::to_string(self + 1) + " 0 R /Count 1";
     deep.push_back(item + " /Dest [3 0 R /Fit] >>");
   }
+  // A reply chain of 20,000 notes, each on the page.
+  std::string chainAnnots = "[";
+  std::vector<std::string> chain;
+  constexpr int kChain = 20000;
+  for (int i = 0; i < kChain; ++i) {
+    const int self = 4 + i;
+    chainAnnots += " " + std::to_string(self) + " 0 R";
+    std::string note = "<< /Type /Annot /Subtype /Text /Rect [0 0 10 10]";
+    if (i + 1 < kChain) note += " /IRT " + std::to_string(self + 1) + " 0 R";
+    chain.push_back(note + " >>");
+  }
+  chainAnnots += " ]";
+  auto annotFile = [&](const std::string& annots, std::vector<std::string> more, const std::string& pageExtra = "") {
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Annots " + annots + pageExtra + " >>"};
+    objects.insert(objects.end(), more.begin(), more.end());
+    return testing_files::MakeFile(objects, "");
+  };
   struct Case {
     const char* name;
     std::string bytes;
@@ -241,6 +376,17 @@ TEST(StructureSave, HostileStructuresSaveInBoundedTime) {
       {"open_action_number", file("/OpenAction 42", {})},
       {"dest_hostile_array", file("/OpenAction [3 0 R /XYZ [ << >> ] (s) 5 0 R]", {"(x)", "(y)"})},
       {"next_not_an_action", file("/OpenAction << /S /URI /URI (u) /Next 4 0 R >>", {"(no action)"})},
+      {"long_irt_chain", annotFile(chainAnnots, chain)},
+      {"irt_chain_off_the_page", annotFile("[4 0 R]", std::vector<std::string>(chain.begin(), chain.end()))},
+      {"popups_name_each_other",
+       annotFile("[4 0 R 5 0 R]", {"<< /Subtype /Popup /Parent 5 0 R /Popup 5 0 R >>",
+                                   "<< /Subtype /Popup /Parent 4 0 R /Popup 4 0 R /IRT 4 0 R >>"})},
+      {"note_replies_to_itself", annotFile("[4 0 R]", {"<< /Subtype /Text /IRT 4 0 R /Popup 4 0 R >>"})},
+      {"annotation_is_the_page", annotFile("[3 0 R 1 0 R 2 0 R]", {})},
+      {"annots_not_an_array", annotFile("4 0 R", {"<< /Subtype /Text >>"})},
+      {"annots_elements_odd", annotFile("[null 99 0 R (s) 4 0 R [5 0 R]]", {"<< /Subtype /Link /A 4 0 R >>", "7"})},
+      {"page_aa_names_itself", annotFile("[]", {"<< /O 4 0 R /C << /S /Named /Next 4 0 R >> >>"}, " /AA 4 0 R")},
+      {"annot_aa_names_itself", annotFile("[4 0 R]", {"<< /Subtype /Widget /AA 4 0 R /A 4 0 R /Parent 4 0 R >>"})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -91,4 +91,87 @@ inline fs::path PdfmarkFile(const fs::path& dir) {
   return pdf;
 }
 
+// Two pages with an annotation of every subtype of the table, pop-ups
+// listed before and after their parents, a reply on the second page to a
+// note on the first, widgets (a text field, a radio kid of a field, a
+// signature), movie, sound, screen and file attachment annotations,
+// subtypes outside the table with optional content, and additional actions
+// on a page and on annotations.
+inline std::string AnnotFile() {
+  const std::string rect = " /Rect [10 10 60 40]";
+  const std::string quads = " /QuadPoints [10 40 60 40 10 10 60 10]";
+  return testing_files::MakeFile(
+      {
+          "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [24 0 R 26 0 R 28 0 R] /SigFlags 3 >>"
+          " /OCProperties << /OCGs [44 0 R] /D << /ON [44 0 R] >> >> >>",                                // 1
+          "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",                                               // 2
+          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 40 0 R"
+          " /Resources << /Font << /F1 41 0 R >> >> /Annots [6 0 R 5 0 R 7 0 R 8 0 R 9 0 R 10 0 R 11 0 R"
+          " 12 0 R 13 0 R 14 0 R 15 0 R 16 0 R 17 0 R 18 0 R 19 0 R 20 0 R 21 0 R 22 0 R 23 0 R 24 0 R"
+          " 25 0 R 27 0 R 28 0 R 29 0 R 30 0 R 31 0 R] /AA << /O 32 0 R /C 33 0 R >> >>",                // 3
+          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 40 0 R"
+          " /Resources << /Font << /F1 41 0 R >> >> /Annots [34 0 R 35 0 R 46 0 R 47 0 R 48 0 R] >>",     // 4
+          "<< /Type /Annot /Subtype /Text" + rect + " /Contents (note) /Popup 6 0 R /P 3 0 R"
+          " /M (D:20240101000000Z) /C [1 1 0] /T (Me) /Open false /Name /Comment"
+          " /AA << /E 32 0 R /Fo 33 0 R /Bl 33 0 R >> >>",                                                // 5
+          "<< /Type /Annot /Subtype /Popup /Rect [40 10 140 60] /Parent 5 0 R /Open true /P 3 0 R >>",    // 6
+          "<< /Type /Annot /Subtype /Link /Rect [10 40 100 50] /A << /S /URI /URI (https://example.com/x) >>"
+          " /PA << /S /URI /URI (https://example.com/pa) >> /Border [0 0 0] /H /P >>",                    // 7
+          "<< /Type /Annot /Subtype /Link /Rect [10 60 100 70] /Dest [4 0 R /XYZ 0 300 0]"
+          " /BS << /W 2 /S /D /D [3 2] >> >>",                                                            // 8
+          "<< /Type /Annot /Subtype /FreeText /Rect [10 80 100 100] /DA (/F1 12 Tf 0 g) /Q 1"
+          " /Contents (free) /DS (font: 12pt Helvetica) >>",                                              // 9
+          "<< /Type /Annot /Subtype /Stamp /Rect [110 80 150 100] /Name /Approved >>",                    // 10
+          "<< /Type /Annot /Subtype /Line /Rect [10 110 100 120] /L [10 115 100 115]"
+          " /LE [/OpenArrow /Circle] /IC [1 0 0] >>",                                                     // 11
+          "<< /Type /Annot /Subtype /Square /Rect [10 130 50 170] /BE << /S /C /I 1 >> /RD [1 1 1 1]"
+          " /IC [0 0 1] >>",                                                                              // 12
+          "<< /Type /Annot /Subtype /Circle /Rect [60 130 100 170] /CA 0.5 >>",                           // 13
+          "<< /Type /Annot /Subtype /StrikeOut" + rect + quads + " >>",                                   // 14
+          "<< /Type /Annot /Subtype /Highlight" + rect + quads + " /Popup 16 0 R /C [1 1 0] >>",          // 15
+          "<< /Type /Annot /Subtype /Popup /Rect [70 10 170 60] /Parent 15 0 R >>",                       // 16
+          "<< /Type /Annot /Subtype /Underline" + rect + quads + " >>",                                   // 17
+          "<< /Type /Annot /Subtype /Squiggly" + rect + quads + " >>",                                    // 18
+          "<< /Type /Annot /Subtype /Ink" + rect + " /InkList [[10 10 20 20 30 10] []] >>",               // 19
+          "<< /Type /Annot /Subtype /FileAttachment /Rect [200 200 210 210] /FS 36 0 R /Name /Paperclip >>",  // 20
+          "<< /Type /Annot /Subtype /Polygon" + rect + " /Vertices [10 10 20 20 30 10] /BE << /S /S >> >>",   // 21
+          "<< /Type /Annot /Subtype /PolyLine" + rect + " /Vertices [10 10 20 20] /LE [/None /Butt] >>",  // 22
+          "<< /Type /Annot /Subtype /Caret" + rect + " /RD [1 2 3 4] /Sy /P >>",                          // 23
+          "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (value) /DV (def) /MaxLen 10"
+          " /Rect [150 250 250 270] /F 4 /MK << /BG [1 1 1] /CA (cap) >> /DA (/Helv 0 Tf 0 g)"
+          " /AA << /K 37 0 R /C 38 0 R /F 37 0 R >> /A << /S /ResetForm /Fields [(name)] >> >>",          // 24
+          "<< /Type /Annot /Subtype /Widget /Parent 26 0 R /Rect [150 220 160 230] /AS /Off"
+          " /AP << /N << /On 39 0 R /Off 39 0 R >> >> >>",                                                // 25
+          "<< /FT /Btn /Ff 49152 /T (radio) /Kids [25 0 R] /V /Off /Opt [(a)] >>",                         // 26
+          "<< /Type /Annot /Subtype /Movie /Rect [200 100 260 140] /Movie << /F (m.mov) /Aspect [320 240] >>"
+          " /A << /Mode /Repeat /Rate 2 >> /T (movie) >>",                                                // 27
+          "<< /Type /Annot /Subtype /Widget /FT /Sig /T (sig) /Rect [0 0 0 0] /V 42 0 R /F 132 >>",       // 28
+          "<< /Type /Annot /Subtype /Sound /Rect [200 150 210 160] /Sound 43 0 R /Name /Mic >>",          // 29
+          "<< /Type /Annot /Subtype /Screen /Rect [200 170 260 190] /A << /S /Rendition /OP 0 /AN 30 0 R >>"
+          " /MK << /R 90 >> >>",                                                                          // 30
+          "<< /Type /Annot /Subtype /Watermark /Rect [0 0 300 300] /OC 44 0 R"
+          " /FixedPrint << /Type /FixedPrint /H 0.5 >> >>",                                               // 31
+          "<< /S /Named /N /FirstPage >>",                                                                 // 32
+          "<< /S /JavaScript /JS (1;) >>",                                                                 // 33
+          "<< /Type /Annot /Subtype /Text /Rect [10 200 30 220] /IRT 5 0 R /RT /R /StateModel (Review)"
+          " /State (Accepted) /P 4 0 R >>",                                                               // 34
+          "<< /Type /Annot /Subtype /Redact /Rect [10 10 60 40]" + quads + " /OverlayText (x) >>",        // 35
+          "<< /Type /Filespec /F (att.txt) /UF (att.txt) /EF << /F 45 0 R >> /Desc (d) >>",               // 36
+          "<< /S /JavaScript /JS (AFNumber_Keystroke\\(2\\);) >>",                                        // 37
+          "<< /S /JavaScript /JS (AFSimple_Calculate\\(\\);) >>",                                         // 38
+          Stream("/Type /XObject /Subtype /Form /BBox [0 0 10 10]", "0 g 0 0 10 10 re f"),                 // 39
+          Stream("", "BT /F1 14 Tf 20 280 Td (Annotated page) Tj ET"),                                     // 40
+          "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",                                        // 41
+          "<< /Type /Sig /Filter /Adobe.PPKLite /SubFilter /adbe.pkcs7.detached /ByteRange [0 10 20 30]"
+          " /Contents <0011> /M (D:20240101000000Z) >>",                                                  // 42
+          Stream("/Type /Sound /R 8000 /C 1 /B 8 /E /Unsigned", "\x01\x02\x03\x04"),                     // 43
+          "<< /Type /OCG /Name (layer) >>",                                                                // 44
+          Stream("/Type /EmbeddedFile", "attached to an annotation\n"),                                    // 45
+          "<< /Type /Annot /Subtype /3D /Rect [10 10 60 40] /3DD << /Type /3DRef >> >>",                    // 46
+          "<< /Type /Annot /Subtype /RichMedia /Rect [10 10 60 40] /RichMediaContent << >> >>",            // 47
+          "<< /Type /Annot /Subtype /PrinterMark /Rect [10 10 60 40] /MN /ColorBar >>",                    // 48
+      },
+      "");
+}
+
 }  // namespace folvex::structuretest

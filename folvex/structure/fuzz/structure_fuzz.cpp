@@ -1,6 +1,6 @@
-// Opening arbitrary bytes as a PDF document, reading the catalog's structure
-// records (outline, open action, document actions, /Dests, /URI), numbering
-// them and writing them to /dev/null. Bounded time and memory, no crash,
+// Opening arbitrary bytes as a PDF document, reading its structure records
+// (outline, open action, document actions, /Dests, /URI, the pages'
+// annotations and actions), numbering them and writing them to /dev/null. Bounded time and memory, no crash,
 // loads and pops always balanced, and whatever was read writes back.
 #include <sys/mman.h>
 #include <unistd.h>
@@ -12,7 +12,10 @@
 #include <unordered_set>
 
 #include "folvex/cos/status.h"
-#include "folvex/structure/catalog_structure.h"
+#include <memory>
+#include <vector>
+
+#include "folvex/structure/doc_structure.h"
 
 using namespace folvex;
 
@@ -25,14 +28,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   PdfDocument doc;
   if (PdfDocOpen(&doc, "/proc/self/fd/" + std::to_string(fd), "", true) == kPdfOk) {
-    PdfStructRead read;
-    PdfCatalogStructure records;
-    if (PdfStructReadInit(&doc, &read) != kPdfOk) std::abort();
-    if (PdfCatalogStructureRead(&doc, read, &records) != kPdfOk) std::abort();
+    // The first pages are enough to reach every reader.
+    PdfResourceStore store;
+    std::vector<std::unique_ptr<PdfPageContent>> contents;
+    std::vector<PdfPageContent*> pages;
+    for (int32_t i = 0; i < PdfDocGetPageCount(&doc) && i < 8; ++i) {
+      auto content = std::make_unique<PdfPageContent>();
+      if (PdfPageLoad(&doc, i, false, true, &store, content.get()) != kPdfOk) break;
+      pages.push_back(content.get());
+      contents.push_back(std::move(content));
+    }
+    PdfDocStructure records;
+    if (PdfDocStructureRead(&doc, pages, &records) != kPdfOk) std::abort();
     if (doc.file->savedIds.count() != 0) std::abort();
     int32_t next = 1;
     for (auto& page : doc.catalog->pages.items) page->ref = PdfObjRef{next++, 0, 0, 0};
-    PdfCatalogStructureNumber(&records, [&](int32_t) { return next++; });
+    PdfDocStructureNumber(&records, [&](int32_t) { return next++; });
     PdfFile out;
     PdfXrefInit(&out, 0, 0);
     PdfWriter writer;
@@ -44,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       w.pages = &doc.catalog->pages;
       w.written = &written;
       std::vector<PdfCatalogEntry> values;
-      if (PdfCatalogStructureValues(w, records, &values) != kPdfOk) std::abort();
-      if (PdfCatalogStructureWrite(w, &records) != kPdfOk) std::abort();
+      if (PdfDocStructureValues(w, &records, pages, &values) != kPdfOk) std::abort();
+      if (PdfDocStructureWrite(w, &records) != kPdfOk) std::abort();
       PdfWriterClose(&writer);
     }
   }
