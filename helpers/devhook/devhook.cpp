@@ -1,5 +1,6 @@
 #include "helpers/devhook/devhook.h"
 
+#include <cstring>
 #include <exception>
 
 #include "platform/profile.h"
@@ -14,4 +15,14 @@ extern "C" __attribute__((visibility("default"))) int StiUnregisterLaunchApplica
   } catch (const std::exception&) {
     return -1;
   }
+}
+
+extern "C" __attribute__((visibility("default"))) int GetStiTwainDSName(char* out, const char* device) {
+  if (!out) return 0;
+  out[0] = '\0';
+  if (!device) return 0;
+  const std::size_t length = std::strlen(device);
+  if (length == 0 || length >= static_cast<std::size_t>(kStiDataSourceNameChars)) return 0;
+  std::memcpy(out, device, length + 1);
+  return 1;
 }

@@ -11,6 +11,16 @@ extern "C" {
 // it is gone (also when there was none), -1 when the store could not be
 // changed or the name is null.
 int StiUnregisterLaunchApplication(const char* name);
+
+// Size of the output buffer of GetStiTwainDSName, terminator included.
+inline constexpr int kStiDataSourceNameChars = 1024;
+
+// The scanning data source that serves the still-image device `device`:
+// the device's own name, which is how scanners are known to the catalogue.
+// Copies it into `out` (kStiDataSourceNameChars bytes) and returns nonzero;
+// 0 (with `out` empty when given) for a missing or empty device name or one
+// that does not fit.
+int GetStiTwainDSName(char* out, const char* device);
 }
 
 namespace vd::devhook {

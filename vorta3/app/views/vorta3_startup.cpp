@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "platform/library_loader.h"
 #include "platform/profile.h"
 #include "vorta3/app/shell/command_line.h"
 #include "vorta3/app/shell/instance_channel.h"
@@ -51,6 +52,17 @@ QPixmap SplashPicture() {
   p.setFont(font);
   p.drawText(pixmap.rect(), Qt::AlignCenter, QString::fromLatin1(kAppTitle));
   return pixmap;
+}
+
+// A still-image device started the program: the library that knows such
+// devices names its data source. Nothing is chosen from it.
+void AskDataSourceOfDevice(const std::string& device) {
+  auto library = vd::platform::Library::Load("Devhook.dll");
+  const auto get = library ? library->Function<int (*)(char*, const char*)>("GetStiTwainDSName") : nullptr;
+  std::string name(1024, '\0');
+  if (!get || get(name.data(), device.c_str()) == 0) name.clear();
+  name.resize(name.find('\0') == std::string::npos ? name.size() : name.find('\0'));
+  WriteAppLogSS("StiDevice %s data source %s", device.c_str(), name.c_str());
 }
 
 void PumpEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
@@ -102,6 +114,7 @@ bool Vorta3Program::InitInstance(const std::vector<std::string>& args, int& exit
   const AppCommandLine line = ParseAppCommandLine(args);
   WriteAppLogD("CommandLine arguments = %ld", static_cast<long>(args.size()));
   m_app->m_arrFiles = line.files;
+  if (!line.sti_device.empty()) AskDataSourceOfDevice(line.sti_device);
   if (!line.requested_driver.empty() && GetPxnScanner().SetReqPxn(line.requested_driver.c_str()) == 0)
     WriteAppLogS("Requested driver %s is not a scanner of the catalogue", line.requested_driver.c_str());
   g_apiMode = std::make_unique<CommandLineApiMode>(line.api_mode, line.api_client);
