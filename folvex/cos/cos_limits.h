@@ -48,8 +48,17 @@ inline constexpr int kMaxXrefSections = 4096;
 // Object streams followed along /Extends for one lookup.
 inline constexpr int kMaxExtendsChain = 64;
 
-// Decoded object streams kept at once.
+// Decoded object streams kept at once, and the bytes they may hold together
+// (the newest is kept whatever its size).
 inline constexpr size_t kObjStmCacheEntries = 4;
+inline constexpr size_t kObjStmCacheBytes = size_t{256} << 20;
+
+// Bytes one document may inflate to parse (object streams, cross-reference
+// streams, what resource readers decode): past the larger of these two, a
+// further decode fails and what is loaded stays usable. Re-decoding a stream
+// the cache dropped counts again.
+inline constexpr uint64_t kDecodeBudgetFloor = uint64_t{512} << 20;
+inline constexpr uint64_t kDecodeBudgetFileFactor = 64;
 
 // Object streams being opened inside one another (a stream dictionary that
 // refers to objects kept in other object streams); each level may branch, so

@@ -43,7 +43,13 @@ int LoadFromObjStm(PdfFile* file, int32_t number, const PdfXrefEntry& entry, std
   } else {
     std::unique_ptr<PdfObjStmCache> opened;
     if (PdfObjStmOpen(file, streamNumber, &opened) != kPdfOk) return kPdfNoMemory;
-    if (caches.size() >= limits::kObjStmCacheEntries) caches.pop_back();
+    // Bounded by count and by bytes: a few huge streams must not all stay.
+    size_t bytes = opened->data.size();
+    for (const auto& c : caches) bytes += c->data.size();
+    while (!caches.empty() && (caches.size() >= limits::kObjStmCacheEntries || bytes > limits::kObjStmCacheBytes)) {
+      bytes -= caches.back()->data.size();
+      caches.pop_back();
+    }
     caches.insert(caches.begin(), std::move(opened));
   }
   std::set<int32_t> visited;  // streams met along /Extends, filled only when one is followed
@@ -77,7 +83,22 @@ int LoadFromObjStm(PdfFile* file, int32_t number, const PdfXrefEntry& entry, std
   }
 }
 
+uint64_t DecodeBudget(const PdfFile* file) {
+  const uint64_t size = static_cast<uint64_t>(std::max<int64_t>(file->input.size(), 0));
+  return std::max(limits::kDecodeBudgetFloor, size * limits::kDecodeBudgetFileFactor);
+}
+
 }  // namespace
+
+bool PdfFileCanDecode(const PdfFile* file) {
+  return file != nullptr && file->decodedForParsing < DecodeBudget(file);
+}
+
+bool PdfFileChargeDecode(PdfFile* file, uint64_t bytes) {
+  if (!PdfFileCanDecode(file)) return false;
+  file->decodedForParsing += bytes;
+  return true;
+}
 
 int PdfObjLoad(PdfFile* file, int32_t number, std::string* text) {
   if (file == nullptr || text == nullptr || number <= 0) return kPdfNoMemory;
@@ -255,8 +276,11 @@ int PdfObjStmOpen(PdfFile* file, int32_t number, std::unique_ptr<PdfObjStmCache>
   PdfObjPop(file);
   if (read != kPdfOk) return read;
   if (cache->count < 0 || cache->count > limits::kMaxObjStmObjects || cache->first < 0) return kPdfFileShortRead;
+  // Past the document's decode budget no stream is inflated any more.
+  if (!PdfFileCanDecode(file)) return kPdfNoMemory;
   PdfDecoded decoded;
   const int status = PdfFilterDecode(&cache->stream, &decoded);
+  PdfFileChargeDecode(file, decoded.size());
   if (decoded.empty()) return status != kPdfOk ? status : kPdfFileShortRead;
   cache->data.assign(decoded.data(), decoded.data() + decoded.size());
   PdfFilterRelease(&cache->stream, &decoded);

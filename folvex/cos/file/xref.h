@@ -104,6 +104,8 @@ struct PdfFile {
   std::vector<std::unique_ptr<PdfObjStmCache>> objStms;
   // Object streams whose opening is under way (opening one again would loop).
   std::vector<int32_t> objStmOpening;
+  // Bytes decoded to parse so far, against the document's decode budget.
+  uint64_t decodedForParsing = 0;
   PdfDocument* document = nullptr;
   PdfObjRef current;
   // The current object came from an object stream: its strings were already
@@ -149,6 +151,12 @@ void PdfXrefClearLoaded(PdfFile* file, int64_t number);
 int64_t PdfXrefCapacity(const PdfFile* file);
 
 // ---- objects -----------------------------------------------------------------
+
+// The decode budget of a document: true when bytes more may still be
+// decoded to parse it (and counts them); false once the budget is spent.
+bool PdfFileChargeDecode(PdfFile* file, uint64_t bytes);
+// True while the budget is not spent yet.
+bool PdfFileCanDecode(const PdfFile* file);
 
 // The value text of object N (new text in *text). On success the object is
 // current and its predecessor is saved: the caller pops with PdfObjPop when

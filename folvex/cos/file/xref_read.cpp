@@ -177,8 +177,10 @@ int ReadOneStream(PdfFile* file, int64_t offset, int64_t* prev) {
   PdfStream stream;
   const int read = PdfStreamRead(&stream, dict, file, true);
   if (read != kPdfOk) return read;
+  if (!PdfFileCanDecode(file)) return kPdfNoMemory;
   PdfDecoded decoded;
   const int status = PdfFilterDecode(&stream, &decoded);
+  PdfFileChargeDecode(file, decoded.size());
   // Entries decoded before damage (a missing checksum, say) are still used;
   // a stream that yields nothing fails the open.
   if (status != kPdfOk && (status != kPdfFilterDamaged || decoded.empty())) return status;
