@@ -28,8 +28,4 @@ inline constexpr int kPdfFileNoStructure = -102;  // no header, %%EOF or usable 
 inline constexpr int kPdfFileTokenError = 1;      // a cross-reference table token cannot be read
 inline constexpr int kPdfFileShortRead = -1;
 
-// Cipher and digest layer: the toolkit refused the call.
-inline constexpr int kPdfCryptFailed = 0;
-inline constexpr int kPdfCryptOk = 1;
-
 }  // namespace folvex

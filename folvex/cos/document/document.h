@@ -118,9 +118,10 @@ int PdfDocInit(const std::string& path, PdfDocument* doc);
 // checks the password, sets doc->security and the file's handler and hooks.
 using PdfDocSecurityOpen = int (*)(PdfDocument* doc, std::string_view password, bool emptyPasswordOnly);
 
-// 0 with the document open; the file layer's codes; the security step's
-// codes; -103 Info; -104 catalog. An encrypted file without a security step
-// gives -9003. On failure the document is discarded.
+// kPdfOk with the document open; the file layer's codes; the security
+// step's codes; kPdfOpenInfoFailed; kPdfOpenCatalogFailed. An
+// encrypted file without a security step gives kPdfOpenPasswordFailed. On
+// failure the document is discarded.
 int PdfDocOpen(PdfDocument* doc, const std::string& path, const std::string& password, bool emptyPasswordOnly,
                PdfDocSecurityOpen securityOpen = nullptr);
 void PdfDocDiscard(PdfDocument* doc);

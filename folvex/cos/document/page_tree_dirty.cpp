@@ -14,9 +14,6 @@
 namespace folvex {
 namespace {
 
-constexpr int kDirtyNullList = -2;
-constexpr int kDirtyNoMemory = -4;
-
 // An integer given inline or in an object of its own.
 int64_t IntValue(PdfFile* source, const PdfDictValue& value) {
   if (!value.isRef) return PdfLexStrInt(value.text);
@@ -32,11 +29,11 @@ std::string RefText(const PdfObjRef& ref) {
 }  // namespace
 
 int PdfPageTreeDirtyAdd(std::forward_list<PdfPageTreeDirty>* list, const PdfPageTreeDirty& entry) {
-  if (list == nullptr) return kDirtyNullList;
+  if (list == nullptr) return kPdfDirtyNullArgument;
   try {
     list->push_front(entry);
   } catch (const std::bad_alloc&) {
-    return kDirtyNoMemory;
+    return kPdfNoMemory;
   }
   return kPdfOk;
 }
@@ -127,7 +124,7 @@ int PdfPageTreeDirtyPropagate(PdfDocument* doc, PdfFile* source, int32_t parent,
 }
 
 int PdfPageTreeDirtyRewriteAll(PdfDocument* doc, PdfWriter* writer) {
-  if (doc == nullptr || writer == nullptr) return kDirtyNullList;
+  if (doc == nullptr || writer == nullptr) return kPdfDirtyNullArgument;
   int s = PdfWriterFlush(writer);
   if (s != kPdfOk) return s;
   PdfFile* source = doc->file.get();

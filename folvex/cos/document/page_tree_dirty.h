@@ -16,9 +16,10 @@ namespace folvex {
 // Status of a node that cannot be rewritten (it does not load, or its
 // /Parent chain turns back on itself).
 inline constexpr int kPdfNodeNotLoaded = 1;
+inline constexpr int kPdfDirtyNullArgument = -2;
 
-// Pushes a copy of entry at the head of list. -2 for a null list, -4 when
-// memory runs out, 0.
+// Pushes a copy of entry at the head of list. kPdfOk; kPdfDirtyNullArgument
+// for a null list; kPdfNoMemory when memory runs out.
 int PdfPageTreeDirtyAdd(std::forward_list<PdfPageTreeDirty>* list, const PdfPageTreeDirty& entry);
 // The first entry with that object number, or null.
 PdfPageTreeDirty* PdfPageTreeDirtyFind(std::forward_list<PdfPageTreeDirty>* list, int32_t number);
@@ -40,11 +41,11 @@ int PdfPageTreeNodeRewrite(PdfDocument* doc, PdfFile* source, int32_t number, st
 
 // Carries a /Count change from parent up to the root, rewriting (and listing)
 // each ancestor. 0; 1 for a node that does not load or a /Parent chain that
-// comes back to a node already met; -4.
+// comes back to a node already met; kPdfNoMemory.
 int PdfPageTreeDirtyPropagate(PdfDocument* doc, PdfFile* source, int32_t parent, int64_t countChange);
 
-// Rewrites every entry marked rebuild and carries its change upwards. -2 for
-// a null argument; else 0 or the first failure.
+// Rewrites every entry marked rebuild and carries its change upwards.
+// kPdfDirtyNullArgument for a null argument; else kPdfOk or the first failure.
 int PdfPageTreeDirtyRewriteAll(PdfDocument* doc, PdfWriter* writer);
 
 // Appends the rewritten nodes in list order (stopping at the first entry not

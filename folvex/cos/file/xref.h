@@ -118,16 +118,18 @@ struct PdfFile {
 
 // ---- file structure ----------------------------------------------------------
 
-// Finds "%PDF-1.", "%KXR-1." or "%ZRN-1." in the first 1024 bytes. 0 or -102.
+// Finds "%PDF-1.", "%KXR-1." or "%ZRN-1." in the first 1024 bytes. kPdfOk or
+// kPdfFileNoStructure.
 int PdfFileCheckHeader(PdfInput& in, int64_t* headerOffset, float* version);
-// The value after the last "startxref" before the last "%%EOF". 0 or -102.
+// The value after the last "startxref" before the last "%%EOF". kPdfOk or
+// kPdfFileNoStructure.
 int PdfFileFindStartXref(PdfInput& in, int64_t* offset);
 // Clears the table and the trailer values; startxref is the sum of both.
 int PdfXrefInit(PdfFile* file, int64_t startxref, int64_t headerOffset);
 // Reads the whole chain from file->startxref: tables, streams, /Prev and
-// /XRefStm, each section once. 0; 1 for an unreadable table; -108 for an
-// unreadable trailer or stream dictionary; the decoder's status for a broken
-// cross-reference stream.
+// /XRefStm, each section once. kPdfOk; kPdfFileTokenError for an unreadable
+// table; kPdfNoMemory for an unreadable trailer or stream dictionary; the
+// decoder's status for a broken cross-reference stream.
 int PdfXrefReadChain(PdfFile* file);
 // One section at *offset (header offset included): a table with its trailer
 // (its /Prev comes back in *offset) or a stream with its /Prev chain (0 back).
@@ -138,8 +140,9 @@ uint64_t PdfXrefFieldValue(const uint8_t* bytes, int width);
 
 // ---- entries -----------------------------------------------------------------
 
-// Sets entry N when it is still undefined (the newest section wins). 0; 1 when
-// memory runs out; 5 for a number outside 0..kMaxObjectNumber.
+// Sets entry N when it is still undefined (the newest section wins). kPdfOk;
+// 1 when memory runs out; kPdfBadArgument for a number outside
+// 0..kMaxObjectNumber.
 int PdfXrefSetEntry(PdfFile* file, int64_t number, int64_t offset, uint16_t generation, uint8_t type,
                     int32_t streamKind);
 PdfXrefEntry PdfXrefGetEntry(const PdfFile* file, int64_t number);
@@ -161,14 +164,18 @@ bool PdfFileCanDecode(const PdfFile* file);
 // The value text of object N (new text in *text). On success the object is
 // current and its predecessor is saved: the caller pops with PdfObjPop when
 // done. The input stands after the line that follows the value (the first
-// byte of a stream's data). 0; -108 when N is free, unknown, not "N G obj"
-// with the number asked for, or unreadable (nothing changes then).
+// byte of a stream's data). kPdfOk; kPdfNoMemory when N is free, unknown,
+// not "N G obj" with the number asked for, or unreadable (nothing changes
+// then). Above the file layer, PdfObjectScope (object_access.h) pairs the
+// load with its pop.
 int PdfObjLoad(PdfFile* file, int32_t number, std::string* text);
 // Restores the object that was current before the last successful load.
 int PdfObjPop(PdfFile* file);
-// The integer value of object N ("N G obj" then an integer). 0 or -1.
+// The integer value of object N ("N G obj" then an integer). kPdfOk or
+// kPdfFileShortRead.
 int PdfObjReadIndirectInt(PdfFile* file, int32_t number, int32_t* value);
-// length bytes at the input's position into data. -1 when fewer are there.
+// length bytes at the input's position into data. kPdfFileShortRead when
+// fewer are there.
 int PdfStreamReadData(PdfFile* file, int64_t length, std::unique_ptr<uint8_t[]>* data);
 // The length of the stream data starting at start: declared (/Length) when
 // "endstream" follows there (after an end of line), else the bytes up to the

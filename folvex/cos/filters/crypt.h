@@ -15,15 +15,15 @@ struct PdfRc4Args {
   uint8_t* output = nullptr;  // at least length bytes; may equal input
 };
 
-// 1 when done; 0 when an argument is missing or the key length is refused
-// (the output is then untouched).
-int PdfCryptRc4Encrypt(PdfRc4Args args);
-int PdfCryptRc4Decrypt(PdfRc4Args args);
+// True when done; false when an argument is missing or the key length is
+// refused (the output is then untouched).
+bool PdfCryptRc4Encrypt(PdfRc4Args args);
+bool PdfCryptRc4Decrypt(PdfRc4Args args);
 
 // MD5 over count buffers in order into out (16 bytes). outLength holds the
-// capacity on entry and 16 on return. 1 when done; 0 for a missing argument,
-// a negative count or a capacity under 16.
-int PdfCryptMd5(const uint8_t* const* buffers, int count, const uint32_t* lengths, uint8_t* out,
+// capacity on entry and 16 on return. True when done; false for a missing
+// argument, a negative count or a capacity under 16.
+bool PdfCryptMd5(const uint8_t* const* buffers, int count, const uint32_t* lengths, uint8_t* out,
                 uint32_t* outLength);
 
 }  // namespace folvex

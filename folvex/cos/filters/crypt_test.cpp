@@ -42,10 +42,10 @@ TEST(CryptRc4, KeystreamsOfRfc6229) {
     const std::vector<uint8_t> key = FromHex(c.key);
     uint8_t zeros[16] = {};
     uint8_t out[16] = {};
-    ASSERT_EQ(PdfCryptRc4Encrypt({zeros, 16, key.data(), static_cast<uint32_t>(key.size()), out}), 1);
+    ASSERT_TRUE(PdfCryptRc4Encrypt({zeros, 16, key.data(), static_cast<uint32_t>(key.size()), out}));
     EXPECT_EQ(Hex(out, 16), c.keystream) << c.key;
     // Decryption is the same operation; in place works.
-    ASSERT_EQ(PdfCryptRc4Decrypt({out, 16, key.data(), static_cast<uint32_t>(key.size()), out}), 1);
+    ASSERT_TRUE(PdfCryptRc4Decrypt({out, 16, key.data(), static_cast<uint32_t>(key.size()), out}));
     EXPECT_EQ(Hex(out, 16), std::string(32, '0'));
   }
 }
@@ -56,18 +56,18 @@ TEST(CryptRc4, RoundTripAndRefusals) {
   for (int i = 0; i < 32; ++i) plain[i] = static_cast<uint8_t>(i * 3);
   uint8_t cipher[32];
   uint8_t back[32];
-  ASSERT_EQ(PdfCryptRc4Encrypt({plain, 32, key5, 5, cipher}), 1);
-  ASSERT_EQ(PdfCryptRc4Decrypt({cipher, 32, key5, 5, back}), 1);
+  ASSERT_TRUE(PdfCryptRc4Encrypt({plain, 32, key5, 5, cipher}));
+  ASSERT_TRUE(PdfCryptRc4Decrypt({cipher, 32, key5, 5, back}));
   EXPECT_EQ(Hex(back, 32), Hex(plain, 32));
 
   uint8_t untouched[4] = {9, 9, 9, 9};
-  EXPECT_EQ(PdfCryptRc4Encrypt({plain, 4, key5, 0, untouched}), 0);    // empty key
-  EXPECT_EQ(PdfCryptRc4Encrypt({plain, 4, key5, 257, untouched}), 0);  // key too long
-  EXPECT_EQ(PdfCryptRc4Encrypt({plain, 4, nullptr, 5, untouched}), 0);
-  EXPECT_EQ(PdfCryptRc4Encrypt({nullptr, 4, key5, 5, untouched}), 0);
-  EXPECT_EQ(PdfCryptRc4Encrypt({plain, 4, key5, 5, nullptr}), 0);
+  EXPECT_FALSE(PdfCryptRc4Encrypt({plain, 4, key5, 0, untouched}));    // empty key
+  EXPECT_FALSE(PdfCryptRc4Encrypt({plain, 4, key5, 257, untouched}));  // key too long
+  EXPECT_FALSE(PdfCryptRc4Encrypt({plain, 4, nullptr, 5, untouched}));
+  EXPECT_FALSE(PdfCryptRc4Encrypt({nullptr, 4, key5, 5, untouched}));
+  EXPECT_FALSE(PdfCryptRc4Encrypt({plain, 4, key5, 5, nullptr}));
   EXPECT_EQ(Hex(untouched, 4), "09090909");
-  EXPECT_EQ(PdfCryptRc4Encrypt({nullptr, 0, key5, 5, nullptr}), 1);  // nothing to do
+  EXPECT_TRUE(PdfCryptRc4Encrypt({nullptr, 0, key5, 5, nullptr}));  // nothing to do
 }
 
 TEST(CryptMd5, VectorsOfRfc1321) {
@@ -94,7 +94,7 @@ TEST(CryptMd5, VectorsOfRfc1321) {
     }
     uint8_t out[16];
     uint32_t outLength = 16;
-    ASSERT_EQ(PdfCryptMd5(buffers.data(), static_cast<int>(buffers.size()), lengths.data(), out, &outLength), 1);
+    ASSERT_TRUE(PdfCryptMd5(buffers.data(), static_cast<int>(buffers.size()), lengths.data(), out, &outLength));
     EXPECT_EQ(outLength, 16u);
     EXPECT_EQ(Hex(out, 16), c.digest);
   }
@@ -105,14 +105,14 @@ TEST(CryptMd5, RefusesWhatItCannotDo) {
   const uint32_t lengths[1] = {3};
   uint8_t out[16];
   uint32_t small = 15;
-  EXPECT_EQ(PdfCryptMd5(buffers, 1, lengths, out, &small), 0);
+  EXPECT_FALSE(PdfCryptMd5(buffers, 1, lengths, out, &small));
   EXPECT_EQ(small, 15u);
   uint32_t outLength = 16;
-  EXPECT_EQ(PdfCryptMd5(buffers, -1, lengths, out, &outLength), 0);
-  EXPECT_EQ(PdfCryptMd5(nullptr, 1, lengths, out, &outLength), 0);
+  EXPECT_FALSE(PdfCryptMd5(buffers, -1, lengths, out, &outLength));
+  EXPECT_FALSE(PdfCryptMd5(nullptr, 1, lengths, out, &outLength));
   const uint8_t* missing[1] = {nullptr};
-  EXPECT_EQ(PdfCryptMd5(missing, 1, lengths, out, &outLength), 0);
-  EXPECT_EQ(PdfCryptMd5(buffers, 1, lengths, nullptr, &outLength), 0);
+  EXPECT_FALSE(PdfCryptMd5(missing, 1, lengths, out, &outLength));
+  EXPECT_FALSE(PdfCryptMd5(buffers, 1, lengths, nullptr, &outLength));
 }
 
 }  // namespace

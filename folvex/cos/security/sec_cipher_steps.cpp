@@ -74,7 +74,7 @@ bool Md5(std::initializer_list<std::span<const uint8_t>> parts, Digest* out) {
     ++count;
   }
   uint32_t outLength = static_cast<uint32_t>(out->size());
-  return PdfCryptMd5(buffers.data(), count, lengths.data(), out->data(), &outLength) == kPdfCryptOk;
+  return PdfCryptMd5(buffers.data(), count, lengths.data(), out->data(), &outLength);
 }
 
 bool Rc4Weak(std::span<const uint8_t> key, std::span<const uint8_t> in, uint8_t* out) {
@@ -84,7 +84,7 @@ bool Rc4Weak(std::span<const uint8_t> key, std::span<const uint8_t> in, uint8_t*
   args.key = key.data();
   args.keyLength = static_cast<uint32_t>(key.size());
   args.output = out;
-  return PdfCryptRc4Encrypt(args) == kPdfCryptOk;
+  return PdfCryptRc4Encrypt(args);
 }
 
 bool Rc4XorPassesR3R4(std::span<const uint8_t> key, std::span<uint8_t> data, int first, int last) {
