@@ -7,9 +7,9 @@
 #include <fstream>
 #include <string>
 
+#include "vorta3/services/common/page_reference.h"
 #include "vorta3/settings/datalog/data_log_file.h"
 #include "vorta3/settings/datalog/log_csv.h"
-#include "vorta3/settings/datalog/page_reference.h"
 
 namespace vorta3 {
 namespace {
@@ -33,7 +33,7 @@ std::string MakeLog(int files) {
   for (int f = 0; f < files; ++f) {
     const std::string file = "/home/user/scans/batch" + std::to_string(f) + ".tif";
     for (int p = 1; p <= pages; ++p) {
-      log += datalog::FormatRecordLine("2024/01/31 09:05:03", datalog::PageRef(file, p),
+      log += datalog::FormatRecordLine("2024/01/31 09:05:03", PageRef(file, p),
                                        "INV-" + std::to_string(f * pages + p) +
                                            "\r\nTotal, \"net\" 1,234.00");
     }

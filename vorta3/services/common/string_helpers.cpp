@@ -6,6 +6,7 @@
 
 #include "platform/text_codec.h"
 #include "vorta3/services/common/app_log.h"
+#include "vorta3/services/common/page_reference.h"
 
 namespace vorta3 {
 
@@ -57,16 +58,6 @@ std::string ReplaceTokens(const std::string& text, std::string_view token_to,
 std::size_t LastOf(std::string_view s, char c) { return s.rfind(c); }
 
 }  // namespace
-
-void ExtractPageNumber(std::string& reference, int& page) {
-  page = 1;
-  if (reference.empty() || reference.back() != ')') return;
-  const std::size_t open = reference.rfind('(');
-  if (open == std::string::npos) return;
-  const std::string number = reference.substr(open + 1, reference.size() - open - 2);
-  reference.resize(open);
-  if (!number.empty()) page = std::atoi(number.c_str());
-}
 
 int MergeFileListUnique(const std::vector<std::string>& source, std::vector<std::string>& target) {
   for (const std::string& entry : source) {

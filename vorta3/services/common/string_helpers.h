@@ -13,10 +13,7 @@ namespace vorta3 {
 
 // ---- page references ("file" or "file(n)") ----------------------------------
 
-// Removes a final "(n)" from the reference and gives n (1 for "()" or no
-// suffix, 0 for text that is not a number). A final ")" without "(" leaves
-// the reference as it is, page 1.
-void ExtractPageNumber(std::string& reference, int& page);
+// (Reading and making references: page_reference.h.)
 
 // Appends to `target` each source reference (without its page suffix) whose
 // file is not in `target` yet (names compared exactly, as file identity). 0.

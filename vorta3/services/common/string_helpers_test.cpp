@@ -8,26 +8,6 @@ namespace vorta3 {
 
 namespace {
 
-TEST(StringHelpersTest, ExtractPageNumber) {
-  struct Case {
-    const char* in;
-    const char* file;
-    int page;
-  };
-  const Case cases[] = {
-      {"a.tif(12)", "a.tif", 12}, {"a.tif()", "a.tif", 1},     {"a.tif", "a.tif", 1},
-      {"a.tif(x)", "a.tif", 0},   {"a(1).tif(3)", "a(1).tif", 3}, {"a.tif)", "a.tif)", 1},
-      {"", "", 1},
-  };
-  for (const Case& c : cases) {
-    std::string ref = c.in;
-    int page = -99;
-    ExtractPageNumber(ref, page);
-    EXPECT_EQ(ref, c.file) << c.in;
-    EXPECT_EQ(page, c.page) << c.in;
-  }
-}
-
 TEST(StringHelpersTest, MergeFileListUniqueComparesFilesNotPages) {
   std::vector<std::string> target = {"/s/a.tif(2)"};
   EXPECT_EQ(MergeFileListUnique({"/s/a.tif(5)", "/s/b.tif", "/s/b.tif(3)", "/s/A.TIF"}, target),

@@ -8,6 +8,7 @@
 #include "imagingkit/pixif.h"
 #include "platform/profile.h"
 #include "vorta3/services/common/app_log.h"
+#include "vorta3/services/common/page_reference.h"
 #include "vorta3/services/common/string_helpers.h"
 #include "vorta3/services/common/temp_files.h"
 #include "vorta3/services/common/ui_helpers.h"

@@ -6,13 +6,12 @@
 #include <system_error>
 
 #include "platform/text_codec.h"
-#include "vorta3/services/pages/page_reference.h"
+#include "vorta3/services/common/page_reference.h"
 #include "vorta3/services/pages/pages_limits.h"
 
 namespace vorta3 {
 
 namespace fs = std::filesystem;
-using vorta3::pages::LeadingNumber;
 using vorta3::pages::MatchesWildcard;
 
 bool vorta3::pages::MatchesWildcard(std::string_view name, std::string_view pattern) {

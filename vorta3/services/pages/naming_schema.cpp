@@ -8,16 +8,15 @@
 #include "platform/text_codec.h"
 #include "vorta3/services/common/app_log.h"
 #include "vorta3/services/common/localize.h"
+#include "vorta3/services/common/page_reference.h"
 #include "vorta3/services/common/string_helpers.h"
 #include "vorta3/services/pages/find_highest_number.h"
-#include "vorta3/services/pages/page_reference.h"
 #include "vorta3/services/pages/pages_limits.h"
 #include "vorta3/services/pages/safe_name.h"
 
 namespace vorta3 {
 
 using vorta3::pages::FormatDateTimeText;
-using vorta3::pages::LeadingNumber;
 using vorta3::pages::MakeSafeNamePart;
 
 namespace {

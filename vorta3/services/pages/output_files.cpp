@@ -10,17 +10,16 @@
 #include "platform/text_codec.h"
 #include "platform/unique_fd.h"
 #include "vorta3/services/common/app_log.h"
+#include "vorta3/services/common/page_reference.h"
 #include "vorta3/services/common/string_helpers.h"
 #include "vorta3/services/pages/file_copy.h"
 #include "vorta3/services/pages/page_manager.h"
-#include "vorta3/services/pages/page_reference.h"
 #include "vorta3/services/pages/pdf_page_access.h"
 #include "vorta3/services/pages/tiff_page_count.h"
 
 namespace vorta3 {
 
 using vorta3::pages::CopyFileAtomically;
-using vorta3::pages::FileOfReference;
 using vorta3::pages::SyncParentFolder;
 
 namespace {

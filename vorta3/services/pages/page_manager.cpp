@@ -7,13 +7,11 @@
 
 #include "platform/text_codec.h"
 #include "vorta3/services/common/app_log.h"
-#include "vorta3/services/pages/page_reference.h"
+#include "vorta3/services/common/page_reference.h"
 #include "vorta3/services/pages/pages_limits.h"
 
 namespace vorta3 {
 
-using vorta3::pages::FileOfReference;
-using vorta3::pages::LeadingNumber;
 
 namespace {
 

@@ -5,14 +5,13 @@
 #include <new>
 #include <string_view>
 
-#include "vorta3/services/pages/pages_limits.h"
 #include "platform/text_codec.h"
+#include "vorta3/services/common/page_reference.h"
 #include "vorta3/services/common/string_helpers.h"
-#include "vorta3/services/pages/page_reference.h"
+#include "vorta3/services/pages/pages_limits.h"
 
 namespace vorta3 {
 
-using vorta3::pages::FileOfReference;
 
 namespace {
 

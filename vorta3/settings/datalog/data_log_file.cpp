@@ -2,14 +2,15 @@
 
 #include <cstring>
 
+#include "vorta3/services/common/page_reference.h"
 #include "vorta3/services/common/string_helpers.h"
 #include "vorta3/services/common/ui_helpers.h"
 #include "vorta3/settings/datalog/datalog_limits.h"
 #include "vorta3/settings/datalog/log_csv.h"
 #include "vorta3/settings/datalog/log_date_time.h"
 #include "vorta3/settings/datalog/log_file_io.h"
+#include "vorta3/settings/datalog/log_markers.h"
 #include "vorta3/settings/datalog/log_text.h"
-#include "vorta3/settings/datalog/page_reference.h"
 
 namespace vorta3 {
 
@@ -52,7 +53,7 @@ std::string CDataLogFile::RecordName(const std::string& pageReference, bool mark
   std::string file = pageReference;
   int page = 1;
   ExtractPageNumber(file, page);
-  return marked ? datalog::CorrectRef(file, page) : datalog::PageRef(file, page);
+  return marked ? datalog::CorrectRef(file, page) : PageRef(file, page);
 }
 
 int CDataLogFile::WriteLine(std::string_view fileName, std::string_view text) {

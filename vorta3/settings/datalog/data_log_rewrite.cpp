@@ -5,15 +5,15 @@
 #include <cstdint>
 #include <string>
 
+#include "vorta3/services/common/page_reference.h"
 #include "vorta3/services/common/string_helpers.h"
 #include "vorta3/settings/datalog/data_log_file.h"
 #include "vorta3/settings/datalog/datalog_limits.h"
-#include "vorta3/settings/datalog/page_reference.h"
+#include "vorta3/settings/datalog/log_markers.h"
 
 namespace vorta3 {
 
 using datalog::CorrectRef;
-using datalog::PageRef;
 
 namespace {
 

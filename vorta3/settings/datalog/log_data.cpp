@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "vorta3/settings/datalog/log_file_io.h"
+#include "vorta3/settings/datalog/log_markers.h"
 #include "vorta3/settings/datalog/log_text.h"
-#include "vorta3/settings/datalog/page_reference.h"
 
 namespace vorta3 {
 

@@ -4,14 +4,13 @@
 #include <cstdio>
 
 #include "platform/ini_file.h"
+#include "vorta3/services/common/page_reference.h"
 #include "vorta3/services/pages/app_folders.h"
-#include "vorta3/services/pages/page_reference.h"
 #include "vorta3/settings/jobfile/jobfile_limits.h"
 #include "vorta3/settings/jobfile/profile_struct.h"
 
 namespace vorta3 {
 
-using vorta3::pages::LeadingNumber;
 
 CJobFile::CJobFile() : CJobFile(GetApplicationDataPath4Vorta().value_or(std::string()), PrinterQuery()) {}
 

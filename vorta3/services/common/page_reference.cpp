@@ -1,11 +1,19 @@
-#include "vorta3/services/pages/page_reference.h"
+#include "vorta3/services/common/page_reference.h"
 
 #include <climits>
 #include <cstddef>
 
-#include "vorta3/services/common/string_helpers.h"
+namespace vorta3 {
 
-namespace vorta3::pages {
+void ExtractPageNumber(std::string& reference, int& page) {
+  page = 1;
+  if (reference.empty() || reference.back() != ')') return;
+  const std::size_t open = reference.rfind('(');
+  if (open == std::string::npos) return;
+  const std::string number = reference.substr(open + 1, reference.size() - open - 2);
+  reference.resize(open);
+  if (!number.empty()) page = LeadingNumber(number);
+}
 
 std::string FileOfReference(std::string_view reference) {
   std::string file(reference);
@@ -13,6 +21,10 @@ std::string FileOfReference(std::string_view reference) {
   ExtractPageNumber(file, page);
   return file;
 }
+
+std::string PageSuffix(int page) { return page == 1 ? std::string() : "(" + std::to_string(page) + ")"; }
+
+std::string PageRef(std::string_view file, int page) { return std::string(file) + PageSuffix(page); }
 
 int LeadingNumber(std::string_view text) {
   std::size_t i = 0;
@@ -30,4 +42,4 @@ int LeadingNumber(std::string_view text) {
   return static_cast<int>(negative ? -value : value);
 }
 
-}  // namespace vorta3::pages
+}  // namespace vorta3
