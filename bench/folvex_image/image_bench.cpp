@@ -58,9 +58,16 @@ void BM_DecodeFlatePngRgb(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeFlatePngRgb)->Unit(benchmark::kMillisecond);
 
-// A 256-entry DeviceN palette through a calculator tint transform.
+// A 256-entry DeviceN palette through a calculator tint transform: an
+// ordinary program (0); one that runs copies of itself (1), and the same
+// padded to 256 KiB so that each evaluation may take that many steps (2).
 void BM_DeviceNPaletteCalculator(benchmark::State& state) {
-  const std::string program = "{ 2 copy add 0.5 mul 3 1 roll dup 0.3 gt { 0.2 sub } { 0.1 add } ifelse exch 2 div }";
+  const std::string programs[] = {
+      "{ 2 copy add 0.5 mul 3 1 roll dup 0.3 gt { 0.2 sub } { 0.1 add } ifelse exch 2 div }",
+      "{ dup } dup",
+      "{ dup } dup" + std::string(256 * 1024, ' '),
+  };
+  const std::string& program = programs[state.range(0)];
   PdfColorSpace dn;
   dn.family = kPdfCsDeviceN;
   dn.deviceN = std::make_unique<PdfDeviceN>();
@@ -80,7 +87,7 @@ void BM_DeviceNPaletteCalculator(benchmark::State& state) {
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 256);
 }
-BENCHMARK(BM_DeviceNPaletteCalculator)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DeviceNPaletteCalculator)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 // A sampled function of two inputs and three outputs, 33 x 33 points.
 void BM_SampledTwoInputs(benchmark::State& state) {
