@@ -53,7 +53,8 @@ while read -r name program corpus options; do
     -artifact_prefix="$findings/" -print_final_stats=1 $options "$work" "$corpus" >"$findings/log" 2>&1 || true
   grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb)|SUMMARY' "$findings/log" || true
   # shellcheck disable=SC2086
-  "$program" -merge=1 -rss_limit_mb="$rss" -malloc_limit_mb="$malloc" $options "$corpus" "$work" >/dev/null 2>&1 || true
+  "$program" -merge=1 -rss_limit_mb="$rss" -malloc_limit_mb="$malloc" -artifact_prefix="$findings/" $options \
+    "$corpus" "$work" >/dev/null 2>&1 || true
   rm -rf "$work"
   for artifact in "$findings"/crash-* "$findings"/leak-* "$findings"/timeout-* "$findings"/oom-* "$findings"/slow-unit-*; do
     [ -e "$artifact" ] || continue
