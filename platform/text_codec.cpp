@@ -226,6 +226,10 @@ std::optional<std::string> Utf8ToCp932(std::string_view text) {
   return Convert("CP932", "UTF-8", text);
 }
 
+std::optional<std::string> Utf8ToCharset(const char* charset, std::string_view text) {
+  return Convert(charset, "UTF-8", text);
+}
+
 char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {

@@ -42,6 +42,9 @@ std::string Utf8ToUtf16Le(std::string_view text);
 // does not convert (malformed, or a character CP932 lacks) or is too large.
 std::optional<std::string> Cp932ToUtf8(std::string_view bytes);
 std::optional<std::string> Utf8ToCp932(std::string_view text);
+// A UTF-8 text in another character set iconv knows ("EUC-JP", "GB2312",
+// "BIG5", "ISO-8859-1"); nullopt when a character has no place in it.
+std::optional<std::string> Utf8ToCharset(const char* charset, std::string_view text);
 
 // ASCII-only case folding, as the program's case-insensitive names use.
 char AsciiLower(char c);

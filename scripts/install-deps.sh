@@ -13,7 +13,7 @@ packages=(
   libsane-dev libsane1 sane-utils
   qt6-base-dev xdg-utils
   libcairo2-dev libfreetype-dev libfontconfig-dev libharfbuzz-dev
-  libtesseract-dev tesseract-ocr-eng tesseract-ocr-jpn
+  libtesseract-dev tesseract-ocr-eng tesseract-ocr-jpn tesseract-ocr-chi-sim tesseract-ocr-chi-tra
   libzxing-dev
   # a window without a display (scripts/run.sh)
   tigervnc-standalone-server tigervnc-tools
