@@ -10,6 +10,7 @@
 #include "filters/pageengine/engine_test_support.h"
 #include "filters/pageengine/ocr_tesk.h"
 #include "recognition/textlift/tesk_text.h"
+#include "testing/tool_run.h"
 
 namespace {
 
@@ -164,8 +165,8 @@ TEST(TextliftOcr, ABilevelAreaReadsAsTheTesseractProgramReadsIt) {
     }
   }
   std::ofstream(dir.Path("area.pgm"), std::ios::binary) << pgm;
-  auto cli = pt::RunTool({"tesseract", dir.Path("area.pgm"), "stdout", "-l", "eng", "--dpi", "300"});
-  ASSERT_EQ(cli.exit_code, 0) << cli.output;
+  auto cli = vd::test::RunTool({"tesseract", dir.Path("area.pgm"), "stdout", "-l", "eng", "--dpi", "300"});
+  ASSERT_TRUE(cli.ok()) << cli.err;
 
   TextliftImage image{bits.data(), static_cast<std::int32_t>(row), static_cast<std::int32_t>(width),
                       static_cast<std::int32_t>(height), 300, 1};
@@ -174,7 +175,7 @@ TEST(TextliftOcr, ABilevelAreaReadsAsTheTesseractProgramReadsIt) {
   EXPECT_EQ(GetErrorCode(), 0);
   const std::string got(text.data());
   EXPECT_NE(got.find("\r\n"), std::string::npos);
-  EXPECT_EQ(Words(got), Words(cli.output));
+  EXPECT_EQ(Words(got), Words(cli.out));
   EXPECT_NE(Words(got).find("Invoice 20417 paid"), std::string::npos) << got;
 }
 
