@@ -4,10 +4,13 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/common/paired_runs.h"
 #include "folvex/cos/filters/crypt.h"
 #include "folvex/cos/filters/deflate.h"
 #include "folvex/cos/filters/filters.h"
@@ -107,6 +110,47 @@ void BM_DeflateZlib(benchmark::State& state) {
   state.counters["ratio"] = static_cast<double>(n) / static_cast<double>(data.size());
 }
 BENCHMARK(BM_DeflateZlib)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond);
+
+// Photo-like raw RGB samples: smooth shading with grain, 1600 x 1200.
+const std::vector<uint8_t>& ImageSamples() {
+  static const std::vector<uint8_t> data = [] {
+    const int w = 1600, h = 1200;
+    std::vector<uint8_t> d(size_t(w) * h * 3);
+    uint32_t s = 12345;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        s = s * 1664525u + 1013904223u;
+        const int grain = int(s >> 29) - 4;
+        uint8_t* p = d.data() + (size_t(y) * w + x) * 3;
+        p[0] = uint8_t(std::clamp(int(128 + 90 * std::sin(x * 0.004) * std::cos(y * 0.003)) + grain, 0, 255));
+        p[1] = uint8_t(std::clamp(int(120 + 70 * std::sin((x + y) * 0.002)) + grain, 0, 255));
+        p[2] = uint8_t(std::clamp(int(100 + 60 * std::cos(x * 0.001 - y * 0.004)) + grain, 0, 255));
+      }
+    return d;
+  }();
+  return data;
+}
+
+// Ours against zlib level 1 alternately on the same data; the size ratio
+// is a counter beside the time ratio.
+void DeflatePaired(benchmark::State& state) {
+  const bool image = state.range(0) != 0;
+  const auto& data = image ? ImageSamples() : ContentStream();
+  std::vector<uint8_t> ours, zout(compressBound(data.size()));
+  uLongf zn = 0;
+  for (auto _ : state) {
+    const auto r = vd::bench::RunPairs(
+        11, [&] { return PdfDeflateCompressVector(data.data(), data.size(), &ours) == 0; },
+        [&] {
+          zn = zout.size();
+          return compress2(zout.data(), &zn, data.data(), data.size(), 1) == Z_OK;
+        });
+    vd::bench::Report(state, image ? "deflate photo-like RGB samples" : "deflate text-like content stream",
+                      std::string("zlib ") + zlibVersion() + " level 1", r);
+  }
+  state.counters["size_ratio"] = static_cast<double>(ours.size()) / static_cast<double>(zn);
+}
+BENCHMARK(DeflatePaired)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_Rc4(benchmark::State& state) {
   std::vector<uint8_t> data(1 << 20, 0x5A);

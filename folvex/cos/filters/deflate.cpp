@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -159,24 +160,34 @@ void FillWindow(PdfZStream& z) {
 }
 
 // Length of the match at candidate q against the current position, compared
-// eight bytes at a time from the fourth byte on.
+// from the fourth byte on in groups of eight: the first differing byte ends
+// the match, the end of the window (or 258) ends it, and a group that ends at
+// or past the longest match wanted ends it there. Whole groups are compared
+// as 64-bit words.
+static_assert(std::endian::native == std::endian::little, "the first differing byte is the lowest");
 uint32_t LongestMatch(PdfDeflateState& s, uint32_t q) {
   const uint8_t* w = s.window.data();
   const uint32_t p = s.strStart;
   if (w[q] != w[p] || w[q + 1] != w[p + 1]) return kMinMatch - 1;
   const uint32_t limit = std::min<uint32_t>(static_cast<uint32_t>(s.window.size()) - p, kMaxMatch);
   const uint32_t stop = std::min<uint32_t>(static_cast<uint32_t>(s.longestMatch), limit);
-  uint32_t offset = 2;  // the third byte is equal by construction
+  // The third byte is equal by construction; groups cover 3..10, 11..18, ...
   uint32_t length = 0;
-  while (length == 0) {
-    for (int k = 0; k < 8; ++k) {
-      ++offset;
-      if (offset >= limit || w[q + offset] != w[p + offset]) {
-        length = offset;
-        break;
+  for (uint32_t group = 3; length == 0; group += 8) {
+    if (group + 8 <= limit) {
+      uint64_t a, b;
+      std::memcpy(&a, w + q + group, 8);
+      std::memcpy(&b, w + p + group, 8);
+      if (a != b) length = group + static_cast<uint32_t>(std::countr_zero(a ^ b) / 8);
+    } else {
+      for (uint32_t offset = group; offset < group + 8; ++offset) {
+        if (offset >= limit || w[q + offset] != w[p + offset]) {
+          length = offset;
+          break;
+        }
       }
     }
-    if (length == 0 && offset >= stop) length = offset;
+    if (length == 0 && group + 7 >= stop) length = group + 7;
   }
   length = std::min<uint32_t>(length, kMaxMatch);
   if (length <= kMinMatch - 1) return kMinMatch - 1;

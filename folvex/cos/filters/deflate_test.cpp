@@ -288,3 +288,79 @@ TEST(DeflateTrees, CodeLengthsAreLimitedAndComplete) {
 
 }  // namespace
 }  // namespace folvex
+
+namespace folvex {
+namespace {
+
+uint64_t Fnv(const std::vector<uint8_t>& bytes) {
+  uint64_t hash = 14695981039346656037ull;
+  for (const uint8_t b : bytes) hash = (hash ^ b) * 1099511628211ull;
+  return hash ^ bytes.size();
+}
+
+// The compressed bytes of several kinds of input, pinned: a faster matcher or
+// block writer must write exactly the same stream.
+// Compresses with a window of 2^windowBits bytes through the streaming calls.
+std::vector<uint8_t> PackWithWindow(const std::vector<uint8_t>& input, int windowBits) {
+  PdfZStream z;
+  EXPECT_EQ(PdfDeflateInit2(&z, 1, 8, windowBits, 8, 0, 258, kPdfDeflateVersion, sizeof(PdfZStream)), kPdfZOk);
+  std::vector<uint8_t> out(input.size() * 2 + 100);
+  z.nextIn = input.data();
+  z.availIn = static_cast<uint32_t>(input.size());
+  z.nextOut = out.data();
+  z.availOut = static_cast<uint32_t>(out.size());
+  EXPECT_EQ(PdfDeflate(&z, kPdfZFinish), kPdfZStreamEnd);
+  out.resize(z.totalOut);
+  EXPECT_EQ(PdfDeflateEnd(&z), kPdfZOk);
+  return out;
+}
+
+// Small windows slide often; noise fills the matcher's tables to the brim.
+TEST(Deflate, CompressedBytesStayTheSameInSmallWindows) {
+  const struct {
+    const char* what;
+    std::vector<uint8_t> input;
+    int windowBits;
+    uint64_t hash;
+  } cases[] = {
+      {"text, 512-byte window", Text(200000, 8), 9, 6684464220557943390ull},
+      {"noise, 4 KiB window", Noise(300000, 9), 12, 7351575858673536086ull},
+      {"noise then text, 32 KiB window", [] {
+         auto v = Noise(400000, 10);
+         const auto t = Text(400000, 11);
+         v.insert(v.end(), t.begin(), t.end());
+         return v;
+       }(), 15, 2492213494324071042ull},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Fnv(PackWithWindow(c.input, c.windowBits)), c.hash);
+  }
+}
+
+TEST(Deflate, CompressedBytesStayTheSame) {
+  std::vector<uint8_t> shades(300000);
+  for (size_t i = 0; i < shades.size(); ++i) shades[i] = static_cast<uint8_t>((i / 3) % 251 + (i % 7 == 0 ? 3 : 0));
+  std::vector<uint8_t> runs(200000, 0);
+  for (size_t i = 0; i < runs.size(); i += 997) runs[i] = 0xFF;
+  const struct {
+    const char* what;
+    std::vector<uint8_t> input;
+    uint64_t hash;
+  } cases[] = {
+      {"content stream", Text(700000, 5), 3177815706215193099ull},
+      {"noise", Noise(100000, 6), 12028156263121566437ull},
+      {"shaded samples", shades, 15743014708361250451ull},
+      {"long runs", runs, 395345077795194023ull},
+      {"short text", Text(1000, 7), 11756043055102485343ull},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> out;
+    ASSERT_EQ(PdfDeflateCompressVector(c.input.data(), c.input.size(), &out), kPdfZOk);
+    EXPECT_EQ(Fnv(out), c.hash);
+  }
+}
+
+}  // namespace
+}  // namespace folvex

@@ -41,10 +41,25 @@ constexpr std::array<uint8_t, 256> MakeLengthCode() {
 }
 constexpr std::array<uint8_t, 256> kLengthCode = MakeLengthCode();
 
+// Distance codes by table: distances 1..256 directly, longer ones by their
+// value / 128 (every code from 16 on spans a multiple of 128).
+constexpr std::array<uint8_t, 512> MakeDistanceCode() {
+  std::array<uint8_t, 512> t{};
+  for (int code = 0; code < 30; ++code) {
+    const uint32_t first = kDistBase[static_cast<size_t>(code)];
+    const uint32_t last = first + (1u << kDistExtra[static_cast<size_t>(code)]) - 1;
+    for (uint32_t d = first; d <= last; ++d) {
+      if (d <= 256) t[d - 1] = static_cast<uint8_t>(code);
+      else t[256 + ((d - 1) >> 7)] = static_cast<uint8_t>(code);
+    }
+  }
+  return t;
+}
+constexpr std::array<uint8_t, 512> kDistanceCode = MakeDistanceCode();
+
+// The code whose range holds the distance (1 to 32768).
 int DistanceCode(uint32_t distance) {
-  // Largest code whose base is not above the distance.
-  const auto it = std::upper_bound(kDistBase.begin(), kDistBase.end(), distance);
-  return static_cast<int>(it - kDistBase.begin()) - 1;
+  return distance <= 256 ? kDistanceCode[distance - 1] : kDistanceCode[256 + ((distance - 1) >> 7)];
 }
 
 uint16_t Reverse(uint32_t code, int length) {
@@ -235,10 +250,17 @@ bool PdfDeflateBlockWriter::TallyMatch(uint32_t distance, uint32_t length) {
   return count_ == capacity_ - 1;
 }
 
+// Bits leave the buffer 32 at a time, first bit in the lowest byte.
 void PdfDeflateBlockWriter::SendBits(uint32_t value, int length, std::vector<uint8_t>* out) {
   bitBuffer_ |= static_cast<uint64_t>(value) << bitCount_;
   bitCount_ += length;
-  if (bitCount_ >= 32) FlushFullBytes(out);
+  if (bitCount_ >= 32) {
+    const uint8_t bytes[4] = {static_cast<uint8_t>(bitBuffer_), static_cast<uint8_t>(bitBuffer_ >> 8),
+                              static_cast<uint8_t>(bitBuffer_ >> 16), static_cast<uint8_t>(bitBuffer_ >> 24)};
+    out->insert(out->end(), bytes, bytes + 4);
+    bitBuffer_ >>= 32;
+    bitCount_ -= 32;
+  }
 }
 
 void PdfDeflateBlockWriter::FlushFullBytes(std::vector<uint8_t>* out) {
