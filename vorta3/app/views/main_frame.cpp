@@ -16,12 +16,14 @@
 #include <QSessionManager>
 #include <QShortcut>
 #include <QSocketNotifier>
+#include <QAbstractItemView>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 
 #include "vorta3/app/views/child_frame.h"
 #include "vorta3/app/views/help_commands.h"
+#include "vorta3/app/views/job_list.h"
 #include "vorta3/app/views/main_frame_tables.h"
 #include "vorta3/app/views/thumbnail_model.h"
 #include "vorta3/services/common/app_log.h"
@@ -169,6 +171,12 @@ void CMainFrame::BuildToolBar() {
   m_pJobList->setToolTip(Text(505));
   m_pJobList->setEnabled(false);
   bar->addWidget(m_pJobList);
+  // Choosing a job (or Enter on the shown one) makes it the current job.
+  connect(m_pJobList, QOverload<int>::of(&QComboBox::activated), this, [this](int item) {
+    if (m_bFillingJobs) return;
+    const QVariant job = m_pJobList->itemData(item);
+    ConfirmJob(job.isValid() ? job.toInt() : 1);
+  });
 }
 
 void CMainFrame::BuildStatusBar() {
@@ -408,6 +416,32 @@ void CMainFrame::UpdateStatusPanes() {
   }
   SetStatusPaneText(1, QStringLiteral("%1%").arg(zoom));
   SetStatusPaneText(2, QStringLiteral("%1/%2").arg(m_app.GetCurrentPageIndex() + 1).arg(m_app.m_nPageCount));
+}
+
+// ---- stored jobs --------------------------------------------------------------------------------
+
+void CMainFrame::SetCurrentJob(int job) {
+  if (!m_pJobFile) return;
+  const JobListFill fill = FillJobList(*m_pJobFile, job);
+  m_bFillingJobs = true;
+  m_pJobList->clear();
+  for (const auto& [number, title] : fill.items) m_pJobList->addItem(QString::fromStdString(title), number);
+  m_pJobList->setCurrentIndex(fill.selected);
+  m_pJobList->view()->setMinimumWidth(fill.dropWidth);
+  m_pJobList->setEnabled(m_pJobList->count() > 0);
+  m_bFillingJobs = false;
+  m_nCurrentJob = fill.current;
+  if (fill.confirm) ConfirmJob(ConfirmedJob(fill));
+}
+
+void CMainFrame::ConfirmJob(int job) {
+  m_nCurrentJob = job;
+  // Posted, as the bar tells the main window: the application's job changes
+  // once the current event is done.
+  QTimer::singleShot(0, this, [this, job] {
+    WriteAppLogD("WM_VORTA_SET_JOB_NO %ld", job);
+    m_app.m_nJobNo = job;
+  });
 }
 
 // ---- thumbnail strip ----------------------------------------------------------------------------

@@ -24,6 +24,7 @@ class QShortcut;
 
 namespace vorta3 {
 
+class CJobFile;
 class CChildFrame;
 class CThumbnailModel;
 
@@ -74,6 +75,12 @@ class CMainFrame : public QMainWindow, public IPageWindowHost, public RunningIns
   QString WindowPlacementText() const;
   bool ApplyWindowPlacement(const QString& text);
 
+  // The stored jobs of the tool bar's list (the job file stays the caller's).
+  void SetJobFile(CJobFile* jobs) { m_pJobFile = jobs; }
+  void SetCurrentJob(int job);
+  int GetCurrentJob() const { return m_nCurrentJob; }
+  QComboBox* JobList() const { return m_pJobList; }
+
   void SetStatusPaneText(int pane, const QString& text);
   QString StatusPaneText(int pane) const;
 
@@ -93,6 +100,7 @@ class CMainFrame : public QMainWindow, public IPageWindowHost, public RunningIns
   void UpdateStatusPanes();
   void TileChildren();
   void DropFiles(const QStringList& files);
+  void ConfirmJob(int job);
   QString Text(int id) const;
 
   CVorta3App& m_app;
@@ -107,6 +115,9 @@ class CMainFrame : public QMainWindow, public IPageWindowHost, public RunningIns
   QListView* m_pThumbs = nullptr;
   CThumbnailModel* m_pThumbModel = nullptr;
   CShutdownBlock m_shutdownBlock;
+  CJobFile* m_pJobFile = nullptr;
+  int m_nCurrentJob = 0;
+  bool m_bFillingJobs = false;
 };
 
 }  // namespace vorta3

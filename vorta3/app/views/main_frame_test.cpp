@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QMdiArea>
 #include <cstdlib>
 #include <filesystem>
@@ -18,12 +21,14 @@
 #include "vorta3/app/views/help_commands.h"
 #include "vorta3/app/views/main_frame.h"
 #include "vorta3/app/views/page_painter.h"
+#include "vorta3/app/views/splash_window.h"
 #include "vorta3/app/views/views_test_support.h"
 #include "vorta3/services/common/localize.h"
 #include "vorta3/services/kit/kit_facade.h"
 #include "vorta3/services/kit/kit_test_env.h"
 #include "vorta3/services/pagefiles/filter_modules.h"
 #include "vorta3/services/pages/page_list_undo.h"
+#include "vorta3/settings/jobfile/job_file.h"
 
 namespace fs = std::filesystem;
 using namespace vorta3;
@@ -252,4 +257,59 @@ TEST_F(MainFrameTest, TilingFormulaAndHelpFile) {
   EXPECT_EQ(CChildFrame::CellRect(area, 1, 1, 2), QRect(401, 0, 400, 601));
   EXPECT_EQ(HelpFilePath("/opt/v", "English"), fs::path("/opt/v/Vorta3E.html"));
   EXPECT_EQ(HelpFilePath("/opt/v", "Japanese"), fs::path("/opt/v/Vorta3J.html"));
+}
+
+TEST_F(MainFrameTest, JobListShowsTitledJobsAndConfirmsOne) {
+  const fs::path folder = Fixtures() / ("jobs-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  CJobFile jobs(folder.string() + "/", nullptr);
+  frame_->SetJobFile(&jobs);
+
+  // No titled job: an empty, disabled list, and job 1 becomes current.
+  app_.m_nJobNo = 9;
+  frame_->SetCurrentJob(5);
+  QApplication::processEvents();
+  EXPECT_EQ(frame_->JobList()->count(), 0);
+  EXPECT_FALSE(frame_->JobList()->isEnabled());
+  EXPECT_EQ(app_.m_nJobNo, 1);
+
+  for (const auto& [job, title] : {std::pair{3, "Letters"}, std::pair{7, "Invoices"}}) {
+    jobs.SetJobNo(job);
+    ASSERT_GE(jobs.WriteString("Title", title), 0);
+  }
+  // Job 5 has no title: the first item, job 3, is shown and confirmed.
+  frame_->SetCurrentJob(5);
+  QApplication::processEvents();
+  ASSERT_EQ(frame_->JobList()->count(), 2);
+  EXPECT_TRUE(frame_->JobList()->isEnabled());
+  EXPECT_EQ(frame_->JobList()->currentText(), "Letters");
+  EXPECT_EQ(app_.m_nJobNo, 3);
+  EXPECT_EQ(frame_->GetCurrentJob(), 3);
+  // Job 7 is titled: it is shown, nothing is confirmed.
+  frame_->SetCurrentJob(7);
+  QApplication::processEvents();
+  EXPECT_EQ(frame_->JobList()->currentText(), "Invoices");
+  EXPECT_EQ(app_.m_nJobNo, 3);
+  // Choosing it in the list makes it the application's job.
+  emit frame_->JobList()->activated(1);
+  QApplication::processEvents();
+  EXPECT_EQ(app_.m_nJobNo, 7);
+  frame_->SetJobFile(nullptr);
+}
+
+TEST_F(MainFrameTest, SplashGoesAtTheFirstKeyAndTakesIt) {
+  CSplashWindow::SetSplashEnabled(false);
+  CSplashWindow::ShowSplashWindow();
+  EXPECT_EQ(CSplashWindow::Current(), nullptr);
+  CSplashWindow::SetSplashEnabled(true);
+  CSplashWindow::ShowSplashWindow();
+  QPointer<CSplashWindow> splash = CSplashWindow::Current();
+  ASSERT_NE(splash, nullptr);
+  EXPECT_EQ(splash->pixmap().size(), QSize(500, 300));
+  // The key press is taken: the zoom command behind "+" does not run.
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Plus, Qt::NoModifier, "+");
+  EXPECT_TRUE(QApplication::sendEvent(frame_.get(), &press));
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(splash.isNull());
+  CSplashWindow::SetSplashEnabled(false);
 }

@@ -1,9 +1,6 @@
 #include "vorta3/app/views/vorta3_startup.h"
 
 #include <QApplication>
-#include <QPainter>
-#include <QSplashScreen>
-#include <QTimer>
 #include <cstdio>
 
 #include "platform/library_loader.h"
@@ -13,6 +10,7 @@
 #include "vorta3/app/shell/kit_startup.h"
 #include "vorta3/app/shell/vorta3_app.h"
 #include "vorta3/app/views/main_frame.h"
+#include "vorta3/app/views/splash_window.h"
 #include "vorta3/services/common/app_log.h"
 #include "vorta3/services/common/localize.h"
 #include "vorta3/services/common/temp_files.h"
@@ -21,6 +19,7 @@
 #include "vorta3/services/pages/page_list_undo.h"
 #include "vorta3/services/scanner/pxn_scanner.h"
 #include "vorta3/services/scanner/scan_load.h"
+#include "vorta3/settings/jobfile/job_file.h"
 #include "vorta3/settings/jobfile/job_file_migration.h"
 
 namespace vorta3 {
@@ -39,20 +38,6 @@ class CommandLineApiMode final : public ApiModeSource {
 };
 
 std::unique_ptr<CommandLineApiMode> g_apiMode;
-
-// The splash picture: our own drawing, 500 x 300.
-QPixmap SplashPicture() {
-  QPixmap pixmap(500, 300);
-  pixmap.fill(QColor(24, 52, 96));
-  QPainter p(&pixmap);
-  p.setPen(Qt::white);
-  QFont font = p.font();
-  font.setPointSize(28);
-  font.setBold(true);
-  p.setFont(font);
-  p.drawText(pixmap.rect(), Qt::AlignCenter, QString::fromLatin1(kAppTitle));
-  return pixmap;
-}
 
 // A still-image device started the program: the library that knows such
 // devices names its data source. Nothing is chosen from it.
@@ -78,6 +63,7 @@ Vorta3Program::Vorta3Program() : m_app(std::make_unique<CVorta3App>()) {}
 
 Vorta3Program::~Vorta3Program() {
   m_frame.reset();
+  m_jobs.reset();
   if (m_kit) StopImagingKit(m_kit->objects, m_kit->services, m_bSecondInstance);
   g_PageManager.RemoveAll();
   SetApiModeSource(nullptr);
@@ -124,12 +110,8 @@ bool Vorta3Program::InitInstance(const std::vector<std::string>& args, int& exit
   // 8. The main frame, at its stored place.
   m_frame = std::make_unique<CMainFrame>(*m_app);
   m_frame->ApplyWindowPlacement(QString::fromStdString(vd::platform::GetProfileString("Settings", "WindowPos")));
-  if (!line.api_mode) {
-    auto* splash = new QSplashScreen(SplashPicture());
-    splash->setAttribute(Qt::WA_DeleteOnClose);
-    splash->show();
-    QTimer::singleShot(2000, splash, &QWidget::close);
-  }
+  CSplashWindow::SetSplashEnabled(!line.api_mode);
+  CSplashWindow::ShowSplashWindow();
   if (m_instance) m_frame->ServeInstance(*m_instance);
   // 10, 11. Thumbnail strip and the window shown.
   if (vd::platform::GetProfileInt("General", "ThumbNail", 0) != 0) m_frame->ShowThumbnailBar();
@@ -152,6 +134,11 @@ bool Vorta3Program::InitInstance(const std::vector<std::string>& args, int& exit
   m_app->OpenCommandLineFiles();
   // 21. Job files.
   MigrateJobs();
+  // 23. The stored jobs in the tool bar.
+  m_jobs = std::make_unique<CJobFile>();
+  m_jobs->CheckNoTitle();
+  m_frame->SetJobFile(m_jobs.get());
+  m_frame->SetCurrentJob(m_app->m_nJobNo);
   // 24. The scanner the command line asks for.
   LoadRequestedScanner(m_kit->services);
   return true;

@@ -10,6 +10,7 @@
 
 namespace vorta3 {
 
+class CJobFile;
 class CMainFrame;
 class CVorta3App;
 class InstanceServer;
@@ -32,6 +33,7 @@ class Vorta3Program {
   std::unique_ptr<CVorta3App> m_app;
   std::unique_ptr<InstanceServer> m_instance;
   std::unique_ptr<KitRun> m_kit;
+  std::unique_ptr<CJobFile> m_jobs;
   std::unique_ptr<CMainFrame> m_frame;
   bool m_bSecondInstance = false;
 };
