@@ -6,6 +6,7 @@
 
 #include "imagingkit/image_decode.h"
 #include "imagingkit/kit_driver.h"
+#include "imagingkit/kit_limits.h"
 
 namespace vd::pixkit {
 
@@ -140,6 +141,10 @@ pix_status DecodeBmp(std::span<const uint8_t> bytes, DecodedImage& out) {
   std::vector<uint8_t> indices;
   std::vector<Rgb> colour;
   if (compression == kRle8 || compression == kRle4) {
+    // Refused before anything is allocated: a few codes cannot describe a
+    // canvas larger than they reach.
+    const int64_t reach = static_cast<int64_t>(data.size() / 2) * kMaxRleReachPerCode;
+    if (width > reach || height > reach) return PIX_ERR_FORMAT;
     std::vector<uint8_t> stored;
     if (!DecodeRle(data, compression == kRle4, width, height, stored)) return PIX_ERR_FORMAT;
     indices.resize(w * h);

@@ -13,6 +13,7 @@ namespace vd::pixkit {
 bool ImageSizeAllowed(int64_t width, int64_t length, int64_t bits_per_pixel) {
   if (width <= 0 || length <= 0 || width > kMaxImageDimension || length > kMaxImageDimension)
     return false;
+  if (width * length > kMaxImagePixels) return false;
   const int64_t line = (width * bits_per_pixel + 7) / 8;
   return line * length <= kMaxPageBytes;
 }

@@ -18,6 +18,12 @@ inline constexpr size_t kMaxPipeStringLength = 1024;
 // Images: width and length in pixels, and the bytes of one decoded page.
 inline constexpr int64_t kMaxImageDimension = 1 << 17;
 inline constexpr int64_t kMaxPageBytes = int64_t{1} << 31;
+// Pixels of one decoded page whatever its depth (an A3 page at 1200 dpi has
+// about 280 million).
+inline constexpr int64_t kMaxImagePixels = int64_t{1} << 29;
+// Rows or columns one 2-byte code of a run-length bitmap can move by: a
+// canvas wider or longer than its codes can reach is not that bitmap's.
+inline constexpr int64_t kMaxRleReachPerCode = 255;
 
 // Pages one file may hold, and TIFF directories walked before giving up
 // (a directory chain that loops back is cut there).

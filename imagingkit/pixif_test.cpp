@@ -145,6 +145,8 @@ TEST_F(PixIFTest, DamagedOrLoopingFilesAreRefusedAndKept) {
       {"past_end.tif", strip_past_end},
       {"not_tiff.tif", "GIF89a and so on"},
       {"empty.tif", ""},
+      // One directory whose only entry points at EXIF data: no page at all.
+      {"exif_only.tif", std::string("II*\0\x08\0\0\0\x01\0\x69\x87\x04\0\x01\0\0\0\0\0\0\0\0\0\0\0", 26)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -190,7 +192,14 @@ TEST_F(PixIFTest, MutatedFilesNeverCrashTheRewriter) {
     if (CountTiffPages(target, count) >= 0 && count > 1) {
       std::vector<int32_t> reversed;
       for (int32_t p = count - 1; p >= 0; --p) reversed.push_back(p);
-      (void)RewriteTiffPages(target, reversed);
+      if (RewriteTiffPages(target, reversed) >= 0) {
+        // What replaced the file reads back with every page.
+        int32_t after = 0;
+        EXPECT_GE(CountTiffPages(target, after), 0) << variant;
+        EXPECT_EQ(after, count) << variant;
+      } else {
+        EXPECT_EQ(ReadAll(target), bytes) << variant;
+      }
     } else {
       EXPECT_EQ(vd::test::ReadFile(target), bytes);
     }

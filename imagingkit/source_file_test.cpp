@@ -172,6 +172,19 @@ TEST_F(FileSourceTest, DamagedFilesGiveAKitErrorAndStayAsTheyWere) {
   bad_palette[46] = '\xFF', bad_palette[47] = '\xFF';  // more colours than the depth holds
   std::string tif_bad_ifd = tif;
   tif_bad_ifd[4] = '\xF0', tif_bad_ifd[5] = '\xFF', tif_bad_ifd[6] = '\xFF', tif_bad_ifd[7] = '\x0F';
+  // 64 bytes declaring a 65536 x 10922 run-length canvas: refused before
+  // gigabytes are allocated for it.
+  std::string rle_canvas("BM", 2);
+  const auto le32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) rle_canvas += static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  const auto le16 = [&](uint16_t v) { rle_canvas += {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; };
+  le32(64), le32(0), le32(58);                       // file size, reserved, data offset
+  le32(40), le32(65536), le32(10922), le16(1), le16(8);  // header, width, height, planes, depth
+  le32(1), le32(6), le32(0), le32(0), le32(1), le32(0);  // RLE8, data size, density, one colour
+  le32(0x00FFFFFF);                                   // the palette
+  rle_canvas += std::string("\0\0\0\x01\0\0", 6);  // end of line, end of bitmap
+  EXPECT_EQ(rle_canvas.size(), 64u);
   std::string jpg_garbage = jpg;
   for (size_t i = jpg.size() / 2; i < jpg.size() - 2; i += 7) jpg_garbage[i] = '\xFF';
 
@@ -192,6 +205,7 @@ TEST_F(FileSourceTest, DamagedFilesGiveAKitErrorAndStayAsTheyWere) {
       {"huge.bmp", huge_bmp},
       {"bad_palette.bmp", bad_palette},
       {"short.bmp", "BM"},
+      {"rle_canvas.bmp", rle_canvas},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -193,6 +193,9 @@ pix_status ReadDirectory(const Input& in, uint32_t at, Page& page, uint32_t& nex
       page.tables[tag].push_back(table);
     }
   }
+  // A directory without picture data (only an EXIF pointer, say) is no page:
+  // a copy of it would be a directory no reader takes.
+  if (page.strips.empty() && !page.jpeg) return PIX_ERR_FORMAT;
   return PIX_OK;
 }
 
@@ -301,6 +304,7 @@ pix_status WritePage(const Input& in, const Page& page, Output& out, uint32_t& i
       entries.push_back({e.tag, e.type, e.count, e.value, {}});
     }
   }
+  if (entries.empty()) return PIX_ERR_FORMAT;
   std::sort(entries.begin(), entries.end(), [](const OutEntry& a, const OutEntry& b) { return a.tag < b.tag; });
 
   // Out-of-line values first, then the directory that points at them.
@@ -381,6 +385,11 @@ pix_status RewriteTiffBytes(std::span<const uint8_t> data, const std::vector<int
     out.Patch32(link, ifd);
     link = out.size() - 4;
   }
+  // The new file must read back with the pages asked for before it may
+  // take the place of the old one.
+  Parsed back;
+  const std::span<const uint8_t> written(reinterpret_cast<const uint8_t*>(out.bytes().data()), out.bytes().size());
+  if (Parse(written, back) < 0 || back.pages.size() != pages.size()) return PIX_ERR_FORMAT;
   result = std::move(out.bytes());
   return PIX_OK;
 }
