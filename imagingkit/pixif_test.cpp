@@ -198,7 +198,7 @@ TEST_F(PixIFTest, MutatedFilesNeverCrashTheRewriter) {
         EXPECT_GE(CountTiffPages(target, after), 0) << variant;
         EXPECT_EQ(after, count) << variant;
       } else {
-        EXPECT_EQ(ReadAll(target), bytes) << variant;
+        EXPECT_EQ(vd::test::ReadFile(target), bytes) << variant;
       }
     } else {
       EXPECT_EQ(vd::test::ReadFile(target), bytes);
