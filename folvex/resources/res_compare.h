@@ -180,14 +180,22 @@ class ObjectCompare {
     return side.Qpdf("--show-object=" + std::to_string(number));
   }
 
+  // The page's /Resources, or the nearest ancestor's it inherits.
   static std::string ResourcesOf(const Side& side, int page) {
-    const std::string text = side.Qpdf("--show-object=" + std::to_string(page));
-    std::string out;
-    PdfForEachDictEntry(text, [&](std::string_view key, const PdfDictValue& v) {
-      if (key == "/Resources") out.assign(v.text);
-      return out.empty();
-    });
-    return out;
+    int number = page;
+    for (int depth = 0; depth < 32 && number > 0; ++depth) {
+      const std::string text = side.Qpdf("--show-object=" + std::to_string(number));
+      std::string out;
+      int parent = 0;
+      PdfForEachDictEntry(text, [&](std::string_view key, const PdfDictValue& v) {
+        if (key == "/Resources") out.assign(v.text);
+        if (key == "/Parent" && v.isRef) parent = v.ref.number;
+        return true;
+      });
+      if (!out.empty()) return out;
+      number = parent;
+    }
+    return {};
   }
 
   Side a_, b_;

@@ -68,14 +68,7 @@ std::vector<Source> Sources(const fs::path& dir) {
   WriteAll(hand, restest::ResourceFile());
   out.push_back({"fixture", hand, ""});
   int rc = 0;
-  const fs::path objstm = dir / "objstm.pdf";
-  std::string log = Shell("qpdf " + Quote(hand) + " --object-streams=generate " + Quote(objstm), &rc);
-  EXPECT_EQ(rc, 0) << log;
-  out.push_back({"object streams", objstm, ""});
-  const fs::path rc4 = dir / "rc4.pdf";
-  log = Shell("qpdf --allow-weak-crypto " + Quote(hand) + " --encrypt user owner 128 --use-aes=n -- " + Quote(rc4), &rc);
-  EXPECT_EQ(rc, 0) << log;
-  out.push_back({"rc4", rc4, "user"});
+  std::string log;
   // Shadings of every type, a tiling pattern, a Separation, a transfer
   // function and a halftone, as Ghostscript writes them.
   const fs::path ps = dir / "shadings.ps";
@@ -131,6 +124,23 @@ std::vector<Source> Sources(const fs::path& dir) {
   log = Shell("img2pdf" + images + " -o " + Quote(fromImages), &rc);
   EXPECT_EQ(rc, 0) << log;
   out.push_back({"img2pdf images", fromImages, ""});
+  // Each of them also rewritten by qpdf with object streams and with RC4.
+  const size_t made = out.size();
+  for (size_t i = 0; i < made; ++i) {
+    const Source source = out[i];
+    const fs::path objstm = dir / (source.path.stem().string() + "-objstm.pdf");
+    log = Shell("qpdf " + Quote(source.path) + " --object-streams=generate " + Quote(objstm), &rc);
+    EXPECT_EQ(rc, 0) << log;
+    out.push_back({source.name + ", object streams", objstm, ""});
+    const fs::path rc4 = dir / (source.path.stem().string() + "-rc4.pdf");
+    log = Shell("qpdf --allow-weak-crypto " + Quote(source.path) + " --encrypt user owner 128 --use-aes=n -- " +
+                    Quote(rc4),
+                &rc);
+    EXPECT_EQ(rc, 0) << log;
+    out.push_back({source.name + ", RC4", rc4, "user"});
+  }
+  // And the files every full save must carry.
+  for (const CorpusFile& file : MakeCorpus(dir)) out.push_back({"corpus " + file.name, file.path, file.password});
   return out;
 }
 
