@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bench/common/paired_runs.h"
-#include "folvex/cos/test_pdf_file.h"
+#include "testing/pdf_builder.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ std::string PagesFile(int pages) {
                  ", line " + std::to_string(line) + " of the report) Tj ET\n";
     objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
   }
-  return folvex::testing_files::MakeFile(objects, "");
+  return folvex::vd::test::MakePdfFile(objects, "");
 }
 
 // The file of `pages` pages, with object streams or classic, made once by

@@ -15,7 +15,7 @@
 #include "folvex/cos/document/document.h"
 #include "folvex/cos/page/page_load.h"
 #include "folvex/cos/save/doc_save.h"
-#include "folvex/cos/test_pdf_file.h"
+#include "testing/pdf_builder.h"
 #include "folvex/resources/res_readers.h"
 
 namespace {
@@ -69,7 +69,7 @@ fs::path MakeFile() {
                                  " BT /F 12 Tf 72 700 Td (page " + std::to_string(i) + ") Tj ET"));
   }
   const fs::path small = Dir() / "hundred.pdf";
-  std::ofstream(small, std::ios::binary) << testing_files::MakeFile(objects, "");
+  std::ofstream(small, std::ios::binary) << vd::test::MakePdfFile(objects, "");
   std::string cmd = "qpdf --empty --object-streams=generate --pages";
   for (int i = 0; i < 5; ++i) cmd += " '" + small.string() + "'";
   const fs::path large = Dir() / "shared.pdf";

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "folvex/cos/document/document.h"
-#include "folvex/cos/test_pdf_file.h"
+#include "testing/pdf_builder.h"
 #include "folvex/cos/save/doc_save.h"
 
 namespace {
@@ -52,7 +52,7 @@ fs::path MakeLargeFile(bool annotations) {
       add("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
       add("<< /Type /Annot /Subtype /Text /Rect [10 10 30 30] /P " + std::to_string(self) + " 0 R /Contents (n) >>");
     }
-    const std::string out = testing_files::MakeFile(objects, "");
+    const std::string out = vd::test::MakePdfFile(objects, "");
     const std::string tag = annotations ? "-annots" : "";
     const fs::path small = Dir() / ("hundred" + tag + ".pdf");
     std::ofstream(small, std::ios::binary) << out;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "folvex/cos/document/document.h"
-#include "folvex/cos/test_pdf_file.h"
+#include "testing/pdf_builder.h"
 #include "folvex/cos/page/page_load.h"
 #include "folvex/cos/security/sec_setup.h"
 #include "folvex/cos/file/stream_object.h"
@@ -44,7 +44,7 @@ const fs::path& LargeFile() {
       }
       add("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
     }
-    const std::string out = testing_files::MakeFile(objects, "");
+    const std::string out = vd::test::MakePdfFile(objects, "");
     const fs::path plain = dir / "plain.pdf";
     std::ofstream(plain, std::ios::binary) << out;
     const fs::path encrypted = dir / "rc4.pdf";
@@ -56,22 +56,9 @@ const fs::path& LargeFile() {
   return path;
 }
 
-int OpenEncrypted(const fs::path& path, PdfDocument* doc, PdfSecState* security) {
-  auto file = std::make_unique<PdfFile>();
-  int s = file->input.Open(path.string());
-  if (s != 0) return s;
-  PdfDocInit(path.string(), doc);
-  doc->file = std::move(file);
-  doc->file->document = doc;
-  PdfFile* f = doc->file.get();
-  int64_t header = 0, startxref = 0;
-  s = PdfFileCheckHeader(f->input, &header, &doc->catalog->version);
-  if (s == 0) s = PdfFileFindStartXref(f->input, &startxref);
-  if (s == 0) s = PdfXrefInit(f, startxref, header);
-  if (s == 0) s = PdfXrefReadChain(f);
-  if (s == 0) s = PdfSecOpen(f, security, "user", false);
-  if (s == 0) s = PdfCatalogRead(doc);
-  return s;
+// The engine's one open sequence, security step and Info read included.
+int OpenEncrypted(const fs::path& path, PdfDocument* doc) {
+  return PdfDocOpen(doc, path.string(), "user", false, PdfSecDocumentOpen);
 }
 
 void BM_DecryptEveryStream(benchmark::State& state) {
@@ -79,14 +66,14 @@ void BM_DecryptEveryStream(benchmark::State& state) {
   int64_t bytes = 0;
   for (auto _ : state) {
     PdfDocument doc;
-    PdfSecState security;
-    if (OpenEncrypted(path, &doc, &security) != 0) state.SkipWithError("open failed");
+    if (OpenEncrypted(path, &doc) != 0) state.SkipWithError("open failed");
+    const int32_t encryptNumber = doc.security->secRead->ref.number;
     PdfFile* file = doc.file.get();
     bytes = 0;
     for (int32_t n = 1; n < file->size; ++n) {
       std::string text;
       if (PdfObjLoad(file, n, &text) != 0) continue;
-      if (text.rfind("<<", 0) == 0 && text.find("/Length") != std::string::npos && n != security.secRead->ref.number) {
+      if (text.rfind("<<", 0) == 0 && text.find("/Length") != std::string::npos && n != encryptNumber) {
         PdfStream stream;
         PdfStreamRead(&stream, text, file, true);  // decrypts with the file's hook
         bytes += stream.length;
@@ -113,8 +100,7 @@ BENCHMARK(BM_QpdfDecrypt)->Unit(benchmark::kMillisecond);
 void BM_EightThreadsReadAllPages(benchmark::State& state) {
   const fs::path& path = LargeFile();
   PdfDocument doc;
-  PdfSecState security;
-  if (OpenEncrypted(path, &doc, &security) != 0) state.SkipWithError("open failed");
+  if (OpenEncrypted(path, &doc) != 0) state.SkipWithError("open failed");
   const int32_t pages = PdfDocGetPageCount(&doc);
   for (auto _ : state) {
     PdfPageCache cache(&doc);

@@ -32,7 +32,7 @@ std::string PageWith(const std::string& resources, const std::string& content,
       Stream("", content),
   };
   all.insert(all.end(), objects.begin(), objects.end());
-  return testing_files::MakeFile(all, "");
+  return vd::test::MakePdfFile(all, "");
 }
 
 std::string Repeat(const std::string& item, int count) {

@@ -8,13 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "folvex/cos/test_pdf_file.h"
+#include "testing/pdf_builder.h"
 
 namespace folvex::restest {
 
-inline std::string Stream(const std::string& dict, const std::string& data) {
-  return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
-}
+inline std::string Stream(const std::string& dict, const std::string& data) { return vd::test::PdfStream(dict, data); }
 
 // An ICC profile from the system's colour folder (ghostscript ships them),
 // or empty when there is none.
@@ -54,7 +52,7 @@ inline std::string ResourceFile() {
       "BT /F1 12 Tf 10 150 Td (Resources) Tj ET\n";
   const std::string content2 =
       "q 40 0 0 40 10 10 cm /Im1 Do Q\nq /Pattern cs /P1 scn 60 10 40 40 re f Q\n/Fm1 Do\n";
-  return testing_files::MakeFile(
+  return vd::test::MakePdfFile(
       {
           "<< /Type /Catalog /Pages 2 0 R >>",                                                          // 1
           "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 220 170] >>",                   // 2

@@ -327,7 +327,7 @@ TEST(StructureSave, HostileStructuresSaveInBoundedTime) {
     std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R " + catalogExtra + " >>",
                                         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", page};
     objects.insert(objects.end(), more.begin(), more.end());
-    return testing_files::MakeFile(objects, "");
+    return vd::test::MakePdfFile(objects, "");
   };
   std::vector<std::string> deep = {"<< /First 5 0 R /Count 1 >>"};
   constexpr int kDepth = 100000;
@@ -354,7 +354,7 @@ TEST(StructureSave, HostileStructuresSaveInBoundedTime) {
         "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Annots " + annots + pageExtra + " >>"};
     objects.insert(objects.end(), more.begin(), more.end());
-    return testing_files::MakeFile(objects, "");
+    return vd::test::MakePdfFile(objects, "");
   };
   struct Case {
     const char* name;

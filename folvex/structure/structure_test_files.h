@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 // attached file.
 inline std::string StructureFile() {
   const std::string text = "BT /F1 14 Tf 20 100 Td (Structure page) Tj ET";
-  return testing_files::MakeFile(
+  return vd::test::MakePdfFile(
       {
           "<< /Type /Catalog /Pages 2 0 R /Outlines 5 0 R /OpenAction [3 0 R /XYZ 0 200 null]"
           " /AA << /WS 20 0 R /DP 21 0 R >> /Dests 22 0 R /URI << /Base (https://example.com/) >>"
@@ -100,7 +100,7 @@ inline fs::path PdfmarkFile(const fs::path& dir) {
 inline std::string AnnotFile() {
   const std::string rect = " /Rect [10 10 60 40]";
   const std::string quads = " /QuadPoints [10 40 60 40 10 10 60 10]";
-  return testing_files::MakeFile(
+  return vd::test::MakePdfFile(
       {
           "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [24 0 R 26 0 R 28 0 R] /SigFlags 3 >>"
           " /OCProperties << /OCGs [44 0 R] /D << /ON [44 0 R] >> >> >>",                                // 1

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "folvex/cos/test_pdf_file.h"
+#include "testing/pdf_builder.h"
 #include "platform/testing/child_process.h"
 #include "testing/files.h"
 #include "testing/test_folder.h"
@@ -16,7 +16,7 @@
 
 namespace {
 
-using folvex::testing_files::MakeFile;
+using vd::test::MakePdfFile;
 
 std::string Stream(const std::string& data) {
   return "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
@@ -25,7 +25,7 @@ std::string Stream(const std::string& data) {
 // A one-page file: catalog 1, tree root 2, page 3, information 4, content 5.
 std::string OnePage(const std::string& content = "1 0 0 RG 0 0 m 100 100 l S", const std::string& kids = "[ 3 0 R ]",
                     int count = 1) {
-  return MakeFile({"<< /Type /Catalog /Pages 2 0 R >>",
+  return MakePdfFile({"<< /Type /Catalog /Pages 2 0 R >>",
                    "<< /Type /Pages /Kids " + kids + " /Count " + std::to_string(count) + " >>",
                    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 5 0 R >>",
                    "<< /Producer (Dozor Ezedirivuvor Page Engine) >>", Stream(content)},
@@ -91,7 +91,7 @@ TEST_F(AddleafTest, ANewNameLeavesTheTargetAlone) {
 TEST_F(AddleafTest, OnlyRealReferencesAreRenumbered) {
   auto target = Put("target.pdf", OnePage());
   auto source = Put("source.pdf",
-                    MakeFile({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                    MakePdfFile({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 5 0 R "
                               "/Title (see 3 0 R) >>",
                               "<< /Producer (x) >>", Stream("3 0 R 1 0 0 RG")},

@@ -13,7 +13,7 @@
 #include "folvex/cos/security/sec_setup.h"
 #include "folvex/cos/status.h"
 #include "folvex/cos/test_paths.h"
-#include "folvex/cos/test_pdf_file.h"
+#include "testing/pdf_builder.h"
 
 namespace folvex {
 namespace {
@@ -48,7 +48,7 @@ std::string MakeDoc(const std::string& catalogKeys, const std::vector<std::strin
                                       "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 20 20] >>",
                                       "<< /Type /Page /Parent 2 0 R >>"};
   objects.insert(objects.end(), extra.begin(), extra.end());
-  return testing_files::MakeFile(objects, "");
+  return vd::test::MakePdfFile(objects, "");
 }
 
 // Every catalog entry kind, by reference and inline, with keys the records

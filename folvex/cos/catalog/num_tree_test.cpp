@@ -9,7 +9,7 @@
 #include "folvex/cos/catalog/catalog_limits.h"
 #include "folvex/cos/status.h"
 #include "folvex/cos/test_paths.h"
-#include "folvex/cos/test_pdf_file.h"
+#include "testing/pdf_builder.h"
 
 namespace folvex {
 namespace {
@@ -24,7 +24,7 @@ struct OpenDoc {
                                         "<< /Type /Pages /Kids [] /Count 0 >>"};
     objects.insert(objects.end(), extra.begin(), extra.end());
     const fs::path path = testing_paths::TestDir() / "tree.pdf";
-    std::ofstream(path, std::ios::binary) << testing_files::MakeFile(objects, "");
+    std::ofstream(path, std::ios::binary) << vd::test::MakePdfFile(objects, "");
     EXPECT_EQ(PdfDocOpen(&doc, path.string(), "", true), kPdfOk);
   }
   ~OpenDoc() { PdfDocClose(&doc); }

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "folvex/cos/test_paths.h"
-#include "folvex/cos/test_pdf_file.h"
+#include "testing/pdf_builder.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -35,7 +35,7 @@ bool Have(const char* tool) { return std::system((std::string("command -v ") + t
 // Three levels with inherited values at each, and catalog keys of every kind:
 // modelled ones, a string, an inline dictionary, a reference, unknown keys.
 std::string TreeFile() {
-  return testing_files::MakeFile(
+  return vd::test::MakePdfFile(
       {
           "<< /Type /Catalog /Pages 2 0 R /PageMode /UseOutlines /PageLayout /TwoPageLeft /Version /1.7 "
           "/Lang (en-GB) /ViewerPreferences << /HideToolbar true >> /Metadata 9 0 R /Foo [1 2 3] >>",
@@ -183,7 +183,7 @@ TEST(CatalogWrite, OnlyKnownModesAreWrittenAndValuesGoThroughTheMapper) {
     SCOPED_TRACE(c.catalogKeys);
     const fs::path in = testing_paths::TestDir() / "in.pdf";
     const fs::path out = testing_paths::TestDir() / "out.pdf";
-    WriteFile(in, testing_files::MakeFile({std::string("<< /Type /Catalog /Pages 2 0 R ") + c.catalogKeys + " >>",
+    WriteFile(in, vd::test::MakePdfFile({std::string("<< /Type /Catalog /Pages 2 0 R ") + c.catalogKeys + " >>",
                                            "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 10 10] >>",
                                            "<< /Type /Page /Parent 2 0 R >>"},
                                           ""));
@@ -213,7 +213,7 @@ TEST(CatalogWrite, OnlyKnownModesAreWrittenAndValuesGoThroughTheMapper) {
 }
 
 TEST(CatalogWrite, AnUnrenumberedCatalogKeepsTheTreesGeneration) {
-  std::string bytes = testing_files::MakeFile({"<< /Type /Catalog /Pages 2 3 R /Foo 1 >>",
+  std::string bytes = vd::test::MakePdfFile({"<< /Type /Catalog /Pages 2 3 R /Foo 1 >>",
                                                "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 10 10] >>",
                                                "<< /Type /Page /Parent 2 3 R >>"},
                                               "");
@@ -257,7 +257,7 @@ int StandInOpen(PdfDocument* doc, std::string_view, bool) {
 
 TEST(CatalogWrite, NestedStringsAreDecryptedOnReadingAndEncryptedOnceOnWriting) {
   const fs::path in = testing_paths::TestDir() / "encrypted.pdf";
-  WriteFile(in, testing_files::MakeFile(
+  WriteFile(in, vd::test::MakePdfFile(
                     {"<< /Type /Catalog /Pages 2 0 R /Lang (en) /OpenAction << /S /URI /URI (http://x/a) >> "
                      "/Names [(b) /c] >>",
                      "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 10 10] >>",

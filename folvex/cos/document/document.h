@@ -126,6 +126,23 @@ int PdfDocOpen(PdfDocument* doc, const std::string& path, const std::string& pas
                PdfDocSecurityOpen securityOpen = nullptr);
 void PdfDocDiscard(PdfDocument* doc);
 int PdfDocClose(PdfDocument* doc);
+
+// Owns a document from open to close: PdfDocClose runs on every path, pages
+// before the file layer whose entries point at them.
+class PdfDocumentOwner {
+ public:
+  PdfDocumentOwner() = default;
+  ~PdfDocumentOwner() { PdfDocClose(&doc_); }
+  PdfDocumentOwner(const PdfDocumentOwner&) = delete;
+  PdfDocumentOwner& operator=(const PdfDocumentOwner&) = delete;
+
+  PdfDocument* get() { return &doc_; }
+  PdfDocument* operator->() { return &doc_; }
+  PdfDocument& operator*() { return doc_; }
+
+ private:
+  PdfDocument doc_;
+};
 int32_t PdfDocGetPageCount(const PdfDocument* doc);
 inline constexpr int kPdfNoPageTree = -400;
 // The number of pages into count: 0, or -400 when there is no page tree (no

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "folvex/cos/test_paths.h"
-#include "folvex/cos/test_pdf_file.h"
+#include "testing/pdf_builder.h"
 
 #include <cctype>
 #include <cmath>
@@ -47,13 +47,13 @@ std::string Run(const std::string& command) {
 
 bool Have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
 
-using testing_files::MakeFile;
-using testing_files::Pad10;
+using vd::test::MakePdfFile;
+using vd::test::PdfPad10;
 
 // A tree with values at every level: root (MediaBox, Resources), a node
 // (Rotate 90, CropBox, its own Resources), pages with their own values.
 std::string InheritanceFile() {
-  return MakeFile(
+  return MakePdfFile(
       {
           "<< /Type /Catalog /Pages 2 0 R /PageMode /UseOC /OCProperties << /OCGs [] /D << >> >> >>",
           "<< /Type /Pages /Kids [3 0 R 4 0 R 9 0 R] /Count 4 /MediaBox [0 0 612 792] /Resources << /Font << /F1 10 0 R >> >> >>",
@@ -209,7 +209,7 @@ TEST(Document, FilesWrittenByOtherToolsMatchPdfinfo) {
     const int64_t at = static_cast<int64_t>(bytes.size());
     bytes += "5 0 obj\n<< /Type /Page /Parent 4 0 R /MediaBox [0 0 600 800] /Rotate 270 >>\nendobj\n";
     const int64_t xref = static_cast<int64_t>(bytes.size());
-    bytes += "xref\n5 1\n" + Pad10(at) + " 00000 n \ntrailer\n<< /Size 13 /Root 1 0 R /Info 7 0 R /Prev " +
+    bytes += "xref\n5 1\n" + PdfPad10(at) + " 00000 n \ntrailer\n<< /Size 13 /Root 1 0 R /Info 7 0 R /Prev " +
              std::to_string(std::stoll(prev)) + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
     const fs::path out = TempPath("incremental.pdf");
     WriteFile(out, bytes);
@@ -267,7 +267,7 @@ TEST(Document, HostileTreesStayBounded) {
   };
   for (const Case& c : cases) {
     const fs::path path = TempPath(std::string(c.name) + ".pdf");
-    WriteFile(path, MakeFile(c.objects, ""));
+    WriteFile(path, MakePdfFile(c.objects, ""));
     PdfDocument doc;
     ASSERT_EQ(PdfDocOpen(&doc, path.string(), "", true), kPdfOk) << c.name;
     EXPECT_EQ(PdfDocGetPageCount(&doc), c.pages) << c.name;
@@ -300,7 +300,7 @@ TEST(Document, PageCountNeedsAPageTree) {
   };
   for (const auto& c : cases) {
     const fs::path path = TempPath(std::string(c.name) + ".pdf");
-    WriteFile(path, MakeFile(c.objects, ""));
+    WriteFile(path, MakePdfFile(c.objects, ""));
     PdfDocument doc;
     ASSERT_EQ(PdfDocOpen(&doc, path.string(), "", true), kPdfOk) << c.name;
     EXPECT_EQ(PdfDocGetPageCount(&doc, &count), c.status) << c.name;
@@ -317,13 +317,13 @@ TEST(Document, OpenFailures) {
   };
   const Case cases[] = {
       {"no_header", "just text\n", kPdfFileNoStructure},
-      {"catalog_missing", MakeFile({"<< /Type /Pages /Kids [] /Count 0 >>"}, "").replace(0, 0, ""), kPdfOk},
+      {"catalog_missing", MakePdfFile({"<< /Type /Pages /Kids [] /Count 0 >>"}, "").replace(0, 0, ""), kPdfOk},
       {"root_not_loadable", [] {
-         std::string s = MakeFile({"<< /Type /Catalog >>"}, "");
+         std::string s = MakePdfFile({"<< /Type /Catalog >>"}, "");
          s.replace(s.find("/Root 1 0 R"), 11, "/Root 5 0 R");
          return s;
        }(), kPdfOpenCatalogFailed},
-      {"encrypted", MakeFile({"<< /Type /Catalog >>"}, " /Encrypt << /Filter /Standard >>"), kPdfOpenPasswordFailed},
+      {"encrypted", MakePdfFile({"<< /Type /Catalog >>"}, " /Encrypt << /Filter /Standard >>"), kPdfOpenPasswordFailed},
   };
   for (const Case& c : cases) {
     const fs::path path = TempPath(std::string(c.name) + ".pdf");
@@ -388,7 +388,7 @@ int FakeSecurityOpen(PdfDocument* doc, std::string_view password, bool) {
 
 TEST(Document, EncryptedFilesGoThroughTheSecurityStep) {
   const fs::path path = TempPath("encrypted.pdf");
-  WriteFile(path, MakeFile({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+  WriteFile(path, MakePdfFile({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Contents 5 0 R >>",
                             "<< /Title (secret) /Author 6 0 R >>", "<< /Length 5 >>\nstream\nhello\nendstream",
                             "(who)"},

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "folvex/cos/test_paths.h"
-#include "folvex/cos/test_pdf_file.h"
+#include "testing/pdf_builder.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -63,7 +63,7 @@ void AppendUpdate(PdfDocument* doc, const fs::path& path, int32_t size, int64_t 
   ASSERT_EQ(PdfWriterTell(&w, &xref), kPdfOk);
   std::string section = "xref\n";
   for (const PdfPageTreeDirty& e : doc->pageTreeDirty) {
-    section += std::to_string(e.id.number) + " 1\n" + testing_files::Pad10(PdfXrefGetOffset(&out, e.id.number)) +
+    section += std::to_string(e.id.number) + " 1\n" + vd::test::PdfPad10(PdfXrefGetOffset(&out, e.id.number)) +
                " 00000 n \n";
   }
   section += "trailer\n<< /Size " + std::to_string(size) + " /Root 1 0 R /Prev " + std::to_string(prev) +
@@ -87,7 +87,7 @@ TEST(PageTreeDirty, DeletedPagesRewriteTheirNodesAndEveryAncestor) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path path = testing_paths::TestDir() / (std::string(c.name) + ".pdf");
-    const std::string original = testing_files::MakeFile(TreeObjects(), "");
+    const std::string original = vd::test::MakePdfFile(TreeObjects(), "");
     WriteFile(path, original);
     const int64_t prev = static_cast<int64_t>(original.rfind("xref\n0 "));
     {
@@ -126,7 +126,7 @@ TEST(PageTreeDirty, BrokenNodesAndChainsAreRefused) {
   objects[2] = "<< /Type /Pages /Parent 4 0 R /Kids [5 0 R 6 0 R] /Count 2 >>";  // 3 -> 4 -> 2 ...
   objects[3] = "<< /Type /Pages /Parent 3 0 R /Kids [7 0 R] /Count 1 >>";        // ... and 4 -> 3: a cycle
   const fs::path path = testing_paths::TestDir() / "cycle.pdf";
-  WriteFile(path, testing_files::MakeFile(objects, ""));
+  WriteFile(path, vd::test::MakePdfFile(objects, ""));
   PdfDocument doc;
   ASSERT_EQ(PdfDocOpen(&doc, path.string(), "", true), kPdfOk);
   EXPECT_EQ(PdfPageTreeDirtyPropagate(&doc, doc.file.get(), 3, 1), kPdfNodeNotLoaded);

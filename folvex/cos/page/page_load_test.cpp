@@ -45,13 +45,13 @@ std::string PagesPdf() {
 }
 
 struct OpenDoc {
-  PdfDocument doc;
-  PdfSecState security;
+  PdfDocumentOwner owner;
+  PdfDocument& doc = *owner;
 };
 
 std::unique_ptr<OpenDoc> OpenPages(const std::string& name, const std::string& bytes) {
   auto d = std::make_unique<OpenDoc>();
-  EXPECT_EQ(testpdf::Open(testpdf::Write(name, bytes), "", &d->doc, &d->security), 0);
+  EXPECT_EQ(testpdf::Open(testpdf::Write(name, bytes), "", &d->doc), 0);
   return d;
 }
 
@@ -303,15 +303,13 @@ TEST(PageThreads, EightThreadsAcquireAndReleasePagesOfAnEncryptedDocument) {
   ASSERT_EQ(std::system(command.c_str()), 0);
 
   PdfDocument plainDoc;
-  PdfSecState plainSecurity;
-  ASSERT_EQ(testpdf::Open(plain, "", &plainDoc, &plainSecurity), 0);
+  ASSERT_EQ(testpdf::Open(plain, "", &plainDoc), 0);
   PdfPageCache plainCache(&plainDoc);
   const std::vector<std::string> expected = ReadAll(&plainCache, kPages);
   ASSERT_NE(expected[5].find("(page 5 line 29)"), std::string::npos);
 
   PdfDocument doc;
-  PdfSecState security;
-  ASSERT_EQ(testpdf::Open(encrypted, "user", &doc, &security), 0);
+  ASSERT_EQ(testpdf::Open(encrypted, "user", &doc), 0);
   ASSERT_NE(doc.file->security, nullptr);
   PdfPageCache cache(&doc);
   EXPECT_EQ(ReadAll(&cache, kPages), expected);  // decrypted, single thread

@@ -51,8 +51,7 @@ void ExpectAll(const std::string& text, std::initializer_list<const char*> parts
 
 TEST(PagePieceInfo, ReadNumberAndWrite) {
   PdfDocument doc;
-  PdfSecState security;
-  ASSERT_EQ(testpdf::Open(testpdf::Write("piece.pdf", PieceInfoPdf()), "", &doc, &security), 0);
+  ASSERT_EQ(testpdf::Open(testpdf::Write("piece.pdf", PieceInfoPdf()), "", &doc), 0);
   std::unique_ptr<PdfPieceInfo> info;
   PdfPieceInfoRead(&info, "9", PdfObjRef{}, doc.file.get());
   ASSERT_NE(info, nullptr);
@@ -105,8 +104,7 @@ TEST(PagePieceInfo, ReadNumberAndWrite) {
 
 TEST(PageSeparationInfo, PagesAscendingAndWrittenBack) {
   PdfDocument doc;
-  PdfSecState security;
-  ASSERT_EQ(testpdf::Open(testpdf::Write("separation.pdf", PieceInfoPdf()), "", &doc, &security), 0);
+  ASSERT_EQ(testpdf::Open(testpdf::Write("separation.pdf", PieceInfoPdf()), "", &doc), 0);
   const PdfPageList& pages = doc.catalog->pages;
   std::unique_ptr<PdfSeparationInfo> info;
   PdfSeparationInfoRead(&info, "16", PdfObjRef{}, doc.file.get(), &pages);

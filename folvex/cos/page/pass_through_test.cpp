@@ -41,8 +41,7 @@ TEST(PassThrough, CopiesTheGraphOnceAndStopsAtCycles) {
       testpdf::Stream("/Kind /Blob", std::string("bin\0ary)(\\", 10)),
   });
   PdfDocument doc;
-  PdfSecState security;
-  ASSERT_EQ(testpdf::Open(testpdf::Write("cycle.pdf", pdf), "", &doc, &security), 0);
+  ASSERT_EQ(testpdf::Open(testpdf::Write("cycle.pdf", pdf), "", &doc), 0);
   PdfPassThrough copy;
   ASSERT_EQ(PdfPassThroughRead(doc.file.get(), "3 0 R", PdfObjRef{}, &copy), 0);
   ASSERT_EQ(copy.objects.size(), 3u);
@@ -75,8 +74,7 @@ TEST(PassThrough, StopsAtPagesAndPageTreeNodes) {
       "<< /FT /Btn /T (choice) /Kids [7 0 R 8 0 R] >>",                                 // 11
   });
   PdfDocument doc;
-  PdfSecState security;
-  ASSERT_EQ(testpdf::Open(testpdf::Write(testpdf::OwnName("tree.pdf"), pdf), "", &doc, &security), 0);
+  ASSERT_EQ(testpdf::Open(testpdf::Write(testpdf::OwnName("tree.pdf"), pdf), "", &doc), 0);
   const struct {
     const char* value;
     std::vector<int32_t> copied;

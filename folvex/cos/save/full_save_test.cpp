@@ -254,7 +254,7 @@ TEST(FullSave, DamagedReferencesSaveToAWholeFile) {
     SCOPED_TRACE(c.name);
     const fs::path in = dir / "damaged.pdf";
     const fs::path out = dir / "damaged-saved.pdf";
-    WriteAll(in, testing_files::MakeFile(c.objects, ""));
+    WriteAll(in, vd::test::MakePdfFile(c.objects, ""));
     fs::remove(out);
     PdfDocument doc;
     ASSERT_EQ(Open(in, "", &doc), 0);
@@ -309,7 +309,7 @@ TEST(FullSave, CatalogWithoutPagesSavesAnEmptyTree) {
     SCOPED_TRACE(objects.front());
     const fs::path in = dir / "in.pdf";
     const fs::path out = dir / "out.pdf";
-    WriteAll(in, testing_files::MakeFile(objects, ""));
+    WriteAll(in, vd::test::MakePdfFile(objects, ""));
     fs::remove(out);
     PdfDocument doc;
     ASSERT_EQ(Open(in, "", &doc), 0);
@@ -405,7 +405,7 @@ TEST(FullSave, InfoAndContentStreamKeysTheEngineDoesNotModelSurviveWithTheirValu
 TEST(FullSave, APageListedTwiceIsTwoPagesAndNumbersComeBackAsRead) {
   const fs::path dir = testing_paths::TestDir();
   const fs::path in = dir / "twice.pdf";
-  WriteAll(in, testing_files::MakeFile(
+  WriteAll(in, vd::test::MakePdfFile(
                    {
                        "<< /Type /Catalog /Pages 2 0 R >>",
                        "<< /Type /Pages /Kids [3 0 R 3 0 R 5 0 R] /Count 3 >>",
@@ -499,7 +499,7 @@ TEST(FullSave, PageTreesNamingTheWrongObjectsKeepEveryPage) {
     SCOPED_TRACE(c.name);
     const fs::path in = dir / "shape.pdf";
     const fs::path out = dir / "shape-saved.pdf";
-    WriteAll(in, testing_files::MakeFile(c.objects, c.trailer));
+    WriteAll(in, vd::test::MakePdfFile(c.objects, c.trailer));
     fs::remove(out);
     PdfDocument doc;
     ASSERT_EQ(Open(in, "", &doc), 0);
@@ -530,7 +530,7 @@ TEST(FullSave, ADamagedLengthSavesTheDataUpToEndstream) {
     SCOPED_TRACE(length);
     const fs::path in = dir / "length.pdf";
     const fs::path out = dir / "length-saved.pdf";
-    WriteAll(in, testing_files::MakeFile({"<< /Type /Catalog /Pages 2 0 R >>",
+    WriteAll(in, vd::test::MakePdfFile({"<< /Type /Catalog /Pages 2 0 R >>",
                                           "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 100 100] >>",
                                           "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>",
                                           "<< /Length " + std::string(length) + " >>\nstream\n" + data + "\nendstream"},
@@ -554,7 +554,7 @@ TEST(FullSave, ContentStreamFilterParametersKeepWhatTheyName) {
   const fs::path dir = testing_paths::TestDir();
   const fs::path in = dir / "parms.pdf";
   const fs::path out = dir / "parms-saved.pdf";
-  WriteAll(in, testing_files::MakeFile(
+  WriteAll(in, vd::test::MakePdfFile(
                    {"<< /Type /Catalog /Pages 2 0 R >>",
                     "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 100 100] >>",
                     "<< /Type /Page /Parent 2 0 R /Contents [4 0 R 6 0 R] >>",
@@ -591,7 +591,7 @@ TEST(FullSave, APageTreeTooDeepToListIsNotSavedWithoutItsPages) {
   objects.push_back("<< /Type /Page /Parent " + std::to_string(depth + 1) + " 0 R /MediaBox [0 0 10 10] >>");
   const fs::path in = dir / "deep.pdf";
   const fs::path out = dir / "deep-saved.pdf";
-  WriteAll(in, testing_files::MakeFile(objects, ""));
+  WriteAll(in, vd::test::MakePdfFile(objects, ""));
   fs::remove(out);
   PdfDocument doc;
   ASSERT_EQ(Open(in, "", &doc), 0);

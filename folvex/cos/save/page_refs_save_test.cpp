@@ -63,7 +63,7 @@ TEST(PageRefsSave, AnnotationsKeepTheirOwnPagesAndCopiesStopAtPages) {
   const fs::path dir = testing_paths::TestDir();
   const fs::path in = dir / "annotated.pdf";
   const fs::path out = dir / "annotated-saved.pdf";
-  WriteAll(in, testing_files::MakeFile(AnnotatedFile(), ""));
+  WriteAll(in, vd::test::MakePdfFile(AnnotatedFile(), ""));
   PdfDocument doc;
   ASSERT_EQ(Open(in, "", &doc), 0);
   {

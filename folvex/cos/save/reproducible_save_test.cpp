@@ -36,20 +36,19 @@ SavedFiles SaveOnce(const fs::path& dir, const vd::platform::Clock& clock) {
   fs::create_directories(dir);
   const fs::path path = dir / "doc.pdf";
   WriteAll(path, HandMadeFile());
-  PdfDocument doc;
-  EXPECT_EQ(Open(path, "", &doc), 0);
-  doc.clock = &clock;
-  EXPECT_EQ(PdfInfoSet(&doc, "Title", u"Same every time"), 0);
-  EXPECT_EQ(PdfDocSave(&doc, path.string(), kPdfSaveIncremental), 0);
+  PdfDocumentOwner doc;
+  EXPECT_EQ(Open(path, "", doc.get()), 0);
+  doc->clock = &clock;
+  EXPECT_EQ(PdfInfoSet(doc.get(), "Title", u"Same every time"), 0);
+  EXPECT_EQ(PdfDocSave(doc.get(), path.string(), kPdfSaveIncremental), 0);
   run.incremental = ReadAll(path);
-  doc.security = std::make_shared<PdfSecState>();
-  EXPECT_EQ(PdfSecSetup(doc.security.get(), doc.file.get(), doc.info.get(), 128, "owner", "user", -4,
+  doc->security = std::make_shared<PdfSecState>();
+  EXPECT_EQ(PdfSecSetup(doc->security.get(), doc->file.get(), doc->info.get(), 128, "owner", "user", -4,
                         kPdfSecSetKeyLength | kPdfSecSetOwnerPassword | kPdfSecSetUserPassword | kPdfSecSetP),
             0);
   const fs::path locked = dir / "locked.pdf";
-  EXPECT_EQ(PdfDocSave(&doc, locked.string(), kPdfSaveFull), 0);
+  EXPECT_EQ(PdfDocSave(doc.get(), locked.string(), kPdfSaveFull), 0);
   run.encrypted = ReadAll(locked);
-  PdfDocClose(&doc);
   return run;
 }
 

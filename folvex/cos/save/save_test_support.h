@@ -16,7 +16,7 @@
 #include "folvex/cos/document/document.h"
 #include "folvex/cos/security/sec_setup.h"
 #include "folvex/cos/test_paths.h"
-#include "folvex/cos/test_pdf_file.h"
+#include "testing/pdf_builder.h"
 
 namespace folvex::savetest {
 
@@ -45,9 +45,7 @@ inline void WriteAll(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-inline std::string Stream(const std::string& dict, const std::string& data) {
-  return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
-}
+inline std::string Stream(const std::string& dict, const std::string& data) { return vd::test::PdfStream(dict, data); }
 
 // Two pages under an intermediate node that gives them their /MediaBox,
 // /Resources and /Rotate by inheritance; the second page has its own
@@ -59,7 +57,7 @@ inline std::string Stream(const std::string& dict, const std::string& data) {
 inline std::string HandMadeFile() {
   const std::string text1 = "BT /F1 18 Tf 20 60 Td (First page) Tj ET 0 0 1 rg 10 10 50 30 re f";
   const std::string text2 = "BT /F1 18 Tf 20 60 Td (Second) Tj ET 1 0 0 rg 60 20 40 40 re f";
-  return testing_files::MakeFile(
+  return vd::test::MakePdfFile(
       {
           "<< /Type /Catalog /Pages 2 0 R /Outlines 9 0 R /PageMode /UseOutlines /Metadata 14 0 R"
           " /PageLabels << /Nums [0 << /S /r >> 1 << /S /D /P (p-) /St 5 >>] >>"
@@ -93,7 +91,7 @@ inline std::string HandMadeFile() {
 // dictionary with keys besides the standard ones: Info is object 5, the
 // string both reach object 6.
 inline std::string KeptKeysFile() {
-  return testing_files::MakeFile(
+  return vd::test::MakePdfFile(
       {
           "<< /Type /Catalog /Pages 2 0 R >>",
           "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",

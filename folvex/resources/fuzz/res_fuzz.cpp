@@ -14,7 +14,7 @@
 #include "folvex/cos/document/document.h"
 #include "folvex/cos/file/xref.h"
 #include "folvex/cos/page/page_load.h"
-#include "folvex/cos/test_pdf_file.h"
+#include "testing/pdf_builder.h"
 #include "folvex/resources/res_inline_image.h"
 #include "folvex/resources/res_readers.h"
 
@@ -43,7 +43,7 @@ std::string Build(std::string_view input) {
       at = end + 4;
     }
   }
-  return testing_files::MakeFile(objects, "");
+  return vd::test::MakePdfFile(objects, "");
 }
 
 int Open(int fd, PdfDocument* doc) {
