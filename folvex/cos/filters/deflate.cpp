@@ -33,10 +33,13 @@ constexpr int kStatusFinish = 666;
 
 enum class BlockState { kNeedMore, kBlockDone, kFinishStarted, kFinishDone };
 
+// A remembered position, kept as it was written (`position` in the window
+// of slide `generation`); where it stands now is worked out when it is read.
 struct Node {
   uint8_t third = 0;
   uint16_t position = 0;
   int32_t next = kNone;
+  uint32_t generation = 0;
 };
 
 }  // namespace
@@ -65,6 +68,12 @@ struct PdfDeflateState {
   std::array<std::vector<int32_t>, kTables> heads;
   std::array<std::vector<Node>, kTables> pools;
   std::array<int32_t, kTables> freeList{};
+  // Sliding drops the lower half of the window. The nodes of that half stop
+  // counting at once (so a table is full exactly when its live nodes fill
+  // it) but are unlinked only when a lookup meets them or a table needs room.
+  uint32_t generation = 0;  // slides so far
+  std::array<int32_t, kTables> live{};
+  std::array<std::array<int32_t, 4>, kTables> liveByHalf{};  // by stream half, modulo 4
 
   PdfDeflateBlockWriter blocks;
   std::vector<uint8_t> pending;
@@ -77,10 +86,13 @@ void PdfDeflateStateDeleter::operator()(PdfDeflateState* state) const { delete s
 namespace {
 
 void ResetMatcher(PdfDeflateState& s) {
+  s.generation = 0;
   for (int t = 0; t < kTables; ++t) {
     std::fill(s.heads[t].begin(), s.heads[t].end(), kNone);
-    for (int n = 0; n < kPoolNodes; ++n) s.pools[t][static_cast<size_t>(n)] = Node{0, 0, n + 1 < kPoolNodes ? n + 1 : kNone};
+    for (int n = 0; n < kPoolNodes; ++n) s.pools[t][static_cast<size_t>(n)] = Node{0, 0, n + 1 < kPoolNodes ? n + 1 : kNone, 0};
     s.freeList[t] = 0;
+    s.live[t] = 0;
+    s.liveByHalf[t].fill(0);
   }
 }
 
@@ -119,26 +131,49 @@ uint32_t ReadInput(PdfZStream& z, uint8_t* into, uint32_t room) {
   return n;
 }
 
-// Drops the lower half of the window: nodes there are freed, the others move down.
+// The half of the stream (in window halves from its start) a node stands in;
+// the window holds halves `generation` and `generation` + 1.
+uint32_t HalfOf(const PdfDeflateState& s, const Node& n) { return n.generation + (n.position >= s.wSize ? 1u : 0u); }
+bool IsStale(const PdfDeflateState& s, const Node& n) { return HalfOf(s, n) < s.generation; }
+// Where a node that is not stale stands in the window now.
+uint32_t CurrentPosition(const PdfDeflateState& s, const Node& n) {
+  return n.position - (s.generation - n.generation) * s.wSize;
+}
+
+// Drops the lower half of the window: its nodes no longer count.
 void SlideTables(PdfDeflateState& s) {
+  const uint32_t leaving = s.generation & 3;
   for (int t = 0; t < kTables; ++t) {
-    std::vector<Node>& pool = s.pools[t];
-    for (int32_t& head : s.heads[t]) {
-      int32_t* link = &head;
-      while (*link != kNone) {
-        Node& node = pool[static_cast<size_t>(*link)];
-        if (node.position < s.wSize) {
-          const int32_t freed = *link;
-          *link = node.next;
-          node.next = s.freeList[t];
-          s.freeList[t] = freed;
-        } else {
-          node.position = static_cast<uint16_t>(node.position - s.wSize);
-          link = &node.next;
-        }
+    s.live[t] -= s.liveByHalf[t][leaving];
+    s.liveByHalf[t][leaving] = 0;
+  }
+  ++s.generation;
+}
+
+// Unlinks every stale node of a table into its free list.
+void SweepTable(PdfDeflateState& s, int t) {
+  std::vector<Node>& pool = s.pools[t];
+  for (int32_t& head : s.heads[t]) {
+    int32_t* link = &head;
+    while (*link != kNone) {
+      Node& node = pool[static_cast<size_t>(*link)];
+      if (IsStale(s, node)) {
+        const int32_t freed = *link;
+        *link = node.next;
+        node.next = s.freeList[t];
+        s.freeList[t] = freed;
+      } else {
+        link = &node.next;
       }
     }
   }
+}
+
+// Remembers position p in a node (fresh, stale or live) and counts it.
+void Remember(PdfDeflateState& s, int t, Node& node, uint32_t p) {
+  node.position = static_cast<uint16_t>(p);
+  node.generation = s.generation;
+  ++s.liveByHalf[t][HalfOf(s, node) & 3];
 }
 
 void FillWindow(PdfZStream& z) {
@@ -206,22 +241,42 @@ void LookUp(PdfDeflateState& s) {
   const uint8_t third = w[p + 2];
   std::vector<Node>& pool = s.pools[table];
   int32_t* link = &s.heads[table][slot];
-  while (*link != kNone && pool[static_cast<size_t>(*link)].third < third) link = &pool[static_cast<size_t>(*link)].next;
+  while (*link != kNone) {
+    Node& node = pool[static_cast<size_t>(*link)];
+    if (node.third >= third) break;
+    if (IsStale(s, node)) {  // left the window: unlinked on the way
+      const int32_t freed = *link;
+      *link = node.next;
+      node.next = s.freeList[table];
+      s.freeList[table] = freed;
+      continue;
+    }
+    link = &node.next;
+  }
   if (*link != kNone && pool[static_cast<size_t>(*link)].third == third) {
     Node& node = pool[static_cast<size_t>(*link)];
-    const uint32_t q = node.position;
-    node.position = static_cast<uint16_t>(p);
+    if (IsStale(s, node)) {
+      // Those three bytes left the window: remembered anew, as a fresh node.
+      ++s.live[table];
+      Remember(s, table, node, p);
+      return;
+    }
+    const uint32_t q = CurrentPosition(s, node);
+    --s.liveByHalf[table][HalfOf(s, node) & 3];
+    Remember(s, table, node, p);
     if (q != 0 && p - q <= s.maxDistance && s.strategy != kPdfZHuffmanOnly) s.matchLength = LongestMatch(s, q);
     return;
   }
-  if (s.freeList[table] == kNone) return;  // pool used up: not remembered
+  if (s.live[table] >= kPoolNodes) return;  // pool used up: not remembered
+  if (s.freeList[table] == kNone) SweepTable(s, table);
   const int32_t fresh = s.freeList[table];
   Node& node = pool[static_cast<size_t>(fresh)];
   s.freeList[table] = node.next;
   node.third = third;
-  node.position = static_cast<uint16_t>(p);
   node.next = *link;
   *link = fresh;
+  ++s.live[table];
+  Remember(s, table, node, p);
 }
 
 void FlushBlockOnly(PdfZStream& z, bool last) {
