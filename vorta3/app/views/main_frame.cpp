@@ -187,7 +187,7 @@ void CMainFrame::BuildStatusBar() {
     statusBar()->addPermanentWidget(label, i == 0 ? 1 : 0);
     m_panes.push_back(label);
   }
-  m_panes[3]->setText(Text(216));
+  UpdateStatusPanes();
 }
 
 void CMainFrame::BuildAccelerators() {
@@ -407,6 +407,11 @@ QString CMainFrame::StatusPaneText(int pane) const {
 }
 
 void CMainFrame::UpdateStatusPanes() {
+  // The state line: idle, scanning (two streams), or busy, with the three
+  // scan-setting texts ("---" until a scanner tells them).
+  const int state = m_app.m_nScanState;
+  const int line = state == kScanIdle ? 216 : 689;
+  SetStatusPaneText(3, QStringLiteral("%1       %2       %3       %4").arg(Text(line), "---", "---", "---"));
   const CChildFrame* child = PageWindow(m_nActive);
   const int zoom = child ? child->view()->GetMagnification() : -1;
   if (zoom < 0) {
