@@ -95,11 +95,12 @@ int SetStringValue(std::string_view token, PdfBytes* out) {
 
 bool IsKeyBytes(int64_t n) { return n >= limits::kMinKeyBytes && n <= limits::kMaxKeyBytes; }
 
-// The key length a /V 4 file gives only in its /StdCF crypt filter. Writers
-// put it there in bytes as often as in bits; the two ranges do not overlap.
+// The key length of a /V 4 file without a top-level /Length: its /StdCF
+// crypt filter's (128 bits when the filter does not say). Writers put it
+// there in bytes as often as in bits; the two ranges do not overlap.
 int StdCfKeyBytes(const PdfSecHandler& h, int16_t* keyBytes) {
   for (const PdfCryptFilter& f : h.cryptFilters) {
-    if (f.name != "/StdCF" || !(f.flags & PdfCryptFilter::kSawLength)) continue;
+    if (f.name != "/StdCF") continue;
     if (IsKeyBytes(f.length)) {
       *keyBytes = static_cast<int16_t>(f.length);
     } else if (f.length % 8 == 0 && IsKeyBytes(f.length / 8)) {

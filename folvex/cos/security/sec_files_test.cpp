@@ -433,7 +433,8 @@ TEST(QpdfEncryptedDocument, PermissionsOfTheFileGovernChangesWithUserRights) {
 
 TEST(QpdfEncryptedDocument, KeyLengthOnlyInTheCryptFilter) {
   // qpdf's /V 4 files carry /Length at the top and in /StdCF (in bytes);
-  // with the top one blanked out the crypt filter's length is the key's.
+  // with the top one blanked out the crypt filter's length is the key's
+  // (128 bits when it gives none).
   const fs::path plain = PlainFile();
   const fs::path made = TempDir() / "v4_lengths.pdf";
   int rc = 0;
@@ -452,6 +453,7 @@ TEST(QpdfEncryptedDocument, KeyLengthOnlyInTheCryptFilter) {
   } cases[] = {
       {"cf_bytes", "/Length 16 >>", 0},
       {"cf_bits", "/Length 128>>", 0},
+      {"cf_default", "           >>", 0},
       {"cf_odd", "/Length 99 >>", kPdfSecFailed},
   };
   for (const auto& c : cases) {
