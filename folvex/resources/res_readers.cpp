@@ -3,6 +3,7 @@
 
 #include "folvex/cos/document/document.h"
 #include "folvex/resources/res_colorspace.h"
+#include "folvex/resources/res_font.h"
 #include "folvex/resources/res_records.h"
 
 namespace folvex {
@@ -10,6 +11,7 @@ namespace folvex {
 const PdfResourceReaders& PdfResReaders() {
   static const PdfResourceReaders table = [] {
     PdfResourceReaders t;
+    t.read[kPdfResFont] = PdfResReadFontResource;
     t.read[kPdfResImage] = PdfResReadXObjectResource;  // forms and PostScript XObjects too, by subtype
     t.read[kPdfResForm] = PdfResReadXObjectResource;
     t.read[kPdfResPostScript] = PdfResReadXObjectResource;

@@ -7,7 +7,7 @@ namespace folvex {
 struct PdfDocument;
 struct PdfResourceReaders;
 
-// The table of every kind this layer reads (fonts stay pass-through values).
+// The table of every kind this layer reads.
 const PdfResourceReaders& PdfResReaders();
 // Points the document at that table.
 void PdfResInstallReaders(PdfDocument* doc);

@@ -7,6 +7,7 @@
 #include "folvex/cos/page/page_load.h"
 #include "folvex/cos/save/save_test_support.h"
 #include "folvex/resources/res_colorspace.h"
+#include "folvex/resources/res_font.h"
 #include "folvex/resources/res_readers.h"
 #include "folvex/resources/res_records.h"
 #include "folvex/resources/res_test_files.h"
@@ -189,6 +190,52 @@ TEST_F(ResourceRecords, GraphicsStatesFormsAndPropertyLists) {
   EXPECT_EQ(properties->Kept()->objects.size(), 2u);
 }
 
+TEST_F(ResourceRecords, FontsWithTheirDescendantsDescriptorsAndGlyphs) {
+  const PdfResources& res = *page_.resources;
+  const auto* type1 = RecordOf<PdfResFontRecord>(res, kPdfResFont, "/F1");
+  ASSERT_NE(type1, nullptr);
+  EXPECT_EQ(type1->font.subtype, kPdfFontType1);
+  EXPECT_EQ(type1->font.baseFont, "/Helvetica");
+  const auto* type0 = RecordOf<PdfResFontRecord>(res, kPdfResFont, "/F2");
+  ASSERT_NE(type0, nullptr);
+  EXPECT_EQ(type0->font.subtype, kPdfFontType0);
+  EXPECT_EQ(type0->font.encoding.name, "/UniJIS-UCS2-H");
+  ASSERT_TRUE(type0->font.toUnicode);
+  ASSERT_TRUE(type0->font.descendant);
+  const PdfCIDFont& cid = *type0->font.descendant;
+  EXPECT_EQ(cid.ordering, "(Japan1)");
+  EXPECT_EQ(cid.supplement, 2);
+  EXPECT_EQ(cid.w, "[1 [278 299.5] 231 632 500]");
+  ASSERT_EQ(cid.widthRuns.size(), 2u);
+  EXPECT_EQ(cid.widthRuns[0].last, 2);
+  EXPECT_EQ(cid.widthRuns[0].widths, (std::vector<float>{278, 299.5f}));
+  EXPECT_EQ(cid.widthRuns[1].first, 231);
+  EXPECT_EQ(cid.widthRuns[1].last, 632);
+  EXPECT_EQ(cid.w2, "[1 [-1000 500 880]]");
+  ASSERT_TRUE(cid.descriptor);
+  EXPECT_EQ(cid.descriptor->fontName, "/HeiseiMin-W3");
+  // Its /FD descriptors, naming each other, travel as kept values.
+  const auto* trueType = RecordOf<PdfResFontRecord>(res, kPdfResFont, "/F3");
+  ASSERT_NE(trueType, nullptr);
+  EXPECT_EQ(trueType->font.widths, (std::vector<float>{278, 277.5f, 355}));
+  EXPECT_EQ(trueType->font.encoding.name, "/WinAnsiEncoding");
+  EXPECT_EQ(trueType->font.encoding.differences, "[32 /space /exclam]");
+  ASSERT_TRUE(trueType->font.descriptor);
+  EXPECT_FLOAT_EQ(trueType->font.descriptor->descent, -212);
+  const auto* type3 = RecordOf<PdfResFontRecord>(res, kPdfResFont, "/T3");
+  ASSERT_NE(type3, nullptr);
+  ASSERT_EQ(type3->font.charProcs.size(), 1u);
+  EXPECT_EQ(type3->font.charProcs[0].first, "/square");
+  ASSERT_TRUE(type3->font.resources);
+  // A glyph's resources naming its own font hold the font's record.
+  const PdfResourceEntry* inner = Find(*type3->font.resources, kPdfResFont, "/T3");
+  ASSERT_NE(inner, nullptr);
+  EXPECT_EQ(inner->shared, Find(res, kPdfResFont, "/T3")->shared);
+  std::vector<PdfCIDWidthRun> runs;
+  EXPECT_FALSE(PdfCIDWidthsParse("[1 2]", &runs));
+  EXPECT_FALSE(PdfCIDWidthsParse("[5 3 100]", &runs));
+}
+
 TEST_F(ResourceRecords, SharedBetweenPagesAndFreedAtTheLastRelease) {
   PdfPageContent second;
   ASSERT_EQ(PdfPageLoad(&doc_, 1, false, true, &store_, &second), 0);
@@ -205,8 +252,9 @@ TEST_F(ResourceRecords, SharedBetweenPagesAndFreedAtTheLastRelease) {
   other.join();
   EXPECT_GT(loaded, 10u);
   // What is left are the records holding a use of themselves (the form
-  // naming itself, the state and its mask group): freed with the store.
-  EXPECT_LE(store_.size(), 3u);
+  // naming itself, the state and its mask group, the Type 3 font): freed
+  // with the store.
+  EXPECT_LE(store_.size(), 4u);
 }
 
 }  // namespace

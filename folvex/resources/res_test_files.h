@@ -28,7 +28,8 @@ enum ResObj {
   kProperties = 18, kFont = 19, kDecodeImage = 20, kSeparation = 21, kMetadata = 22, kSoftMask = 23,
   kLevel1 = 24, kProfile = 25, kDeviceNTint = 26, kSpotSeparation = 27, kSpotTint = 28, kMaskGroup = 29,
   kTransfer = 30, kStitching = 31, kExponential = 32, kPrivate = 33, kCalculator = 34, kCalGray = 35,
-  kResources2 = 36, kContents1 = 37, kContents2 = 38,
+  kResources2 = 36, kContents1 = 37, kContents2 = 38, kType0 = 39, kTrueType = 40, kType3 = 41, kCIDFont = 42,
+  kToUnicode = 43, kTrueTypeDescriptor = 44, kGlyph = 45, kCIDDescriptor = 46, kDefaultDescriptor = 47,
 };
 
 inline std::string ResourceFile() {
@@ -49,7 +50,8 @@ inline std::string ResourceFile() {
       "q /CS4 cs 0.1 0.2 0.3 0 0.9 scn 180 100 20 20 re f Q\n"
       "/OC /MC0 BDC q 180 70 20 20 re W n /Sh1 sh Q EMC\n"
       "/PS1 Do\n"
-      "BT /F1 12 Tf 10 150 Td (Resources) Tj ET\n";
+      "BT /F1 12 Tf 10 150 Td (Resources) Tj ET\n"
+      "BT /T3 12 Tf 120 150 Td (AA) Tj ET\n";
   const std::string content2 =
       "q 40 0 0 40 10 10 cm /Im1 Do Q\nq /Pattern cs /P1 scn 60 10 40 40 re f Q\n/Fm1 Do\n";
   return vd::test::MakePdfFile(
@@ -63,7 +65,7 @@ inline std::string ResourceFile() {
               std::string(profile.empty() ? "/DeviceRGB" : "12 0 R") +
               " /CS4 13 0 R /CS5 /DeviceRGB /CS6 21 0 R /CS7 35 0 R >>"
               " /ExtGState << /GS1 14 0 R >> /Pattern << /P1 15 0 R /P2 16 0 R >> /Shading << /Sh1 17 0 R >>"
-              " /Properties << /MC0 18 0 R >> /Font << /F1 19 0 R >> >>",                            // 5
+              " /Properties << /MC0 18 0 R >> /Font << /F1 19 0 R /F2 39 0 R /F3 40 0 R /T3 41 0 R >> >>",  // 5
           Stream("/Type /XObject /Subtype /Image /Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceRGB"
                  " /SMask 23 0 R /Metadata 22 0 R /Interpolate false"
                  " /OPI << /2.0 << /Type /OPI /Version 2.0 /F (hires.tif) /Inks /full_color >> >>"
@@ -121,6 +123,26 @@ inline std::string ResourceFile() {
           "<< /XObject << /Im1 6 0 R /Fm1 7 0 R >> /Pattern << /P1 15 0 R >> >>",                      // 36
           Stream("", content1),                                                                         // 37
           Stream("", content2),                                                                         // 38
+          "<< /Type /Font /Subtype /Type0 /BaseFont /HeiseiMin-W3-UniJIS-UCS2-H /Encoding /UniJIS-UCS2-H"
+          " /DescendantFonts [42 0 R] /ToUnicode 43 0 R >>",                                            // 39
+          "<< /Type /Font /Subtype /TrueType /BaseFont /Arial /FirstChar 32 /LastChar 34 /Widths [278 277.5 355]"
+          " /Encoding << /BaseEncoding /WinAnsiEncoding /Differences [32 /space /exclam] >>"
+          " /FontDescriptor 44 0 R >>",                                                                 // 40
+          "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 750 750] /FontMatrix [0.001 0 0 0.001 0 0]"
+          " /CharProcs << /square 45 0 R >> /Encoding << /Type /Encoding /Differences [65 /square] >>"
+          " /FirstChar 65 /LastChar 65 /Widths [1000] /Resources << /Font << /T3 41 0 R >> >> >>",      // 41
+          "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /HeiseiMin-W3 /CIDSystemInfo << /Registry (Adobe)"
+          " /Ordering (Japan1) /Supplement 2 >> /FontDescriptor 46 0 R /DW 1000 /W [1 [278 299.5] 231 632 500]"
+          " /W2 [1 [-1000 500 880]] >>",                                                                // 42
+          Stream("", "/CIDInit /ProcSet findresource begin 12 dict begin begincmap 1 begincodespacerange"
+                     " <0000> <FFFF> endcodespacerange 1 beginbfrange <0001> <005F> <0020> endbfrange endcmap"
+                     " CMapName currentdict /CMap defineresource pop end end"),                        // 43
+          "<< /Type /FontDescriptor /FontName /Arial /Flags 32 /FontBBox [-665 -325 2000 1006] /ItalicAngle 0"
+          " /Ascent 905 /Descent -212 /CapHeight 716 /StemV 80 /Private (x) >>",                        // 44
+          Stream("", "750 0 0 0 750 750 d1 0 0 750 750 re f"),                                          // 45
+          "<< /Type /FontDescriptor /FontName /HeiseiMin-W3 /Flags 6 /FontBBox [-123 -257 1001 910]"
+          " /ItalicAngle 0 /Ascent 723 /Descent -241 /CapHeight 709 /StemV 69 /FD << /Dflt 47 0 R >> >>", // 46
+          "<< /Type /FontDescriptor /FontName /HeiseiMin-W3-Dflt /Flags 6 /FD << /Loop 46 0 R >> >>",   // 47
       },
       "");
 }

@@ -1,0 +1,208 @@
+// Reading font dictionaries, descendant CIDFonts and font descriptors.
+#include "folvex/resources/res_font.h"
+
+#include "folvex/resources/res_limits.h"
+#include "folvex/resources/res_records.h"
+#include "folvex/resources/res_values.h"
+
+namespace folvex {
+namespace {
+
+uint32_t SubtypeCode(std::string_view name) {
+  if (name == "/TrueType") return kPdfFontTrueType;
+  if (name == "/Type0") return kPdfFontType0;
+  if (name == "/Type1") return kPdfFontType1;
+  if (name == "/MMType1") return kPdfFontMMType1;
+  if (name == "/Type3") return kPdfFontType3;
+  if (name == "/CIDFontType2") return 2;
+  return kPdfFontOther;
+}
+
+bool ReadDescriptor(PdfResReader* reader, std::string_view value, PdfFontDescriptor* out) {
+  const PdfPassThroughObject* object = nullptr;
+  std::string_view dict;
+  if (!reader->Resolve(value, &dict, &object) || !PdfResIsDict(dict)) return false;
+  if (object != nullptr) out->ref = object->ref;
+  bool ok = true;
+  auto real = [&](const PdfDictValue& v, float* to) { ok = PdfResReadReal(v.text, to) && ok; };
+  PdfForEachDictEntry(dict, [&](std::string_view key, const PdfDictValue& v) {
+    std::string_view text;
+    if (key == "/FontName") out->fontName.assign(v.text);
+    else if (key == "/Flags") ok = PdfResReadInt(v.text, &out->flags) && ok;
+    else if (key == "/FontBBox") ok = reader->Resolve(v.text, &text) && PdfResReadReals(text, &out->fontBBox) && ok;
+    else if (key == "/ItalicAngle") real(v, &out->italicAngle);
+    else if (key == "/Ascent") real(v, &out->ascent);
+    else if (key == "/Descent") real(v, &out->descent);
+    else if (key == "/CapHeight") real(v, &out->capHeight);
+    else if (key == "/StemV") real(v, &out->stemV);
+    else if (key == "/MissingWidth") real(v, &out->missingWidth);
+    else if ((key == "/FontFile" || key == "/FontFile2" || key == "/FontFile3") && v.isRef) {
+      // The /FD descriptors of a CIDFont are values kept as they are:
+      // nothing here follows them, so their chains cannot loop.
+      const PdfPassThroughObject* program = reader->Own(v.ref.number);
+      if (program == nullptr || !program->isStream) return true;
+      out->fontFileKind = key == "/FontFile" ? 1 : key == "/FontFile2" ? 2 : 3;
+      PdfDictValue subtype;
+      if (PdfResFindKey(program->text, "/Subtype", &subtype)) out->fontFileSubtype.assign(subtype.text);
+      out->fontFile = reader->StreamOf(*program);
+    }
+    return true;
+  });
+  return ok;
+}
+
+bool ReadCIDFont(PdfResReader* reader, std::string_view value, PdfCIDFont* out) {
+  const PdfPassThroughObject* object = nullptr;
+  std::string_view dict;
+  if (!reader->Resolve(value, &dict, &object) || !PdfResIsDict(dict)) return false;
+  if (object != nullptr) out->ref = object->ref;
+  bool ok = true;
+  PdfForEachDictEntry(dict, [&](std::string_view key, const PdfDictValue& v) {
+    std::string_view text;
+    if (key == "/Subtype") out->subtype = SubtypeCode(v.text);
+    else if (key == "/BaseFont") out->baseFont.assign(v.text);
+    else if (key == "/DW") ok = PdfResReadReal(v.text, &out->defaultWidth) && ok;
+    else if (key == "/W") {
+      ok = reader->Resolve(v.text, &text) && PdfCIDWidthsParse(text, &out->widthRuns) && ok;
+      out->w.assign(text);
+    } else if (key == "/W2") {
+      if (reader->Resolve(v.text, &text)) out->w2.assign(text);
+    } else if (key == "/CIDSystemInfo") {
+      if (reader->Resolve(v.text, &text)) {
+        PdfDictValue entry;
+        if (PdfResFindKey(text, "/Registry", &entry)) out->registry.assign(entry.text);
+        if (PdfResFindKey(text, "/Ordering", &entry)) out->ordering.assign(entry.text);
+        if (PdfResFindKey(text, "/Supplement", &entry)) PdfResReadInt(entry.text, &out->supplement);
+      }
+    } else if (key == "/FontDescriptor") {
+      out->descriptor = std::make_unique<PdfFontDescriptor>();
+      if (!ReadDescriptor(reader, v.text, out->descriptor.get())) out->descriptor.reset();
+    } else if (key == "/CIDToGIDMap") {
+      if (!v.text.empty() && v.text[0] == '/') {
+        out->cidToGidName.assign(v.text);
+      } else if (v.isRef) {
+        if (const PdfPassThroughObject* map = reader->Own(v.ref.number); map != nullptr && map->isStream) {
+          out->cidToGidMap = reader->StreamOf(*map);
+        }
+      }
+    }
+    return true;
+  });
+  return ok;
+}
+
+bool ReadEncoding(PdfResReader* reader, const PdfDictValue& v, PdfFontEncoding* out) {
+  if (!v.text.empty() && v.text[0] == '/') {
+    out->name.assign(v.text);
+    return true;
+  }
+  const PdfPassThroughObject* object = nullptr;
+  std::string_view dict;
+  if (!reader->Resolve(v.text, &dict, &object)) return false;
+  if (object != nullptr && object->isStream) {
+    // An embedded CMap: kept as stored, its name noted.
+    out->cmap = reader->StreamOf(*object);
+    PdfDictValue name;
+    if (PdfResFindKey(dict, "/CMapName", &name)) out->cmapName.assign(name.text);
+    return true;
+  }
+  PdfDictValue entry;
+  if (PdfResFindKey(dict, "/BaseEncoding", &entry)) out->name.assign(entry.text);
+  if (PdfResFindKey(dict, "/Differences", &entry)) {
+    std::string_view text;
+    if (reader->Resolve(entry.text, &text)) out->differences.assign(text);
+  }
+  return true;
+}
+
+bool ReadFont(PdfResReader* reader, const PdfPassThroughObject& object, PdfFont* font) {
+  font->ref = object.ref;
+  bool ok = true;
+  PdfForEachDictEntry(object.text, [&](std::string_view key, const PdfDictValue& v) {
+    std::string_view text;
+    if (key == "/Subtype") font->subtype = SubtypeCode(v.text);
+    else if (key == "/BaseFont") font->baseFont.assign(v.text.substr(0, 128));
+    else if (key == "/FirstChar") ok = PdfResReadInt(v.text, &font->firstChar) && ok;
+    else if (key == "/LastChar") ok = PdfResReadInt(v.text, &font->lastChar) && ok;
+    else if (key == "/Widths") ok = reader->Resolve(v.text, &text) && PdfResReadReals(text, &font->widths) && ok;
+    else if (key == "/Encoding") ok = ReadEncoding(reader, v, &font->encoding) && ok;
+    else if (key == "/FontDescriptor") {
+      font->descriptor = std::make_unique<PdfFontDescriptor>();
+      if (!ReadDescriptor(reader, v.text, font->descriptor.get())) font->descriptor.reset();
+    } else if (key == "/DescendantFonts") {
+      // An array of one CIDFont, inline or given by reference.
+      if (reader->Resolve(v.text, &text)) {
+        const std::vector<PdfDictValue> items = PdfResArrayItems(text);
+        if (!items.empty()) {
+          font->descendant = std::make_unique<PdfCIDFont>();
+          if (!ReadCIDFont(reader, items[0].text, font->descendant.get())) ok = false;
+        }
+      }
+    } else if (key == "/ToUnicode" && v.isRef) {
+      if (const PdfPassThroughObject* cmap = reader->Own(v.ref.number); cmap != nullptr && cmap->isStream) {
+        font->toUnicode = reader->StreamOf(*cmap);
+      }
+    } else if (key == "/FontBBox") ok = reader->Resolve(v.text, &text) && PdfResReadReals(text, &font->fontBBox) && ok;
+    else if (key == "/FontMatrix") ok = reader->Resolve(v.text, &text) && PdfResReadReals(text, &font->fontMatrix) && ok;
+    else if (key == "/CharProcs") {
+      if (reader->Resolve(v.text, &text)) {
+        PdfForEachDictEntry(text, [&](std::string_view glyph, const PdfDictValue& proc) {
+          if (!proc.isRef) return true;
+          if (const PdfPassThroughObject* p = reader->Own(proc.ref.number); p != nullptr && p->isStream) {
+            font->charProcs.emplace_back(std::string(glyph), reader->StreamOf(*p));
+          }
+          return true;
+        });
+      }
+    } else if (key == "/Resources" && font->subtype == kPdfFontType3) {
+      // Glyphs naming this font again meet its record being read.
+      ok = PdfResReadNestedResources(reader, v.text, &object, &font->resources) && ok;
+    }
+    return true;
+  });
+  // Widths run from FirstChar to LastChar: a longer array is kept as read
+  // but never read past its codes.
+  if (font->lastChar < font->firstChar && !font->widths.empty()) ok = false;
+  return ok && font->subtype != kPdfFontOther;
+}
+
+}  // namespace
+
+bool PdfCIDWidthsParse(std::string_view text, std::vector<PdfCIDWidthRun>* runs) {
+  runs->clear();
+  const std::vector<PdfDictValue> items = PdfResArrayItems(text);
+  size_t widths = 0;
+  for (size_t i = 0; i < items.size();) {
+    PdfCIDWidthRun run;
+    if (!PdfResReadInt(items[i].text, &run.first) || i + 1 >= items.size()) return false;
+    if (!items[i + 1].text.empty() && items[i + 1].text[0] == '[') {
+      if (!PdfResReadReals(items[i + 1].text, &run.widths)) return false;
+      run.last = run.first + static_cast<int32_t>(run.widths.size()) - 1;
+      i += 2;
+    } else {
+      float w = 0;
+      if (i + 2 >= items.size() || !PdfResReadInt(items[i + 1].text, &run.last) ||
+          !PdfResReadReal(items[i + 2].text, &w) || run.last < run.first) {
+        return false;
+      }
+      run.widths.push_back(w);
+      i += 3;
+    }
+    widths += run.widths.size();
+    if (runs->size() >= limits::kMaxResArrayItems || widths > limits::kMaxResArrayItems) return false;
+    runs->push_back(std::move(run));
+  }
+  return true;
+}
+
+std::unique_ptr<PdfResourceRecord> PdfResReadFontResource(PdfFile* file, PdfResourceStore* store,
+                                                          const PdfObjRef& ref, int32_t* kind) {
+  auto record = std::make_unique<PdfResFontRecord>();
+  PdfResReader reader(file, store, record.get());
+  const PdfPassThroughObject* object = reader.Own(ref.number);
+  const bool ok = object != nullptr && PdfResIsDict(object->text) && ReadFont(&reader, *object, &record->font);
+  *kind = kPdfResFont;
+  return reader.Done(std::move(record), ok);
+}
+
+}  // namespace folvex

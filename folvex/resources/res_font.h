@@ -1,0 +1,93 @@
+// Font records: simple fonts, Type 0 fonts with their descendant CIDFont,
+// font descriptors and Type 3 fonts, read from the objects their record
+// keeps (programs, CMaps and /W texts travel byte for byte).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "folvex/cos/filters/pdf_stream.h"
+#include "folvex/resources/res_record.h"
+
+namespace folvex {
+
+// Font subtype codes.
+enum PdfFontSubtype : uint32_t {
+  kPdfFontOther = 0,
+  kPdfFontTrueType = 2,
+  kPdfFontType0 = 3,
+  kPdfFontType1 = 4,
+  kPdfFontMMType1 = 5,
+  kPdfFontType3 = 6,
+};
+
+struct PdfFontDescriptor {
+  PdfObjRef ref;
+  std::string fontName;
+  int32_t flags = 0;
+  std::vector<float> fontBBox;
+  float italicAngle = 0, ascent = 0, descent = 0, capHeight = 0, stemV = 0, missingWidth = 0;
+  int32_t fontFileKind = 0;     // 1 /FontFile, 2 /FontFile2, 3 /FontFile3; 0 none
+  std::string fontFileSubtype;  // /Subtype of a /FontFile3 (/Type1C, /CIDFontType0C, /OpenType)
+  std::unique_ptr<PdfStream> fontFile;  // the program as stored
+};
+
+// One run of a CIDFont's /W: codes first..last, each its own width (widths
+// holds last - first + 1) or all the same (widths holds one).
+struct PdfCIDWidthRun {
+  int32_t first = 0, last = 0;
+  std::vector<float> widths;
+};
+
+struct PdfCIDFont {
+  PdfObjRef ref;
+  uint32_t subtype = 0;  // 0 CIDFontType0, 2 CIDFontType2
+  std::string baseFont;
+  std::string registry, ordering;  // the CIDSystemInfo strings as they stand
+  int32_t supplement = 0;
+  float defaultWidth = 1000;
+  std::string w, w2;  // /W and /W2 as read
+  std::vector<PdfCIDWidthRun> widthRuns;
+  std::unique_ptr<PdfFontDescriptor> descriptor;
+  std::string cidToGidName;              // "/Identity" when given as a name
+  std::unique_ptr<PdfStream> cidToGidMap;  // or the map as stored
+};
+
+struct PdfFontEncoding {
+  std::string name;         // /Encoding as a name, or the dictionary's /BaseEncoding
+  std::string differences;  // /Differences as read
+  std::unique_ptr<PdfStream> cmap;  // an embedded CMap
+  std::string cmapName;
+};
+
+struct PdfFont {
+  PdfObjRef ref;
+  uint32_t subtype = kPdfFontOther;
+  std::string baseFont;
+  PdfFontEncoding encoding;
+  int32_t firstChar = 0, lastChar = 0;
+  std::vector<float> widths;  // from FirstChar on, reals kept as reals
+  std::unique_ptr<PdfFontDescriptor> descriptor;
+  std::unique_ptr<PdfCIDFont> descendant;
+  std::unique_ptr<PdfStream> toUnicode;
+  // Type 3
+  std::vector<float> fontBBox, fontMatrix;
+  std::vector<std::pair<std::string, std::unique_ptr<PdfStream>>> charProcs;
+  std::unique_ptr<PdfResources> resources;
+};
+
+class PdfResFontRecord : public PdfResRecord {
+ public:
+  PdfFont font;
+};
+
+// Parses a /W text into runs; false when it is malformed or too long.
+bool PdfCIDWidthsParse(std::string_view text, std::vector<PdfCIDWidthRun>* runs);
+
+std::unique_ptr<PdfResourceRecord> PdfResReadFontResource(PdfFile* file, PdfResourceStore* store,
+                                                          const PdfObjRef& ref, int32_t* kind);
+
+}  // namespace folvex
