@@ -54,7 +54,7 @@ std::string PagesFile(int pages) {
                  ", line " + std::to_string(line) + " of the report) Tj ET\n";
     objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
   }
-  return folvex::vd::test::MakePdfFile(objects, "");
+  return vd::test::MakePdfFile(objects, "");
 }
 
 // The file of `pages` pages, with object streams or classic, made once by
