@@ -5,6 +5,7 @@
 #include <new>
 
 #include "folvex/cos/cos_limits.h"
+#include "folvex/cos/syntax/dict_entries.h"
 #include "folvex/cos/syntax/lexer.h"
 #include "folvex/cos/syntax/number_text.h"
 #include "folvex/cos/status.h"
@@ -108,23 +109,14 @@ std::string PdfFilterCodesToNames(std::string_view codes) {
 
 void PdfStreamParseDict(std::string_view dict, PdfFile* file, PdfStreamDictInfo* info) {
   *info = PdfStreamDictInfo{};
-  const char* p = dict.data();
-  const char* end = p + dict.size();
-  PdfLexExpectDictOpen(&p, end);
   bool haveParms = false;
-  while (p < end) {
-    const char* key = nullptr;
-    size_t n = 0;
-    const char* before = p;
-    PdfLexNextToken(&p, end, &key, &n);
-    if (n == 0 || p == before || (n == 2 && key[0] == '>' && key[1] == '>')) break;
-    const std::string_view k(key, n);
+  PdfForEachDictKey(dict, [&](std::string_view k, const char** p, const char* end) {
     if (k == "/Length") {
-      info->length = PdfObjReadIntValue(&p, end, file);
+      info->length = PdfObjReadIntValue(p, end, file);
     } else if (k == "/Filter") {
       const char* v = nullptr;
       size_t vn = 0;
-      PdfLexNextToken(&p, end, &v, &vn);
+      PdfLexNextToken(p, end, &v, &vn);
       std::string value;
       if (!Resolve(std::string_view(v, vn), file, &value)) {
         info->filterCodes = kPdfFilterCodesUnknown;
@@ -132,14 +124,18 @@ void PdfStreamParseDict(std::string_view dict, PdfFile* file, PdfStreamDictInfo*
         PdfFilterNamesToCodes(value, &info->filterCodes);
       }
       if (StartsWithDigit(std::string_view(v, vn))) {  // step over "G R"
-        PdfLexNextToken(&p, end, &v, &vn);
-        PdfLexNextToken(&p, end, &v, &vn);
+        PdfLexNextToken(p, end, &v, &vn);
+        PdfLexNextToken(p, end, &v, &vn);
       }
-      if (info->filterCodes == kPdfFilterCodesUnknown) PdfBytesSet(&info->rawFilter, static_cast<uint32_t>(value.size()), value.data());
+      if (info->filterCodes == kPdfFilterCodesUnknown) {
+        PdfBytesSet(&info->rawFilter, static_cast<uint32_t>(value.size()), value.data());
+      }
     } else if (k == "/DecodeParms") {
       haveParms = true;
     }
-  }
+    return true;
+  });
+  const char* end = dict.data() + dict.size();
   if (haveParms) {
     // Read in filter order, wherever /DecodeParms stands in the dictionary.
     size_t fn = 0;

@@ -8,6 +8,7 @@
 
 #include "folvex/cos/cos_limits.h"
 #include "folvex/cos/filters/filters.h"
+#include "folvex/cos/syntax/dict_entries.h"
 #include "folvex/cos/syntax/lexer.h"
 #include "folvex/cos/syntax/number_text.h"
 #include "folvex/cos/status.h"
@@ -352,17 +353,9 @@ int PdfXrefReadChain(PdfFile* file) {
 int PdfTrailerParse(const char* text, size_t length, PdfFile* file) {
   if (text == nullptr || file == nullptr) return kPdfBadArgument;
   file->prev = 0;
-  const char* p = text;
-  const char* end = text + length;
-  PdfLexExpectDictOpen(&p, end);
-  while (p < end) {
-    const char* key = nullptr;
-    size_t n = 0;
-    const char* before = p;
-    PdfLexNextToken(&p, end, &key, &n);
-    if (n == 0 || p == before || (n == 2 && key[0] == '>' && key[1] == '>')) break;
-    if (key[0] != '/') continue;
-    const std::string_view k(key, n);
+  int status = kPdfOk;
+  PdfForEachDictKey(std::string_view(text, length), [&](std::string_view k, const char** cursor, const char* end) {
+    const char*& p = *cursor;
     if (k == "/Size") {
       const int32_t v = PdfLexReadInt(&p, end);
       if (file->size == 0) file->size = std::clamp(v, 0, limits::kMaxObjectNumber + 1);
@@ -400,7 +393,8 @@ int PdfTrailerParse(const char* text, size_t length, PdfFile* file) {
           if (PdfBytesSet(&id, static_cast<uint32_t>(sn), s) != kPdfOk) {
             PdfBytesSet(&file->id[0], 0, nullptr);
             PdfBytesSet(&file->id[1], 0, nullptr);
-            return kPdfNoMemory;
+            status = kPdfNoMemory;
+            return false;
           }
         }
       }
@@ -417,8 +411,9 @@ int PdfTrailerParse(const char* text, size_t length, PdfFile* file) {
       int64_t value = 0;
       file->xrefStm = PdfParseIntToken(std::string_view(v ? v : "", vn), &value) && value > 0 ? value : 0;
     }
-  }
-  return kPdfOk;
+    return true;
+  });
+  return status;
 }
 
 }  // namespace folvex

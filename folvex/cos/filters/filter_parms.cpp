@@ -1,6 +1,7 @@
 // /DecodeParms: one parameter entry per filter, in filter order.
 #include <cstring>
 
+#include "folvex/cos/syntax/dict_entries.h"
 #include "folvex/cos/syntax/lexer.h"
 #include "folvex/cos/status.h"
 #include "folvex/cos/file/stream_object.h"
@@ -16,31 +17,8 @@ bool Resolve(std::string_view value, PdfFile* file, std::string* out) {
   return PdfResolveValue(file, PdfValueFromText(value), PdfStrings::kAsStored, out) == kPdfOk;
 }
 
-// Walks a parameter dictionary key by key, handing each key and a cursor on
-// its value to visit.
-template <typename Visit>
-void ForEachKey(std::string_view dict, Visit visit) {
-  const char* p = dict.data();
-  const char* end = p + dict.size();
-  PdfLexExpectDictOpen(&p, end);
-  while (p < end) {
-    const char* key = nullptr;
-    size_t n = 0;
-    const char* before = p;
-    PdfLexNextToken(&p, end, &key, &n);
-    if (n == 0 || p == before || (n == 2 && key[0] == '>' && key[1] == '>')) break;
-    if (key[0] != '/') continue;
-    const char* valueStart = p;
-    visit(std::string_view(key, n), &p, end);
-    if (p == valueStart) {  // the visitor did not take the value: step over it
-      const char* s = nullptr;
-      PdfLexNextToken(&p, end, &s, &n);
-    }
-  }
-}
-
 void ReadCcitt(std::string_view dict, PdfCcittParms* c) {
-  ForEachKey(dict, [&](std::string_view k, const char** p, const char* end) {
+  PdfForEachDictKey(dict, [&](std::string_view k, const char** p, const char* end) {
     if (k == "/K") {
       c->k = PdfLexReadInt(p, end);
       c->kPresent = 1;
@@ -59,16 +37,18 @@ void ReadCcitt(std::string_view dict, PdfCcittParms* c) {
     } else if (k == "/EndOfBlock") {
       c->endOfBlock = PdfLexReadBool(p, end);
     }
+    return true;
   });
 }
 
 void ReadPredictor(std::string_view dict, PdfFlateParms* f) {
-  ForEachKey(dict, [&](std::string_view k, const char** p, const char* end) {
+  PdfForEachDictKey(dict, [&](std::string_view k, const char** p, const char* end) {
     if (k == "/Predictor") f->predictor = PdfLexReadInt(p, end);
     else if (k == "/Colors") f->colors = PdfLexReadInt(p, end);
     else if (k == "/BitsPerComponent") f->bitsPerComponent = PdfLexReadInt(p, end);
     else if (k == "/Columns") f->columns = PdfLexReadInt(p, end);
     else if (k == "/EarlyChange") f->earlyChange = PdfLexReadInt(p, end);
+    return true;
   });
 }
 

@@ -57,4 +57,31 @@ bool PdfForEachDictEntry(std::string_view dict, Visit visit) {
   return false;
 }
 
+// The cursor form of the walk, for readers that take each value with the
+// lexer's own readers: visit(key, &cursor, end) is called with the cursor on
+// the value of each key; a value the visitor does not take is stepped over,
+// and tokens that are not keys are passed by, so a damaged entry costs only
+// itself. Stops at ">>", at the end of the text, or when visit returns false.
+template <typename Visit>
+void PdfForEachDictKey(std::string_view dict, Visit visit) {
+  const char* p = dict.data();
+  const char* end = p + dict.size();
+  if (p == nullptr) return;
+  PdfLexExpectDictOpen(&p, end);
+  while (p < end) {
+    const char* key = nullptr;
+    size_t n = 0;
+    const char* before = p;
+    PdfLexNextToken(&p, end, &key, &n);
+    if (n == 0 || p == before || (n == 2 && key[0] == '>' && key[1] == '>')) break;
+    if (key[0] != '/') continue;
+    const char* valueStart = p;
+    if (!visit(std::string_view(key, n), &p, end)) return;
+    if (p == valueStart) {  // the visitor did not take the value: step over it
+      const char* s = nullptr;
+      PdfLexNextToken(&p, end, &s, &n);
+    }
+  }
+}
+
 }  // namespace folvex
