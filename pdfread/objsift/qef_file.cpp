@@ -168,12 +168,14 @@ void QefFile::ScanSection(std::size_t xref, const EntryVisitor& visit) const {
     line = text_.NextLine(line);
     for (int index = 0; index < *count && line < text_.size(); ++index) {
       auto entry = Tokens(text_.Line(line));
-      auto offset = entry.size() >= 3 ? LeadingInt(entry[0]) : std::nullopt;
-      auto generation = entry.size() >= 3 ? LeadingInt(entry[1]) : std::nullopt;
+      // An entry reads as three values: offset, generation, keyword.
+      constexpr std::int64_t kUnread = -(std::int64_t{1} << 40);
+      const std::int64_t offset = entry.size() >= 3 ? LeadingInt(entry[0]).value_or(kUnread) : kUnread;
+      const bool generation = entry.size() >= 3 && LeadingInt(entry[1]).has_value();
       line = text_.NextLine(line);
-      if (!offset || !generation) break;  // the subsection ends here
-      if (*offset <= 0 || static_cast<std::size_t>(*offset) >= text_.size()) continue;
-      Next next = visit(*first + index, index, static_cast<std::size_t>(*offset));
+      if (offset == kUnread || !generation) break;  // the subsection ends here
+      if (offset <= 0 || static_cast<std::uint64_t>(offset) >= text_.size()) continue;
+      Next next = visit(*first + index, index, static_cast<std::size_t>(offset));
       if (next == Next::kStop) return;
       if (next == Next::kLeaveSubsection) break;
     }
