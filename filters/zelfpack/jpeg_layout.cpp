@@ -103,6 +103,7 @@ bool ParseJpegLayout(std::span<const std::uint8_t> d, JpegLayout& out) {
         }
         for (int c = 0; c < out.components; ++c) {
           component_ids[c] = d[begin + 6 + 3 * c];
+          out.component_sampling[c] = d[begin + 7 + 3 * c];
           out.component_quant[c] = d[begin + 8 + 3 * c];
           if (out.component_quant[c] > 3) return false;
         }

@@ -33,6 +33,9 @@ struct JpegLayout {
   // Per component of the frame: its quantisation table (frame header) and
   // DC / AC tables (scan header).
   std::array<int, 3> component_quant{};
+  // Per component: horizontal sampling factor (high 4 bits) and vertical
+  // (low 4 bits), as the frame header gives them.
+  std::array<std::uint8_t, 3> component_sampling{};
   std::array<int, 3> component_dc{};
   std::array<int, 3> component_ac{};
 

@@ -7,16 +7,19 @@
 #include <cstdio>
 #include <functional>
 #include <random>
+#include <sstream>
 
 #include "filters/zelfpack/byte_order.h"
 #include "filters/zelfpack/jpeg_layout.h"
 #include "filters/zelfpack/jpeg_writer.h"
 #include "filters/zelfpack/test_support.h"
 #include "filters/zelfpack/tiff_from_jpeg.h"
+#include "testing/tool_run.h"
 
 namespace vd::zelfpack {
 namespace {
 
+using testing::Decode;
 using testing::ReadBytes;
 using testing::ReadTiffPages;
 using testing::ScratchDir;
@@ -33,34 +36,32 @@ std::vector<std::uint8_t> Gradient(std::uint32_t width, std::uint32_t length, in
   return p;
 }
 
-// Decodes with libjpeg into packed lines (grey, or red-green-blue).
-bool Decode(const std::vector<std::uint8_t>& jpeg, std::vector<std::uint8_t>& out, std::uint32_t& width,
-            std::uint32_t& height, int& components) {
-  jpeg_decompress_struct cinfo;
-  jpeg_error_mgr err;
-  cinfo.err = jpeg_std_error(&err);
-  jpeg_create_decompress(&cinfo);
-  jpeg_mem_src(&cinfo, jpeg.data(), jpeg.size());
-  if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) return false;
-  jpeg_start_decompress(&cinfo);
-  width = cinfo.output_width;
-  height = cinfo.output_height;
-  components = cinfo.output_components;
-  out.resize(static_cast<std::size_t>(width) * height * components);
-  while (cinfo.output_scanline < height) {
-    JSAMPROW row = out.data() + static_cast<std::size_t>(cinfo.output_scanline) * width * components;
-    jpeg_read_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_decompress(&cinfo);
-  jpeg_destroy_decompress(&cinfo);
-  return true;
-}
-
 int MaxDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
   if (a.size() != b.size()) return 256;
   int worst = 0;
   for (std::size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::abs(a[i] - b[i]));
   return worst;
+}
+
+// The pixels of a binary PPM file as a tool wrote it; empty when it is not one.
+std::vector<std::uint8_t> ReadPpm(const std::string& path) {
+  const auto bytes = ReadBytes(path);
+  const std::string text(bytes.begin(), bytes.end());
+  std::istringstream in(text);
+  std::string magic;
+  unsigned width = 0, height = 0, max = 0;
+  if (!(in >> magic >> width >> height >> max) || magic != "P6" || max != 255) return {};
+  const auto at = static_cast<std::size_t>(in.tellg()) + 1;
+  const std::size_t size = std::size_t{width} * height * 3;
+  if (at > bytes.size() || bytes.size() - at != size) return {};
+  return {bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end()};
+}
+
+// Grey samples as the RGB triplets a tool shows for them.
+std::vector<std::uint8_t> Spread(const std::vector<std::uint8_t>& grey) {
+  std::vector<std::uint8_t> rgb;
+  for (const auto g : grey) rgb.insert(rgb.end(), {g, g, g});
+  return rgb;
 }
 
 TEST(JpegWriterTest, GreyAndColourPagesDecodeCloseToTheInput) {
@@ -245,37 +246,45 @@ TEST(MakeTiffFromJpegTest, WrapsOwnFilesReadablyByLibtiff) {
     const auto j = ReadBytes(jpg);
     const std::span<const std::uint8_t> d(f);
     ASSERT_EQ(f.size(), 512 + j.size());
-    EXPECT_EQ(LoadLe16(d.subspan(8)), 20);
-    EXPECT_EQ(LoadLe32(d.subspan(250)), 0u);
-    const std::uint32_t header = kind == 1 ? 328 : 623;
-    // Entry 6 is the strip offset, 16 the JPEG header length.
-    EXPECT_EQ(LoadLe32(d.subspan(10 + 12 * 6 + 8)), header + 512);
-    EXPECT_EQ(LoadLe32(d.subspan(10 + 12 * 16 + 8)), header);
-    EXPECT_EQ(LoadLe32(d.subspan(400)), 200u);
     EXPECT_TRUE(std::equal(j.begin(), j.end(), f.begin() + 512));
-    if (kind == 2) {
-      EXPECT_EQ(LoadLe32(d.subspan(416)), 537u);
-      EXPECT_EQ(LoadLe32(d.subspan(420)), 606u);
-      EXPECT_EQ(LoadLe32(d.subspan(424)), 606u);
-      EXPECT_EQ(LoadLe32(d.subspan(432)), 694u);
-      EXPECT_EQ(LoadLe32(d.subspan(436)), 910u);
-      EXPECT_EQ(LoadLe32(d.subspan(448)), 727u);
-      EXPECT_EQ(LoadLe32(d.subspan(452)), 943u);
-    }
-    const auto pages = ReadTiffPages(tif);
-    ASSERT_EQ(pages.size(), 1u);
-    EXPECT_EQ(pages[0].width, 100u);
-    EXPECT_EQ(pages[0].length, 50u);
-    EXPECT_EQ(pages[0].compression, 6);
+    EXPECT_EQ(LoadLe32(d.subspan(400)), 200u);
     std::vector<std::uint8_t> decoded;
     std::uint32_t w, h;
     int comps;
     ASSERT_TRUE(Decode(j, decoded, w, h, comps));
+    const auto pages = ReadTiffPages(tif);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].width, 100u);
+    EXPECT_EQ(pages[0].length, 50u);
     if (kind == 1) {
+      EXPECT_EQ(LoadLe16(d.subspan(8)), 20);
+      EXPECT_EQ(LoadLe32(d.subspan(250)), 0u);
+      // Entry 6 is the strip offset, 16 the JPEG header length.
+      EXPECT_EQ(LoadLe32(d.subspan(10 + 12 * 6 + 8)), 328u + 512);
+      EXPECT_EQ(LoadLe32(d.subspan(10 + 12 * 16 + 8)), 328u);
+      EXPECT_EQ(pages[0].compression, 6);
       EXPECT_LE(MaxDifference(pages[0].pixels, decoded), 2);
     } else {
+      EXPECT_EQ(LoadLe16(d.subspan(8)), 17);
+      EXPECT_EQ(LoadLe32(d.subspan(10 + 12 * 17)), 0u);
+      // The strip is the whole stream.
+      EXPECT_EQ(LoadLe32(d.subspan(10 + 12 * 6 + 8)), 512u);
+      EXPECT_EQ(LoadLe32(d.subspan(10 + 12 * 10 + 8)), j.size());
+      EXPECT_EQ(pages[0].compression, 7);
+      EXPECT_EQ(pages[0].photometric, 6);
       EXPECT_LE(MaxDifference(testing::ReadTiffRgb(tif), decoded), 4);
+      // A colour page is read without a warning (grey pages keep the
+      // old-style fields, which libtiff warns about).
+      const auto info = vd::test::RunTool({"tiffinfo", tif});
+      EXPECT_TRUE(info.ok());
+      EXPECT_EQ(info.err.find("Warning"), std::string::npos) << info.err;
     }
+    // Common readers show the same picture.
+    const std::string ppm = dir.Path("p.ppm"), rgba = dir.Path("rgba.tif");
+    ASSERT_TRUE(vd::test::RunTool({"convert", tif, "-type", "TrueColor", ppm}).ok());
+    EXPECT_LE(MaxDifference(ReadPpm(ppm), kind == 1 ? Spread(decoded) : decoded), 4) << "ImageMagick";
+    ASSERT_TRUE(vd::test::RunTool({"tiff2rgba", tif, rgba}).ok());
+    EXPECT_LE(MaxDifference(testing::ReadTiffRgb(rgba), kind == 1 ? Spread(decoded) : decoded), 4) << "tiff2rgba";
   }
 }
 

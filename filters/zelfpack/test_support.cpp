@@ -4,9 +4,11 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <jpeglib.h>
 #include <tiffio.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +17,51 @@
 #include <stdexcept>
 
 namespace vd::zelfpack::testing {
+
+bool Decode(const std::vector<std::uint8_t>& jpeg, std::vector<std::uint8_t>& out, std::uint32_t& width,
+            std::uint32_t& height, int& components) {
+  jpeg_decompress_struct cinfo;
+  jpeg_error_mgr err;
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, jpeg.data(), jpeg.size());
+  if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) {
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  jpeg_start_decompress(&cinfo);
+  width = cinfo.output_width;
+  height = cinfo.output_height;
+  components = cinfo.output_components;
+  out.resize(static_cast<std::size_t>(width) * height * components);
+  while (cinfo.output_scanline < height) {
+    JSAMPROW row = out.data() + static_cast<std::size_t>(cinfo.output_scanline) * width * components;
+    jpeg_read_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  return true;
+}
+
+std::vector<std::uint8_t> StreamColoursOfTiff(const std::string& path) {
+  constexpr std::size_t kStreamAt = 512;
+  const auto bytes = ReadBytes(path);
+  if (bytes.size() <= kStreamAt) return {};
+  std::vector<std::uint8_t> rgb;
+  std::uint32_t width = 0, height = 0;
+  int components = 0;
+  const std::vector<std::uint8_t> stream(bytes.begin() + kStreamAt, bytes.end());
+  if (!Decode(stream, rgb, width, height, components) || components != 3) return {};
+  return rgb;
+}
+
+double ColourErrorToStream(const std::string& path, const std::vector<std::uint8_t>& shown) {
+  const auto stream = StreamColoursOfTiff(path);
+  if (stream.empty() || stream.size() != shown.size()) return 1000;
+  double sum = 0;
+  for (std::size_t i = 0; i < stream.size(); ++i) sum += std::abs(int{stream[i]} - int{shown[i]});
+  return sum / static_cast<double>(stream.size());
+}
 
 std::vector<TiffPage> ReadTiffPages(const std::string& path) {
   TIFFSetWarningHandler(nullptr);

@@ -33,6 +33,20 @@ std::vector<TiffPage> ReadTiffPages(const std::string& path);
 // (which also turns YCbCr JPEG data into RGB); empty on failure.
 std::vector<std::uint8_t> ReadTiffRgb(const std::string& path);
 
+// Decodes a JPEG stream with libjpeg into packed lines (grey, or
+// red-green-blue); false when libjpeg refuses it.
+bool Decode(const std::vector<std::uint8_t>& jpeg, std::vector<std::uint8_t>& out, std::uint32_t& width,
+            std::uint32_t& height, int& components);
+
+// The colours of the JPEG stream a colour JPEG page of our TIFF writer holds
+// (the whole stream at offset 512), decoded on its own: what every reader
+// must show for the page.
+std::vector<std::uint8_t> StreamColoursOfTiff(const std::string& path);
+
+// Mean difference of `shown` (what a reader shows for such a page) from the
+// stream's own colours; 1000 when either is missing or the sizes differ.
+double ColourErrorToStream(const std::string& path, const std::vector<std::uint8_t>& shown);
+
 // Writes pages with libtiff (8-bit grey, `rows_per_strip` rows per strip).
 void WriteTiffWithLibtiff(const std::string& path, int pages, std::uint32_t width,
                           std::uint32_t length, std::uint32_t rows_per_strip, std::uint8_t seed);

@@ -1,7 +1,9 @@
-// Wraps a baseline JPEG file into a single-page TIFF file with the old-style
-// JPEG fields (compression 6, tags 512-521): the JPEG file is copied whole
-// to offset 512, the strip is its entropy-coded data, and the table fields
-// point at the tables inside the copy.
+// Wraps a baseline JPEG file into a single-page TIFF file; the JPEG file is
+// copied whole to offset 512. A grey page has the old-style JPEG fields
+// (compression 6, tags 512-521): its strip is the entropy-coded data and the
+// table fields point at the tables inside the copy. A colour page is a JPEG
+// page (compression 7) whose strip is the whole stream, marked as the luma
+// and chroma it holds.
 #pragma once
 
 #include <string_view>

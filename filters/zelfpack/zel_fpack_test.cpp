@@ -132,7 +132,7 @@ TEST_F(ZelFPackTest, WritesEveryFormatLosslessFormatsExactly) {
       {"colour uncompressed TIFF from RGB", 3, 8, 2, 0x30000, 0x702, 1, 333, 1},
       {"colour uncompressed TIFF from BGR", 3, 8, 120, 0x30000, 0x702, 1, 50, 1},
       {"grey JPEG in TIFF", 1, 8, 1, 0x30000, 0x701, 6, 1000, 6},
-      {"colour JPEG in TIFF", 3, 8, 2, 0x30000, 0x702, 7, 1000, 6},
+      {"colour JPEG in TIFF", 3, 8, 2, 0x30000, 0x702, 7, 1000, 7},
       {"JPEG asked of a 1-bit page: Group 4 TIFF", 1, 1, 0, 0xB0000, 0x700, 0, 100, 4},
       {"grey without a compression tag", 1, 8, 1, 0x30000, 0x701, 0, 100, 1},
   };
@@ -153,7 +153,10 @@ TEST_F(ZelFPackTest, WritesEveryFormatLosslessFormatsExactly) {
     EXPECT_EQ(pages[0].compression, c.file_compression);
     EXPECT_EQ(pages[0].width, 101u);
     EXPECT_EQ(pages[0].length, 37u);
-    if (c.file_compression != 6) {
+    if (c.file_compression == 7) {
+      // Lossy, but close and in the right colours as libtiff shows them.
+      EXPECT_LE(testing::ColourErrorToStream(path, testing::ReadTiffRgb(path)), 1.0);
+    } else if (c.file_compression != 6) {
       auto expected = page.data;
       if (c.photometric == 120) {
         for (std::size_t i = 0; i + 2 < expected.size(); i += 3) std::swap(expected[i], expected[i + 2]);

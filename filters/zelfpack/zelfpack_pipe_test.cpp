@@ -152,7 +152,7 @@ TEST_F(ZelFPackPipeTest, SinglePageFilesOfEveryKind) {
       {"grey TIFF", "grey.tif", 0x30000, 0x701, 1, 1, 8, 1, 1},
       {"colour TIFF", "colour.tif", 0x30000, 0x702, 1, 3, 8, 2, 1},
       {"grey JPEG in TIFF", "greyj.tif", 0x30000, 0x701, 6, 1, 8, 1, 6},
-      {"colour JPEG in TIFF", "colourj.tif", 0x30000, 0x702, 6, 3, 8, 2, 6},
+      {"colour JPEG in TIFF", "colourj.tif", 0x30000, 0x702, 6, 3, 8, 2, 7},
       {"1-bit BMP", "bw.bmp", 0x60000, 0x700, 0, 1, 1, 0, 0},
       {"grey BMP", "grey.bmp", 0x60000, 0x701, 0, 1, 8, 1, 0},
       {"colour BMP", "colour.bmp", 0x60000, 0x702, 0, 3, 8, 2, 0},
@@ -178,7 +178,9 @@ TEST_F(ZelFPackPipeTest, SinglePageFilesOfEveryKind) {
       EXPECT_EQ(pages[0].width, 211u);
       EXPECT_EQ(pages[0].length, 97u);
       EXPECT_FLOAT_EQ(pages[0].x_resolution, 200.0f);
-      if (c.tiff_compression != 6) {
+      if (c.tiff_compression == 7) {
+        EXPECT_LE(testing::ColourErrorToStream(path, testing::ReadTiffRgb(path)), 1.0) << "colours";
+      } else if (c.tiff_compression != 6) {
         EXPECT_EQ(pages[0].pixels, page.data) << "bit-exact";
       }
     }
@@ -199,7 +201,8 @@ TEST_F(ZelFPackPipeTest, JpegStreamFromTheKitConverter) {
     Close();
     const auto pages = ReadTiffPages(tif);
     ASSERT_EQ(pages.size(), 1u);
-    EXPECT_EQ(pages[0].compression, 6);
+    // Colour pages are JPEG pages marked as the luma and chroma they hold.
+    EXPECT_EQ(pages[0].compression, samples == 3 ? 7 : 6);
     EXPECT_TRUE(vd::test::RunTool({"tiffinfo", "-D", tif}).ok());
     SetName(jpg);
     SetLong(TAG_FILETYPE, 0xB0000);

@@ -41,7 +41,7 @@ constexpr Format kFormats[] = {
     {"grey TIFF", 1, 8, 0x30000, 0x701, 1, 1, "tif"},
     {"colour TIFF", 3, 8, 0x30000, 0x702, 1, 1, "tif"},
     {"grey JPEG in TIFF", 1, 8, 0x30000, 0x701, 6, 6, "tif"},
-    {"colour JPEG in TIFF", 3, 8, 0x30000, 0x702, 6, 6, "tif"},
+    {"colour JPEG in TIFF", 3, 8, 0x30000, 0x702, 6, 7, "tif"},
     {"1-bit BMP", 1, 1, 0x60000, 0x700, 0, 0, "bmp"},
     {"colour BMP", 3, 8, 0x60000, 0x702, 0, 0, "bmp"},
     {"grey JPEG", 1, 8, 0xB0000, 0x701, 0, 0, "jpg"},
@@ -154,7 +154,16 @@ TEST_P(ScannerToZelFPack, EveryFormatIsWrittenAndReadsBack) {
       ASSERT_EQ(pages.size(), 1u);
       EXPECT_EQ(pages[0].compression, f.tiff_compression);
       EXPECT_EQ(static_cast<int>(pages[0].width), sent.start.width);
-      if (f.tiff_compression != 6) {
+      if (f.tiff_compression == 7) {
+        // Lossy, but in the right colours in libtiff and ImageMagick alike.
+        EXPECT_LE(testing::ColourErrorToStream(path, Expected(sent)), 4.0) << "the stream";
+        EXPECT_LE(testing::ColourErrorToStream(path, testing::ReadTiffRgb(path)), 1.0) << "libtiff";
+        const std::string ppm = dir.Path("page.ppm");
+        ASSERT_TRUE(vd::test::RunTool({"convert", path, ppm}).ok());
+        EXPECT_LE(testing::ColourErrorToStream(path, pageengine::testing::ReadPnm(ppm).samples), 1.0)
+            << "ImageMagick";
+        std::filesystem::remove(ppm);
+      } else if (f.tiff_compression != 6) {
         EXPECT_EQ(MaskPadding(pages[0].pixels, sent.start), Expected(sent)) << "bit-exact";
       }
     }
