@@ -20,8 +20,8 @@ struct ToolRun {
 };
 
 struct ToolOptions {
-  std::filesystem::path cwd;          // the tool's working folder; empty: the test's own
-  std::filesystem::path stdout_file;  // standard output goes to this file instead of `out`
+  std::filesystem::path cwd{};        // the tool's working folder; empty: the test's own
+  std::filesystem::path stdout_file{};  // standard output goes to this file instead of `out`
 };
 
 // Runs args[0] (looked up in PATH) with the rest as its arguments and waits

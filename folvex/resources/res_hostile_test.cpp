@@ -14,6 +14,7 @@
 #include "folvex/resources/res_readers.h"
 #include "folvex/resources/res_records.h"
 #include "folvex/resources/res_test_files.h"
+#include "testing/test_folder.h"
 
 namespace folvex {
 namespace {
@@ -138,7 +139,7 @@ std::vector<HostileCase> Cases() {
 }
 
 TEST(ResourceHostile, EveryCaseEndsInBoundedTimeAndSavesWhole) {
-  const fs::path dir = testing_paths::TestDir();
+  const fs::path dir = vd::test::TestFolder();
   for (const HostileCase& c : Cases()) {
     SCOPED_TRACE(c.name);
     const fs::path in = dir / "in.pdf", out = dir / "out.pdf";

@@ -11,6 +11,7 @@
 #include "folvex/resources/res_readers.h"
 #include "folvex/resources/res_records.h"
 #include "folvex/resources/res_test_files.h"
+#include "testing/test_folder.h"
 
 namespace folvex {
 namespace {
@@ -36,7 +37,7 @@ const Record* RecordOf(const PdfResources& res, int32_t kind, std::string_view n
 class ResourceRecords : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = testing_paths::TestDir();
+    dir_ = vd::test::TestFolder();
     path_ = dir_ / "resources.pdf";
     WriteAll(path_, restest::ResourceFile());
     ASSERT_EQ(Open(path_, "", &doc_), 0);

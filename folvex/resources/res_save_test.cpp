@@ -8,6 +8,7 @@
 #include "folvex/resources/res_compare.h"
 #include "folvex/resources/res_readers.h"
 #include "folvex/resources/res_test_files.h"
+#include "testing/test_folder.h"
 
 namespace folvex {
 namespace {
@@ -145,7 +146,7 @@ std::vector<Source> Sources(const fs::path& dir) {
 }
 
 TEST(ResourceSave, EveryResourceComesBackKeyByKeyAndDrawsTheSame) {
-  const fs::path dir = testing_paths::TestDir();
+  const fs::path dir = vd::test::TestFolder();
   for (const Source& source : Sources(dir)) {
     SCOPED_TRACE(source.name);
     const fs::path out = dir / (source.path.stem().string() + "-saved.pdf");

@@ -12,6 +12,7 @@
 #include "folvex/cos/save/doc_save.h"
 #include "folvex/structure/catalog_structure.h"
 #include "folvex/structure/structure_test_files.h"
+#include "testing/test_folder.h"
 
 namespace folvex {
 namespace {
@@ -114,7 +115,7 @@ std::vector<Input> Inputs(const fs::path& dir) {
 }
 
 TEST(StructureSave, OutlinesActionsDestinationsAndAttachmentsLookTheSameAfterAFullSave) {
-  const fs::path dir = testing_paths::TestDir();
+  const fs::path dir = vd::test::TestFolder();
   for (const Input& input : Inputs(dir)) {
     SCOPED_TRACE(input.name);
     const Views before = Read(input.path, input.password, dir);
@@ -141,7 +142,7 @@ TEST(StructureSave, OutlinesActionsDestinationsAndAttachmentsLookTheSameAfterAFu
 }
 
 TEST(StructureSave, RecordsKeepEveryKeyAndWriteInTheirOrder) {
-  const fs::path dir = testing_paths::TestDir();
+  const fs::path dir = vd::test::TestFolder();
   const fs::path in = dir / "structure.pdf";
   WriteAll(in, StructureFile());
   PdfDocument doc;
@@ -267,7 +268,7 @@ std::vector<PageAnnots> AnnotsByPage(const fs::path& path, const std::string& pa
 }
 
 TEST(StructureSave, AnnotationsOfEverySubtypeComeBackKeyByKey) {
-  const fs::path dir = testing_paths::TestDir();
+  const fs::path dir = vd::test::TestFolder();
   const fs::path built = dir / "annots.pdf";
   WriteAll(built, AnnotFile());
   std::vector<Input> inputs = {{"built", built, ""}};
@@ -321,7 +322,7 @@ TEST(StructureSave, AnnotationsOfEverySubtypeComeBackKeyByKey) {
 
 // Hostile structures open and save in bounded time, and the output is whole.
 TEST(StructureSave, HostileStructuresSaveInBoundedTime) {
-  const fs::path dir = testing_paths::TestDir();
+  const fs::path dir = vd::test::TestFolder();
   const std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>";
   auto file = [&](const std::string& catalogExtra, std::vector<std::string> more) {
     std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R " + catalogExtra + " >>",

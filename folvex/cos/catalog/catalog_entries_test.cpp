@@ -12,35 +12,15 @@
 #include "folvex/cos/security/sec_handler.h"
 #include "folvex/cos/security/sec_setup.h"
 #include "folvex/cos/status.h"
-#include "folvex/cos/test_paths.h"
+#include "testing/files.h"
 #include "testing/pdf_builder.h"
+#include "testing/test_folder.h"
+#include "testing/tool_run.h"
 
 namespace folvex {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-bool Have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
-
-std::string Output(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    pclose(p);
-  }
-  return out;
-}
 
 // One page, and the catalog keys given; objects from 4 on are the extra ones.
 std::string MakeDoc(const std::string& catalogKeys, const std::vector<std::string>& extra) {
@@ -156,9 +136,9 @@ void ExpectSameRecords(const PdfCatalogEntries& a, const PdfCatalogEntries& b) {
 }
 
 TEST(CatalogEntries, EveryKindReadsWritesAndReadsBackEqual) {
-  const fs::path in = testing_paths::TestDir() / "in.pdf";
-  const fs::path out = testing_paths::TestDir() / "out.pdf";
-  WriteFile(in, AllEntriesDoc());
+  const fs::path in = vd::test::TestFolder() / "in.pdf";
+  const fs::path out = vd::test::TestFolder() / "out.pdf";
+  vd::test::WriteFile(in, AllEntriesDoc());
   PdfDocument doc;
   ASSERT_EQ(PdfDocOpen(&doc, in.string(), "", true), kPdfOk);
   PdfCatalogEntries entries;
@@ -195,15 +175,15 @@ TEST(CatalogEntries, EveryKindReadsWritesAndReadsBackEqual) {
   EXPECT_EQ(again.catalog->kept[5].key, "/Lang");
   EXPECT_EQ(again.catalog->kept[5].value, "(de)");
 
-  if (Have("qpdf")) {
-    EXPECT_EQ(std::system(("qpdf --check '" + out.string() + "' >/dev/null 2>&1").c_str()), 0);
+  if (vd::test::HaveTool("qpdf")) {
+    EXPECT_EQ(vd::test::RunTool({"qpdf", "--check", out.string()}).exit_code, 0);
     // An outside reader sees the same: the conformance claim, the labels, the kept viewer key.
-    const std::string json = Output("qpdf --json --json-key=qpdf '" + out.string() + "'");
+    const std::string json = vd::test::RunTool({"qpdf", "--json", "--json-key=qpdf", out.string()}).out;
     for (const char* seen : {"\"/S\": \"/GTS_PDFA1\"", "\"/PrintScaling\": \"/None\"", "\"/Suspects\": false",
                              "\"/ViewClip\": \"/cropbox\"", "\"/P\": \"u:B-\"", "\"/Alternate\": \"/DeviceRGB\""}) {
       EXPECT_NE(json.find(seen), std::string::npos) << seen;
     }
-    const std::string labels = Output("qpdf --json --json-key=pagelabels '" + out.string() + "'");
+    const std::string labels = vd::test::RunTool({"qpdf", "--json", "--json-key=pagelabels", out.string()}).out;
     EXPECT_NE(labels.find("\"/S\": \"/r\""), std::string::npos) << labels;
   }
   PdfDocClose(&doc);
@@ -227,21 +207,21 @@ TEST(CatalogEntries, WritersWriteOnlyWhatIsSet) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.catalogKeys);
-    const fs::path in = testing_paths::TestDir() / "in.pdf";
-    const fs::path out = testing_paths::TestDir() / "out.pdf";
-    WriteFile(in, MakeDoc(c.catalogKeys, {}));
+    const fs::path in = vd::test::TestFolder() / "in.pdf";
+    const fs::path out = vd::test::TestFolder() / "out.pdf";
+    vd::test::WriteFile(in, MakeDoc(c.catalogKeys, {}));
     PdfDocument doc;
     ASSERT_EQ(PdfDocOpen(&doc, in.string(), "", true), kPdfOk);
     PdfCatalogEntries entries;
     ASSERT_EQ(PdfCatalogEntriesRead(&doc, &entries), kPdfOk);
     ASSERT_EQ(Save(&doc, &entries, out), kPdfOk);
-    const std::string bytes = ReadFile(out);
+    const std::string bytes = vd::test::ReadFile(out);
     // The records' objects follow the catalog, tree and page.
     const std::string records = bytes.substr(bytes.find("4 0 obj"), bytes.find("xref") - bytes.find("4 0 obj"));
     for (const char* p : c.present) EXPECT_NE(records.find(p), std::string::npos) << records;
     for (const char* a : c.absent) EXPECT_EQ(records.find(a), std::string::npos) << records;
-    if (Have("qpdf")) {
-      EXPECT_EQ(std::system(("qpdf --check '" + out.string() + "' >/dev/null 2>&1").c_str()), 0);
+    if (vd::test::HaveTool("qpdf")) {
+      EXPECT_EQ(vd::test::RunTool({"qpdf", "--check", out.string()}).exit_code, 0);
     }
     PdfDocClose(&doc);
   }
@@ -265,8 +245,8 @@ TEST(CatalogEntries, AnEntryThatCannotBeModelledIsKeptAsRead) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const fs::path in = testing_paths::TestDir() / "in.pdf";
-    WriteFile(in, MakeDoc(c.catalogKeys, c.extra));
+    const fs::path in = vd::test::TestFolder() / "in.pdf";
+    vd::test::WriteFile(in, MakeDoc(c.catalogKeys, c.extra));
     PdfDocument doc;
     ASSERT_EQ(PdfDocOpen(&doc, in.string(), "", true), kPdfOk);
     PdfCatalogEntries entries;
@@ -276,7 +256,7 @@ TEST(CatalogEntries, AnEntryThatCannotBeModelledIsKeptAsRead) {
     bool keptWritten = false;
     for (const auto& k : doc.catalog->kept) keptWritten |= k.key == c.key;
     EXPECT_TRUE(keptWritten);
-    const fs::path out = testing_paths::TestDir() / "out.pdf";
+    const fs::path out = vd::test::TestFolder() / "out.pdf";
     PdfSaveHooks hooks;
     std::string seen;
     hooks.context = &seen;
@@ -287,15 +267,15 @@ TEST(CatalogEntries, AnEntryThatCannotBeModelledIsKeptAsRead) {
     };
     ASSERT_EQ(Save(&doc, &entries, out, hooks), kPdfOk);
     EXPECT_NE(seen.find(doc.catalog->kept[0].value), std::string::npos);
-    EXPECT_NE(ReadFile(out).find(std::string(c.key) + " null"), std::string::npos);
+    EXPECT_NE(vd::test::ReadFile(out).find(std::string(c.key) + " null"), std::string::npos);
     PdfDocClose(&doc);
   }
 }
 
 TEST(CatalogEntries, OnlyValuesReadFromTheFileGoThroughTheSavesMapping) {
-  const fs::path in = testing_paths::TestDir() / "in.pdf";
-  const fs::path out = testing_paths::TestDir() / "out.pdf";
-  WriteFile(in, MakeDoc("/Foo 4 0 R /ViewerPreferences << /PrintScaling 4 0 R >> /MarkInfo 5 0 R",
+  const fs::path in = vd::test::TestFolder() / "in.pdf";
+  const fs::path out = vd::test::TestFolder() / "out.pdf";
+  vd::test::WriteFile(in, MakeDoc("/Foo 4 0 R /ViewerPreferences << /PrintScaling 4 0 R >> /MarkInfo 5 0 R",
                         {"/None", "<< /Marked true /UserProperties 4 0 R >>"}));
   PdfDocument doc;
   ASSERT_EQ(PdfDocOpen(&doc, in.string(), "", true), kPdfOk);
@@ -308,7 +288,7 @@ TEST(CatalogEntries, OnlyValuesReadFromTheFileGoThroughTheSavesMapping) {
     return kPdfOk;
   };
   ASSERT_EQ(Save(&doc, &entries, out, hooks), kPdfOk);
-  const std::string bytes = ReadFile(out);
+  const std::string bytes = vd::test::ReadFile(out);
   const std::string catalog = bytes.substr(bytes.find("1 0 obj"), bytes.find("endobj") - bytes.find("1 0 obj"));
   EXPECT_NE(catalog.find("/Foo 40 0 R"), std::string::npos) << catalog;
   EXPECT_NE(catalog.find("/ViewerPreferences 5 0 R"), std::string::npos) << catalog;  // ours, numbered after the page
@@ -322,8 +302,8 @@ TEST(CatalogEntries, OnlyValuesReadFromTheFileGoThroughTheSavesMapping) {
 }
 
 TEST(CatalogEntries, TheSavesNumberingSeesEachObjectTheRecordsReplace) {
-  const fs::path in = testing_paths::TestDir() / "in.pdf";
-  WriteFile(in, AllEntriesDoc());
+  const fs::path in = vd::test::TestFolder() / "in.pdf";
+  vd::test::WriteFile(in, AllEntriesDoc());
   PdfDocument doc;
   ASSERT_EQ(PdfDocOpen(&doc, in.string(), "", true), kPdfOk);
   PdfCatalogEntries entries;
@@ -347,9 +327,9 @@ TEST(CatalogEntries, TheSavesNumberingSeesEachObjectTheRecordsReplace) {
 }
 
 TEST(CatalogEntries, LabelTreeWithoutEntriesDoesNotFailTheSave) {
-  const fs::path in = testing_paths::TestDir() / "in.pdf";
-  const fs::path out = testing_paths::TestDir() / "out.pdf";
-  WriteFile(in, MakeDoc("/PageLabels << /Nums [] >>", {}));
+  const fs::path in = vd::test::TestFolder() / "in.pdf";
+  const fs::path out = vd::test::TestFolder() / "out.pdf";
+  vd::test::WriteFile(in, MakeDoc("/PageLabels << /Nums [] >>", {}));
   PdfDocument doc;
   ASSERT_EQ(PdfDocOpen(&doc, in.string(), "", true), kPdfOk);
   PdfCatalogEntries entries;
@@ -357,17 +337,17 @@ TEST(CatalogEntries, LabelTreeWithoutEntriesDoesNotFailTheSave) {
   ASSERT_TRUE(entries.pageLabels);
   EXPECT_TRUE(entries.pageLabels->entries.empty());
   ASSERT_EQ(Save(&doc, &entries, out), kPdfOk);
-  EXPECT_NE(ReadFile(out).find("/Nums [ ]"), std::string::npos);
-  if (Have("qpdf")) {
-    EXPECT_EQ(std::system(("qpdf --check '" + out.string() + "' >/dev/null 2>&1").c_str()), 0);
+  EXPECT_NE(vd::test::ReadFile(out).find("/Nums [ ]"), std::string::npos);
+  if (vd::test::HaveTool("qpdf")) {
+    EXPECT_EQ(vd::test::RunTool({"qpdf", "--check", out.string()}).exit_code, 0);
   }
   PdfDocClose(&doc);
 }
 
 TEST(CatalogEntries, MetadataIsReadThroughTheOpenFileAndDroppedWhenMissing) {
-  const fs::path in = testing_paths::TestDir() / "in.pdf";
-  const fs::path out = testing_paths::TestDir() / "out.pdf";
-  WriteFile(in, MakeDoc("/Metadata 4 0 R", {"<< /Type /Metadata /Subtype /XML /Length 3 >>\nstream\nabc\nendstream"}));
+  const fs::path in = vd::test::TestFolder() / "in.pdf";
+  const fs::path out = vd::test::TestFolder() / "out.pdf";
+  vd::test::WriteFile(in, MakeDoc("/Metadata 4 0 R", {"<< /Type /Metadata /Subtype /XML /Length 3 >>\nstream\nabc\nendstream"}));
   PdfDocument doc;
   ASSERT_EQ(PdfDocOpen(&doc, in.string(), "", true), kPdfOk);
   PdfCatalogEntries entries;
@@ -376,7 +356,7 @@ TEST(CatalogEntries, MetadataIsReadThroughTheOpenFileAndDroppedWhenMissing) {
   EXPECT_FALSE(entries.metadata->loaded);
   // Another file now stands at the path: the document's own descriptor still reads its own bytes.
   fs::remove(in);
-  WriteFile(in, MakeDoc("", {"<< /Type /Metadata /Subtype /Other /Length 3 >>\nstream\nxyz\nendstream"}));
+  vd::test::WriteFile(in, MakeDoc("", {"<< /Type /Metadata /Subtype /Other /Length 3 >>\nstream\nxyz\nendstream"}));
   ASSERT_EQ(PdfMetadataLoad(entries.metadata.get(), &doc), kPdfOk);
   EXPECT_EQ(entries.metadata->subtype, "/XML");
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(entries.metadata->body->stream.data.get()), 3), "abc");
@@ -384,46 +364,44 @@ TEST(CatalogEntries, MetadataIsReadThroughTheOpenFileAndDroppedWhenMissing) {
 
   // A subtype longer than the record holds is kept whole with the other keys.
   const std::string longName = "/" + std::string(40, 'S');
-  WriteFile(in, MakeDoc("/Metadata 4 0 R", {"<< /Type /Metadata /Subtype " + longName + " /Length 1 >>\nstream\nq\nendstream"}));
+  vd::test::WriteFile(in, MakeDoc("/Metadata 4 0 R", {"<< /Type /Metadata /Subtype " + longName + " /Length 1 >>\nstream\nq\nendstream"}));
   PdfDocument longDoc;
   ASSERT_EQ(PdfDocOpen(&longDoc, in.string(), "", true), kPdfOk);
   PdfCatalogEntries e1;
   ASSERT_EQ(PdfCatalogEntriesRead(&longDoc, &e1), kPdfOk);
   ASSERT_EQ(Save(&longDoc, &e1, out), kPdfOk);
   EXPECT_TRUE(e1.metadata->subtype.empty());
-  EXPECT_NE(ReadFile(out).find("/Subtype " + longName), std::string::npos);
+  EXPECT_NE(vd::test::ReadFile(out).find("/Subtype " + longName), std::string::npos);
   PdfDocClose(&longDoc);
 
   // A metadata object that is not there: the save goes on without /Metadata.
-  WriteFile(in, MakeDoc("/Metadata 9 0 R /Lang (x)", {}));
+  vd::test::WriteFile(in, MakeDoc("/Metadata 9 0 R /Lang (x)", {}));
   PdfDocument missing;
   ASSERT_EQ(PdfDocOpen(&missing, in.string(), "", true), kPdfOk);
   PdfCatalogEntries e2;
   ASSERT_EQ(PdfCatalogEntriesRead(&missing, &e2), kPdfOk);
   EXPECT_EQ(PdfMetadataLoad(e2.metadata.get(), &missing), 1);
   ASSERT_EQ(Save(&missing, &e2, out), kPdfOk);
-  const std::string bytes = ReadFile(out);
+  const std::string bytes = vd::test::ReadFile(out);
   EXPECT_EQ(bytes.find("/Metadata"), std::string::npos);
   EXPECT_NE(bytes.find("/Lang (x)"), std::string::npos);
-  if (Have("qpdf")) {
-    EXPECT_EQ(std::system(("qpdf --check '" + out.string() + "' >/dev/null 2>&1").c_str()), 0);
+  if (vd::test::HaveTool("qpdf")) {
+    EXPECT_EQ(vd::test::RunTool({"qpdf", "--check", out.string()}).exit_code, 0);
   }
   PdfDocClose(&missing);
 }
 
 TEST(CatalogEntries, EncryptedFilesGiveTheirStringsAndStreamsDecryptedOnce) {
-  if (!Have("qpdf")) GTEST_SKIP() << "qpdf is needed to encrypt the fixture";
-  const fs::path plain = testing_paths::TestDir() / "plain.pdf";
-  WriteFile(plain, AllEntriesDoc());
+  if (!vd::test::HaveTool("qpdf")) GTEST_SKIP() << "qpdf is needed to encrypt the fixture";
+  const fs::path plain = vd::test::TestFolder() / "plain.pdf";
+  vd::test::WriteFile(plain, AllEntriesDoc());
   // Objects on their own and in object streams: those are decrypted with their stream.
   for (const char* layout : {"--object-streams=disable", "--object-streams=generate"}) {
     SCOPED_TRACE(layout);
-    const fs::path in = testing_paths::TestDir() / "encrypted.pdf";
-    const fs::path out = testing_paths::TestDir() / "out.pdf";
-    ASSERT_EQ(std::system(("qpdf --allow-weak-crypto " + std::string(layout) + " '" + plain.string() +
-                           "' --stream-data=preserve --encrypt u o 128 --use-aes=n -- '" + in.string() + "'")
-                              .c_str()),
-              0);
+    const fs::path in = vd::test::TestFolder() / "encrypted.pdf";
+    const fs::path out = vd::test::TestFolder() / "out.pdf";
+    ASSERT_TRUE(vd::test::RunToolChecked({"qpdf", "--allow-weak-crypto", layout, plain.string(), "--stream-data=preserve",
+                                           "--encrypt", "u", "o", "128", "--use-aes=n", "--", in.string()}));
     PdfDocument doc;
     ASSERT_EQ(PdfDocOpen(&doc, in.string(), "u", false, PdfSecDocumentOpen), kPdfOk);
     PdfCatalogEntries entries;
@@ -444,8 +422,8 @@ TEST(CatalogEntries, EncryptedFilesGiveTheirStringsAndStreamsDecryptedOnce) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(entries.metadata->body->stream.data.get()), 12), "<x:xmpmeta/>");
     // Written without a handler, the output holds the plain values.
     ASSERT_EQ(Save(&doc, &entries, out), kPdfOk);
-    EXPECT_EQ(std::system(("qpdf --check '" + out.string() + "' >/dev/null 2>&1").c_str()), 0);
-    const std::string json = Output("qpdf --json --json-key=qpdf '" + out.string() + "'");
+    EXPECT_EQ(vd::test::RunTool({"qpdf", "--check", out.string()}).exit_code, 0);
+    const std::string json = vd::test::RunTool({"qpdf", "--json", "--json-key=qpdf", out.string()}).out;
     for (const char* seen : {"\"/OutputConditionIdentifier\": \"u:sRGB\"", "\"/P\": \"u:B-\"", "\"/Lang\": \"u:de\""}) {
       EXPECT_NE(json.find(seen), std::string::npos) << seen;
     }
@@ -454,10 +432,10 @@ TEST(CatalogEntries, EncryptedFilesGiveTheirStringsAndStreamsDecryptedOnce) {
 }
 
 TEST(CatalogEntries, EncryptedOutputHoldsEveryStringAndStreamEncryptedOnce) {
-  if (!Have("qpdf")) GTEST_SKIP() << "qpdf is needed to read the encrypted output";
-  const fs::path in = testing_paths::TestDir() / "in.pdf";
-  const fs::path out = testing_paths::TestDir() / "out.pdf";
-  WriteFile(in, AllEntriesDoc());
+  if (!vd::test::HaveTool("qpdf")) GTEST_SKIP() << "qpdf is needed to read the encrypted output";
+  const fs::path in = vd::test::TestFolder() / "in.pdf";
+  const fs::path out = vd::test::TestFolder() / "out.pdf";
+  vd::test::WriteFile(in, AllEntriesDoc());
   PdfDocument doc;
   ASSERT_EQ(PdfDocOpen(&doc, in.string(), "", true), kPdfOk);
   PdfCatalogEntries entries;
@@ -466,11 +444,13 @@ TEST(CatalogEntries, EncryptedOutputHoldsEveryStringAndStreamEncryptedOnce) {
   ASSERT_EQ(PdfSecSetup(&state, doc.file.get(), nullptr, 128, "owner", "user", -4, 15, "20261217"), 0);
   ASSERT_EQ(Save(&doc, &entries, out, {}, state.secActive), kPdfOk);
   // Encrypted bytes on disk; qpdf, given the password, sees the plain values.
-  const std::string bytes = ReadFile(out);
+  const std::string bytes = vd::test::ReadFile(out);
   for (const char* plain : {"(B-)", "(sRGB)", "ICC!", "xmpmeta", "(de)"}) EXPECT_EQ(bytes.find(plain), std::string::npos) << plain;
-  EXPECT_EQ(std::system(("qpdf --password=user --check '" + out.string() + "' >/dev/null 2>&1").c_str()), 0);
+  EXPECT_EQ(vd::test::RunTool({"qpdf", "--password=user", "--check", out.string()}).exit_code, 0);
   const std::string json =
-      Output("qpdf --password=user --json --json-key=qpdf --json-stream-data=inline --decode-level=none '" + out.string() + "'");
+      vd::test::RunTool({"qpdf", "--password=user", "--json", "--json-key=qpdf", "--json-stream-data=inline",
+                         "--decode-level=none", out.string()})
+          .out;
   for (const char* seen : {"\"/P\": \"u:B-\"", "\"/OutputConditionIdentifier\": \"u:sRGB\"", "\"/Lang\": \"u:de\"",
                            "\"data\": \"SUNDIQ==\""}) {  // "ICC!" in base64
     EXPECT_NE(json.find(seen), std::string::npos) << seen;
@@ -495,8 +475,8 @@ TEST(CatalogEntries, EncryptedOutputHoldsEveryStringAndStreamEncryptedOnce) {
 }
 
 TEST(CatalogEntries, WriteErrorsAreReturned) {
-  const fs::path in = testing_paths::TestDir() / "in.pdf";
-  WriteFile(in, AllEntriesDoc());
+  const fs::path in = vd::test::TestFolder() / "in.pdf";
+  vd::test::WriteFile(in, AllEntriesDoc());
   PdfDocument doc;
   ASSERT_EQ(PdfDocOpen(&doc, in.string(), "", true), kPdfOk);
   PdfCatalogEntries entries;
@@ -505,7 +485,7 @@ TEST(CatalogEntries, WriteErrorsAreReturned) {
   PdfFile out;
   PdfXrefInit(&out, 0, 0);
   PdfWriter w;
-  const fs::path target = testing_paths::TestDir() / "unnumbered.pdf";
+  const fs::path target = vd::test::TestFolder() / "unnumbered.pdf";
   ASSERT_EQ(PdfWriterOpen(&w, target.string(), "wb"), kPdfOk);
   PdfViewerPrefs unnumbered;
   EXPECT_EQ(PdfViewerPrefsWrite(&unnumbered, &out, &w, nullptr), kPdfBadArgument);

@@ -8,8 +8,8 @@
 #include "folvex/cos/catalog/catalog_entries.h"
 #include "folvex/cos/catalog/catalog_limits.h"
 #include "folvex/cos/status.h"
-#include "folvex/cos/test_paths.h"
 #include "testing/pdf_builder.h"
+#include "testing/test_folder.h"
 
 namespace folvex {
 namespace {
@@ -23,7 +23,7 @@ struct OpenDoc {
     std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R " + catalogKeys + " >>",
                                         "<< /Type /Pages /Kids [] /Count 0 >>"};
     objects.insert(objects.end(), extra.begin(), extra.end());
-    const fs::path path = testing_paths::TestDir() / "tree.pdf";
+    const fs::path path = vd::test::TestFolder() / "tree.pdf";
     std::ofstream(path, std::ios::binary) << vd::test::MakePdfFile(objects, "");
     EXPECT_EQ(PdfDocOpen(&doc, path.string(), "", true), kPdfOk);
   }

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "folvex/cos/test_paths.h"
 #include "testing/pdf_builder.h"
 
 #include <cctype>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "folvex/cos/status.h"
+#include "testing/test_folder.h"
 
 namespace folvex {
 namespace {
@@ -116,8 +116,8 @@ Saved Save(PdfDocument* doc, const fs::path& path, const PdfSaveHooks& extra = {
 }
 
 TEST(CatalogWrite, FullSaveReadsBackWithTheSameInheritedValues) {
-  const fs::path in = testing_paths::TestDir() / "tree.pdf";
-  const fs::path out = testing_paths::TestDir() / "saved.pdf";
+  const fs::path in = vd::test::TestFolder() / "tree.pdf";
+  const fs::path out = vd::test::TestFolder() / "saved.pdf";
   WriteFile(in, TreeFile());
   PdfDocument before;
   ASSERT_EQ(PdfDocOpen(&before, in.string(), "", true), kPdfOk);
@@ -181,8 +181,8 @@ TEST(CatalogWrite, OnlyKnownModesAreWrittenAndValuesGoThroughTheMapper) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.catalogKeys);
-    const fs::path in = testing_paths::TestDir() / "in.pdf";
-    const fs::path out = testing_paths::TestDir() / "out.pdf";
+    const fs::path in = vd::test::TestFolder() / "in.pdf";
+    const fs::path out = vd::test::TestFolder() / "out.pdf";
     WriteFile(in, vd::test::MakePdfFile({std::string("<< /Type /Catalog /Pages 2 0 R ") + c.catalogKeys + " >>",
                                            "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 10 10] >>",
                                            "<< /Type /Page /Parent 2 0 R >>"},
@@ -198,7 +198,7 @@ TEST(CatalogWrite, OnlyKnownModesAreWrittenAndValuesGoThroughTheMapper) {
   }
 
   // A mapper rewrites every kept value; its failure ends the write.
-  const fs::path in = testing_paths::TestDir() / "mapped.pdf";
+  const fs::path in = vd::test::TestFolder() / "mapped.pdf";
   WriteFile(in, TreeFile());
   PdfDocument doc;
   ASSERT_EQ(PdfDocOpen(&doc, in.string(), "", true), kPdfOk);
@@ -208,7 +208,7 @@ TEST(CatalogWrite, OnlyKnownModesAreWrittenAndValuesGoThroughTheMapper) {
     *out = std::string(value);
     return 0;
   };
-  EXPECT_EQ(Save(&doc, testing_paths::TestDir() / "failed.pdf", failing).status, -600);
+  EXPECT_EQ(Save(&doc, vd::test::TestFolder() / "failed.pdf", failing).status, -600);
   PdfDocClose(&doc);
 }
 
@@ -220,12 +220,12 @@ TEST(CatalogWrite, AnUnrenumberedCatalogKeepsTheTreesGeneration) {
   bytes.replace(bytes.find("2 0 obj"), 7, "2 3 obj");
   const size_t second = bytes.find(" 00000 n ", bytes.find(" 00000 n ") + 1);
   bytes.replace(second, 9, " 00003 n ");
-  const fs::path in = testing_paths::TestDir() / "generation.pdf";
+  const fs::path in = vd::test::TestFolder() / "generation.pdf";
   WriteFile(in, bytes);
   PdfDocument doc;
   ASSERT_EQ(PdfDocOpen(&doc, in.string(), "", true), kPdfOk);
   ASSERT_EQ(PdfDocGetPageCount(&doc), 1);
-  const fs::path path = testing_paths::TestDir() / "catalog.txt";
+  const fs::path path = vd::test::TestFolder() / "catalog.txt";
   PdfFile out;
   PdfXrefInit(&out, 0, 0);
   PdfWriter w;
@@ -256,7 +256,7 @@ int StandInOpen(PdfDocument* doc, std::string_view, bool) {
 }
 
 TEST(CatalogWrite, NestedStringsAreDecryptedOnReadingAndEncryptedOnceOnWriting) {
-  const fs::path in = testing_paths::TestDir() / "encrypted.pdf";
+  const fs::path in = vd::test::TestFolder() / "encrypted.pdf";
   WriteFile(in, vd::test::MakePdfFile(
                     {"<< /Type /Catalog /Pages 2 0 R /Lang (en) /OpenAction << /S /URI /URI (http://x/a) >> "
                      "/Names [(b) /c] >>",
@@ -275,7 +275,7 @@ TEST(CatalogWrite, NestedStringsAreDecryptedOnReadingAndEncryptedOnceOnWriting) 
   PdfXrefInit(&out, 0, 0);
   out.security = reinterpret_cast<PdfSecHandler*>(&doc);
   out.encryptString = Lower;
-  const fs::path path = testing_paths::TestDir() / "catalog.txt";
+  const fs::path path = vd::test::TestFolder() / "catalog.txt";
   PdfWriter w;
   ASSERT_EQ(PdfWriterOpen(&w, path.string(), "wb"), kPdfOk);
   ASSERT_EQ(PdfCatalogWrite(&w, &doc, &out), kPdfOk);
@@ -290,13 +290,13 @@ TEST(CatalogWrite, NestedStringsAreDecryptedOnReadingAndEncryptedOnceOnWriting) 
 }
 
 TEST(CatalogWrite, MissingNumbersAndFailedWritesAreReported) {
-  const fs::path in = testing_paths::TestDir() / "tree.pdf";
+  const fs::path in = vd::test::TestFolder() / "tree.pdf";
   WriteFile(in, TreeFile());
   PdfDocument doc;
   ASSERT_EQ(PdfDocOpen(&doc, in.string(), "", true), kPdfOk);
   PdfFile out;
   PdfXrefInit(&out, 0, 0);
-  const fs::path path = testing_paths::TestDir() / "partial.pdf";
+  const fs::path path = vd::test::TestFolder() / "partial.pdf";
   PdfWriter w;
   ASSERT_EQ(PdfWriterOpen(&w, path.string(), "wb"), kPdfOk);
 

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "folvex/cos/test_paths.h"
 #include "testing/pdf_builder.h"
 
 #include <cctype>
@@ -16,36 +15,16 @@
 #include <string>
 #include <vector>
 
-#include "folvex/cos/status.h"
 #include "folvex/cos/file/stream_object.h"
+#include "folvex/cos/status.h"
+#include "testing/files.h"
+#include "testing/test_folder.h"
+#include "testing/tool_run.h"
 
 namespace folvex {
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path TempPath(const std::string& name) {
-  const fs::path dir = testing_paths::TestDir();
-  return dir / name;
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream f(path, std::ios::binary);
-  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string Run(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (p == nullptr) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
-
-bool Have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
 
 using vd::test::MakePdfFile;
 using vd::test::PdfPad10;
@@ -81,7 +60,7 @@ struct PageBoxes {
 // What poppler's pdfinfo reports for a file.
 PageBoxes Pdfinfo(const fs::path& path) {
   PageBoxes r;
-  const std::string out = Run("pdfinfo -box -f 1 -l 100000 '" + path.string() + "' 2>/dev/null");
+  const std::string out = vd::test::RunTool({"pdfinfo", "-box", "-f", "1", "-l", "100000", path.string()}).out;
   std::istringstream in(out);
   for (std::string line; std::getline(in, line);) {
     int page = 0;
@@ -140,9 +119,9 @@ void ExpectSameAsPdfinfo(const fs::path& path) {
 }
 
 TEST(Document, InheritedValuesMatchPdfinfo) {
-  if (!Have("pdfinfo")) GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
-  const fs::path path = TempPath("inherit.pdf");
-  WriteFile(path, InheritanceFile());
+  if (!vd::test::HaveTool("pdfinfo")) GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
+  const fs::path path = vd::test::TestPath("inherit.pdf");
+  vd::test::WriteFile(path, InheritanceFile());
   ExpectSameAsPdfinfo(path);
 
   PdfDocument doc;
@@ -172,34 +151,34 @@ TEST(Document, InheritedValuesMatchPdfinfo) {
 }
 
 TEST(Document, FilesWrittenByOtherToolsMatchPdfinfo) {
-  if (!Have("pdfinfo") || !Have("qpdf")) GTEST_SKIP() << "pdfinfo or qpdf is not installed";
-  const fs::path base = TempPath("base.pdf");
-  WriteFile(base, InheritanceFile());
+  if (!vd::test::HaveTool("pdfinfo") || !vd::test::HaveTool("qpdf")) GTEST_SKIP() << "pdfinfo or qpdf is not installed";
+  const fs::path base = vd::test::TestPath("base.pdf");
+  vd::test::WriteFile(base, InheritanceFile());
   std::vector<fs::path> files;
   for (const char* options : {"--object-streams=generate", "--linearize", "--qdf"}) {
-    const fs::path out = TempPath(std::string("qpdf") + std::to_string(files.size()) + ".pdf");
-    ASSERT_EQ(std::system(("qpdf " + std::string(options) + " '" + base.string() + "' '" + out.string() + "'").c_str()), 0);
+    const fs::path out = vd::test::TestPath(std::string("qpdf") + std::to_string(files.size()) + ".pdf");
+    ASSERT_TRUE(vd::test::RunToolChecked({"qpdf", options, base.string(), out.string()}));
     files.push_back(out);
   }
-  if (Have("ps2pdf")) {
-    const fs::path ps = TempPath("pages.ps");
-    WriteFile(ps,
+  if (vd::test::HaveTool("ps2pdf")) {
+    const fs::path ps = vd::test::TestPath("pages.ps");
+    vd::test::WriteFile(ps,
               "%!PS\n<< /PageSize [300 400] >> setpagedevice /Helvetica findfont 20 scalefont setfont\n"
               "72 72 moveto (one) show showpage\n<< /PageSize [595 842] >> setpagedevice 72 72 moveto (two) show showpage\n"
               "<< /PageSize [800 200] >> setpagedevice 72 72 moveto (three) show showpage\n");
-    const fs::path out = TempPath("ghostscript.pdf");
-    ASSERT_EQ(std::system(("ps2pdf '" + ps.string() + "' '" + out.string() + "' >/dev/null 2>&1").c_str()), 0);
+    const fs::path out = vd::test::TestPath("ghostscript.pdf");
+    ASSERT_TRUE(vd::test::RunToolChecked({"ps2pdf", ps.string(), out.string()}));
     files.push_back(out);
   }
-  if (Have("pdftocairo")) {
-    const fs::path out = TempPath("cairo.pdf");
-    ASSERT_EQ(std::system(("pdftocairo -pdf '" + base.string() + "' '" + out.string() + "' 2>/dev/null").c_str()), 0);
+  if (vd::test::HaveTool("pdftocairo")) {
+    const fs::path out = vd::test::TestPath("cairo.pdf");
+    ASSERT_TRUE(vd::test::RunToolChecked({"pdftocairo", "-pdf", base.string(), out.string()}));
     files.push_back(out);
   }
   {
     // Junk before the header: every offset is shifted.
-    const fs::path out = TempPath("junk.pdf");
-    WriteFile(out, std::string(300, '#') + "\n" + InheritanceFile());
+    const fs::path out = vd::test::TestPath("junk.pdf");
+    vd::test::WriteFile(out, std::string(300, '#') + "\n" + InheritanceFile());
     files.push_back(out);
   }
   {
@@ -211,8 +190,8 @@ TEST(Document, FilesWrittenByOtherToolsMatchPdfinfo) {
     const int64_t xref = static_cast<int64_t>(bytes.size());
     bytes += "xref\n5 1\n" + PdfPad10(at) + " 00000 n \ntrailer\n<< /Size 13 /Root 1 0 R /Info 7 0 R /Prev " +
              std::to_string(std::stoll(prev)) + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-    const fs::path out = TempPath("incremental.pdf");
-    WriteFile(out, bytes);
+    const fs::path out = vd::test::TestPath("incremental.pdf");
+    vd::test::WriteFile(out, bytes);
     files.push_back(out);
   }
   for (const fs::path& f : files) ExpectSameAsPdfinfo(f);
@@ -266,8 +245,8 @@ TEST(Document, HostileTreesStayBounded) {
       {"pages_not_a_reference", {"<< /Type /Catalog /Pages 7 >>"}, 0},
   };
   for (const Case& c : cases) {
-    const fs::path path = TempPath(std::string(c.name) + ".pdf");
-    WriteFile(path, MakePdfFile(c.objects, ""));
+    const fs::path path = vd::test::TestPath(std::string(c.name) + ".pdf");
+    vd::test::WriteFile(path, MakePdfFile(c.objects, ""));
     PdfDocument doc;
     ASSERT_EQ(PdfDocOpen(&doc, path.string(), "", true), kPdfOk) << c.name;
     EXPECT_EQ(PdfDocGetPageCount(&doc), c.pages) << c.name;
@@ -299,8 +278,8 @@ TEST(Document, PageCountNeedsAPageTree) {
        2},
   };
   for (const auto& c : cases) {
-    const fs::path path = TempPath(std::string(c.name) + ".pdf");
-    WriteFile(path, MakePdfFile(c.objects, ""));
+    const fs::path path = vd::test::TestPath(std::string(c.name) + ".pdf");
+    vd::test::WriteFile(path, MakePdfFile(c.objects, ""));
     PdfDocument doc;
     ASSERT_EQ(PdfDocOpen(&doc, path.string(), "", true), kPdfOk) << c.name;
     EXPECT_EQ(PdfDocGetPageCount(&doc, &count), c.status) << c.name;
@@ -326,8 +305,8 @@ TEST(Document, OpenFailures) {
       {"encrypted", MakePdfFile({"<< /Type /Catalog >>"}, " /Encrypt << /Filter /Standard >>"), kPdfOpenPasswordFailed},
   };
   for (const Case& c : cases) {
-    const fs::path path = TempPath(std::string(c.name) + ".pdf");
-    WriteFile(path, c.bytes);
+    const fs::path path = vd::test::TestPath(std::string(c.name) + ".pdf");
+    vd::test::WriteFile(path, c.bytes);
     PdfDocument doc;
     EXPECT_EQ(PdfDocOpen(&doc, path.string(), "", true), c.status) << c.name;
     if (c.status != kPdfOk) {
@@ -337,7 +316,7 @@ TEST(Document, OpenFailures) {
     PdfDocClose(&doc);
   }
   PdfDocument doc;
-  EXPECT_EQ(PdfDocOpen(&doc, TempPath("missing.pdf").string(), "", true), -97);
+  EXPECT_EQ(PdfDocOpen(&doc, vd::test::TestPath("missing.pdf").string(), "", true), -97);
   EXPECT_EQ(doc.file, nullptr);  // untouched
 }
 
@@ -387,8 +366,8 @@ int FakeSecurityOpen(PdfDocument* doc, std::string_view password, bool) {
 }
 
 TEST(Document, EncryptedFilesGoThroughTheSecurityStep) {
-  const fs::path path = TempPath("encrypted.pdf");
-  WriteFile(path, MakePdfFile({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+  const fs::path path = vd::test::TestPath("encrypted.pdf");
+  vd::test::WriteFile(path, MakePdfFile({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Contents 5 0 R >>",
                             "<< /Title (secret) /Author 6 0 R >>", "<< /Length 5 >>\nstream\nhello\nendstream",
                             "(who)"},

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "folvex/cos/test_paths.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "folvex/cos/status.h"
+#include "testing/test_folder.h"
 
 namespace folvex {
 namespace {
@@ -104,7 +104,7 @@ TEST(Info, Dates) {
 }
 
 TEST(Info, WritesEntriesInSaveOrder) {
-  const std::filesystem::path path = testing_paths::TestDir() / "info.txt";
+  const std::filesystem::path path = vd::test::TestFolder() / "info.txt";
   PdfInfo info;
   info.title = "(T)";
   info.author = "(A)";
@@ -160,7 +160,7 @@ TEST(Info, OtherKeysAreKeptInOrderAndWrittenThroughTheMapping) {
   };
   PdfSaveHooks failing;
   failing.mapValue = [](std::string_view, std::string*, void*) { return 7; };
-  const std::filesystem::path path = testing_paths::TestDir() / "kept.txt";
+  const std::filesystem::path path = vd::test::TestFolder() / "kept.txt";
   PdfWriter w;
   ASSERT_EQ(PdfWriterOpen(&w, path.string(), "wb"), kPdfOk);
   ASSERT_EQ(PdfWriteInfoEntries(&w, &info, &file, &renumber), kPdfOk);

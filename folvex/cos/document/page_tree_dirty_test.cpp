@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "folvex/cos/test_paths.h"
 #include "testing/pdf_builder.h"
 
 #include <cstdlib>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "folvex/cos/status.h"
+#include "testing/test_folder.h"
 
 namespace folvex {
 namespace {
@@ -86,7 +86,7 @@ TEST(PageTreeDirty, DeletedPagesRewriteTheirNodesAndEveryAncestor) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const fs::path path = testing_paths::TestDir() / (std::string(c.name) + ".pdf");
+    const fs::path path = vd::test::TestFolder() / (std::string(c.name) + ".pdf");
     const std::string original = vd::test::MakePdfFile(TreeObjects(), "");
     WriteFile(path, original);
     const int64_t prev = static_cast<int64_t>(original.rfind("xref\n0 "));
@@ -125,7 +125,7 @@ TEST(PageTreeDirty, BrokenNodesAndChainsAreRefused) {
   std::vector<std::string> objects = TreeObjects();
   objects[2] = "<< /Type /Pages /Parent 4 0 R /Kids [5 0 R 6 0 R] /Count 2 >>";  // 3 -> 4 -> 2 ...
   objects[3] = "<< /Type /Pages /Parent 3 0 R /Kids [7 0 R] /Count 1 >>";        // ... and 4 -> 3: a cycle
-  const fs::path path = testing_paths::TestDir() / "cycle.pdf";
+  const fs::path path = vd::test::TestFolder() / "cycle.pdf";
   WriteFile(path, vd::test::MakePdfFile(objects, ""));
   PdfDocument doc;
   ASSERT_EQ(PdfDocOpen(&doc, path.string(), "", true), kPdfOk);
@@ -159,7 +159,7 @@ TEST(PageTreeDirty, BrokenNodesAndChainsAreRefused) {
   bad.rebuild = 1;
   ASSERT_EQ(PdfPageTreeDirtyAdd(&doc.pageTreeDirty, bad), kPdfOk);
   PdfWriter w;
-  ASSERT_EQ(PdfWriterOpen(&w, (testing_paths::TestDir() / "unused.pdf").string(), "wb"), kPdfOk);
+  ASSERT_EQ(PdfWriterOpen(&w, (vd::test::TestFolder() / "unused.pdf").string(), "wb"), kPdfOk);
   EXPECT_EQ(PdfPageTreeDirtyRewriteAll(&doc, &w), kPdfNodeNotLoaded);
   EXPECT_EQ(PdfPageTreeDirtyWrite(&w, nullptr, &doc.pageTreeDirty), kPdfBadArgument);
   PdfWriterClose(&w);

@@ -14,7 +14,7 @@
 #include "folvex/cos/cos_limits.h"
 #include "folvex/cos/file/xref.h"
 #include "folvex/cos/status.h"
-#include "folvex/cos/test_paths.h"
+#include "testing/test_folder.h"
 
 namespace folvex {
 namespace {
@@ -47,7 +47,7 @@ std::string BigEndian(uint64_t v, int bytes) {
 }
 
 fs::path MakeFile() {
-  const fs::path path = testing_paths::TestDir() / "bomb.pdf";
+  const fs::path path = vd::test::TestFolder() / "bomb.pdf";
   const std::string padding(kPadding, ' ');
   const std::string paddingDeflated = Deflate(padding, Z_FINISH);
   const uLong paddingAdler = adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(padding.data()),

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "folvex/cos/test_paths.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -10,11 +9,12 @@
 #include <iterator>
 #include <string>
 
-#include "folvex/cos/filters/deflate.h"
 #include "folvex/cos/document/document.h"
+#include "folvex/cos/file/stream_object.h"
+#include "folvex/cos/filters/deflate.h"
 #include "folvex/cos/filters/filters.h"
 #include "folvex/cos/status.h"
-#include "folvex/cos/file/stream_object.h"
+#include "testing/test_folder.h"
 
 namespace folvex {
 namespace {
@@ -22,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path TempPath(const std::string& name) {
-  const fs::path dir = testing_paths::TestDir();
+  const fs::path dir = vd::test::TestFolder();
   return dir / name;
 }
 

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "folvex/cos/test_paths.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,43 +13,20 @@
 #include <string>
 #include <vector>
 
+#include "folvex/cos/file/lexer_values.h"
+#include "folvex/cos/file/stream_object.h"
 #include "folvex/cos/filters/deflate.h"
 #include "folvex/cos/filters/filters.h"
-#include "folvex/cos/syntax/lexer.h"
-#include "folvex/cos/file/lexer_values.h"
 #include "folvex/cos/status.h"
-#include "folvex/cos/file/stream_object.h"
+#include "folvex/cos/syntax/lexer.h"
+#include "testing/files.h"
+#include "testing/test_folder.h"
+#include "testing/tool_run.h"
 
 namespace folvex {
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path TempPath(const std::string& name) {
-  const fs::path dir = testing_paths::TestDir();
-  return dir / name;
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream f(path, std::ios::binary);
-  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
-std::string Run(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (p == nullptr) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
 
 std::string Pad10(int64_t v) {
   std::string s = std::to_string(v);
@@ -117,8 +93,8 @@ struct Opened {
 
 // Open steps: header, startxref, the chain.
 void OpenFile(const std::string& bytes, const std::string& name, Opened* o) {
-  const fs::path path = TempPath(name);
-  WriteFile(path, bytes);
+  const fs::path path = vd::test::TestPath(name);
+  vd::test::WriteFile(path, bytes);
   ASSERT_EQ(o->file.input.Open(path.string()), 0);
   int64_t header = 0;
   o->status = PdfFileCheckHeader(o->file.input, &header, &o->file.version);
@@ -214,10 +190,10 @@ TEST(FileLayer, NewestSectionOfAnIncrementalUpdateWins) {
 // Every object qpdf lists must load from the same place, whatever form qpdf
 // wrote the file in.
 void CompareWithQpdf(const fs::path& path) {
-  const std::string xref = Run("qpdf --show-xref '" + path.string() + "' 2>/dev/null");
+  const std::string xref = vd::test::RunTool({"qpdf", "--show-xref", path.string()}).out;
   ASSERT_FALSE(xref.empty()) << path;
   Opened o;
-  OpenFile(ReadFile(path), path.filename().string() + ".copy", &o);
+  OpenFile(vd::test::ReadFile(path), path.filename().string() + ".copy", &o);
   ASSERT_EQ(o.status, kPdfOk) << path;
   int checked = 0;
   std::istringstream in(xref);
@@ -242,7 +218,7 @@ void CompareWithQpdf(const fs::path& path) {
     }
     const std::string ours = LoadText(&o.file, number);
     ASSERT_NE(ours, "<missing>") << path << " " << l;
-    const std::string theirs = Run("qpdf --show-object=" + std::to_string(number) + " '" + path.string() + "' 2>/dev/null");
+    const std::string theirs = vd::test::RunTool({"qpdf", "--show-object=" + std::to_string(number), path.string()}).out;
     const std::string type = ValueOf(theirs, "/Type");
     if (!type.empty()) {
       EXPECT_EQ(ValueOf(ours, "/Type"), type) << path << " " << l;
@@ -254,25 +230,27 @@ void CompareWithQpdf(const fs::path& path) {
 }
 
 TEST(FileLayer, AgreesWithQpdfOnTheFilesItWrites) {
-  if (std::system("qpdf --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "qpdf is not installed";
-  const fs::path source = TempPath("source.pdf");
-  WriteFile(source, SimpleFile());
+  if (!vd::test::HaveTool("qpdf")) GTEST_SKIP() << "qpdf is not installed";
+  const fs::path source = vd::test::TestPath("source.pdf");
+  vd::test::WriteFile(source, SimpleFile());
   struct Case {
     const char* name;
-    const char* options;
+    std::vector<std::string> options;
   };
-  const Case cases[] = {{"object_streams", "--object-streams=generate"},
-                        {"qdf", "--qdf"},
-                        {"linearized", "--linearize"},
-                        {"linearized_object_streams", "--linearize --object-streams=generate"},
-                        {"hybrid_preserve", "--object-streams=generate --compress-streams=n"}};
+  const Case cases[] = {{"object_streams", {"--object-streams=generate"}},
+                        {"qdf", {"--qdf"}},
+                        {"linearized", {"--linearize"}},
+                        {"linearized_object_streams", {"--linearize", "--object-streams=generate"}},
+                        {"hybrid_preserve", {"--object-streams=generate", "--compress-streams=n"}}};
   for (const Case& c : cases) {
-    const fs::path out = TempPath(std::string(c.name) + ".pdf");
-    ASSERT_EQ(std::system(("qpdf " + std::string(c.options) + " '" + source.string() + "' '" + out.string() + "'").c_str()), 0)
-        << c.name;
+    const fs::path out = vd::test::TestPath(std::string(c.name) + ".pdf");
+    std::vector<std::string> qpdf = {"qpdf"};
+    qpdf.insert(qpdf.end(), c.options.begin(), c.options.end());
+    qpdf.insert(qpdf.end(), {source.string(), out.string()});
+    ASSERT_TRUE(vd::test::RunToolChecked(qpdf)) << c.name;
     CompareWithQpdf(out);
     Opened o;
-    OpenFile(ReadFile(out), std::string(c.name) + ".again", &o);
+    OpenFile(vd::test::ReadFile(out), std::string(c.name) + ".again", &o);
     ASSERT_EQ(o.status, kPdfOk);
     // The page's content stream decodes to the same text, wherever it sits.
     const std::string page = LoadText(&o.file, [&] {
@@ -479,8 +457,8 @@ TEST(FileLayer, StreamDataEndsAtEndstreamWhateverTheLength) {
 }
 
 TEST(FileLayer, LinesAndErrors) {
-  const fs::path path = TempPath("lines.txt");
-  WriteFile(path, "abc\r\ndef\rghi\nlast");
+  const fs::path path = vd::test::TestPath("lines.txt");
+  vd::test::WriteFile(path, "abc\r\ndef\rghi\nlast");
   PdfInput in;
   ASSERT_EQ(in.Open(path.string()), 0);
   std::string line;
@@ -493,7 +471,7 @@ TEST(FileLayer, LinesAndErrors) {
   EXPECT_EQ(PdfFileReadLine(in, &line, 255), 4u);
   EXPECT_EQ(line, "last");
   PdfInput missing;
-  EXPECT_EQ(missing.Open(TempPath("does-not-exist.pdf").string()), -97);
+  EXPECT_EQ(missing.Open(vd::test::TestPath("does-not-exist.pdf").string()), -97);
   EXPECT_EQ(PdfErrnoToCode(ENOSPC), -94);
   EXPECT_EQ(PdfErrnoToCode(EIO), -100);
 }
@@ -606,12 +584,12 @@ TEST(LexerValues, InlineAndReferencedValues) {
 }
 
 TEST(FileLayer, CompressedCrossReferenceStreamMissingItsChecksum) {
-  if (std::system("qpdf --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "qpdf is not installed";
-  const fs::path source = TempPath("checksum_source.pdf");
-  WriteFile(source, SimpleFile());
-  const fs::path packed = TempPath("checksum_packed.pdf");
-  ASSERT_EQ(std::system(("qpdf --object-streams=generate '" + source.string() + "' '" + packed.string() + "'").c_str()), 0);
-  std::string bytes = ReadFile(packed);
+  if (!vd::test::HaveTool("qpdf")) GTEST_SKIP() << "qpdf is not installed";
+  const fs::path source = vd::test::TestPath("checksum_source.pdf");
+  vd::test::WriteFile(source, SimpleFile());
+  const fs::path packed = vd::test::TestPath("checksum_packed.pdf");
+  ASSERT_TRUE(vd::test::RunToolChecked({"qpdf", "--object-streams=generate", source.string(), packed.string()}));
+  std::string bytes = vd::test::ReadFile(packed);
   // Cut the last four bytes (the checksum) of the cross-reference stream's
   // data and shorten its /Length to match: the entries are all still there.
   const size_t xrefObj = bytes.rfind("/Type /XRef");

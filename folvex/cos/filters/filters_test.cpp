@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "folvex/cos/test_paths.h"
 #include <zlib.h>
 
 #include <cstdio>
@@ -17,6 +16,7 @@
 #include "folvex/cos/cos_limits.h"
 #include "folvex/cos/filters/deflate.h"
 #include "folvex/cos/status.h"
+#include "testing/test_folder.h"
 
 namespace folvex {
 namespace {
@@ -41,7 +41,7 @@ std::vector<uint8_t> SampleContent(size_t n) {
 
 // Runs `zlib-flate mode` (from qpdf) over input; false when the tool is missing.
 bool ZlibFlate(const std::string& mode, const std::vector<uint8_t>& input, std::vector<uint8_t>* output) {
-  const fs::path dir = testing_paths::TestDir();
+  const fs::path dir = vd::test::TestFolder();
   const fs::path in = dir / "in.bin";
   const fs::path out = dir / "out.bin";
   {

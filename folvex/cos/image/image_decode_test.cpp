@@ -10,6 +10,8 @@
 #include "folvex/cos/filters/filters.h"
 #include "folvex/cos/image/image_test_support.h"
 #include "folvex/cos/status.h"
+#include "testing/test_folder.h"
+#include "testing/tool_run.h"
 
 namespace folvex {
 namespace {
@@ -292,8 +294,8 @@ std::vector<uint8_t> RunLengthEncode(const std::vector<uint8_t>& data) {
 // image path decodes, compared with what an independent extractor makes of
 // the same file.
 TEST(ImageDecode, MatchesIndependentExtractor) {
-  if (!Have("pdfimages")) GTEST_SKIP() << "pdfimages is not installed";
-  const fs::path dir = WorkDir("decode_vs_extractor");
+  if (!vd::test::HaveTool("pdfimages")) GTEST_SKIP() << "pdfimages is not installed";
+  const fs::path dir = vd::test::FreshFolder("decode_vs_extractor");
   enum Filter { kNone, kFlate, kFlatePng, kHexFlate, kRunLength, kAscii85 };
   struct Case {
     const char* name;
@@ -366,7 +368,7 @@ TEST(ImageDecode, MatchesIndependentExtractor) {
     const std::vector<int> ours = Appearance(*image, rows, stride, channels);
 
     const fs::path prefix = dir / c.name;
-    ASSERT_EQ(std::system(("pdfimages '" + pdf.string() + "' '" + prefix.string() + "'").c_str()), 0) << c.name;
+    ASSERT_TRUE(vd::test::RunToolChecked({"pdfimages", pdf.string(), prefix.string()})) << c.name;
     Pnm pnm;
     const char* ext = c.bits == 1 ? "-000.pbm" : c.rgb ? "-000.ppm" : "-000.ppm";
     fs::path out = prefix.string() + ext;
@@ -386,9 +388,9 @@ TEST(ImageDecode, MatchesIndependentExtractor) {
 
 // Fax and JPEG images as a PDF converter embeds them, against the extractor.
 TEST(ImageDecode, FaxAndJpegFromConverter) {
-  if (!Have("pdfimages") || !Have("img2pdf") || !Have("convert") || !Have("cjpeg"))
+  if (!vd::test::HaveTool("pdfimages") || !vd::test::HaveTool("img2pdf") || !vd::test::HaveTool("convert") || !vd::test::HaveTool("cjpeg"))
     GTEST_SKIP() << "pdfimages, img2pdf, ImageMagick or cjpeg is not installed";
-  const fs::path dir = WorkDir("fax_and_jpeg");
+  const fs::path dir = vd::test::FreshFolder("fax_and_jpeg");
   // A 1-bit picture with runs of many lengths.
   const int32_t w = 61, h = 23;
   std::string pbm = "P4\n" + std::to_string(w) + " " + std::to_string(h) + "\n";
@@ -409,11 +411,12 @@ TEST(ImageDecode, FaxAndJpegFromConverter) {
     }
   std::ofstream(dir / "photo.ppm", std::ios::binary) << ppm;
   const std::string d = dir.string();
-  ASSERT_EQ(std::system(("cd '" + d + "' && convert fax.pbm -compress Group4 g4.tif && convert fax.pbm -compress Fax g3.tif && "
-                         "img2pdf g4.tif -o g4.pdf 2>/dev/null && img2pdf g3.tif -o g3.pdf 2>/dev/null && "
-                         "cjpeg -quality 90 photo.ppm > photo.jpg && img2pdf photo.jpg -o jpeg.pdf 2>/dev/null")
-                            .c_str()),
-            0);
+  const std::vector<std::string> make[] = {
+      {"convert", "fax.pbm", "-compress", "Group4", "g4.tif"}, {"convert", "fax.pbm", "-compress", "Fax", "g3.tif"},
+      {"img2pdf", "g4.tif", "-o", "g4.pdf"},                    {"img2pdf", "g3.tif", "-o", "g3.pdf"},
+      {"cjpeg", "-quality", "90", "-outfile", "photo.jpg", "photo.ppm"}, {"img2pdf", "photo.jpg", "-o", "jpeg.pdf"},
+  };
+  for (const auto& args : make) ASSERT_TRUE(vd::test::RunToolChecked(args, {.cwd = dir}));
   for (const char* name : {"g4", "g3"}) {
     auto image = LoadFirstImage(dir / (std::string(name) + ".pdf"));
     ASSERT_NE(image, nullptr) << name;
@@ -422,7 +425,7 @@ TEST(ImageDecode, FaxAndJpegFromConverter) {
     PdfImageRows rows;
     ASSERT_EQ(PdfImageDecodeData(image.get(), stride * h, stride, rowBytes, &rows), kPdfOk) << name;
     const std::vector<int> ours = Appearance(*image, rows, stride, 1);
-    ASSERT_EQ(std::system(("pdfimages '" + d + "/" + name + ".pdf' '" + d + "/x" + name + "'").c_str()), 0);
+    ASSERT_TRUE(vd::test::RunToolChecked({"pdfimages", d + "/" + name + ".pdf", d + "/x" + name}));
     Pnm pnm;
     ASSERT_TRUE(ReadPnm(dir / ("x" + std::string(name) + "-000.pbm"), &pnm)) << name;
     std::vector<int> theirs(pnm.pixels.begin(), pnm.pixels.end());
@@ -434,7 +437,7 @@ TEST(ImageDecode, FaxAndJpegFromConverter) {
   ASSERT_EQ(PdfImageDecodeData(jpeg.get(), 120 * 24, 120, 120, &rows), kPdfOk);
   ASSERT_FALSE(rows.dibInfo.empty());
   ASSERT_EQ(rows.bits.size(), 120u * 24);
-  ASSERT_EQ(std::system(("djpeg -nosmooth -pnm '" + d + "/photo.jpg' > '" + d + "/ref.ppm'").c_str()), 0);
+  ASSERT_TRUE(vd::test::RunToolChecked({"djpeg", "-nosmooth", "-pnm", "-outfile", d + "/ref.ppm", d + "/photo.jpg"}));
   Pnm ref;
   ASSERT_TRUE(ReadPnm(dir / "ref.ppm", &ref));
   int worst = 0;

@@ -12,32 +12,11 @@
 #include "folvex/cos/document/document.h"
 #include "folvex/cos/file/stream_object.h"
 #include "folvex/cos/file/xref.h"
+#include "testing/tool_run.h"
 
 namespace fs = std::filesystem;
 
 namespace folvex::testing_support {
-
-fs::path WorkDir(const std::string& name) {
-  const fs::path dir = fs::path(VD_TEST_HOME) / "work" / name;
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
-
-std::string Run(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (p == nullptr) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
-
-bool Have(const char* tool) {
-  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 std::unique_ptr<PdfStream> MakeStream(const std::vector<uint8_t>& data, const std::string& codes) {
   auto s = std::make_unique<PdfStream>();
@@ -199,7 +178,7 @@ int32_t IntEntry(const std::string& dict, const char* key, int32_t fallback) {
 
 std::unique_ptr<PdfImage> LoadFirstImage(const fs::path& pdf) {
   // The independent lister names the image's object.
-  std::istringstream list(Run("pdfimages -list '" + pdf.string() + "' 2>/dev/null"));
+  std::istringstream list(vd::test::RunTool({"pdfimages", "-list", pdf.string()}).out);
   std::string line;
   int32_t number = 0;
   for (int i = 0; std::getline(list, line); ++i) {

@@ -12,9 +12,6 @@
 
 namespace folvex::testing_support {
 
-std::filesystem::path WorkDir(const std::string& name);
-std::string Run(const std::string& command);
-bool Have(const char* tool);
 
 std::unique_ptr<PdfStream> MakeStream(const std::vector<uint8_t>& data, const std::string& codes = "");
 std::vector<uint8_t> Deflate(const std::vector<uint8_t>& data);

@@ -9,6 +9,8 @@
 
 #include "folvex/cos/image/image_test_support.h"
 #include "folvex/cos/status.h"
+#include "testing/test_folder.h"
+#include "testing/tool_run.h"
 
 namespace folvex {
 namespace {
@@ -74,7 +76,7 @@ std::unique_ptr<PdfImage> FaxImage(std::vector<uint8_t> data, int32_t kPresent, 
 }
 
 TEST(ImageTiff, FaxFileLayout) {
-  const fs::path dir = WorkDir("tiff_layout");
+  const fs::path dir = vd::test::FreshFolder("tiff_layout");
   const std::vector<uint8_t> g4 = {0xC0, 0x04, 0x00, 0x40};
   auto im = FaxImage(g4, 1, -1, 2);
   const fs::path path = dir / "fax.tif";
@@ -116,7 +118,7 @@ TEST(ImageTiff, FaxFileLayout) {
 }
 
 TEST(ImageTiff, RefusalsWriteNothing) {
-  const fs::path dir = WorkDir("tiff_refusals");
+  const fs::path dir = vd::test::FreshFolder("tiff_refusals");
   struct Case {
     const char* name;
     std::unique_ptr<PdfImage> image;
@@ -197,7 +199,7 @@ std::vector<uint8_t> HorizontalDifference(std::vector<uint8_t> rows, size_t rowB
 // LZW images of several kinds, exported and read back by libtiff: the same
 // samples, described by the right tags.
 TEST(ImageTiff, LzwImagesReadBackWhole) {
-  const fs::path dir = WorkDir("tiff_lzw");
+  const fs::path dir = vd::test::FreshFolder("tiff_lzw");
   struct Case {
     const char* name;
     int32_t w, h, bits, family;
@@ -264,19 +266,18 @@ TEST(ImageTiff, LzwImagesReadBackWhole) {
 // A fax image as a converter embeds it: the exported file, read by libtiff
 // and shown through its photometric, looks like the extractor's picture.
 TEST(ImageTiff, FaxExportMatchesExtractor) {
-  if (!Have("pdfimages") || !Have("img2pdf") || !Have("convert"))
+  if (!vd::test::HaveTool("pdfimages") || !vd::test::HaveTool("img2pdf") || !vd::test::HaveTool("convert"))
     GTEST_SKIP() << "pdfimages, img2pdf or ImageMagick is not installed";
-  const fs::path dir = WorkDir("tiff_fax");
+  const fs::path dir = vd::test::FreshFolder("tiff_fax");
   const int32_t w = 45, h = 17;
   std::string pbm = "P4\n" + std::to_string(w) + " " + std::to_string(h) + "\n";
   const std::vector<uint8_t> noise = Pattern(static_cast<size_t>((w + 7) / 8) * h, 5);
   pbm.append(noise.begin(), noise.end());
   std::ofstream(dir / "in.pbm", std::ios::binary) << pbm;
   const std::string d = dir.string();
-  ASSERT_EQ(std::system(("cd '" + d + "' && convert in.pbm -compress Group4 in.tif && img2pdf in.tif -o in.pdf 2>/dev/null && "
-                         "pdfimages in.pdf ref")
-                            .c_str()),
-            0);
+  const std::vector<std::string> make[] = {
+      {"convert", "in.pbm", "-compress", "Group4", "in.tif"}, {"img2pdf", "in.tif", "-o", "in.pdf"}, {"pdfimages", "in.pdf", "ref"}};
+  for (const auto& args : make) ASSERT_TRUE(vd::test::RunToolChecked(args, {.cwd = dir}));
   auto image = LoadFirstImage(dir / "in.pdf");
   ASSERT_NE(image, nullptr);
   for (int inverted = 0; inverted < 2; ++inverted) {
@@ -313,8 +314,8 @@ namespace fs = std::filesystem;
 // LZW images in PDF files: the exported TIFF, read by libtiff and shown
 // through its photometric, matches the extractor's picture of the PDF.
 TEST(ImageTiff, LzwExportMatchesExtractor) {
-  if (!Have("pdfimages")) GTEST_SKIP() << "pdfimages is not installed";
-  const fs::path dir = WorkDir("tiff_lzw_vs_extractor");
+  if (!vd::test::HaveTool("pdfimages")) GTEST_SKIP() << "pdfimages is not installed";
+  const fs::path dir = vd::test::FreshFolder("tiff_lzw_vs_extractor");
   const struct {
     const char* name;
     int32_t bits;
@@ -345,7 +346,7 @@ TEST(ImageTiff, LzwExportMatchesExtractor) {
     TiffRead t;
     ASSERT_TRUE(ReadTiff(tif, &t)) << c.name;
     const fs::path prefix = dir / c.name;
-    ASSERT_EQ(std::system(("pdfimages '" + pdf.string() + "' '" + prefix.string() + "'").c_str()), 0);
+    ASSERT_TRUE(vd::test::RunToolChecked({"pdfimages", pdf.string(), prefix.string()}));
     Pnm ref;
     ASSERT_TRUE(ReadPnm(prefix.string() + (c.bits == 1 ? "-000.pbm" : "-000.ppm"), &ref)) << c.name;
     size_t differ = 0;

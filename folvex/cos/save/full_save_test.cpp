@@ -15,6 +15,7 @@
 #include "folvex/cos/page/page_load.h"
 #include "folvex/cos/save/doc_save.h"
 #include "folvex/cos/save/save_test_support.h"
+#include "testing/test_folder.h"
 
 namespace folvex {
 namespace {
@@ -24,7 +25,7 @@ using namespace savetest;
 int RefAfter(const std::string& dict, const std::string& key);
 
 TEST(FullSave, EveryCorpusFileKeepsPagesBoxesInfoContentsAndRendering) {
-  const fs::path dir = testing_paths::TestDir();
+  const fs::path dir = vd::test::TestFolder();
   for (const CorpusFile& file : MakeCorpus(dir)) {
     SCOPED_TRACE(file.name);
     const fs::path out = dir / (file.path.stem().string() + "-saved.pdf");
@@ -73,7 +74,7 @@ TEST(FullSave, EveryCorpusFileKeepsPagesBoxesInfoContentsAndRendering) {
 }
 
 TEST(FullSave, HeaderNumberingAndKeptEntries) {
-  const fs::path dir = testing_paths::TestDir();
+  const fs::path dir = vd::test::TestFolder();
   const fs::path in = dir / "in.pdf";
   WriteAll(in, HandMadeFile());
   for (const auto& [name, header] : {std::pair{"out.pdf", "%PDF-1.3\n"}, std::pair{"out.KXR", "%KXR-1.3\n"}}) {
@@ -109,7 +110,7 @@ TEST(FullSave, HeaderNumberingAndKeptEntries) {
 }
 
 TEST(FullSave, SavingOntoItsOwnFileWorksTwice) {
-  const fs::path dir = testing_paths::TestDir();
+  const fs::path dir = vd::test::TestFolder();
   const fs::path path = dir / "own.pdf";
   WriteAll(path, HandMadeFile());
   const auto contents = DecodedContents(path);
@@ -144,7 +145,7 @@ int SaveWithFileLimit(PdfDocument* doc, const fs::path& path, int32_t flags, rli
 }
 
 TEST(FullSave, AFailedWriteLeavesTheOriginalWhole) {
-  const fs::path dir = testing_paths::TestDir();
+  const fs::path dir = vd::test::TestFolder();
   const fs::path path = dir / "own.pdf";
   WriteAll(path, HandMadeFile());
   const std::string original = ReadAll(path);
@@ -169,7 +170,7 @@ TEST(FullSave, AFailedWriteLeavesTheOriginalWhole) {
 }
 
 TEST(FullSave, BadTargetsAreRefusedAndNothingIsLost) {
-  const fs::path dir = testing_paths::TestDir();
+  const fs::path dir = vd::test::TestFolder();
   const fs::path path = dir / "in.pdf";
   WriteAll(path, HandMadeFile());
   const std::string original = ReadAll(path);
@@ -186,7 +187,7 @@ TEST(FullSave, BadTargetsAreRefusedAndNothingIsLost) {
 }
 
 TEST(FullSave, EncryptionRemovedWritesTheFileInTheClear) {
-  const fs::path dir = testing_paths::TestDir();
+  const fs::path dir = vd::test::TestFolder();
   const fs::path hand = dir / "hand.pdf";
   WriteAll(hand, HandMadeFile());
   const fs::path locked = dir / "locked.pdf";
@@ -224,7 +225,7 @@ struct DamagedCase {
 // every number given is an object, and a reference to something that was
 // not there reads as null.
 TEST(FullSave, DamagedReferencesSaveToAWholeFile) {
-  const fs::path dir = testing_paths::TestDir();
+  const fs::path dir = vd::test::TestFolder();
   const std::string content = Stream("", "0 0 1 rg 10 10 50 30 re f");
   const DamagedCase cases[] = {
       {"dangling references in kept values",
@@ -273,7 +274,7 @@ namespace folvex {
 namespace {
 
 TEST(FullSave, ThroughASymbolicLinkTheLinkStaysAndItsFileKeepsItsMode) {
-  const fs::path dir = testing_paths::TestDir();
+  const fs::path dir = vd::test::TestFolder();
   const fs::path real = dir / "real.pdf";
   WriteAll(real, HandMadeFile());
   fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -300,7 +301,7 @@ namespace {
 
 // A catalog without a usable page tree saves with an empty /Pages node.
 TEST(FullSave, CatalogWithoutPagesSavesAnEmptyTree) {
-  const fs::path dir = testing_paths::TestDir();
+  const fs::path dir = vd::test::TestFolder();
   const std::vector<std::string> files[] = {
       {"<< /Type /Catalog /Lang (x) >>"},
       {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Font >>"},
@@ -332,7 +333,7 @@ std::string ShowObject(const fs::path& path, const std::string& which) {
 }
 
 TEST(FullSave, InfoAndContentStreamKeysTheEngineDoesNotModelSurviveWithTheirValues) {
-  const fs::path dir = testing_paths::TestDir();
+  const fs::path dir = vd::test::TestFolder();
   const fs::path plain = dir / "info-keys.pdf";
   WriteAll(plain, KeptKeysFile());
   auto qpdf = [&](const std::string& name, const std::string& options) {
@@ -403,7 +404,7 @@ TEST(FullSave, InfoAndContentStreamKeysTheEngineDoesNotModelSurviveWithTheirValu
 // the save writes the second as a page object of its own; numbers written
 // from values come back as the file gave them.
 TEST(FullSave, APageListedTwiceIsTwoPagesAndNumbersComeBackAsRead) {
-  const fs::path dir = testing_paths::TestDir();
+  const fs::path dir = vd::test::TestFolder();
   const fs::path in = dir / "twice.pdf";
   WriteAll(in, vd::test::MakePdfFile(
                    {
@@ -464,7 +465,7 @@ using namespace savetest;
 // first of them): the save writes every object under a number of its own
 // and every page the open listed, with its content.
 TEST(FullSave, PageTreesNamingTheWrongObjectsKeepEveryPage) {
-  const fs::path dir = testing_paths::TestDir();
+  const fs::path dir = vd::test::TestFolder();
   const std::string blue = Stream("", "0 0 1 rg 10 10 50 30 re f");
   const std::string red = Stream("", "1 0 0 rg 20 20 30 30 re f");
   const struct {
@@ -524,7 +525,7 @@ TEST(FullSave, PageTreesNamingTheWrongObjectsKeepEveryPage) {
 // A content stream whose /Length is damaged saves with its data, neither
 // cut short nor carrying the file's tail.
 TEST(FullSave, ADamagedLengthSavesTheDataUpToEndstream) {
-  const fs::path dir = testing_paths::TestDir();
+  const fs::path dir = vd::test::TestFolder();
   const std::string data = "0 0 1 rg 10 10 50 30 re f";
   for (const char* length : {"99999", "5", "40"}) {
     SCOPED_TRACE(length);
@@ -551,7 +552,7 @@ TEST(FullSave, ADamagedLengthSavesTheDataUpToEndstream) {
 // JBIG2 globals stream is written and named by its new number, a DCT entry
 // without /ColorTransform stays null.
 TEST(FullSave, ContentStreamFilterParametersKeepWhatTheyName) {
-  const fs::path dir = testing_paths::TestDir();
+  const fs::path dir = vd::test::TestFolder();
   const fs::path in = dir / "parms.pdf";
   const fs::path out = dir / "parms-saved.pdf";
   WriteAll(in, vd::test::MakePdfFile(
@@ -580,7 +581,7 @@ TEST(FullSave, ContentStreamFilterParametersKeepWhatTheyName) {
 // A tree deeper than the reader follows: the open lists no page below the
 // bound and says so, and a full save refuses rather than drop them.
 TEST(FullSave, APageTreeTooDeepToListIsNotSavedWithoutItsPages) {
-  const fs::path dir = testing_paths::TestDir();
+  const fs::path dir = vd::test::TestFolder();
   const int depth = 300;
   std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>"};
   for (int i = 0; i < depth; ++i) {

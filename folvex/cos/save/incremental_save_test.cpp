@@ -12,6 +12,7 @@
 #include "folvex/cos/document/page_tree_dirty.h"
 #include "folvex/cos/save/doc_save.h"
 #include "folvex/cos/save/save_test_support.h"
+#include "testing/test_folder.h"
 
 namespace folvex {
 namespace {
@@ -67,7 +68,7 @@ int StartXref(const std::string& bytes) {
 }
 
 TEST(IncrementalSave, TitleAppendedAfterTheUnchangedOriginalTwice) {
-  const fs::path dir = testing_paths::TestDir();
+  const fs::path dir = vd::test::TestFolder();
   const fs::path path = dir / "doc.pdf";
   WriteAll(path, HandMadeFile());
   const std::string original = ReadAll(path);
@@ -102,7 +103,7 @@ TEST(IncrementalSave, TitleAppendedAfterTheUnchangedOriginalTwice) {
 }
 
 TEST(IncrementalSave, EncryptedDocumentAppendsEncryptedObjectsWithEncryptAndId) {
-  const fs::path dir = testing_paths::TestDir();
+  const fs::path dir = vd::test::TestFolder();
   const fs::path hand = dir / "hand.pdf";
   WriteAll(hand, HandMadeFile());
   const fs::path path = dir / "locked.pdf";
@@ -138,7 +139,7 @@ TEST(IncrementalSave, EncryptedDocumentAppendsEncryptedObjectsWithEncryptAndId) 
 }
 
 TEST(IncrementalSave, ChangedSecurityNeedsAFullSave) {
-  const fs::path dir = testing_paths::TestDir();
+  const fs::path dir = vd::test::TestFolder();
   const fs::path hand = dir / "hand.pdf";
   WriteAll(hand, HandMadeFile());
   const fs::path path = dir / "locked.pdf";
@@ -155,7 +156,7 @@ TEST(IncrementalSave, ChangedSecurityNeedsAFullSave) {
 }
 
 TEST(IncrementalSave, RefusedTargetsLeaveFilesAlone) {
-  const fs::path dir = testing_paths::TestDir();
+  const fs::path dir = vd::test::TestFolder();
   const fs::path path = dir / "doc.pdf";
   WriteAll(path, HandMadeFile());
   const fs::path other = dir / "other.pdf";
@@ -170,7 +171,7 @@ TEST(IncrementalSave, RefusedTargetsLeaveFilesAlone) {
 }
 
 TEST(IncrementalSave, AFailedAppendIsCutBackToTheOriginalBytes) {
-  const fs::path dir = testing_paths::TestDir();
+  const fs::path dir = vd::test::TestFolder();
   const fs::path path = dir / "doc.pdf";
   WriteAll(path, HandMadeFile());
   const std::string original = ReadAll(path);
@@ -219,7 +220,7 @@ TEST(IncrementalSave, AFailedAppendIsCutBackToTheOriginalBytes) {
 }
 
 TEST(IncrementalSave, NewObjectsNeverTakeNumbersInUseWhenSizeIsTooSmall) {
-  const fs::path dir = testing_paths::TestDir();
+  const fs::path dir = vd::test::TestFolder();
   const fs::path path = dir / "small-size.pdf";
   // No Info dictionary, and a trailer whose /Size says 2 while many more objects exist.
   std::string bytes = HandMadeFile();
@@ -253,7 +254,7 @@ namespace {
 // What the page operations leave for the save: a page taken out of the list
 // with its parent node listed for rebuilding, and a page changed in place.
 TEST(IncrementalSave, ChangedPagesAndPageTreeNodesAreAppended) {
-  const fs::path dir = testing_paths::TestDir();
+  const fs::path dir = vd::test::TestFolder();
   const fs::path path = dir / "doc.pdf";
   WriteAll(path, HandMadeFile());
   const std::string original = ReadAll(path);
@@ -292,7 +293,7 @@ namespace {
 // Security set up on a plain document takes effect with a full save; the
 // document then reads the encrypted file and may append to it.
 TEST(IncrementalSave, AfterSecuritySetUpAndAFullSaveUpdatesAppendEncrypted) {
-  const fs::path dir = testing_paths::TestDir();
+  const fs::path dir = vd::test::TestFolder();
   const fs::path in = dir / "plain.pdf";
   WriteAll(in, HandMadeFile());
   const fs::path path = dir / "locked.pdf";
@@ -328,7 +329,7 @@ namespace {
 // Bytes before the header shift every offset; the appended section counts
 // from the header as the rest of the file does.
 TEST(IncrementalSave, BytesBeforeTheHeaderAreAllowedFor) {
-  const fs::path dir = testing_paths::TestDir();
+  const fs::path dir = vd::test::TestFolder();
   const fs::path path = dir / "prefixed.pdf";
   const std::string original = "JUNK42\n" + HandMadeFile();
   WriteAll(path, original);
@@ -350,7 +351,7 @@ TEST(IncrementalSave, BytesBeforeTheHeaderAreAllowedFor) {
 // The Info object appended for a new title keeps the keys the engine does
 // not model, encrypted like the rest of the section.
 TEST(IncrementalSave, InfoKeepsItsOtherKeys) {
-  const fs::path dir = testing_paths::TestDir();
+  const fs::path dir = vd::test::TestFolder();
   const fs::path plain = dir / "kept.pdf";
   const fs::path locked = dir / "kept-rc4.pdf";
   WriteAll(plain, KeptKeysFile());

@@ -8,6 +8,7 @@
 #include "folvex/cos/page/pass_through.h"
 #include "folvex/cos/save/doc_save.h"
 #include "folvex/cos/save/save_test_support.h"
+#include "testing/test_folder.h"
 
 namespace folvex {
 namespace {
@@ -60,7 +61,7 @@ std::string ShowObject(const fs::path& path, const std::string& which) {
 std::string ShowObject(const fs::path& path, int number) { return ShowObject(path, std::to_string(number)); }
 
 TEST(PageRefsSave, AnnotationsKeepTheirOwnPagesAndCopiesStopAtPages) {
-  const fs::path dir = testing_paths::TestDir();
+  const fs::path dir = vd::test::TestFolder();
   const fs::path in = dir / "annotated.pdf";
   const fs::path out = dir / "annotated-saved.pdf";
   WriteAll(in, vd::test::MakePdfFile(AnnotatedFile(), ""));

@@ -6,6 +6,7 @@
 #include "folvex/cos/save/doc_save.h"
 #include "folvex/cos/save/save_test_support.h"
 #include "platform/clock.h"
+#include "testing/test_folder.h"
 
 namespace folvex {
 namespace {
@@ -53,7 +54,7 @@ SavedFiles SaveOnce(const fs::path& dir, const vd::platform::Clock& clock) {
 }
 
 TEST(ReproducibleSave, AFixedClockGivesByteIdenticalFiles) {
-  const fs::path dir = testing_paths::TestDir();
+  const fs::path dir = vd::test::TestFolder();
   const vd::platform::FixedClock clock(FixedMoment());
   const SavedFiles first = SaveOnce(dir / "first", clock);
   const SavedFiles second = SaveOnce(dir / "second", clock);

@@ -15,8 +15,8 @@
 
 #include "folvex/cos/document/document.h"
 #include "folvex/cos/security/sec_setup.h"
-#include "folvex/cos/test_paths.h"
 #include "testing/pdf_builder.h"
+#include "testing/test_folder.h"
 
 namespace folvex::savetest {
 

@@ -11,27 +11,27 @@
 #include <vector>
 
 #include "folvex/cos/document/document.h"
+#include "folvex/cos/file/writer.h"
+#include "folvex/cos/file/xref.h"
 #include "folvex/cos/security/sec_handler.h"
 #include "folvex/cos/security/sec_permissions.h"
 #include "folvex/cos/security/sec_setup.h"
-#include "folvex/cos/file/writer.h"
-#include "folvex/cos/file/xref.h"
+#include "testing/test_folder.h"
+#include "testing/tool_run.h"
 
 namespace folvex {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string RunCommand(const std::string& command, int* rc = nullptr) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (p == nullptr) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  const int status = pclose(p);
-  if (rc != nullptr) *rc = status;
-  return out;
+// The file key qpdf computes from the password, as hexadecimal digits.
+std::string QpdfFileKey(const fs::path& path, const std::string& password) {
+  const std::string shown =
+      vd::test::RunTool({"qpdf", "--password=" + password, "--show-encryption-key", "--show-encryption", path.string()}).out;
+  const std::string label = "Encryption key = ";
+  const size_t at = shown.find(label);
+  if (at == std::string::npos) return "";
+  return shown.substr(at + label.size(), shown.find('\n', at) - at - label.size());
 }
 
 struct Object {
@@ -117,8 +117,7 @@ TEST(SecWrite, FilesWeEncryptOpenInQpdfAndPdftotext) {
       {"rc4_128", 128, ENCRYPTION_128_DENY_COPY | ENCRYPTION_128_LQPRINT | ENCRYPTION_128_NOTES, "user", "owner"},
       {"rc4_128_empty_user", 128, ENCRYPTION_128_DEFAULT_PERMISSION, "", "owner"},
   };
-  const fs::path dir = fs::path(::testing::TempDir()) / "folvex_security_write";
-  fs::create_directories(dir);
+  const fs::path dir = vd::test::TestFolder();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     PdfInfo info;
@@ -133,31 +132,26 @@ TEST(SecWrite, FilesWeEncryptOpenInQpdfAndPdftotext) {
     WriteEncrypted(path, objects, &state, &doc);
     const std::string key = Hex(state.secActive->Key());
 
-    int rc = 0;
-    RunCommand("qpdf --check --password='" + std::string(c.user) + "' " + path.string() + " 2>&1", &rc);
-    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(vd::test::RunToolChecked({"qpdf", "--check", "--password=" + std::string(c.user), path.string()}));
     for (const std::string& password : {std::string(c.user), std::string(c.owner)}) {
-      EXPECT_EQ(RunCommand("qpdf --password='" + password + "' --show-encryption-key --show-encryption " + path.string() +
-                    " | sed -n 's/^Encryption key = //p'"),
-                key + "\n");
-      const std::string flag = password == c.owner ? "-opw '" : "-upw '";
-      const std::string text = RunCommand("pdftotext " + flag + password + "' " + path.string() + " - 2>&1");
-      EXPECT_NE(text.find("Hello secret (world)"), std::string::npos) << text;
+      EXPECT_EQ(QpdfFileKey(path, password), key);
+      const std::string flag = password == c.owner ? "-opw" : "-upw";
+      const vd::test::ToolRun text = vd::test::RunTool({"pdftotext", flag, password, path.string(), "-"});
+      EXPECT_NE(text.out.find("Hello secret (world)"), std::string::npos) << text.out << text.err;
       const fs::path plain = dir / (std::string(c.name) + "_plain.pdf");
-      RunCommand("qpdf --password='" + password + "' --decrypt " + path.string() + " " + plain.string() + " 2>&1", &rc);
-      EXPECT_EQ(rc, 0);
+      EXPECT_TRUE(vd::test::RunToolChecked({"qpdf", "--password=" + password, "--decrypt", path.string(), plain.string()}));
       // Strings decrypt to what was written (qpdf shows them unencrypted).
       const std::string infoText =
-          RunCommand("qpdf --password='" + password + "' --show-object=5 " + path.string());
+          vd::test::RunTool({"qpdf", "--password=" + password, "--show-object=5", path.string()}).out;
       EXPECT_NE(infoText.find("Quarterly"), std::string::npos) << infoText;
       EXPECT_NE(infoText.find("Vart"), std::string::npos) << infoText;
     }
     if (*c.user != '\0') {
-      RunCommand("pdftotext -upw wrong " + path.string() + " - 2>&1", &rc);
-      EXPECT_NE(rc, 0);
+      EXPECT_NE(vd::test::RunTool({"pdftotext", "-upw", "wrong", path.string(), "-"}).exit_code, 0);
     }
     // The permissions qpdf reads are those we set.
-    const std::string shown = RunCommand("qpdf --password='" + std::string(c.owner) + "' --show-encryption " + path.string());
+    const std::string shown =
+        vd::test::RunTool({"qpdf", "--password=" + std::string(c.owner), "--show-encryption", path.string()}).out;
     EXPECT_NE(shown.find("P = " + std::to_string(p)), std::string::npos) << shown;
   }
 }
@@ -176,8 +170,7 @@ TEST(SecWrite, KeyLengthsBetween40And128BitsFollowTheStandard) {
       {{{"/Title", "(Sixty-four)"}}, ""},
       {{{"/Type", "/Font"}, {"/Subtype", "/Type1"}, {"/BaseFont", "/Helvetica"}}, ""},
   };
-  const fs::path dir = fs::path(::testing::TempDir()) / "folvex_security_write";
-  fs::create_directories(dir);
+  const fs::path dir = vd::test::TestFolder();
   for (const int16_t n : {6, 8, 12}) {
     SCOPED_TRACE("key bytes " + std::to_string(n));
     PdfDocument doc;
@@ -191,13 +184,11 @@ TEST(SecWrite, KeyLengthsBetween40And128BitsFollowTheStandard) {
     const fs::path path = dir / ("key_bytes_" + std::to_string(n) + ".pdf");
     WriteEncrypted(path, objects, &state, &doc);
     for (const char* password : {"user", "owner"}) {
-      EXPECT_EQ(RunCommand(std::string("qpdf --password=") + password + " --show-encryption-key --show-encryption " +
-                           path.string() + " | sed -n 's/^Encryption key = //p'"),
-                Hex(h->Key()) + "\n");
+      EXPECT_EQ(QpdfFileKey(path, password), Hex(h->Key()));
     }
-    EXPECT_NE(RunCommand("pdftotext -upw user " + path.string() + " - 2>&1").find("Odd key length"),
+    EXPECT_NE(vd::test::RunTool({"pdftotext", "-upw", "user", path.string(), "-"}).out.find("Odd key length"),
               std::string::npos);
-    EXPECT_NE(RunCommand("qpdf --password=user --show-object=5 " + path.string()).find("Sixty-four"),
+    EXPECT_NE(vd::test::RunTool({"qpdf", "--password=user", "--show-object=5", path.string()}).out.find("Sixty-four"),
               std::string::npos);
   }
 }

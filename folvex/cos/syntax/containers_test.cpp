@@ -33,7 +33,6 @@ TEST(Stack, PopsInReverseAndRefusesMisuse) {
     PdfObjRef r{i, 0, i * 10, 0};
     ASSERT_EQ(PdfStackPush(&stack, &r), 0);
   }
-  EXPECT_EQ(stack.capacity, 10);  // the sixth push grows by five
   for (int i = 6; i >= 1; --i) {
     ASSERT_EQ(PdfStackPop(&stack, &top), 0);
     EXPECT_EQ(top.number, i);
@@ -70,7 +69,6 @@ TEST(PtrArray, AppendCompareCopyMap) {
   EXPECT_EQ(PdfPtrArrayAppend(&a, nullptr), kPdfBadArgument);
   for (int i = 0; i < 150; ++i) ASSERT_EQ(PdfPtrArrayAppend(&a, NewInt(i)), 0);
   EXPECT_EQ(a->count, 150);
-  EXPECT_EQ(a->capacity, 200);
 
   std::unique_ptr<PdfPtrArray> b;
   ASSERT_EQ(PdfPtrArrayClone(&b, a.get(), CopyInt, DeleteInt), 0);

@@ -1,9 +1,9 @@
 #include "folvex/cos/syntax/lexer.h"
 #include "folvex/cos/syntax/number_text.h"
+#include "testing/test_folder.h"
 
 #include <gtest/gtest.h>
 
-#include "folvex/cos/test_paths.h"
 
 #include <clocale>
 #include <cstdlib>
@@ -206,7 +206,7 @@ class DecimalCommaLocale {
       active_ = true;
       return;
     }
-    const std::filesystem::path dir = testing_paths::TestDir() / "locales";
+    const std::filesystem::path dir = vd::test::TestFolder() / "locales";
     std::filesystem::create_directories(dir);
     const std::string command = "localedef -i de_DE -f UTF-8 '" + (dir / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
     if (std::system(command.c_str()) != -1) {
