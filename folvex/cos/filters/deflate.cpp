@@ -2,10 +2,11 @@
 //
 // The matcher keeps eight tables of 8192 slots. A position p is keyed by its
 // first two bytes k = window[p] + 256 * window[p + 1]: table k >> 13, slot
-// k & 0x1FFF. Each slot holds a list, sorted by third byte, of at most one
-// node per third byte with the most recent position of those three bytes.
-// A lookup is one walk of one short list and at most one comparison run:
-// no chains, no lazy evaluation.
+// k & 0x1FFF. Each slot holds at most one node per third byte with the most
+// recent position of those three bytes, from a pool of 8192 nodes per table;
+// a string met when its table's pool is full is not remembered. The nodes of
+// a table are found by a hash of (slot, third byte). A lookup is one probe
+// and at most one comparison run: no chains, no lazy evaluation.
 #include "folvex/cos/filters/deflate.h"
 
 #include <zlib.h>
@@ -23,7 +24,6 @@ constexpr int kMinMatch = 3;
 constexpr int kMaxMatch = 258;
 constexpr uint32_t kMinLookahead = kMaxMatch + kMinMatch + 1;  // 262
 constexpr int kTables = 8;
-constexpr int kSlots = 8192;
 constexpr int kPoolNodes = 8192;
 constexpr int32_t kNone = -1;
 
@@ -36,11 +36,16 @@ enum class BlockState { kNeedMore, kBlockDone, kFinishStarted, kFinishDone };
 // A remembered position, kept as it was written (`position` in the window
 // of slide `generation`); where it stands now is worked out when it is read.
 struct Node {
-  uint8_t third = 0;
   uint16_t position = 0;
-  int32_t next = kNone;
+  int32_t next = kNone;  // in the free list
   uint32_t generation = 0;
 };
+
+// Open addressing, at most half full: a table's nodes are at most its pool.
+constexpr uint32_t kHashBits = 14;
+static_assert((1u << kHashBits) >= 2 * kPoolNodes);
+
+uint32_t HashOf(uint32_t key) { return (key * 2654435761u) >> (32 - kHashBits); }
 
 }  // namespace
 
@@ -65,7 +70,9 @@ struct PdfDeflateState {
   int lastFlush = kPdfZNoFlush;
   bool trailerWritten = false;
 
-  std::array<std::vector<int32_t>, kTables> heads;
+  // By hash: the (slot, third byte) key + 1 (0 empty) and its node's number.
+  std::array<std::vector<uint32_t>, kTables> keys;
+  std::array<std::vector<int16_t>, kTables> index;
   std::array<std::vector<Node>, kTables> pools;
   std::array<int32_t, kTables> freeList{};
   // Sliding drops the lower half of the window. The nodes of that half stop
@@ -88,8 +95,8 @@ namespace {
 void ResetMatcher(PdfDeflateState& s) {
   s.generation = 0;
   for (int t = 0; t < kTables; ++t) {
-    std::fill(s.heads[t].begin(), s.heads[t].end(), kNone);
-    for (int n = 0; n < kPoolNodes; ++n) s.pools[t][static_cast<size_t>(n)] = Node{0, 0, n + 1 < kPoolNodes ? n + 1 : kNone, 0};
+    std::fill(s.keys[t].begin(), s.keys[t].end(), 0u);
+    for (int n = 0; n < kPoolNodes; ++n) s.pools[t][static_cast<size_t>(n)] = Node{0, n + 1 < kPoolNodes ? n + 1 : kNone, 0};
     s.freeList[t] = 0;
     s.live[t] = 0;
     s.liveByHalf[t].fill(0);
@@ -150,22 +157,31 @@ void SlideTables(PdfDeflateState& s) {
   ++s.generation;
 }
 
-// Unlinks every stale node of a table into its free list.
+// Takes every stale node of a table out of its index into its free list
+// (the index is built again from the nodes that stay).
 void SweepTable(PdfDeflateState& s, int t) {
   std::vector<Node>& pool = s.pools[t];
-  for (int32_t& head : s.heads[t]) {
-    int32_t* link = &head;
-    while (*link != kNone) {
-      Node& node = pool[static_cast<size_t>(*link)];
-      if (IsStale(s, node)) {
-        const int32_t freed = *link;
-        *link = node.next;
-        node.next = s.freeList[t];
-        s.freeList[t] = freed;
-      } else {
-        link = &node.next;
-      }
+  std::vector<uint32_t>& keys = s.keys[t];
+  std::vector<int16_t>& index = s.index[t];
+  std::vector<std::pair<uint32_t, int16_t>> kept;
+  kept.reserve(kPoolNodes);
+  for (size_t h = 0; h < keys.size(); ++h) {
+    if (keys[h] == 0) continue;
+    Node& node = pool[static_cast<size_t>(index[h])];
+    if (IsStale(s, node)) {
+      node.next = s.freeList[t];
+      s.freeList[t] = index[h];
+    } else {
+      kept.emplace_back(keys[h], index[h]);
     }
+  }
+  std::fill(keys.begin(), keys.end(), 0u);
+  const uint32_t mask = (1u << kHashBits) - 1;
+  for (const auto& [key, n] : kept) {
+    uint32_t h = HashOf(key - 1);
+    while (keys[h] != 0) h = (h + 1) & mask;
+    keys[h] = key;
+    index[h] = n;
   }
 }
 
@@ -240,21 +256,14 @@ void LookUp(PdfDeflateState& s) {
   const uint32_t slot = key & 0x1FFF;
   const uint8_t third = w[p + 2];
   std::vector<Node>& pool = s.pools[table];
-  int32_t* link = &s.heads[table][slot];
-  while (*link != kNone) {
-    Node& node = pool[static_cast<size_t>(*link)];
-    if (node.third >= third) break;
-    if (IsStale(s, node)) {  // left the window: unlinked on the way
-      const int32_t freed = *link;
-      *link = node.next;
-      node.next = s.freeList[table];
-      s.freeList[table] = freed;
-      continue;
-    }
-    link = &node.next;
-  }
-  if (*link != kNone && pool[static_cast<size_t>(*link)].third == third) {
-    Node& node = pool[static_cast<size_t>(*link)];
+  std::vector<uint32_t>& keys = s.keys[table];
+  std::vector<int16_t>& index = s.index[table];
+  const uint32_t mask = (1u << kHashBits) - 1;
+  const uint32_t tag = (slot << 8 | third) + 1;
+  uint32_t h = HashOf(tag - 1);
+  for (; keys[h] != 0; h = (h + 1) & mask) {
+    if (keys[h] != tag) continue;
+    Node& node = pool[static_cast<size_t>(index[h])];
     if (IsStale(s, node)) {
       // Those three bytes left the window: remembered anew, as a fresh node.
       ++s.live[table];
@@ -268,13 +277,15 @@ void LookUp(PdfDeflateState& s) {
     return;
   }
   if (s.live[table] >= kPoolNodes) return;  // pool used up: not remembered
-  if (s.freeList[table] == kNone) SweepTable(s, table);
+  if (s.freeList[table] == kNone) {
+    SweepTable(s, table);
+    for (h = HashOf(tag - 1); keys[h] != 0;) h = (h + 1) & mask;
+  }
   const int32_t fresh = s.freeList[table];
   Node& node = pool[static_cast<size_t>(fresh)];
   s.freeList[table] = node.next;
-  node.third = third;
-  node.next = *link;
-  *link = fresh;
+  keys[h] = tag;
+  index[h] = static_cast<int16_t>(fresh);
   ++s.live[table];
   Remember(s, table, node, p);
 }
@@ -354,7 +365,8 @@ int PdfDeflateInit2(PdfZStream* stream, int /*level*/, int method, int windowBit
     state->maxDistance = state->wSize - kMinLookahead;
     state->window.assign(2 * size_t{state->wSize}, 0);
     for (int t = 0; t < kTables; ++t) {
-      state->heads[t].assign(kSlots, kNone);
+      state->keys[t].assign(size_t{1} << kHashBits, 0u);
+      state->index[t].assign(size_t{1} << kHashBits, int16_t{-1});
       state->pools[t].assign(kPoolNodes, Node{});
     }
     stream->state = std::move(state);
