@@ -14,6 +14,7 @@
 #include <string>
 
 #include "imagingkit/pixm_paint.h"
+#include "platform/profile.h"
 #include "vorta3/app/shell/kit_startup.h"
 #include "vorta3/app/shell/page_zoom.h"
 #include "vorta3/app/shell/vorta3_app.h"
@@ -312,4 +313,20 @@ TEST_F(MainFrameTest, SplashGoesAtTheFirstKeyAndTakesIt) {
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(splash.isNull());
   CSplashWindow::SetSplashEnabled(false);
+}
+
+TEST_F(MainFrameTest, ClosingWhenIdleWritesTheProfile) {
+  Open({(Fixtures() / "photo.jpg").string()}, 1, 2);
+  frame_->ShowThumbnailBar();
+  ASSERT_TRUE(frame_->ApplyWindowPlacement("0,1,-1,-1,-1,-1,30,40,930,740"));
+  app_.m_nJobNo = 4;
+  EXPECT_TRUE(frame_->close());
+  EXPECT_TRUE(app_.m_bClosing);
+  EXPECT_TRUE(port_.shown.empty());
+  EXPECT_EQ(vd::platform::GetProfileInt("General", "MViews", 0), 1);
+  EXPECT_EQ(vd::platform::GetProfileInt("General", "NViews", 0), 2);
+  EXPECT_EQ(vd::platform::GetProfileInt("General", "JobNo", 0), 4);
+  EXPECT_EQ(vd::platform::GetProfileInt("General", "ThumbNail", 0), 1);
+  const std::string placement = vd::platform::GetProfileString("Settings", "WindowPos");
+  EXPECT_EQ(placement, "0,1,-1,-1,-1,-1,30,40,930,740");
 }
