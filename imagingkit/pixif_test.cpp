@@ -169,6 +169,30 @@ TEST_F(PixIFTest, DamagedOrLoopingFilesAreRefusedAndKept) {
   EXPECT_EQ(PixtTagSetAscii(nullptr, "x"), PIX_ERR_HANDLE);
 }
 
+// A file whose directory the rewriter can copy but libtiff could not read
+// once copied (found by fuzzing): the change is refused, the file kept.
+TEST_F(PixIFTest, ARewriteLibtiffCannotReadBackIsRefused) {
+  const fs::path source = fs::path(VD_SOURCE_DIR) / "imagingkit/fuzz/corpus/tiff/rewrite_unreadable.tif";
+  const std::string bytes = vd::test::ReadFile(source);
+  ASSERT_FALSE(bytes.empty());
+  path = (Folder() / "unreadable.tif").string();
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+  }
+  if (doc) {
+    ASSERT_EQ(PixIFFree(doc), PIX_OK);
+  }
+  doc = nullptr;
+  ASSERT_EQ(PixIFNew(&doc, env), PIX_OK);
+  PixtTagSetAscii(PixIFDocTag(doc, TAG_FILENAME), path.c_str());
+  ASSERT_EQ(PixIFDocOpen(doc), PIX_OK);
+  const pix_status pages = PixIFDocPageCount(doc);
+  ASSERT_GE(pages, 1);
+  EXPECT_EQ(PixIFDocMovePage(doc, pages, pages, 1), PIX_ERR_FORMAT);
+  EXPECT_EQ(vd::test::ReadFile(path), bytes);
+}
+
 TEST_F(PixIFTest, MutatedFilesNeverCrashTheRewriter) {
   const std::string original = vd::test::ReadFile(Folder() / "four.tif");
   uint32_t seed = 777;

@@ -1,7 +1,10 @@
 #include "imagingkit/tiff_file.h"
 
+#include <algorithm>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -48,16 +51,22 @@ int TiffFile::OnWarning(TIFF*, void* user, const char* module, const char* fmt, 
   return 1;
 }
 
+TIFFOpenOptions* TiffFile::NewOptions(TiffFile* file) {
+  TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+  if (!options) return nullptr;
+  TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(kMaxPageBytes));
+  TIFFOpenOptionsSetErrorHandlerExtR(options, &TiffFile::OnMessage, file);
+  TIFFOpenOptionsSetWarningHandlerExtR(options, &TiffFile::OnWarning, file);
+  return options;
+}
+
 std::unique_ptr<TiffFile> TiffFile::Open(const std::string& path, const char* mode, pix_status& status) {
   std::unique_ptr<TiffFile> file(new TiffFile);
-  TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+  TIFFOpenOptions* options = NewOptions(file.get());
   if (!options) {
     status = PIX_ERR_NOMEM;
     return nullptr;
   }
-  TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(kMaxPageBytes));
-  TIFFOpenOptionsSetErrorHandlerExtR(options, &TiffFile::OnMessage, file.get());
-  TIFFOpenOptionsSetWarningHandlerExtR(options, &TiffFile::OnWarning, file.get());
   file->tiff_ = TIFFOpenExt(path.c_str(), mode, options);
   TIFFOpenOptionsFree(options);
   if (!file->tiff_) {
@@ -70,6 +79,58 @@ std::unique_ptr<TiffFile> TiffFile::Open(const std::string& path, const char* mo
   }
   status = PIX_OK;
   return file;
+}
+
+std::unique_ptr<TiffFile> TiffFile::OpenBytes(std::span<const uint8_t> bytes, pix_status& status) {
+  std::unique_ptr<TiffFile> file(new TiffFile);
+  file->memory_ = bytes;
+  TIFFOpenOptions* options = NewOptions(file.get());
+  if (!options) {
+    status = PIX_ERR_NOMEM;
+    return nullptr;
+  }
+  // Read-only access to the bytes: libtiff's client procedures.
+  const auto read = [](thandle_t h, void* to, tmsize_t n) -> tmsize_t {
+    TiffFile* f = static_cast<TiffFile*>(h);
+    if (n <= 0 || f->memoryPos_ >= f->memory_.size()) return 0;
+    const size_t take = std::min(static_cast<size_t>(n), f->memory_.size() - static_cast<size_t>(f->memoryPos_));
+    std::memcpy(to, f->memory_.data() + f->memoryPos_, take);
+    f->memoryPos_ += take;
+    return static_cast<tmsize_t>(take);
+  };
+  const auto write = [](thandle_t, void*, tmsize_t) -> tmsize_t { return 0; };
+  const auto seek = [](thandle_t h, toff_t offset, int whence) -> toff_t {
+    TiffFile* f = static_cast<TiffFile*>(h);
+    const uint64_t base = whence == SEEK_CUR ? f->memoryPos_ : whence == SEEK_END ? f->memory_.size() : 0;
+    if (offset > UINT64_MAX - base) return static_cast<toff_t>(-1);
+    f->memoryPos_ = base + offset;
+    return f->memoryPos_;
+  };
+  const auto close = [](thandle_t) { return 0; };
+  const auto size = [](thandle_t h) -> toff_t { return static_cast<TiffFile*>(h)->memory_.size(); };
+  const auto map = [](thandle_t, void**, toff_t*) { return 0; };
+  const auto unmap = [](thandle_t, void*, toff_t) {};
+  file->tiff_ = TIFFClientOpenExt("memory", "rm", file.get(), read, write, seek, close, size, map, unmap, options);
+  TIFFOpenOptionsFree(options);
+  if (!file->tiff_) {
+    status = PIX_ERR_FORMAT;
+    return nullptr;
+  }
+  status = PIX_OK;
+  return file;
+}
+
+bool TiffFile::EveryPageHasImageData() {
+  int32_t count = 0;
+  if (PageCount(count) < 0) return false;
+  for (int32_t i = 0; i < count; ++i) {
+    if (!TIFFSetDirectory(tiff_, static_cast<tdir_t>(i))) return false;
+    uint64_t* offsets = nullptr;
+    if (!TIFFGetField(tiff_, TIFFIsTiled(tiff_) ? TIFFTAG_TILEOFFSETS : TIFFTAG_STRIPOFFSETS, &offsets) ||
+        offsets == nullptr)
+      return false;
+  }
+  return true;
 }
 
 TiffFile::~TiffFile() {

@@ -4,12 +4,15 @@
 // that loops back ends.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "imagingkit/image_decode.h"
 
 typedef struct tiff TIFF;
+typedef struct TIFFOpenOptions TIFFOpenOptions;
 
 namespace vd::pixkit {
 
@@ -19,6 +22,9 @@ class TiffFile {
   // with the status in `status` (PIX_ERR_OPEN when missing, PIX_ERR_FORMAT when
   // not a TIFF).
   static std::unique_ptr<TiffFile> Open(const std::string& path, const char* mode, pix_status& status);
+  // Reads a file held in memory, which must outlive the object. Null with
+  // PIX_ERR_FORMAT when libtiff does not take it.
+  static std::unique_ptr<TiffFile> OpenBytes(std::span<const uint8_t> bytes, pix_status& status);
   ~TiffFile();
   TiffFile(const TiffFile&) = delete;
   TiffFile& operator=(const TiffFile&) = delete;
@@ -27,6 +33,8 @@ class TiffFile {
   // loops back or a directory that cannot be read ends the count there and
   // marks the file damaged.
   pix_status PageCount(int32_t& count);
+  // True when every page names its image data (strips or tiles).
+  bool EveryPageHasImageData();
   // Decodes page `index` (from 0).
   pix_status ReadPage(int32_t index, DecodedImage& out);
 
@@ -42,7 +50,11 @@ class TiffFile {
   pix_status ReadScanlines(DecodedImage& out, int bits);
   pix_status ReadRgba(DecodedImage& out);
 
+  static TIFFOpenOptions* NewOptions(TiffFile* file);
+
   TIFF* tiff_ = nullptr;
+  std::span<const uint8_t> memory_;  // OpenBytes: the file, and the read position in it
+  uint64_t memoryPos_ = 0;
   std::string messages_;
   bool had_error_ = false;
 };

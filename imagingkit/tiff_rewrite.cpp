@@ -7,6 +7,7 @@
 #include <span>
 
 #include "imagingkit/kit_limits.h"
+#include "imagingkit/tiff_file.h"
 #include "platform/file_io.h"
 
 namespace vd::pixkit {
@@ -343,6 +344,20 @@ pix_status WritePage(const Input& in, const Page& page, Output& out, uint32_t& i
   return out.overflow() ? PIX_ERR_LIMIT : PIX_OK;
 }
 
+// Whether a rewritten file may replace the old one: libtiff reads it with the
+// pages asked for, each naming its image data, and without errors unless the
+// old file already raised them (the pages are copied as they are).
+bool ReadsBack(std::span<const uint8_t> old, std::span<const uint8_t> rewritten, int32_t pages) {
+  pix_status status = PIX_OK;
+  auto file = TiffFile::OpenBytes(rewritten, status);
+  int32_t count = 0;
+  if (!file || file->PageCount(count) < 0 || count != pages || !file->EveryPageHasImageData()) return false;
+  if (!file->had_error()) return true;
+  auto before = TiffFile::OpenBytes(old, status);
+  int32_t oldCount = 0;
+  return !before || before->PageCount(oldCount) < 0 || !before->EveryPageHasImageData() || before->had_error();
+}
+
 pix_status Load(const std::string& path, std::string& bytes) {
   switch (platform::ReadWholeFile(path, kMaxTiffFileBytes, bytes)) {
     case platform::ReadStatus::kOk: return PIX_OK;
@@ -400,6 +415,8 @@ pix_status RewriteTiffPages(const std::string& path, const std::vector<int32_t>&
   const std::span<const uint8_t> data(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   std::string rewritten;
   if (const pix_status s = RewriteTiffBytes(data, pages, rewritten); s < 0) return s;
+  const std::span<const uint8_t> written(reinterpret_cast<const uint8_t*>(rewritten.data()), rewritten.size());
+  if (!ReadsBack(data, written, static_cast<int32_t>(pages.size()))) return PIX_ERR_FORMAT;
   return platform::WriteFileAtomically(path, rewritten) ? PIX_OK : PIX_ERR_WRITE;
 }
 
