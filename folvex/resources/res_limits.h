@@ -39,4 +39,7 @@ inline constexpr size_t kMaxInlineImageBytes = size_t{64} << 20;
 // Tokens of one inline image dictionary.
 inline constexpr size_t kMaxInlineImageKeys = 256;
 
+// Code ranges read from one ToUnicode CMap.
+inline constexpr size_t kMaxToUnicodeRanges = 65536;
+
 }  // namespace folvex::limits

@@ -1,7 +1,8 @@
 // Arbitrary bytes as the objects a page's resources name, one under each
 // kind (objects 6 to 13, the pieces of the input between "\n%%\n" lines),
 // read through every resource reader and released again, and the same bytes
-// read as an inline image: bounded time and memory, no crash, no leak.
+// read as an inline image and as a ToUnicode CMap: bounded time and memory,
+// no crash, no leak.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include "testing/pdf_builder.h"
 #include "folvex/resources/res_inline_image.h"
 #include "folvex/resources/res_readers.h"
+#include "folvex/resources/res_tounicode.h"
 
 using namespace folvex;
 
@@ -67,7 +69,10 @@ int Open(int fd, PdfDocument* doc) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PdfImage inlineImage;
-  PdfImageReadInline(std::string_view(reinterpret_cast<const char*>(data), size), nullptr, nullptr, &inlineImage);
+  const std::string_view raw(reinterpret_cast<const char*>(data), size);
+  PdfImageReadInline(raw, nullptr, nullptr, &inlineImage);
+  std::vector<PdfToUnicodeRange> ranges;
+  PdfToUnicodeParseRanges(raw, &ranges);
   const std::string bytes = Build(std::string_view(reinterpret_cast<const char*>(data), size));
   const int fd = memfd_create("folvex-res-fuzz", MFD_CLOEXEC);
   if (fd < 0) return 0;
