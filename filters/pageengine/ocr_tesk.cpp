@@ -241,7 +241,9 @@ std::int32_t OcrEngine::CreateTesk(const OcrImage& image, std::int32_t, std::spa
     for (const auto& line : block.lines) {
       codes.emplace_back();
       for (const auto& symbol : line.symbols) {
-        if (symbol.word_start && !codes.back().empty()) {
+        // Words are parted by a blank where the page has a gap between them
+        // (words of ideographic script often stand together).
+        if (symbol.blank_before && !codes.back().empty()) {
           const std::uint32_t blank = CodeIn(klass, " ");
           codes.back().push_back({blank, {{blank, 10000}}});
         }

@@ -77,6 +77,7 @@ OcrLayout ReadLayout(std::span<const std::uint8_t> grey, std::uint32_t width, st
       if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE) || block.lines.empty()) block.lines.emplace_back();
       OcrSymbol symbol;
       symbol.word_start = it->IsAtBeginningOf(tesseract::RIL_WORD);
+      symbol.blank_before = symbol.word_start && it->BlanksBeforeWord() > 0;
       if (const char* language = it->WordRecognitionLanguage()) symbol.language = language;
       tesseract::ChoiceIterator choice(*it);
       do {

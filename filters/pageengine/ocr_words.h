@@ -30,6 +30,7 @@ struct OcrChoice {
 struct OcrSymbol {
   std::vector<OcrChoice> choices;  // best first; never empty
   bool word_start = false;         // the first character of a word
+  bool blank_before = false;       // a word start with a gap before it on the page
   std::string language;            // the word's recognition language ("jpn", "eng", ...)
 };
 struct OcrLine {

@@ -9,6 +9,7 @@
 
 #include "filters/pageengine/engine_test_support.h"
 #include "filters/pageengine/ocr_tesk.h"
+#include "platform/text_codec.h"
 #include "recognition/textlift/tesk_text.h"
 #include "testing/tool_run.h"
 
@@ -187,6 +188,63 @@ TEST(TextliftOcr, ALanguageWithoutDataIsAFailureNotAnotherLanguage) {
   EXPECT_EQ(GetErrorCode(), ocr::kOcrNoLanguage);
   EXPECT_EQ(Image2Text(nullptr, 2, 0, text.data(), 100), 0);
   EXPECT_NE(GetErrorCode(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Full-width letters, digits and the ideographic space as ASCII, as the
+// text conversion writes them.
+std::string FoldFullWidth(const std::string& utf8) {
+  std::string out;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if (c == 0xEF && i + 2 < utf8.size()) {
+      const unsigned cp = ((c & 0x0F) << 12) | ((utf8[i + 1] & 0x3F) << 6) | (utf8[i + 2] & 0x3F);
+      if (cp >= 0xFF01 && cp <= 0xFF5E) {
+        out += static_cast<char>(cp - 0xFF01 + 0x21);
+        i += 3;
+        continue;
+      }
+    }
+    if (c == 0xE3 && i + 2 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) == 0x80 &&
+        static_cast<unsigned char>(utf8[i + 2]) == 0x80) {
+      out += ' ';
+      i += 3;
+      continue;
+    }
+    out += utf8[i++];
+  }
+  return out;
+}
+
+TEST(TextliftOcr, JapaneseReadsAsTheTesseractProgramReadsIt) {
+  pt::ScratchDir dir;
+  const std::string pbm = dir.Path("jpn.pbm");
+  auto drawn = vd::test::RunTool({"convert", "-size", "1600x260", "xc:white", "-font", "IPAGothic", "-pointsize",
+                                  "64", "-fill", "black", "-annotate", "+40+100", "請求書 番号 2041",
+                                  "-annotate", "+40+210", "東京支店 営業部", "-threshold", "50%", pbm});
+  ASSERT_TRUE(drawn.ok()) << drawn.err;
+  auto cli = vd::test::RunTool({"tesseract", pbm, "stdout", "-l", "jpn", "--dpi", "300"});
+  ASSERT_TRUE(cli.ok()) << cli.err;
+  // The picture as the program hands it over: 1 bit, 1 black.
+  std::ifstream in(pbm, std::ios::binary);
+  std::string magic;
+  int width = 0, height = 0;
+  in >> magic >> width >> height;
+  in.get();
+  ASSERT_EQ(magic, "P4");
+  const int row = (width + 7) / 8;
+  std::vector<std::uint8_t> bits(static_cast<std::size_t>(row) * height);
+  in.read(reinterpret_cast<char*>(bits.data()), static_cast<std::streamsize>(bits.size()));
+  TextliftImage image{bits.data(), row, width, height, 300, 1};
+  std::vector<char> text(50'000, 0);
+  ASSERT_EQ(Image2Text(&image, 1, 0, text.data(), static_cast<std::int32_t>(text.size())), 1) << GetErrorCode();
+  auto utf8 = vd::platform::Cp932ToUtf8(text.data());
+  ASSERT_TRUE(utf8.has_value());
+  EXPECT_EQ(Words(*utf8), Words(FoldFullWidth(cli.out)));
+  EXPECT_NE(utf8->find("東京"), std::string::npos) << *utf8;
 }
 
 }  // namespace
