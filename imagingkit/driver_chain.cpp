@@ -181,5 +181,16 @@ pix_status PixDrvSend(const PixDrvHandle* handle, uint32_t message, intptr_t wPa
     const uint32_t id = MessageId(message);
     if (id == PIXMSG_DRVLINK || id == PIXMSG_DRVLINKBARCODE) return PIX_ERR_SEQUENCE;
   }
-  return f->entry(f, message, wParam, lParam);
+  const pix_status s = f->entry(f, message, wParam, lParam);
+  // The handle of a pipe loaded from one pipe string stands for all its
+  // members: a tag its head does not define goes to the member that does.
+  if (s != PIX_ERR_TAG_UNKNOWN || f->pipe_head != f || !IsTagMessage(MessageId(message))) return s;
+  PixFilter* member = f;
+  for (size_t n = 1; n < kMaxChainLength; ++n) {
+    member = FilterOf(&member->next);
+    if (!member || member->pipe_head != f) break;
+    const pix_status r = member->entry(member, message, wParam, lParam);
+    if (r != PIX_ERR_TAG_UNKNOWN) return r;
+  }
+  return s;
 }

@@ -113,6 +113,9 @@ pix_status Deliver(const PixDrvHandle& to, uint32_t message, intptr_t wParam, in
 
 // The default handling of a message by the kit on behalf of `filter` (the
 // part of PixPassOn that does not involve the next driver).
+// Whether a message reads or sets a tag (or a tag's choices).
+bool IsTagMessage(uint32_t id);
+
 pix_status DefaultHandling(PixFilter& filter, uint32_t message, intptr_t wParam, intptr_t lParam,
                            bool& forward);
 

@@ -163,9 +163,6 @@ pix_status TagMessage(PixFilter& f, uint32_t id, intptr_t wParam, intptr_t lPara
   }
 }
 
-bool IsTagMessage(uint32_t id) {
-  return (id >= 0x310 && id <= 0x347) || (id >= 0x410 && id <= 0x415);
-}
 
 // Whether linking `filter` to `next` would make the chain loop or grow past
 // its limit.
@@ -179,6 +176,10 @@ bool LinkAllowed(const PixFilter& filter, const PixFilter& next) {
 }
 
 }  // namespace
+
+bool IsTagMessage(uint32_t id) {
+  return (id >= 0x310 && id <= 0x347) || (id >= 0x410 && id <= 0x415);
+}
 
 void StorePageInfo(TagStore& tags, const PixPageInfo& p) {
   const auto number = [&](uint16_t tag, intptr_t value, uint16_t type) {

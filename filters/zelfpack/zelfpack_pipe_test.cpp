@@ -187,6 +187,29 @@ TEST_F(ZelFPackPipeTest, SinglePageFilesOfEveryKind) {
   }
 }
 
+// A pipe loaded from one pipe string, the writer among its members: the
+// writer's tags are set and read on the pipe's handle, as batch pipelines
+// do; a tag no member defines stays unknown.
+TEST_F(ZelFPackPipeTest, WriterTagsThroughTheHandleOfOnePipeString) {
+  ScratchDir dir;
+  ASSERT_EQ(PixDrvLoadInitPipe(nullptr, "SYNTHPAGES|RAS2RUN|RUN2G4|ZERORURI", &head_, nullptr), PIX_OK);
+  const std::string path = dir.Path("piped.tif");
+  ASSERT_EQ(PixDrvSend(&head_, PIXMSG_TAGSETASCII, TAG_OUTPUTNAME, reinterpret_cast<intptr_t>(path.c_str())), PIX_OK);
+  ASSERT_EQ(PixDrvSend(&head_, PIXMSG_TAGSETLONG, TAG_FILETYPE, 0x30000), PIX_OK);
+  ASSERT_EQ(PixDrvSend(&head_, PIXMSG_TAGSETLONG, TAG_ZELFPACK_STATUS, 12345), PIX_OK);
+  g_pages.push_back(MakePage(200, 40, 1, 1, 0, 9));
+  ASSERT_GE(PixRunZone(&head_, nullptr, 0), 0);
+  intptr_t status = 12345;
+  ASSERT_EQ(PixDrvSend(&head_, PIXMSG_TAGGETLONG, TAG_ZELFPACK_STATUS, reinterpret_cast<intptr_t>(&status)), PIX_OK);
+  EXPECT_EQ(status, 0);
+  PixDrvSend(&head_, PIXMSG_DRVCLOSE, 0, 0);
+  const auto pages = ReadTiffPages(path);
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(pages[0].width, 200u);
+  intptr_t none = 0;
+  EXPECT_EQ(PixDrvSend(&head_, PIXMSG_TAGGETLONG, 0x7FF0, reinterpret_cast<intptr_t>(&none)), PIX_ERR_TAG_UNKNOWN);
+}
+
 TEST_F(ZelFPackPipeTest, JpegStreamFromTheKitConverter) {
   ScratchDir dir;
   Load("SYNTHPAGES|RAS2JPG");

@@ -106,7 +106,11 @@ pix_status ZelFPackDrvUnload() {
 
 intptr_t GetZelFPackTag1798() {
   intptr_t v = 0;
-  if (vorta3::services::TagGetLong(vorta3::services::OutputPipeHandle(), TAG_ZELFPACK_PAGESTATUS, v) < 0) return 0;
+  // A status that cannot be read is no success: the reading's failure is
+  // the answer.
+  if (const pix_status read = vorta3::services::TagGetLong(vorta3::services::OutputPipeHandle(), TAG_ZELFPACK_PAGESTATUS, v);
+      read < 0)
+    return read;
   return v;
 }
 

@@ -30,8 +30,8 @@ pix_status LoadZelFPackModule();
 void UnloadZelFPackModule();
 pix_status ZelFPackDrvLoad();
 pix_status ZelFPackDrvUnload();
-// The writer's status of the last page (tag 1798 of the output pipe); 0 when
-// it cannot be read.
+// The writer's status of the last page (tag 1798 of the output pipe); the
+// failure of the reading when it cannot be read, never 0.
 intptr_t GetZelFPackTag1798();
 
 pix_status LoadLumbraModule();

@@ -244,9 +244,11 @@ int SavePixmPageToImageFile(const std::string& file, const std::string& key, PIX
   const pix_status run = VorPixRunZone(&source.handle, nullptr, kZoneBufferBytes);
   if (run < 0) return run;
   // The writer's own result of the page.
+  // A status that cannot be read is no success.
   intptr_t status = 0;
-  if (vorta3::services::TagGetLong(w, TAG_ZELFPACK_PAGESTATUS, status) >= 0 && status < 0)
-    return static_cast<int>(status);
+  if (const pix_status read = vorta3::services::TagGetLong(w, TAG_ZELFPACK_PAGESTATUS, status); read < 0)
+    return read;
+  if (status < 0) return static_cast<int>(status);
   return run;
 }
 
@@ -292,8 +294,11 @@ int SavePdfPage(const std::string& file, const std::string& key, PIXM_PAGE page)
   // The writer's own result of the page, then of completing the file: a
   // PDF that never reaches the disk is not reported as written.
   intptr_t page_status = 0;
-  if (s >= 0 && vorta3::services::TagGetLong(pdf, TAG_QEF_ERROR, page_status) >= 0 && page_status != 0)
-    s = PIX_ERR_WRITE;
+  if (s >= 0) {
+    const pix_status read = vorta3::services::TagGetLong(pdf, TAG_QEF_ERROR, page_status);
+    if (read < 0) s = read;
+    else if (page_status != 0) s = PIX_ERR_WRITE;
+  }
   if (source.handle.entry) VorPixDrvLink(&source.handle, nullptr);
   const pix_status ended = LumbraDrvUnload();
   return s >= 0 && ended < 0 ? ended : s;

@@ -374,6 +374,7 @@ TEST_F(PageFiles, WriterModuleLoadsByEntry) {
   EXPECT_TRUE(ZelFPackModuleLoadedFlag());
   EXPECT_EQ(GetZelFPackTag1798(), 0);
   EXPECT_EQ(ZelFPackDrvUnload(), PIX_OK);
+  EXPECT_LT(GetZelFPackTag1798(), 0) << "a status that cannot be read is no success";
   EXPECT_EQ(ZelFPackDrvUnload(), 0) << "nothing left to unload";
   UnloadZelFPackModule();
   EXPECT_FALSE(ZelFPackModuleLoadedFlag());
