@@ -238,6 +238,13 @@ TEST_F(MainFrameTest, ScanStateTakesTheShutdownBlockWhereLogindIsThere) {
   app_.SetScanState(0);
   EXPECT_FALSE(block.Active());
   EXPECT_TRUE(block.Reason().empty());
+
+  // A scan command's keep-awake scope: held where logind is, released with the scope.
+  const bool logind = block.LastError() != kInhibitNotSupported;
+  {
+    CKeepAwake awake;
+    EXPECT_EQ(awake.held(), logind);
+  }
 }
 
 TEST_F(MainFrameTest, WindowPlacementRoundTrip) {
