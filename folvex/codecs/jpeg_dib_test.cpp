@@ -15,6 +15,8 @@
 #include "folvex/codecs/dct_bridge.h"
 #include "folvex/codecs/jpeg_fixtures.h"
 #include "folvex/codecs/tarn_jpeg.h"
+#include "testing/test_folder.h"
+#include "testing/tool_run.h"
 
 namespace folvex {
 namespace {
@@ -285,9 +287,8 @@ TEST(DctBridge, FourComponentPicturesFollowTheirInks) {
 TEST(DctBridge, ImageMagickCmykJpegShowsItsInks) {
   // ImageMagick stores CMYK the Adobe way (inverted, as YCCK), which PDF
   // producers mark with an inverting /Decode.
-  if (std::system("command -v convert >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick is not installed";
-  const auto dir = std::filesystem::temp_directory_path() / ("dct_bridge_im_" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
+  if (!vd::test::HaveTool("convert")) GTEST_SKIP() << "ImageMagick is not installed";
+  const auto dir = vd::test::TestFolder();
   const int w = 48, h = 32;
   const auto rgb = testing::TestPicture(w, h, 3, 9);
   {
@@ -295,9 +296,9 @@ TEST(DctBridge, ImageMagickCmykJpegShowsItsInks) {
     ppm << "P6\n" << w << " " << h << "\n255\n";
     ppm.write(reinterpret_cast<const char*>(rgb.data()), std::streamsize(rgb.size()));
   }
-  const std::string d = "'" + dir.string() + "/";
-  ASSERT_EQ(std::system(("convert " + d + "pic.ppm' -colorspace CMYK -quality 90 " + d + "cmyk.jpg'").c_str()), 0);
-  ASSERT_EQ(std::system(("convert " + d + "cmyk.jpg' -depth 8 cmyk:" + d + "inks.raw'").c_str()), 0);
+  const std::string d = dir.string() + "/";
+  ASSERT_TRUE(vd::test::RunToolChecked({"convert", d + "pic.ppm", "-colorspace", "CMYK", "-quality", "90", d + "cmyk.jpg"}));
+  ASSERT_TRUE(vd::test::RunToolChecked({"convert", d + "cmyk.jpg", "-depth", "8", "cmyk:" + d + "inks.raw"}));
   const auto read = [&](const char* name) {
     std::ifstream in(dir / name, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});

@@ -14,6 +14,7 @@
 
 #include "folvex/cos/status.h"
 #include "testing/test_folder.h"
+#include "testing/tool_run.h"
 
 namespace folvex {
 namespace {
@@ -29,8 +30,6 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
   std::ofstream f(path, std::ios::binary);
   f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
-
-bool Have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
 
 // Three levels with inherited values at each, and catalog keys of every kind:
 // modelled ones, a string, an inline dictionary, a reference, unknown keys.
@@ -156,11 +155,14 @@ TEST(CatalogWrite, FullSaveReadsBackWithTheSameInheritedValues) {
   const std::string bytes = ReadFile(out);
   EXPECT_NE(bytes.find("/Kids [ 3 0 R 4 0 R 5 0 R 6 0 R ]"), std::string::npos);
   EXPECT_EQ(bytes.find("/Type /Pages", bytes.find("/Type /Pages") + 1), std::string::npos);  // one node
-  if (Have("qpdf")) {
-    EXPECT_EQ(std::system(("qpdf --check '" + out.string() + "' >/dev/null 2>&1").c_str()), 0);
+  if (vd::test::HaveTool("qpdf")) {
+    EXPECT_TRUE(vd::test::RunToolChecked({"qpdf", "--check", out.string()}));
   }
-  if (Have("pdfinfo")) {
-    EXPECT_EQ(std::system(("pdfinfo '" + out.string() + "' | grep -q '^Pages: *4$'").c_str()), 0);
+  if (vd::test::HaveTool("pdfinfo")) {
+    const std::string info = vd::test::RunTool({"pdfinfo", out.string()}).out;
+    const size_t at = info.find("\nPages:");
+    ASSERT_NE(at, std::string::npos) << info;
+    EXPECT_EQ(std::atoi(info.c_str() + at + 7), 4) << info;
   }
   PdfDocClose(&before);
   PdfDocClose(&after);

@@ -12,6 +12,7 @@
 
 #include "folvex/cos/status.h"
 #include "testing/test_folder.h"
+#include "testing/tool_run.h"
 
 namespace folvex {
 namespace {
@@ -115,8 +116,8 @@ TEST(PageTreeDirty, DeletedPagesRewriteTheirNodesAndEveryAncestor) {
     // The node's resources still reach its pages after the update.
     EXPECT_EQ(doc.catalog->pages.items[0]->resources, "<< /Font << /F1 8 0 R >> >>");
     PdfDocClose(&doc);
-    if (std::system("command -v qpdf >/dev/null 2>&1") == 0) {
-      EXPECT_EQ(std::system(("qpdf --check '" + path.string() + "' >/dev/null 2>&1").c_str()), 0);
+    if (vd::test::HaveTool("qpdf")) {
+      EXPECT_TRUE(vd::test::RunToolChecked({"qpdf", "--check", path.string()}));
     }
   }
 }

@@ -15,6 +15,7 @@
 #include "folvex/cos/filters/filters.h"
 #include "folvex/cos/status.h"
 #include "testing/test_folder.h"
+#include "testing/tool_run.h"
 
 namespace folvex {
 namespace {
@@ -187,8 +188,8 @@ TEST(Writer, WrittenFileReadsBackAndPassesQpdfCheck) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(decoded.data()), decoded.size()), content);
   PdfDocClose(&doc);
 
-  if (std::system("qpdf --version >/dev/null 2>&1") == 0) {
-    EXPECT_EQ(std::system(("qpdf --check '" + path.string() + "' >/dev/null 2>&1").c_str()), 0);
+  if (vd::test::HaveTool("qpdf")) {
+    EXPECT_TRUE(vd::test::RunToolChecked({"qpdf", "--check", path.string()}));
   }
 }
 

@@ -8,9 +8,10 @@
 #include <random>
 #include <thread>
 
+#include "folvex/cos/file/writer.h"
 #include "folvex/cos/filters/filters.h"
 #include "folvex/cos/page/test_pdf.h"
-#include "folvex/cos/file/writer.h"
+#include "testing/tool_run.h"
 
 namespace folvex {
 namespace {
@@ -298,9 +299,8 @@ TEST(PageThreads, EightThreadsAcquireAndReleasePagesOfAnEncryptedDocument) {
   objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>");
   const auto plain = testpdf::Write("threads_plain.pdf", testpdf::Build(objects));
   const auto encrypted = testpdf::TempDir() / "threads_rc4.pdf";
-  const std::string command = "qpdf --allow-weak-crypto " + plain.string() + " --encrypt user owner 128 --use-aes=n -- " +
-                              encrypted.string();
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  ASSERT_TRUE(vd::test::RunToolChecked({"qpdf", "--allow-weak-crypto", plain.string(), "--encrypt", "user", "owner", "128",
+                                        "--use-aes=n", "--", encrypted.string()}));
 
   PdfDocument plainDoc;
   ASSERT_EQ(testpdf::Open(plain, "", &plainDoc), 0);

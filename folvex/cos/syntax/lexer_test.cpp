@@ -1,6 +1,7 @@
 #include "folvex/cos/syntax/lexer.h"
 #include "folvex/cos/syntax/number_text.h"
 #include "testing/test_folder.h"
+#include "testing/tool_run.h"
 
 #include <gtest/gtest.h>
 
@@ -208,8 +209,9 @@ class DecimalCommaLocale {
     }
     const std::filesystem::path dir = vd::test::TestFolder() / "locales";
     std::filesystem::create_directories(dir);
-    const std::string command = "localedef -i de_DE -f UTF-8 '" + (dir / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
-    if (std::system(command.c_str()) != -1) {
+    // localedef may warn and still make the locale: whether it did is what setlocale says.
+    if (vd::test::HaveTool("localedef")) {
+      vd::test::RunTool({"localedef", "-i", "de_DE", "-f", "UTF-8", (dir / "de_DE.UTF-8").string()});
       setenv("LOCPATH", dir.c_str(), 1);
       active_ = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
     }
