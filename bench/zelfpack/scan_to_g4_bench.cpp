@@ -242,7 +242,7 @@ void ScanToG4(benchmark::State& state, bool on_tmpfs) {
 }
 
 // 400 pages scanned into one multi-page file: the time of a page near the
-// 400th against one near the 10th (medians of ten pages each).
+// 400th against one near the 10th (medians of pages 381-400 and 6-25).
 void MultiPageFile(benchmark::State& state, bool on_tmpfs) {
   WithPipe(state, on_tmpfs, [&](Pipe& pipe, const std::string& folder) {
     for (auto _ : state) {
@@ -252,7 +252,7 @@ void MultiPageFile(benchmark::State& state, bool on_tmpfs) {
         state.SkipWithError("a page was not written");
         break;
       }
-      const auto r = vd::bench::ComparePairs({t.end() - 10, t.end()}, {t.begin() + 5, t.begin() + 15});
+      const auto r = vd::bench::ComparePairs({t.end() - 20, t.end()}, {t.begin() + 5, t.begin() + 25});
       vd::bench::Report(state,
                         on_tmpfs ? "G4 page scanned into 400-page TIFF (tmpfs)"
                                  : "G4 page scanned into 400-page TIFF (disk)",

@@ -140,8 +140,8 @@ BENCHMARK(BM_Append50Pages)->Unit(benchmark::kMillisecond);
 
 // A multi-page file grown to 400 pages one append at a time, on tmpfs and on
 // the disk's file system: the cost of an append near the 400th page against
-// one near the 10th (median of ten appends each; the range is over the ten
-// pairs 10th+k / 391st+k).
+// one near the 10th (medians of pages 381-400 and 5-24; the range is over
+// the twenty pairs of the k-th of each).
 void AppendFlat(benchmark::State& state, bool on_tmpfs) {
   const std::string dir = on_tmpfs ? std::string("/dev/shm/vd-append-bench") : Scratch("append");
   std::filesystem::create_directories(dir);
@@ -158,7 +158,7 @@ void AppendFlat(benchmark::State& state, bool on_tmpfs) {
       }
     }
     // t[k] is the append that made page k + 2.
-    const auto r = vd::bench::ComparePairs({t.end() - 10, t.end()}, {t.begin() + 3, t.begin() + 13});
+    const auto r = vd::bench::ComparePairs({t.end() - 20, t.end()}, {t.begin() + 3, t.begin() + 23});
     vd::bench::Report(state, on_tmpfs ? "TIFF append 400th/10th page (tmpfs)" : "TIFF append 400th/10th page (disk)",
                       "the 10th page's append", r);
   }

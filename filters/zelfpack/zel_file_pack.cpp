@@ -246,9 +246,10 @@ int CZelFilePack::SaveImageTiff() {
   };
   if (insert_mode_ == 0) return write(file_name_);
 
-  // 1 appends the page to the file; 2 inserts it before page `page number`,
-  // 3 puts it in place of that page. The file is built anew either way, so
-  // a failure leaves the pages that were there.
+  // 1 appends the page to the file (in place where the file allows it); 2
+  // inserts it before page `page number`, 3 puts it in place of that page,
+  // building the file anew. Either way a failure leaves the pages that were
+  // there.
   TempFile temp{NewTempName()};
   if (temp.path.empty()) return kPixWrite;
   if (const int rc = write(temp.path); rc < 0) return rc;
