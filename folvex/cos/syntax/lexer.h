@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "folvex/cos/syntax/operators.h"
 #include "folvex/cos/syntax/values.h"
 
 namespace folvex {
@@ -125,7 +126,7 @@ int PdfLexFindKey(const char* text, const char* end, const char** found, std::st
 
 // ---- content operators -------------------------------------------------------
 
-inline constexpr int kPdfOpOther = 69;
+// The code of an operator (a PdfOp value), kPdfOpOther for any other word.
 int PdfLexOperatorCode(std::string_view name);
 int PdfLexOperatorCodeHash(const char* start, size_t length);
 

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "folvex/cos/syntax/lexer.h"
+#include "folvex/cos/syntax/operators.h"
 
 namespace folvex {
 namespace {
@@ -13,17 +14,13 @@ struct Operator {
   std::string_view name;
 };
 
-// Sorted by name in byte order.
-constexpr std::array<Operator, 67> kOperators = {{
-    {40, "\""}, {39, "'"}, {63, "B"},  {65, "B*"}, {43, "BI"}, {8, "BT"},  {32, "CS"}, {42, "Do"}, {44, "EI"},
-    {9, "ET"},  {59, "F"}, {61, "F*"}, {26, "G"},  {19, "J"}, {30, "K"},  {23, "M"},  {46, "Q"},  {28, "RG"}, {57, "S"},
-    {34, "SC"}, {35, "SCN"}, {13, "T*"}, {11, "TD"}, {41, "TJ"}, {4, "TL"}, {1, "Tc"},  {10, "Td"}, {5, "Tf"},
-    {38, "Tj"}, {12, "Tm"}, {6, "Tr"}, {7, "Ts"},  {2, "Tw"},  {3, "Tz"},  {15, "W"},  {16, "W*"}, {62, "b"},
-    {64, "b*"}, {50, "c"}, {17, "cm"}, {31, "cs"}, {20, "d"}, {67, "d0"}, {68, "d1"}, {58, "f"}, {60, "f*"},
-    {25, "g"},  {24, "gs"}, {54, "h"}, {18, "i"},  {21, "j"},  {29, "k"},  {49, "l"},  {48, "m"},  {55, "n"},
-    {45, "q"},  {53, "re"}, {27, "rg"}, {36, "ri"}, {56, "s"}, {33, "sc"}, {47, "scn"}, {66, "sh"}, {51, "v"},
-    {22, "w"},  {52, "y"},  {kPdfOpOther, ""},
-}};
+// Sorted by name in byte order, made from the one list.
+constexpr std::array kOperators = {
+#define FOLVEX_PDF_OP_ENTRY(code, name, text) Operator{static_cast<int>(PdfOp::name), text},
+    FOLVEX_PDF_OPERATORS(FOLVEX_PDF_OP_ENTRY)
+#undef FOLVEX_PDF_OP_ENTRY
+        Operator{kPdfOpOther, ""},
+};
 
 constexpr int kHashSlots = 391;
 

@@ -374,6 +374,16 @@ TEST(LexerOperators, HashAndNameLookupAgree) {
   }
 }
 
+// The named codes are the ones the lookups give for the operators' texts.
+TEST(LexerOperators, NamedCodesMatchTheLookups) {
+  EXPECT_EQ(PdfLexOperatorCode("Do"), static_cast<int>(PdfOp::kPaintXObject));
+  EXPECT_EQ(PdfLexOperatorCode("BT"), static_cast<int>(PdfOp::kBeginText));
+  EXPECT_EQ(PdfLexOperatorCodeHash("scn", 3), static_cast<int>(PdfOp::kSetFillColorN));
+  EXPECT_EQ(PdfLexOperatorCode("F*"), static_cast<int>(PdfOp::kFillEvenOddObsolete));
+  EXPECT_EQ(PdfLexOperatorCode("\""), static_cast<int>(PdfOp::kSetSpacingNextLineShowText));
+  EXPECT_EQ(PdfLexOperatorCode("BDC"), static_cast<int>(PdfOp::kOther));
+}
+
 TEST(LexerText, HelpersOverShortTexts) {
   EXPECT_EQ(PdfLexStrInt("  42 0 R"), 42);
   EXPECT_EQ(PdfLexStrInt(""), 0);

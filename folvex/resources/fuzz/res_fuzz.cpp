@@ -48,23 +48,6 @@ std::string Build(std::string_view input) {
   return vd::test::MakePdfFile(objects, "");
 }
 
-int Open(int fd, PdfDocument* doc) {
-  auto file = std::make_unique<PdfFile>();
-  int s = file->input.Adopt(fd);
-  if (s != 0) return s;
-  PdfDocInit("", doc);
-  doc->file = std::move(file);
-  doc->file->document = doc;
-  PdfFile* f = doc->file.get();
-  int64_t header = 0, startxref = 0;
-  s = PdfFileCheckHeader(f->input, &header, &doc->catalog->version);
-  if (s == 0) s = PdfFileFindStartXref(f->input, &startxref);
-  if (s == 0) s = PdfXrefInit(f, startxref, header);
-  if (s == 0) s = PdfXrefReadChain(f);
-  if (s == 0) s = PdfCatalogRead(doc);
-  return s;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -80,10 +63,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     close(fd);
     return 0;
   }
-  PdfDocument doc;
-  if (Open(fd, &doc) == 0) {
-    PdfResInstallReaders(&doc);
-    PdfPageCache cache(&doc);
+  // The engine's one open sequence (the files made here are not encrypted).
+  PdfDocumentOwner doc;
+  const int opened = PdfDocOpen(doc.get(), "/proc/self/fd/" + std::to_string(fd), "", false);
+  close(fd);
+  if (opened == 0) {
+    PdfResInstallReaders(doc.get());
+    PdfPageCache cache(doc.get());
     const PdfPageContent* content = nullptr;
     if (cache.Acquire(0, &content) == 0) cache.Release(0);
   }

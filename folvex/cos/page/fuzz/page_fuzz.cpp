@@ -7,35 +7,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "folvex/cos/document/document.h"
 #include "folvex/cos/page/page_load.h"
 #include "folvex/cos/security/sec_setup.h"
-#include "folvex/cos/file/xref.h"
 
 using namespace folvex;
 
 namespace {
 
 constexpr int32_t kMaxPagesVisited = 64;
-
-int Open(int fd, PdfDocument* doc, PdfSecState* security) {
-  auto file = std::make_unique<PdfFile>();
-  int s = file->input.Adopt(fd);
-  if (s != 0) return s;
-  PdfDocInit("", doc);
-  doc->file = std::move(file);
-  doc->file->document = doc;
-  PdfFile* f = doc->file.get();
-  int64_t header = 0, startxref = 0;
-  s = PdfFileCheckHeader(f->input, &header, &doc->catalog->version);
-  if (s == 0) s = PdfFileFindStartXref(f->input, &startxref);
-  if (s == 0) s = PdfXrefInit(f, startxref, header);
-  if (s == 0) s = PdfXrefReadChain(f);
-  if (s == 0) s = PdfSecOpen(f, security, "user", false);
-  if (s == 0) s = PdfCatalogRead(doc);
-  return s;
-}
 
 }  // namespace
 
@@ -46,11 +28,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     close(fd);
     return 0;
   }
-  PdfDocument doc;
-  PdfSecState security;
-  if (Open(fd, &doc, &security) == 0) {
-    PdfPageCache cache(&doc);
-    const int32_t pages = std::min(PdfDocGetPageCount(&doc), kMaxPagesVisited);
+  // The engine's one open sequence, security step and Info read included.
+  PdfDocumentOwner doc;
+  const int opened = PdfDocOpen(doc.get(), "/proc/self/fd/" + std::to_string(fd), "user", false, PdfSecDocumentOpen);
+  close(fd);
+  if (opened == 0) {
+    PdfPageCache cache(doc.get());
+    const int32_t pages = std::min(PdfDocGetPageCount(doc.get()), kMaxPagesVisited);
     for (int32_t i = 0; i < pages; ++i) {
       const PdfPageContent* content = nullptr;
       if (cache.Acquire(i, &content) == 0) cache.Release(i);
