@@ -65,15 +65,77 @@ fs::path MakeLargeFile(bool annotations) {
   }
 }
 
-const fs::path& LargeFile(bool annotations) {
-  static const fs::path plain = MakeLargeFile(false);
-  static const fs::path annotated = MakeLargeFile(true);
-  return annotations ? annotated : plain;
+// 5000 pages, each with 20 links (half to a web address, half to another
+// page), and an outline of 10,000 items: 100 chapters of 99 sections, each
+// item pointing at a page.
+fs::path MakeStructureFile() {
+  constexpr int kPages = 5000;
+  constexpr int kLinks = 20;
+  constexpr int kChapters = 100;
+  constexpr int kSections = 99;
+  std::vector<std::string> objects;
+  auto ref = [](int n) { return std::to_string(n) + " 0 R"; };
+  const int firstPage = 5;
+  const int perPage = 2 + kLinks;  // page, content, links
+  const int firstItem = firstPage + kPages * perPage;
+  std::string kids;
+  for (int i = 0; i < kPages; ++i) kids += ref(firstPage + perPage * i) + " ";
+  objects.push_back("<< /Type /Catalog /Pages 2 0 R /Outlines 4 0 R /PageMode /UseOutlines >>");
+  objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kPages) +
+                    " /MediaBox [0 0 612 792] >>");
+  objects.push_back("<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>");
+  const int lastChapter = firstItem + (kChapters - 1) * (1 + kSections);
+  objects.push_back("<< /Type /Outlines /First " + ref(firstItem) + " /Last " + ref(lastChapter) + " /Count " +
+                    std::to_string(kChapters) + " >>");
+  for (int i = 0; i < kPages; ++i) {
+    const int self = firstPage + perPage * i;
+    std::string annots;
+    for (int l = 0; l < kLinks; ++l) annots += ref(self + 2 + l) + " ";
+    objects.push_back("<< /Type /Page /Parent 2 0 R /Resources 3 0 R /Contents " + ref(self + 1) + " /Annots [" +
+                      annots + "] >>");
+    const std::string content = "BT /F1 10 Tf 72 700 Td (page " + std::to_string(i) + ") Tj ET";
+    objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+    for (int l = 0; l < kLinks; ++l) {
+      const std::string rect = " /Rect [72 " + std::to_string(600 - 20 * l) + " 200 " + std::to_string(615 - 20 * l) + "]";
+      const int target = firstPage + perPage * ((i + l + 1) % kPages);
+      objects.push_back(l % 2 == 0 ? "<< /Type /Annot /Subtype /Link" + rect +
+                                         " /A << /S /URI /URI (https://example.com/" + std::to_string(i) + "/" +
+                                         std::to_string(l) + ") >> >>"
+                                   : "<< /Type /Annot /Subtype /Link" + rect + " /Dest [" + ref(target) + " /Fit] >>");
+    }
+  }
+  for (int c = 0; c < kChapters; ++c) {
+    const int chapter = firstItem + c * (1 + kSections);
+    std::string item = "<< /Title (Chapter " + std::to_string(c) + ") /Parent 4 0 R /First " + ref(chapter + 1) +
+                       " /Last " + ref(chapter + kSections) + " /Count -" + std::to_string(kSections) + " /Dest [" +
+                       ref(firstPage + perPage * (c * 50)) + " /XYZ 0 792 null]";
+    if (c > 0) item += " /Prev " + ref(chapter - 1 - kSections);
+    if (c + 1 < kChapters) item += " /Next " + ref(chapter + 1 + kSections);
+    objects.push_back(item + " >>");
+    for (int k = 1; k <= kSections; ++k) {
+      std::string section = "<< /Title (Section " + std::to_string(c) + "." + std::to_string(k) + ") /Parent " +
+                            ref(chapter) + " /Dest [" + ref(firstPage + perPage * ((c * 50 + k) % kPages)) + " /Fit]";
+      if (k > 1) section += " /Prev " + ref(chapter + k - 1);
+      if (k < kSections) section += " /Next " + ref(chapter + k + 1);
+      objects.push_back(section + " >>");
+    }
+  }
+  const fs::path path = Dir() / "large-structure.pdf";
+  std::ofstream(path, std::ios::binary) << testing_files::MakeFile(objects, "");
+  return path;
 }
 
-// Argument 1: every page has an annotation pointing back at it.
+// Argument 1: every page has an annotation pointing back at it; argument 2:
+// 20 links per page and a 10,000-item outline.
+const fs::path& LargeFile(int64_t kind) {
+  static const fs::path plain = MakeLargeFile(false);
+  static const fs::path annotated = MakeLargeFile(true);
+  static const fs::path structured = MakeStructureFile();
+  return kind == 2 ? structured : kind == 1 ? annotated : plain;
+}
+
 void BM_FullSave(benchmark::State& state) {
-  const fs::path in = LargeFile(state.range(0) != 0);
+  const fs::path in = LargeFile(state.range(0));
   const fs::path out = Dir() / "saved.pdf";
   for (auto _ : state) {
     PdfDocument doc;
@@ -82,15 +144,15 @@ void BM_FullSave(benchmark::State& state) {
     PdfDocClose(&doc);
   }
 }
-BENCHMARK(BM_FullSave)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullSave)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void BM_QpdfRewrite(benchmark::State& state) {
-  const fs::path in = LargeFile(state.range(0) != 0);
+  const fs::path in = LargeFile(state.range(0));
   const std::string cmd = "qpdf '" + in.string() + "' '" + (Dir() / "qpdf.pdf").string() + "'";
   for (auto _ : state) {
     if (std::system(cmd.c_str()) != 0) state.SkipWithError("qpdf failed");
   }
 }
-BENCHMARK(BM_QpdfRewrite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QpdfRewrite)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,6 +2,7 @@
 // same to other readers before and after, written from the records, and
 // bounded on hostile files.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cctype>
@@ -10,6 +11,7 @@
 #include <tuple>
 
 #include "folvex/cos/save/doc_save.h"
+#include "folvex/structure/cairo_test_file.h"
 #include "folvex/structure/catalog_structure.h"
 #include "folvex/structure/structure_test_files.h"
 #include "testing/test_folder.h"
@@ -97,7 +99,9 @@ struct Input {
 std::vector<Input> Inputs(const fs::path& dir) {
   const fs::path built = dir / "structure.pdf";
   WriteAll(built, StructureFile());
-  std::vector<Input> out = {{"built", built, ""}, {"pdfmark", PdfmarkFile(dir), ""}};
+  const fs::path cairo = dir / "cairo.pdf";
+  EXPECT_TRUE(MakeCairoFile(cairo));
+  std::vector<Input> out = {{"built", built, ""}, {"pdfmark", PdfmarkFile(dir), ""}, {"cairo", cairo, ""}};
   const size_t plain = out.size();
   for (size_t i = 0; i < plain; ++i) {
     for (const auto& [suffix, options, password] :
@@ -107,7 +111,9 @@ std::vector<Input> Inputs(const fs::path& dir) {
       const fs::path path = dir / (out[i].name + "-" + suffix + ".pdf");
       int rc = 0;
       const std::string log = Shell("qpdf " + Quote(out[i].path) + " " + options + " " + Quote(path), &rc);
-      EXPECT_EQ(rc, 0) << log;
+      // cairo 1.16 writes one cross-reference entry wrong: qpdf repairs it
+      // and says so (exit status 3).
+      EXPECT_TRUE(rc == 0 || (out[i].name == "cairo" && WIFEXITED(rc) && WEXITSTATUS(rc) == 3)) << log;
       out.push_back({out[i].name + " " + suffix, path, password});
     }
   }
@@ -134,7 +140,9 @@ TEST(StructureSave, OutlinesActionsDestinationsAndAttachmentsLookTheSameAfterAFu
     EXPECT_EQ(after.urls, before.urls);
     EXPECT_EQ(after.text, before.text);
     EXPECT_EQ(after.detached, before.detached);
-    EXPECT_FALSE(after.detached.empty());
+    if (input.name.rfind("cairo", 0) != 0) {
+      EXPECT_FALSE(after.detached.empty());  // cairo attaches nothing
+    }
 
     // The saved file reads back into the same records.
     EXPECT_EQ(OutlineTitles(out, input.password), OutlineTitles(input.path, input.password));
