@@ -69,6 +69,9 @@ int PdfCatalogStructureRead(PdfDocument* doc, const PdfStructRead& read, PdfCata
     } else if (key == "/URI" && !records->uri) {
       auto uri = std::make_unique<PdfAction>();
       if (PdfActionRead(read, kept.value, uri.get()) == kPdfOk) records->uri = std::move(uri);
+    } else if (key == "/Names" && !records->names) {
+      auto names = std::make_unique<PdfNames>();
+      if (PdfNamesRead(read, kept.value, names.get()) == kPdfOk) records->names = std::move(names);
     } else if (key == "/Dests" && !records->dests) {
       auto dests = std::make_unique<PdfDestsDict>();
       if (ReadDests(read, kept.value, dests.get()) == kPdfOk) records->dests = std::move(dests);
@@ -84,6 +87,7 @@ void PdfCatalogStructureNumber(PdfCatalogStructure* records, const PdfStructAssi
   PdfAANumber(records->aa.get(), assign);
   PdfActionNumber(records->uri.get(), assign);
   if (records->dests) records->dests->ref = PdfObjRef{assign(records->dests->source), 0, 0, 0};
+  PdfNamesNumber(records->names.get(), assign);
 }
 
 int PdfCatalogStructureValues(const PdfStructWrite& w, const PdfCatalogStructure& records,
@@ -95,6 +99,7 @@ int PdfCatalogStructureValues(const PdfStructWrite& w, const PdfCatalogStructure
   if (records.aa) values->push_back({"/AA", PdfAAText(w, *records.aa)});
   if (records.uri) values->push_back({"/URI", PdfStructRefText(records.uri->ref)});
   if (records.dests) values->push_back({"/Dests", PdfStructRefText(records.dests->ref)});
+  if (records.names) values->push_back({"/Names", PdfStructRefText(records.names->ref)});
   return kPdfOk;
 }
 
@@ -105,6 +110,7 @@ int PdfCatalogStructureWrite(const PdfStructWrite& w, PdfCatalogStructure* recor
   if (s == kPdfOk) s = PdfAAWriteObjects(w, records->aa.get());
   if (s == kPdfOk) s = PdfActionWrite(w, records->uri.get());
   if (s == kPdfOk && records->dests) s = WriteDests(w, records->dests.get());
+  if (s == kPdfOk) s = PdfNamesWrite(w, records->names.get());
   return s;
 }
 

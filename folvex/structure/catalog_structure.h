@@ -1,6 +1,6 @@
 // The catalog's entries that are structure records: the outline, the open
-// action, the document's additional actions, the /URI base and the /Dests
-// dictionary. Read from the catalog's kept entries, numbered through the
+// action, the document's additional actions, the /URI base, the /Dests
+// dictionary and the /Names trees. Read from the catalog's kept entries, numbered through the
 // save's own numbering so that kept values naming the same objects follow
 // them, and written by the save. An entry whose reader fails stays kept and
 // is written as read.
@@ -14,6 +14,7 @@
 #include "folvex/structure/action.h"
 #include "folvex/structure/additional_actions.h"
 #include "folvex/structure/dest.h"
+#include "folvex/structure/name_tree.h"
 #include "folvex/structure/outline.h"
 
 namespace folvex {
@@ -33,6 +34,7 @@ struct PdfCatalogStructure {
   std::unique_ptr<PdfAdditionalActions> aa;   // /AA
   std::unique_ptr<PdfAction> uri;             // /URI (its /Base), kept as a dictionary of its own
   std::unique_ptr<PdfDestsDict> dests;        // /Dests
+  std::unique_ptr<PdfNames> names;            // /Names
 };
 
 // Reads the records from the catalog's kept entries; the outline's items are

@@ -29,4 +29,11 @@ inline constexpr size_t kMaxDestElements = 64;
 inline constexpr size_t kMaxPageAnnots = 65536;
 inline constexpr size_t kMaxAnnotLinkChain = 4096;
 
+// Name trees: nodes loaded, levels of /Kids followed and values read per
+// tree; a tree beyond them stays kept as read. Values per written leaf.
+inline constexpr size_t kMaxNameTreeNodes = 65536;
+inline constexpr int kMaxNameTreeDepth = 64;
+inline constexpr size_t kMaxNameTreeValues = size_t{1} << 21;
+inline constexpr size_t kNameTreeLeafValues = 50;
+
 }  // namespace folvex::limits

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 #include <tuple>
@@ -328,6 +329,77 @@ TEST(StructureSave, AnnotationsOfEverySubtypeComeBackKeyByKey) {
   }
 }
 
+// A /Dests tree of 120 names with leaves at different depths (and one key
+// out of its leaf's order), a /JavaScript tree and attached files: the
+// names look the same to other readers, and the trees written are in key
+// order in leaves of at most 50 with true /Limits.
+TEST(StructureSave, NameTreesAreWrittenInKeyOrderWithTrueLimits) {
+  const fs::path dir = testing_paths::TestDir();
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R /Names << /Dests 4 0 R /JavaScript << /Names [(b) 9 0 R (a) << /S /JavaScript"
+      " /JS (1;) >>] >> /EmbeddedFiles << /Names [(f.txt) 10 0 R] >> >> >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>",
+      "<< /Kids [5 0 R 6 0 R] >>",  // 4: root; 5 a leaf, 6 a node over two leaves
+      "", "<< /Kids [7 0 R 8 0 R] >>", "", "",
+      "<< /S /JavaScript /JS (2;) >>",
+      "<< /Type /Filespec /F (f.txt) /EF << /F 11 0 R >> >>",
+      Stream("/Type /EmbeddedFile", "attached\n"),
+  };
+  auto leaf = [](int from, int to) {
+    std::string names;
+    char key[32];
+    for (int i = from; i < to; ++i) {
+      std::snprintf(key, sizeof key, "(d%03d)", i);
+      names += std::string(key) + " [3 0 R /XYZ 0 " + std::to_string(i) + " null] ";
+    }
+    return names;
+  };
+  objects[4] = "<< /Names [" + leaf(0, 40) + "] >>";
+  objects[6] = "<< /Names [" + leaf(40, 100) + "] >>";
+  objects[7] = "<< /Names [" + leaf(101, 120) + " (d100) [3 0 R /Fit]] >>";
+  const fs::path in = dir / "names.pdf";
+  WriteAll(in, testing_files::MakeFile(objects, ""));
+  PdfDocument doc;
+  ASSERT_EQ(Open(in, "", &doc), 0);
+  const fs::path out = dir / "names-saved.pdf";
+  ASSERT_EQ(PdfDocSave(&doc, out.string(), kPdfSaveFull), 0);
+  PdfDocClose(&doc);
+  ExpectQpdfClean(out);
+  EXPECT_EQ(Shell("pdfinfo -dests " + Quote(out)), Shell("pdfinfo -dests " + Quote(in)));
+  EXPECT_EQ(Shell("pdfinfo -js " + Quote(out)), Shell("pdfinfo -js " + Quote(in)));
+  EXPECT_EQ(Shell("pdfdetach -list " + Quote(out)), Shell("pdfdetach -list " + Quote(in)));
+
+  // The written /Dests tree: a root over three leaves, in order.
+  PdfDocument again;
+  ASSERT_EQ(Open(out, "", &again), 0);
+  PdfStructRead read;
+  ASSERT_EQ(PdfStructReadInit(&again, &read), 0);
+  PdfCatalogStructure records;
+  ASSERT_EQ(PdfCatalogStructureRead(&again, read, &records), 0);
+  ASSERT_TRUE(records.names);
+  ASSERT_EQ(records.names->trees.size(), 2u);
+  const PdfNameTree& dests = *records.names->trees[0];
+  EXPECT_EQ(dests.key, "/Dests");
+  ASSERT_EQ(dests.values.size(), 120u);
+  EXPECT_EQ(dests.nodes.size(), 4u);  // the root and three leaves
+  const std::string root = Shell("qpdf --show-object=" + std::to_string(dests.nodes[0]) + " " + Quote(out));
+  EXPECT_EQ(root.find("/Names"), std::string::npos) << root;
+  const char* const limits[] = {"/Limits [ (d000) (d049) ]", "/Limits [ (d050) (d099) ]", "/Limits [ (d100) (d119) ]"};
+  for (size_t i = 0; i < 3; ++i) {
+    const std::string node = Shell("qpdf --show-object=" + std::to_string(dests.nodes[i + 1]) + " " + Quote(out));
+    EXPECT_NE(node.find(limits[i]), std::string::npos) << node;
+  }
+  for (size_t i = 0; i < dests.values.size(); ++i) {
+    char key[32];
+    std::snprintf(key, sizeof key, "(d%03d)", static_cast<int>(i));
+    EXPECT_EQ(dests.values[i].name, key);
+  }
+  ASSERT_EQ(records.names->other.size(), 1u);
+  EXPECT_EQ(records.names->other[0].key, "/EmbeddedFiles");  // kept as it was
+  PdfDocClose(&again);
+}
+
 // Hostile structures open and save in bounded time, and the output is whole.
 TEST(StructureSave, HostileStructuresSaveInBoundedTime) {
   const fs::path dir = vd::test::TestFolder();
@@ -384,6 +456,8 @@ TEST(StructureSave, HostileStructuresSaveInBoundedTime) {
       {"outline_root_missing", file("/Outlines 9 0 R", {})},
       {"open_action_number", file("/OpenAction 42", {})},
       {"dest_hostile_array", file("/OpenAction [3 0 R /XYZ [ << >> ] (s) 5 0 R]", {"(x)", "(y)"})},
+      {"name_tree_kids_loop", file("/Names << /Dests 4 0 R >>", {"<< /Kids [5 0 R] >>", "<< /Kids [4 0 R 5 0 R] /Names [(a) null] >>"})},
+      {"name_tree_key_not_a_string", file("/Names << /Dests << /Names [/a [3 0 R /Fit] 7] >> >>", {})},
       {"next_not_an_action", file("/OpenAction << /S /URI /URI (u) /Next 4 0 R >>", {"(no action)"})},
       {"long_irt_chain", annotFile(chainAnnots, chain)},
       {"irt_chain_off_the_page", annotFile("[4 0 R]", std::vector<std::string>(chain.begin(), chain.end()))},
