@@ -420,6 +420,11 @@ int PdfWriteTrailer(const PdfDocument* doc, PdfFile* file, int64_t startxref, Pd
     id.append(read->id[0].View()).append(second).push_back(']');
     s = PdfWriteKeyText(writer, "/ID", id);
   }
+  // The other keys of the trailer that was read, as the save gives them
+  // (references in the output's numbering). Trailer strings are never encrypted.
+  for (const auto& [key, value] : file->trailerOther) {
+    if (s == kPdfOk) s = PdfWriteKeyText(writer, key, value);
+  }
   if (s == kPdfOk) s = PdfWriteRaw(writer, ">>\nstartxref\n" + PdfFormatInt(startxref) + "\n%%EOF\n");
   return s;
 }

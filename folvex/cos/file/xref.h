@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "folvex/cos/syntax/containers.h"
@@ -90,6 +91,11 @@ struct PdfFile {
   int32_t infoGeneration = 0;
   std::string encrypt;           // the raw /Encrypt value
   PdfBytes id[2];                // the /ID strings as their token text
+  // Every other key of the newest trailer (/DocChecksum, private keys) with
+  // its value text, in order: a save carries them. Keys that describe the
+  // file's layout (/Prev, /XRefStm, a cross-reference stream's own keys)
+  // are not among them.
+  std::vector<std::pair<std::string, std::string>> trailerOther;
   PdfSecHandler* security = nullptr;
   PdfDecryptStringHook decryptString = nullptr;
   PdfDecryptStreamHook decryptStream = nullptr;

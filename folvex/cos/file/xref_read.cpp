@@ -320,6 +320,7 @@ int PdfXrefInit(PdfFile* file, int64_t startxref, int64_t headerOffset) {
   PdfBytesSet(&file->id[0], 0, nullptr);
   PdfBytesSet(&file->id[1], 0, nullptr);
   file->xrefStm = 0;
+  file->trailerOther.clear();
   file->objStms.clear();
   PdfStackInit(&file->savedIds, kPdfStackObjId);
   file->savedInObjStm.clear();
@@ -350,9 +351,25 @@ int PdfXrefReadChain(PdfFile* file) {
   return kPdfOk;
 }
 
+namespace {
+
+// Keys a trailer or cross-reference stream gives about the file itself,
+// which a writer makes anew.
+bool IsLayoutKey(std::string_view key) {
+  static constexpr std::string_view kKeys[] = {"/Size", "/Prev", "/XRefStm", "/Root", "/Info", "/Encrypt", "/ID",
+                                               "/Type", "/W", "/Index", "/Length", "/Filter", "/DecodeParms",
+                                               "/F", "/FFilter", "/FDecodeParms", "/DL"};
+  return std::find(std::begin(kKeys), std::end(kKeys), key) != std::end(kKeys);
+}
+
+}  // namespace
+
 int PdfTrailerParse(const char* text, size_t length, PdfFile* file) {
   if (text == nullptr || file == nullptr) return kPdfBadArgument;
   file->prev = 0;
+  // Only the newest trailer's other keys are kept: it is parsed first, before
+  // any /Size is known.
+  const bool newest = file->size == 0 && file->trailerOther.empty();
   int status = kPdfOk;
   PdfForEachDictKey(std::string_view(text, length), [&](std::string_view k, const char** cursor, const char* end) {
     const char*& p = *cursor;
@@ -410,6 +427,21 @@ int PdfTrailerParse(const char* text, size_t length, PdfFile* file) {
       PdfLexNextToken(&p, end, &v, &vn);
       int64_t value = 0;
       file->xrefStm = PdfParseIntToken(std::string_view(v ? v : "", vn), &value) && value > 0 ? value : 0;
+    } else if (newest && !IsLayoutKey(k) && file->trailerOther.size() < static_cast<size_t>(limits::kMaxDictEntries)) {
+      while (p < end && (PdfLexClass(*p) & kLexWhite)) ++p;
+      const char* v = p;
+      int32_t number = 0;
+      if (PdfLexIsReference(p, end, &number)) {
+        int16_t generation = 0;
+        int32_t third = 0;
+        PdfLexReadRef(&p, end, &number, &generation, &third);
+      } else {
+        size_t vn = 0;
+        PdfLexNextToken(&p, end, &v, &vn);
+        if (vn == 0 || (vn == 2 && v[0] == '>' && v[1] == '>')) return false;
+        p = v + vn;
+      }
+      file->trailerOther.emplace_back(std::string(k), std::string(v, static_cast<size_t>(p - v)));
     }
     return true;
   });

@@ -125,6 +125,12 @@ class FullSave {
       s = PdfPassThroughRead(doc_->file.get(), catalog.kept[i].value, PdfObjRef{}, &catalogKept_[i]);
       if (s != kPdfOk) return s;
     }
+    // The trailer's other keys, with what they reference.
+    trailerKept_.resize(doc_->file->trailerOther.size());
+    for (size_t i = 0; i < trailerKept_.size(); ++i) {
+      s = PdfPassThroughRead(doc_->file.get(), doc_->file->trailerOther[i].second, PdfObjRef{}, &trailerKept_[i]);
+      if (s != kPdfOk) return s;
+    }
     // Info keys the engine does not model, with what they reference.
     if (doc_->info) {
       infoKept_.resize(doc_->info->kept.size());
@@ -205,6 +211,7 @@ class FullSave {
     }
     for (PdfPassThrough& kept : catalogKept_) NumberKept(kept);
     for (PdfPassThrough& kept : infoKept_) NumberKept(kept);
+    for (PdfPassThrough& kept : trailerKept_) NumberKept(kept);
     for (PdfPassThrough& kept : globalsKept_) NumberKept(kept);
     if (handler_ != nullptr) numbers_.handler = map_.Assign(0);
     // A page's old /Parent is a node of the old tree, which the one new node
@@ -400,6 +407,8 @@ class FullSave {
     // reference pointing at nothing.
     if (s == kPdfOk && (missing != 0 || out_.size != map_.Count())) s = kPdfSaveObjectNotWritten;
     if (s == kPdfOk && begun != map_.Count()) s = kPdfSaveNumberWrittenTwice;
+    out_.trailerOther.clear();
+    for (const auto& [key, value] : doc_->file->trailerOther) out_.trailerOther.emplace_back(key, Remap(value));
     if (s == kPdfOk) s = PdfWriteTrailer(doc_, &out_, xref, writer);
     if (s == kPdfOk) s = PdfWriterClose(writer);
     return s;
@@ -489,6 +498,7 @@ class FullSave {
   PdfDocStructure structure_;
   std::vector<PdfPassThrough> catalogKept_;
   std::vector<PdfPassThrough> infoKept_;
+  std::vector<PdfPassThrough> trailerKept_;
   std::deque<PdfPassThrough> globalsKept_;  // pending objects point into these: a deque keeps them in place
   std::vector<PendingObject> pending_;
   std::unordered_set<int32_t> written_;

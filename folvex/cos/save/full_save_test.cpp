@@ -604,5 +604,40 @@ TEST(FullSave, APageTreeTooDeepToListIsNotSavedWithoutItsPages) {
   PdfDocClose(&doc);
 }
 
+// Keys of the trailer beyond those a writer makes anew travel with the
+// file: a full save renumbers what they name, an incremental update repeats
+// them.
+TEST(FullSave, TrailerKeysOfTheFileAreKeptByBothSaves) {
+  const fs::path dir = testing_paths::TestDir();
+  const fs::path in = dir / "trailer.pdf";
+  WriteAll(in, testing_files::MakeFile({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>",
+                                        "(only the trailer names this)"},
+                                       " /DocChecksum /0123456789ABCDEF0123456789ABCDEF /MyKey (kept) /MyRef 4 0 R"));
+  PdfDocument doc;
+  ASSERT_EQ(Open(in, "", &doc), 0);
+  const fs::path out = dir / "trailer-saved.pdf";
+  ASSERT_EQ(PdfDocSave(&doc, out.string(), kPdfSaveFull), 0);
+  ExpectQpdfClean(out);
+  std::string trailer = ShowObject(out, "trailer");
+  for (const char* text : {"/DocChecksum /0123456789ABCDEF0123456789ABCDEF", "/MyKey (kept)"}) {
+    EXPECT_NE(trailer.find(text), std::string::npos) << trailer;
+  }
+  const int ref = RefAfter(trailer, "/MyRef");
+  ASSERT_GT(ref, 0) << trailer;
+  EXPECT_EQ(ShowObject(out, std::to_string(ref)), "(only the trailer names this)\n");
+  EXPECT_EQ(trailer.find("/XRefStm"), std::string::npos);
+
+  // The document is bound to the saved file: an update there repeats them.
+  ASSERT_EQ(PdfInfoSet(&doc, "Title", u"Updated"), 0);
+  ASSERT_EQ(PdfDocSave(&doc, out.string(), kPdfSaveIncremental), 0);
+  PdfDocClose(&doc);
+  ExpectQpdfClean(out);
+  trailer = ShowObject(out, "trailer");
+  EXPECT_NE(trailer.find("/MyKey (kept)"), std::string::npos) << trailer;
+  EXPECT_EQ(RefAfter(trailer, "/MyRef"), ref) << trailer;
+  EXPECT_NE(trailer.find("/DocChecksum"), std::string::npos) << trailer;
+}
+
 }  // namespace
 }  // namespace folvex

@@ -158,6 +158,8 @@ class IncrementalSave {
       const std::string_view second = source.id[1].length > 0 ? source.id[1].View() : source.id[0].View();
       text += "/ID [" + std::string(source.id[0].View()) + std::string(second) + "]\n";
     }
+    // The other keys of the newest trailer stay true of the file: repeat them.
+    for (const auto& [key, value] : source.trailerOther) text += key + " " + value + "\n";
     text += ">>\nstartxref\n" + PdfFormatInt(sectionOffset - source.headerOffset) + "\n%%EOF\n";
     return PdfWriteRaw(&writer_, text);
   }
