@@ -121,7 +121,7 @@ fs::path MakeStructureFile() {
     }
   }
   const fs::path path = Dir() / "large-structure.pdf";
-  std::ofstream(path, std::ios::binary) << testing_files::MakeFile(objects, "");
+  std::ofstream(path, std::ios::binary) << vd::test::MakePdfFile(objects, "");
   return path;
 }
 

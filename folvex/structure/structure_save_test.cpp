@@ -359,7 +359,7 @@ TEST(StructureSave, NameTreesAreWrittenInKeyOrderWithTrueLimits) {
   objects[6] = "<< /Names [" + leaf(40, 100) + "] >>";
   objects[7] = "<< /Names [" + leaf(101, 120) + " (d100) [3 0 R /Fit]] >>";
   const fs::path in = dir / "names.pdf";
-  WriteAll(in, testing_files::MakeFile(objects, ""));
+  WriteAll(in, vd::test::MakePdfFile(objects, ""));
   PdfDocument doc;
   ASSERT_EQ(Open(in, "", &doc), 0);
   const fs::path out = dir / "names-saved.pdf";

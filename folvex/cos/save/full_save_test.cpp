@@ -610,7 +610,7 @@ TEST(FullSave, APageTreeTooDeepToListIsNotSavedWithoutItsPages) {
 TEST(FullSave, TrailerKeysOfTheFileAreKeptByBothSaves) {
   const fs::path dir = testing_paths::TestDir();
   const fs::path in = dir / "trailer.pdf";
-  WriteAll(in, testing_files::MakeFile({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+  WriteAll(in, vd::test::MakePdfFile({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                                         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>",
                                         "(only the trailer names this)"},
                                        " /DocChecksum /0123456789ABCDEF0123456789ABCDEF /MyKey (kept) /MyRef 4 0 R"));
