@@ -334,7 +334,7 @@ TEST(StructureSave, AnnotationsOfEverySubtypeComeBackKeyByKey) {
 // names look the same to other readers, and the trees written are in key
 // order in leaves of at most 50 with true /Limits.
 TEST(StructureSave, NameTreesAreWrittenInKeyOrderWithTrueLimits) {
-  const fs::path dir = testing_paths::TestDir();
+  const fs::path dir = vd::test::TestFolder();
   std::vector<std::string> objects = {
       "<< /Type /Catalog /Pages 2 0 R /Names << /Dests 4 0 R /JavaScript << /Names [(b) 9 0 R (a) << /S /JavaScript"
       " /JS (1;) >>] >> /EmbeddedFiles << /Names [(f.txt) 10 0 R] >> >> >>",

@@ -608,7 +608,7 @@ TEST(FullSave, APageTreeTooDeepToListIsNotSavedWithoutItsPages) {
 // file: a full save renumbers what they name, an incremental update repeats
 // them.
 TEST(FullSave, TrailerKeysOfTheFileAreKeptByBothSaves) {
-  const fs::path dir = testing_paths::TestDir();
+  const fs::path dir = vd::test::TestFolder();
   const fs::path in = dir / "trailer.pdf";
   WriteAll(in, vd::test::MakePdfFile({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                                         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>",
