@@ -9,7 +9,9 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <mutex>
 
 #include "filters/pageengine/engine_limits.h"
 
@@ -17,24 +19,64 @@ namespace vd::pageengine {
 
 namespace {
 
-// The picture checked and handed to an engine set up for `languages`; false
-// when the picture is refused or the languages cannot be loaded.
-bool Prepare(tesseract::TessBaseAPI& api, std::span<const std::uint8_t> grey, std::uint32_t width,
-             std::uint32_t length, std::uint32_t dpi, std::string_view languages, const std::string& data_folder) {
-  if (languages.empty() || width == 0 || length == 0 || width > INT_MAX || length > INT_MAX ||
-      grey.size() < static_cast<std::size_t>(width) * length) {
-    return false;
+// Engines kept per data folder and language set: loading a language's data
+// takes longer than reading a page, so one engine reads every page in those
+// languages. Readings are one at a time; at most a few sets are kept.
+class EngineCache {
+ public:
+  ~EngineCache() {
+    for (auto& [key, api] : engines_) api->End();
   }
-  // The data of the installed languages; nothing is downloaded or searched
-  // for beyond the given folder or Tesseract's own.
-  if (api.Init(data_folder.empty() ? nullptr : data_folder.c_str(), std::string(languages).c_str(),
-               tesseract::OEM_DEFAULT) != 0) {
-    return false;
+
+  // Runs `read(api)` on the engine for the set, set up with the picture and
+  // recognised; false when the set cannot be loaded or the picture is refused.
+  template <typename Read>
+  bool With(const std::string& data_folder, std::string_view languages, std::span<const std::uint8_t> grey,
+            std::uint32_t width, std::uint32_t length, std::uint32_t dpi, Read read) {
+    if (languages.empty() || width == 0 || length == 0 || width > INT_MAX || length > INT_MAX ||
+        grey.size() < static_cast<std::size_t>(width) * length) {
+      return false;
+    }
+    std::lock_guard lock(mutex_);
+    tesseract::TessBaseAPI* api = Engine(data_folder, languages);
+    if (!api) return false;
+    api->SetPageSegMode(tesseract::PSM_AUTO);
+    api->SetImage(grey.data(), static_cast<int>(width), static_cast<int>(length), 1, static_cast<int>(width));
+    api->SetSourceResolution(dpi == 0 || dpi > INT_MAX ? 300 : static_cast<int>(dpi));
+    const bool ok = api->Recognize(nullptr) == 0;
+    if (ok) read(*api);
+    api->Clear();  // the picture is the caller's and goes away after this
+    return ok;
   }
-  api.SetPageSegMode(tesseract::PSM_AUTO);
-  api.SetImage(grey.data(), static_cast<int>(width), static_cast<int>(length), 1, static_cast<int>(width));
-  api.SetSourceResolution(dpi == 0 || dpi > INT_MAX ? 300 : static_cast<int>(dpi));
-  return api.Recognize(nullptr) == 0;
+
+ private:
+  static constexpr std::size_t kMaxEngines = 4;
+
+  tesseract::TessBaseAPI* Engine(const std::string& data_folder, std::string_view languages) {
+    const std::string key = data_folder + '\n' + std::string(languages);
+    if (auto found = engines_.find(key); found != engines_.end()) return found->second.get();
+    if (engines_.size() >= kMaxEngines) {
+      engines_.begin()->second->End();
+      engines_.erase(engines_.begin());
+    }
+    auto api = std::make_unique<tesseract::TessBaseAPI>();
+    // The data of the installed languages; nothing is downloaded or searched
+    // for beyond the given folder or Tesseract's own.
+    if (api->Init(data_folder.empty() ? nullptr : data_folder.c_str(), std::string(languages).c_str(),
+                  tesseract::OEM_DEFAULT) != 0) {
+      api->End();
+      return nullptr;
+    }
+    return engines_.emplace(key, std::move(api)).first->second.get();
+  }
+
+  std::mutex mutex_;
+  std::map<std::string, std::unique_ptr<tesseract::TessBaseAPI>> engines_;
+};
+
+EngineCache& Engines() {
+  static EngineCache cache;
+  return cache;
 }
 
 std::filesystem::path DataFolder(const std::string& data_folder) {
@@ -62,15 +104,10 @@ OcrLayout ReadLayout(std::span<const std::uint8_t> grey, std::uint32_t width, st
                      std::uint32_t dpi, std::string_view languages, const std::string& data_folder,
                      int max_choices) {
   OcrLayout layout;
-  tesseract::TessBaseAPI api;
-  if (!Prepare(api, grey, width, length, dpi, languages, data_folder)) {
-    api.End();
-    return layout;
-  }
-  layout.ran = true;
-  std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
-  std::size_t symbols = 0;
-  if (it && !it->Empty(tesseract::RIL_SYMBOL)) {
+  layout.ran = Engines().With(data_folder, languages, grey, width, length, dpi, [&](tesseract::TessBaseAPI& api) {
+    std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+    std::size_t symbols = 0;
+    if (!it || it->Empty(tesseract::RIL_SYMBOL)) return;
     do {
       if (it->IsAtBeginningOf(tesseract::RIL_BLOCK) || layout.blocks.empty()) layout.blocks.emplace_back();
       OcrBlock& block = layout.blocks.back();
@@ -91,23 +128,16 @@ OcrLayout ReadLayout(std::span<const std::uint8_t> grey, std::uint32_t width, st
       }
       block.lines.back().symbols.push_back(std::move(symbol));
     } while (++symbols < kMaxWordsPerPage * 8 && it->Next(tesseract::RIL_SYMBOL));
-  }
-  it.reset();
-  api.End();
+  });
   return layout;
 }
 
 OcrResult ReadWords(std::span<const std::uint8_t> grey, std::uint32_t width, std::uint32_t length,
                     std::uint32_t dpi, std::string_view languages) {
   OcrResult result;
-  tesseract::TessBaseAPI api;
-  if (!Prepare(api, grey, width, length, dpi, languages, {})) {
-    api.End();
-    return result;
-  }
-  result.ran = true;
-  std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
-  if (it) {
+  result.ran = Engines().With({}, languages, grey, width, length, dpi, [&](tesseract::TessBaseAPI& api) {
+    std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+    if (!it) return;
     do {
       if (it->Empty(tesseract::RIL_WORD)) continue;
       std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_WORD));
@@ -119,9 +149,7 @@ OcrResult ReadWords(std::span<const std::uint8_t> grey, std::uint32_t width, std
       if (word.right <= word.left || word.bottom <= word.top) continue;
       result.words.push_back(std::move(word));
     } while (result.words.size() < kMaxWordsPerPage && it->Next(tesseract::RIL_WORD));
-  }
-  it.reset();
-  api.End();
+  });
   return result;
 }
 
