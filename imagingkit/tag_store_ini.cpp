@@ -2,12 +2,12 @@
 // Lines are "<tag>=<value>" for qualifier 0 and "<tag>.<qualifier>=<value>"
 // for the others; rationals are "n/d". Pointer tags are never saved: an
 // address means nothing in another run.
-#include <charconv>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "imagingkit/tag_store.h"
+#include "platform/decimal_text.h"
 #include "platform/ini_file.h"
 
 namespace vd::pixkit {
@@ -16,24 +16,15 @@ namespace {
 
 constexpr std::string_view kFallbackSection = "Common";
 
-template <typename T>
-std::optional<T> ParseNumber(std::string_view text) {
-  T value{};
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (ec != std::errc{} || ptr != end) return std::nullopt;
-  return value;
-}
-
 // "<tag>" or "<tag>.<qualifier>".
 bool ParseKey(std::string_view key, uint16_t& tag, int16_t& qualifier) {
   const size_t dot = key.find('.');
-  const auto t = ParseNumber<uint16_t>(key.substr(0, dot));
+  const auto t = platform::ParseDecimal<uint16_t>(key.substr(0, dot));
   if (!t || *t == 0) return false;
   tag = *t;
   qualifier = 0;
   if (dot == std::string_view::npos) return true;
-  const auto q = ParseNumber<int16_t>(key.substr(dot + 1));
+  const auto q = platform::ParseDecimal<int16_t>(key.substr(dot + 1));
   if (!q) return false;
   qualifier = *q;
   return true;
@@ -97,13 +88,13 @@ pix_status TagStore::RestoreFromIni(const std::string& ini_path, const std::stri
     switch (e->type) {
       case PIX_TYPE_SHORT:
       case PIX_TYPE_LONG:
-        if (const auto v = ParseNumber<intptr_t>(value)) SetLong(tag, q, *v);
+        if (const auto v = platform::ParseDecimal<intptr_t>(value)) SetLong(tag, q, *v);
         break;
       case PIX_TYPE_RATIONAL: {
         const size_t slash = value.find('/');
         if (slash == std::string::npos) break;
-        const auto n = ParseNumber<int32_t>(std::string_view(value).substr(0, slash));
-        const auto d = ParseNumber<int32_t>(std::string_view(value).substr(slash + 1));
+        const auto n = platform::ParseDecimal<int32_t>(std::string_view(value).substr(0, slash));
+        const auto d = platform::ParseDecimal<int32_t>(std::string_view(value).substr(slash + 1));
         if (n && d) SetRational(tag, q, PixRational{*n, *d});
         break;
       }

@@ -2,9 +2,9 @@
 
 #include <sys/stat.h>
 
-#include <charconv>
 #include <mutex>
 
+#include "platform/decimal_text.h"
 #include "platform/limits.h"
 #include "platform/paths.h"
 
@@ -113,11 +113,7 @@ std::optional<std::uint32_t> Profile::GetDword(std::string_view section,
                                                std::string_view name) const {
   const auto raw = Raw(section, name);
   if (!raw || !raw->starts_with(kDwordTag)) return std::nullopt;
-  const std::string_view digits = std::string_view(*raw).substr(kDwordTag.size());
-  std::uint32_t value = 0;
-  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
-  return value;
+  return ParseDecimal<std::uint32_t>(std::string_view(*raw).substr(kDwordTag.size()));
 }
 
 std::optional<std::string> Profile::GetString(std::string_view section,

@@ -1,3 +1,4 @@
+#include "platform/decimal_text.h"
 #include "platform/text_codec.h"
 
 #include <gtest/gtest.h>
@@ -79,4 +80,36 @@ TEST(TextCodecTest, CaseInsensitiveComparisons) {
 }
 
 }  // namespace
+// Decimal text from files: the whole text is the number and fits, or it is
+// no number at all.
+TEST(DecimalTextTest, WholeTextAndRangeOrNothing) {
+  struct Case {
+    const char* text;
+    std::optional<std::int64_t> as_int16;
+    std::optional<std::int64_t> as_uint32;
+  };
+  const Case cases[] = {
+      {"0", 0, 0},
+      {"42", 42, 42},
+      {"-7", -7, std::nullopt},
+      {"32767", 32767, 32767},
+      {"32768", std::nullopt, 32768},
+      {"4294967295", std::nullopt, 4294967295},
+      {"4294967296", std::nullopt, std::nullopt},
+      {"", std::nullopt, std::nullopt},
+      {" 1", std::nullopt, std::nullopt},
+      {"1 ", std::nullopt, std::nullopt},
+      {"+1", std::nullopt, std::nullopt},
+      {"12abc", std::nullopt, std::nullopt},
+      {"0x10", std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto a = ParseDecimal<std::int16_t>(c.text);
+    const auto b = ParseDecimal<std::uint32_t>(c.text);
+    EXPECT_EQ(a ? std::optional<std::int64_t>(*a) : std::nullopt, c.as_int16);
+    EXPECT_EQ(b ? std::optional<std::int64_t>(*b) : std::nullopt, c.as_uint32);
+  }
+}
+
 }  // namespace vd::platform

@@ -1,8 +1,8 @@
 #include "imagingkit/scanner/sim_script.h"
 
-#include <charconv>
 
 #include "imagingkit/scanner/scanner_limits.h"
+#include "platform/decimal_text.h"
 
 namespace vd::scanner {
 namespace {
@@ -48,10 +48,9 @@ bool SplitWords(std::string_view line, std::vector<std::string>& words, std::str
 }
 
 bool ToInt(std::string_view s, int64_t min, int64_t max, int64_t& out) {
-  int64_t v = 0;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (ec != std::errc() || end != s.data() + s.size() || v < min || v > max) return false;
-  out = v;
+  const auto v = platform::ParseDecimal<int64_t>(s);
+  if (!v || *v < min || *v > max) return false;
+  out = *v;
   return true;
 }
 
