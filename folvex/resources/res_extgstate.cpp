@@ -78,6 +78,7 @@ bool ReadState(PdfResReader* reader, std::string_view dict, PdfExtGState* gs) {
       const std::vector<PdfDictValue> items = PdfResArrayItems(v.text);
       if (items.size() == 2 && items[0].isRef) {
         gs->font = items[0].ref;
+        gs->fontUse = reader->Use(items[0].ref, kPdfResFont);
         ok = PdfResReadReal(items[1].text, &gs->fontSize) && ok;
       }
     } else if (key == "/BG") slot(v, &gs->blackGeneration);

@@ -60,6 +60,7 @@ struct PdfExtGState {
   std::optional<float> strokeAlpha, fillAlpha;  // /CA, /ca
   std::vector<int32_t> blendModes;
   PdfObjRef font;          // /Font [ref size]
+  PdfSharedResource* fontUse = nullptr;  // that font's shared record, used by the state
   float fontSize = -1;
   PdfFuncSlot blackGeneration, blackGeneration2, undercolor, undercolor2, transfer, transfer2;
   std::string halftoneName;                 // /HT given as a name stays a name

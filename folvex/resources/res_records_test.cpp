@@ -161,6 +161,9 @@ TEST_F(ResourceRecords, GraphicsStatesFormsAndPropertyLists) {
   EXPECT_EQ(gs->state.fillAlpha, 0.75f);
   EXPECT_EQ(gs->state.halftoneName, "/Default");
   EXPECT_EQ(gs->state.blendModes, (std::vector<int32_t>{4}));
+  // Its font is the page's /F1 record.
+  EXPECT_EQ(gs->state.fontUse, Find(res, kPdfResFont, "/F1")->shared);
+  EXPECT_FLOAT_EQ(gs->state.fontSize, 9.5f);
   ASSERT_EQ(gs->state.transfer.functions.size(), 1u);
   EXPECT_EQ(gs->state.transfer.functions[0].kind, kPdfFuncSampled);
   ASSERT_TRUE(gs->state.softMask);
@@ -253,9 +256,9 @@ TEST_F(ResourceRecords, SharedBetweenPagesAndFreedAtTheLastRelease) {
   other.join();
   EXPECT_GT(loaded, 10u);
   // What is left are the records holding a use of themselves (the form
-  // naming itself, the state and its mask group, the Type 3 font): freed
-  // with the store.
-  EXPECT_LE(store_.size(), 4u);
+  // naming itself, the state and its mask group with the state's font, the
+  // Type 3 font): freed with the store.
+  EXPECT_LE(store_.size(), 5u);
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ inline std::string ResourceFile() {
           "[/ICCBased 25 0 R]",                                                                         // 12
           "[/DeviceN [/Cyan /Magenta /Yellow /Black /Spot1] /DeviceCMYK 26 0 R"
           " << /Colorants << /Spot1 27 0 R >> >>]",                                                     // 13
-          "<< /Type /ExtGState /CA 0.5 /ca 0.75 /LW 2.5 /HT /Default /BM /Multiply"
+          "<< /Type /ExtGState /CA 0.5 /ca 0.75 /LW 2.5 /HT /Default /BM /Multiply /Font [19 0 R 9.5]"
           " /SMask << /Type /Mask /S /Luminosity /G 29 0 R /BC [0] /TR /Identity >> /TR 30 0 R"
           " /Private (kept) >>",                                                                        // 14
           Stream("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10"
