@@ -231,6 +231,12 @@ Owner OwnerOf(int command) {
     case ID_ZOOM_OUT:
     case ID_ROTATE_LEFT:
     case ID_ROTATE_RIGHT:
+    case ID_ROTATE_ALL_LEFT:
+    case ID_ROTATE_ODD_LEFT:
+    case ID_ROTATE_EVEN_LEFT:
+    case ID_ROTATE_ALL_RIGHT:
+    case ID_ROTATE_ODD_RIGHT:
+    case ID_ROTATE_EVEN_RIGHT:
     case ID_ACTUAL_SIZE: return Owner::kView;
     case ID_VIEW_THUMBNAIL:
     case ID_VIEW_TOOLBAR:
@@ -354,6 +360,10 @@ void CMainFrame::SetPageWindowLayout(int rows, int columns) {
       UpdateStatusPanes();
     });
     connect(view, &CVorta3View::filesDropped, this, &CMainFrame::DropFiles);
+    // Posted, as the view tells the main window: every window re-reads its page.
+    connect(view, &CVorta3View::pagesRotated, this, [this] {
+      for (CChildFrame* pane : m_children) pane->document().UpdateView();
+    }, Qt::QueuedConnection);
     child->document().m_onTitle = [this](const std::string& title) { SetMainTitle(title); };
     child->show();
     m_children.push_back(child);

@@ -337,3 +337,31 @@ TEST_F(MainFrameTest, ClosingWhenIdleWritesTheProfile) {
   const std::string placement = vd::platform::GetProfileString("Settings", "WindowPos");
   EXPECT_EQ(placement, "0,1,-1,-1,-1,-1,30,40,930,740");
 }
+
+TEST_F(MainFrameTest, RotatingPagesOfTheListTurnsEveryWindow) {
+  const std::string tif = (Fixtures() / "three.tif").string();
+  Open({tif}, 1, 2);
+  const auto orientation = [&](int window) {
+    intptr_t value = 0;
+    VorPixmSettingsGet(frame_->PageWindow(window)->document().settings(), 274, 0, &value);
+    return value;
+  };
+  frame_->OnCommand(ID_ROTATE_ALL_RIGHT);
+  QApplication::processEvents();
+  for (int page = 0; page < 3; ++page) EXPECT_EQ(g_PageManager.GetInt(page, kTagOrientation), 2) << page;
+  EXPECT_EQ(orientation(0), 2);
+  EXPECT_EQ(orientation(1), 2);
+  // Odd page numbers (the first and third) back to upright.
+  frame_->OnCommand(ID_ROTATE_ODD_LEFT);
+  QApplication::processEvents();
+  EXPECT_EQ(g_PageManager.GetInt(0, kTagOrientation), 1);
+  EXPECT_EQ(g_PageManager.GetInt(1, kTagOrientation), 2);
+  EXPECT_EQ(g_PageManager.GetInt(2, kTagOrientation), 1);
+  EXPECT_EQ(orientation(0), 1);
+  EXPECT_EQ(orientation(1), 2);
+  // While a scan runs nothing turns.
+  app_.m_nScanState = 1;
+  frame_->OnCommand(ID_ROTATE_EVEN_RIGHT);
+  EXPECT_EQ(g_PageManager.GetInt(1, kTagOrientation), 2);
+  app_.m_nScanState = 0;
+}

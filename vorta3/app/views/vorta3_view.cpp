@@ -94,7 +94,13 @@ bool CVorta3View::IsCommandEnabled(int command) const {
     case ID_ZOOM_IN: return GetMagnification() < kMaxZoomPercent;
     case ID_ZOOM_OUT: return GetMagnification() > kMinZoomPercent;
     case ID_ROTATE_LEFT:
-    case ID_ROTATE_RIGHT: return true;
+    case ID_ROTATE_RIGHT:
+    case ID_ROTATE_ALL_LEFT:
+    case ID_ROTATE_ODD_LEFT:
+    case ID_ROTATE_EVEN_LEFT:
+    case ID_ROTATE_ALL_RIGHT:
+    case ID_ROTATE_ODD_RIGHT:
+    case ID_ROTATE_EVEN_RIGHT: return true;
     case ID_ACTUAL_SIZE: return ScanState() == kScanIdle && zoom != kZoomActual;
     default: return false;
   }
@@ -133,6 +139,23 @@ void CVorta3View::OnCommand(int command) {
       g_PageManager.SetInt(m_doc.index(), kTagOrientation, static_cast<int>(orientation));
       VorPixmSettingsSet(m_doc.settings(), 274, 0, orientation, 0);
       SetMSettingPage();
+      break;
+    }
+    case ID_ROTATE_ALL_LEFT:
+    case ID_ROTATE_ODD_LEFT:
+    case ID_ROTATE_EVEN_LEFT:
+    case ID_ROTATE_ALL_RIGHT:
+    case ID_ROTATE_ODD_RIGHT:
+    case ID_ROTATE_EVEN_RIGHT: {
+      // Page-list modes: 3 all, 1 odd, 2 even page numbers.
+      static constexpr int kModes[] = {3, 1, 2};
+      const bool left = command <= ID_ROTATE_EVEN_LEFT;
+      const int mode = kModes[(command - (left ? ID_ROTATE_ALL_LEFT : ID_ROTATE_ALL_RIGHT))];
+      if (left)
+        g_PageManager.RotateLeft(mode);
+      else
+        g_PageManager.RotateRight(mode);
+      emit pagesRotated();
       break;
     }
     default: break;

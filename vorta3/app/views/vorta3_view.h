@@ -17,6 +17,13 @@ inline constexpr int ID_ZOOM_OUT = 32777;
 inline constexpr int ID_ROTATE_LEFT = 32778;
 inline constexpr int ID_ROTATE_RIGHT = 32779;
 inline constexpr int ID_ACTUAL_SIZE = 32808;
+// Turning pages of the list: all, odd, even pages left; the same right.
+inline constexpr int ID_ROTATE_ALL_LEFT = 32822;
+inline constexpr int ID_ROTATE_ODD_LEFT = 32823;
+inline constexpr int ID_ROTATE_EVEN_LEFT = 32824;
+inline constexpr int ID_ROTATE_ALL_RIGHT = 32825;
+inline constexpr int ID_ROTATE_ODD_RIGHT = 32826;
+inline constexpr int ID_ROTATE_EVEN_RIGHT = 32827;
 
 class CVorta3View : public QAbstractScrollArea {
   Q_OBJECT
@@ -35,6 +42,8 @@ class CVorta3View : public QAbstractScrollArea {
  signals:
   void activated(CVorta3View* view);
   void filesDropped(const QStringList& files);
+  // Pages of the list were turned: every page window re-reads its page's values.
+  void pagesRotated();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
