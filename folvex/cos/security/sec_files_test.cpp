@@ -22,6 +22,7 @@
 #include "folvex/cos/security/sec_setup.h"
 #include "folvex/cos/file/stream_object.h"
 #include "folvex/cos/file/xref.h"
+#include "testing/pdf_builder.h"
 
 namespace folvex {
 namespace {
@@ -65,22 +66,10 @@ std::string PlainPdf() {
   for (int i = 0; i < 40; ++i) content1 += "BT /F1 12 Tf 10 " + std::to_string(10 + i * 4) + " Td (Line " + std::to_string(i) + ") Tj ET\n";
   objects[3] = stream(content1);
   objects[5] = stream("0 0 1 rg 10 10 50 50 re f\n");
-  std::string pdf = "%PDF-1.4\n";
-  std::vector<size_t> offsets;
-  for (size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(pdf.size());
-    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const size_t xref = pdf.size();
-  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (const size_t o : offsets) {
-    char line[32];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
-    pdf += line;
-  }
-  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R /Info 7 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  return pdf;
+  vd::test::PdfFileLayout layout;
+  layout.header = "%PDF-1.4\n";
+  layout.trailerExtra = " /Info 7 0 R";
+  return vd::test::MakePdfFile(objects, layout);
 }
 
 // Each test writes its own copy: CTest runs the tests of this program in
