@@ -168,6 +168,21 @@ struct Pipe {
     return true;
   }
 
+  // One more page appended to an existing multi-page file.
+  bool AppendPage(const std::string& file) {
+    source->Refill(1);
+    PixDrvSend(&writer, PIXMSG_TAGSETASCII, TAG_OUTPUTNAME, reinterpret_cast<intptr_t>(file.c_str()));
+    PixDrvSend(&writer, PIXMSG_TAGSETLONG, TAG_INSERTMODE, 1);
+    intptr_t status = -1;
+    const bool ok = PixRunZone(&scanner, nullptr, 0) >= 0 &&
+                    PixDrvSend(&writer, PIXMSG_TAGGETLONG, vd::zelfpack::TAG_ZELFPACK_STATUS,
+                               reinterpret_cast<intptr_t>(&status)) >= 0 &&
+                    status == 0;
+    PixDrvSend(&writer, PIXMSG_DRVCLOSE, 0, 0);
+    PixDrvSend(&writer, PIXMSG_TAGSETLONG, TAG_INSERTMODE, 0);
+    return ok;
+  }
+
   // Pages into one multi-page file, the first making it and each later one
   // appended; `seconds` gets each page's time.
   bool ScanIntoOneFile(const std::string& file, int pages, std::vector<double>& seconds) {
@@ -241,22 +256,26 @@ void ScanToG4(benchmark::State& state, bool on_tmpfs) {
   });
 }
 
-// 400 pages scanned into one multi-page file: the time of a page near the
-// 400th against one near the 10th (medians of pages 381-400 and 6-25).
+// The cost of a page scanned into a multi-page file of about 400 pages
+// against one of about 10: both files are made first, then a page goes to
+// each in turn, so that both meet the same machine.
 void MultiPageFile(benchmark::State& state, bool on_tmpfs) {
   WithPipe(state, on_tmpfs, [&](Pipe& pipe, const std::string& folder) {
     for (auto _ : state) {
-      std::vector<double> t;
-      std::filesystem::remove(folder + "/multi.tif");
-      if (!pipe.ScanIntoOneFile(folder + "/multi.tif", 400, t)) {
+      const std::string small = folder + "/small.tif", large = folder + "/large.tif";
+      std::vector<double> ignored;
+      std::filesystem::remove(small);
+      std::filesystem::remove(large);
+      if (!pipe.ScanIntoOneFile(small, 10, ignored) || !pipe.ScanIntoOneFile(large, 400, ignored)) {
         state.SkipWithError("a page was not written");
         break;
       }
-      const auto r = vd::bench::ComparePairs({t.end() - 20, t.end()}, {t.begin() + 5, t.begin() + 25});
+      const auto r = vd::bench::RunPairs(21, [&] { return pipe.AppendPage(large); },
+                                         [&] { return pipe.AppendPage(small); });
       vd::bench::Report(state,
-                        on_tmpfs ? "G4 page scanned into 400-page TIFF (tmpfs)"
-                                 : "G4 page scanned into 400-page TIFF (disk)",
-                        "its 10th page", r);
+                        on_tmpfs ? "G4 page into 400-page TIFF / 10-page (tmpfs)"
+                                 : "G4 page into 400-page TIFF / 10-page (disk)",
+                        "a page into a 10-page file", r);
     }
   });
 }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/common/paired_runs.h"
@@ -138,29 +139,28 @@ void BM_Append50Pages(benchmark::State& state) {
 }
 BENCHMARK(BM_Append50Pages)->Unit(benchmark::kMillisecond);
 
-// A multi-page file grown to 400 pages one append at a time, on tmpfs and on
-// the disk's file system: the cost of an append near the 400th page against
-// one near the 10th (medians of pages 381-400 and 5-24; the range is over
-// the twenty pairs of the k-th of each).
+// An append to a multi-page file of about 400 pages against one to a file of
+// about 10, on tmpfs and on the disk's file system: both files are made
+// first, then a page goes to each in turn.
 void AppendFlat(benchmark::State& state, bool on_tmpfs) {
   const std::string dir = on_tmpfs ? std::string("/dev/shm/vd-append-bench") : Scratch("append");
   std::filesystem::create_directories(dir);
-  const std::string one = dir + "/one.tif", multi = dir + "/multi.tif";
+  const std::string one = dir + "/one.tif", small = dir + "/small.tif", large = dir + "/large.tif";
   WriteOnePage(one);
   for (auto _ : state) {
-    std::filesystem::copy_file(one, multi, std::filesystem::copy_options::overwrite_existing);
-    std::vector<double> t;
-    for (int i = 2; i <= 400; ++i) {
-      t.push_back(vd::bench::Seconds([&] { return ConcatTiff(multi, one) == 0; }));
-      if (t.back() < 0) {
-        state.SkipWithError("append failed");
-        return;
-      }
+    bool made = true;
+    for (const auto& [file, pages] : {std::pair{small, 10}, std::pair{large, 400}}) {
+      std::filesystem::copy_file(one, file, std::filesystem::copy_options::overwrite_existing);
+      for (int i = 1; i < pages; ++i) made = made && ConcatTiff(file, one) == 0;
     }
-    // t[k] is the append that made page k + 2.
-    const auto r = vd::bench::ComparePairs({t.end() - 20, t.end()}, {t.begin() + 3, t.begin() + 23});
-    vd::bench::Report(state, on_tmpfs ? "TIFF append 400th/10th page (tmpfs)" : "TIFF append 400th/10th page (disk)",
-                      "the 10th page's append", r);
+    if (!made) {
+      state.SkipWithError("append failed");
+      break;
+    }
+    const auto r = vd::bench::RunPairs(21, [&] { return ConcatTiff(large, one) == 0; },
+                                       [&] { return ConcatTiff(small, one) == 0; });
+    vd::bench::Report(state, on_tmpfs ? "TIFF append 400-page / 10-page (tmpfs)" : "TIFF append 400-page / 10-page (disk)",
+                      "an append to a 10-page file", r);
   }
   std::filesystem::remove_all(dir);
 }
