@@ -18,16 +18,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// One folder for the suite's fixtures, made before the first case runs.
-fs::path Folder() {
-  static const fs::path dir = vd::test::TestFolder();
-  return dir;
-}
-
 class PixIFTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const fs::path d = Folder();
+    const fs::path d = vd::test::SuiteFolder();
     const auto at = [&](const char* n) { return (d / n).string(); };
     const std::vector<std::string> make[] = {
         {"convert", "-size", "64x40", "pattern:checkerboard", "-monochrome", "-compress", "Group4", at("a.tif")},
@@ -51,8 +45,8 @@ class PixIFTest : public ::testing::Test {
 
   // A copy of a fixture, opened the way the program opens documents.
   pix_status Open(const char* fixture, const char* copy) {
-    const fs::path target = Folder() / copy;
-    fs::copy_file(Folder() / fixture, target, fs::copy_options::overwrite_existing);
+    const fs::path target = vd::test::SuiteFolder() / copy;
+    fs::copy_file(vd::test::SuiteFolder() / fixture, target, fs::copy_options::overwrite_existing);
     path = target.string();
     if (doc) PixIFFree(doc);
     EXPECT_EQ(PixIFNew(&doc, env), PIX_OK);
@@ -121,7 +115,7 @@ TEST_F(PixIFTest, RefusedRequestsLeaveTheFileUntouched) {
 }
 
 TEST_F(PixIFTest, DamagedOrLoopingFilesAreRefusedAndKept) {
-  const std::string good = vd::test::ReadFile(Folder() / "four.tif");
+  const std::string good = vd::test::ReadFile(vd::test::SuiteFolder() / "four.tif");
   // The first directory's next pointer aimed back at the first directory.
   std::string loop = good;
   const auto le32 = [&](size_t at) {
@@ -151,7 +145,7 @@ TEST_F(PixIFTest, DamagedOrLoopingFilesAreRefusedAndKept) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     {
-      std::ofstream out(Folder() / c.name, std::ios::binary | std::ios::trunc);
+      std::ofstream out(vd::test::SuiteFolder() / c.name, std::ios::binary | std::ios::trunc);
       out << c.bytes;
     }
     if (doc) {
@@ -159,7 +153,7 @@ TEST_F(PixIFTest, DamagedOrLoopingFilesAreRefusedAndKept) {
     }
     doc = nullptr;
     ASSERT_EQ(PixIFNew(&doc, env), PIX_OK);
-    path = (Folder() / c.name).string();
+    path = (vd::test::SuiteFolder() / c.name).string();
     PixtTagSetAscii(PixIFDocTag(doc, TAG_FILENAME), path.c_str());
     EXPECT_EQ(PixIFDocOpen(doc), PIX_ERR_FORMAT);
     EXPECT_LT(PixIFDocDeletePages(doc, 1, 1), 0);
@@ -175,7 +169,7 @@ TEST_F(PixIFTest, ARewriteLibtiffCannotReadBackIsRefused) {
   const fs::path source = fs::path(VD_SOURCE_DIR) / "imagingkit/fuzz/corpus/tiff/rewrite_unreadable.tif";
   const std::string bytes = vd::test::ReadFile(source);
   ASSERT_FALSE(bytes.empty());
-  path = (Folder() / "unreadable.tif").string();
+  path = (vd::test::SuiteFolder() / "unreadable.tif").string();
   {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
@@ -194,13 +188,13 @@ TEST_F(PixIFTest, ARewriteLibtiffCannotReadBackIsRefused) {
 }
 
 TEST_F(PixIFTest, MutatedFilesNeverCrashTheRewriter) {
-  const std::string original = vd::test::ReadFile(Folder() / "four.tif");
+  const std::string original = vd::test::ReadFile(vd::test::SuiteFolder() / "four.tif");
   uint32_t seed = 777;
   const auto next = [&] {
     seed = seed * 1103515245u + 12345u;
     return seed >> 8;
   };
-  const std::string target = (Folder() / "mutated.tif").string();
+  const std::string target = (vd::test::SuiteFolder() / "mutated.tif").string();
   for (int variant = 0; variant < 150; ++variant) {
     std::string bytes = original;
     for (int f = 0; f < 1 + static_cast<int>(next() % 4); ++f) {

@@ -20,12 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// One folder for the suite's fixtures, made before the first case runs.
-fs::path Folder() {
-  static const fs::path dir = vd::test::TestFolder();
-  return dir;
-}
-
 // Every pixel as 8-bit RGB, whatever the page's layout.
 std::vector<uint8_t> ToRgb(const PixPageInfo& p, std::span<const uint8_t> raster) {
   std::vector<uint8_t> out;
@@ -46,7 +40,7 @@ std::vector<uint8_t> ToRgb(const PixPageInfo& p, std::span<const uint8_t> raster
 }
 
 std::vector<uint8_t> Reference(const fs::path& image, int frame = -1) {
-  const fs::path raw = Folder() / "reference.rgb";
+  const fs::path raw = vd::test::SuiteFolder() / "reference.rgb";
   const std::string source = image.string() + (frame >= 0 ? "[" + std::to_string(frame) + "]" : "");
   EXPECT_TRUE(vd::test::RunToolChecked({"convert", source, "-depth", "8", "rgb:" + raw.string()}));
   const std::string bytes = vd::test::ReadFile(raw);
@@ -63,7 +57,7 @@ int MaxDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) 
 class FileSourceTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const fs::path d = Folder();
+    const fs::path d = vd::test::SuiteFolder();
     const auto at = [&](const char* name) { return (d / name).string(); };
     const std::vector<std::string> make[] = {
         {"convert", "-size", "120x80", "gradient:black-white", "-depth", "8", at("grey.png")},
@@ -139,7 +133,7 @@ TEST_F(FileSourceTest, EveryPageOfAMultiPageTiffAndEachSingleFileReadsBack) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " page " + std::to_string(c.page));
-    ASSERT_EQ(ReadPage(Folder() / c.file, c.page), PIX_OK);
+    ASSERT_EQ(ReadPage(vd::test::SuiteFolder() / c.file, c.page), PIX_OK);
     PageView view;
     ASSERT_EQ(ViewPage(page, view), PIX_OK);
     EXPECT_TRUE(view.ended);
@@ -147,13 +141,13 @@ TEST_F(FileSourceTest, EveryPageOfAMultiPageTiffAndEachSingleFileReadsBack) {
     intptr_t width = 0, length = 0;
     EXPECT_EQ(PixmPageGet(page, TAG_IMAGEWIDTH, &width), PIX_OK);
     EXPECT_EQ(PixmPageGet(page, TAG_IMAGELENGTH, &length), PIX_OK);
-    const std::vector<uint8_t> expected = Reference(Folder() / c.reference, c.frame);
+    const std::vector<uint8_t> expected = Reference(vd::test::SuiteFolder() / c.reference, c.frame);
     EXPECT_EQ(expected.size(), static_cast<size_t>(width * length * 3));
     EXPECT_LE(MaxDifference(ToRgb(view.info, view.raster), expected), c.tolerance);
   }
-  EXPECT_EQ(ReadPage(Folder() / "multi.tif", 6), PIX_ERR_PAGE_NUMBER);
-  EXPECT_EQ(ReadPage(Folder() / "colour.jpg", 2), PIX_ERR_PAGE_NUMBER);
-  EXPECT_EQ(ReadPage(Folder() / "multi.tif", 0), PIX_ERR_PAGE_NUMBER);
+  EXPECT_EQ(ReadPage(vd::test::SuiteFolder() / "multi.tif", 6), PIX_ERR_PAGE_NUMBER);
+  EXPECT_EQ(ReadPage(vd::test::SuiteFolder() / "colour.jpg", 2), PIX_ERR_PAGE_NUMBER);
+  EXPECT_EQ(ReadPage(vd::test::SuiteFolder() / "multi.tif", 0), PIX_ERR_PAGE_NUMBER);
 }
 
 std::string Cut(const std::string& bytes, double share) {
@@ -161,7 +155,7 @@ std::string Cut(const std::string& bytes, double share) {
 }
 
 TEST_F(FileSourceTest, DamagedFilesGiveAKitErrorAndStayAsTheyWere) {
-  const fs::path d = Folder();
+  const fs::path d = vd::test::SuiteFolder();
   const std::string tif = vd::test::ReadFile(d / "p2.tif");
   const std::string jpg = vd::test::ReadFile(d / "colour.jpg");
   const std::string png = vd::test::ReadFile(d / "grey.png");
@@ -229,7 +223,7 @@ uint32_t Le32(const std::string& b, size_t at) {
 }
 
 TEST_F(FileSourceTest, ATiffWhoseDirectoriesLoopEndsInBoundedTime) {
-  const fs::path d = Folder();
+  const fs::path d = vd::test::SuiteFolder();
   ASSERT_TRUE(vd::test::RunToolChecked({"tiffcp", "-c", "none", (d / "p4.tif").string(), (d / "p4.tif").string(),
                                          (d / "two.tif").string()}));
   std::string b = vd::test::ReadFile(d / "two.tif");
@@ -259,7 +253,7 @@ namespace {
 // Every reader and the page rewriter meet damaged bytes of every kind: each
 // variant must end in a status, never a crash or a read past the data.
 TEST_F(FileSourceTest, MutatedFilesNeverCrashTheReaders) {
-  const fs::path d = Folder();
+  const fs::path d = vd::test::SuiteFolder();
   for (const char* fixture : {"p1.tif", "p3.tif", "multi.tif", "colour.jpg", "grey.png", "bilevel.bmp", "rle.bmp",
                               "colour.bmp"}) {
     SCOPED_TRACE(fixture);

@@ -49,6 +49,11 @@ fs::path TestFolder() {
   return dir;
 }
 
+fs::path SuiteFolder() {
+  static const fs::path dir = TestFolder();
+  return dir;
+}
+
 fs::path TestPath(std::string_view name) { return TestFolder() / name; }
 
 fs::path FreshFolder(std::string_view name) {

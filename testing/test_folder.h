@@ -16,6 +16,10 @@ namespace vd::test {
 // SetUpTestSuite), it is a folder of the suite and this process.
 std::filesystem::path TestFolder();
 
+// A folder for fixtures a suite makes once (in SetUpTestSuite) and its cases
+// read: the folder TestFolder() gave at its first call in this process.
+std::filesystem::path SuiteFolder();
+
 // TestFolder() / name.
 std::filesystem::path TestPath(std::string_view name);
 

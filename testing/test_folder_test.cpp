@@ -19,6 +19,19 @@ TEST(TestFolder, IsEmptiedOnceAndKeptForTheRestOfTheCase) {
   EXPECT_EQ(ReadFile(dir / "kept"), "x");
 }
 
+class SuiteFolderTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { WriteFile(SuiteFolder() / "fixture", "made once"); }
+};
+
+// The suite's fixtures stay where the suite made them, apart from the case's
+// own folder.
+TEST_F(SuiteFolderTest, KeepsWhatTheSuiteMadeBeforeTheCase) {
+  EXPECT_NE(SuiteFolder(), TestFolder());
+  EXPECT_EQ(ReadFile(SuiteFolder() / "fixture"), "made once");
+  EXPECT_EQ(SuiteFolder(), SuiteFolder());
+}
+
 TEST(FreshFolder, IsEmptyOnEveryCallAndLeavesTheRestAlone) {
   WriteFile(TestPath("kept"), "x");
   WriteFile(FreshFolder("case") / "left", "y");
