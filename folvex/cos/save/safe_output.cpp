@@ -1,14 +1,11 @@
-// Temporary output file, renamed over the target on success.
+// Temporary output file, renamed over the target on success, through the
+// suite's one file replacement.
 #include "folvex/cos/save/safe_output.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <filesystem>
-#include <vector>
 
 #include "folvex/cos/file/file_input.h"
 #include "folvex/cos/status.h"
@@ -16,41 +13,36 @@
 namespace folvex {
 namespace {
 
-std::string FolderOf(const std::string& target) {
-  const std::filesystem::path parent = std::filesystem::path(target).parent_path();
-  return parent.empty() ? std::string(".") : parent.string();
+// The status of a replacement step as the errno status saves report.
+int CodeOf(vd::platform::ReplaceStatus status, int error) {
+  switch (status) {
+    case vd::platform::ReplaceStatus::kOk: return kPdfOk;
+    case vd::platform::ReplaceStatus::kDenied: return PdfErrnoToCode(EACCES);
+    case vd::platform::ReplaceStatus::kNotAFile: return PdfErrnoToCode(EISDIR);
+    case vd::platform::ReplaceStatus::kNoSpace: return PdfErrnoToCode(ENOSPC);
+    case vd::platform::ReplaceStatus::kFailed: break;
+  }
+  return PdfErrnoToCode(error != 0 ? error : EIO);
 }
 
 }  // namespace
 
-PdfSafeOutput::~PdfSafeOutput() {
-  if (!temp_.empty() && !committed_) ::unlink(temp_.c_str());
-}
-
 int PdfSafeOutput::Open(const std::string& target, PdfWriter* writer) {
-  if (writer == nullptr || target.empty() || !temp_.empty()) return kPdfBadArgument;
-  // Saving through a symbolic link replaces the file it names; the link stays.
-  // (A target that does not exist yet is no link.)
-  std::error_code error;
-  const bool link = std::filesystem::symlink_status(target, error).type() == std::filesystem::file_type::symlink;
-  std::filesystem::path resolved = target;
-  if (link) {
-    resolved = std::filesystem::canonical(target, error);
-    if (error) return PdfErrnoToCode(error.value());
+  if (writer == nullptr || target.empty() || file_.IsOpen()) return kPdfBadArgument;
+  // Saving through a symbolic link replaces the file it names and keeps the
+  // link; a file the user may not write is refused, as a write would be.
+  errno = 0;
+  const vd::platform::ReplaceStatus opened = file_.Open(target, 0666);
+  if (opened != vd::platform::ReplaceStatus::kOk) return CodeOf(opened, errno);
+  // The writer gets a descriptor of its own on the staged file, which it
+  // closes when done; the staged file itself stays with the replacement.
+  const int fd = file_.FlushedFd() < 0 ? -1 : ::fcntl(file_.FlushedFd(), F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) {
+    const int error = errno;
+    file_.Abandon();
+    return PdfErrnoToCode(error);
   }
-  target_ = resolved.string();
-  const std::string name = resolved.filename().string();
-  std::string pattern = FolderOf(target_) + "/." + name + ".saving-XXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  const int fd = ::mkostemp(buffer.data(), O_CLOEXEC);
-  if (fd < 0) return PdfErrnoToCode(errno);
-  temp_.assign(buffer.data());
-  // A new file gets the target's permissions when it replaces one, so
-  // saving does not widen or narrow who may read the document.
-  struct stat st {};
-  const mode_t mode = ::stat(target_.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-  (void)::fchmod(fd, mode);
+  temp_ = file_.StagingPath().string();
   if (writer->fd >= 0) ::close(writer->fd);
   writer->fd = fd;
   writer->count = 0;
@@ -59,16 +51,9 @@ int PdfSafeOutput::Open(const std::string& target, PdfWriter* writer) {
 }
 
 int PdfSafeOutput::Commit() {
-  if (temp_.empty() || committed_) return kPdfBadArgument;
-  if (::rename(temp_.c_str(), target_.c_str()) != 0) return PdfErrnoToCode(errno);
-  committed_ = true;
-  // The rename itself reaches the disk with the folder.
-  const int dir = ::open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return kPdfOk;
+  if (!file_.IsOpen()) return kPdfBadArgument;
+  errno = 0;
+  return CodeOf(file_.Commit(), errno);
 }
 
 }  // namespace folvex

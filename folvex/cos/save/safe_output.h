@@ -7,13 +7,14 @@
 #include <string>
 
 #include "folvex/cos/file/writer.h"
+#include "platform/replacement_file.h"
 
 namespace folvex {
 
 class PdfSafeOutput {
  public:
   PdfSafeOutput() = default;
-  ~PdfSafeOutput();  // removes the temporary file unless it was committed
+  ~PdfSafeOutput() = default;  // the temporary file goes unless it was committed
   PdfSafeOutput(const PdfSafeOutput&) = delete;
   PdfSafeOutput& operator=(const PdfSafeOutput&) = delete;
 
@@ -21,14 +22,15 @@ class PdfSafeOutput {
   // 0, or the errno status (PdfErrnoToCode).
   int Open(const std::string& target, PdfWriter* writer);
   const std::string& tempPath() const { return temp_; }
-  // Renames the (closed, synced) temporary file over the target and syncs
-  // the folder. 0, or the errno status (PdfErrnoToCode) (the temporary file is then removed).
+  // Syncs the temporary file, renames it over the target (the file a link
+  // names) and syncs the folder. 0, or the errno status (PdfErrnoToCode)
+  // (the temporary file is then removed). A target the user may not write
+  // is refused at Open with the status of EACCES.
   int Commit();
 
  private:
-  std::string target_;
+  vd::platform::ReplacementFile file_;
   std::string temp_;
-  bool committed_ = false;
 };
 
 }  // namespace folvex
