@@ -217,6 +217,7 @@ namespace {
 enum class Owner { kApp, kView, kFrame, kNone };
 
 Owner OwnerOf(int command) {
+  if (IsListRotation(command)) return Owner::kView;
   switch (command) {
     case ID_NEXT_PAGE:
     case ID_PREV_PAGE:
@@ -231,12 +232,6 @@ Owner OwnerOf(int command) {
     case ID_ZOOM_OUT:
     case ID_ROTATE_LEFT:
     case ID_ROTATE_RIGHT:
-    case ID_ROTATE_ALL_LEFT:
-    case ID_ROTATE_ODD_LEFT:
-    case ID_ROTATE_EVEN_LEFT:
-    case ID_ROTATE_ALL_RIGHT:
-    case ID_ROTATE_ODD_RIGHT:
-    case ID_ROTATE_EVEN_RIGHT:
     case ID_ACTUAL_SIZE: return Owner::kView;
     case ID_VIEW_THUMBNAIL:
     case ID_VIEW_TOOLBAR:

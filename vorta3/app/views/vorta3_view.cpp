@@ -86,6 +86,7 @@ void CVorta3View::ResetZoomToFitPage() {
 
 bool CVorta3View::IsCommandEnabled(int command) const {
   if (!m_doc.page() || Busy()) return false;
+  if (IsListRotation(command)) return true;
   const PageInfo* record = g_PageManager.GetAt(m_doc.index());
   const int zoom = record ? record->nZoom : kZoomFitPage;
   switch (command) {
@@ -94,13 +95,7 @@ bool CVorta3View::IsCommandEnabled(int command) const {
     case ID_ZOOM_IN: return GetMagnification() < kMaxZoomPercent;
     case ID_ZOOM_OUT: return GetMagnification() > kMinZoomPercent;
     case ID_ROTATE_LEFT:
-    case ID_ROTATE_RIGHT:
-    case ID_ROTATE_ALL_LEFT:
-    case ID_ROTATE_ODD_LEFT:
-    case ID_ROTATE_EVEN_LEFT:
-    case ID_ROTATE_ALL_RIGHT:
-    case ID_ROTATE_ODD_RIGHT:
-    case ID_ROTATE_EVEN_RIGHT: return true;
+    case ID_ROTATE_RIGHT: return true;
     case ID_ACTUAL_SIZE: return ScanState() == kScanIdle && zoom != kZoomActual;
     default: return false;
   }
@@ -116,6 +111,10 @@ void CVorta3View::StorePageZoom(int zoom) {
 
 void CVorta3View::OnCommand(int command) {
   if (!IsCommandEnabled(command)) return;
+  if (IsListRotation(command)) {
+    RotateListPages(command);
+    return;
+  }
   switch (command) {
     case ID_FIT_WIDTH: StorePageZoom(kZoomFitWidth); break;
     case ID_FIT_PAGE: StorePageZoom(kZoomFitPage); break;
@@ -141,25 +140,20 @@ void CVorta3View::OnCommand(int command) {
       SetMSettingPage();
       break;
     }
-    case ID_ROTATE_ALL_LEFT:
-    case ID_ROTATE_ODD_LEFT:
-    case ID_ROTATE_EVEN_LEFT:
-    case ID_ROTATE_ALL_RIGHT:
-    case ID_ROTATE_ODD_RIGHT:
-    case ID_ROTATE_EVEN_RIGHT: {
-      // Page-list modes: 3 all, 1 odd, 2 even page numbers.
-      static constexpr int kModes[] = {3, 1, 2};
-      const bool left = command <= ID_ROTATE_EVEN_LEFT;
-      const int mode = kModes[(command - (left ? ID_ROTATE_ALL_LEFT : ID_ROTATE_ALL_RIGHT))];
-      if (left)
-        g_PageManager.RotateLeft(mode);
-      else
-        g_PageManager.RotateRight(mode);
-      emit pagesRotated();
-      break;
-    }
     default: break;
   }
+}
+
+void CVorta3View::RotateListPages(int command) {
+  // Page-list modes: 3 all, 1 odd, 2 even page numbers.
+  static constexpr int kModes[] = {3, 1, 2};
+  const bool left = command <= ID_ROTATE_EVEN_LEFT;
+  const int mode = kModes[command - (left ? ID_ROTATE_ALL_LEFT : ID_ROTATE_ALL_RIGHT)];
+  if (left)
+    g_PageManager.RotateLeft(mode);
+  else
+    g_PageManager.RotateRight(mode);
+  emit pagesRotated();
 }
 
 void CVorta3View::mousePressEvent(QMouseEvent* event) {

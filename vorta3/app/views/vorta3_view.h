@@ -24,6 +24,9 @@ inline constexpr int ID_ROTATE_EVEN_LEFT = 32824;
 inline constexpr int ID_ROTATE_ALL_RIGHT = 32825;
 inline constexpr int ID_ROTATE_ODD_RIGHT = 32826;
 inline constexpr int ID_ROTATE_EVEN_RIGHT = 32827;
+constexpr bool IsListRotation(int command) {
+  return command >= ID_ROTATE_ALL_LEFT && command <= ID_ROTATE_EVEN_RIGHT;
+}
 
 class CVorta3View : public QAbstractScrollArea {
   Q_OBJECT
@@ -59,6 +62,7 @@ class CVorta3View : public QAbstractScrollArea {
  private:
   void UpdateScrollRanges();
   void StorePageZoom(int zoom);
+  void RotateListPages(int command);
   bool Busy() const;
 
   CVorta3Doc& m_doc;
