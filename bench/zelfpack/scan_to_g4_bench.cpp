@@ -168,11 +168,11 @@ struct Pipe {
     return true;
   }
 
-  // One more page appended to an existing multi-page file.
-  bool AppendPage(const std::string& file) {
+  // One page into `file`: a new file (insert mode 0) or appended (1).
+  bool ScanPage(const std::string& file, int insert_mode) {
     source->Refill(1);
     PixDrvSend(&writer, PIXMSG_TAGSETASCII, TAG_OUTPUTNAME, reinterpret_cast<intptr_t>(file.c_str()));
-    PixDrvSend(&writer, PIXMSG_TAGSETLONG, TAG_INSERTMODE, 1);
+    PixDrvSend(&writer, PIXMSG_TAGSETLONG, TAG_INSERTMODE, insert_mode);
     intptr_t status = -1;
     const bool ok = PixRunZone(&scanner, nullptr, 0) >= 0 &&
                     PixDrvSend(&writer, PIXMSG_TAGGETLONG, vd::zelfpack::TAG_ZELFPACK_STATUS,
@@ -183,26 +183,10 @@ struct Pipe {
     return ok;
   }
 
-  // Pages into one multi-page file, the first making it and each later one
-  // appended; `seconds` gets each page's time.
-  bool ScanIntoOneFile(const std::string& file, int pages, std::vector<double>& seconds) {
-    source->Refill(pages);
-    PixDrvSend(&writer, PIXMSG_TAGSETASCII, TAG_OUTPUTNAME, reinterpret_cast<intptr_t>(file.c_str()));
-    for (int i = 0; i < pages; ++i) {
-      PixDrvSend(&writer, PIXMSG_TAGSETLONG, TAG_INSERTMODE, i == 0 ? 0 : 1);
-      const double t = vd::bench::Seconds([&] {
-        intptr_t status = -1;
-        const bool ok = PixRunZone(&scanner, nullptr, 0) >= 0 &&
-                        PixDrvSend(&writer, PIXMSG_TAGGETLONG, vd::zelfpack::TAG_ZELFPACK_STATUS,
-                                   reinterpret_cast<intptr_t>(&status)) >= 0 &&
-                        status == 0;
-        PixDrvSend(&writer, PIXMSG_DRVCLOSE, 0, 0);
-        return ok;
-      });
-      if (t < 0) return false;
-      seconds.push_back(t);
-    }
-    PixDrvSend(&writer, PIXMSG_TAGSETLONG, TAG_INSERTMODE, 0);
+  // Pages into one multi-page file, the first making it.
+  bool ScanIntoOneFile(const std::string& file, int pages) {
+    for (int i = 0; i < pages; ++i)
+      if (!ScanPage(file, i == 0 ? 0 : 1)) return false;
     return true;
   }
 };
@@ -263,15 +247,14 @@ void MultiPageFile(benchmark::State& state, bool on_tmpfs) {
   WithPipe(state, on_tmpfs, [&](Pipe& pipe, const std::string& folder) {
     for (auto _ : state) {
       const std::string small = folder + "/small.tif", large = folder + "/large.tif";
-      std::vector<double> ignored;
       std::filesystem::remove(small);
       std::filesystem::remove(large);
-      if (!pipe.ScanIntoOneFile(small, 10, ignored) || !pipe.ScanIntoOneFile(large, 400, ignored)) {
+      if (!pipe.ScanIntoOneFile(small, 10) || !pipe.ScanIntoOneFile(large, 400)) {
         state.SkipWithError("a page was not written");
         break;
       }
-      const auto r = vd::bench::RunPairs(21, [&] { return pipe.AppendPage(large); },
-                                         [&] { return pipe.AppendPage(small); });
+      const auto r = vd::bench::RunPairs(21, [&] { return pipe.ScanPage(large, 1); },
+                                         [&] { return pipe.ScanPage(small, 1); });
       vd::bench::Report(state,
                         on_tmpfs ? "G4 page into 400-page TIFF / 10-page (tmpfs)"
                                  : "G4 page into 400-page TIFF / 10-page (disk)",
