@@ -18,7 +18,10 @@ std::unique_ptr<PdfResourceRecord> PdfResReadPostScript(PdfFile* file, PdfResour
       record->xobject.level1 = reader.StreamOf(*code);
     }
   }
-  return reader.Done(std::move(record), record->xobject.stream != nullptr);
+  // Read before the record is handed over: the order in which arguments
+  // are taken is not fixed.
+  const bool whole = record->xobject.stream != nullptr;
+  return reader.Done(std::move(record), whole);
 }
 
 }  // namespace folvex
