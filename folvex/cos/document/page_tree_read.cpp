@@ -11,6 +11,7 @@
 #include "folvex/cos/document/page_tree_keys.h"
 #include "folvex/cos/syntax/lexer.h"
 #include "folvex/cos/status.h"
+#include "folvex/cos/file/object_access.h"
 
 namespace folvex {
 namespace {
@@ -20,10 +21,7 @@ std::string ResolveToken(PdfFile* file, std::string_view dict, std::string_view 
   int32_t number = 0;
   if (v.empty() || !PdfLexIsReference(v.data(), dict.data() + dict.size(), &number)) return std::string(v);
   std::string text;
-  const int64_t saved = file->input.pos;
-  if (PdfObjLoad(file, number, &text) != kPdfOk) return std::string();
-  PdfObjPop(file);
-  file->input.pos = saved;
+  if (PdfLoadObjectText(file, number, PdfStrings::kAsStored, &text) != kPdfOk) return std::string();
   return text;
 }
 
@@ -91,8 +89,8 @@ void WalkKids(Walk& w, const std::string& kids, const PdfPage& inherited, int de
     if (p == before || third != 'R') break;
     if (number <= 0 || w.seen.count(number) != 0) continue;  // a loop, or a node listed again
     std::string text;
-    if (PdfObjLoad(w.file, number, &text) != kPdfOk) break;  // a kid that does not load ends this array
-    PdfObjPop(w.file);
+    // A kid that does not load ends this array.
+    if (PdfLoadObjectText(w.file, number, PdfStrings::kAsStored, &text) != kPdfOk) break;
     const NodeKeys keys = ReadNodeKeys(text);
     auto slot = std::make_unique<PdfPage>(inherited);
     ApplyOwnValues(w.file, text, keys, slot.get());
@@ -121,8 +119,7 @@ int PdfPageTreeRead(PdfFile* file, int32_t rootNumber, int32_t rootGeneration, P
   pages->root.number = rootNumber;
   pages->root.generation = static_cast<int16_t>(rootGeneration);  // an incremental save names the root by it
   std::string root;
-  if (PdfObjLoad(file, rootNumber, &root) != kPdfOk) return 1;
-  PdfObjPop(file);
+  if (PdfLoadObjectText(file, rootNumber, PdfStrings::kAsStored, &root) != kPdfOk) return 1;
   PdfPage base;
   const NodeKeys rootKeys = ReadNodeKeys(root);
   ApplyOwnValues(file, root, rootKeys, &base);
