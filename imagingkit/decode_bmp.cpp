@@ -7,28 +7,11 @@
 #include "imagingkit/image_decode.h"
 #include "imagingkit/kit_driver.h"
 #include "imagingkit/kit_limits.h"
+#include "platform/byte_reader.h"
 
 namespace vd::pixkit {
 
 namespace {
-
-class Reader {
- public:
-  explicit Reader(std::span<const uint8_t> bytes) : b_(bytes) {}
-  std::optional<uint32_t> U32(size_t at) const {
-    if (at > b_.size() || b_.size() - at < 4) return std::nullopt;
-    return uint32_t{b_[at]} | uint32_t{b_[at + 1]} << 8 | uint32_t{b_[at + 2]} << 16 |
-           uint32_t{b_[at + 3]} << 24;
-  }
-  std::optional<uint16_t> U16(size_t at) const {
-    if (at > b_.size() || b_.size() - at < 2) return std::nullopt;
-    return static_cast<uint16_t>(b_[at] | b_[at + 1] << 8);
-  }
-  std::span<const uint8_t> bytes() const { return b_; }
-
- private:
-  std::span<const uint8_t> b_;
-};
 
 struct Rgb {
   uint8_t r = 0, g = 0, b = 0;
@@ -80,7 +63,7 @@ bool DecodeRle(std::span<const uint8_t> data, bool four, int64_t width, int64_t 
 }  // namespace
 
 pix_status DecodeBmp(std::span<const uint8_t> bytes, DecodedImage& out) {
-  const Reader r(bytes);
+  const platform::ByteReader r(bytes);
   if (bytes.size() < 26 || bytes[0] != 'B' || bytes[1] != 'M') return PIX_ERR_FORMAT;
   const auto offset = r.U32(10);
   const auto header = r.U32(14);

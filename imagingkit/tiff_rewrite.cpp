@@ -8,6 +8,7 @@
 
 #include "imagingkit/kit_limits.h"
 #include "imagingkit/tiff_file.h"
+#include "platform/byte_reader.h"
 #include "platform/file_io.h"
 
 namespace vd::pixkit {
@@ -40,28 +41,7 @@ uint32_t TypeSize(uint16_t type) {
   }
 }
 
-class Input {
- public:
-  Input(std::span<const uint8_t> b, bool le) : b_(b), le_(le) {}
-  std::optional<uint16_t> U16(uint64_t at) const {
-    if (at > b_.size() || b_.size() - at < 2) return std::nullopt;
-    return le_ ? static_cast<uint16_t>(b_[at] | b_[at + 1] << 8) : static_cast<uint16_t>(b_[at] << 8 | b_[at + 1]);
-  }
-  std::optional<uint32_t> U32(uint64_t at) const {
-    if (at > b_.size() || b_.size() - at < 4) return std::nullopt;
-    const uint32_t a = b_[at], b = b_[at + 1], c = b_[at + 2], d = b_[at + 3];
-    return le_ ? (a | b << 8 | c << 16 | d << 24) : (a << 24 | b << 16 | c << 8 | d);
-  }
-  std::optional<std::span<const uint8_t>> Slice(uint64_t at, uint64_t size) const {
-    if (at > b_.size() || b_.size() - at < size) return std::nullopt;
-    return b_.subspan(static_cast<size_t>(at), static_cast<size_t>(size));
-  }
-  bool le() const { return le_; }
-
- private:
-  std::span<const uint8_t> b_;
-  bool le_;
-};
+using Input = platform::ByteReader;
 
 struct Entry {
   uint16_t tag = 0, type = 0;
@@ -87,7 +67,7 @@ std::optional<std::vector<uint32_t>> Numbers(const Input& in, const Entry& e) {
   if (e.type != 3 && e.type != 4) return std::nullopt;
   std::vector<uint32_t> out;
   out.reserve(e.count);
-  const Input v(e.value, in.le());
+  const Input v(e.value, in.little_endian());
   for (uint32_t i = 0; i < e.count; ++i) {
     if (e.type == 3) {
       const auto n = v.U16(i * 2u);

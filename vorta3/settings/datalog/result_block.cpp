@@ -3,45 +3,17 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/byte_reader.h"
 #include "vorta3/settings/datalog/datalog_limits.h"
 
 namespace vorta3::datalog {
 namespace {
 
-// Reads through a block without ever stepping past its end.
-class BlockReader {
- public:
-  explicit BlockReader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
-
-  std::size_t position() const { return at_; }
-
-  std::optional<uint32_t> U32() {
-    if (bytes_.size() - at_ < 4) return std::nullopt;
-    const uint32_t v = uint32_t{bytes_[at_]} | uint32_t{bytes_[at_ + 1]} << 8 |
-                       uint32_t{bytes_[at_ + 2]} << 16 | uint32_t{bytes_[at_ + 3]} << 24;
-    at_ += 4;
-    return v;
-  }
-
-  // A NUL-terminated text that starts here and the position behind its NUL.
-  std::optional<std::string> Text() {
-    const auto rest = bytes_.subspan(at_);
-    const void* nul = std::memchr(rest.data(), 0, rest.size());
-    if (nul == nullptr) return std::nullopt;
-    const auto length = static_cast<std::size_t>(static_cast<const uint8_t*>(nul) - rest.data());
-    std::string text(reinterpret_cast<const char*>(rest.data()), length);
-    at_ += length + 1;
-    return text;
-  }
-
- private:
-  std::span<const uint8_t> bytes_;
-  std::size_t at_ = 0;
-};
+using BlockReader = vd::platform::ByteReader;
 
 // The entry count, bounded by what the block and the limit can hold.
 std::size_t Count(BlockReader& reader, std::size_t blockBytes, std::size_t entryBytes) {
-  const auto n = reader.U32();
+  const auto n = reader.NextU32();
   // The count is a signed number: 0 or less means no entries.
   if (!n || *n > 0x7FFFFFFFu) return 0;
   const std::size_t fits = blockBytes / entryBytes;
@@ -76,11 +48,11 @@ std::vector<BarcodeResult> ReadBarcodeBlock(std::span<const uint8_t> block) {
   BlockReader reader(block);
   const std::size_t n = Count(reader, block.size(), 13);
   for (std::size_t k = 0; k < n; ++k) {
-    const auto x = reader.U32();
-    const auto y = reader.U32();
-    const auto offset = reader.U32();
+    const auto x = reader.NextU32();
+    const auto y = reader.NextU32();
+    const auto offset = reader.NextU32();
     if (!offset || *offset != reader.position()) break;
-    auto text = reader.Text();
+    auto text = reader.NextText();
     if (!text) break;
     out.push_back({static_cast<int32_t>(*x), static_cast<int32_t>(*y), std::move(*text)});
   }
@@ -92,9 +64,9 @@ std::vector<std::string> ReadImprinterBlock(std::span<const uint8_t> block) {
   BlockReader reader(block);
   const std::size_t n = Count(reader, block.size(), 5);
   for (std::size_t k = 0; k < n; ++k) {
-    const auto offset = reader.U32();
+    const auto offset = reader.NextU32();
     if (!offset || *offset != reader.position()) break;
-    auto text = reader.Text();
+    auto text = reader.NextText();
     if (!text) break;
     out.push_back(std::move(*text));
   }
