@@ -10,6 +10,7 @@
 #include "imagingkit/tiff_file.h"
 #include "platform/byte_reader.h"
 #include "platform/file_io.h"
+#include "platform/tiff_format.h"
 
 namespace vd::pixkit {
 
@@ -17,8 +18,6 @@ namespace {
 
 // Largest TIFF file the rewriter loads (classic offsets are 32-bit).
 constexpr size_t kMaxTiffFileBytes = size_t{0xFFFFFFFF};
-// Entries one directory may hold.
-constexpr uint32_t kMaxEntries = 4096;
 
 enum : uint16_t {
   kStripOffsets = 273, kStripByteCounts = 279, kTileOffsets = 324, kTileByteCounts = 325,
@@ -29,16 +28,6 @@ enum : uint16_t {
 bool Dropped(uint16_t tag) {
   // Pointers to directories or space this copy does not carry.
   return tag == 288 || tag == 289 || tag == 330 || tag == 34665 || tag == 34853 || tag == 40965;
-}
-
-uint32_t TypeSize(uint16_t type) {
-  switch (type) {
-    case 1: case 2: case 6: case 7: return 1;
-    case 3: case 8: return 2;
-    case 4: case 9: case 11: case 13: return 4;
-    case 5: case 10: case 12: return 8;
-    default: return 0;
-  }
 }
 
 using Input = platform::ByteReader;
@@ -95,13 +84,13 @@ struct Parsed {
 
 pix_status ReadDirectory(const Input& in, uint32_t at, Page& page, uint32_t& next) {
   const auto n = in.U16(at);
-  if (!n || *n == 0 || *n > kMaxEntries) return PIX_ERR_FORMAT;
+  if (!n || *n == 0 || *n > platform::kMaxTiffEntries) return PIX_ERR_FORMAT;
   for (uint32_t i = 0; i < *n; ++i) {
     const uint64_t e = uint64_t{at} + 2 + uint64_t{i} * 12;
     const auto tag = in.U16(e), type = in.U16(e + 2);
     const auto count = in.U32(e + 4);
     if (!tag || !type || !count) return PIX_ERR_FORMAT;
-    const uint32_t size = TypeSize(*type);
+    const auto size = static_cast<uint32_t>(platform::TiffTypeSize(*type));
     if (size == 0) continue;  // a type this reader does not know is not copied
     const uint64_t bytes = uint64_t{*count} * size;
     std::optional<std::span<const uint8_t>> value;

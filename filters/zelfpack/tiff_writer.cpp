@@ -36,16 +36,6 @@ std::uint64_t RoundUp(std::uint64_t v, std::uint64_t to) { return (v + to - 1) /
 
 }  // namespace
 
-std::size_t TiffTypeSize(std::uint16_t type) {
-  switch (type) {
-    case 1: case 2: case 6: case 7: return 1;
-    case 3: case 8: return 2;
-    case 4: case 9: case 11: case 13: return 4;
-    case 5: case 10: case 12: return 8;
-    default: return 0;
-  }
-}
-
 void SortTiffEntries(std::vector<TiffEntry>& entries) {
   // A stable sort keeps entries of one tag in the order they were added, so
   // the last of each run is the one that stays.

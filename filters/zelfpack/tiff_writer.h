@@ -13,6 +13,7 @@
 
 #include "filters/zelfpack/g4_encoder.h"
 #include "platform/replacement_file.h"
+#include "platform/tiff_format.h"
 
 namespace vd::zelfpack {
 
@@ -25,9 +26,7 @@ enum TiffType : std::uint16_t {
   kTiffRational = 5,
 };
 
-// Size of one value of a TIFF field type; 0 for a type TIFF 6.0 does not
-// define.
-std::size_t TiffTypeSize(std::uint16_t type);
+using platform::TiffTypeSize;
 
 struct TiffEntry {
   std::uint16_t tag = 0;

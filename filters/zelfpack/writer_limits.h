@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/tiff_format.h"
+
 namespace vd::zelfpack {
 
 // Widest line the writers code (pixels). Far beyond any scanner (A0 at
@@ -18,11 +20,9 @@ inline constexpr std::uint32_t kMaxLineWidth = 1'000'000;
 // the writer claim all memory.
 inline constexpr std::uint64_t kMaxPageBytes = 2ull * 1024 * 1024 * 1024;
 
-// Image directories followed along one TIFF file's chain.
-inline constexpr std::size_t kMaxTiffDirectories = 65'536;
-
-// Entries read from one TIFF image directory.
-inline constexpr std::size_t kMaxTiffEntries = 4'096;
+// The bounds on TIFF directories and entries are the suite's one pair.
+using platform::kMaxTiffDirectories;
+using platform::kMaxTiffEntries;
 
 // Nesting of sub-directories (SubIFDs, Exif, GPS) relocated by ConcatTiff.
 inline constexpr int kMaxTiffSubDirectoryDepth = 4;
