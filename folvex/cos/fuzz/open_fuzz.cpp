@@ -4,8 +4,6 @@
 // layer: the whole cross-reference chain, every object loaded and
 // every stream decoded.
 // Bounded time and memory, no crash, loads and pops always balanced.
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -19,20 +17,17 @@
 #include "folvex/cos/status.h"
 #include "folvex/cos/file/stream_object.h"
 #include "folvex/cos/file/xref.h"
+#include "testing/fuzz_input_file.h"
 
 using namespace folvex;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const int fd = memfd_create("folvex-open-fuzz", MFD_CLOEXEC);
-  if (fd < 0) return 0;
-  if (size > 0 && write(fd, data, size) != static_cast<ssize_t>(size)) {
-    close(fd);
-    return 0;
-  }
+  vd::testing::FuzzInputFile input(data, size);
+  if (!input.ok()) return 0;
   // The whole open, with the page list, through the descriptor's path.
   {
     PdfDocument doc;
-    if (PdfDocOpen(&doc, "/proc/self/fd/" + std::to_string(fd), "", true) == kPdfOk) {
+    if (PdfDocOpen(&doc, input.path(), "", true) == kPdfOk) {
       if (PdfDocGetPageCount(&doc) < 0 || doc.file->savedIds.count() != 0) std::abort();
       PdfWriter writer;
       if (!doc.catalog->pages.items.empty() && PdfWriterOpen(&writer, "/dev/null", "wb") == kPdfOk) {
@@ -64,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PdfDocClose(&doc);
   }
   PdfFile file;
-  if (file.input.Adopt(fd) != 0) return 0;
+  if (file.input.Adopt(input.Release()) != 0) return 0;
   int64_t header = 0;
   if (PdfFileCheckHeader(file.input, &header, &file.version) != kPdfOk) return 0;
   int64_t startxref = 0;

@@ -3,8 +3,6 @@
 // read through every resource reader and released again, and the same bytes
 // read as an inline image and as a ToUnicode CMap: bounded time and memory,
 // no crash, no leak.
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +17,7 @@
 #include "folvex/resources/res_inline_image.h"
 #include "folvex/resources/res_readers.h"
 #include "folvex/resources/res_tounicode.h"
+#include "testing/fuzz_input_file.h"
 
 using namespace folvex;
 
@@ -57,16 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<PdfToUnicodeRange> ranges;
   PdfToUnicodeParseRanges(raw, &ranges);
   const std::string bytes = Build(std::string_view(reinterpret_cast<const char*>(data), size));
-  const int fd = memfd_create("folvex-res-fuzz", MFD_CLOEXEC);
-  if (fd < 0) return 0;
-  if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
-    close(fd);
-    return 0;
-  }
+  vd::testing::FuzzInputFile input(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  if (!input.ok()) return 0;
   // The engine's one open sequence (the files made here are not encrypted).
   PdfDocumentOwner doc;
-  const int opened = PdfDocOpen(doc.get(), "/proc/self/fd/" + std::to_string(fd), "", false);
-  close(fd);
+  const int opened = PdfDocOpen(doc.get(), input.path(), "", false);
   if (opened == 0) {
     PdfResInstallReaders(doc.get());
     PdfPageCache cache(doc.get());

@@ -3,8 +3,6 @@
 // numbering them and writing the catalog with them to /dev/null.
 // Bounded time and memory, no crash, loads and pops always balanced, and
 // whatever was read writes back.
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +11,7 @@
 
 #include "folvex/cos/catalog/catalog_entries.h"
 #include "folvex/cos/status.h"
+#include "testing/fuzz_input_file.h"
 
 using namespace folvex;
 
@@ -29,14 +28,10 @@ int WritePage(PdfPage& page, const PdfObjRef&, PdfFile* file, PdfWriter* writer,
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const int fd = memfd_create("folvex-catalog-fuzz", MFD_CLOEXEC);
-  if (fd < 0) return 0;
-  if (size > 0 && write(fd, data, size) != static_cast<ssize_t>(size)) {
-    close(fd);
-    return 0;
-  }
+  vd::testing::FuzzInputFile input(data, size);
+  if (!input.ok()) return 0;
   PdfDocument doc;
-  if (PdfDocOpen(&doc, "/proc/self/fd/" + std::to_string(fd), "", true) == kPdfOk) {
+  if (PdfDocOpen(&doc, input.path(), "", true) == kPdfOk) {
     PdfCatalogEntries entries;
     if (PdfCatalogEntriesRead(&doc, &entries) != kPdfOk) std::abort();
     for (const PdfCatalogEntry& kept : doc.catalog->kept) {
@@ -63,6 +58,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   PdfDocClose(&doc);
-  close(fd);
   return 0;
 }

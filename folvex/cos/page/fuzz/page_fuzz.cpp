@@ -2,8 +2,6 @@
 // page acquired and released through the page cache: the /Encrypt reader,
 // the password checks, the page loader, resources and page-level records.
 // Bounded time and memory, no crash, no leak.
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +10,7 @@
 #include "folvex/cos/document/document.h"
 #include "folvex/cos/page/page_load.h"
 #include "folvex/cos/security/sec_setup.h"
+#include "testing/fuzz_input_file.h"
 
 using namespace folvex;
 
@@ -22,16 +21,11 @@ constexpr int32_t kMaxPagesVisited = 64;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const int fd = memfd_create("folvex-page-fuzz", MFD_CLOEXEC);
-  if (fd < 0) return 0;
-  if (size > 0 && write(fd, data, size) != static_cast<ssize_t>(size)) {
-    close(fd);
-    return 0;
-  }
+  vd::testing::FuzzInputFile input(data, size);
+  if (!input.ok()) return 0;
   // The engine's one open sequence, security step and Info read included.
   PdfDocumentOwner doc;
-  const int opened = PdfDocOpen(doc.get(), "/proc/self/fd/" + std::to_string(fd), "user", false, PdfSecDocumentOpen);
-  close(fd);
+  const int opened = PdfDocOpen(doc.get(), input.path(), "user", false, PdfSecDocumentOpen);
   if (opened == 0) {
     PdfPageCache cache(doc.get());
     const int32_t pages = std::min(PdfDocGetPageCount(doc.get()), kMaxPagesVisited);
