@@ -4,12 +4,14 @@
 
 #include <cstdint>
 
+#include "filters/common/page_limits.h"
+
 namespace vd::lumbra {
 
 // Widest line assembled (pixels).
 inline constexpr std::uint32_t kMaxLineWidth = 1'000'000;
 
-// Largest page buffer (lines received or padded, and preallocation).
-inline constexpr std::uint64_t kMaxPageBytes = 2ull * 1024 * 1024 * 1024;
+// One page's buffer is bounded as in every page writer.
+using filters::kMaxPageBytes;
 
 }  // namespace vd::lumbra

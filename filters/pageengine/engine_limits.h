@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "filters/common/page_limits.h"
+
 namespace vd::pageengine {
 
 // Widest and longest page (pixels). Lines and page lengths are 32-bit in
@@ -14,8 +16,8 @@ namespace vd::pageengine {
 inline constexpr std::uint32_t kMaxPageWidth = 1'000'000;
 inline constexpr std::uint32_t kMaxPageLength = 10'000'000;
 
-// Largest raw page buffer taken for one page.
-inline constexpr std::uint64_t kMaxPageBytes = 2ull * 1024 * 1024 * 1024;
+// One page's buffer is bounded as in every page writer.
+using filters::kMaxPageBytes;
 
 // JPEG keeps its frame size in 16 bits.
 inline constexpr std::uint32_t kMaxJpegSide = 65'535;

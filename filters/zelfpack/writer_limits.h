@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "filters/common/page_limits.h"
 #include "platform/tiff_format.h"
 
 namespace vd::zelfpack {
@@ -15,10 +16,8 @@ namespace vd::zelfpack {
 // lists and buffers stay modest.
 inline constexpr std::uint32_t kMaxLineWidth = 1'000'000;
 
-// Largest page buffer assembled at a page end (raw lines, white padding
-// included): a page length tag far beyond the lines received must not make
-// the writer claim all memory.
-inline constexpr std::uint64_t kMaxPageBytes = 2ull * 1024 * 1024 * 1024;
+// One page's buffer is bounded as in every page writer.
+using filters::kMaxPageBytes;
 
 // The bounds on TIFF directories and entries are the suite's one pair.
 using platform::kMaxTiffDirectories;
