@@ -4,8 +4,8 @@
 // first two bytes k = window[p] + 256 * window[p + 1]: table k >> 13, slot
 // k & 0x1FFF. Each slot holds at most one node per third byte with the most
 // recent position of those three bytes, from a pool of 8192 nodes per table;
-// a string met when its table's pool is full is not remembered. The nodes of
-// a table are found by a hash of (slot, third byte). A lookup is one probe
+// a string met when its table's pool is full is not remembered. A table's
+// nodes live in a hash of (slot, third byte). A lookup is one probe
 // and at most one comparison run: no chains, no lazy evaluation.
 #include "folvex/cos/filters/deflate.h"
 
@@ -25,7 +25,6 @@ constexpr int kMaxMatch = 258;
 constexpr uint32_t kMinLookahead = kMaxMatch + kMinMatch + 1;  // 262
 constexpr int kTables = 8;
 constexpr int kPoolNodes = 8192;
-constexpr int32_t kNone = -1;
 
 constexpr int kStatusInit = 42;
 constexpr int kStatusBusy = 113;
@@ -36,9 +35,9 @@ enum class BlockState { kNeedMore, kBlockDone, kFinishStarted, kFinishDone };
 // A remembered position, kept as it was written (`position` in the window
 // of slide `generation`); where it stands now is worked out when it is read.
 struct Node {
-  uint16_t position = 0;
-  int32_t next = kNone;  // in the free list
+  uint32_t tag = 0;  // (slot << 8 | third byte) + 1; 0 for an empty place
   uint32_t generation = 0;
+  uint16_t position = 0;
 };
 
 // Open addressing, at most half full: a table's nodes are at most its pool.
@@ -70,11 +69,8 @@ struct PdfDeflateState {
   int lastFlush = kPdfZNoFlush;
   bool trailerWritten = false;
 
-  // By hash: the (slot, third byte) key + 1 (0 empty) and its node's number.
-  std::array<std::vector<uint32_t>, kTables> keys;
-  std::array<std::vector<int16_t>, kTables> index;
-  std::array<std::vector<Node>, kTables> pools;
-  std::array<int32_t, kTables> freeList{};
+  std::array<std::vector<Node>, kTables> nodes;  // by hash
+  std::array<int32_t, kTables> used{};             // nodes in the hash, live or stale
   // Sliding drops the lower half of the window. The nodes of that half stop
   // counting at once (so a table is full exactly when its live nodes fill
   // it) but are unlinked only when a lookup meets them or a table needs room.
@@ -95,9 +91,8 @@ namespace {
 void ResetMatcher(PdfDeflateState& s) {
   s.generation = 0;
   for (int t = 0; t < kTables; ++t) {
-    std::fill(s.keys[t].begin(), s.keys[t].end(), 0u);
-    for (int n = 0; n < kPoolNodes; ++n) s.pools[t][static_cast<size_t>(n)] = Node{0, n + 1 < kPoolNodes ? n + 1 : kNone, 0};
-    s.freeList[t] = 0;
+    std::fill(s.nodes[t].begin(), s.nodes[t].end(), Node{});
+    s.used[t] = 0;
     s.live[t] = 0;
     s.liveByHalf[t].fill(0);
   }
@@ -157,32 +152,22 @@ void SlideTables(PdfDeflateState& s) {
   ++s.generation;
 }
 
-// Takes every stale node of a table out of its index into its free list
-// (the index is built again from the nodes that stay).
+// Takes every stale node out of a table's hash (built again from the
+// nodes that stay).
 void SweepTable(PdfDeflateState& s, int t) {
-  std::vector<Node>& pool = s.pools[t];
-  std::vector<uint32_t>& keys = s.keys[t];
-  std::vector<int16_t>& index = s.index[t];
-  std::vector<std::pair<uint32_t, int16_t>> kept;
-  kept.reserve(kPoolNodes);
-  for (size_t h = 0; h < keys.size(); ++h) {
-    if (keys[h] == 0) continue;
-    Node& node = pool[static_cast<size_t>(index[h])];
-    if (IsStale(s, node)) {
-      node.next = s.freeList[t];
-      s.freeList[t] = index[h];
-    } else {
-      kept.emplace_back(keys[h], index[h]);
-    }
-  }
-  std::fill(keys.begin(), keys.end(), 0u);
+  std::vector<Node>& nodes = s.nodes[t];
+  std::vector<Node> kept;
+  kept.reserve(static_cast<size_t>(s.used[t]));
+  for (const Node& node : nodes)
+    if (node.tag != 0 && !IsStale(s, node)) kept.push_back(node);
+  std::fill(nodes.begin(), nodes.end(), Node{});
   const uint32_t mask = (1u << kHashBits) - 1;
-  for (const auto& [key, n] : kept) {
-    uint32_t h = HashOf(key - 1);
-    while (keys[h] != 0) h = (h + 1) & mask;
-    keys[h] = key;
-    index[h] = n;
+  for (const Node& node : kept) {
+    uint32_t h = HashOf(node.tag - 1);
+    while (nodes[h].tag != 0) h = (h + 1) & mask;
+    nodes[h] = node;
   }
+  s.used[t] = static_cast<int32_t>(kept.size());
 }
 
 // Remembers position p in a node (fresh, stale or live) and counts it.
@@ -255,15 +240,13 @@ void LookUp(PdfDeflateState& s) {
   const int table = static_cast<int>(key >> 13);
   const uint32_t slot = key & 0x1FFF;
   const uint8_t third = w[p + 2];
-  std::vector<Node>& pool = s.pools[table];
-  std::vector<uint32_t>& keys = s.keys[table];
-  std::vector<int16_t>& index = s.index[table];
+  std::vector<Node>& nodes = s.nodes[table];
   const uint32_t mask = (1u << kHashBits) - 1;
   const uint32_t tag = (slot << 8 | third) + 1;
   uint32_t h = HashOf(tag - 1);
-  for (; keys[h] != 0; h = (h + 1) & mask) {
-    if (keys[h] != tag) continue;
-    Node& node = pool[static_cast<size_t>(index[h])];
+  for (; nodes[h].tag != 0; h = (h + 1) & mask) {
+    Node& node = nodes[h];
+    if (node.tag != tag) continue;
     if (IsStale(s, node)) {
       // Those three bytes left the window: remembered anew, as a fresh node.
       ++s.live[table];
@@ -277,17 +260,14 @@ void LookUp(PdfDeflateState& s) {
     return;
   }
   if (s.live[table] >= kPoolNodes) return;  // pool used up: not remembered
-  if (s.freeList[table] == kNone) {
+  if (s.used[table] >= kPoolNodes) {
     SweepTable(s, table);
-    for (h = HashOf(tag - 1); keys[h] != 0;) h = (h + 1) & mask;
+    for (h = HashOf(tag - 1); nodes[h].tag != 0;) h = (h + 1) & mask;
   }
-  const int32_t fresh = s.freeList[table];
-  Node& node = pool[static_cast<size_t>(fresh)];
-  s.freeList[table] = node.next;
-  keys[h] = tag;
-  index[h] = static_cast<int16_t>(fresh);
+  nodes[h].tag = tag;
+  ++s.used[table];
   ++s.live[table];
-  Remember(s, table, node, p);
+  Remember(s, table, nodes[h], p);
 }
 
 void FlushBlockOnly(PdfZStream& z, bool last) {
@@ -365,9 +345,7 @@ int PdfDeflateInit2(PdfZStream* stream, int /*level*/, int method, int windowBit
     state->maxDistance = state->wSize - kMinLookahead;
     state->window.assign(2 * size_t{state->wSize}, 0);
     for (int t = 0; t < kTables; ++t) {
-      state->keys[t].assign(size_t{1} << kHashBits, 0u);
-      state->index[t].assign(size_t{1} << kHashBits, int16_t{-1});
-      state->pools[t].assign(kPoolNodes, Node{});
+      state->nodes[t].assign(size_t{1} << kHashBits, Node{});
     }
     stream->state = std::move(state);
   } catch (const std::bad_alloc&) {
