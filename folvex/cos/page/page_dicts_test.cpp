@@ -15,7 +15,7 @@ namespace {
 // Runs write into a fresh output and returns the text written.
 template <typename Write>
 std::string Written(Write write) {
-  const auto path = testpdf::TempDir() / testpdf::OwnName("dicts_out.txt");
+  const auto path = vd::test::TestFolder() / testpdf::OwnName("dicts_out.txt");
   PdfFile output;
   PdfWriter writer;
   EXPECT_EQ(PdfWriterOpen(&writer, path.string(), "wb"), 0);

@@ -240,7 +240,7 @@ TEST(PageWrite, PageObjectText) {
   PdfPageCache cache(&d->doc);
   const PdfPageContent* a = nullptr;
   ASSERT_EQ(cache.Acquire(0, &a), 0);
-  const auto out = testpdf::TempDir() / testpdf::OwnName("page_out.txt");
+  const auto out = vd::test::TestFolder() / testpdf::OwnName("page_out.txt");
   PdfFile output;
   PdfWriter writer;
   ASSERT_EQ(PdfWriterOpen(&writer, out.string(), "wb"), 0);
@@ -298,7 +298,7 @@ TEST(PageThreads, EightThreadsAcquireAndReleasePagesOfAnEncryptedDocument) {
   objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kPages) + " >>";
   objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>");
   const auto plain = testpdf::Write("threads_plain.pdf", testpdf::Build(objects));
-  const auto encrypted = testpdf::TempDir() / "threads_rc4.pdf";
+  const auto encrypted = vd::test::TestFolder() / "threads_rc4.pdf";
   ASSERT_TRUE(vd::test::RunToolChecked({"qpdf", "--allow-weak-crypto", plain.string(), "--encrypt", "user", "owner", "128",
                                         "--use-aes=n", "--", encrypted.string()}));
 

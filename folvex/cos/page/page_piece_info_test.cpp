@@ -35,7 +35,7 @@ std::string PieceInfoPdf() {
 
 template <typename Write>
 std::string Written(Write write) {
-  const auto path = testpdf::TempDir() / testpdf::OwnName("piece_out.txt");
+  const auto path = vd::test::TestFolder() / testpdf::OwnName("piece_out.txt");
   PdfFile output;
   PdfWriter writer;
   EXPECT_EQ(PdfWriterOpen(&writer, path.string(), "wb"), 0);

@@ -10,17 +10,12 @@
 #include <vector>
 
 #include "folvex/cos/document/document.h"
-#include "folvex/cos/security/sec_setup.h"
 #include "folvex/cos/file/xref.h"
+#include "folvex/cos/security/sec_setup.h"
 #include "testing/pdf_builder.h"
+#include "testing/test_folder.h"
 
 namespace folvex::testpdf {
-
-inline std::filesystem::path TempDir() {
-  const auto dir = std::filesystem::path(::testing::TempDir()) / "folvex_page";
-  std::filesystem::create_directories(dir);
-  return dir;
-}
 
 // A file name of the running test's own: CTest runs the tests of one
 // program in parallel processes that share the temporary folder.
@@ -44,7 +39,7 @@ inline std::string Build(const std::vector<std::string>& objects, const std::str
 }
 
 inline std::filesystem::path Write(const std::string& name, const std::string& bytes) {
-  const auto path = TempDir() / name;
+  const auto path = vd::test::TestFolder() / name;
   std::ofstream(path, std::ios::binary) << bytes;
   return path;
 }

@@ -15,25 +15,20 @@
 
 #include "folvex/cos/document/document.h"
 #include "folvex/cos/document/info.h"
+#include "folvex/cos/file/stream_object.h"
+#include "folvex/cos/file/xref.h"
 #include "folvex/cos/filters/filters.h"
-#include "folvex/cos/syntax/lexer.h"
 #include "folvex/cos/security/sec_handler.h"
 #include "folvex/cos/security/sec_permissions.h"
 #include "folvex/cos/security/sec_setup.h"
-#include "folvex/cos/file/stream_object.h"
-#include "folvex/cos/file/xref.h"
+#include "folvex/cos/syntax/lexer.h"
 #include "testing/pdf_builder.h"
+#include "testing/test_folder.h"
 
 namespace folvex {
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path TempDir() {
-  const fs::path dir = fs::path(::testing::TempDir()) / "folvex_security_files";
-  fs::create_directories(dir);
-  return dir;
-}
 
 std::string RunCommand(const std::string& command, int* exitCode = nullptr) {
   std::string out;
@@ -80,7 +75,7 @@ fs::path PlainFile() {
   for (char& ch : name) {
     if (ch == '/') ch = '_';
   }
-  const fs::path path = TempDir() / ("plain_" + name + ".pdf");
+  const fs::path path = vd::test::TestFolder() / ("plain_" + name + ".pdf");
   std::ofstream(path, std::ios::binary) << PlainPdf();
   return path;
 }
@@ -160,7 +155,7 @@ class QpdfEncrypted : public ::testing::TestWithParam<Case> {};
 TEST_P(QpdfEncrypted, OpensWithEachPasswordAndMatchesQpdf) {
   const Case& c = GetParam();
   const fs::path plain = PlainFile();
-  const fs::path path = TempDir() / (std::string(c.name) + ".pdf");
+  const fs::path path = vd::test::TestFolder() / (std::string(c.name) + ".pdf");
   int rc = 0;
   RunCommand("qpdf --allow-weak-crypto " + plain.string() + " --encrypt " + c.qpdfArgs + " -- " + path.string() + " 2>&1", &rc);
   ASSERT_EQ(rc, 0) << c.name;
@@ -253,7 +248,7 @@ TEST(QpdfEncryptedDocument, TheDocumentOpenTakesPasswordsAndDecrypts) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " with " + c.password);
-    const fs::path path = TempDir() / (std::string(c.name) + ".pdf");
+    const fs::path path = vd::test::TestFolder() / (std::string(c.name) + ".pdf");
     int rc = 0;
     RunCommand("qpdf --allow-weak-crypto " + std::string(c.extra) + " " + plain.string() + " --encrypt " + c.args + " -- " + path.string() +
                    " 2>&1",
@@ -312,11 +307,11 @@ TEST(QpdfEncryptedDocument, MetadataLeftInClearIsReadAsIs) {
     }
     return out + "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
   }();
-  const fs::path plain = TempDir() / "metadata_plain.pdf";
+  const fs::path plain = vd::test::TestFolder() / "metadata_plain.pdf";
   std::ofstream(plain, std::ios::binary) << pdf;
   for (const bool clear : {true, false}) {
     SCOPED_TRACE(clear ? "metadata in clear" : "metadata encrypted");
-    const fs::path path = TempDir() / (clear ? "metadata_clear.pdf" : "metadata_encrypted.pdf");
+    const fs::path path = vd::test::TestFolder() / (clear ? "metadata_clear.pdf" : "metadata_encrypted.pdf");
     int rc = 0;
     RunCommand("qpdf --allow-weak-crypto --object-streams=disable " + plain.string() +
                    " --encrypt u o 128 --use-aes=n --force-V4 " + (clear ? "--cleartext-metadata " : "") + "-- " +
@@ -340,7 +335,7 @@ TEST(QpdfEncryptedDocument, MetadataLeftInClearIsReadAsIs) {
 
 TEST(QpdfEncryptedSetup, ChangedSecurityIsACopyAndRemovingItRestoresTheFilesOwn) {
   const fs::path plain = PlainFile();
-  const fs::path path = TempDir() / "setup.pdf";
+  const fs::path path = vd::test::TestFolder() / "setup.pdf";
   int rc = 0;
   RunCommand("qpdf --allow-weak-crypto " + plain.string() + " --encrypt us ow 128 --use-aes=n -- " + path.string() +
                  " 2>&1",
@@ -393,7 +388,7 @@ TEST(QpdfEncryptedDocument, PermissionsOfTheFileGovernChangesWithUserRights) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const fs::path path = TempDir() / (std::string(c.name) + ".pdf");
+    const fs::path path = vd::test::TestFolder() / (std::string(c.name) + ".pdf");
     int rc = 0;
     RunCommand("qpdf --allow-weak-crypto " + plain.string() + " --encrypt " + c.args + " -- " + path.string() + " 2>&1",
                &rc);
@@ -425,7 +420,7 @@ TEST(QpdfEncryptedDocument, KeyLengthOnlyInTheCryptFilter) {
   // with the top one blanked out the crypt filter's length is the key's
   // (128 bits when it gives none).
   const fs::path plain = PlainFile();
-  const fs::path made = TempDir() / "v4_lengths.pdf";
+  const fs::path made = vd::test::TestFolder() / "v4_lengths.pdf";
   int rc = 0;
   RunCommand("qpdf --allow-weak-crypto " + plain.string() + " --encrypt u o 128 --use-aes=n --force-V4 -- " +
                  made.string() + " 2>&1",
@@ -452,7 +447,7 @@ TEST(QpdfEncryptedDocument, KeyLengthOnlyInTheCryptFilter) {
     const size_t cf = pdf.find("/Length 16 >>");
     ASSERT_NE(cf, std::string::npos);
     pdf.replace(cf, c.cfLength.size(), c.cfLength);
-    const fs::path path = TempDir() / (std::string(c.name) + ".pdf");
+    const fs::path path = vd::test::TestFolder() / (std::string(c.name) + ".pdf");
     std::ofstream(path, std::ios::binary) << pdf;
     for (const char* password : {"u", "o"}) {
       PdfDocument doc;
@@ -477,7 +472,7 @@ TEST(QpdfEncryptedRefused, AesAndNewerRevisionsGive9015) {
       {"aes256", "u o 256"},
   };
   for (const auto& c : cases) {
-    const fs::path path = TempDir() / (std::string(c.name) + ".pdf");
+    const fs::path path = vd::test::TestFolder() / (std::string(c.name) + ".pdf");
     int rc = 0;
     RunCommand("qpdf --allow-weak-crypto " + plain.string() + " --encrypt " + c.args + " -- " + path.string() + " 2>&1", &rc);
     ASSERT_EQ(rc, 0) << c.name;

@@ -9,12 +9,13 @@
 #include <string>
 
 #include "folvex/cos/document/document.h"
+#include "folvex/cos/file/writer.h"
+#include "folvex/cos/file/xref.h"
 #include "folvex/cos/security/sec_handler.h"
 #include "folvex/cos/security/sec_permissions.h"
 #include "folvex/cos/security/sec_setup.h"
 #include "folvex/cos/status.h"
-#include "folvex/cos/file/writer.h"
-#include "folvex/cos/file/xref.h"
+#include "testing/test_folder.h"
 
 namespace folvex {
 namespace {
@@ -168,7 +169,7 @@ TEST(SecEncryptDict, WrittenDictionaryReadsBackTheSame) {
                                   nullptr),
             0);
   h->ref.number = 7;
-  const auto path = std::filesystem::path(::testing::TempDir()) / "sec_encrypt_dict_written.txt";
+  const auto path = vd::test::TestPath("sec_encrypt_dict_written.txt");
   PdfFile out;
   PdfWriter writer;
   ASSERT_EQ(PdfWriterOpen(&writer, path.string(), "wb"), 0);
