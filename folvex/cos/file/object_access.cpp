@@ -47,13 +47,25 @@ bool PdfObjectScope::isStream() const {
   return loaded_ && !file_->currentInObjStm && FollowedByStreamKeyword(file_->input) && text_.rfind("<<", 0) == 0;
 }
 
+bool PdfObjectScope::StringsEncrypted() const {
+  return loaded_ && file_->security != nullptr && file_->decryptString != nullptr && !file_->currentInObjStm;
+}
+
 int PdfObjectScope::PlainText(std::string* out) const {
   // Still the current object: its strings decrypt with its key. An object
   // from an object stream was decrypted with the stream.
-  if (loaded_ && file_->security != nullptr && file_->decryptString != nullptr && !file_->currentInObjStm) {
+  if (StringsEncrypted()) {
     return PdfMapValueStrings(text_, out, file_, file_->decryptString);
   }
   *out = text_;
+  return kPdfOk;
+}
+
+int PdfObjectScope::TakePlainText(std::string* out) {
+  if (StringsEncrypted()) {
+    return PdfMapValueStrings(text_, out, file_, file_->decryptString);
+  }
+  *out = std::move(text_);
   return kPdfOk;
 }
 
@@ -80,7 +92,7 @@ int PdfLoadObjectText(PdfFile* file, int32_t number, PdfStrings strings, std::st
     *text = std::move(object.text());
     return kPdfOk;
   }
-  return object.PlainText(text) == kPdfOk ? kPdfOk : kPdfNoMemory;
+  return object.TakePlainText(text) == kPdfOk ? kPdfOk : kPdfNoMemory;
 }
 
 int PdfResolveValue(PdfFile* file, const PdfDictValue& value, PdfStrings strings, std::string* text, PdfObjRef* ref,
@@ -96,7 +108,7 @@ int PdfResolveValue(PdfFile* file, const PdfDictValue& value, PdfStrings strings
     *text = std::move(object.text());
     if (keyOwner != nullptr) *keyOwner = object.keyOwner();
   } else {
-    if (object.PlainText(text) != kPdfOk) return kPdfNoMemory;
+    if (object.TakePlainText(text) != kPdfOk) return kPdfNoMemory;
     if (keyOwner != nullptr) *keyOwner = PdfObjRef{};
   }
   if (ref != nullptr) {

@@ -47,11 +47,15 @@ class PdfObjectScope {
   // text() with its strings decrypted under this object's key. 0, or the
   // decrypter's status (out cleared).
   int PlainText(std::string* out) const;
+  // The same, taking text() over when there is nothing to decrypt.
+  int TakePlainText(std::string* out);
   // The stream data that follows the dictionary (decrypted, still encoded).
   // 0, or the reader's status.
   int ReadStream(PdfStream* stream) const;
 
  private:
+  bool StringsEncrypted() const;
+
   PdfFile* file_;
   int64_t savedPos_ = 0;
   bool loaded_ = false;
