@@ -21,26 +21,18 @@
 #include "folvex/cos/security/sec_handler.h"
 #include "folvex/cos/security/sec_permissions.h"
 #include "folvex/cos/security/sec_setup.h"
+#include "folvex/cos/security/sec_test_support.h"
 #include "folvex/cos/syntax/lexer.h"
 #include "testing/pdf_builder.h"
 #include "testing/test_folder.h"
+#include "testing/tool_run.h"
 
 namespace folvex {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string RunCommand(const std::string& command, int* exitCode = nullptr) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (p == nullptr) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  const int rc = pclose(p);
-  if (exitCode != nullptr) *exitCode = rc;
-  return out;
-}
+using sec_testing::QpdfEncrypt;
+using sec_testing::QpdfFileKey;
 
 // A small two-page document with text in its content streams and an Info
 // dictionary whose title holds characters that need escapes.
@@ -156,9 +148,7 @@ TEST_P(QpdfEncrypted, OpensWithEachPasswordAndMatchesQpdf) {
   const Case& c = GetParam();
   const fs::path plain = PlainFile();
   const fs::path path = vd::test::TestFolder() / (std::string(c.name) + ".pdf");
-  int rc = 0;
-  RunCommand("qpdf --allow-weak-crypto " + plain.string() + " --encrypt " + c.qpdfArgs + " -- " + path.string() + " 2>&1", &rc);
-  ASSERT_EQ(rc, 0) << c.name;
+  ASSERT_TRUE(QpdfEncrypt(plain, c.qpdfArgs, path)) << c.name;
 
   // Empty password: opens only when there is no user password.
   {
@@ -176,8 +166,7 @@ TEST_P(QpdfEncrypted, OpensWithEachPasswordAndMatchesQpdf) {
   }
   const std::string userName = c.user.empty() ? "" : c.user;
   const std::string ownerName = c.owner.empty() ? c.user : c.owner;
-  const std::string qpdfKey = RunCommand("qpdf --password='" + userName + "' --show-encryption-key --show-encryption " +
-                                  path.string() + " | sed -n 's/^Encryption key = //p'");
+  const std::string qpdfKey = QpdfFileKey(path, userName);
   ASSERT_FALSE(qpdfKey.empty());
 
   for (const std::string& password : {userName, ownerName}) {
@@ -186,7 +175,7 @@ TEST_P(QpdfEncrypted, OpensWithEachPasswordAndMatchesQpdf) {
     PdfSecHandler* h = o.security.secRead.get();
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(h->revision, c.revision);
-    EXPECT_EQ(Hex(h->Key()) + "\n", qpdfKey) << c.name;
+    EXPECT_EQ(Hex(h->Key()), qpdfKey) << c.name;
     const bool owner = password == ownerName && !(password == userName && !c.user.empty());
     EXPECT_EQ(h->ownerAuthority, owner ? 1 : 0) << c.name;
     if (h->ownerAuthority == 1) {
@@ -203,8 +192,9 @@ TEST_P(QpdfEncrypted, OpensWithEachPasswordAndMatchesQpdf) {
       const std::optional<std::string> ours = DecodedStream(&o.file, n);
       if (!ours) continue;
       ++streams;
-      const std::string theirs = RunCommand("qpdf --password='" + password + "' --show-object=" + std::to_string(n) +
-                                     " --filtered-stream-data " + path.string());
+      const std::string theirs = vd::test::RunTool({"qpdf", "--password=" + password, "--show-object=" + std::to_string(n),
+                                                    "--filtered-stream-data", path.string()})
+                                     .out;
       EXPECT_EQ(*ours, theirs) << c.name << " object " << n;
     }
     EXPECT_GE(streams, 2) << c.name;
@@ -249,11 +239,7 @@ TEST(QpdfEncryptedDocument, TheDocumentOpenTakesPasswordsAndDecrypts) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " with " + c.password);
     const fs::path path = vd::test::TestFolder() / (std::string(c.name) + ".pdf");
-    int rc = 0;
-    RunCommand("qpdf --allow-weak-crypto " + std::string(c.extra) + " " + plain.string() + " --encrypt " + c.args + " -- " + path.string() +
-                   " 2>&1",
-               &rc);
-    ASSERT_EQ(rc, 0);
+    ASSERT_TRUE(QpdfEncrypt(plain, c.args, path, c.extra));
     PdfDocument doc;
     ASSERT_EQ(PdfDocOpen(&doc, path.string(), c.password, c.emptyOnly, PdfSecDocumentOpen), c.status);
     if (c.status != 0) {
@@ -312,12 +298,8 @@ TEST(QpdfEncryptedDocument, MetadataLeftInClearIsReadAsIs) {
   for (const bool clear : {true, false}) {
     SCOPED_TRACE(clear ? "metadata in clear" : "metadata encrypted");
     const fs::path path = vd::test::TestFolder() / (clear ? "metadata_clear.pdf" : "metadata_encrypted.pdf");
-    int rc = 0;
-    RunCommand("qpdf --allow-weak-crypto --object-streams=disable " + plain.string() +
-                   " --encrypt u o 128 --use-aes=n --force-V4 " + (clear ? "--cleartext-metadata " : "") + "-- " +
-                   path.string() + " 2>&1",
-               &rc);
-    ASSERT_EQ(rc, 0);
+    ASSERT_TRUE(QpdfEncrypt(plain, clear ? "u o 128 --use-aes=n --force-V4 --cleartext-metadata" : "u o 128 --use-aes=n --force-V4",
+                            path, "--object-streams=disable"));
     PdfDocument doc;
     ASSERT_EQ(PdfDocOpen(&doc, path.string(), "u", false, PdfSecDocumentOpen), 0);
     EXPECT_EQ(doc.security->secRead->encryptMetadata, clear ? 0 : 2);
@@ -336,11 +318,7 @@ TEST(QpdfEncryptedDocument, MetadataLeftInClearIsReadAsIs) {
 TEST(QpdfEncryptedSetup, ChangedSecurityIsACopyAndRemovingItRestoresTheFilesOwn) {
   const fs::path plain = PlainFile();
   const fs::path path = vd::test::TestFolder() / "setup.pdf";
-  int rc = 0;
-  RunCommand("qpdf --allow-weak-crypto " + plain.string() + " --encrypt us ow 128 --use-aes=n -- " + path.string() +
-                 " 2>&1",
-             &rc);
-  ASSERT_EQ(rc, 0);
+  ASSERT_TRUE(QpdfEncrypt(plain, "us ow 128 --use-aes=n", path));
   // With user rights nothing may change.
   {
     Opened o;
@@ -389,10 +367,7 @@ TEST(QpdfEncryptedDocument, PermissionsOfTheFileGovernChangesWithUserRights) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path path = vd::test::TestFolder() / (std::string(c.name) + ".pdf");
-    int rc = 0;
-    RunCommand("qpdf --allow-weak-crypto " + plain.string() + " --encrypt " + c.args + " -- " + path.string() + " 2>&1",
-               &rc);
-    ASSERT_EQ(rc, 0);
+    ASSERT_TRUE(QpdfEncrypt(plain, c.args, path));
     const bool forbidden = (c.permissions & (ENCRYPTION_40_DENY_EDIT | 0xF00)) != 0;
     for (const char* password : {"u", "o"}) {
       SCOPED_TRACE(password);
@@ -421,11 +396,7 @@ TEST(QpdfEncryptedDocument, KeyLengthOnlyInTheCryptFilter) {
   // (128 bits when it gives none).
   const fs::path plain = PlainFile();
   const fs::path made = vd::test::TestFolder() / "v4_lengths.pdf";
-  int rc = 0;
-  RunCommand("qpdf --allow-weak-crypto " + plain.string() + " --encrypt u o 128 --use-aes=n --force-V4 -- " +
-                 made.string() + " 2>&1",
-             &rc);
-  ASSERT_EQ(rc, 0);
+  ASSERT_TRUE(QpdfEncrypt(plain, "u o 128 --use-aes=n --force-V4", made));
   std::ifstream in(made, std::ios::binary);
   const std::string original((std::istreambuf_iterator<char>(in)), {});
   const std::string top = "/Filter /Standard /Length 128 ";
@@ -473,9 +444,7 @@ TEST(QpdfEncryptedRefused, AesAndNewerRevisionsGive9015) {
   };
   for (const auto& c : cases) {
     const fs::path path = vd::test::TestFolder() / (std::string(c.name) + ".pdf");
-    int rc = 0;
-    RunCommand("qpdf --allow-weak-crypto " + plain.string() + " --encrypt " + c.args + " -- " + path.string() + " 2>&1", &rc);
-    ASSERT_EQ(rc, 0) << c.name;
+    ASSERT_TRUE(QpdfEncrypt(plain, c.args, path)) << c.name;
     for (const char* password : {"", "u", "o"}) {
       Opened o;
       EXPECT_EQ(Open(path, password, &o), kPdfSecUnsupported) << c.name;

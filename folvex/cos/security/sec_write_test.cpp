@@ -16,6 +16,7 @@
 #include "folvex/cos/security/sec_handler.h"
 #include "folvex/cos/security/sec_permissions.h"
 #include "folvex/cos/security/sec_setup.h"
+#include "folvex/cos/security/sec_test_support.h"
 #include "testing/test_folder.h"
 #include "testing/tool_run.h"
 
@@ -23,16 +24,7 @@ namespace folvex {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The file key qpdf computes from the password, as hexadecimal digits.
-std::string QpdfFileKey(const fs::path& path, const std::string& password) {
-  const std::string shown =
-      vd::test::RunTool({"qpdf", "--password=" + password, "--show-encryption-key", "--show-encryption", path.string()}).out;
-  const std::string label = "Encryption key = ";
-  const size_t at = shown.find(label);
-  if (at == std::string::npos) return "";
-  return shown.substr(at + label.size(), shown.find('\n', at) - at - label.size());
-}
+using sec_testing::QpdfFileKey;
 
 struct Object {
   std::vector<std::pair<std::string, std::string>> entries;  // key and value token
