@@ -11,4 +11,9 @@ namespace vd::filters {
 // or padded white, and preallocation).
 inline constexpr std::uint64_t kMaxPageBytes = 2ull * 1024 * 1024 * 1024;
 
+// A page buffer up to this size is kept for the next page of a batch (an A4
+// colour page at 300 dpi takes about 26 MiB); a larger one is given back at
+// once, so one huge page does not hold its memory for the rest of the batch.
+inline constexpr std::uint64_t kKeptPageBufferBytes = 128ull * 1024 * 1024;
+
 }  // namespace vd::filters

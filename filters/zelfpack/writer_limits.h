@@ -17,6 +17,7 @@ namespace vd::zelfpack {
 inline constexpr std::uint32_t kMaxLineWidth = 1'000'000;
 
 // One page's buffer is bounded as in every page writer.
+using filters::kKeptPageBufferBytes;
 using filters::kMaxPageBytes;
 
 // The bounds on TIFF directories and entries are the suite's one pair.

@@ -101,8 +101,7 @@ int CZelFilePack::Close(Handle h) {
 int CZelFilePack::StartPage(Handle h) {
   if (h != MyHandle()) return -1;
   blocks_.clear();
-  page_.clear();
-  page_.shrink_to_fit();
+  ReleasePage();
   current_line_ = 0;
   transfer_size_ = 0;
   last_status_ = 0;
@@ -384,9 +383,13 @@ int CZelFilePack::GetTag(Handle h, int slot, std::intptr_t* value) const {
 }
 
 void CZelFilePack::FreePageBuffer() {
-  page_.clear();
-  page_.shrink_to_fit();
+  ReleasePage();
   blocks_.clear();
+}
+
+void CZelFilePack::ReleasePage() {
+  page_.clear();
+  if (page_.capacity() > kKeptPageBufferBytes) page_.shrink_to_fit();
 }
 
 }  // namespace vd::zelfpack

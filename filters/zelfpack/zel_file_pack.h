@@ -82,6 +82,10 @@ class CZelFilePack {
   pageengine::QefcSession& PdfSession() { return pdf_; }
 
  private:
+  // Empties the page buffer, keeping its memory for the next page unless
+  // it grew past kKeptPageBufferBytes.
+  void ReleasePage();
+
   Handle MyHandle() const { return reinterpret_cast<Handle>(&file_name_); }
   std::size_t LineBytes() const;
   int CopyToBuffer(const std::uint8_t* lines, std::size_t bytes_per_line, std::uint32_t count);
