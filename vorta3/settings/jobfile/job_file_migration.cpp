@@ -1,11 +1,11 @@
 #include "vorta3/settings/jobfile/job_file_migration.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string_view>
 
+#include "platform/decimal_text.h"
 #include "platform/ini_file.h"
 #include "platform/text_codec.h"
 #include "vorta3/services/pages/file_copy.h"
@@ -39,9 +39,11 @@ struct DriverFile {
 std::optional<DriverFile> DriverFileOf(const IniDocument& doc, const std::string& section) {
   const auto function = doc.Get(section, "Function");
   if (!function) return std::nullopt;
-  const int code = std::atoi(function->c_str());
-  if (code == kJobScanToFolder) return DriverFile{"SetScanFile", "ScanFile_ScannerSetting"};
-  if (code == kJobScanToMail || code == kJobScanToPrinter) return DriverFile{"SetScanCmn", "Common_ScannerSetting"};
+  // Only a whole number names a function; anything else is unknown.
+  const auto code = vd::platform::ParseDecimal<int>(*function);
+  if (!code) return std::nullopt;
+  if (*code == kJobScanToFolder) return DriverFile{"SetScanFile", "ScanFile_ScannerSetting"};
+  if (*code == kJobScanToMail || *code == kJobScanToPrinter) return DriverFile{"SetScanCmn", "Common_ScannerSetting"};
   return std::nullopt;
 }
 

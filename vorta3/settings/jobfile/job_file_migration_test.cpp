@@ -95,6 +95,29 @@ TEST(JobFileMigration, NothingShippedOrDamagedFilesChangeNothingHarmfully) {
   EXPECT_FALSE(IniFile(at.p.userJobFile).Load().Get("No_02", "Title").has_value());
 }
 
+TEST(JobFileMigration, OnlyAWholeFunctionNumberNamesAJob) {
+  struct Case {
+    const char* function;
+    bool migrated;
+  };
+  const Case cases[] = {
+      {"440", true},
+      {"441", true},
+      {"440abc", false},                   // a number followed by letters
+      {"abc", false},                      // not a number at all
+      {"-440", false},                     // no such function
+      {"99999999999999999999440", false},  // too long for any function
+      {"4294967736", false},               // 440 past the int range
+  };
+  for (const Case& c : cases) {
+    Places at;
+    vd::test::WriteFile(at.p.appJobFile, std::string("[No_01]\r\nTitle=Shipped\r\nFunction=") + c.function + "\r\n");
+    ASSERT_EQ(MigrateJobFiles(at.p), 0) << c.function;
+    const auto title = IniFile(at.p.userJobFile).Load().Get("No_01", "Title");
+    EXPECT_EQ(title, c.migrated ? "Title 901" : "Shipped") << c.function;
+  }
+}
+
 }  // namespace
 
 }  // namespace vorta3
