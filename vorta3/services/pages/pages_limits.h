@@ -29,9 +29,6 @@ inline constexpr std::size_t kMaxCachedPasswordBytes = 32;
 inline constexpr int kMinFigures = 1;
 inline constexpr int kMaxFigures = 9;
 
-// A TIFF file's directory chain: no real scan holds more pages than this, and
-// a chain that goes on longer is taken as damaged.
-inline constexpr int kMaxTiffDirectories = 65536;
 // Directory entries examined by one folder search.
 inline constexpr std::size_t kMaxFolderEntriesScanned = 1000000;
 // Page references in one page list built from a count (barcode batches).

@@ -4,12 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <unordered_set>
 
+#include "platform/tiff_format.h"
 #include "platform/unique_fd.h"
-#include "vorta3/services/pages/pages_limits.h"
 
 namespace vorta3 {
 
@@ -68,7 +69,7 @@ int CountTiffPages(std::string_view path) {
   std::unordered_set<std::uint32_t> seen;
   int pages = 0;
   while (offset != 0) {
-    if (pages >= vorta3::pages::kMaxTiffDirectories || !seen.insert(offset).second) return -1;
+    if (static_cast<std::size_t>(pages) >= vd::platform::kMaxTiffDirectories || !seen.insert(offset).second) return -1;
     std::uint32_t count = 0;
     if (!reader.U16(offset, count)) return -1;
     ++pages;
