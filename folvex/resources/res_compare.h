@@ -16,14 +16,15 @@
 
 namespace folvex::restest {
 
-using savetest::Quote;
-using savetest::Shell;
+using savetest::Args;
+using savetest::QpdfPassword;
+using savetest::ToolOutput;
 
 struct Side {
   std::filesystem::path path;
   std::string password;
-  std::string Qpdf(const std::string& args) const {
-    return Shell("qpdf" + (password.empty() ? "" : " --password=" + password) + " " + args + " " + Quote(path));
+  std::string Qpdf(const std::vector<std::string>& args) const {
+    return ToolOutput(Args({{"qpdf"}, QpdfPassword(password), args, {path.string()}}));
   }
 };
 
@@ -102,13 +103,13 @@ class ObjectCompare {
     }
     map_[na] = nb;
     if (++visited_ > 2000) return;
-    const std::string ta = a_.Qpdf("--show-object=" + std::to_string(na));
-    const std::string tb = b_.Qpdf("--show-object=" + std::to_string(nb));
+    const std::string ta = a_.Qpdf({"--show-object=" + std::to_string(na)});
+    const std::string tb = b_.Qpdf({"--show-object=" + std::to_string(nb)});
     if (ta.find("/Type /Page") != std::string::npos && ta.find("/Type /Pages") == std::string::npos) return;
     Values(ta, tb, where);
     if (ta.find("/Length") != std::string::npos) {
-      EXPECT_EQ(a_.Qpdf("--filtered-stream-data --show-object=" + std::to_string(na)),
-                b_.Qpdf("--filtered-stream-data --show-object=" + std::to_string(nb)))
+      EXPECT_EQ(a_.Qpdf({"--filtered-stream-data", "--show-object=" + std::to_string(na)}),
+                b_.Qpdf({"--filtered-stream-data", "--show-object=" + std::to_string(nb)}))
           << where << ": stream data";
     }
   }
@@ -165,7 +166,7 @@ class ObjectCompare {
  private:
   static std::vector<int> Pages(const Side& side) {
     std::vector<int> out;
-    std::istringstream lines(side.Qpdf("--show-pages"));
+    std::istringstream lines(side.Qpdf({"--show-pages"}));
     std::string line;
     while (std::getline(lines, line)) {
       int page = 0, number = 0;
@@ -177,14 +178,14 @@ class ObjectCompare {
   static std::string Dereference(const Side& side, const std::string& value) {
     int number = 0;
     if (RefAt(value, 0, &number) != value.size() || value.empty()) return value;
-    return side.Qpdf("--show-object=" + std::to_string(number));
+    return side.Qpdf({"--show-object=" + std::to_string(number)});
   }
 
   // The page's /Resources, or the nearest ancestor's it inherits.
   static std::string ResourcesOf(const Side& side, int page) {
     int number = page;
     for (int depth = 0; depth < 32 && number > 0; ++depth) {
-      const std::string text = side.Qpdf("--show-object=" + std::to_string(number));
+      const std::string text = side.Qpdf({"--show-object=" + std::to_string(number)});
       std::string out;
       int parent = 0;
       PdfForEachDictEntry(text, [&](std::string_view key, const PdfDictValue& v) {

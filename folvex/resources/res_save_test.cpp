@@ -18,9 +18,11 @@ using namespace savetest;
 // Pages drawn the way the checks ask: 72 dpi, no smoothing.
 std::vector<std::string> Draw(const fs::path& path, const fs::path& dir, const std::string& password) {
   const fs::path prefix = dir / ("draw-" + path.stem().string());
-  const std::string pw = password.empty() ? "" : " -upw " + password;
   int rc = 0;
-  const std::string log = Shell("pdftoppm -r 72 -aa no -aaVector no" + pw + " " + Quote(path) + " " + Quote(prefix), &rc);
+  const std::string log = ToolOutput(Args({{"pdftoppm", "-r", "72", "-aa", "no", "-aaVector", "no"},
+                                           PopplerPassword(password),
+                                           {path.string(), prefix.string()}}),
+                                     &rc);
   EXPECT_EQ(rc, 0) << log;
   std::map<std::string, std::string> byName;
   for (const auto& entry : fs::directory_iterator(dir)) {
@@ -37,8 +39,7 @@ std::vector<std::string> Draw(const fs::path& path, const fs::path& dir, const s
 
 // pdfimages' list without the object numbers.
 std::string ImageList(const fs::path& path, const std::string& password) {
-  const std::string pw = password.empty() ? "" : " -upw " + password;
-  std::istringstream lines(Shell("pdfimages -list" + pw + " " + Quote(path)));
+  std::istringstream lines(ToolOutput(Args({{"pdfimages", "-list"}, PopplerPassword(password), {path.string()}})));
   std::string line, out;
   while (std::getline(lines, line)) {
     std::istringstream words(line);
@@ -102,27 +103,27 @@ std::vector<Source> Sources(const fs::path& dir) {
       " 160 140 30 30 rectfill grestore\nshowpage\n";
   WriteAll(ps, program);
   const fs::path fromPs = dir / "ps2pdf.pdf";
-  log = Shell("ps2pdf " + Quote(ps) + " " + Quote(fromPs), &rc);
+  log = ToolOutput({"ps2pdf", ps.string(), fromPs.string()}, &rc);
   EXPECT_EQ(rc, 0) << log;
   out.push_back({"ps2pdf shadings", fromPs, ""});
   // Images in grey, RGB, CMYK, a palette, 1 and 16 bits.
-  std::string images;
-  const std::pair<const char*, const char*> kinds[] = {
-      {"gray.png", "-size 20x10 gradient:white-black -colorspace Gray"},
-      {"rgb.png", "-size 20x10 gradient:red-blue"},
-      {"cmyk.jpg", "-size 20x10 gradient:cyan-yellow -colorspace CMYK"},
-      {"palette.png", "-size 20x10 gradient:red-green -colors 4 -type Palette"},
-      {"bilevel.png", "-size 20x10 pattern:checkerboard -monochrome"},
-      {"deep.png", "-size 20x10 gradient:white-black -depth 16"},
+  std::vector<std::string> img2pdf = {"img2pdf"};
+  const std::pair<const char*, std::vector<std::string>> kinds[] = {
+      {"gray.png", {"-size", "20x10", "gradient:white-black", "-colorspace", "Gray"}},
+      {"rgb.png", {"-size", "20x10", "gradient:red-blue"}},
+      {"cmyk.jpg", {"-size", "20x10", "gradient:cyan-yellow", "-colorspace", "CMYK"}},
+      {"palette.png", {"-size", "20x10", "gradient:red-green", "-colors", "4", "-type", "Palette"}},
+      {"bilevel.png", {"-size", "20x10", "pattern:checkerboard", "-monochrome"}},
+      {"deep.png", {"-size", "20x10", "gradient:white-black", "-depth", "16"}},
   };
   for (const auto& [file, args] : kinds) {
     const fs::path p = dir / file;
-    log = Shell(std::string("convert ") + args + " " + Quote(p), &rc);
+    log = ToolOutput(Args({{"convert"}, args, {p.string()}}), &rc);
     EXPECT_EQ(rc, 0) << log;
-    images += " " + Quote(p);
+    img2pdf.push_back(p.string());
   }
   const fs::path fromImages = dir / "images.pdf";
-  log = Shell("img2pdf" + images + " -o " + Quote(fromImages), &rc);
+  log = ToolOutput(Args({img2pdf, {"-o", fromImages.string()}}), &rc);
   EXPECT_EQ(rc, 0) << log;
   out.push_back({"img2pdf images", fromImages, ""});
   // Each of them also rewritten by qpdf with object streams and with RC4.
@@ -130,13 +131,13 @@ std::vector<Source> Sources(const fs::path& dir) {
   for (size_t i = 0; i < made; ++i) {
     const Source source = out[i];
     const fs::path objstm = dir / (source.path.stem().string() + "-objstm.pdf");
-    log = Shell("qpdf " + Quote(source.path) + " --object-streams=generate " + Quote(objstm), &rc);
+    log = ToolOutput({"qpdf", source.path.string(), "--object-streams=generate", objstm.string()}, &rc);
     EXPECT_EQ(rc, 0) << log;
     out.push_back({source.name + ", object streams", objstm, ""});
     const fs::path rc4 = dir / (source.path.stem().string() + "-rc4.pdf");
-    log = Shell("qpdf --allow-weak-crypto " + Quote(source.path) + " --encrypt user owner 128 --use-aes=n -- " +
-                    Quote(rc4),
-                &rc);
+    log = ToolOutput({"qpdf", "--allow-weak-crypto", source.path.string(), "--encrypt", "user", "owner", "128",
+                      "--use-aes=n", "--", rc4.string()},
+                     &rc);
     EXPECT_EQ(rc, 0) << log;
     out.push_back({source.name + ", RC4", rc4, "user"});
   }

@@ -55,18 +55,18 @@ struct Views {
 };
 
 Views Read(const fs::path& path, const std::string& password, const fs::path& dir) {
-  const std::string qpw = password.empty() ? "" : " --password=" + password;
-  const std::string ppw = password.empty() ? "" : " -upw " + password;
+  const std::vector<std::string> qpw = QpdfPassword(password);
+  const std::vector<std::string> ppw = PopplerPassword(password);
   Views v;
-  v.outlines = WithoutRefs(Shell("qpdf" + qpw + " --json --json-key=outlines " + Quote(path)));
-  v.attachments = WithoutRefs(Shell("qpdf" + qpw + " --json --json-key=attachments " + Quote(path)));
-  v.dests = Shell("pdfinfo -dests" + ppw + " " + Quote(path));
-  v.urls = Shell("pdfinfo -url" + ppw + " " + Quote(path));
-  v.text = Shell("pdftotext" + ppw + " " + Quote(path) + " -");
+  v.outlines = WithoutRefs(ToolOutput(Args({{"qpdf"}, qpw, {"--json", "--json-key=outlines", path.string()}})));
+  v.attachments = WithoutRefs(ToolOutput(Args({{"qpdf"}, qpw, {"--json", "--json-key=attachments", path.string()}})));
+  v.dests = ToolOutput(Args({{"pdfinfo", "-dests"}, ppw, {path.string()}}));
+  v.urls = ToolOutput(Args({{"pdfinfo", "-url"}, ppw, {path.string()}}));
+  v.text = ToolOutput(Args({{"pdftotext"}, ppw, {path.string(), "-"}}));
   const fs::path out = dir / ("detached-" + path.stem().string());
   fs::remove_all(out);
   fs::create_directories(out);
-  Shell("pdfdetach -saveall" + ppw + " -o " + Quote(out) + " " + Quote(path));
+  ToolOutput(Args({{"pdfdetach", "-saveall"}, ppw, {"-o", out.string(), path.string()}}));
   for (const auto& entry : fs::directory_iterator(out)) {
     v.detached.push_back(entry.path().filename().string() + ":" + ReadAll(entry.path()));
   }
@@ -106,15 +106,15 @@ std::vector<Input> Inputs(const fs::path& dir) {
   const size_t plain = out.size();
   for (size_t i = 0; i < plain; ++i) {
     for (const auto& [suffix, options, password] :
-         std::vector<std::tuple<std::string, std::string, std::string>>{
-             {"objstm", "--object-streams=generate", ""},
-             {"rc4", "--allow-weak-crypto --encrypt user owner 128 --use-aes=n --", "user"}}) {
+         std::vector<std::tuple<std::string, std::vector<std::string>, std::string>>{
+             {"objstm", {"--object-streams=generate"}, ""},
+             {"rc4", {"--allow-weak-crypto", "--encrypt", "user", "owner", "128", "--use-aes=n", "--"}, "user"}}) {
       const fs::path path = dir / (out[i].name + "-" + suffix + ".pdf");
       int rc = 0;
-      const std::string log = Shell("qpdf " + Quote(out[i].path) + " " + options + " " + Quote(path), &rc);
+      const std::string log = ToolOutput(Args({{"qpdf", out[i].path.string()}, options, {path.string()}}), &rc);
       // cairo 1.16 writes one cross-reference entry wrong: qpdf repairs it
       // and says so (exit status 3).
-      EXPECT_TRUE(rc == 0 || (out[i].name == "cairo" && WIFEXITED(rc) && WEXITSTATUS(rc) == 3)) << log;
+      EXPECT_TRUE(rc == 0 || (out[i].name == "cairo" && rc == 3)) << log;
       out.push_back({out[i].name + " " + suffix, path, password});
     }
   }
@@ -247,25 +247,26 @@ struct PageAnnots {
 };
 
 std::vector<PageAnnots> AnnotsByPage(const fs::path& path, const std::string& password) {
-  const std::string pw = password.empty() ? "" : " --password=" + password;
+  const std::vector<std::string> pw = QpdfPassword(password);
   std::vector<PageAnnots> out;
   std::string pageLines;
-  std::istringstream lines(Shell("qpdf" + pw + " --show-pages " + Quote(path)));
+  std::istringstream lines(ToolOutput(Args({{"qpdf"}, pw, {"--show-pages", path.string()}})));
   for (std::string line; std::getline(lines, line);) {
     if (line.rfind("page ", 0) == 0) pageLines += line.substr(line.find(':') + 1) + "\n";
   }
   for (int page : RefsIn(pageLines)) {
-    const std::string dict = Shell("qpdf" + pw + " --show-object=" + std::to_string(page) + " " + Quote(path));
+    const std::string dict = ToolOutput(Args({{"qpdf"}, pw, {"--show-object=" + std::to_string(page), path.string()}}));
     PageAnnots annots;
     for (int annot : RefsIn(ValueAfter(dict, "/Annots"))) {
       annots.objects.push_back(annot);
-      std::string text = Shell("qpdf" + pw + " --show-object=" + std::to_string(annot) + " " + Quote(path));
+      std::string text = ToolOutput(Args({{"qpdf"}, pw, {"--show-object=" + std::to_string(annot), path.string()}}));
       // An action given in place and one given by reference are the same action.
       for (const char* key : {"/A", "/PA"}) {
         const std::string value = ValueAfter(text, key);
         const std::vector<int> action = RefsIn(value);
         if (value.empty() || !std::isdigit(static_cast<unsigned char>(value[0])) || action.size() != 1) continue;
-        std::string shown = Shell("qpdf" + pw + " --show-object=" + std::to_string(action[0]) + " " + Quote(path));
+        std::string shown =
+            ToolOutput(Args({{"qpdf"}, pw, {"--show-object=" + std::to_string(action[0]), path.string()}}));
         while (!shown.empty() && shown.back() == '\n') shown.pop_back();
         text.replace(text.find(std::string(key) + " ") + std::strlen(key) + 1, value.size(), shown);
       }
@@ -281,12 +282,13 @@ TEST(StructureSave, AnnotationsOfEverySubtypeComeBackKeyByKey) {
   const fs::path built = dir / "annots.pdf";
   WriteAll(built, AnnotFile());
   std::vector<Input> inputs = {{"built", built, ""}};
-  for (const auto& [suffix, options, password] : std::vector<std::tuple<std::string, std::string, std::string>>{
-           {"objstm", "--object-streams=generate", ""},
-           {"rc4", "--allow-weak-crypto --encrypt user owner 128 --use-aes=n --", "user"}}) {
+  for (const auto& [suffix, options, password] :
+       std::vector<std::tuple<std::string, std::vector<std::string>, std::string>>{
+           {"objstm", {"--object-streams=generate"}, ""},
+           {"rc4", {"--allow-weak-crypto", "--encrypt", "user", "owner", "128", "--use-aes=n", "--"}, "user"}}) {
     const fs::path path = dir / ("annots-" + suffix + ".pdf");
     int rc = 0;
-    const std::string log = Shell("qpdf " + Quote(built) + " " + options + " " + Quote(path), &rc);
+    const std::string log = ToolOutput(Args({{"qpdf", built.string()}, options, {path.string()}}), &rc);
     EXPECT_EQ(rc, 0) << log;
     inputs.push_back({suffix, path, password});
   }
@@ -306,8 +308,10 @@ TEST(StructureSave, AnnotationsOfEverySubtypeComeBackKeyByKey) {
     ASSERT_EQ(after[0].objects.size(), 26u);
     ASSERT_EQ(after[1].objects.size(), 5u);
     // Pop-ups and their parents name each other, whichever came first.
-    const std::string pw = input.password.empty() ? "" : " --password=" + input.password;
-    auto show = [&](int object) { return Shell("qpdf" + pw + " --show-object=" + std::to_string(object) + " " + Quote(out)); };
+    const std::vector<std::string> pw = QpdfPassword(input.password);
+    auto show = [&](int object) {
+      return ToolOutput(Args({{"qpdf"}, pw, {"--show-object=" + std::to_string(object), out.string()}}));
+    };
     const auto& first = after[0].objects;
     EXPECT_EQ(RefsIn(ValueAfter(show(first[1]), "/Popup")), std::vector<int>{first[0]});
     EXPECT_EQ(RefsIn(ValueAfter(show(first[0]), "/Parent")), std::vector<int>{first[1]});
@@ -316,7 +320,7 @@ TEST(StructureSave, AnnotationsOfEverySubtypeComeBackKeyByKey) {
     // The reply on the second page names the note on the first.
     EXPECT_EQ(RefsIn(ValueAfter(show(after[1].objects[0]), "/IRT")), std::vector<int>{first[1]});
     // The form's fields name the widgets the pages list: one object each.
-    const std::string trailer = Shell("qpdf" + pw + " --show-object=trailer " + Quote(out));
+    const std::string trailer = ToolOutput(Args({{"qpdf"}, pw, {"--show-object=trailer", out.string()}}));
     const std::string catalog = show(RefsIn(ValueAfter(trailer, "/Root")).at(0));
     const size_t fieldsAt = catalog.find("/Fields [");
     ASSERT_NE(fieldsAt, std::string::npos) << catalog;
@@ -366,9 +370,9 @@ TEST(StructureSave, NameTreesAreWrittenInKeyOrderWithTrueLimits) {
   ASSERT_EQ(PdfDocSave(&doc, out.string(), kPdfSaveFull), 0);
   PdfDocClose(&doc);
   ExpectQpdfClean(out);
-  EXPECT_EQ(Shell("pdfinfo -dests " + Quote(out)), Shell("pdfinfo -dests " + Quote(in)));
-  EXPECT_EQ(Shell("pdfinfo -js " + Quote(out)), Shell("pdfinfo -js " + Quote(in)));
-  EXPECT_EQ(Shell("pdfdetach -list " + Quote(out)), Shell("pdfdetach -list " + Quote(in)));
+  EXPECT_EQ(ToolOutput({"pdfinfo", "-dests", out.string()}), ToolOutput({"pdfinfo", "-dests", in.string()}));
+  EXPECT_EQ(ToolOutput({"pdfinfo", "-js", out.string()}), ToolOutput({"pdfinfo", "-js", in.string()}));
+  EXPECT_EQ(ToolOutput({"pdfdetach", "-list", out.string()}), ToolOutput({"pdfdetach", "-list", in.string()}));
 
   // The written /Dests tree: a root over three leaves, in order.
   PdfDocument again;
@@ -383,11 +387,11 @@ TEST(StructureSave, NameTreesAreWrittenInKeyOrderWithTrueLimits) {
   EXPECT_EQ(dests.key, "/Dests");
   ASSERT_EQ(dests.values.size(), 120u);
   EXPECT_EQ(dests.nodes.size(), 4u);  // the root and three leaves
-  const std::string root = Shell("qpdf --show-object=" + std::to_string(dests.nodes[0]) + " " + Quote(out));
+  const std::string root = ToolOutput({"qpdf", "--show-object=" + std::to_string(dests.nodes[0]), out.string()});
   EXPECT_EQ(root.find("/Names"), std::string::npos) << root;
   const char* const limits[] = {"/Limits [ (d000) (d049) ]", "/Limits [ (d050) (d099) ]", "/Limits [ (d100) (d119) ]"};
   for (size_t i = 0; i < 3; ++i) {
-    const std::string node = Shell("qpdf --show-object=" + std::to_string(dests.nodes[i + 1]) + " " + Quote(out));
+    const std::string node = ToolOutput({"qpdf", "--show-object=" + std::to_string(dests.nodes[i + 1]), out.string()});
     EXPECT_NE(node.find(limits[i]), std::string::npos) << node;
   }
   for (size_t i = 0; i < dests.values.size(); ++i) {

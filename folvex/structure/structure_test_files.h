@@ -10,9 +10,8 @@
 
 namespace folvex::structuretest {
 
-using savetest::Quote;
-using savetest::Shell;
 using savetest::Stream;
+using savetest::ToolOutput;
 namespace fs = std::filesystem;
 
 // Two pages; a nested outline with a closed item, explicit and named
@@ -86,7 +85,8 @@ inline fs::path PdfmarkFile(const fs::path& dir) {
       "20 100 moveto (Second page text) show showpage\n");
   const fs::path pdf = dir / "marks.pdf";
   int rc = 0;
-  const std::string log = Shell("gs -q -dNOPAUSE -dBATCH -sDEVICE=pdfwrite -sOutputFile=" + Quote(pdf) + " " + Quote(ps), &rc);
+  const std::string log = ToolOutput(
+      {"gs", "-q", "-dNOPAUSE", "-dBATCH", "-sDEVICE=pdfwrite", "-sOutputFile=" + pdf.string(), ps.string()}, &rc);
   EXPECT_EQ(rc, 0) << log;
   return pdf;
 }

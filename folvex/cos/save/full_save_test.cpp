@@ -52,12 +52,12 @@ TEST(FullSave, EveryCorpusFileKeepsPagesBoxesInfoContentsAndRendering) {
     // Strings at any depth read back the same (an encrypted output encrypts
     // them under the number of the object that holds them).
     if (file.path.stem() == "hand" || file.path.stem().string().rfind("rc4", 0) == 0) {
-      const std::string pw = file.password.empty() ? "" : " --password=" + file.password;
-      std::string first = Shell("qpdf" + pw + " --show-object=4 " + Quote(out));
+      const std::vector<std::string> pw = QpdfPassword(file.password);
+      std::string first = ToolOutput(Args({{"qpdf"}, pw, {"--show-object=4", out.string()}}));
       // The annotation given in place is written as an object of its own,
       // which the page's /Annots names.
       if (const int annot = RefAfter(first, "/Annots ["); annot != 0) {
-        first += Shell("qpdf" + pw + " --show-object=" + std::to_string(annot) + " " + Quote(out));
+        first += ToolOutput(Args({{"qpdf"}, pw, {"--show-object=" + std::to_string(annot), out.string()}}));
       }
       EXPECT_NE(first.find("(inline note)"), std::string::npos) << first;
       EXPECT_NE(first.find("/NM (ABCD)"), std::string::npos) << first;
@@ -98,15 +98,15 @@ TEST(FullSave, HeaderNumberingAndKeptEntries) {
   // The outline, the annotation and the inherited values come through, with
   // references to the pages as they are now numbered.
   const fs::path out = dir / "out.pdf";
-  const std::string outline = Shell("qpdf --json --json-key=outlines " + Quote(out));
+  const std::string outline = ToolOutput({"qpdf", "--json", "--json-key=outlines", out.string()});
   EXPECT_NE(outline.find("\"title\": \"Start\""), std::string::npos) << outline;
   EXPECT_NE(outline.find("\"destpageposfrom1\": 1"), std::string::npos) << outline;
   // Info 1, catalog 2, the /Pages node 3, the pages 4 and 5: the annotation
   // names its page by the new number.
-  const std::string annotation = Shell("qpdf --show-object=5 " + Quote(out));
+  const std::string annotation = ToolOutput({"qpdf", "--show-object=5", out.string()});
   EXPECT_NE(annotation.find("/Annots [ "), std::string::npos) << annotation;
   EXPECT_NE(ReadAll(out).find("/P 5 0 R"), std::string::npos);
-  EXPECT_EQ(Shell("qpdf --show-npages " + Quote(out)), "2\n");
+  EXPECT_EQ(ToolOutput({"qpdf", "--show-npages", out.string()}), "2\n");
 }
 
 TEST(FullSave, SavingOntoItsOwnFileWorksTwice) {
@@ -192,7 +192,9 @@ TEST(FullSave, EncryptionRemovedWritesTheFileInTheClear) {
   WriteAll(hand, HandMadeFile());
   const fs::path locked = dir / "locked.pdf";
   int rc = 0;
-  Shell("qpdf --allow-weak-crypto " + Quote(hand) + " --encrypt '' owner 128 --use-aes=n -- " + Quote(locked), &rc);
+  ToolOutput({"qpdf", "--allow-weak-crypto", hand.string(), "--encrypt", "", "owner", "128", "--use-aes=n", "--",
+              locked.string()},
+             &rc);
   ASSERT_EQ(rc, 0);
   PdfDocument doc;
   ASSERT_EQ(Open(locked, "owner", &doc), 0);  // removing security takes the owner
@@ -201,7 +203,7 @@ TEST(FullSave, EncryptionRemovedWritesTheFileInTheClear) {
   const fs::path out = dir / "clear.pdf";
   ASSERT_EQ(PdfDocSave(&doc, out.string(), kPdfSaveFull), 0);
   ExpectQpdfClean(out);
-  EXPECT_EQ(Shell("qpdf --is-encrypted " + Quote(out), &rc), "");
+  EXPECT_EQ(ToolOutput({"qpdf", "--is-encrypted", out.string()}, &rc), "");
   EXPECT_NE(rc, 0);
   EXPECT_EQ(ReadAll(out).find("/Encrypt"), std::string::npos);
   EXPECT_EQ(DecodedContents(out), DecodedContents(hand));
@@ -261,7 +263,7 @@ TEST(FullSave, DamagedReferencesSaveToAWholeFile) {
     ASSERT_EQ(Open(in, "", &doc), 0);
     ASSERT_EQ(PdfDocSave(&doc, out.string(), kPdfSaveFull), 0);
     ExpectQpdfClean(out);
-    EXPECT_EQ(Shell("qpdf --show-npages " + Quote(out)), "1\n");
+    EXPECT_EQ(ToolOutput({"qpdf", "--show-npages", out.string()}), "1\n");
     EXPECT_EQ(DecodedContents(out).front().find("0 0 1 rg 10 10 50 30 re f"), 0u);
     PdfDocClose(&doc);
   }
@@ -316,7 +318,7 @@ TEST(FullSave, CatalogWithoutPagesSavesAnEmptyTree) {
     ASSERT_EQ(Open(in, "", &doc), 0);
     ASSERT_EQ(PdfDocSave(&doc, out.string(), kPdfSaveFull), 0);
     ExpectQpdfClean(out);
-    EXPECT_EQ(Shell("qpdf --show-npages " + Quote(out)), "0\n");
+    EXPECT_EQ(ToolOutput({"qpdf", "--show-npages", out.string()}), "0\n");
     PdfDocClose(&doc);
   }
 }
@@ -329,23 +331,24 @@ int RefAfter(const std::string& dict, const std::string& key) {
 }
 
 std::string ShowObject(const fs::path& path, const std::string& which) {
-  return Shell("qpdf --show-object=" + which + " " + Quote(path));
+  return ToolOutput({"qpdf", "--show-object=" + which, path.string()});
 }
 
 TEST(FullSave, InfoAndContentStreamKeysTheEngineDoesNotModelSurviveWithTheirValues) {
   const fs::path dir = vd::test::TestFolder();
   const fs::path plain = dir / "info-keys.pdf";
   WriteAll(plain, KeptKeysFile());
-  auto qpdf = [&](const std::string& name, const std::string& options) {
+  auto qpdf = [&](const std::string& name, const std::vector<std::string>& options) {
     const fs::path path = dir / name;
     int rc = 0;
-    const std::string log = Shell("qpdf --allow-weak-crypto " + Quote(plain) + " " + options + " " + Quote(path), &rc);
+    const std::string log =
+        ToolOutput(Args({{"qpdf", "--allow-weak-crypto", plain.string()}, options, {path.string()}}), &rc);
     EXPECT_EQ(rc, 0) << log;
     return path;
   };
   const std::pair<std::string, fs::path> files[] = {
       {"in the clear", plain},
-      {"RC4", qpdf("info-keys-rc4.pdf", "--encrypt '' owner 128 --use-aes=n --")},
+      {"RC4", qpdf("info-keys-rc4.pdf", {"--encrypt", "", "owner", "128", "--use-aes=n", "--"})},
   };
   for (const auto& [name, in] : files) {
     SCOPED_TRACE(name);
@@ -372,7 +375,7 @@ TEST(FullSave, InfoAndContentStreamKeysTheEngineDoesNotModelSurviveWithTheirValu
     EXPECT_NE(info.find("[ (a) " + std::to_string(ref) + " 0 R ]"), std::string::npos) << info;
     // The page's content stream keeps its other keys beside a /Length that
     // counts the bytes written, and its data.
-    const std::string pages = Shell("qpdf --show-pages " + Quote(out));
+    const std::string pages = ToolOutput({"qpdf", "--show-pages", out.string()});
     const size_t content = pages.find("content:\n");
     ASSERT_NE(content, std::string::npos) << pages;
     const int contentNumber = std::atoi(pages.c_str() + content + 9);
@@ -383,8 +386,9 @@ TEST(FullSave, InfoAndContentStreamKeysTheEngineDoesNotModelSurviveWithTheirValu
     for (const std::string& entry : streamEntries) {
       EXPECT_NE(stream.find(entry), std::string::npos) << entry << "\n" << stream;
     }
-    EXPECT_EQ(Shell("qpdf --show-object=" + std::to_string(contentNumber) + " --filtered-stream-data " + Quote(out)),
-              "0 0 1 rg 10 10 50 30 re f");
+    EXPECT_EQ(
+        ToolOutput({"qpdf", "--show-object=" + std::to_string(contentNumber), "--filtered-stream-data", out.string()}),
+        "0 0 1 rg 10 10 50 30 re f");
     const std::string bytes = ReadAll(out);
     if (in != plain) {
       for (const char* text : {"deep string", "stream note", "inner"}) {
@@ -418,7 +422,7 @@ TEST(FullSave, APageListedTwiceIsTwoPagesAndNumbersComeBackAsRead) {
                        "<< /Type /Page /Parent 5 0 R /MediaBox [0 0 100.5 -0.25] >>",
                    },
                    ""));
-  ASSERT_EQ(Shell("qpdf --show-npages " + Quote(in)), "3\n");
+  ASSERT_EQ(ToolOutput({"qpdf", "--show-npages", in.string()}), "3\n");
   PdfDocument doc;
   ASSERT_EQ(Open(in, "", &doc), 0);
   EXPECT_EQ(PdfDocGetPageCount(&doc), 3);
@@ -426,8 +430,8 @@ TEST(FullSave, APageListedTwiceIsTwoPagesAndNumbersComeBackAsRead) {
   fs::remove(out);
   ASSERT_EQ(PdfDocSave(&doc, out.string(), kPdfSaveFull), 0);
   ExpectQpdfClean(out);
-  EXPECT_EQ(Shell("qpdf --show-npages " + Quote(out)), "3\n");
-  EXPECT_NE(Shell("pdfinfo " + Quote(out)).find("Pages:           3"), std::string::npos);
+  EXPECT_EQ(ToolOutput({"qpdf", "--show-npages", out.string()}), "3\n");
+  EXPECT_NE(ToolOutput({"pdfinfo", out.string()}).find("Pages:           3"), std::string::npos);
   EXPECT_EQ(PagesAndInfo(out), PagesAndInfo(in));
   const std::string bytes = ReadAll(out);
   for (const char* text : {"595.2 841.68", "[72.1 700.05 200 720.3]", "100.5 -0.25"}) {
@@ -435,7 +439,7 @@ TEST(FullSave, APageListedTwiceIsTwoPagesAndNumbersComeBackAsRead) {
   }
   EXPECT_EQ(bytes.find("595.200012"), std::string::npos);
   // Three page objects, each once in the one /Kids array.
-  const std::string pages = Shell("qpdf --show-pages " + Quote(out));
+  const std::string pages = ToolOutput({"qpdf", "--show-pages", out.string()});
   std::set<std::string> objects;
   std::istringstream lines(pages);
   std::string line;
@@ -507,7 +511,7 @@ TEST(FullSave, PageTreesNamingTheWrongObjectsKeepEveryPage) {
     ASSERT_EQ(PdfDocGetPageCount(&doc), c.pages);
     ASSERT_EQ(PdfDocSave(&doc, out.string(), kPdfSaveFull), 0);
     ExpectQpdfClean(out);
-    EXPECT_EQ(Shell("qpdf --show-npages " + Quote(out)), std::to_string(c.pages) + "\n");
+    EXPECT_EQ(ToolOutput({"qpdf", "--show-npages", out.string()}), std::to_string(c.pages) + "\n");
     const std::vector<std::string> contents = DecodedContents(out);
     ASSERT_FALSE(contents.empty());
     EXPECT_EQ(contents.front().find("0 0 1 rg 10 10 50 30 re f"), 0u);
@@ -573,7 +577,7 @@ TEST(FullSave, ContentStreamFilterParametersKeepWhatTheyName) {
   const size_t at = written.find("/JBIG2Globals ");
   ASSERT_NE(at, std::string::npos) << written;
   const int globals = std::atoi(written.c_str() + at + 14);
-  EXPECT_EQ(Shell("qpdf --show-object=" + std::to_string(globals) + " --raw-stream-data " + Quote(out)),
+  EXPECT_EQ(ToolOutput({"qpdf", "--show-object=" + std::to_string(globals), "--raw-stream-data", out.string()}),
             "global segments");
   EXPECT_EQ(Plain(out).find("/DecodeParms [ <<"), std::string::npos);
 }

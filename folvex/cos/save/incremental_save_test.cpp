@@ -54,8 +54,7 @@ std::vector<std::string> SectionEntries(const std::string& bytes, size_t from) {
 }
 
 std::string TitleOf(const fs::path& path, const std::string& password = "") {
-  const std::string pw = password.empty() ? "" : " -upw " + password;
-  const std::string info = Shell("pdfinfo" + pw + " " + Quote(path));
+  const std::string info = ToolOutput(Args({{"pdfinfo"}, PopplerPassword(password), {path.string()}}));
   const size_t at = info.find("Title:");
   if (at == std::string::npos) return "";
   size_t begin = info.find_first_not_of(' ', at + 6);
@@ -108,7 +107,9 @@ TEST(IncrementalSave, EncryptedDocumentAppendsEncryptedObjectsWithEncryptAndId) 
   WriteAll(hand, HandMadeFile());
   const fs::path path = dir / "locked.pdf";
   int rc = 0;
-  Shell("qpdf --allow-weak-crypto " + Quote(hand) + " --encrypt user owner 128 --use-aes=n -- " + Quote(path), &rc);
+  ToolOutput({"qpdf", "--allow-weak-crypto", hand.string(), "--encrypt", "user", "owner", "128", "--use-aes=n", "--",
+              path.string()},
+             &rc);
   ASSERT_EQ(rc, 0);
   const std::string original = ReadAll(path);
   PdfDocument doc;
@@ -125,8 +126,9 @@ TEST(IncrementalSave, EncryptedDocumentAppendsEncryptedObjectsWithEncryptAndId) 
   EXPECT_NE(appended.find("/ID ["), std::string::npos);
   ExpectQpdfClean(path, "user");
   EXPECT_EQ(TitleOf(path, "user"), "Secret title");
-  const std::string page = Shell("qpdf --password=user --show-object=" +
-                                  std::to_string(doc.catalog->pages.items[0]->ref.number) + " " + Quote(path));
+  const std::string page =
+      ToolOutput({"qpdf", "--password=user", "--show-object=" + std::to_string(doc.catalog->pages.items[0]->ref.number),
+                  path.string()});
   EXPECT_NE(page.find("(inline note)"), std::string::npos) << page;
   EXPECT_EQ(appended.find("inline note"), std::string::npos);
   PdfDocClose(&doc);
@@ -144,7 +146,9 @@ TEST(IncrementalSave, ChangedSecurityNeedsAFullSave) {
   WriteAll(hand, HandMadeFile());
   const fs::path path = dir / "locked.pdf";
   int rc = 0;
-  Shell("qpdf --allow-weak-crypto " + Quote(hand) + " --encrypt '' owner 128 --use-aes=n -- " + Quote(path), &rc);
+  ToolOutput({"qpdf", "--allow-weak-crypto", hand.string(), "--encrypt", "", "owner", "128", "--use-aes=n", "--",
+              path.string()},
+             &rc);
   ASSERT_EQ(rc, 0);
   const std::string original = ReadAll(path);
   PdfDocument doc;
@@ -241,7 +245,7 @@ TEST(IncrementalSave, NewObjectsNeverTakeNumbersInUseWhenSizeIsTooSmall) {
   EXPECT_EQ(after.substr(0, bytes.size()), bytes);
   EXPECT_NE(after.find("/Info " + std::to_string(doc.info->id.number) + " 0 R", bytes.size()), std::string::npos);
   EXPECT_EQ(TitleOf(path), "New info");
-  EXPECT_EQ(Shell("qpdf --show-npages " + Quote(path)), "2\n");
+  EXPECT_EQ(ToolOutput({"qpdf", "--show-npages", path.string()}), "2\n");
   PdfDocClose(&doc);
 }
 
@@ -275,12 +279,12 @@ TEST(IncrementalSave, ChangedPagesAndPageTreeNodesAreAppended) {
   const std::string bytes = ReadAll(path);
   EXPECT_EQ(bytes.substr(0, original.size()), original);
   ExpectQpdfClean(path);
-  EXPECT_EQ(Shell("qpdf --show-npages " + Quote(path)), "1\n");
+  EXPECT_EQ(ToolOutput({"qpdf", "--show-npages", path.string()}), "1\n");
   const std::string info = PagesAndInfo(path);
   EXPECT_NE(info.find("Page    1 rot:   90"), std::string::npos) << info;
   // The page still shows its content with the resources it inherited.
   EXPECT_EQ(DecodedContents(path), std::vector<std::string>{contents.front()});
-  EXPECT_NE(Shell("pdftotext " + Quote(path) + " -").find("First page"), std::string::npos);
+  EXPECT_NE(ToolOutput({"pdftotext", path.string(), "-"}).find("First page"), std::string::npos);
   PdfDocClose(&doc);
 }
 
@@ -307,7 +311,7 @@ TEST(IncrementalSave, AfterSecuritySetUpAndAFullSaveUpdatesAppendEncrypted) {
   ExpectQpdfClean(path, "user");
   EXPECT_EQ(DecodedContents(path, "user"), DecodedContents(in));
   int rc = 0;
-  Shell("qpdf --check " + Quote(path), &rc);
+  ToolOutput({"qpdf", "--check", path.string()}, &rc);
   EXPECT_NE(rc, 0);  // no reading without the password
   const std::string saved = ReadAll(path);
   ASSERT_EQ(PdfInfoSet(&doc, "Title", u"Locked title"), 0);
@@ -356,7 +360,9 @@ TEST(IncrementalSave, InfoKeepsItsOtherKeys) {
   const fs::path locked = dir / "kept-rc4.pdf";
   WriteAll(plain, KeptKeysFile());
   int rc = 0;
-  Shell("qpdf --allow-weak-crypto " + Quote(plain) + " --encrypt '' owner 128 --use-aes=n -- " + Quote(locked), &rc);
+  ToolOutput({"qpdf", "--allow-weak-crypto", plain.string(), "--encrypt", "", "owner", "128", "--use-aes=n", "--",
+              locked.string()},
+             &rc);
   ASSERT_EQ(rc, 0);
   for (const fs::path& path : {plain, locked}) {
     SCOPED_TRACE(path.filename().string());
@@ -374,15 +380,15 @@ TEST(IncrementalSave, InfoKeepsItsOtherKeys) {
       const size_t at = dict.find(key + " ");
       return at == std::string::npos ? std::string() : std::to_string(std::atoi(dict.c_str() + at + key.size() + 1));
     };
-    const std::string infoNumber = refAfter(Shell("qpdf --show-object=trailer " + Quote(path)), "/Info");
-    const std::string info = Shell("qpdf --show-object=" + infoNumber + " " + Quote(path));
+    const std::string infoNumber = refAfter(ToolOutput({"qpdf", "--show-object=trailer", path.string()}), "/Info");
+    const std::string info = ToolOutput({"qpdf", "--show-object=" + infoNumber, path.string()});
     const std::string ref = refAfter(info, "/Ref");
     for (const std::string& entry :
          std::vector<std::string>{"/Company (Acme \\(Ltd\\))", "/SourceModified (D:20240102030405Z)",
                                   "/Nested (deep string)", "/Arr [ (a) " + ref + " 0 R ]", "/Count 7"}) {
       EXPECT_NE(info.find(entry), std::string::npos) << entry << "\n" << info;
     }
-    EXPECT_EQ(Shell("qpdf --show-object=" + ref + " " + Quote(path)), "(Referenced value)\n");
+    EXPECT_EQ(ToolOutput({"qpdf", "--show-object=" + ref, path.string()}), "(Referenced value)\n");
     EXPECT_EQ(TitleOf(path, ""), "New title");
     if (path == locked) {
       EXPECT_EQ(bytes.substr(original.size()).find("deep string"), std::string::npos);

@@ -56,7 +56,7 @@ std::vector<int> RefsAfter(const std::string& text, const std::string& key) {
 }
 
 std::string ShowObject(const fs::path& path, const std::string& which) {
-  return Shell("qpdf --show-object=" + which + " " + Quote(path));
+  return ToolOutput({"qpdf", "--show-object=" + which, path.string()});
 }
 std::string ShowObject(const fs::path& path, int number) { return ShowObject(path, std::to_string(number)); }
 
@@ -91,7 +91,7 @@ TEST(PageRefsSave, AnnotationsKeepTheirOwnPagesAndCopiesStopAtPages) {
   ExpectQpdfClean(out);
   std::vector<int> pages;
   {
-    std::istringstream lines(Shell("qpdf --show-pages " + Quote(out)));
+    std::istringstream lines(ToolOutput({"qpdf", "--show-pages", out.string()}));
     std::string line;
     while (std::getline(lines, line)) {
       if (line.rfind("page ", 0) == 0) pages.push_back(RefsAfter(line, ":").front());
@@ -124,7 +124,7 @@ TEST(PageRefsSave, AnnotationsKeepTheirOwnPagesAndCopiesStopAtPages) {
   const std::vector<int> fields = RefsAfter(catalog, "/Fields");
   ASSERT_EQ(fields.size(), 1u) << catalog;
   EXPECT_EQ(RefsAfter(ShowObject(out, fields.front()), "/Kids").size(), 2u);
-  EXPECT_EQ(Shell("qpdf --show-npages " + Quote(out)), "3\n");
+  EXPECT_EQ(ToolOutput({"qpdf", "--show-npages", out.string()}), "3\n");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <map>
 #include <sstream>
@@ -17,24 +18,36 @@
 #include "folvex/cos/security/sec_setup.h"
 #include "testing/pdf_builder.h"
 #include "testing/test_folder.h"
+#include "testing/tool_run.h"
 
 namespace folvex::savetest {
 
 namespace fs = std::filesystem;
 
-inline std::string Shell(const std::string& command, int* rc = nullptr) {
-  std::string out;
-  FILE* p = ::popen((command + " 2>&1").c_str(), "r");
-  if (p == nullptr) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  const int status = ::pclose(p);
-  if (rc != nullptr) *rc = status;
+// What a Debian tool printed (its standard output, then its error output),
+// and its exit status when asked for.
+inline std::string ToolOutput(const std::vector<std::string>& args, int* rc = nullptr) {
+  const vd::test::ToolRun run = vd::test::RunTool(args);
+  if (rc != nullptr) *rc = run.exit_code;
+  return run.out + run.err;
+}
+
+// Argument lists put end to end.
+inline std::vector<std::string> Args(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> out;
+  for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
   return out;
 }
 
-inline std::string Quote(const fs::path& path) { return "'" + path.string() + "'"; }
+// A password as qpdf takes it, and as the poppler tools take it.
+inline std::vector<std::string> QpdfPassword(const std::string& password) {
+  if (password.empty()) return {};
+  return {"--password=" + password};
+}
+inline std::vector<std::string> PopplerPassword(const std::string& password) {
+  if (password.empty()) return {};
+  return {"-upw", password};
+}
 
 inline std::string ReadAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -118,18 +131,20 @@ inline std::vector<CorpusFile> MakeCorpus(const fs::path& dir) {
   const fs::path hand = dir / "hand.pdf";
   WriteAll(hand, HandMadeFile());
   out.push_back({"hand-made inheritance", hand, ""});
-  auto qpdf = [&](const std::string& name, const std::string& options) {
+  auto qpdf = [&](const std::string& name, const std::vector<std::string>& options) {
     const fs::path path = dir / (name + ".pdf");
     int rc = 0;
-    const std::string log = Shell("qpdf --allow-weak-crypto " + Quote(hand) + " " + options + " " + Quote(path), &rc);
+    const std::string log =
+        ToolOutput(Args({{"qpdf", "--allow-weak-crypto", hand.string()}, options, {path.string()}}), &rc);
     EXPECT_EQ(rc, 0) << log;
     return path;
   };
-  out.push_back({"object streams", qpdf("objstm", "--object-streams=generate"), ""});
-  out.push_back({"qdf", qpdf("qdf", "--qdf"), ""});
-  out.push_back({"linearized", qpdf("linear", "--linearize"), ""});
-  out.push_back({"encrypted", qpdf("rc4", "--encrypt '' owner 128 --use-aes=n --"), ""});
-  out.push_back({"encrypted with user password", qpdf("rc4user", "--encrypt user owner 128 --use-aes=n --"), "user"});
+  out.push_back({"object streams", qpdf("objstm", {"--object-streams=generate"}), ""});
+  out.push_back({"qdf", qpdf("qdf", {"--qdf"}), ""});
+  out.push_back({"linearized", qpdf("linear", {"--linearize"}), ""});
+  out.push_back({"encrypted", qpdf("rc4", {"--encrypt", "", "owner", "128", "--use-aes=n", "--"}), ""});
+  out.push_back({"encrypted with user password",
+                 qpdf("rc4user", {"--encrypt", "user", "owner", "128", "--use-aes=n", "--"}), "user"});
   const fs::path ps = dir / "page.ps";
   WriteAll(ps,
            "%!PS\n<< /PageSize [144 100] >> setpagedevice\n/Helvetica findfont 14 scalefont setfont\n"
@@ -137,14 +152,14 @@ inline std::vector<CorpusFile> MakeCorpus(const fs::path& dir) {
            "20 20 moveto (Page two) show showpage\n");
   const fs::path fromPs = dir / "ps2pdf.pdf";
   int rc = 0;
-  std::string log = Shell("ps2pdf " + Quote(ps) + " " + Quote(fromPs), &rc);
+  std::string log = ToolOutput({"ps2pdf", ps.string(), fromPs.string()}, &rc);
   EXPECT_EQ(rc, 0) << log;
   out.push_back({"ps2pdf", fromPs, ""});
   const fs::path png = dir / "picture.png";
-  log = Shell("convert -size 48x32 gradient:red-blue " + Quote(png), &rc);
+  log = ToolOutput({"convert", "-size", "48x32", "gradient:red-blue", png.string()}, &rc);
   EXPECT_EQ(rc, 0) << log;
   const fs::path fromImage = dir / "img2pdf.pdf";
-  log = Shell("img2pdf " + Quote(png) + " -o " + Quote(fromImage), &rc);
+  log = ToolOutput({"img2pdf", png.string(), "-o", fromImage.string()}, &rc);
   EXPECT_EQ(rc, 0) << log;
   out.push_back({"img2pdf", fromImage, ""});
   return out;
@@ -157,8 +172,7 @@ inline int Open(const fs::path& path, const std::string& password, PdfDocument* 
 // qpdf's verdict on a file: rc 0 and no warnings.
 inline void ExpectQpdfClean(const fs::path& path, const std::string& password = "") {
   int rc = 0;
-  const std::string pw = password.empty() ? "" : " --password=" + password;
-  const std::string log = Shell("qpdf --check" + pw + " " + Quote(path), &rc);
+  const std::string log = ToolOutput(Args({{"qpdf", "--check"}, QpdfPassword(password), {path.string()}}), &rc);
   EXPECT_EQ(rc, 0) << path << "\n" << log;
   EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
 }
@@ -166,8 +180,8 @@ inline void ExpectQpdfClean(const fs::path& path, const std::string& password = 
 // Page count, every page's boxes and rotation, and the Info values, as
 // pdfinfo reports them.
 inline std::string PagesAndInfo(const fs::path& path, const std::string& password = "") {
-  const std::string pw = password.empty() ? "" : " -upw " + password;
-  const std::string all = Shell("pdfinfo -box -f 1 -l 1000" + pw + " " + Quote(path));
+  const std::string all =
+      ToolOutput(Args({{"pdfinfo", "-box", "-f", "1", "-l", "1000"}, PopplerPassword(password), {path.string()}}));
   static const char* const kKeys[] = {"Title:", "Subject:", "Keywords:", "Author:", "Creator:", "Producer:",
                                       "CreationDate:", "ModDate:", "Pages:"};
   static const char* const kPageFields[] = {"size:", "rot:", "MediaBox:", "CropBox:", "BleedBox:", "TrimBox:", "ArtBox:"};
@@ -190,20 +204,19 @@ inline std::string PagesAndInfo(const fs::path& path, const std::string& passwor
 // The file as qpdf reads it: decrypted, every object on its own, streams
 // decoded.
 inline std::string Plain(const fs::path& path, const std::string& password = "") {
-  const std::string pw = password.empty() ? "" : " --password=" + password;
-  return Shell("qpdf" + pw + " --qdf --object-streams=disable --decrypt " + Quote(path) + " -");
+  return ToolOutput(
+      Args({{"qpdf"}, QpdfPassword(password), {"--qdf", "--object-streams=disable", "--decrypt", path.string(), "-"}}));
 }
 
 // Page labels as qpdf reads them.
 inline std::string PageLabels(const fs::path& path, const std::string& password = "") {
-  const std::string pw = password.empty() ? "" : " --password=" + password;
-  return Shell("qpdf" + pw + " --json --json-key=pagelabels " + Quote(path));
+  return ToolOutput(Args({{"qpdf"}, QpdfPassword(password), {"--json", "--json-key=pagelabels", path.string()}}));
 }
 
 // The decoded bytes of every page's content streams, page by page.
 inline std::vector<std::string> DecodedContents(const fs::path& path, const std::string& password = "") {
-  const std::string pw = password.empty() ? "" : " --password=" + password;
-  const std::string pages = Shell("qpdf" + pw + " --show-pages " + Quote(path));
+  const std::vector<std::string> pw = QpdfPassword(password);
+  const std::string pages = ToolOutput(Args({{"qpdf"}, pw, {"--show-pages", path.string()}}));
   std::vector<std::string> out;
   std::istringstream lines(pages);
   std::string line;
@@ -218,8 +231,10 @@ inline std::vector<std::string> DecodedContents(const fs::path& path, const std:
       inContent = true;
     } else if (inContent && !out.empty() && std::sscanf(line.c_str(), " %d %d %c", &number, &generation, &r) == 3 &&
                r == 'R') {
-      out.back() += Shell("qpdf" + pw + " --show-object=" + std::to_string(number) + "," + std::to_string(generation) +
-                          " --filtered-stream-data " + Quote(path));
+      out.back() += ToolOutput(Args({{"qpdf"},
+                                     pw,
+                                     {"--show-object=" + std::to_string(number) + "," + std::to_string(generation),
+                                      "--filtered-stream-data", path.string()}}));
     } else if (line.rfind("  ", 0) == 0 && line.find(':') != std::string::npos) {
       inContent = false;
     }
@@ -230,9 +245,9 @@ inline std::vector<std::string> DecodedContents(const fs::path& path, const std:
 // The pages rendered at a low resolution, each image's bytes.
 inline std::vector<std::string> Rendered(const fs::path& path, const fs::path& dir, const std::string& password = "") {
   const fs::path prefix = dir / ("render-" + path.stem().string());
-  const std::string pw = password.empty() ? "" : " -upw " + password;
   int rc = 0;
-  const std::string log = Shell("pdftoppm -r 18" + pw + " " + Quote(path) + " " + Quote(prefix), &rc);
+  const std::string log =
+      ToolOutput(Args({{"pdftoppm", "-r", "18"}, PopplerPassword(password), {path.string(), prefix.string()}}), &rc);
   EXPECT_EQ(rc, 0) << log;
   std::vector<std::string> images;
   std::map<std::string, std::string> byName;
