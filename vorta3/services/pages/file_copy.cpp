@@ -1,13 +1,15 @@
 #include "vorta3/services/pages/file_copy.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <string_view>
 
 #include "platform/file_io.h"
-#include "platform/temp_file.h"
+#include "platform/replacement_file.h"
 #include "platform/unique_fd.h"
 
 namespace vorta3::pages {
@@ -36,19 +38,13 @@ void SyncParentFolder(const std::filesystem::path& path) {
 
 bool CopyFileAtomically(const std::filesystem::path& source, const std::filesystem::path& target) {
   vd::platform::UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!in) return false;
-  std::filesystem::path folder = target.parent_path();
-  if (folder.empty()) folder = ".";
-  auto temp = vd::platform::CreateTempFile(folder, ".vd-copy-");
-  if (!temp) return false;
-  if (!CopyAndSync(in.Get(), temp->fd.Get()) || ::rename(temp->path.c_str(), target.c_str()) != 0) {
-    const int saved = errno;
-    ::unlink(temp->path.c_str());
-    errno = saved;
-    return false;
-  }
-  SyncParentFolder(target);
-  return true;
+  struct stat st {};
+  if (!in || ::fstat(in.Get(), &st) != 0) return false;
+  vd::platform::ReplacementFile copy;
+  // A new copy is private to the user, as the staged copy always was.
+  return copy.Open(target, 0600) == vd::platform::ReplaceStatus::kOk &&
+         copy.AppendFrom(in.Get(), static_cast<std::uint64_t>(st.st_size)) &&
+         copy.Commit() == vd::platform::ReplaceStatus::kOk;
 }
 
 }  // namespace vorta3::pages

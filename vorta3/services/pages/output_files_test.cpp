@@ -1,16 +1,19 @@
 #include "vorta3/services/pages/output_files.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "testing/files.h"
 #include "testing/test_folder.h"
+#include "vorta3/services/pages/file_copy.h"
 #include "vorta3/services/pages/page_manager.h"
 #include "vorta3/services/pages/pdf_page_access.h"
 
@@ -156,6 +159,28 @@ TEST(PdfEdit, EmptyMissingAndFailingInputs) {
   pdf.fail = false;
   pdf.pages.erase(added);
   EXPECT_EQ(PdfEdit(pdf, target, added, 1, 0, none), kErrPdfEdit);
+}
+
+TEST(CopyFileAtomically, ReplacesTheFileALinkNamesAndKeepsItsPermissions) {
+  const fs::path folder = vd::test::FreshFolder("copy");
+  vd::test::WriteFile(folder / "source", "new bytes");
+  vd::test::WriteFile(folder / "kept", "old");
+  ASSERT_EQ(::chmod((folder / "kept").c_str(), 0640), 0);
+  fs::create_symlink("kept", folder / "link");
+
+  ASSERT_TRUE(pages::CopyFileAtomically(folder / "source", folder / "link"));
+  EXPECT_TRUE(fs::is_symlink(folder / "link"));
+  EXPECT_EQ(vd::test::ReadFile(folder / "kept"), "new bytes");
+  struct stat st {};
+  ASSERT_EQ(::stat((folder / "kept").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+  ASSERT_TRUE(pages::CopyFileAtomically(folder / "source", folder / "fresh"));
+  EXPECT_EQ(vd::test::ReadFile(folder / "fresh"), "new bytes");
+  EXPECT_FALSE(pages::CopyFileAtomically(folder / "missing", folder / "other"));
+  EXPECT_FALSE(fs::exists(folder / "other"));
+  // Nothing staged is left beside the copies.
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 4);
 }
 
 }  // namespace
