@@ -99,11 +99,14 @@ ToolRun RunTool(const std::vector<std::string>& args, const ToolOptions& options
     return run;
   }
   SpawnActions actions;
+  // Both files are made absolute here: the tool has changed folder when it
+  // opens them.
+  const std::string input = std::filesystem::absolute(options.stdin_file).string();
+  ::posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, input.c_str(), O_RDONLY, 0);
   if (!options.cwd.empty()) ::posix_spawn_file_actions_addchdir_np(actions.get(), options.cwd.c_str());
   if (options.stdout_file.empty()) {
     ::posix_spawn_file_actions_adddup2(actions.get(), out.write_end(), STDOUT_FILENO);
   } else {
-    // Made absolute here: the tool has changed folder when it opens the file.
     const std::string file = std::filesystem::absolute(options.stdout_file).string();
     ::posix_spawn_file_actions_addopen(actions.get(), STDOUT_FILENO, file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                        0644);

@@ -22,6 +22,7 @@ struct ToolRun {
 struct ToolOptions {
   std::filesystem::path cwd{};        // the tool's working folder; empty: the test's own
   std::filesystem::path stdout_file{};  // standard output goes to this file instead of `out`
+  std::filesystem::path stdin_file{"/dev/null"};  // the tool reads its standard input from this file
 };
 
 // Runs args[0] (looked up in PATH) with the rest as its arguments and waits

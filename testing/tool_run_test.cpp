@@ -53,6 +53,17 @@ TEST(RunTool, RunsInTheGivenFolderAndSendsOutputToAFile) {
   EXPECT_EQ(ReadFile(dir / "copy.txt"), "content");
 }
 
+TEST(RunTool, ReadsStandardInputFromTheGivenFileOrNothing) {
+  const auto dir = TestFolder();
+  WriteFile(dir / "in name.txt", "given input");
+  const ToolRun given = RunTool({"cat"}, {.stdin_file = dir / "in name.txt"});
+  ASSERT_TRUE(given.ok()) << given.err;
+  EXPECT_EQ(given.out, "given input");
+  const ToolRun none = RunTool({"cat"});
+  ASSERT_TRUE(none.ok()) << none.err;
+  EXPECT_EQ(none.out, "");
+}
+
 TEST(RunToolChecked, AFailingToolFailsTheTest) {
   EXPECT_TRUE(RunToolChecked({"true"}));
   bool result = true;

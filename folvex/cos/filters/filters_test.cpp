@@ -1,14 +1,11 @@
 #include "folvex/cos/filters/filters.h"
 
 #include <gtest/gtest.h>
-
 #include <zlib.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,6 +14,7 @@
 #include "folvex/cos/filters/deflate.h"
 #include "folvex/cos/status.h"
 #include "testing/test_folder.h"
+#include "testing/tool_run.h"
 
 namespace folvex {
 namespace {
@@ -43,15 +41,13 @@ std::vector<uint8_t> SampleContent(size_t n) {
 bool ZlibFlate(const std::string& mode, const std::vector<uint8_t>& input, std::vector<uint8_t>* output) {
   const fs::path dir = vd::test::TestFolder();
   const fs::path in = dir / "in.bin";
-  const fs::path out = dir / "out.bin";
   {
     std::ofstream f(in, std::ios::binary);
     f.write(reinterpret_cast<const char*>(input.data()), static_cast<std::streamsize>(input.size()));
   }
-  const std::string cmd = "zlib-flate " + mode + " < '" + in.string() + "' > '" + out.string() + "' 2>/dev/null";
-  if (std::system(cmd.c_str()) != 0) return false;
-  std::ifstream f(out, std::ios::binary);
-  output->assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  const vd::test::ToolRun run = vd::test::RunTool({"zlib-flate", mode}, {.stdin_file = in});
+  if (!run.ok()) return false;
+  output->assign(run.out.begin(), run.out.end());
   return true;
 }
 
