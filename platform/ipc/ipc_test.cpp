@@ -16,6 +16,7 @@
 #include "platform/ipc/ipc_limits.h"
 #include "platform/ipc/ipc_socket.h"
 #include "platform/paths.h"
+#include "testing/test_folder.h"
 
 namespace fs = std::filesystem;
 using namespace vd::platform::ipc;
@@ -158,10 +159,17 @@ TEST(IpcSocket, PeerOfAnotherUserIsRefused) {
   const passwd* nobody = ::getpwnam("nobody");
   ASSERT_NE(nobody, nullptr);
   // A folder every user may reach, so that only the uid check stands between.
-  const fs::path folder = fs::temp_directory_path() / ("vd-ipc-open-" + std::to_string(::getpid()));
+  // The socket is named from inside it: the case's folder is too deep for a
+  // socket's path, and the child reaches it without passing the folders above.
+  const fs::path folder = vd::test::TestPath("open");
   fs::create_directories(folder);
   fs::permissions(folder, fs::perms::all);
-  const fs::path path = folder / "open.sock";
+  struct BackTo {
+    fs::path folder;
+    ~BackTo() { fs::current_path(folder); }
+  } back{fs::current_path()};
+  fs::current_path(folder);
+  const fs::path path = "open.sock";
   auto server = IpcServer::ListenUnchecked(path);
   ASSERT_TRUE(server);
   ::chmod(path.c_str(), 0777);
@@ -188,5 +196,4 @@ TEST(IpcSocket, PeerOfAnotherUserIsRefused) {
   ::waitpid(child, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   server.reset();
-  fs::remove_all(folder);
 }

@@ -17,9 +17,10 @@
 #include <vector>
 
 #include "platform/profile.h"
+#include "testing/test_folder.h"
+#include "testing/tool_run.h"
 #include "vorta3/app/shell/instance_channel.h"
 #include "vorta3/app/views/views_test_support.h"
-#include "testing/tool_run.h"
 
 extern char** environ;
 
@@ -58,18 +59,23 @@ class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
     // Each case its own runtime folder (lock and socket) and profile.
-    // A short folder: a socket's path must fit in 108 bytes.
-    home_ = fs::temp_directory_path() / ("vd-program-" + std::to_string(::getpid()));
-    fs::remove_all(home_);
+    home_ = vd::test::TestFolder();
     for (const char* sub : {"run", "config"}) {
       fs::create_directories(home_ / sub);
       fs::permissions(home_ / sub, fs::perms::owner_all, fs::perm_options::replace);
     }
-    ::setenv("XDG_RUNTIME_DIR", (home_ / "run").c_str(), 1);
+    // A socket's path must fit in 108 bytes and the case's folder is too
+    // deep for that: the program reaches its runtime folder through a short
+    // link in the test program's home, one for each process running a case.
+    runtime_link_ = fs::path(std::getenv("VD_TEST_HOME")) / "run" / std::to_string(::getpid());
+    fs::create_directories(runtime_link_.parent_path());
+    fs::remove(runtime_link_);
+    fs::create_directory_symlink(home_ / "run", runtime_link_);
+    ::setenv("XDG_RUNTIME_DIR", runtime_link_.c_str(), 1);
     ::setenv("VORTADESK_HOME", (home_ / "config").c_str(), 1);
     vd::platform::WriteProfileInt("General", "APP_LOG", 1);
   }
-  void TearDown() override { fs::remove_all(home_); }
+  void TearDown() override { fs::remove(runtime_link_); }
   fs::path Socket() const { return home_ / "run" / "vortadesk" / vorta3::kInstanceSocketName; }
   // Waits until the running copy serves its socket.
   bool WaitServing() const {
@@ -94,6 +100,7 @@ class ProgramTest : public ::testing::Test {
     return false;
   }
   fs::path home_;
+  fs::path runtime_link_;
 };
 
 }  // namespace
