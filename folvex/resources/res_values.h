@@ -41,35 +41,7 @@ size_t PdfResArrayLimit();
 
 template <typename Visit>
 bool PdfResForEachArrayItem(std::string_view text, Visit visit) {
-  const char* p = text.data();
-  const char* end = text.data() + text.size();
-  if (p == nullptr || !PdfLexExpectArrayOpen(&p, end)) return false;
-  for (size_t items = 0; items < PdfResArrayLimit(); ++items) {
-    const char* at = p;
-    while (at < end && (PdfLexClass(*at) & kLexWhite)) ++at;
-    if (at >= end || *at == ']') return true;
-    PdfDictValue value;
-    int32_t number = 0;
-    if (PdfLexIsReference(at, end, &number)) {
-      const char* q = at;
-      int16_t generation = 0;
-      int32_t third = 0;
-      PdfLexReadRef(&q, end, &value.ref.number, &generation, &third);
-      value.ref.generation = generation;
-      value.isRef = true;
-      value.text = std::string_view(at, static_cast<size_t>(q - at));
-      p = q;
-    } else {
-      const char* v = nullptr;
-      size_t n = 0;
-      PdfLexNextToken(&p, end, &v, &n);
-      if (n == 0) return true;
-      if (n == 1 && v[0] == ']') return true;
-      value.text = std::string_view(v, n);
-    }
-    if (!visit(value)) return true;
-  }
-  return true;
+  return PdfForEachArrayItem(text, PdfResArrayLimit(), visit);
 }
 
 }  // namespace folvex

@@ -18,31 +18,7 @@ bool PdfStructResolve(PdfFile* file, std::string_view value, std::string* text, 
 
 bool PdfStructForEachElement(std::string_view array, size_t limit,
                              const std::function<bool(const PdfDictValue& element)>& visit) {
-  const char* p = array.data();
-  const char* end = p + array.size();
-  if (p == nullptr || !PdfLexExpectArrayOpen(&p, end)) return false;
-  for (size_t count = 0; count < limit && p < end; ++count) {
-    while (p < end && (PdfLexClass(*p) & kLexWhite)) ++p;
-    PdfDictValue element;
-    int32_t number = 0;
-    if (PdfLexIsReference(p, end, &number)) {
-      const char* at = p;
-      int16_t generation = 0;
-      int32_t third = 0;
-      PdfLexReadRef(&p, end, &element.ref.number, &generation, &third);
-      element.ref.generation = generation;
-      element.isRef = true;
-      element.text = std::string_view(at, static_cast<size_t>(p - at));
-    } else {
-      const char* token = nullptr;
-      size_t n = 0;
-      PdfLexNextToken(&p, end, &token, &n);
-      if (n == 0 || (n == 1 && token[0] == ']')) break;
-      element.text = std::string_view(token, n);
-    }
-    if (!visit(element)) break;
-  }
-  return true;
+  return PdfForEachArrayItem(array, limit, visit);
 }
 
 std::string PdfStructRefText(const PdfObjRef& ref) {

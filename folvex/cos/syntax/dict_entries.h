@@ -84,4 +84,38 @@ void PdfForEachDictKey(std::string_view dict, Visit visit) {
   }
 }
 
+// Calls visit(item) for each item of "[ ... ]" in order, a reference
+// "N G R" taken as one item; stops at "]", at the end of the text, after
+// `limit` items, or when visit returns false. False only when the text does
+// not open an array.
+template <typename Visit>
+bool PdfForEachArrayItem(std::string_view array, size_t limit, Visit visit) {
+  const char* p = array.data();
+  const char* end = array.data() + array.size();
+  if (p == nullptr || !PdfLexExpectArrayOpen(&p, end)) return false;
+  for (size_t items = 0; items < limit; ++items) {
+    while (p < end && (PdfLexClass(*p) & kLexWhite)) ++p;
+    if (p >= end || *p == ']') return true;
+    PdfDictValue item;
+    int32_t number = 0;
+    if (PdfLexIsReference(p, end, &number)) {
+      const char* at = p;
+      int16_t generation = 0;
+      int32_t third = 0;
+      PdfLexReadRef(&p, end, &item.ref.number, &generation, &third);
+      item.ref.generation = generation;
+      item.isRef = true;
+      item.text = std::string_view(at, static_cast<size_t>(p - at));
+    } else {
+      const char* token = nullptr;
+      size_t n = 0;
+      PdfLexNextToken(&p, end, &token, &n);
+      if (n == 0 || (n == 1 && token[0] == ']')) return true;
+      item.text = std::string_view(token, n);
+    }
+    if (!visit(static_cast<const PdfDictValue&>(item))) return true;
+  }
+  return true;
+}
+
 }  // namespace folvex
