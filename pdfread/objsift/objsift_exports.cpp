@@ -133,10 +133,9 @@ OBJSIFT_EXPORT int Get_QEF_ImageInfo(int page, int image, QefImageInfo* out) {
 OBJSIFT_EXPORT int Get_QEF_Stream(int page, int image, QefStream* out) {
   return Guarded(0, [&](State& state) {
     const QefFile& file = FileOr(state, kQefErrNotFound);
-    auto info = file.ImageInfo(page, image, state.page_count);
     auto place = file.ImageStream(page, image, state.page_count);
     if (!out) throw QefError{kQefErrNotFound};
-    HandOver(file, place, info.filter, out);
+    HandOver(file, place, place.filter, out);
     return 1;
   });
 }

@@ -188,6 +188,15 @@ TEST_F(ObjsiftTest, ImageInfoEdgeCases) {
     if (c.result) {
       EXPECT_EQ(info.red + info.green + info.blue, 0) << c.what;
     }
+    // The stream of an image that cannot be described is not found.
+    QefStream stream{};
+    const int streamed = Get_QEF_Stream(1, 1, &stream);
+    EXPECT_EQ(streamed, c.result) << c.what;
+    if (streamed == 1) {
+      munmap(stream.data, static_cast<std::size_t>(stream.length));
+    } else {
+      EXPECT_EQ(Get_ErrCode(), kQefErrNotFound) << c.what;
+    }
     ClearQEF_File();
   }
 }

@@ -362,8 +362,9 @@ std::optional<StreamPlace> QefFile::LocateStream(std::size_t object,
 }
 
 StreamPlace QefFile::ImageStream(int page, int image, int page_count) const {
+  std::int32_t filter = kQefFilterNone;
   try {
-    ImageInfo(page, image, page_count);
+    filter = ImageInfo(page, image, page_count).filter;
   } catch (const QefError&) {
     Fail(kQefErrNotFound);
   }
@@ -378,6 +379,7 @@ StreamPlace QefFile::ImageStream(int page, int image, int page_count) const {
     return Next::kStop;
   });
   if (!place) Fail(kQefErrNotFound);
+  place->filter = filter;
   return *place;
 }
 

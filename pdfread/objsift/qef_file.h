@@ -24,6 +24,7 @@ struct QefError {
 struct StreamPlace {
   std::size_t start = 0;
   std::size_t length = 0;
+  std::int32_t filter = kQefFilterNone;  // the image's, for an image stream
 };
 
 class QefFile {
