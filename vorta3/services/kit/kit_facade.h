@@ -73,8 +73,12 @@ pix_status VorPixDrvUnloadPipe(PixDrvHandle* handle);
 pix_status VorPixDrvAppend(PixDrvHandle* head, const PixDrvHandle* tail);
 pix_status VorPixDrvTailChop(PixDrvHandle* head);
 // One page or batch through the chain at `handle`; sets the zone-run flag while
-// it runs. A separation stop is returned silently; any other failure is shown.
+// it runs. A separation stop and the quiet ends below are returned silently;
+// any other failure is shown.
 pix_status VorPixRunZone(PixDrvHandle* handle, void* buffer, size_t size);
+// The normal ends of a feeder batch (-4426, -4429, -4619, -4710) and a
+// cancel by the user (-4526): no error for anyone to see.
+bool IsQuietZoneEnd(pix_status status);
 pix_status VorPixAutoPipeInit();
 pix_status VorPixAutoPipeDone();
 // `list`: a count and that many (tag, value) pairs. Writes the conversion

@@ -208,6 +208,19 @@ pix_status VorPixDrvTailChop(PixDrvHandle* head) {
   return Checked(PixDrvTailChop(head), "VorPixDrvTailChop", head);
 }
 
+bool IsQuietZoneEnd(pix_status status) {
+  switch (PixStatusCode(status)) {
+    case PIX_ERR_FEEDER_EMPTY:
+    case PIX_ERR_PAPER_OUT:
+    case PIX_ERR_END_OF_BATCH:
+    case PIX_ERR_NO_MORE_PAGES:
+    case PIX_ERR_CANCEL:
+      return true;
+    default:
+      return false;
+  }
+}
+
 pix_status VorPixRunZone(PixDrvHandle* handle, void* buffer, size_t size) {
   WriteAppLog("\tVorPixRunZone");
   SetRunZoneActive(1);
@@ -216,6 +229,12 @@ pix_status VorPixRunZone(PixDrvHandle* handle, void* buffer, size_t size) {
   if (s >= 0) return s;
   // A stop at a separation sheet is part of the batch, not a failure.
   if (static_cast<int16_t>(static_cast<uint32_t>(s) >> 16) == PIX_ERR_JOB_SEPARATION) return s;
+  // Nor are a feeder running empty and the user's own stop: the batch ends
+  // normally and nobody needs to be told.
+  if (IsQuietZoneEnd(s)) {
+    WriteAppLogD("\tPixRunZone End=%d", PixStatusCode(s));
+    return s;
+  }
   const std::string text = ErrorTextOf(handle, s);
   AppMessageBox(nullptr, text, false);
   Log("\tPixRunZone Error=" + text);

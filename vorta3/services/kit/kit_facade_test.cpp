@@ -218,6 +218,29 @@ TEST_F(KitFacade, RunZoneFlagsTheRunAndShowsFailuresButNotSeparation) {
   EXPECT_EQ(IsRunZoneActive(), 0);
 }
 
+TEST(KitFacadeQuietEnds, FeederEndsAndCancelAreNoErrorsEverythingElseIs) {
+  struct Case {
+    pix_status status;
+    bool quiet;
+  };
+  const Case cases[] = {
+      {PIX_ERR_FEEDER_EMPTY, true},
+      {PIX_ERR_PAPER_OUT, true},
+      {PIX_ERR_END_OF_BATCH, true},
+      {PIX_ERR_NO_MORE_PAGES, true},
+      {PIX_ERR_CANCEL, true},
+      // The same codes reported by a driver in the high word.
+      {PixStatusMake(PIX_ERR_FEEDER_EMPTY, 7), true},
+      {PixStatusMake(PIX_ERR_CANCEL, 1), true},
+      {PIX_ERR_NOPAPER, false},
+      {PixStatusMake(PIX_ERR_SCANNER, 3), false},
+      {PIX_ERR_WRITE, false},
+      {PIX_ERR_NOMEM, false},
+      {PIX_OK, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsQuietZoneEnd(c.status), c.quiet) << c.status;
+}
+
 TEST_F(KitFacade, PageStoreRefusesNullWithoutAKitCall) {
   PIXM_PAGE page = nullptr;
   ASSERT_EQ(VorPixmInitialize(), PIX_OK);

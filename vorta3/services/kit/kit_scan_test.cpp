@@ -102,8 +102,10 @@ TEST_F(KitScan, SaneTesterFeederGivesTenPagesWithTheFormatSetByTag) {
   pix_status s = PIX_OK;
   for (int i = 0; i < 20 && (s = ScanPage()) == PIX_OK; ++i) {
   }
-  // The empty feeder ends the batch with a paper-out status (shown by the facade).
+  // The empty feeder ends the batch with a paper-out status, which is the
+  // normal end of a batch: nothing is shown.
   EXPECT_EQ(s, PIX_ERR_FEEDER_EMPTY);
+  EXPECT_TRUE(port_.shown.empty());
   ASSERT_EQ(pages_.size(), 10u);
   for (size_t i = 0; i < pages_.size(); ++i) {
     const PageAttrs a = Attrs(i);
@@ -173,11 +175,13 @@ TEST_F(KitScan, SimScannerJamAndCancelKeepWhatWasScanned) {
   g_cancel_at = g_yields + 3;
   EXPECT_EQ(ScanPage(), PIX_ERR_CANCEL);
   EXPECT_EQ(pages_.size(), 2u);
+  EXPECT_EQ(port_.shown.size(), 1u);  // the user's own stop is no error
   g_cancel_at = -1;
   // The next batch goes on with the sheets left.
   ASSERT_EQ(ScanPage(), PIX_OK);
   ASSERT_EQ(ScanPage(), PIX_OK);
   EXPECT_EQ(ScanPage(), PIX_ERR_FEEDER_EMPTY);
+  EXPECT_EQ(port_.shown.size(), 1u);  // still only the jam
   EXPECT_EQ(pages_.size(), 4u);
   for (size_t i = 0; i < pages_.size(); ++i) EXPECT_EQ(Attrs(i).length, 2480) << i;  // 210 mm
 }
