@@ -1,0 +1,49 @@
+// Every bound the renderer puts on hostile content, in one place.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace folvex::limits {
+
+// Operands waiting for their operator; a stream that pushes more drops the
+// surplus (an operator takes its operands from the top).
+inline constexpr size_t kMaxRenderOperands = 4096;
+// Bytes those operands may hold together (a TJ array or a long string).
+inline constexpr size_t kMaxRenderOperandBytes = size_t{16} << 20;
+// Longest operand read as a number.
+inline constexpr size_t kMaxNumberOperand = 255;
+
+// Graphics states saved by q at once; a deeper q saves nothing and its Q
+// restores nothing.
+inline constexpr size_t kMaxGStateDepth = 1024;
+
+// Points of one path under construction; further segments are dropped.
+inline constexpr size_t kMaxPathPoints = size_t{1} << 22;
+
+// Entries of a dash array (lengths, the phase excluded).
+inline constexpr size_t kMaxDashEntries = 64;
+
+// Bytes of a font resource name kept in the text state (NUL included).
+inline constexpr size_t kFontNameSize = 52;
+
+// Content drawn inside content (forms, pattern cells, glyph procedures,
+// appearance streams); a deeper drawing draws nothing.
+inline constexpr int kMaxDrawNesting = 32;
+
+// Deferred text of one rectangle run; past it the run is dropped and its
+// rectangles painted as they come.
+inline constexpr size_t kMaxDeferredRunText = size_t{1} << 20;
+// Rectangle runs replayed in one content text; past it runs are no longer
+// deferred (each replay re-reads text from its resume point).
+inline constexpr size_t kMaxRunReplays = 1024;
+
+// Largest offscreen bitmap the interpreter makes, in pixels a side and in
+// pixels in all.
+inline constexpr int32_t kMaxOffscreenSide = 16384;
+inline constexpr int64_t kMaxOffscreenPixels = int64_t{64} << 20;
+
+// Default bound on the text one stream decodes to (callers may pass another).
+inline constexpr uint64_t kDecodeTextCap = uint64_t{100} << 20;
+
+}  // namespace folvex::limits
