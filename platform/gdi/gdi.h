@@ -1,0 +1,194 @@
+// The drawing context: device contexts with the calls, records and numbers
+// of GDI (gdi_types.h), drawing into 32-bit pixel rows that the imaging kit,
+// cairo (ARGB32) and Qt (QImage RGB32) share without a copy, or into DIB
+// sections of 1, 24 or 32 bits.
+//
+// Semantics kept from GDI: coordinates are logical; a point goes through the
+// world transform (GM_ADVANCED) and then the mapping (window/viewport origins
+// and extents, MM_TEXT or MM_ANISOTROPIC). Path points are taken to device
+// space as they are added; a geometric pen's width and dashes are read through
+// the transform current when the path is stroked; a cosmetic pen is one
+// device pixel. SaveDC keeps the whole state (mapping, transform, clip, path,
+// selected objects, modes). Clip regions combine by AND/OR/XOR/DIFF/COPY.
+// Failures return what GDI returns (FALSE, 0, ERROR, CLR_INVALID).
+//
+// Threads: the handle table is shared and locked; one DC is used by one
+// thread at a time. Fonts and text output are not part of this layer yet.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "platform/gdi/gdi_types.h"
+
+namespace vd::gdi {
+
+// 32-bit rows, 0xFFRRGGBB in native order (cairo ARGB32 opaque, QImage
+// RGB32), the same fields as the imaging kit's PixSurface. Borrowed: the DC
+// never frees it, and the owner keeps it alive while the DC exists.
+struct GdiSurface {
+  uint32_t* pixels = nullptr;
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t stride = 0;  // bytes per row
+};
+
+// What GetDeviceCaps answers, set by whoever makes the DC.
+struct GdiDeviceCaps {
+  int technology = DT_RASDISPLAY;
+  int horzRes = 0;  // pixels
+  int vertRes = 0;
+  int logPixelsX = 96;
+  int logPixelsY = 96;
+  int bitsPixel = 32;
+  int numColors = -1;  // -1: not a palette device
+  int rasterCaps = RC_BITBLT | RC_BITMAP64 | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT | RC_STRETCHDIB;
+  int physicalWidth = 0;  // printers: the whole sheet, in pixels
+  int physicalHeight = 0;
+  int physicalOffsetX = 0;  // printers: the unprintable margin, in pixels
+  int physicalOffsetY = 0;
+};
+GdiDeviceCaps GdiScreenCaps(int width, int height, int dpi = 96);
+GdiDeviceCaps GdiMemoryCaps(int width, int height);
+// A raster printer page: the printable area is width × height at `dpi`,
+// `margin` pixels from the sheet's edges on each side.
+GdiDeviceCaps GdiRasterPrinterCaps(int width, int height, int dpi, int margin);
+
+// DC makers. The surface DC stands for a window, a printer page or any
+// caller's buffer; a DC without a surface keeps its state and draws nothing
+// (the recording back end).
+HDC GdiCreateSurfaceDC(const GdiSurface& surface, const GdiDeviceCaps& caps);
+HDC GdiCreateNullDC(const GdiDeviceCaps& caps);
+HDC CreateCompatibleDC(HDC hdc);  // kNoHandle: like the screen
+BOOL DeleteDC(HDC hdc);
+// The desktop stands for the screen: a null DC with screen caps.
+HWND GetDesktopWindow();
+HDC GetDC(HWND hwnd);
+int ReleaseDC(HWND hwnd, HDC hdc);
+int GetDeviceCaps(HDC hdc, int index);
+BOOL GdiFlush();
+
+// State.
+int SaveDC(HDC hdc);                 // the new level, 0 on failure
+BOOL RestoreDC(HDC hdc, int level);  // negative: relative (-1 = the last save)
+int SetGraphicsMode(HDC hdc, int mode);
+int GetGraphicsMode(HDC hdc);
+int SetMapMode(HDC hdc, int mode);
+int GetMapMode(HDC hdc);
+BOOL SetWindowOrgEx(HDC hdc, int x, int y, POINT* previous);
+BOOL GetWindowOrgEx(HDC hdc, POINT* out);
+BOOL SetViewportOrgEx(HDC hdc, int x, int y, POINT* previous);
+BOOL GetViewportOrgEx(HDC hdc, POINT* out);
+BOOL SetWindowExtEx(HDC hdc, int cx, int cy, SIZE* previous);
+BOOL GetWindowExtEx(HDC hdc, SIZE* out);
+BOOL SetViewportExtEx(HDC hdc, int cx, int cy, SIZE* previous);
+BOOL GetViewportExtEx(HDC hdc, SIZE* out);
+BOOL SetWorldTransform(HDC hdc, const XFORM* xform);
+BOOL GetWorldTransform(HDC hdc, XFORM* out);
+BOOL ModifyWorldTransform(HDC hdc, const XFORM* xform, DWORD mode);
+BOOL CombineTransform(XFORM* out, const XFORM* first, const XFORM* second);  // first, then second
+BOOL LPtoDP(HDC hdc, POINT* points, int count);
+BOOL DPtoLP(HDC hdc, POINT* points, int count);
+int SetBkMode(HDC hdc, int mode);
+int GetBkMode(HDC hdc);
+COLORREF SetBkColor(HDC hdc, COLORREF color);
+COLORREF GetBkColor(HDC hdc);
+COLORREF SetTextColor(HDC hdc, COLORREF color);
+COLORREF GetTextColor(HDC hdc);
+UINT SetTextAlign(HDC hdc, UINT align);
+UINT GetTextAlign(HDC hdc);
+int SetPolyFillMode(HDC hdc, int mode);
+int GetPolyFillMode(HDC hdc);
+int SetStretchBltMode(HDC hdc, int mode);
+int GetStretchBltMode(HDC hdc);
+int SetROP2(HDC hdc, int rop2);
+int GetROP2(HDC hdc);
+BOOL SetMiterLimit(HDC hdc, float limit, float* previous);
+BOOL GetMiterLimit(HDC hdc, float* out);
+BOOL SetBrushOrgEx(HDC hdc, int x, int y, POINT* previous);
+BOOL GetCurrentPositionEx(HDC hdc, POINT* out);
+
+// Objects.
+HPEN CreatePen(int style, int width, COLORREF color);
+// style: PS_GEOMETRIC|PS_COSMETIC | end cap | join | PS_SOLID/PS_NULL/
+// PS_USERSTYLE; a user style lists dash and gap lengths in logical units.
+HPEN ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* brush, DWORD styleCount, const DWORD* styles);
+HBRUSH CreateSolidBrush(COLORREF color);
+HBRUSH CreateBrushIndirect(const LOGBRUSH* brush);
+// A BS_DIBPATTERNPT brush from a packed DIB of `bytes` bytes.
+HBRUSH CreateDIBPatternBrushPt(std::span<const uint8_t> packedDib, UINT usage);
+HGDIOBJ GetStockObject(int index);
+HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object);  // the previous object, or kNoHandle
+HGDIOBJ GetCurrentObject(HDC hdc, UINT type);
+BOOL DeleteObject(HGDIOBJ object);
+DWORD GetObjectType(HGDIOBJ object);
+// BITMAP for bitmaps, LOGPEN for pens, LOGBRUSH for brushes; the bytes
+// written, 0 when the record does not fit or the handle is not one of those.
+int GetObjectA(HGDIOBJ object, int size, void* out);
+
+// Bitmaps. A DIB section's bits stay where *bits points until DeleteObject.
+// 1-, 24- and 32-bit, BI_RGB, bottom-up or top-down.
+HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE32 section, DWORD offset);
+HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height);
+HBITMAP CreateBitmapIndirect(const BITMAP* bitmap);  // 1-bit (mono) or 32-bit
+
+// Paths.
+BOOL BeginPath(HDC hdc);
+BOOL EndPath(HDC hdc);
+BOOL AbortPath(HDC hdc);
+BOOL CloseFigure(HDC hdc);
+BOOL FlattenPath(HDC hdc);
+BOOL WidenPath(HDC hdc);
+// count 0: the number of points. Points come back in logical units.
+int GetPath(HDC hdc, POINT* points, BYTE* types, int count);
+BOOL StrokePath(HDC hdc);
+BOOL FillPath(HDC hdc);
+BOOL StrokeAndFillPath(HDC hdc);
+BOOL SelectClipPath(HDC hdc, int mode);
+
+// Lines and shapes: inside a path bracket they add figures, outside they
+// draw with the selected pen (outline) and brush (interior).
+BOOL MoveToEx(HDC hdc, int x, int y, POINT* previous);
+BOOL LineTo(HDC hdc, int x, int y);
+BOOL PolylineTo(HDC hdc, const POINT* points, DWORD count);
+BOOL Polyline(HDC hdc, const POINT* points, int count);
+BOOL PolyBezierTo(HDC hdc, const POINT* points, DWORD count);
+BOOL PolyBezier(HDC hdc, const POINT* points, DWORD count);
+BOOL PolyDraw(HDC hdc, const POINT* points, const BYTE* types, int count);
+BOOL Polygon(HDC hdc, const POINT* points, int count);
+BOOL PolyPolygon(HDC hdc, const POINT* points, const int* counts, int polygons);
+BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom);
+BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom);
+int FillRect(HDC hdc, const RECT* rect, HBRUSH brush);
+COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color);
+COLORREF GetPixel(HDC hdc, int x, int y);
+
+// Regions (device units) and the clip.
+HRGN CreateRectRgn(int left, int top, int right, int bottom);
+int CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode);
+int GetRgnBox(HRGN region, RECT* out);
+BOOL PtInRegion(HRGN region, int x, int y);
+int GetClipBox(HDC hdc, RECT* out);                // logical units
+int GetClipRgn(HDC hdc, HRGN region);              // 1 clip copied, 0 none, -1 error
+int SelectClipRgn(HDC hdc, HRGN region);           // kNoHandle removes the clip
+int ExtSelectClipRgn(HDC hdc, HRGN region, int mode);
+int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom);
+
+// Blits. Destination rectangles are logical; 1-bit sources reach colour
+// destinations through the destination's text (0) and background (1)
+// colours, colour sources reach 1-bit destinations as 1 where they equal
+// the background colour.
+BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY, DWORD rop);
+BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY, int srcWidth,
+                int srcHeight, DWORD rop);
+BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop);
+// rop4 = MAKEROP4(foreground, background): the foreground where the mask
+// bit is 1.
+BOOL MaskBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY, HBITMAP mask,
+             int maskX, int maskY, DWORD rop4);
+// The scan lines drawn, 0 on failure. `bits` must hold every row the header
+// describes. For a bottom-up DIB srcY counts from the bottom row.
+int StretchDIBits(HDC hdc, int x, int y, int width, int height, int srcX, int srcY, int srcWidth, int srcHeight,
+                  std::span<const uint8_t> bits, const BITMAPINFO* info, UINT usage, DWORD rop);
+
+}  // namespace vd::gdi
