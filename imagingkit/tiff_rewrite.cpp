@@ -10,6 +10,7 @@
 #include "imagingkit/tiff_file.h"
 #include "platform/byte_reader.h"
 #include "platform/file_io.h"
+#include "platform/tiff_directories.h"
 #include "platform/tiff_format.h"
 
 namespace vd::pixkit {
@@ -82,7 +83,7 @@ struct Parsed {
   std::vector<Page> pages;
 };
 
-pix_status ReadDirectory(const Input& in, uint32_t at, Page& page, uint32_t& next) {
+pix_status ReadDirectory(const Input& in, uint32_t at, Page& page) {
   const auto n = in.U16(at);
   if (!n || *n == 0 || *n > platform::kMaxTiffEntries) return PIX_ERR_FORMAT;
   for (uint32_t i = 0; i < *n; ++i) {
@@ -108,9 +109,6 @@ pix_status ReadDirectory(const Input& in, uint32_t at, Page& page, uint32_t& nex
     page.entries.push_back(Entry{*tag, *type, *count, *value});
   }
   if (page.entries.empty()) return PIX_ERR_FORMAT;  // nothing this reader can carry
-  const auto nx = in.U32(uint64_t{at} + 2 + uint64_t{*n} * 12);
-  if (!nx) return PIX_ERR_FORMAT;
-  next = *nx;
 
   // The data the directory points to.
   const Entry* offsets = FindEntry(page, kStripOffsets);
@@ -170,28 +168,30 @@ pix_status ReadDirectory(const Input& in, uint32_t at, Page& page, uint32_t& nex
 }
 
 pix_status Parse(std::span<const uint8_t> bytes, Parsed& out) {
-  if (bytes.size() < 8) return PIX_ERR_FORMAT;
-  if (bytes[0] == 'I' && bytes[1] == 'I') out.le = true;
-  else if (bytes[0] == 'M' && bytes[1] == 'M') out.le = false;
-  else return PIX_ERR_FORMAT;
-  const Input in(bytes, out.le);
-  const auto magic = in.U16(2);
-  if (magic == uint16_t{43}) return PIX_ERR_UNSUPPORTED;  // BigTIFF
-  if (magic != uint16_t{42}) return PIX_ERR_FORMAT;
-  auto at = in.U32(4);
-  if (!at) return PIX_ERR_FORMAT;
-  std::set<uint32_t> seen;
-  while (*at != 0) {
-    // A chain that comes back to a directory it has passed is damaged.
-    if (!seen.insert(*at).second) return PIX_ERR_FORMAT;
-    if (static_cast<int64_t>(out.pages.size()) >= kMaxFilePages) return PIX_ERR_LIMIT;
+  platform::TiffMemory file(bytes);
+  platform::TiffHeader header;
+  pix_status status = PIX_OK;
+  const auto walked = platform::WalkTiffFile(file, header, [&](const platform::TiffDirectory& dir) {
+    if (static_cast<int64_t>(out.pages.size()) >= kMaxFilePages) {
+      status = PIX_ERR_LIMIT;
+      return false;
+    }
     Page page;
-    uint32_t next = 0;
-    if (const pix_status s = ReadDirectory(in, *at, page, next); s < 0) return s;
+    status = ReadDirectory(Input(bytes, header.little_endian), dir.offset, page);
+    if (status < 0) return false;
     out.pages.push_back(std::move(page));
-    at = next;
+    return true;
+  });
+  out.le = header.little_endian;
+  switch (walked) {
+    case platform::TiffChainStatus::kOk: return out.pages.empty() ? PIX_ERR_FORMAT : PIX_OK;
+    case platform::TiffChainStatus::kStopped: return status;
+    case platform::TiffChainStatus::kBigTiff: return PIX_ERR_UNSUPPORTED;
+    case platform::TiffChainStatus::kTooLong: return PIX_ERR_LIMIT;
+    case platform::TiffChainStatus::kNotTiff:
+    case platform::TiffChainStatus::kDamaged: return PIX_ERR_FORMAT;
   }
-  return out.pages.empty() ? PIX_ERR_FORMAT : PIX_OK;
+  return PIX_ERR_FORMAT;
 }
 
 class Output {

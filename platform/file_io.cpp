@@ -52,6 +52,32 @@ bool WriteAll(int fd, std::string_view data) {
   return true;
 }
 
+namespace {
+
+// Moves `data` at `at` in pieces until all of it has moved; `step` is pread
+// or pwrite.
+template <typename Byte, typename Step>
+bool AllAt(int fd, std::uint64_t at, std::span<Byte> data, Step step) {
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = step(fd, data.data() + done, data.size() - done, static_cast<off_t>(at + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ReadAllAt(int fd, std::uint64_t at, std::span<std::uint8_t> out) {
+  return AllAt(fd, at, out, ::pread);
+}
+
+bool WriteAllAt(int fd, std::uint64_t at, std::span<const std::uint8_t> bytes) {
+  return AllAt(fd, at, bytes, ::pwrite);
+}
+
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view data,
                          mode_t mode) {
   return ReplaceFileContents(path, data, mode) == ReplaceStatus::kOk;

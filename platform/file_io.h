@@ -5,7 +5,9 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -32,5 +34,12 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view dat
 
 // Writes all of `data` to `fd`, retrying short writes and EINTR.
 bool WriteAll(int fd, std::string_view data);
+
+// Fills `out` from `fd` at offset `at` without moving the file position,
+// retrying short reads and EINTR; false at the end of the file or an error.
+bool ReadAllAt(int fd, std::uint64_t at, std::span<std::uint8_t> out);
+
+// Writes all of `bytes` to `fd` at offset `at`, likewise.
+bool WriteAllAt(int fd, std::uint64_t at, std::span<const std::uint8_t> bytes);
 
 }  // namespace vd::platform

@@ -5,9 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -18,7 +16,9 @@
 #include "filters/zelfpack/byte_order.h"
 #include "filters/zelfpack/tiff_writer.h"
 #include "filters/zelfpack/writer_limits.h"
+#include "platform/file_io.h"
 #include "platform/replacement_file.h"
+#include "platform/tiff_directories.h"
 
 namespace vd::zelfpack {
 namespace {
@@ -73,41 +73,11 @@ bool ReadAll(int fd, std::vector<std::uint8_t>& out) {
     return false;
   }
   out.resize(static_cast<std::size_t>(st.st_size));
-  std::size_t done = 0;
-  while (done < out.size()) {
-    const ssize_t n = ::pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
+  return platform::ReadAllAt(fd, 0, out);
 }
 
 bool IsLittleEndianTiff(std::span<const std::uint8_t> d) {
   return d.size() >= 8 && d[0] == 'I' && d[1] == 'I' && d[2] == 42 && d[3] == 0;
-}
-
-bool ReadAt(int fd, std::uint64_t at, void* out, std::size_t n) {
-  std::size_t done = 0;
-  while (done < n) {
-    const ssize_t got = ::pread(fd, static_cast<std::uint8_t*>(out) + done, n - done,
-                                static_cast<off_t>(at + done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    done += static_cast<std::size_t>(got);
-  }
-  return true;
-}
-
-bool WriteAt(int fd, std::uint64_t at, std::span<const std::uint8_t> bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(at + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 // The target's chain of directories, read one directory at a time:
@@ -121,33 +91,16 @@ struct Chain {
 // False for a file that is not a little-endian TIFF file or a chain that
 // leaves the file, loops or never ends.
 bool ReadChain(int fd, std::uint64_t size, Chain& chain) {
-  // One read per directory: its entry count, entries and next field come in
-  // one window when the directory is of the usual size.
-  constexpr std::size_t kWindow = 2 + 12 * 40 + 4;
-  std::uint8_t window[kWindow];
-  if (size < 8 || !ReadAt(fd, 0, window, 8) || !IsLittleEndianTiff(std::span(window, 8))) return false;
-  std::size_t link = 4;
-  std::uint32_t ifd = LoadLe32(std::span<const std::uint8_t>(window + 4, 4));
-  std::set<std::uint32_t> seen;
-  for (std::size_t i = 0; i <= kMaxTiffDirectories; ++i) {
-    chain.links.push_back(link);
-    if (ifd == 0) return i > 0;  // a TIFF file has at least one page
-    if (!seen.insert(ifd).second || ifd > size || size - ifd < 2) return false;
-    const auto got = static_cast<std::size_t>(std::min<std::uint64_t>(size - ifd, kWindow));
-    if (!ReadAt(fd, ifd, window, got)) return false;
-    const std::size_t n = LoadLe16(std::span<const std::uint8_t>(window, 2));
-    if (n > kMaxTiffEntries || size - ifd - 2 < 12 * n + 4) return false;
-    chain.ifds.push_back(ifd);
-    link = ifd + 2 + 12 * n;
-    std::uint8_t next[4];
-    if (2 + 12 * n + 4 <= got) {
-      std::memcpy(next, window + 2 + 12 * n, 4);
-    } else if (!ReadAt(fd, link, next, 4)) {
-      return false;
-    }
-    ifd = LoadLe32(std::span<const std::uint8_t>(next, 4));
-  }
-  return false;
+  platform::TiffFileWindow file(fd, size);
+  platform::TiffHeader header;
+  const auto status = platform::WalkTiffFile(file, header, [&](const platform::TiffDirectory& dir) {
+    if (!header.little_endian || dir.entries > kMaxTiffEntries) return false;
+    chain.links.push_back(dir.from);
+    chain.ifds.push_back(dir.offset);
+    if (dir.next == 0) chain.links.push_back(dir.link);
+    return true;
+  });
+  return status == platform::TiffChainStatus::kOk && !chain.ifds.empty();  // a TIFF file has a page
 }
 
 // Moves every offset in the appended file's bytes by `shift`, directory by
@@ -162,14 +115,15 @@ class Relocator {
   std::size_t LastLink() const { return last_link_; }
 
   bool Run() {
-    std::size_t link = 4;
-    for (std::size_t i = 0; i <= kMaxTiffDirectories; ++i) {
-      const std::uint32_t ifd = LoadLe32(d_.subspan(link));
-      last_link_ = link;
-      if (ifd == 0) return i > 0;
-      if (!Move(link) || !Directory(ifd, 0, link)) return false;
-    }
-    return false;
+    platform::TiffMemory file(d_);
+    platform::TiffHeader header;
+    std::size_t pages = 0;
+    const auto status = platform::WalkTiffFile(file, header, [&](const platform::TiffDirectory& dir) {
+      ++pages;
+      last_link_ = dir.link;
+      return header.little_endian && Move(dir.from) && Directory(dir.offset, 0);
+    });
+    return status == platform::TiffChainStatus::kOk && pages > 0;
   }
 
  private:
@@ -181,16 +135,12 @@ class Relocator {
   }
 
   // A sub-directory and the chain that may follow it.
-  bool SubDirectories(std::uint32_t first, int depth) {
-    std::uint32_t ifd = first;
-    for (std::size_t i = 0; i < kMaxTiffDirectories; ++i) {
-      std::size_t link = 0;
-      if (!Directory(ifd, depth, link)) return false;
-      ifd = LoadLe32(d_.subspan(link));
-      if (ifd == 0) return true;
-      if (!Move(link)) return false;
-    }
-    return false;
+  bool SubDirectories(std::size_t from, std::uint32_t first, int depth) {
+    platform::TiffMemory file(d_);
+    const auto status = platform::WalkTiffChain(file, true, from, first, [&](const platform::TiffDirectory& dir) {
+      return Directory(dir.offset, depth) && (dir.next == 0 || Move(dir.link));
+    });
+    return status == platform::TiffChainStatus::kOk;
   }
 
   bool MoveShortOrLong(std::size_t at, std::uint16_t type) {
@@ -204,13 +154,11 @@ class Relocator {
     return false;
   }
 
-  // `next_link` receives the position of this directory's next-directory
-  // field.
-  bool Directory(std::uint32_t ifd, int depth, std::size_t& next_link) {
+  // One directory's entries; the walk has checked that they lie in the file.
+  bool Directory(std::uint32_t ifd, int depth) {
     if (depth > kMaxTiffSubDirectoryDepth || !dirs_.insert(ifd).second) return false;
-    if (ifd > d_.size() || d_.size() - ifd < 2) return false;
     const std::size_t n = LoadLe16(d_.subspan(ifd));
-    if (n > kMaxTiffEntries || d_.size() - ifd - 2 < 12 * n + 4) return false;
+    if (n > kMaxTiffEntries) return false;
     for (std::size_t k = 0; k < n; ++k) {
       const std::size_t e = ifd + 2 + 12 * k;
       const std::uint16_t tag = LoadLe16(d_.subspan(e));
@@ -231,11 +179,10 @@ class Relocator {
           const std::size_t at = values + i * size;
           const std::uint32_t old = type == kTiffShort ? LoadLe16(d_.subspan(at)) : LoadLe32(d_.subspan(at));
           if (!MoveShortOrLong(at, type)) return false;
-          if (IsDirectoryTag(tag) && old != 0 && !SubDirectories(old, depth + 1)) return false;
+          if (IsDirectoryTag(tag) && old != 0 && !SubDirectories(at, old, depth + 1)) return false;
         }
       }
     }
-    next_link = ifd + 2 + 12 * n;
     return true;
   }
 
@@ -261,17 +208,18 @@ int AppendInPlace(int fd, std::uint64_t old_size, std::uint64_t shift, std::span
   bool linked = false;
   const auto undo = [&] {
     static constexpr std::uint8_t kEnd[4] = {0, 0, 0, 0};
-    if (linked) WriteAt(fd, last_link, kEnd);
+    if (linked) platform::WriteAllAt(fd, last_link, kEnd);
     if (::ftruncate(fd, static_cast<off_t>(old_size)) == 0) ::fdatasync(fd);
     return kIoError;
   };
   if (failing(ConcatStep::kTargetCopied)) return kIoError;
-  if (!WriteAt(fd, old_size, std::span(kPad).first(shift - old_size)) || !WriteAt(fd, shift, added) ||
+  if (!platform::WriteAllAt(fd, old_size, std::span(kPad).first(shift - old_size)) ||
+      !platform::WriteAllAt(fd, shift, added) ||
       ::fdatasync(fd) != 0 || failing(ConcatStep::kSourceAppended)) {
     return undo();
   }
   linked = true;
-  if (!WriteAt(fd, last_link, link) || failing(ConcatStep::kLinked)) return undo();
+  if (!platform::WriteAllAt(fd, last_link, link) || failing(ConcatStep::kLinked)) return undo();
   if (failing(ConcatStep::kFlushed) || ::fdatasync(fd) != 0) return undo();
   return 0;
 }
