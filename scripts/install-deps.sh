@@ -20,7 +20,7 @@ packages=(
   # data the product reads
   fonts-urw-base35 fonts-liberation2 fonts-ipafont poppler-data
   # independent checks used by tests only
-  qpdf poppler-utils ghostscript libtiff-tools libjpeg-turbo-progs imagemagick locales img2pdf
+  qpdf poppler-utils ghostscript libtiff-tools libjpeg-turbo-progs imagemagick locales img2pdf fonttools
 )
 
 missing=()

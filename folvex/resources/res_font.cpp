@@ -36,15 +36,29 @@ bool ReadDescriptor(PdfResReader* reader, std::string_view value, PdfFontDescrip
     else if (key == "/CapHeight") real(v, &out->capHeight);
     else if (key == "/StemV") real(v, &out->stemV);
     else if (key == "/MissingWidth") real(v, &out->missingWidth);
-    else if ((key == "/FontFile" || key == "/FontFile2" || key == "/FontFile3") && v.isRef) {
-      // The /FD descriptors of a CIDFont are values kept as they are:
-      // nothing here follows them, so their chains cannot loop.
+    else if (key == "/XHeight") real(v, &out->xHeight);
+    else if (key == "/Style") {
+      PdfDictValue panose;
+      if (reader->Resolve(v.text, &text) && PdfResFindKey(text, "/Panose", &panose)) out->panose.assign(panose.text);
+    } else if ((key == "/FontFile" || key == "/FontFile2" || key == "/FontFile3") && v.isRef) {
       const PdfPassThroughObject* program = reader->Own(v.ref.number);
       if (program == nullptr || !program->isStream) return true;
       out->fontFileKind = key == "/FontFile" ? 1 : key == "/FontFile2" ? 2 : 3;
+      out->fontFileRef = program->ref;
       PdfDictValue subtype;
       if (PdfResFindKey(program->text, "/Subtype", &subtype)) out->fontFileSubtype.assign(subtype.text);
       out->fontFile = reader->StreamOf(*program);
+    } else if (key == "/FD" && reader->Resolve(v.text, &text)) {
+      // The /FD descriptors are owned as objects and kept as they are:
+      // nothing here reads what they name, so their chains cannot loop.
+      PdfForEachDictEntry(text, [&](std::string_view, const PdfDictValue& fd) {
+        if (const PdfPassThroughObject* entry = fd.isRef ? reader->Own(fd.ref.number) : nullptr) {
+          out->fdRefs.push_back(entry->ref);
+        }
+        return true;
+      });
+    } else if (key == "/CIDSet" && v.isRef) {
+      if (const PdfPassThroughObject* set = reader->Own(v.ref.number)) out->cidSetRef = set->ref;
     }
     return true;
   });
@@ -62,6 +76,7 @@ bool ReadCIDFont(PdfResReader* reader, std::string_view value, PdfCIDFont* out) 
     if (key == "/Subtype") out->subtype = SubtypeCode(v.text);
     else if (key == "/BaseFont") out->baseFont.assign(v.text);
     else if (key == "/DW") ok = PdfResReadReal(v.text, &out->defaultWidth) && ok;
+    else if (key == "/DW2") ok = reader->Resolve(v.text, &text) && PdfResReadReals(text, &out->dw2) && ok;
     else if (key == "/W") {
       ok = reader->Resolve(v.text, &text) && PdfCIDWidthsParse(text, &out->widthRuns) && ok;
       out->w.assign(text);
@@ -83,6 +98,7 @@ bool ReadCIDFont(PdfResReader* reader, std::string_view value, PdfCIDFont* out) 
       } else if (v.isRef) {
         if (const PdfPassThroughObject* map = reader->Own(v.ref.number); map != nullptr && map->isStream) {
           out->cidToGidMap = reader->StreamOf(*map);
+          out->cidToGidRef = map->ref;
         }
       }
     }
@@ -99,11 +115,16 @@ bool ReadEncoding(PdfResReader* reader, const PdfDictValue& v, PdfFontEncoding* 
   const PdfPassThroughObject* object = nullptr;
   std::string_view dict;
   if (!reader->Resolve(v.text, &dict, &object)) return false;
+  if (object != nullptr) out->ref = object->ref;
   if (object != nullptr && object->isStream) {
-    // An embedded CMap: kept as stored, its name noted.
+    // An embedded CMap: kept as stored, its name noted; a /UseCMap stream
+    // is owned as a part of the font (never read, so it cannot loop).
     out->cmap = reader->StreamOf(*object);
-    PdfDictValue name;
-    if (PdfResFindKey(dict, "/CMapName", &name)) out->cmapName.assign(name.text);
+    PdfDictValue entry;
+    if (PdfResFindKey(dict, "/CMapName", &entry)) out->cmapName.assign(entry.text);
+    if (PdfResFindKey(dict, "/UseCMap", &entry) && entry.isRef) {
+      if (const PdfPassThroughObject* base = reader->Own(entry.ref.number)) out->useCMapRef = base->ref;
+    }
     return true;
   }
   PdfDictValue entry;
@@ -141,15 +162,19 @@ bool ReadFont(PdfResReader* reader, const PdfPassThroughObject& object, PdfFont*
     } else if (key == "/ToUnicode" && v.isRef) {
       if (const PdfPassThroughObject* cmap = reader->Own(v.ref.number); cmap != nullptr && cmap->isStream) {
         font->toUnicode = reader->StreamOf(*cmap);
+        font->toUnicodeRef = cmap->ref;
       }
     } else if (key == "/FontBBox") ok = reader->Resolve(v.text, &text) && PdfResReadReals(text, &font->fontBBox) && ok;
     else if (key == "/FontMatrix") ok = reader->Resolve(v.text, &text) && PdfResReadReals(text, &font->fontMatrix) && ok;
     else if (key == "/CharProcs") {
-      if (reader->Resolve(v.text, &text)) {
+      const PdfPassThroughObject* dict = nullptr;
+      if (reader->Resolve(v.text, &text, &dict)) {
+        if (dict != nullptr) font->charProcsRef = dict->ref;
         PdfForEachDictEntry(text, [&](std::string_view glyph, const PdfDictValue& proc) {
           if (!proc.isRef) return true;
           if (const PdfPassThroughObject* p = reader->Own(proc.ref.number); p != nullptr && p->isStream) {
             font->charProcs.emplace_back(std::string(glyph), reader->StreamOf(*p));
+            font->charProcRefs.push_back(p->ref);
           }
           return true;
         });

@@ -29,10 +29,14 @@ struct PdfFontDescriptor {
   std::string fontName;
   int32_t flags = 0;
   std::vector<float> fontBBox;
-  float italicAngle = 0, ascent = 0, descent = 0, capHeight = 0, stemV = 0, missingWidth = 0;
+  float italicAngle = 0, ascent = 0, descent = 0, capHeight = 0, stemV = 0, missingWidth = 0, xHeight = 0;
+  std::string panose;           // /Style's /Panose string token, "" when absent
   int32_t fontFileKind = 0;     // 1 /FontFile, 2 /FontFile2, 3 /FontFile3; 0 none
   std::string fontFileSubtype;  // /Subtype of a /FontFile3 (/Type1C, /CIDFontType0C, /OpenType)
   std::unique_ptr<PdfStream> fontFile;  // the program as stored
+  PdfObjRef fontFileRef;
+  std::vector<PdfObjRef> fdRefs;  // the /FD descriptors of a CIDFont's descriptor, in order (kept as read)
+  PdfObjRef cidSetRef;
 };
 
 // One run of a CIDFont's /W: codes first..last, each its own width (widths
@@ -49,14 +53,18 @@ struct PdfCIDFont {
   std::string registry, ordering;  // the CIDSystemInfo strings as they stand
   int32_t supplement = 0;
   float defaultWidth = 1000;
+  std::vector<float> dw2;  // /DW2 (two numbers), empty when absent
   std::string w, w2;  // /W and /W2 as read
   std::vector<PdfCIDWidthRun> widthRuns;
   std::unique_ptr<PdfFontDescriptor> descriptor;
   std::string cidToGidName;              // "/Identity" when given as a name
   std::unique_ptr<PdfStream> cidToGidMap;  // or the map as stored
+  PdfObjRef cidToGidRef;
 };
 
 struct PdfFontEncoding {
+  PdfObjRef ref;            // an encoding dictionary or CMap stream of its own
+  PdfObjRef useCMapRef;     // an embedded CMap's /UseCMap stream
   std::string name;         // /Encoding as a name, or the dictionary's /BaseEncoding
   std::string differences;  // /Differences as read
   std::unique_ptr<PdfStream> cmap;  // an embedded CMap
@@ -73,16 +81,35 @@ struct PdfFont {
   std::unique_ptr<PdfFontDescriptor> descriptor;
   std::unique_ptr<PdfCIDFont> descendant;
   std::unique_ptr<PdfStream> toUnicode;
+  PdfObjRef toUnicodeRef;
   // Type 3
   std::vector<float> fontBBox, fontMatrix;
+  PdfObjRef charProcsRef;
   std::vector<std::pair<std::string, std::unique_ptr<PdfStream>>> charProcs;
+  std::vector<PdfObjRef> charProcRefs;  // parallel to charProcs
   std::unique_ptr<PdfResources> resources;
 };
 
+// A font record numbers and writes its objects part by part: the font,
+// its encoding object and UseCMap stream, its descriptor and program, the
+// descendant CIDFont with its descriptor, /FD descriptors, CIDSet, program
+// and CIDToGIDMap, the ToUnicode stream, the CharProcs dictionary and each
+// glyph; any other object it owns follows in the order it was read.
 class PdfResFontRecord : public PdfResRecord {
  public:
+  std::vector<const PdfPassThroughObject*> ObjectOrder() const override;
+
   PdfFont font;
 };
+
+// The object numbers of font's parts in the order above (each part that is
+// an object of its own, once).
+std::vector<int32_t> PdfFontPartNumbers(const PdfFont& font);
+
+// The objects of a font made in memory, written from its record (parts
+// without a number are left out): the font dictionary, its CIDFont and
+// their descriptors, keys in the order fonts are written.
+std::vector<PdfPassThroughObject> PdfFontComposeObjects(const PdfFont& font);
 
 // Parses a /W text into runs; false when it is malformed or too long.
 bool PdfCIDWidthsParse(std::string_view text, std::vector<PdfCIDWidthRun>* runs);

@@ -15,20 +15,26 @@
 
 namespace folvex {
 
+std::vector<const PdfPassThroughObject*> PdfResRecord::ObjectOrder() const {
+  std::vector<const PdfPassThroughObject*> order;
+  for (const PdfPassThroughObject& object : objects) order.push_back(&object);
+  return order;
+}
+
 void PdfResRecord::Number(PdfRenumberMap* map) {
-  for (const PdfPassThroughObject& object : objects) {
-    if (object.ref.number > 0) map->Assign(object.ref.number);
+  for (const PdfPassThroughObject* object : ObjectOrder()) {
+    if (object->ref.number > 0) map->Assign(object->ref.number);
   }
 }
 
 int PdfResRecord::Write(PdfWriter* writer, PdfFile* out, const PdfRenumberMap& map,
                         std::unordered_set<int32_t>* written) const {
   if (writer == nullptr || out == nullptr || written == nullptr) return kPdfBadArgument;
-  for (const PdfPassThroughObject& object : objects) {
-    if (object.ref.number <= 0) continue;
-    const PdfObjRef* to = map.Find(object.ref.number);
+  for (const PdfPassThroughObject* object : ObjectOrder()) {
+    if (object->ref.number <= 0) continue;
+    const PdfObjRef* to = map.Find(object->ref.number);
     if (to == nullptr || !written->insert(to->number).second) continue;
-    const int s = PdfWriteKeptObject(object, *to, map, out, writer);
+    const int s = PdfWriteKeptObject(*object, *to, map, out, writer);
     if (s != kPdfOk) return s;
   }
   return kPdfOk;

@@ -27,6 +27,9 @@ class PdfResRecord : public PdfResourceRecord {
   int Write(PdfWriter* writer, PdfFile* out, const PdfRenumberMap& map,
             std::unordered_set<int32_t>* written) const override;
   std::vector<PdfSharedResource*> Uses() const override { return uses; }
+  // The owned objects in the order a save numbers and writes them (as
+  // read, unless the kind fixes its own).
+  virtual std::vector<const PdfPassThroughObject*> ObjectOrder() const;
 
   // The record's own object (when it has a number), then its owned
   // sub-objects; stable addresses, so readers may hold on to their texts.

@@ -101,6 +101,10 @@ class PdfResourceStore {
   // them the uses they held of others.
   void Release(const std::vector<PdfSharedResource*>& records);
   size_t size();
+  // The first record, highest object number first, for which match(record)
+  // is true; no use is taken. Null when none.
+  template <typename Match>
+  PdfSharedResource* FindIf(Match match);
   // Loads running inside one another on this store (for the nesting bound).
   int depth() const { return depth_; }
 
@@ -165,6 +169,15 @@ PdfSharedResource* PdfResourceStore::Acquire(int32_t number, Load load) {
   std::lock_guard<std::mutex> hold(lock_);
   record->loading = false;
   return record;
+}
+
+template <typename Match>
+PdfSharedResource* PdfResourceStore::FindIf(Match match) {
+  std::lock_guard<std::mutex> hold(lock_);
+  for (auto it = records_.rbegin(); it != records_.rend(); ++it) {
+    if (!it->second->loading && match(*it->second)) return it->second.get();
+  }
+  return nullptr;
 }
 
 }  // namespace folvex

@@ -1,0 +1,157 @@
+// The fonts a form gives its fields: standard Type 1 fonts and the two
+// Japanese CID fonts, made in memory and entered in the document's store.
+#include "folvex/resources/res_font_builtin.h"
+
+#include "folvex/cos/cos_limits.h"
+#include "folvex/cos/document/document.h"
+#include "folvex/cos/file/xref.h"
+#include "folvex/cos/status.h"
+#include "folvex/resources/res_font_data.h"
+
+namespace folvex {
+namespace {
+
+constexpr std::string_view kJapaneseCMap = "-UniJIS-UCS2-H";
+
+// The document's next free object number, advanced past it; 0 when the
+// numbers are used up.
+int32_t NextFreeNumber(PdfFile* file) {
+  int32_t number = std::max(file->size, 1);
+  while (number <= limits::kMaxObjectNumber && PdfXrefGetEntry(file, number).type != kPdfXrefUndefined) ++number;
+  if (number > limits::kMaxObjectNumber) return 0;
+  file->size = number + 1;
+  return number;
+}
+
+bool GiveNumber(PdfObjRef* ref, PdfFile* file) {
+  if (ref->number > 0) return true;
+  ref->number = NextFreeNumber(file);
+  ref->generation = 0;
+  return ref->number > 0;
+}
+
+// Enters the form's font under its name unless the table holds it already.
+void EnterInForm(PdfFormFontTable* form, PdfSharedResource* font, std::string_view resourceName) {
+  if (form != nullptr && !form->HoldsFont(font)) form->AddDefaultResource(font, resourceName);
+}
+
+// Marks record new and enters it in store as a font of one use.
+PdfSharedResource* Enter(std::unique_ptr<PdfResFontRecord> record, PdfDocument* doc, PdfResourceStore* store) {
+  if (PdfFontMarkNew(record.get(), doc) != kPdfOk) return nullptr;
+  const PdfObjRef ref = record->font.ref;
+  return store->Acquire(ref.number, [&](PdfSharedResource* shared) {
+    shared->ref = ref;
+    shared->kind = kPdfResFont;
+    shared->record = std::move(record);
+  });
+}
+
+PdfFont* FontOf(PdfSharedResource* shared) {
+  auto* record = shared != nullptr ? dynamic_cast<PdfResFontRecord*>(shared->record.get()) : nullptr;
+  return record != nullptr ? &record->font : nullptr;
+}
+
+}  // namespace
+
+PdfSharedResource* PdfFontFindByName(PdfResourceStore* store, std::string_view baseFont, uint32_t subtype) {
+  if (store == nullptr) return nullptr;
+  return store->FindIf([&](PdfSharedResource& shared) {
+    const PdfFont* font = shared.kind == kPdfResFont ? FontOf(&shared) : nullptr;
+    return font != nullptr && font->subtype == subtype && font->baseFont == baseFont;
+  });
+}
+
+int PdfFontMarkNew(PdfResFontRecord* record, PdfDocument* doc) {
+  if (record == nullptr || doc == nullptr || !doc->file) return kPdfBadArgument;
+  PdfFile* file = doc->file.get();
+  PdfFont& font = record->font;
+  bool ok = GiveNumber(&font.ref, file);
+  if (font.descriptor) ok = ok && GiveNumber(&font.descriptor->ref, file);
+  if (font.descendant) {
+    ok = ok && GiveNumber(&font.descendant->ref, file);
+    if (font.descendant->descriptor) ok = ok && GiveNumber(&font.descendant->descriptor->ref, file);
+  }
+  if (!ok) return kPdfBadArgument;
+  record->objects.clear();
+  for (PdfPassThroughObject& object : PdfFontComposeObjects(font)) record->objects.push_back(std::move(object));
+  return kPdfOk;
+}
+
+PdfSharedResource* PdfFontAddStandard(PdfDocument* doc, PdfResourceStore* store, PdfFormFontTable* form,
+                                      std::string_view baseFont, std::string_view resourceName) {
+  if (doc == nullptr || store == nullptr || baseFont.empty()) return nullptr;
+  PdfSharedResource* shared = PdfFontFindByName(store, baseFont, kPdfFontType1);
+  if (shared == nullptr) {
+    auto record = std::make_unique<PdfResFontRecord>();
+    record->font.subtype = kPdfFontType1;
+    record->font.baseFont.assign(baseFont);
+    if (baseFont != "/ZapfDingbats") record->font.encoding.name = "/WinAnsiEncoding";
+    shared = Enter(std::move(record), doc, store);
+    if (shared == nullptr) return nullptr;
+  }
+  EnterInForm(form, shared, resourceName);
+  return shared;
+}
+
+void PdfFontDescHeiseiMin(PdfFontDescriptor* d) {
+  d->fontName = "/HeiseiMin-W3";
+  d->ascent = 723;
+  d->capHeight = 709;
+  d->descent = -241;
+  d->flags = 6;
+  d->fontBBox = {-123, -257, 1001, 910};
+  d->italicAngle = 0;
+  d->stemV = 69;
+  d->xHeight = 450;
+  d->panose = "<010502020400000000000000>";
+}
+
+void PdfFontDescHeiseiKakuGo(PdfFontDescriptor* d) {
+  d->fontName = "/HeiseiKakuGo-W5";
+  d->ascent = 752;
+  d->capHeight = 737;
+  d->descent = -221;
+  d->flags = 4;
+  d->fontBBox = {-92, -250, 1010, 922};
+  d->italicAngle = 0;
+  d->stemV = 114;
+  d->xHeight = 553;
+  d->panose = "<0801020B0600000000000000>";
+}
+
+PdfSharedResource* PdfFontAddJapaneseCID(PdfDocument* doc, PdfResourceStore* store, PdfFormFontTable* form,
+                                         std::string_view baseFont, std::string_view resourceName) {
+  if (doc == nullptr || store == nullptr || baseFont.empty()) return nullptr;
+  const std::string fullName = std::string(baseFont) + std::string(kJapaneseCMap);
+  PdfSharedResource* shared = PdfFontFindByName(store, fullName, kPdfFontType0);
+  if (shared == nullptr) {
+    auto record = std::make_unique<PdfResFontRecord>();
+    PdfFont& font = record->font;
+    font.subtype = kPdfFontType0;
+    font.baseFont = fullName;
+    font.encoding.name = "/UniJIS-UCS2-H";
+    font.descendant = std::make_unique<PdfCIDFont>();
+    PdfCIDFont& cid = *font.descendant;
+    cid.subtype = 0;
+    cid.baseFont.assign(baseFont);
+    cid.registry = "(Adobe)";
+    cid.ordering = "(Japan1)";
+    cid.supplement = 2;
+    cid.defaultWidth = 1000;
+    cid.dw2 = {0, 0};
+    const bool min = baseFont == "/HeiseiMin-W3";
+    if (min || baseFont == "/HeiseiKakuGo-W5") {
+      cid.w.assign(min ? PdfFontWidthsHeiseiMin() : PdfFontWidthsHeiseiKakuGo());
+      PdfCIDWidthsParse(cid.w, &cid.widthRuns);
+      cid.descriptor = std::make_unique<PdfFontDescriptor>();
+      if (min) PdfFontDescHeiseiMin(cid.descriptor.get());
+      else PdfFontDescHeiseiKakuGo(cid.descriptor.get());
+    }
+    shared = Enter(std::move(record), doc, store);
+    if (shared == nullptr) return nullptr;
+  }
+  EnterInForm(form, shared, resourceName);
+  return shared;
+}
+
+}  // namespace folvex
