@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "folvex/cos/page/page_load.h"
+#include "folvex/cos/save/renumber.h"
 #include "folvex/cos/save/save_test_support.h"
 #include "folvex/resources/res_colorspace.h"
 #include "folvex/resources/res_font.h"
@@ -238,6 +239,35 @@ TEST_F(ResourceRecords, FontsWithTheirDescendantsDescriptorsAndGlyphs) {
   std::vector<PdfCIDWidthRun> runs;
   EXPECT_FALSE(PdfCIDWidthsParse("[1 2]", &runs));
   EXPECT_FALSE(PdfCIDWidthsParse("[5 3 100]", &runs));
+}
+
+// A save numbers a font's parts in a fixed order, whatever order its
+// dictionaries name them in: font, CIDFont, its descriptor, the /FD
+// descriptors, then the ToUnicode stream; a Type 3 font's glyphs last.
+TEST_F(ResourceRecords, FontPartsAreNumberedInTheirOrder) {
+  const PdfResources& res = *page_.resources;
+  struct Case {
+    const char* name;
+    std::vector<int32_t> order;
+  };
+  const Case cases[] = {
+      {"/F2", {restest::kType0, restest::kCIDFont, restest::kCIDDescriptor, restest::kDefaultDescriptor,
+               restest::kToUnicode}},
+      {"/F3", {restest::kTrueType, restest::kTrueTypeDescriptor}},
+      {"/T3", {restest::kType3, restest::kGlyph}},
+  };
+  for (const Case& c : cases) {
+    const auto* font = RecordOf<PdfResFontRecord>(res, kPdfResFont, c.name);
+    ASSERT_NE(font, nullptr) << c.name;
+    PdfRenumberMap map;
+    const_cast<PdfResFontRecord*>(font)->Number(&map);
+    EXPECT_EQ(map.Count(), static_cast<int32_t>(c.order.size())) << c.name;
+    for (size_t i = 0; i < c.order.size(); ++i) {
+      const PdfObjRef* to = map.Find(c.order[i]);
+      ASSERT_NE(to, nullptr) << c.name << " " << c.order[i];
+      EXPECT_EQ(to->number, static_cast<int32_t>(i + 1)) << c.name << " " << c.order[i];
+    }
+  }
 }
 
 TEST_F(ResourceRecords, SharedBetweenPagesAndFreedAtTheLastRelease) {
