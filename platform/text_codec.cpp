@@ -230,6 +230,10 @@ std::optional<std::string> Utf8ToCharset(const char* charset, std::string_view t
   return Convert(charset, "UTF-8", text);
 }
 
+std::optional<std::string> CharsetToUtf8(const char* charset, std::string_view bytes) {
+  return Convert("UTF-8", charset, bytes);
+}
+
 char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {

@@ -46,6 +46,10 @@ std::optional<std::string> Utf8ToCp932(std::string_view text);
 // "BIG5", "ISO-8859-1"); nullopt when a character has no place in it.
 std::optional<std::string> Utf8ToCharset(const char* charset, std::string_view text);
 
+// Text in a character set iconv knows ("CP1252", "MACINTOSH",
+// "ISO-2022-JP") to UTF-8; nullopt when it does not convert.
+std::optional<std::string> CharsetToUtf8(const char* charset, std::string_view bytes);
+
 // ASCII-only case folding, as the program's case-insensitive names use.
 char AsciiLower(char c);
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);

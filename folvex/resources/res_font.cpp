@@ -14,7 +14,8 @@ uint32_t SubtypeCode(std::string_view name) {
   if (name == "/Type1") return kPdfFontType1;
   if (name == "/MMType1") return kPdfFontMMType1;
   if (name == "/Type3") return kPdfFontType3;
-  if (name == "/CIDFontType2") return 2;
+  if (name == "/CIDFontType0") return kPdfFontCIDType0;
+  if (name == "/CIDFontType2") return kPdfFontCIDType2;
   return kPdfFontOther;
 }
 

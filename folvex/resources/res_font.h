@@ -22,6 +22,8 @@ enum PdfFontSubtype : uint32_t {
   kPdfFontType1 = 4,
   kPdfFontMMType1 = 5,
   kPdfFontType3 = 6,
+  kPdfFontCIDType0 = 7,  // descendant CIDFonts
+  kPdfFontCIDType2 = 8,
 };
 
 struct PdfFontDescriptor {
@@ -48,7 +50,7 @@ struct PdfCIDWidthRun {
 
 struct PdfCIDFont {
   PdfObjRef ref;
-  uint32_t subtype = 0;  // 0 CIDFontType0, 2 CIDFontType2
+  uint32_t subtype = kPdfFontOther;  // kPdfFontCIDType0 or kPdfFontCIDType2
   std::string baseFont;
   std::string registry, ordering;  // the CIDSystemInfo strings as they stand
   int32_t supplement = 0;

@@ -132,7 +132,7 @@ PdfSharedResource* PdfFontAddJapaneseCID(PdfDocument* doc, PdfResourceStore* sto
     font.encoding.name = "/UniJIS-UCS2-H";
     font.descendant = std::make_unique<PdfCIDFont>();
     PdfCIDFont& cid = *font.descendant;
-    cid.subtype = 0;
+    cid.subtype = kPdfFontCIDType0;
     cid.baseFont.assign(baseFont);
     cid.registry = "(Adobe)";
     cid.ordering = "(Japan1)";

@@ -72,8 +72,8 @@ std::string DescriptorText(const PdfFontDescriptor& d) {
 std::string CIDFontText(const PdfCIDFont& cid) {
   std::string text = "<<\n";
   Key(&text, "/Type", "/Font");
-  Key(&text, "/Subtype", cid.subtype == 2 ? "/CIDFontType2" : "/CIDFontType0");
-  if (cid.subtype == 2) Key(&text, "/CIDToGIDMap", cid.cidToGidRef.number > 0 ? Ref(cid.cidToGidRef) : "/Identity");
+  Key(&text, "/Subtype", cid.subtype == kPdfFontCIDType2 ? "/CIDFontType2" : "/CIDFontType0");
+  if (cid.subtype == kPdfFontCIDType2) Key(&text, "/CIDToGIDMap", cid.cidToGidRef.number > 0 ? Ref(cid.cidToGidRef) : "/Identity");
   if (!cid.baseFont.empty()) Key(&text, "/BaseFont", cid.baseFont);
   if (cid.defaultWidth != 0) Key(&text, "/DW", PdfFormatNumber(cid.defaultWidth));
   if (!cid.dw2.empty()) Key(&text, "/DW2", Reals(cid.dw2));
