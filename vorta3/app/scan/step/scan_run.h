@@ -14,6 +14,7 @@
 
 #include "imagingkit/pixkit.h"
 #include "imagingkit/pixm.h"
+#include "vorta3/app/scan/step/folder_capacity.h"
 #include "vorta3/app/shell/vorta3_doc.h"
 #include "vorta3/services/pages/naming_schema.h"
 #include "vorta3/services/pages/separation_naming.h"
@@ -136,6 +137,7 @@ class CScanRun {
 
   CNamingSchema m_NamingSchema;
   CSeparationNaming m_SeparationNaming;
+  CFolderCapacity m_FolderCapacity;
 
   // ---- seams (the program's globals unless a test sets others) -------------
   void SetPort(IScanStepPort* port) { m_pPort = port; }
@@ -184,6 +186,16 @@ class CScanRun {
   int ConfirmOverwrite(std::string& name, std::string* working);
   int ConfirmOverwriteForSave(std::string& name);
 
+  // ---- output folder capacity ------------------------------------------------------
+  // At the start of a batch: 1 go on, 0 the user declined a folder over its limit.
+  int InitFolderSizeCheck() { return m_FolderCapacity.InitFolderSizeCheck(); }
+  // After each page kept, with the bytes the page added to the output.
+  void CheckFolderSize(std::uint64_t bytesWritten);
+  // The same, taking the bytes from the file of the page listed last: its
+  // growth since it was last looked at here, or its whole size when it is
+  // another file (never less than was written).
+  void CheckFolderSize();
+
  private:
   // The TIFF compressions of black-and-white, grey and colour images: the
   // stored job's while one runs, else the profile's.
@@ -211,6 +223,8 @@ class CScanRun {
   CImprint* m_pImprint = nullptr;
   CJobFile* m_pJobFile = nullptr;
   IPdfPageAccess* m_pPdf = nullptr;
+  std::string m_lastSizedFile;
+  std::uint64_t m_lastSizedBytes = 0;
 };
 
 // The rotation code for General\Rotate and General\KAITEN_TYPE.

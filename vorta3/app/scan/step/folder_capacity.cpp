@@ -1,0 +1,75 @@
+#include "vorta3/app/scan/step/folder_capacity.h"
+
+#include <limits>
+
+#include "platform/profile.h"
+#include "vorta3/app/scan/step/folder_size.h"
+#include "vorta3/services/common/app_log.h"
+#include "vorta3/services/common/localize.h"
+#include "vorta3/services/common/ui_port.h"
+
+namespace vorta3 {
+
+namespace {
+
+constexpr int kDefaultLimitMegabytes = 600;
+constexpr std::uint64_t kMegabyte = 1048576;
+
+std::string Key(const char* stem, std::size_t i) { return stem + std::to_string(i); }
+
+bool Confirmed(const std::string& text) {
+  return GetMessageBoxPort().Show(nullptr, text, {}, MB_OKCANCEL) != IDCANCEL;
+}
+
+std::uint64_t Measure(const std::string& path) {
+  std::uint64_t total = 0;
+  GetFolderSize(path, total);
+  return total;
+}
+
+}  // namespace
+
+int CFolderCapacity::InitFolderSizeCheck() {
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    FolderCapacityEntry& e = entries_[i];
+    e = {};
+    if (vd::platform::GetProfileInt("General", Key("MaxFolderCheck", i), 0) != 1) continue;
+    e.path = vd::platform::GetProfileString("General", Key("MaxFolderPath", i));
+    const std::uint64_t total = Measure(e.path);
+    // The value is a DWORD: a negative int is a large number of megabytes.
+    const auto megabytes = static_cast<std::uint32_t>(
+        vd::platform::GetProfileInt("General", Key("MaxFolderSize", i), kDefaultLimitMegabytes));
+    e.limit = megabytes * kMegabyte;
+    e.active = 1;
+    if (total > e.limit) {
+      if (!Confirmed(e.path + "\r\n" + GetLocalize().GetMessageText(kTextFolderOverLimitAtStart))) return 0;
+      e.active = 0;
+    } else {
+      e.size = total;
+    }
+  }
+  return 1;
+}
+
+void CFolderCapacity::CheckFolderSize(const std::string& outputFolder, std::uint64_t bytesWritten, int& stopRequest) {
+  for (FolderCapacityEntry& e : entries_) {
+    if (e.active == 0 || !IsInFolder(outputFolder, e.path)) continue;
+    e.size = bytesWritten > std::numeric_limits<std::uint64_t>::max() - e.size ? std::numeric_limits<std::uint64_t>::max()
+                                                                              : e.size + bytesWritten;
+    if (e.size < e.limit) continue;
+    // The sum says the limit is reached: make sure before asking (files may
+    // have gone meanwhile), and carry on from the fresh measure.
+    e.size = Measure(e.path);
+    WriteAppLogSD("********CheckFolderSize  %s,%d ", e.path.c_str(), static_cast<long>(static_cast<std::uint32_t>(e.size)));
+    if (e.size < e.limit) continue;
+    const std::string text = e.path + GetLocalize().GetMessageText(kTextFolderReachedLimit);
+    WriteAppLogS("********CheckFolderSize %s", text.c_str());
+    if (!Confirmed(text)) {
+      stopRequest = 1;
+      return;
+    }
+    e.active = 0;
+  }
+}
+
+}  // namespace vorta3
