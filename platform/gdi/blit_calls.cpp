@@ -1,0 +1,373 @@
+// Blits and single pixels: a destination rectangle in logical units is
+// walked pixel by pixel in device space (so scaled, mirrored and rotated
+// transforms all work), each pixel's centre is taken back to the source,
+// and the ternary raster operation combines pattern, source and
+// destination.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/gdi/call_log.h"
+#include "platform/gdi/dc_access.h"
+#include "platform/gdi/paint.h"
+#include "platform/gdi/pixel_rows.h"
+#include "platform/gdi/rop.h"
+
+namespace vd::gdi {
+namespace {
+
+// A pixel's raw value (see PixelRows) at (x, y) of the top-down rows.
+uint32_t ReadPixel(const BitmapObj& b, int x, int y) {
+  const uint8_t* row = b.firstRow + static_cast<ptrdiff_t>(y) * b.rowStep;
+  switch (b.bitCount) {
+    case 32: return reinterpret_cast<const uint32_t*>(row)[x] & kValueMask;
+    case 24: {
+      const uint8_t* p = row + static_cast<size_t>(x) * 3;
+      return (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
+    }
+    default: return ((row[x >> 3] >> (7 - (x & 7))) & 1) ? kValueMask : 0;
+  }
+}
+
+enum class MonoColours {
+  DestTextAndBk,  // a 1-bit DC bitmap: 0 is the text colour, 1 the background colour
+  Palette,        // a 1-bit DIB: its own two colours
+};
+
+struct BlitSource {
+  const BitmapObj* bitmap = nullptr;
+  MonoColours mono = MonoColours::DestTextAndBk;
+  double x = 0, y = 0, w = 0, h = 0;  // the source rectangle, in its pixels
+};
+
+struct BlitMask {
+  const BitmapObj* bitmap = nullptr;
+  int x = 0, y = 0;
+};
+
+struct BlitRequest {
+  double x = 0, y = 0, w = 0, h = 0;  // destination, logical
+  const BlitSource* source = nullptr;
+  const BlitMask* mask = nullptr;
+  const BrushObj* brush = nullptr;  // the pattern; the DC's brush when null
+  uint8_t fore = 0;                 // the raster operation (where the mask is 1, or everywhere)
+  uint8_t back = 0;                 // where the mask is 0
+};
+
+// The source value at a pixel in the destination's value space.
+class SourceReader {
+ public:
+  SourceReader(const BlitSource& s, const DcState& dest, const PixelRows& rows) : s_(s), rows_(rows) {
+    text_ = RgbOf(dest.textColor);
+    bk_ = RgbOf(dest.bkColor);
+  }
+  uint32_t At(int x, int y) const {
+    const uint32_t raw = ReadPixel(*s_.bitmap, x, y);
+    const bool srcMono = s_.bitmap->bitCount == 1;
+    if (srcMono && rows_.Mono()) {
+      if (s_.mono == MonoColours::DestTextAndBk) return raw;
+      return rows_.ValueOf(ColorRefOf(RgbOfQuad(s_.bitmap->mono[raw & 1])));
+    }
+    if (srcMono) {
+      if (s_.mono == MonoColours::Palette) return RgbOfQuad(s_.bitmap->mono[raw & 1]);
+      return raw ? bk_ : text_;
+    }
+    if (rows_.Mono()) return raw == bk_ ? kValueMask : 0;
+    return raw;
+  }
+  // BLACKONWHITE keeps dark pixels (AND), WHITEONBLACK light ones (OR),
+  // HALFTONE averages; over the source pixels one destination pixel covers.
+  uint32_t Combined(int x0, int x1, int y0, int y1, int mode) const {
+    uint32_t andAll = kValueMask, orAll = 0;
+    uint64_t sum[3] = {0, 0, 0}, n = 0;
+    for (int y = y0; y < y1; ++y) {
+      for (int x = x0; x < x1; ++x) {
+        const uint32_t v = At(x, y);
+        andAll &= v;
+        orAll |= v;
+        sum[0] += v & 0xFF;
+        sum[1] += (v >> 8) & 0xFF;
+        sum[2] += (v >> 16) & 0xFF;
+        ++n;
+      }
+    }
+    if (mode == BLACKONWHITE) return andAll;
+    if (mode == WHITEONBLACK) return orAll;
+    if (n == 0) return 0;
+    const uint32_t avg = static_cast<uint32_t>(sum[0] / n) | (static_cast<uint32_t>(sum[1] / n) << 8) |
+                         (static_cast<uint32_t>(sum[2] / n) << 16);
+    return rows_.Mono() ? (avg >= 0x808080 ? kValueMask : 0) : avg;
+  }
+
+ private:
+  const BlitSource& s_;
+  const PixelRows& rows_;
+  uint32_t text_ = 0, bk_ = 0;
+};
+
+bool Blit(DcObj& dest, const BlitRequest& r) {
+  if (r.w == 0 || r.h == 0) return true;
+  BitmapObj* target = DcTarget(dest);
+  if (!target) return true;  // a DC without pixels draws nothing
+  const DcState& s = dest.state;
+  const Affine toDevice = LogicalToDevice(s);
+  const auto toLogical = toDevice.Inverse();
+  if (!toLogical) return false;
+  const DPoint corners[4] = {toDevice.Apply(r.x, r.y), toDevice.Apply(r.x + r.w, r.y),
+                             toDevice.Apply(r.x, r.y + r.h), toDevice.Apply(r.x + r.w, r.y + r.h)};
+  const auto [x0, y0, x1, y1] = BoxOf(corners);
+  auto fit = [](double v) { return static_cast<LONG>(std::clamp(v, -4.0e6, 4.0e6)); };
+  const RECT box = IntersectRects({fit(std::floor(x0)), fit(std::floor(y0)), fit(std::ceil(x1)), fit(std::ceil(y1))},
+                                  PaintLimit(dest));
+  if (RectEmpty(box)) return true;
+
+  PixelRows rows(*target);
+  const BrushObj* brush = r.brush ? r.brush : s.brushObj.get();
+  const uint32_t solid = brush && brush->style != BS_NULL ? rows.ValueOf(brush->color) : 0;
+  const BitmapObj* pattern = brush ? brush->pattern.get() : nullptr;
+  const Region* clip = s.clip.get();
+  std::optional<SourceReader> reader;
+  if (r.source) reader.emplace(*r.source, s, rows);
+  const bool shrinkCombine =
+      r.source && s.stretchMode != COLORONCOLOR && toDevice.AxisAligned() &&
+      (std::abs(r.source->w) > std::abs(x1 - x0) + 0.5 || std::abs(r.source->h) > std::abs(y1 - y0) + 0.5);
+
+  std::vector<uint32_t> line(static_cast<size_t>(box.right - box.left));
+  for (int y = box.top; y < box.bottom; ++y) {
+    rows.Load(y, box.left, box.right, line.data());
+    bool changed = false;
+    for (int x = box.left; x < box.right; ++x) {
+      if (clip && !clip->Contains(x, y)) continue;
+      const DPoint l = toLogical->Apply(x + 0.5, y + 0.5);
+      const double fx = (l.x - r.x) / r.w, fy = (l.y - r.y) / r.h;
+      if (!(fx >= 0 && fx < 1 && fy >= 0 && fy < 1)) continue;
+      uint32_t src = 0;
+      uint8_t rop = r.fore;
+      if (r.source) {
+        const BlitSource& so = *r.source;
+        const double sxf = so.x + fx * so.w, syf = so.y + fy * so.h;
+        const int sx = static_cast<int>(std::floor(sxf)), sy = static_cast<int>(std::floor(syf));
+        if (sx < 0 || sy < 0 || sx >= so.bitmap->width || sy >= so.bitmap->height) continue;
+        if (shrinkCombine) {
+          const DPoint a = toLogical->Apply(x, y), b = toLogical->Apply(x + 1.0, y + 1.0);
+          auto span = [](double p, double q, double origin, double scale, int limit) {
+            double lo = origin + p * scale, hi = origin + q * scale;
+            if (lo > hi) std::swap(lo, hi);
+            int i0 = std::clamp(static_cast<int>(std::floor(lo)), 0, limit - 1);
+            int i1 = std::clamp(static_cast<int>(std::ceil(hi)), i0 + 1, limit);
+            return std::pair{i0, i1};
+          };
+          const auto [sx0, sx1] = span((a.x - r.x) / r.w, (b.x - r.x) / r.w, so.x, so.w, so.bitmap->width);
+          const auto [sy0, sy1] = span((a.y - r.y) / r.h, (b.y - r.y) / r.h, so.y, so.h, so.bitmap->height);
+          src = reader->Combined(sx0, sx1, sy0, sy1, s.stretchMode);
+        } else {
+          src = reader->At(sx, sy);
+        }
+        if (r.mask) {
+          const int mx = r.mask->x + (sx - static_cast<int>(std::floor(so.x)));
+          const int my = r.mask->y + (sy - static_cast<int>(std::floor(so.y)));
+          const bool inMask = mx >= 0 && my >= 0 && mx < r.mask->bitmap->width && my < r.mask->bitmap->height;
+          if (!inMask || !(ReadPixel(*r.mask->bitmap, mx, my) & 1)) rop = r.back;
+        }
+      }
+      uint32_t p = solid;
+      if (pattern) {
+        const int px = ((x - s.brushOrg.x) % pattern->width + pattern->width) % pattern->width;
+        const int py = ((y - s.brushOrg.y) % pattern->height + pattern->height) % pattern->height;
+        p = rows.ValueOf(ColorRefOf(ReadPixel(*pattern, px, py)));
+      }
+      uint32_t& d = line[static_cast<size_t>(x - box.left)];
+      d = Rop3(rop, p, src, d);
+      changed = true;
+    }
+    if (changed) rows.Store(y, box.left, box.right, line.data());
+  }
+  return true;
+}
+
+}  // namespace
+
+BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop) {
+  if (CallFails("PatBlt", hdc, x, y, width, height, rop)) return FALSE;
+  auto dc = Find<DcObj>(hdc);
+  if (!dc || Rop3UsesSource(Rop3Table(rop))) return FALSE;
+  BlitRequest r{double(x), double(y), double(width), double(height)};
+  r.fore = r.back = Rop3Table(rop);
+  return Blit(*dc, r) ? TRUE : FALSE;
+}
+
+int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
+  if (CallFails("FillRect", hdc, rect ? rect->left : 0, rect ? rect->top : 0, rect ? rect->right : 0,
+                rect ? rect->bottom : 0, brush)) {
+    return 0;
+  }
+  auto dc = Find<DcObj>(hdc);
+  auto b = Find<BrushObj>(brush);
+  if (!dc || !b || !rect) return 0;
+  if (b->style == BS_NULL) return 1;
+  BlitRequest r{double(rect->left), double(rect->top), double(rect->right - rect->left),
+                double(rect->bottom - rect->top)};
+  if (r.w <= 0 || r.h <= 0) return 1;
+  r.brush = b.get();
+  r.fore = r.back = Rop3Table(PATCOPY);
+  return Blit(*dc, r) ? 1 : 0;
+}
+
+namespace {
+
+// The source of a DC-to-DC blit: the source DC's pixels under a logical
+// rectangle of that DC. False when the source cannot be read (no DC, or a
+// rotated source mapping); a source DC without pixels gives no bitmap.
+bool SourceOfDc(HDC src, double x, double y, double w, double h, std::shared_ptr<DcObj>& holder,
+                BlitSource& out) {
+  holder = Find<DcObj>(src);
+  if (!holder) return false;
+  const Affine sm = LogicalToDevice(holder->state);
+  if (!sm.AxisAligned()) return false;
+  const DPoint a = sm.Apply(x, y), b = sm.Apply(x + w, y + h);
+  out = {DcTarget(*holder), MonoColours::DestTextAndBk, a.x, a.y, b.x - a.x, b.y - a.y};
+  return true;
+}
+
+BOOL BlitFromDc(HDC dest, BlitRequest r, HDC src, double sx, double sy, double sw, double sh) {
+  auto d = Find<DcObj>(dest);
+  if (!d) return FALSE;
+  if (!Rop3UsesSource(r.fore) && !Rop3UsesSource(r.back)) return Blit(*d, r) ? TRUE : FALSE;
+  std::shared_ptr<DcObj> holder;
+  BlitSource source;
+  if (!SourceOfDc(src, sx, sy, sw, sh, holder, source)) return FALSE;
+  if (!source.bitmap) return DcTarget(*d) ? FALSE : TRUE;  // nothing to read, nothing to draw on
+  r.source = &source;
+  return Blit(*d, r) ? TRUE : FALSE;
+}
+
+}  // namespace
+
+BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY, int srcWidth,
+                int srcHeight, DWORD rop) {
+  if (CallFails("StretchBlt", dest, x, y, width, height, src, srcX, srcY, srcWidth, srcHeight, rop)) return FALSE;
+  BlitRequest r{double(x), double(y), double(width), double(height)};
+  r.fore = r.back = Rop3Table(rop);
+  return BlitFromDc(dest, r, src, srcX, srcY, srcWidth, srcHeight);
+}
+
+BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY, DWORD rop) {
+  if (CallFails("BitBlt", dest, x, y, width, height, src, srcX, srcY, rop)) return FALSE;
+  // The source is as many of its own logical units as the destination.
+  BlitRequest r{double(x), double(y), double(width), double(height)};
+  r.fore = r.back = Rop3Table(rop);
+  return BlitFromDc(dest, r, src, srcX, srcY, width, height);
+}
+
+BOOL MaskBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY, HBITMAP mask, int maskX,
+             int maskY, DWORD rop4) {
+  if (CallFails("MaskBlt", dest, x, y, width, height, src, srcX, srcY, mask, maskX, maskY, rop4)) return FALSE;
+  BlitRequest r{double(x), double(y), double(width), double(height)};
+  r.fore = Rop3Table(rop4);
+  r.back = static_cast<uint8_t>(rop4 >> 24);
+  std::shared_ptr<BitmapObj> m;
+  BlitMask maskView;
+  if (mask != kNoHandle) {
+    m = Find<BitmapObj>(mask);
+    if (!m || m->bitCount != 1) return FALSE;
+    maskView = {m.get(), maskX, maskY};
+    r.mask = &maskView;
+  } else {
+    r.back = r.fore;
+  }
+  return BlitFromDc(dest, r, src, srcX, srcY, width, height);
+}
+
+int StretchDIBits(HDC hdc, int x, int y, int width, int height, int srcX, int srcY, int srcWidth, int srcHeight,
+                  std::span<const uint8_t> bits, const BITMAPINFO* info, UINT usage, DWORD rop) {
+  if (CallFails("StretchDIBits", hdc, x, y, width, height, srcX, srcY, srcWidth, srcHeight, rop)) return 0;
+  auto dc = Find<DcObj>(hdc);
+  if (!dc || !info || usage != DIB_RGB_COLORS) return 0;
+  const BITMAPINFOHEADER& h = info->bmiHeader;
+  if (h.biCompression != dib::kBiRgb || h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == INT32_MIN) return 0;
+  const size_t image = dib::ImageBytes(h);
+  if (image == 0 || bits.size() < image) return 0;  // the rows the header promises must be there
+  const int rowsTotal = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+  const bool bottomUp = h.biHeight > 0;
+
+  // A view over the caller's rows (1, 24, 32 bits) or a 24-bit copy of a
+  // palette image.
+  BitmapObj view;
+  dib::Dib converted;
+  if (h.biBitCount == 1 || h.biBitCount == 24 || h.biBitCount == 32) {
+    view.width = h.biWidth;
+    view.height = rowsTotal;
+    view.bitCount = h.biBitCount;
+    const auto stride = static_cast<ptrdiff_t>(dib::RowBytes(h.biWidth, h.biBitCount));
+    auto* start = const_cast<uint8_t*>(bits.data());  // read only: blits never write their source
+    view.firstRow = bottomUp ? start + stride * (rowsTotal - 1) : start;
+    view.rowStep = bottomUp ? -stride : stride;
+    if (h.biBitCount == 1) view.mono = {info->bmiColors[0], info->bmiColors[1]};
+  } else if (h.biBitCount == 4 || h.biBitCount == 8) {
+    std::vector<uint8_t> packedInfo(dib::kInfoHeaderSize + dib::PaletteEntries(h) * sizeof(RGBQUAD));
+    dib::WriteInfoHeader(h, packedInfo);
+    std::memcpy(packedInfo.data() + dib::kInfoHeaderSize, info->bmiColors.data(),
+                std::min(packedInfo.size() - dib::kInfoHeaderSize, sizeof(info->bmiColors)));
+    dib::Dib loaded;
+    if (dib::Load(packedInfo, bits, loaded) != dib::Status::Ok ||
+        dib::ToBgr24(loaded, converted) != dib::Status::Ok) {
+      return 0;
+    }
+    view.width = converted.width;
+    view.height = converted.height;
+    view.bitCount = 24;
+    view.firstRow = converted.bits.data();
+    view.rowStep = static_cast<ptrdiff_t>(converted.stride());
+  } else {
+    return 0;
+  }
+  // For a bottom-up DIB the source rectangle is counted from the bottom row.
+  const double top = bottomUp ? double(rowsTotal) - srcY - srcHeight : double(srcY);
+  BlitSource source{&view, MonoColours::Palette, double(srcX), top, double(srcWidth), double(srcHeight)};
+  BlitRequest r{double(x), double(y), double(width), double(height)};
+  r.fore = r.back = Rop3Table(rop);
+  if (Rop3UsesSource(r.fore)) r.source = &source;
+  if (!Blit(*dc, r)) return 0;
+  return std::abs(srcHeight);
+}
+
+namespace {
+
+// The device pixel of a logical point where it may be drawn or read, or
+// none (outside the surface or the clip, or a DC without pixels).
+std::optional<POINT> DrawablePixel(DcObj& dc, int x, int y) {
+  if (!DcTarget(dc)) return std::nullopt;
+  const DPoint d = LogicalToDevice(dc.state).Apply(x, y);
+  const LONG px = static_cast<LONG>(std::floor(std::clamp(d.x, -4.0e6, 4.0e6)));
+  const LONG py = static_cast<LONG>(std::floor(std::clamp(d.y, -4.0e6, 4.0e6)));
+  const RECT limit = PaintLimit(dc);
+  if (px < limit.left || px >= limit.right || py < limit.top || py >= limit.bottom) return std::nullopt;
+  if (dc.state.clip && !dc.state.clip->Contains(px, py)) return std::nullopt;
+  return POINT{px, py};
+}
+
+}  // namespace
+
+COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
+  if (CallFails("SetPixel", hdc, x, y, color)) return CLR_INVALID;
+  auto dc = Find<DcObj>(hdc);
+  const auto at = dc ? DrawablePixel(*dc, x, y) : std::nullopt;
+  if (!at) return CLR_INVALID;
+  PixelRows rows(*DcTarget(*dc));
+  const uint32_t v = rows.ValueOf(color & 0xFFFFFF);
+  rows.Store(at->y, at->x, at->x + 1, &v);
+  return rows.ColorOf(v);
+}
+
+COLORREF GetPixel(HDC hdc, int x, int y) {
+  if (CallFails("GetPixel", hdc, x, y)) return CLR_INVALID;
+  auto dc = Find<DcObj>(hdc);
+  const auto at = dc ? DrawablePixel(*dc, x, y) : std::nullopt;
+  if (!at) return CLR_INVALID;
+  PixelRows rows(*DcTarget(*dc));
+  uint32_t v = 0;
+  rows.Load(at->y, at->x, at->x + 1, &v);
+  return rows.ColorOf(v);
+}
+
+}  // namespace vd::gdi

@@ -1,0 +1,33 @@
+// Bounds the drawing context puts on what callers (and through them, files)
+// can ask of it. Each limit is named here and nowhere else.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vd::gdi {
+
+// Live GDI objects at once: handles carry a 16-bit slot number.
+inline constexpr uint32_t kMaxGdiHandles = 0xFFFF;
+
+// Largest bitmap or surface, in pixels (the bitmap layer's own cap).
+inline constexpr int64_t kMaxGdiPixels = int64_t{1} << 28;
+
+// Nested SaveDC levels kept per DC.
+inline constexpr int kMaxSaveLevels = 4096;
+
+// Points in one path; more fail the call that would add them.
+inline constexpr size_t kMaxPathPoints = size_t{1} << 22;
+
+// Entries of a PS_USERSTYLE dash array.
+inline constexpr size_t kMaxPenStyleEntries = 16;
+
+// Device coordinates handed to the rasteriser are clamped to ± this (its
+// fixed-point numbers hold about 2^23); anything beyond lies far outside
+// any surface.
+inline constexpr double kMaxDeviceCoordinate = 4'000'000.0;
+
+// Line segments one Bézier is flattened into, at most.
+inline constexpr int kMaxBezierSegments = 1024;
+
+}  // namespace vd::gdi

@@ -1,0 +1,132 @@
+// The records behind GDI handles (pens, brushes, bitmaps, regions, DCs) and
+// the process-wide handle table that names them with 32-bit values.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include "platform/gdi/affine.h"
+#include "platform/gdi/device_path.h"
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/region.h"
+
+namespace vd::gdi {
+
+struct PenObj {
+  UINT style = PS_SOLID;  // the whole style word: type, cap, join, dash style
+  double width = 0;       // logical units (geometric) or pixels (cosmetic)
+  COLORREF color = 0;
+  std::vector<double> dashes;  // PS_USERSTYLE lengths in logical units
+  bool Geometric() const { return (style & PS_TYPE_MASK) == PS_GEOMETRIC; }
+  bool Null() const { return (style & PS_STYLE_MASK) == PS_NULL; }
+};
+
+struct BitmapObj;
+
+struct BrushObj {
+  UINT style = BS_SOLID;
+  COLORREF color = 0;
+  std::shared_ptr<const BitmapObj> pattern;  // BS_DIBPATTERNPT: a 32-bit copy of the DIB
+};
+
+// Pixels of 1, 24 or 32 bits. Rows are top-down from `bits`; a bottom-up
+// DIB has its last stored row first, so `bits` points at the stored end
+// and the step between rows is negative.
+struct BitmapObj {
+  int width = 0;
+  int height = 0;
+  int bitCount = 32;
+  ptrdiff_t rowStep = 0;           // bytes from one row to the next one down
+  uint8_t* firstRow = nullptr;     // the top row
+  uint8_t* storage = nullptr;      // the start of the stored bits (bmBits)
+  std::vector<uint8_t> own;        // storage this bitmap owns (empty for a caller's surface)
+  std::array<RGBQUAD, 2> mono{RGBQUAD{0, 0, 0, 0}, RGBQUAD{255, 255, 255, 0}};  // 1-bit colours
+  size_t StoredRowBytes() const;
+};
+
+struct RegionObj {
+  Region region;
+};
+
+// Everything SaveDC keeps.
+struct DcState {
+  int mapMode = MM_TEXT;
+  int graphicsMode = GM_COMPATIBLE;
+  POINT windowOrg{};
+  POINT viewportOrg{};
+  SIZE windowExt{1, 1};
+  SIZE viewportExt{1, 1};
+  Affine world;
+  HPEN pen = kNoHandle;
+  HBRUSH brush = kNoHandle;
+  HBITMAP bitmap = kNoHandle;
+  std::shared_ptr<const PenObj> penObj;
+  std::shared_ptr<const BrushObj> brushObj;
+  std::shared_ptr<BitmapObj> bitmapObj;
+  COLORREF textColor = RGB(0, 0, 0);
+  COLORREF bkColor = RGB(255, 255, 255);
+  int bkMode = OPAQUE;
+  int polyFillMode = ALTERNATE;
+  int rop2 = R2_COPYPEN;
+  int stretchMode = BLACKONWHITE;
+  UINT textAlign = 0;
+  double miterLimit = 10;
+  POINT brushOrg{};
+  POINT current{};  // logical
+  std::shared_ptr<const Region> clip;  // none: the whole surface
+  // The path bracket: open between BeginPath and EndPath; a closed path
+  // waits for the call that uses it.
+  enum class PathPhase { None, Open, Closed } pathPhase = PathPhase::None;
+  DevicePath path;
+  bool figureOpen = false;  // a MOVETO began the current figure
+};
+
+struct DcObj {
+  DcState state;
+  std::vector<DcState> saved;
+  GdiDeviceCaps caps;
+  bool memory = false;
+  // A surface DC draws into this bitmap over the caller's rows; it is not
+  // selectable and never changes.
+  std::shared_ptr<BitmapObj> surface;
+};
+
+struct GdiObject {
+  std::variant<PenObj, BrushObj, BitmapObj, RegionObj, DcObj> value;
+  bool stock = false;  // stock objects are never deleted
+};
+
+// The handle table. Handles are (generation << 16) | slot; 0 is none.
+HANDLE32 AddObject(std::shared_ptr<GdiObject> object);
+std::shared_ptr<GdiObject> FindObject(HANDLE32 handle);
+bool RemoveObject(HANDLE32 handle);
+HGDIOBJ StockObject(int index);
+// The one-pixel monochrome bitmap a new memory DC holds.
+HBITMAP DefaultMemoryBitmap();
+
+template <class T>
+std::shared_ptr<T> Find(HANDLE32 handle) {
+  auto object = FindObject(handle);
+  if (!object) return nullptr;
+  T* value = std::get_if<T>(&object->value);
+  return value ? std::shared_ptr<T>(object, value) : nullptr;
+}
+
+template <class T>
+HANDLE32 Add(T value) {
+  auto object = std::make_shared<GdiObject>();
+  object->value = std::move(value);
+  return AddObject(std::move(object));
+}
+
+// The bitmap a DC draws into (its surface or its selected bitmap), or null.
+BitmapObj* DcTarget(DcObj& dc);
+RECT DcBounds(DcObj& dc);
+
+// A new bitmap owning zeroed storage; null when the size is refused.
+std::optional<BitmapObj> NewBitmap(int width, int height, int bitCount, bool bottomUp);
+
+}  // namespace vd::gdi

@@ -1,0 +1,153 @@
+#include "platform/gdi/paint.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/gdi/dc_access.h"
+#include "platform/gdi/pixel_rows.h"
+#include "platform/gdi/raster_cairo.h"
+#include "platform/gdi/rop.h"
+
+namespace vd::gdi {
+RECT SurfaceRect(DcObj& dc) {
+  const RECT bounds = DcBounds(dc);
+  if (!RectEmpty(bounds)) return bounds;
+  return {0, 0, std::max(dc.caps.horzRes, 0), std::max(dc.caps.vertRes, 0)};
+}
+
+namespace {
+
+// Bresenham from a to b, leaving out b.
+void PlotLine(POINT a, POINT b, const RECT& box, std::vector<uint8_t>& cells) {
+  const int64_t dx = std::abs(int64_t{b.x} - a.x), dy = -std::abs(int64_t{b.y} - a.y);
+  const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
+  int64_t err = dx + dy;
+  int64_t x = a.x, y = a.y;
+  const size_t w = static_cast<size_t>(box.right - box.left);
+  // Steps bounded by the longer side; points outside the box are skipped.
+  for (int64_t steps = std::max(dx, -dy); steps > 0; --steps) {
+    if (x >= box.left && x < box.right && y >= box.top && y < box.bottom) {
+      cells[static_cast<size_t>(y - box.top) * w + static_cast<size_t>(x - box.left)] = 1;
+    }
+    const int64_t e2 = 2 * err;
+    if (e2 >= dy) {
+      err += dy;
+      x += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y += sy;
+    }
+  }
+}
+
+POINT Pixel(const DPoint& p) {
+  auto c = [](double v) { return static_cast<LONG>(std::lround(std::clamp(v, -4.0e6, 4.0e6))); };
+  return {c(p.x), c(p.y)};
+}
+
+Region CosmeticRegion(std::span<const PathPoint> path, const RECT& limit) {
+  const RECT box = IntersectRects(PathBounds(path), limit);
+  if (RectEmpty(box)) return {};
+  std::vector<uint8_t> cells(static_cast<size_t>(box.right - box.left) * static_cast<size_t>(box.bottom - box.top));
+  const DevicePath flat = FlattenDevicePath(path);
+  for (const auto& figure : PathFigures(flat)) {
+    for (size_t i = 1; i < figure.size(); ++i) PlotLine(Pixel(figure[i - 1]), Pixel(figure[i]), box, cells);
+  }
+  return Region::FromMask(box, std::move(cells));
+}
+
+// What P is at a pixel: one value, or a pattern tile aligned to the brush origin.
+struct PaintSource {
+  uint32_t solid = 0;
+  const BitmapObj* pattern = nullptr;
+  POINT origin{};
+};
+
+void Paint(DcObj& dc, const Region& region, const PaintSource& source) {
+  BitmapObj* target = DcTarget(dc);
+  if (!target || region.Empty()) return;
+  const RECT box = IntersectRects(region.Box(), PaintLimit(dc));
+  if (RectEmpty(box)) return;
+  PixelRows rows(*target);
+  const Region* clip = dc.state.clip.get();
+  const int rop2 = dc.state.rop2;
+  std::vector<uint32_t> line(static_cast<size_t>(box.right - box.left));
+  for (int y = box.top; y < box.bottom; ++y) {
+    rows.Load(y, box.left, box.right, line.data());
+    bool changed = false;
+    for (int x = box.left; x < box.right; ++x) {
+      if (!region.Contains(x, y) || (clip && !clip->Contains(x, y))) continue;
+      uint32_t p = source.solid;
+      if (source.pattern) {
+        const BitmapObj& t = *source.pattern;
+        const int px = ((x - source.origin.x) % t.width + t.width) % t.width;
+        const int py = ((y - source.origin.y) % t.height + t.height) % t.height;
+        const auto* row = reinterpret_cast<const uint32_t*>(t.firstRow + py * t.rowStep);
+        p = rows.ValueOf(ColorRefOf(row[px] & kValueMask));
+      }
+      uint32_t& d = line[static_cast<size_t>(x - box.left)];
+      d = Rop2(rop2, p, d);
+      changed = true;
+    }
+    if (changed) rows.Store(y, box.left, box.right, line.data());
+  }
+}
+
+}  // namespace
+
+RECT PaintLimit(DcObj& dc) {
+  const RECT surface = SurfaceRect(dc);
+  return dc.state.clip ? IntersectRects(surface, dc.state.clip->Box()) : surface;
+}
+
+Region PenRegion(DcObj& dc, std::span<const PathPoint> path, const RECT& limit) {
+  const PenObj* pen = dc.state.penObj.get();
+  if (!pen || pen->Null() || path.empty()) return {};
+  if (!pen->Geometric()) return CosmeticRegion(path, limit);
+  StrokeStyle style;
+  style.width = pen->width;
+  style.endCap = pen->style & PS_ENDCAP_MASK;
+  style.join = pen->style & PS_JOIN_MASK;
+  style.miterLimit = dc.state.miterLimit;
+  if ((pen->style & PS_STYLE_MASK) == PS_USERSTYLE) style.dashes = pen->dashes;
+  style.toDevice = LogicalToDevice(dc.state);
+  return RasterStroke(path, style, limit);
+}
+
+Region FillRegion(DcObj& dc, std::span<const PathPoint> path, const RECT& limit) {
+  return RasterFill(path, dc.state.polyFillMode, limit);
+}
+
+void PaintWithPen(DcObj& dc, const Region& region) {
+  const PenObj* pen = dc.state.penObj.get();
+  BitmapObj* target = DcTarget(dc);
+  if (!pen || pen->Null() || !target) return;
+  Paint(dc, region, {PixelRows(*target).ValueOf(pen->color)});
+}
+
+void PaintWithBrush(DcObj& dc, const Region& region) {
+  const BrushObj* brush = dc.state.brushObj.get();
+  BitmapObj* target = DcTarget(dc);
+  if (!brush || brush->style == BS_NULL || !target) return;
+  PaintSource source{PixelRows(*target).ValueOf(brush->color)};
+  if (brush->pattern) {
+    source.pattern = brush->pattern.get();
+    source.origin = dc.state.brushOrg;
+  }
+  Paint(dc, region, source);
+}
+
+int CombineClip(DcObj& dc, const Region& region, int mode) {
+  Region combined;
+  if (mode == RGN_COPY) {
+    combined = region;
+  } else {
+    const Region current = dc.state.clip ? *dc.state.clip : Region::FromRect(SurfaceRect(dc));
+    combined = Region::Combine(current, region, mode);
+  }
+  dc.state.clip = std::make_shared<const Region>(std::move(combined));
+  return dc.state.clip->Kind();
+}
+
+}  // namespace vd::gdi

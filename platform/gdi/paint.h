@@ -1,0 +1,33 @@
+// Painting a DC's pixels: regions painted with the pen or the brush through
+// the binary raster operation and the clip, the regions a pen or a fill
+// covers, and the clip's combination with a new region.
+#pragma once
+
+#include "platform/gdi/gdi_objects.h"
+
+namespace vd::gdi {
+
+// The device rectangle drawing can touch: the target's bounds within the
+// clip's box (a DC without pixels: its caps' size, so regions still form).
+RECT PaintLimit(DcObj& dc);
+// The target's bounds alone (a DC without pixels: its caps' size).
+RECT SurfaceRect(DcObj& dc);
+
+// The pixels the selected pen covers along a device path (empty for a null
+// pen). Cosmetic pens are one pixel wide and leave out each segment's last
+// pixel; geometric pens are read through the current transform.
+// Both within `limit`.
+Region PenRegion(DcObj& dc, std::span<const PathPoint> path, const RECT& limit);
+// The pixels inside a device path under the DC's fill mode.
+Region FillRegion(DcObj& dc, std::span<const PathPoint> path, const RECT& limit);
+
+// Paints the region (within the clip) with the pen's colour or the brush
+// (solid or pattern) through the DC's ROP2. Nothing for a null pen/brush.
+void PaintWithPen(DcObj& dc, const Region& region);
+void PaintWithBrush(DcObj& dc, const Region& region);
+
+// The clip becomes clip `mode` region (no clip counts as the whole surface);
+// the resulting region kind.
+int CombineClip(DcObj& dc, const Region& region, int mode);
+
+}  // namespace vd::gdi

@@ -1,0 +1,139 @@
+#include "platform/gdi/raster_cairo.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <numeric>
+
+#include "platform/gdi/gdi_limits.h"
+
+namespace vd::gdi {
+namespace {
+
+struct SurfaceFree {
+  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+};
+struct ContextFree {
+  void operator()(cairo_t* c) const { cairo_destroy(c); }
+};
+using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceFree>;
+using ContextPtr = std::unique_ptr<cairo_t, ContextFree>;
+
+double Clamp(double v) {
+  if (!std::isfinite(v)) return 0;
+  return std::clamp(v, -kMaxDeviceCoordinate, kMaxDeviceCoordinate);
+}
+
+void AddPath(cairo_t* cr, std::span<const PathPoint> path) {
+  for (size_t i = 0; i < path.size(); ++i) {
+    const PathPoint& p = path[i];
+    switch (p.type & ~PT_CLOSEFIGURE) {
+      case PT_MOVETO:
+        cairo_move_to(cr, Clamp(p.x), Clamp(p.y));
+        break;
+      case PT_BEZIERTO:
+        if (i + 2 >= path.size()) return;
+        cairo_curve_to(cr, Clamp(p.x), Clamp(p.y), Clamp(path[i + 1].x), Clamp(path[i + 1].y),
+                       Clamp(path[i + 2].x), Clamp(path[i + 2].y));
+        i += 2;
+        break;
+      default:
+        if (!cairo_has_current_point(cr)) cairo_move_to(cr, Clamp(p.x), Clamp(p.y));
+        cairo_line_to(cr, Clamp(p.x), Clamp(p.y));
+        break;
+    }
+    if (path[i].type & PT_CLOSEFIGURE) cairo_close_path(cr);
+  }
+}
+
+// An A8 mask over `box` drawn by `paint`, read back as a region.
+template <class Paint>
+Region Rasterise(const RECT& box, Paint&& paint) {
+  if (RectEmpty(box)) return {};
+  const int w = box.right - box.left, h = box.bottom - box.top;
+  SurfacePtr mask(cairo_image_surface_create(CAIRO_FORMAT_A8, w, h));
+  if (cairo_surface_status(mask.get()) != CAIRO_STATUS_SUCCESS) return {};
+  cairo_surface_set_device_offset(mask.get(), -box.left, -box.top);
+  ContextPtr cr(cairo_create(mask.get()));
+  cairo_set_antialias(cr.get(), CAIRO_ANTIALIAS_NONE);
+  cairo_set_source_rgba(cr.get(), 0, 0, 0, 1);
+  paint(cr.get());
+  cairo_surface_flush(mask.get());
+  if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return {};
+  const unsigned char* data = cairo_image_surface_get_data(mask.get());
+  const int stride = cairo_image_surface_get_stride(mask.get());
+  std::vector<uint8_t> cells(static_cast<size_t>(w) * static_cast<size_t>(h));
+  for (int y = 0; y < h; ++y) {
+    const unsigned char* row = data + static_cast<ptrdiff_t>(y) * stride;
+    std::transform(row, row + w, cells.begin() + static_cast<ptrdiff_t>(y) * w,
+                   [](unsigned char a) -> uint8_t { return a >= 128 ? 1 : 0; });
+  }
+  return Region::FromMask(box, std::move(cells));
+}
+
+cairo_line_cap_t CapOf(UINT cap) {
+  if (cap == PS_ENDCAP_SQUARE) return CAIRO_LINE_CAP_SQUARE;
+  if (cap == PS_ENDCAP_FLAT) return CAIRO_LINE_CAP_BUTT;
+  return CAIRO_LINE_CAP_ROUND;
+}
+
+cairo_line_join_t JoinOf(UINT join) {
+  if (join == PS_JOIN_BEVEL) return CAIRO_LINE_JOIN_BEVEL;
+  if (join == PS_JOIN_MITER) return CAIRO_LINE_JOIN_MITER;
+  return CAIRO_LINE_JOIN_ROUND;
+}
+
+}  // namespace
+
+Region RasterFill(std::span<const PathPoint> path, int polyFillMode, const RECT& limit) {
+  if (path.empty()) return {};
+  const RECT box = IntersectRects(PathBounds(path), limit);
+  return Rasterise(box, [&](cairo_t* cr) {
+    cairo_set_fill_rule(cr, polyFillMode == WINDING ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+    AddPath(cr, path);
+    cairo_fill(cr);
+  });
+}
+
+Region RasterStroke(std::span<const PathPoint> path, const StrokeStyle& style, const RECT& limit) {
+  const Affine& m = style.toDevice;
+  if (path.empty() || !m.IsFinite() || m.Determinant() == 0 || !std::isfinite(style.width)) return {};
+  // How far the pen reaches beyond the path, in device pixels: half the
+  // width stretched by the transform, a miter's reach at most.
+  const double stretch = std::sqrt(m.m11 * m.m11 + m.m12 * m.m12 + m.m21 * m.m21 + m.m22 * m.m22);
+  const double reachFactor = style.join == PS_JOIN_MITER ? std::max(style.miterLimit, 1.5) : 1.5;
+  const double reach = std::min(0.5 * std::abs(style.width) * stretch * reachFactor + 2, kMaxDeviceCoordinate);
+  RECT box = PathBounds(path);
+  const auto r = static_cast<LONG>(std::ceil(reach));
+  box = {box.left - r, box.top - r, box.right + r, box.bottom + r};
+  box = IntersectRects(box, limit);
+  const double dashTotal = std::accumulate(style.dashes.begin(), style.dashes.end(), 0.0);
+  return Rasterise(box, [&](cairo_t* cr) {
+    AddPath(cr, path);  // the path is built in device space
+    cairo_matrix_t matrix;
+    cairo_matrix_init(&matrix, m.m11, m.m12, m.m21, m.m22, m.dx, m.dy);
+    cairo_set_matrix(cr, &matrix);  // width and dashes are read in logical units
+    cairo_set_line_width(cr, std::abs(style.width));
+    cairo_set_line_cap(cr, CapOf(style.endCap));
+    cairo_set_line_join(cr, JoinOf(style.join));
+    cairo_set_miter_limit(cr, std::max(style.miterLimit, 1.0));
+    if (dashTotal > 0 && std::isfinite(dashTotal)) {
+      cairo_set_dash(cr, style.dashes.data(), static_cast<int>(style.dashes.size()), 0);
+    }
+    cairo_stroke(cr);
+  });
+}
+
+GdiSurface GdiSurfaceOfCairo(cairo_surface_t* surface) {
+  if (!surface || cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE ||
+      cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32) {
+    return {};
+  }
+  cairo_surface_flush(surface);
+  return {reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface)), cairo_image_surface_get_width(surface),
+          cairo_image_surface_get_height(surface), cairo_image_surface_get_stride(surface)};
+}
+
+}  // namespace vd::gdi

@@ -1,0 +1,136 @@
+#include "platform/gdi/region.h"
+
+#include <algorithm>
+
+namespace vd::gdi {
+
+bool RectEmpty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
+
+RECT IntersectRects(const RECT& a, const RECT& b) {
+  RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+         std::min(a.bottom, b.bottom)};
+  return RectEmpty(r) ? RECT{} : r;
+}
+
+RECT UnionRects(const RECT& a, const RECT& b) {
+  if (RectEmpty(a)) return RectEmpty(b) ? RECT{} : b;
+  if (RectEmpty(b)) return a;
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+          std::max(a.bottom, b.bottom)};
+}
+
+Region Region::FromRect(const RECT& r) {
+  Region out;
+  if (!RectEmpty(r)) out.box_ = r;
+  return out;
+}
+
+Region Region::FromMask(const RECT& box, std::vector<uint8_t> cells) {
+  Region out;
+  if (RectEmpty(box)) return out;
+  out.box_ = box;
+  out.cells_ = std::move(cells);
+  out.Normalize();
+  return out;
+}
+
+int Region::Kind() const {
+  if (Empty()) return NULLREGION;
+  return cells_.empty() ? SIMPLEREGION : COMPLEXREGION;
+}
+
+bool Region::RowCovers(int y, int x0, int x1) const {
+  if (y < box_.top || y >= box_.bottom || x0 < box_.left || x1 > box_.right) return false;
+  if (cells_.empty()) return true;
+  const uint8_t* row = cells_.data() + static_cast<size_t>(y - box_.top) * Width();
+  return std::all_of(row + (x0 - box_.left), row + (x1 - box_.left), [](uint8_t c) { return c != 0; });
+}
+
+void Region::Offset(int dx, int dy) {
+  if (Empty()) return;
+  box_.left += dx;
+  box_.right += dx;
+  box_.top += dy;
+  box_.bottom += dy;
+}
+
+Region Region::Combine(const Region& a, const Region& b, int mode) {
+  RECT box{};
+  switch (mode) {
+    case RGN_COPY:
+      return a;
+    case RGN_AND:
+      box = IntersectRects(a.box_, b.box_);
+      if (a.cells_.empty() && b.cells_.empty()) return FromRect(box);
+      break;
+    case RGN_OR:
+    case RGN_XOR:
+      box = UnionRects(a.box_, b.box_);
+      break;
+    case RGN_DIFF:
+      box = a.box_;
+      break;
+    default:
+      return {};
+  }
+  if (RectEmpty(box)) return {};
+  const size_t w = static_cast<size_t>(box.right - box.left);
+  std::vector<uint8_t> cells(w * static_cast<size_t>(box.bottom - box.top));
+  size_t i = 0;
+  for (int y = box.top; y < box.bottom; ++y) {
+    for (int x = box.left; x < box.right; ++x, ++i) {
+      const bool in1 = a.Contains(x, y);
+      const bool in2 = b.Contains(x, y);
+      bool in = false;
+      switch (mode) {
+        case RGN_AND: in = in1 && in2; break;
+        case RGN_OR: in = in1 || in2; break;
+        case RGN_XOR: in = in1 != in2; break;
+        default: in = in1 && !in2; break;
+      }
+      cells[i] = in ? 1 : 0;
+    }
+  }
+  return FromMask(box, std::move(cells));
+}
+
+void Region::Normalize() {
+  if (cells_.empty()) return;
+  const size_t w = Width();
+  const int h = box_.bottom - box_.top;
+  int top = h, bottom = -1, left = static_cast<int>(w), right = -1;
+  size_t inside = 0;
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* row = cells_.data() + static_cast<size_t>(y) * w;
+    for (size_t x = 0; x < w; ++x) {
+      if (!row[x]) continue;
+      ++inside;
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+      left = std::min(left, static_cast<int>(x));
+      right = std::max(right, static_cast<int>(x));
+    }
+  }
+  if (inside == 0) {
+    *this = Region();
+    return;
+  }
+  const RECT tight{box_.left + left, box_.top + top, box_.left + right + 1, box_.top + bottom + 1};
+  const size_t tw = static_cast<size_t>(tight.right - tight.left);
+  const size_t th = static_cast<size_t>(tight.bottom - tight.top);
+  if (inside == tw * th) {
+    cells_.clear();
+    box_ = tight;
+    return;
+  }
+  if (tight == box_) return;
+  std::vector<uint8_t> cells(tw * th);
+  for (size_t y = 0; y < th; ++y) {
+    const uint8_t* from = cells_.data() + (static_cast<size_t>(top) + y) * w + static_cast<size_t>(left);
+    std::copy(from, from + tw, cells.data() + y * tw);
+  }
+  cells_ = std::move(cells);
+  box_ = tight;
+}
+
+}  // namespace vd::gdi
