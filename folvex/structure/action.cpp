@@ -4,6 +4,7 @@
 #include <set>
 
 #include "folvex/cos/status.h"
+#include "folvex/structure/rendition.h"
 #include "folvex/structure/structure_limits.h"
 
 namespace folvex {
@@ -116,6 +117,10 @@ int ReadOne(Session& session, std::string_view value, PdfAction* action, int dep
       action->named.assign(v.text);
       return;
     }
+    if (key == "/R" && action->kind == kPdfActionRendition && action->rendition == nullptr) {
+      action->rendition = PdfRenditionRead(session.read, v.text);
+      if (action->rendition != nullptr) return;
+    }
     action->other.push_back({std::string(key), std::string(v.text)});
   });
   return kPdfOk;
@@ -153,6 +158,7 @@ int PdfActionWrite(const PdfStructWrite& w, PdfAction* action) {
   if (s == kPdfOk && action->file) s = PdfFileSpecWriteEntry(w, action->ref, "/F", *action->file);
   if (s == kPdfOk && !action->uri.empty()) s = PdfStructWriteValue(w, action->ref, "/URI", action->uri);
   if (s == kPdfOk && !action->named.empty()) s = PdfWriteKeyText(w.writer, "/N", action->named);
+  if (s == kPdfOk && action->rendition != nullptr) s = PdfStructWriteRef(w, "/R", action->rendition->ref);
   if (s == kPdfOk && !action->next.empty()) {
     if (!action->nextIsArray && action->next.size() == 1) {
       s = PdfStructWriteRef(w, "/Next", action->next.front()->ref);

@@ -11,6 +11,7 @@
 
 #include "folvex/structure/dest.h"
 #include "folvex/structure/named_file.h"
+#include "folvex/structure/record_graph.h"
 #include "folvex/structure/struct_io.h"
 
 namespace folvex {
@@ -44,6 +45,7 @@ struct PdfAction {
   std::unique_ptr<PdfFileSpec> file;   // /F of GoToR, Launch, Thread, SubmitForm, ImportData
   std::string uri;        // /URI of a URI action (the string token, decrypted)
   std::string named;      // /N of a Named action
+  PdfGraphRecord* rendition = nullptr;  // /R of a Rendition action, in the reading's graph
   bool nextIsArray = false;
   std::vector<std::unique_ptr<PdfAction>> next;  // /Next, in order
   PdfKeptEntries other;   // every other key in file order

@@ -46,4 +46,37 @@ bool MakeCairoFile(const std::filesystem::path& path) {
   return ok;
 }
 
+bool MakeCairoTaggedFile(const std::filesystem::path& path) {
+  cairo_surface_t* surface = cairo_pdf_surface_create(path.c_str(), 300, 200);
+  cairo_t* cr = cairo_create(surface);
+  cairo_select_font_face(cr, "Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, 14);
+  auto tagged = [&](const char* tag, double y, const char* text) {
+    cairo_tag_begin(cr, tag, nullptr);
+    cairo_move_to(cr, 20, y);
+    cairo_show_text(cr, text);
+    cairo_tag_end(cr, tag);
+  };
+  cairo_tag_begin(cr, "Document", nullptr);
+  cairo_tag_begin(cr, CAIRO_TAG_DEST, "name='top'");
+  tagged("H1", 40, "A tagged heading");
+  cairo_tag_end(cr, CAIRO_TAG_DEST);
+  tagged("P", 80, "The first paragraph.");
+  cairo_tag_begin(cr, "P", nullptr);
+  cairo_tag_begin(cr, CAIRO_TAG_LINK, "dest='top'");
+  cairo_move_to(cr, 20, 120);
+  cairo_show_text(cr, "Back to the top");
+  cairo_tag_end(cr, CAIRO_TAG_LINK);
+  cairo_tag_end(cr, "P");
+  cairo_show_page(cr);
+  tagged("P", 40, "The second page's paragraph.");
+  cairo_tag_end(cr, "Document");
+  cairo_show_page(cr);
+  cairo_destroy(cr);
+  cairo_surface_finish(surface);
+  const bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(surface);
+  return ok;
+}
+
 }  // namespace folvex::structuretest

@@ -2,6 +2,8 @@
 #include "folvex/structure/catalog_structure.h"
 
 #include "folvex/cos/status.h"
+#include "folvex/structure/logical_structure.h"
+#include "folvex/structure/web_capture.h"
 
 namespace folvex {
 namespace {
@@ -75,6 +77,13 @@ int PdfCatalogStructureRead(PdfDocument* doc, const PdfStructRead& read, PdfCata
     } else if (key == "/Dests" && !records->dests) {
       auto dests = std::make_unique<PdfDestsDict>();
       if (ReadDests(read, kept.value, dests.get()) == kPdfOk) records->dests = std::move(dests);
+    } else if (key == "/StructTreeRoot" && records->structTree == nullptr) {
+      records->structTree = PdfStructTreeRead(read, kept.value);
+    } else if (key == "/Threads" && !records->threads) {
+      auto threads = std::make_unique<PdfGraphList>();
+      if (PdfArticleReadThreads(read, kept.value, threads.get())) records->threads = std::move(threads);
+    } else if (key == "/SpiderInfo" && records->spiderInfo == nullptr) {
+      records->spiderInfo = PdfWebCaptureInfoRead(read, kept.value);
     }
   }
   return kPdfOk;
@@ -100,6 +109,9 @@ int PdfCatalogStructureValues(const PdfStructWrite& w, const PdfCatalogStructure
   if (records.uri) values->push_back({"/URI", PdfStructRefText(records.uri->ref)});
   if (records.dests) values->push_back({"/Dests", PdfStructRefText(records.dests->ref)});
   if (records.names) values->push_back({"/Names", PdfStructRefText(records.names->ref)});
+  if (records.structTree) values->push_back({"/StructTreeRoot", PdfStructRefText(records.structTree->ref)});
+  if (records.threads) values->push_back({"/Threads", PdfGraphListText(w, *records.threads)});
+  if (records.spiderInfo) values->push_back({"/SpiderInfo", PdfStructRefText(records.spiderInfo->ref)});
   return kPdfOk;
 }
 

@@ -1,6 +1,7 @@
 // The catalog's entries that are structure records: the outline, the open
 // action, the document's additional actions, the /URI base, the /Dests
-// dictionary and the /Names trees. Read from the catalog's kept entries, numbered through the
+// dictionary, the /Names trees, the logical structure, the article threads
+// and the web-capture information. Read from the catalog's kept entries, numbered through the
 // save's own numbering so that kept values naming the same objects follow
 // them, and written by the save. An entry whose reader fails stays kept and
 // is written as read.
@@ -13,9 +14,11 @@
 
 #include "folvex/structure/action.h"
 #include "folvex/structure/additional_actions.h"
+#include "folvex/structure/article.h"
 #include "folvex/structure/dest.h"
 #include "folvex/structure/name_tree.h"
 #include "folvex/structure/outline.h"
+#include "folvex/structure/record_graph.h"
 
 namespace folvex {
 
@@ -35,6 +38,10 @@ struct PdfCatalogStructure {
   std::unique_ptr<PdfAction> uri;             // /URI (its /Base), kept as a dictionary of its own
   std::unique_ptr<PdfDestsDict> dests;        // /Dests
   std::unique_ptr<PdfNames> names;            // /Names
+  // Records of the reading's graph (none when it has no graph).
+  PdfGraphRecord* structTree = nullptr;       // /StructTreeRoot
+  std::unique_ptr<PdfGraphList> threads;      // /Threads
+  PdfGraphRecord* spiderInfo = nullptr;       // /SpiderInfo
 };
 
 // Reads the records from the catalog's kept entries; the outline's items are

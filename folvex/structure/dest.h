@@ -14,12 +14,16 @@
 
 namespace folvex {
 
+struct PdfRecordGraph;
+
 // What readers of the structure records share while they read one
-// document: its file, and where each page object stands in the page list
-// read at open (a page listed twice is found at its first place).
+// document: its file, where each page object stands in the page list read
+// at open (a page listed twice is found at its first place), and the
+// document's linked records (null: records that would go there stay kept).
 struct PdfStructRead {
   PdfFile* file = nullptr;
   std::unordered_map<int32_t, int32_t> pageIndex;
+  PdfRecordGraph* graph = nullptr;
 };
 // 0; 5 without a document, its file or catalog.
 int PdfStructReadInit(PdfDocument* doc, PdfStructRead* read);

@@ -8,6 +8,7 @@ namespace folvex {
 int PdfDocStructureRead(PdfDocument* doc, const std::vector<PdfPageContent*>& contents, PdfDocStructure* records) {
   if (doc == nullptr || records == nullptr) return kPdfBadArgument;
   int s = PdfStructReadInit(doc, &records->read);
+  records->read.graph = &records->graph;
   if (s == kPdfOk) s = PdfCatalogStructureRead(doc, records->read, &records->catalog);
   if (s != kPdfOk) return s;
   records->pages.clear();
@@ -21,6 +22,11 @@ int PdfDocStructureRead(PdfDocument* doc, const std::vector<PdfPageContent*>& co
       } else if (key == "/AA" && !page.aa) {
         auto aa = std::make_unique<PdfAdditionalActions>();
         if (PdfAARead(records->read, kept.value, kPdfAAOwnerPage, aa.get()) == kPdfOk) page.aa = std::move(aa);
+      } else if (key == "/B" && !page.beads) {
+        auto beads = std::make_unique<PdfGraphList>();
+        if (PdfArticleReadPageBeads(records->read, kept.value, beads.get())) page.beads = std::move(beads);
+      } else if (key == "/Thumb" && page.thumb == nullptr) {
+        page.thumb = PdfThumbRead(records->read, kept.value);
       }
     }
   }
@@ -33,6 +39,7 @@ void PdfDocStructureNumber(PdfDocStructure* records, const PdfStructAssign& assi
   PdfCatalogStructureNumber(&records->catalog, assign);
   PdfAnnotListNumber(&records->annots, assign);
   for (PdfPageStructure& page : records->pages) PdfAANumber(page.aa.get(), assign);
+  PdfGraphNumber(&records->graph, assign);
 }
 
 int PdfDocStructureValues(const PdfStructWrite& w, PdfDocStructure* records,
@@ -43,6 +50,8 @@ int PdfDocStructureValues(const PdfStructWrite& w, PdfDocStructure* records,
     const PdfPageStructure& page = records->pages[i];
     bool annotsPlaced = false;
     bool aaPlaced = false;
+    bool beadsPlaced = false;
+    bool thumbPlaced = false;
     for (auto& [key, kept] : contents[i]->kept) {
       if (key == "/Annots" && page.hasAnnots && !annotsPlaced) {
         kept.value = PdfAnnotSlotsText(w, page.annots);
@@ -50,6 +59,12 @@ int PdfDocStructureValues(const PdfStructWrite& w, PdfDocStructure* records,
       } else if (key == "/AA" && page.aa && !aaPlaced) {
         kept.value = PdfAAText(w, *page.aa);
         aaPlaced = true;
+      } else if (key == "/B" && page.beads && !beadsPlaced) {
+        kept.value = PdfGraphListText(w, *page.beads);
+        beadsPlaced = true;
+      } else if (key == "/Thumb" && page.thumb != nullptr && !thumbPlaced) {
+        kept.value = PdfStructRefText(page.thumb->ref);
+        thumbPlaced = true;
       }
     }
   }
@@ -63,6 +78,7 @@ int PdfDocStructureWrite(const PdfStructWrite& w, PdfDocStructure* records) {
   for (PdfPageStructure& page : records->pages) {
     if (s == kPdfOk) s = PdfAAWriteObjects(w, page.aa.get());
   }
+  if (s == kPdfOk) s = PdfGraphWrite(w, &records->graph);
   return s;
 }
 

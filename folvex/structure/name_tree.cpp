@@ -7,6 +7,7 @@
 #include "folvex/cos/document/document.h"
 #include "folvex/cos/status.h"
 #include "folvex/structure/structure_limits.h"
+#include "folvex/structure/web_capture.h"
 
 namespace folvex {
 namespace {
@@ -38,7 +39,7 @@ bool ReadPairs(const PdfStructRead& read, std::string_view array, PdfNameTree* t
       whole = false;
       return false;
     }
-    tree->values.push_back(PdfNameTreeValue{key, PdfStringBytes(key), std::string(e.text)});
+    tree->values.push_back(PdfNameTreeValue{key, PdfStringBytes(key), std::string(e.text), false, {}});
     haveKey = false;
     return true;
   });
@@ -107,6 +108,11 @@ int PdfNamesRead(const PdfStructRead& read, std::string_view value, PdfNames* na
     const bool taken = std::none_of(names->trees.begin(), names->trees.end(),
                                     [&](const auto& t) { return t->key == key; });
     if (regrouped && taken && PdfNameTreeRead(read, v.text, tree.get())) {
+      if (key == "/URLS" || key == "/IDS") {
+        for (PdfNameTreeValue& value : tree->values) {
+          value.linked = PdfWebCaptureSetsRead(read, value.value, &value.sets);
+        }
+      }
       names->trees.push_back(std::move(tree));
     } else {
       names->other.push_back({std::string(key), std::string(v.text)});
@@ -145,7 +151,10 @@ int WriteLeaf(const PdfStructWrite& w, PdfObjRef* ref, const std::vector<PdfName
     if (s == kPdfOk) s = PdfWriteKeyText(w.writer, "/Limits", text);
   }
   std::string names = "[";
-  for (size_t i = from; i < to; ++i) names += " " + values[i].name + " " + PdfStructMapped(w, values[i].value);
+  for (size_t i = from; i < to; ++i) {
+    const PdfNameTreeValue& v = values[i];
+    names += " " + v.name + " " + (v.linked ? PdfGraphListText(w, v.sets) : PdfStructMapped(w, v.value));
+  }
   names += " ]";
   if (s == kPdfOk && w.encryptNested) s = w.encryptNested(*ref, &names);
   if (s == kPdfOk) s = PdfWriteKeyText(w.writer, "/Names", names);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "folvex/structure/dest.h"
+#include "folvex/structure/record_graph.h"
 #include "folvex/structure/struct_io.h"
 
 namespace folvex {
@@ -21,6 +22,9 @@ struct PdfNameTreeValue {
   std::string name;   // the key string token as read (decrypted)
   std::string bytes;  // its bytes: what the tree is ordered by
   std::string value;  // the value as read; written in the output's numbering
+  // The web-capture content sets a /URLS or /IDS value names, when read.
+  bool linked = false;
+  PdfGraphList sets;
 };
 
 struct PdfNameTree {

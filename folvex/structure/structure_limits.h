@@ -36,4 +36,10 @@ inline constexpr int kMaxNameTreeDepth = 64;
 inline constexpr size_t kMaxNameTreeValues = size_t{1} << 21;
 inline constexpr size_t kNameTreeLeafValues = 50;
 
+// Records of the logical structure, article threads, web capture and
+// renditions read for one document (each object once), and elements of one
+// array taken as links; a value beyond them stays kept as read.
+inline constexpr size_t kMaxGraphRecords = size_t{1} << 20;
+inline constexpr size_t kMaxGraphArrayItems = size_t{1} << 20;
+
 }  // namespace folvex::limits

@@ -480,11 +480,7 @@ TEST(StructureSave, HostileStructuresSaveInBoundedTime) {
     const fs::path in = dir / (std::string(c.name) + ".pdf");
     const fs::path out = dir / (std::string(c.name) + "-saved.pdf");
     WriteAll(in, c.bytes);
-    PdfDocument doc;
-    ASSERT_EQ(Open(in, "", &doc), 0);
-    ASSERT_EQ(PdfDocSave(&doc, out.string(), kPdfSaveFull), 0);
-    PdfDocClose(&doc);
-    ExpectQpdfClean(out);
+    SaveFullAndCheck(in, out);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "folvex/cos/save/doc_save.h"
 #include "folvex/cos/save/save_test_support.h"
 
 namespace folvex::structuretest {
@@ -60,6 +61,24 @@ inline std::string StructureFile() {
       "");
 }
 
+// Ghostscript's PDF of a PostScript file (with its pdfmarks) at pdf.
+inline fs::path PdfmarkToPdf(const fs::path& ps, const fs::path& pdf) {
+  int rc = 0;
+  const std::string log = ToolOutput(
+      {"gs", "-q", "-dNOPAUSE", "-dBATCH", "-sDEVICE=pdfwrite", "-sOutputFile=" + pdf.string(), ps.string()}, &rc);
+  EXPECT_EQ(rc, 0) << log;
+  return pdf;
+}
+
+// Opens in, saves it whole to out and checks out with qpdf.
+inline void SaveFullAndCheck(const fs::path& in, const fs::path& out, const std::string& password = "") {
+  PdfDocument doc;
+  ASSERT_EQ(savetest::Open(in, password, &doc), 0);
+  ASSERT_EQ(PdfDocSave(&doc, out.string(), kPdfSaveFull), 0);
+  PdfDocClose(&doc);
+  savetest::ExpectQpdfClean(out, password);
+}
+
 // Ghostscript's pdfmark: nested outlines with a closed item, links to URIs
 // and to a named destination, a note and an attached file.
 inline fs::path PdfmarkFile(const fs::path& dir) {
@@ -83,12 +102,7 @@ inline fs::path PdfmarkFile(const fs::path& dir) {
       "20 100 moveto (First page text) show showpage\n"
       "[ /Rect [10 10 150 40] /Action << /Subtype /URI /URI (https://example.com/b) >> /Subtype /Link /ANN pdfmark\n"
       "20 100 moveto (Second page text) show showpage\n");
-  const fs::path pdf = dir / "marks.pdf";
-  int rc = 0;
-  const std::string log = ToolOutput(
-      {"gs", "-q", "-dNOPAUSE", "-dBATCH", "-sDEVICE=pdfwrite", "-sOutputFile=" + pdf.string(), ps.string()}, &rc);
-  EXPECT_EQ(rc, 0) << log;
-  return pdf;
+  return PdfmarkToPdf(ps, dir / "marks.pdf");
 }
 
 // Two pages with an annotation of every subtype of the table, pop-ups

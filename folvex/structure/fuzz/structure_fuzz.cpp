@@ -1,7 +1,9 @@
 // Opening arbitrary bytes as a PDF document, reading its structure records
-// (outline, open action, document actions, /Dests, /URI, the pages'
-// annotations and actions), numbering them and writing them to /dev/null. Bounded time and memory, no crash,
-// loads and pops always balanced, and whatever was read writes back.
+// (outline, open action, document actions, /Dests, /URI, name trees, the
+// logical structure, threads and beads, web capture, renditions, the pages'
+// annotations, actions and thumbnails), numbering them and writing them to
+// /dev/null. Bounded time and memory, no crash, loads and pops always
+// balanced, and whatever was read writes back.
 #include <sys/mman.h>
 #include <unistd.h>
 

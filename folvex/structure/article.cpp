@@ -1,0 +1,81 @@
+// Threads, their bead rings and page thumbnails as records.
+#include "folvex/structure/article.h"
+
+#include <unordered_set>
+
+namespace folvex {
+namespace {
+
+constexpr PdfRecordLink kThreadLinks[] = {{"/F", kPdfArticleBead}};
+constexpr PdfRecordLink kBeadLinks[] = {{"/T", kPdfArticleThread}, {"/N", kPdfArticleBead}, {"/V", kPdfArticleBead}};
+
+// A thumbnail is an image stream; a value given in place is none.
+int32_t ClassifyThumb(std::string_view text) { return text.rfind("<<", 0) == 0 ? kPdfArticleThumb : -1; }
+
+constexpr PdfRecordKind kKinds[] = {
+    {"Thread", kThreadLinks},
+    {"Bead", kBeadLinks},
+    {"Thumb", {}, ClassifyThumb},
+};
+
+constexpr PdfRecordSchema kSchema{kKinds};
+
+bool IsBead(const PdfGraphRecord* record) {
+  return record != nullptr && record->schema == &kSchema && record->kind == kPdfArticleBead;
+}
+
+// Sets key of record to name target, as one reference.
+void Link(PdfGraphRecord* record, std::string_view key, PdfGraphRecord* target) {
+  PdfGraphEntry* entry = PdfGraphFind(record, key);
+  if (entry == nullptr) {
+    record->entries.push_back(PdfGraphEntry{std::string(key), true, {}});
+    entry = &record->entries.back();
+  }
+  entry->linked = true;
+  entry->list = PdfGraphList{false, {PdfGraphItem{target, {}}}};
+}
+
+// Walks the ring from the thread's first bead and closes it over the beads
+// read, so that a viewer following /N or /V never leaves the thread.
+void CloseRing(PdfGraphRecord* thread) {
+  PdfGraphRecord* first = PdfGraphLinked(thread, "/F");
+  if (!IsBead(first)) return;
+  std::unordered_set<const PdfGraphRecord*> seen{first};
+  PdfGraphRecord* last = first;
+  for (;;) {
+    PdfGraphRecord* owner = PdfGraphLinked(last, "/T");
+    if (last != first && owner != nullptr && owner != thread) break;  // a bead of another thread
+    PdfGraphRecord* next = PdfGraphLinked(last, "/N");
+    if (!IsBead(next) || !seen.insert(next).second) break;
+    last = next;
+  }
+  Link(last, "/N", first);
+  Link(first, "/V", last);
+}
+
+}  // namespace
+
+const PdfRecordSchema& PdfArticleSchema() { return kSchema; }
+
+bool PdfArticleReadThreads(const PdfStructRead& read, std::string_view value, PdfGraphList* threads) {
+  if (!PdfGraphReadList(read, read.graph, kSchema, kPdfArticleThread, value, threads)) return false;
+  for (PdfGraphItem& item : threads->items) {
+    if (item.record != nullptr && item.record->schema == &kSchema && item.record->kind == kPdfArticleThread) {
+      CloseRing(item.record);
+    }
+  }
+  return true;
+}
+
+bool PdfArticleReadPageBeads(const PdfStructRead& read, std::string_view value, PdfGraphList* beads) {
+  return PdfGraphReadList(read, read.graph, kSchema, kPdfArticleBead, value, beads);
+}
+
+PdfGraphRecord* PdfThumbRead(const PdfStructRead& read, std::string_view value) {
+  int32_t number = 0;
+  if (!PdfLexIsReference(value.data(), value.data() + value.size(), &number)) return nullptr;
+  PdfGraphRecord* thumb = PdfGraphRead(read, read.graph, kSchema, kPdfArticleThumb, value);
+  return thumb != nullptr && thumb->schema == &kSchema && thumb->isStream ? thumb : nullptr;
+}
+
+}  // namespace folvex
