@@ -30,6 +30,18 @@ const Clock& SystemClock() {
   return clock;
 }
 
+std::uint32_t SteadyTickClock::Ticks() const {
+  timespec ts{};
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  const auto ms = static_cast<std::uint64_t>(ts.tv_sec) * 1000u + static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
+  return static_cast<std::uint32_t>(ms);
+}
+
+const TickClock& SystemTickClock() {
+  static const SteadyTickClock clock;
+  return clock;
+}
+
 std::uint32_t CurrentThreadId() { return static_cast<std::uint32_t>(::syscall(SYS_gettid)); }
 
 }  // namespace vd::platform

@@ -44,6 +44,36 @@ class FixedClock final : public Clock {
 // The process-wide real clock.
 const Clock& SystemClock();
 
+// Elapsed time in milliseconds from a fixed moment, wrapping after about 49
+// days like the old 32-bit tick count; differences of two readings taken
+// less than that apart are right across the wrap.
+class TickClock {
+ public:
+  virtual ~TickClock() = default;
+  virtual std::uint32_t Ticks() const = 0;
+};
+
+// The machine's monotonic clock (never set back).
+class SteadyTickClock final : public TickClock {
+ public:
+  std::uint32_t Ticks() const override;
+};
+
+// A tick count that moves only when told, for tests.
+class FixedTickClock final : public TickClock {
+ public:
+  explicit FixedTickClock(std::uint32_t at = 0) : at_(at) {}
+  std::uint32_t Ticks() const override { return at_; }
+  void Set(std::uint32_t at) { at_ = at; }
+  void Advance(std::uint32_t ms) { at_ += ms; }
+
+ private:
+  std::uint32_t at_;
+};
+
+// The process-wide monotonic tick clock.
+const TickClock& SystemTickClock();
+
 // The calling thread's id as the logs print it.
 std::uint32_t CurrentThreadId();
 

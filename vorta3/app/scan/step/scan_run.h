@@ -14,6 +14,7 @@
 
 #include "imagingkit/pixkit.h"
 #include "imagingkit/pixm.h"
+#include "vorta3/app/scan/step/debug_measure.h"
 #include "vorta3/app/scan/step/folder_capacity.h"
 #include "vorta3/app/shell/vorta3_doc.h"
 #include "vorta3/services/pages/naming_schema.h"
@@ -138,6 +139,7 @@ class CScanRun {
   CNamingSchema m_NamingSchema;
   CSeparationNaming m_SeparationNaming;
   CFolderCapacity m_FolderCapacity;
+  CDebugMeasure m_DebugMeasure;
 
   // ---- seams (the program's globals unless a test sets others) -------------
   void SetPort(IScanStepPort* port) { m_pPort = port; }
