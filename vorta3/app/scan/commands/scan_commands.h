@@ -1,0 +1,72 @@
+// The scan commands of the application object: the one-page scan into the
+// window, the batch scan into files with its continue loop, the start and
+// end of every scan run, and the small commands around them (stop, the
+// scan-continue switch). Dialogs and windows are reached through the scan
+// session's ports, so tests run them without a display.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "vorta3/app/scan/pipeline/scan_dialogs.h"
+#include "vorta3/app/scan/pipeline/scan_session.h"
+#include "vorta3/app/scan/step/scan_run.h"
+#include "vorta3/app/shell/vorta3_app.h"
+
+namespace vorta3 {
+
+class CScanCommands {
+ public:
+  CScanCommands(CVorta3App& app, CScanRun& run, CScanSession& session);
+
+  void SetHost(IPageWindowHost* host);
+  void SetDialogs(IScanDialogs* dialogs);
+  // Keeps the machine awake while the returned token lives.
+  using KeepAwakeProc = std::function<std::shared_ptr<void>()>;
+  void SetKeepAwake(KeepAwakeProc keepAwake) { keepAwake_ = std::move(keepAwake); }
+
+  // ---- the command catalogue ------------------------------------------------
+  static bool Handles(int command);
+  bool IsCommandEnabled(int command) const;
+  bool IsCommandChecked(int command) const;
+  void OnCommand(int command);
+
+  // ---- the commands ------------------------------------------------------------
+  void OnScanPage();
+  void OnScanBatch();
+  void OnScanStop();
+
+  // ---- start and end of a run -------------------------------------------------
+  // Resets the document and sets the scan state; for a scanning state also
+  // prepares the separation naming: 1 go on. 0 for state 0.
+  int BeginScanBatch(int state);
+  void EndScanBatch();
+  void EndScanPage();
+
+  // The batch pipeline for the current settings; the page-source pipelines
+  // (rotation, split, BMP, uncompressed TIFF, separation sheets) are
+  // installed by whoever builds them.
+  using PipelineProc = std::function<int(CScanSession&, int compression, int rotation, int split)>;
+  void SetPageSourcePipeline(PipelineProc pipeline) { pageSource_ = std::move(pipeline); }
+  int RunPipeline(int compression, int rotation, int split);
+
+  // Rotation and split of the batch's output.
+  int m_nRotateOn = 0, m_nRotateType = 0, m_nSplitOn = 0, m_nSplitValue = 0;
+
+ private:
+  void ResetDocument();
+  // The run's and the application's scan state move together.
+  void SetState(int state);
+  void ReadBatchSettings(const BatchFileChoice& choice);
+  bool AskContinue();
+
+  CVorta3App& app_;
+  CScanRun& run_;
+  CScanSession& session_;
+  IPageWindowHost* host_ = nullptr;
+  IScanDialogs* dialogs_ = nullptr;
+  KeepAwakeProc keepAwake_;
+  PipelineProc pageSource_;
+};
+
+}  // namespace vorta3

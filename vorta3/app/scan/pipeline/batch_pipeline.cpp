@@ -1,0 +1,393 @@
+#include "vorta3/app/scan/pipeline/batch_pipeline.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstring>
+#include <string>
+
+#include "vorta3/app/scan/pipeline/pipeline_limits.h"
+#include "vorta3/app/scan/pipeline/scan_session.h"
+#include "vorta3/app/scan/pipeline/writer_status.h"
+#include "vorta3/services/common/app_log.h"
+#include "vorta3/services/common/page_reference.h"
+#include "vorta3/services/common/string_helpers.h"
+#include "vorta3/services/common/ui_helpers.h"
+#include "vorta3/services/kit/kit_facade.h"
+#include "vorta3/services/ocr/ocr_text.h"
+#include "vorta3/services/pagefiles/filter_modules.h"
+#include "vorta3/services/pagefiles/page_files.h"
+#include "vorta3/services/pagefiles/page_save.h"
+#include "vorta3/services/pages/page_manager.h"
+#include "vorta3/services/pages/safe_file_replace.h"
+#include "vorta3/services/scanner/scan_options.h"
+#include "vorta3/services/scanner/scan_settings.h"
+#include "vorta3/settings/datalog/kestrel_link.h"
+
+namespace vorta3 {
+
+namespace {
+
+// Where the loop goes after a sheet.
+enum class Next { kPaperCheck, kEnd };
+
+class BatchRun {
+ public:
+  explicit BatchRun(CScanSession& session) : s_(session), run_(session.Run()) {}
+  int Run();
+
+ private:
+  // ---- preparation -------------------------------------------------------
+  int AttachOutput();
+  void SetScannerTags();
+  // ---- one sheet ------------------------------------------------------------
+  Next ScanSheet();
+  int LoadPdfWriter();
+  pix_status CloseOutputFile(pix_status zone);
+  Next SeparationSheet();
+  int NormalPage();
+  int PageStep();
+  int WriteDataLogs();
+  Next FailedZone(pix_status status);
+  void ErrorStep(int code);
+  void DropSheet();
+  // ---- folder limits and throughput ------------------------------------------
+  void CheckFolder() { s_.CheckFolderSize(); }
+  void MeasureStart() {}
+  void MeasurePageDone() {}
+  void MeasureReport() {}
+  // ---- end --------------------------------------------------------------------
+  void EndSteps();
+
+  bool Pdf() const { return IsPdfFile(run_.m_csExt); }
+  int& Counter() { return run_.m_nPageCounter[0]; }
+  // The file the writer really writes: the staged copy while a safe
+  // replacement of the target runs.
+  std::string WrittenFile(const std::string& name) const {
+    return g_SafeFileReplace1.IsActive() && name == g_SafeFileReplace1.GetTargetName() ? g_SafeFileReplace1.GetTempName()
+                                                                                    : name;
+  }
+
+  CScanSession& s_;
+  CScanRun& run_;
+  int result_ = 0;
+  int32_t fileType_ = 0;
+  intptr_t scannerCompression_ = 0;
+  PixDrvHandle conversion_{};  // PDF output: the conversion filters before the writer
+  std::string working_, target_;
+  std::string lastReference_;
+  PIXM_PAGE page_ = nullptr;
+  uint8_t feederLoaded_ = 0;
+  uint8_t applied_ = 0, changed_ = 0;
+  intptr_t savedKind_ = -1, savedBlankSkip_ = 0;
+  int keepSheet_ = 1, endBatch_ = 0;
+  std::array<char, pipeline::kZoneBufferBytes> zone_{};
+};
+
+int BatchRun::Run() {
+  WriteAppLog("ScanBatch: Start");
+  if (s_.PrepareOcrDataLog() < 0) return -1;
+  if (Pdf() && run_.m_nMultiPage != 0) {
+    if (s_.m_ScanBatch4PDF) return s_.m_ScanBatch4PDF(s_);
+    run_.SetLastScanError(PIX_ERR_UNSUPPORTED);
+    return -1;
+  }
+  if (s_.PrepareBarcodeDataLog() < 0) return -1;
+  if (const int attached = AttachOutput(); attached < 0) {
+    // Nothing was scanned; the chain is taken apart and the failure stays
+    // recorded, so the command reports it rather than a clean end.
+    result_ = attached;
+    EndSteps();
+    return result_;
+  }
+  WriteAppLog("ScanBatch: DriverLoaded");
+  SetScannerTags();
+  MeasureStart();
+  if (const pix_status feeder = GetFeederLoadedState(feederLoaded_); feeder < 0) {
+    result_ = feeder;
+    EndSteps();
+    return result_;
+  }
+  while (ScanSheet() == Next::kPaperCheck) {
+  }
+  RestoreScanType(changed_, savedKind_, savedBlankSkip_);
+  EndSteps();
+  return result_;
+}
+
+// The conversion filters the kit names for the saved format, then the file
+// writer (for PDF output the writer comes per page).
+int BatchRun::AttachOutput() {
+  fileType_ = GetFileTypeFromExt(run_.m_csExt);
+  const int compression = run_.GetCompression();
+  TagValueList list;
+  BuildSaveTagList(g_ScannerDriver, list, compression);
+  std::array<char, pipeline::kPipeStringBytes> pipe{};
+  const pix_status filters = VorPixAutoPipeIsis(&g_ScannerDriver, &list.count, pipe.data(), pipe.size());
+  if (filters < 0) {
+    VorPixDrvLink(&g_ScannerDriver, nullptr);
+    WriteAppLog("ScanBatch End: PixAutoPipeIsisに失敗しました");
+    // The failure itself is what the batch ended with, never the unlinking.
+    run_.SetLastScanError(filters);
+    return filters;
+  }
+  std::string chain = pipe.data();
+  if (!Pdf()) {
+    chain = filters > 0 ? chain + "|ZERORURI" : std::string("ZERORURI");
+    if (const pix_status s = VorPixDrvLoadInitPipe(nullptr, chain.c_str(), &g_OutputPipe, nullptr); s < 0) {
+      run_.SetLastScanError(s);
+      return s;
+    }
+    // The writer codes 1-bit pages itself: it is told the file compression.
+    if (TagListGet(list, TAG_SAMPLESPERPIXEL) * TagListGet(list, TAG_BITSPERSAMPLE) == 1)
+      VorPixTagSetLong(&g_OutputPipe, TAG_ZELFPACK_BILEVEL_COMPRESSION, 0, compression);
+    return VorPixDrvAppend(&g_ScannerDriver, &g_OutputPipe);
+  }
+  if (filters > 0) {
+    intptr_t samples = 0, bits = 0;
+    VorPixTagGetLong(&g_ScannerDriver, TAG_SAMPLESPERPIXEL, 0, &samples);
+    VorPixTagGetLong(&g_ScannerDriver, TAG_BITSPERSAMPLE, 0, &bits);
+    // The PDF writer takes grey as it comes: no inversion for 8-bit grey.
+    if (samples == 1 && bits == 8) {
+      for (const char* inv : {"PIXINV|", "PIXINV"})
+        for (auto at = chain.find(inv); at != std::string::npos; at = chain.find(inv)) chain.erase(at, std::strlen(inv));
+    }
+    if (!chain.empty()) {
+      if (const pix_status s = VorPixDrvLoadInitPipe(nullptr, chain.c_str(), &conversion_, nullptr); s < 0) {
+        run_.SetLastScanError(s);
+        return s;
+      }
+      return VorPixDrvAppend(&g_ScannerDriver, &conversion_);
+    }
+  }
+  return 0;
+}
+
+// The writer finishes the file it has open; a file it could not finish
+// whole fails like a page it could not write.
+pix_status BatchRun::CloseOutputFile(pix_status zone) {
+  VorPixDrvSend(&g_OutputPipe, PIXMSG_DRVCLOSE, 0, 0);
+  return CheckWriterStatus(zone, PageWriter::kFile, g_OutputPipe);
+}
+
+void BatchRun::SetScannerTags() {
+  VorPixTagSetLong(&g_ScannerDriver, TAG_SCANAHEAD, 0, 1);
+  VorPixTagSetPointer(&g_ScannerDriver, TAG_YIELDPROC, 0, reinterpret_cast<void*>(&VortaYield));
+  VorPixTagSetPointer(&g_ScannerDriver, TAG_YIELDPROC_EX, 0, reinterpret_cast<void*>(&VortaYieldEx));
+  VorPixTagGetLong(&g_ScannerDriver, TAG_COMPRESSION, 0, &scannerCompression_);
+  SetJpegQuality(g_ScannerDriver, run_.m_nJpegQuality);
+}
+
+Next BatchRun::ScanSheet() {
+  // Paper check.
+  int paper = CheckPageLoaded(applied_ != 0, feederLoaded_);
+  while (paper == 2) {
+    s_.ClearStop();
+    paper = CheckPageLoaded(applied_ != 0, feederLoaded_);
+  }
+  if (paper == 1 || paper == -1) {
+    result_ = paper;
+    return Next::kEnd;
+  }
+  if (paper < 0) {
+    run_.SetLastScanError(paper);
+    result_ = paper;
+    return Next::kEnd;
+  }
+  ApplyScanTypeOnce(applied_, changed_, paper, savedKind_, savedBlankSkip_);
+  // A page that begins a new multi-page file: the writer lets go of the
+  // file it has open before its safe replacement is ended and renamed.
+  if (run_.m_nMultiPage != 0 && !Pdf() && Counter() == 0) {
+    if (const pix_status closed = CloseOutputFile(PIX_OK); closed < 0) {
+      ErrorStep(closed);
+      return Next::kEnd;
+    }
+  }
+  if (run_.m_nMultiPage == 0) run_.m_NamingSchema.SetDropOutText(GetCurrentDropOut(g_ScannerDriver));
+  run_.MakeFileName(working_, target_);
+  if (run_.NeedsExistingFileCheck(Counter()) && run_.ConfirmOverwrite(target_, &working_) == 0) {
+    StopScanDriver();
+    run_.SetLastScanError(kErrOverwriteCancelled);
+    result_ = -1;
+    return Next::kEnd;
+  }
+  if (Pdf()) {
+    if (const int loaded = LoadPdfWriter(); loaded < 0) {
+      ErrorStep(kErrFilterLoadFailed);
+      return Next::kPaperCheck;
+    }
+  }
+  run_.SetScanBatchTags(&g_OutputPipe, Counter());
+  SetOutputFileName(g_OutputPipe, working_.c_str(), 0);
+  VorPixTagSetLong(&g_OutputPipe, TAG_FILETYPE, 0, fileType_);
+  if (VorPixmPageNew(&page_) < 0 || page_ == nullptr) {
+    page_ = nullptr;
+    ErrorStep(kErrNewPageFailed);
+    return Next::kPaperCheck;
+  }
+  VorPixDrvInitialize(&g_PageSink, nullptr, page_);
+
+  pix_status status = VorPixRunZone(&g_ScannerDriver, zone_.data(), zone_.size());
+  const int separation = run_.IsJobSep(status, &keepSheet_, &endBatch_);
+  if (Pdf()) {
+    status = CheckWriterStatus(status, PageWriter::kPdf, g_OutputPipe);
+  } else if (run_.m_nMultiPage == 0) {
+    // One file per page: the file is finished before it gets its name.
+    status = CloseOutputFile(status);
+  } else {
+    status = CheckWriterStatus(status, PageWriter::kFile, g_OutputPipe);
+  }
+  if (Pdf()) {
+    VorPixDrvTailChop(&g_ScannerDriver);
+    FilterDrvUnload(g_OutputPipe);
+  }
+  Next next = Next::kPaperCheck;
+  if (separation != 0 && status >= 0) {
+    next = SeparationSheet();
+  } else if (status < 0) {
+    next = FailedZone(status);
+  } else if (const int page = NormalPage(); page < 0) {
+    ErrorStep(page);
+  } else if (keepSheet_ != 0) {
+    if (const int logs = WriteDataLogs(); logs < 0) ErrorStep(logs);
+  }
+  if (page_ != nullptr) {
+    VorPixmPageFree(page_);
+    page_ = nullptr;
+  }
+  if (next == Next::kEnd) return next;
+  CheckFolder();
+  MeasurePageDone();
+  return Next::kPaperCheck;
+}
+
+int BatchRun::LoadPdfWriter() {
+  if (const pix_status s = LumbraDrvLoadInto(g_OutputPipe); s < 0) return s;
+  VorPixTagSetLong(&g_OutputPipe, TAG_QEF_TYPE, 0, s_.m_nPdfDocType);
+  VorPixTagSetLong(&g_OutputPipe, TAG_QEF_OCRLANGUAGE, 0, s_.m_nPdfOcrLanguage);
+  VorPixTagSetLong(&g_OutputPipe, TAG_QEF_JPEG, 0, scannerCompression_ == PIX_COMPRESSION_JPEG ? 1 : 0);
+  return VorPixDrvAppend(&g_ScannerDriver, &g_OutputPipe);
+}
+
+Next BatchRun::SeparationSheet() {
+  if (keepSheet_ == 0) {
+    DropSheet();
+  } else {
+    WriteAppLog("ScanBatch: JobSep PageScanned Start");
+    const int page = NormalPage();
+    WriteAppLog("ScanBatch: JobSep PageScanned End");
+    if (page < 0) {
+      ErrorStep(page);
+    } else if (const int logs = WriteDataLogs(); logs < 0) {
+      ErrorStep(logs);
+    }
+  }
+  run_.m_SeparationNaming.SetText(s_.m_Barcode.GetText().value_or(std::string()));
+  run_.m_SeparationNaming.Next(0, 0);
+  run_.m_NamingSchema.ResetCounter();
+  if (endBatch_ != 0) {
+    result_ = 0;
+    return Next::kEnd;
+  }
+  return Next::kPaperCheck;
+}
+
+// What was written for a dropped sheet goes again. A sheet that began a
+// file of its own leaves that file empty, which ends it without a page.
+void BatchRun::DropSheet() {
+  if (run_.m_nMultiPage == 0) {
+    ::unlink(working_.c_str());
+    return;
+  }
+  if (!IsTifFileName(working_.c_str())) return;
+  const std::string written = WrittenFile(working_);
+  if (Counter() == 0) {
+    if (::truncate(written.c_str(), 0) != 0) WriteAppLogS("ScanBatch: DropSheet %s", written.c_str());
+    return;
+  }
+  DeleteLastPage(written);
+}
+
+// The OCR step and the page step of a page that stays in the document.
+int BatchRun::NormalPage() {
+  WriteAppLog("ScanBatch: Write OCR Log Start");
+  if (const int ocr = ExcuteOCR(page_, s_.m_nOcrForNaming != 0); ocr < 0) return ocr;
+  const std::string* text = GetOcrText();
+  run_.m_szOcrText = text ? std::optional<std::string>(*text) : std::nullopt;
+  s_.m_Ocr.SetText(run_.m_szOcrText);
+  WriteAppLog("ScanBatch: Write OCR Log End");
+  if (const int step = PageStep(); step < 0) return step;
+  lastReference_ = PageRef(working_, Counter());
+  if (run_.m_nMultiPage == 2 && run_.m_nPagesPerFile <= Counter()) run_.m_SeparationNaming.Next(1, 0);
+  return 0;
+}
+
+int BatchRun::PageStep() {
+  WriteAppLog("ScanBatch: PageScanned Start");
+  DocImageInfo info;
+  info.bHasPage = true;
+  info.page = page_;
+  const int step = run_.PageScanned(working_, info, &Counter(), 1);
+  // The page windows own a page they were given.
+  if (s_.m_StepPort.TakeHandedOver()) page_ = nullptr;
+  WriteAppLog("ScanBatch: PageScanned End");
+  return step;
+}
+
+int BatchRun::WriteDataLogs() {
+  const std::string file = run_.PageList().GetFileName(run_.m_nCurrentPage);
+  if (s_.m_Ocr.IsEnable()) {
+    const int written = s_.m_Ocr.WriteLog(file);
+    FreeOcrText();
+    s_.m_Ocr.SetText(std::nullopt);
+    if (written < 0) return written;
+  }
+  if (s_.m_Barcode.IsEnable()) {
+    WriteAppLog("ScanBatch: Write Barcode Log Start");
+    const int written = s_.m_Barcode.WriteLog(file);
+    WriteAppLog("ScanBatch: Write Barcode Log End");
+    if (written < 0) return written;
+  }
+  return 0;
+}
+
+Next BatchRun::FailedZone(pix_status status) {
+  const int32_t code = VorPixCheckError(&g_ScannerDriver, status, nullptr, 0);
+  if (code == PIX_ERR_FEEDER_EMPTY || code == PIX_ERR_PAPER_OUT || code == PIX_ERR_END_OF_BATCH ||
+      code == PIX_ERR_NO_MORE_PAGES) {
+    result_ = 0;
+    return Next::kEnd;
+  }
+  StopScanDriver();
+  run_.SetLastScanError(code);
+  result_ = -1;
+  return Next::kEnd;
+}
+
+// A page failed after its zone: the stop goes to the scanner and the first
+// error stays recorded; the next zone is cancelled or the feeder is empty.
+void BatchRun::ErrorStep(int code) {
+  StopScanDriver();
+  run_.SetLastScanError(code);
+}
+
+void BatchRun::EndSteps() {
+  VorPixDrvUnloadPipe(&g_OutputPipe);
+  VorPixDrvUnload(&g_OutputPipe);
+  if (conversion_.entry != nullptr) {
+    VorPixDrvUnloadPipe(&conversion_);
+    VorPixDrvUnload(&conversion_);
+  }
+  VorPixDrvLink(&g_PageSink, nullptr);
+  VorPixDrvLink(&g_ScannerDriver, nullptr);
+  UnloadBarcodeFilter(g_BarcodeFilter);
+  MeasureReport();
+}
+
+}  // namespace
+
+int ScanBatch(CScanSession& session) { return BatchRun(session).Run(); }
+
+}  // namespace vorta3

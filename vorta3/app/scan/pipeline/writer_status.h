@@ -1,0 +1,19 @@
+// The file writer's own word on the page it just wrote, read after every
+// page of every pipeline: a page the writer could not write whole is a
+// failure even when the zone ended well.
+#pragma once
+
+#include "imagingkit/pixkit.h"
+
+namespace vorta3 {
+
+// Which writer wrote the page: the file writer (TAG_ZELFPACK_STATUS, 1798)
+// or the PDF writer (TAG_QEF_ERROR) loaded into `output`.
+enum class PageWriter { kFile, kPdf };
+
+// The zone's status, or the writer's negative status when the page was not
+// written whole. The writer's failure is shown with the kit's text unless the
+// zone's own failure was shown already.
+pix_status CheckWriterStatus(pix_status zone, PageWriter writer, PixDrvHandle& output);
+
+}  // namespace vorta3
