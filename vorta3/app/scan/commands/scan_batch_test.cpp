@@ -5,16 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 
+#include "imagingkit/scanner/sim_scanner.h"
+#include "platform/paths.h"
+#include "testing/file_size_limit.h"
 #include "testing/tool_run.h"
+#include "vorta3/services/ocr/textlift_library.h"
+#include "vorta3/app/scan/commands/scan_command_ids.h"
 #include "vorta3/app/scan/commands/scan_test_support.h"
 #include "vorta3/services/pages/tiff_page_count.h"
 
 namespace vorta3::scancommands::testing {
 namespace {
 
-[[maybe_unused]] int TiffPages(const std::filesystem::path& file) {
+int TiffPages(const std::filesystem::path& file) {
   const vd::test::ToolRun r = vd::test::RunTool({"tiffinfo", file.string()});
   int pages = 0;
   for (std::size_t at = r.out.find("TIFF Directory"); at != std::string::npos; at = r.out.find("TIFF Directory", at + 1))
@@ -43,6 +47,191 @@ TEST_F(ScanBatchTiff, OneFilePerPageNamesEveryPageAndListsIt) {
     const vd::test::ToolRun info = vd::test::RunTool({"tiffinfo", files[i].string()});
     EXPECT_NE(info.out.find("CCITT Group 4"), std::string::npos) << info.out;
   }
+  EXPECT_EQ(app_->m_nScanState, 0);
+}
+
+// Every file of the folder with its page count, by name.
+std::vector<std::pair<std::string, int>> PagesPerFile(const std::vector<std::filesystem::path>& files) {
+  std::vector<std::pair<std::string, int>> out;
+  for (const auto& f : files) out.emplace_back(f.filename().string(), TiffPages(f));
+  return out;
+}
+
+TEST_F(ScanBatchTiff, MultiPageFilesOfSevenPages) {
+  Feed("sheets 17 kind=bw\n");
+  Load();
+  Start();
+  Profile("MultiPage", 2);
+  Profile("PagesPerFile", 7);
+  dialogs_.path = (folder_ / "out" / "doc.tif").string();
+  commands_->OnScanBatch();
+  EXPECT_EQ(run_->m_nLastScanError, 0);
+  EXPECT_TRUE(boxes_.shown.empty());
+  const auto files = Files(folder_ / "out");
+  const auto pages = PagesPerFile(files);
+  ASSERT_EQ(pages.size(), 3u);
+  EXPECT_EQ(pages[0].second, 7);
+  EXPECT_EQ(pages[1].second, 7);
+  EXPECT_EQ(pages[2].second, 3);
+  const auto listed = Listed();
+  ASSERT_EQ(listed.size(), 17u);
+  EXPECT_EQ(listed[0], files[0].string() + "(1)");
+  EXPECT_EQ(listed[7], files[1].string() + "(1)");
+  EXPECT_EQ(listed[16], files[2].string() + "(3)");
+}
+
+// A jam part-way through a sheet: every page before it is whole in its
+// file and listed once, the jammed sheet is nowhere, the jam is shown once,
+// and no working file is left.
+TEST_F(ScanBatchTiff, AJamKeepsEveryPageBeforeIt) {
+  for (int multiPage : {0, 1}) {
+    SCOPED_TRACE(multiPage);
+    Feed("sheets 16 kind=bw\nsheet kind=bw jam\nsheets 13 kind=bw\n");
+    Load();
+    Start();
+    Profile("MultiPage", multiPage);
+    const auto out = folder_ / ("out" + std::to_string(multiPage));
+    std::filesystem::create_directories(out);
+    dialogs_.path = (out / "doc.tif").string();
+    boxes_.shown.clear();
+    commands_->OnScanBatch();
+    EXPECT_LT(run_->m_nLastScanError, 0);
+    ASSERT_EQ(boxes_.shown.size(), 1u);
+    EXPECT_NE(boxes_.shown[0].find("jam"), std::string::npos) << boxes_.shown[0];
+    const auto files = Files(out);
+    EXPECT_EQ(Listed().size(), 16u);
+    if (multiPage == 0) {
+      EXPECT_EQ(files.size(), 16u);
+    } else {
+      ASSERT_EQ(files.size(), 1u);
+      EXPECT_EQ(TiffPages(files[0]), 16);
+    }
+    for (const auto& f : files) EXPECT_EQ(f.filename().string().find("~~$"), std::string::npos) << f;
+    ScanMaybeUnload();
+  }
+}
+
+// Records of a data log that name `file`.
+int LogRecords(const std::filesystem::path& log, const std::string& file) {
+  const std::string text = vd::test::ReadFile(log);
+  int n = 0;
+  for (auto at = text.find(file); at != std::string::npos; at = text.find(file, at + 1)) ++n;
+  return n;
+}
+
+// The disk fills up while page 6 of a multi-page file is written: the
+// writer's failure is shown with the kit's text and ends the batch; pages 1
+// to 5 stay whole in the file, the page list and both data logs.
+TEST_F(ScanBatchTiff, AWriteFailingAtPageSixKeepsPagesOneToFive) {
+  std::string sheets;
+  for (int i = 1; i <= 10; ++i) sheets += "sheet kind=bw barcode=6:\"P-" + std::to_string(i) + "\"@40,40\n";
+  Feed(sheets);
+  Load();
+  Set(vd::scanner::kTagBarcode, 1);
+  ASSERT_TRUE(OcrLibrary().Load(vd::platform::LibraryFolder() / "textlift_standin"));
+  Profile("MultiPage", 2);
+  Profile("OCREnable", 1);
+  Profile("OCRLogFileEnable", 1);
+  Profile("BarcodeLogFileEnable", 1);
+  // The sizes of a 5-page and a 6-page file, from batches that succeed.
+  std::vector<std::uintmax_t> sizes;
+  for (int pages : {5, 6}) {
+    Start();
+    Profile("PagesPerFile", pages);
+    const auto out = folder_ / ("size" + std::to_string(pages));
+    std::filesystem::create_directories(out);
+    dialogs_.path = (out / "doc.tif").string();
+    Feed(sheets);
+    Load();
+    Set(vd::scanner::kTagBarcode, 1);
+    commands_->OnScanBatch();
+    ASSERT_EQ(run_->m_nLastScanError, 0);
+    sizes.push_back(std::filesystem::file_size(Files(out).front()));
+  }
+  ASSERT_LT(sizes[0], sizes[1]);
+  std::filesystem::remove(vd::platform::GetProfileString("General", "OCRLogFilePath", ""));
+  std::filesystem::remove(vd::platform::GetProfileString("General", "BarcodeLogFilePath", ""));
+
+  Profile("MultiPage", 1);
+  Start();
+  Feed(sheets);
+  Load();
+  Set(vd::scanner::kTagBarcode, 1);
+  dialogs_.path = (folder_ / "out" / "doc.tif").string();
+  SetAppLogLevel(0);  // the debug log would hit the limit first
+  const int child = vd::test::RunWithFileSizeLimit((sizes[0] + sizes[1]) / 2, [&] {
+    commands_->OnScanBatch();
+    if (run_->m_nLastScanError >= 0) return 1;
+    if (boxes_.shown.size() != 1) return 2;
+    if (Listed().size() != 5) return 3;
+    return 0;
+  });
+  EXPECT_EQ(child, 0);
+  const auto files = Files(folder_ / "out");
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(TiffPages(files[0]), 5);
+  EXPECT_TRUE(vd::test::RunTool({"tiffinfo", "-D", files[0].string()}).ok());
+  const std::string ocrLog = vd::platform::GetProfileString("General", "OCRLogFilePath", "");
+  const std::string barcodeLog = vd::platform::GetProfileString("General", "BarcodeLogFilePath", "");
+  // Both logs start in the user's own data folder.
+  EXPECT_EQ(std::filesystem::path(ocrLog).parent_path().parent_path(), folder_ / "data");
+  EXPECT_EQ(LogRecords(ocrLog, files[0].string()), 5);
+  EXPECT_EQ(LogRecords(barcodeLog, files[0].string()), 5);
+  EXPECT_NE(vd::test::ReadFile(barcodeLog).find("P-5"), std::string::npos);
+  EXPECT_EQ(vd::test::ReadFile(barcodeLog).find("P-6"), std::string::npos);
+  OcrLibrary().Unload();
+}
+
+// The user's stop and a feeder running empty end a batch without a word.
+CScanCommands* g_stopper = nullptr;
+int g_pumps = 0, g_stop_at = 0;
+void PumpThatStops() {
+  if (++g_pumps == g_stop_at && g_stopper) g_stopper->OnCommand(ID_SCAN_STOP);
+}
+
+TEST_F(ScanBatchTiff, StopAndAnEmptyFeederAreNoErrors) {
+  Feed("sheets 5 kind=bw\n");
+  Load();
+  Start();
+  Profile("MultiPage", 1);
+  dialogs_.path = (folder_ / "out" / "doc.tif").string();
+  commands_->OnScanBatch();
+  EXPECT_TRUE(boxes_.shown.empty());
+  EXPECT_EQ(run_->m_nLastScanError, 0);
+  ASSERT_EQ(Files(folder_ / "out").size(), 1u);
+  EXPECT_EQ(TiffPages(Files(folder_ / "out")[0]), 5);
+
+  // The stop command while the third sheet is scanned: two pages stay.
+  Feed("sheets 5 kind=bw\n", "SIMSTOP");
+  GetPxnScanner().SetEnumerator([] { return std::vector<PxnEntry>{{kSimName, "SIMSTOP"}}; });
+  Load("SIMSTOP");
+  g_pumps = 0;
+  g_stopper = commands_.get();
+  SetEventPump(&PumpThatStops);
+  // Count the pumps of one sheet first.
+  std::filesystem::create_directories(folder_ / "out2");
+  dialogs_.path = (folder_ / "out2" / "doc.tif").string();
+  g_stop_at = -1;
+  Profile("MultiPage", 0);
+  Feed("sheet kind=bw\n", "SIMONE");
+  GetPxnScanner().SetEnumerator([] { return std::vector<PxnEntry>{{kSimName, "SIMONE"}}; });
+  Load("SIMONE");
+  commands_->OnScanBatch();
+  const int perSheet = g_pumps;
+  ASSERT_GT(perSheet, 2);
+  GetPxnScanner().SetEnumerator([] { return std::vector<PxnEntry>{{kSimName, "SIMSTOP"}}; });
+  Load("SIMSTOP");
+  std::filesystem::create_directories(folder_ / "out3");
+  dialogs_.path = (folder_ / "out3" / "doc.tif").string();
+  g_pumps = 0;
+  g_stop_at = 2 * perSheet + perSheet / 2;
+  commands_->OnScanBatch();
+  SetEventPump(nullptr);
+  g_stopper = nullptr;
+  EXPECT_TRUE(boxes_.shown.empty()) << boxes_.shown.front();
+  EXPECT_TRUE(session_->StopRequested());
+  EXPECT_EQ(Files(folder_ / "out3").size(), 2u);
+  EXPECT_EQ(Listed().size(), 2u);
   EXPECT_EQ(app_->m_nScanState, 0);
 }
 

@@ -200,6 +200,8 @@ void CScanCommands::ReadBatchSettings(const BatchFileChoice& choice) {
   const bool barcodeInName = (flags & 0x01) != 0 && single;
   session_.m_Barcode.SetNeed(barcodeInName ? 1 : 0);
   session_.m_nOcrForNaming = (flags & 0x02) != 0 && single ? 1 : 0;
+  session_.m_Ocr.SetSchemaFlag(session_.m_nOcrForNaming);
+  session_.m_Ocr.SetOcrFlag(Profile("OCREnable", 0));
   session_.m_Imprint.SetNeed((flags & 0x04) != 0 && single ? 1 : 0);
   TellLogsWhatTheScannerReports(session_, barcodeInName);
   run_.m_nSepDetection = DetectionOfChoice(Profile("DetectJobsep", 0));
@@ -355,6 +357,8 @@ void CScanCommands::OnScanPage() {
   session_.m_Barcode.SetNeed(0);
   session_.m_Imprint.SetNeed(0);
   session_.m_nOcrForNaming = 0;
+  session_.m_Ocr.SetSchemaFlag(0);
+  session_.m_Ocr.SetOcrFlag(Profile("OCREnable", 0));
   session_.m_Barcode.SetDriverBarcode(GetBarcodeTag(g_ScannerDriver) != 0 ? 1 : 0);
   session_.m_Imprint.SetDriverImprint(IsImprinterActive(g_ScannerDriver) ? 1 : 0);
   constexpr int kTextBarcodeLog = 815, kTextOcrLog = 816;

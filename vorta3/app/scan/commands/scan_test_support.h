@@ -124,7 +124,9 @@ class ScanCommandTest : public ::testing::Test {
               PIX_OK)
         << error;
   }
+  // A fresh instance of the driver, with the feeder its script fills.
   void Load(const char* driver = kSimDriver) {
+    ScanMaybeUnload();
     ASSERT_EQ(GetPxnScanner().SetReqPxn(driver), 1);
     ASSERT_EQ(ScanMaybeLoad(), 0);
     Set(TAG_PAGESIZE, 2);  // A5 keeps the pages small
