@@ -89,6 +89,11 @@ int PdfGStateStack::Pop(PdfGState* state) {
   return kPdfOk;
 }
 
+bool PdfGStateStack::HoldsPatternDc(uint32_t memoryDc) const {
+  return std::any_of(items_.begin(), items_.end(),
+                     [memoryDc](const PdfGState& s) { return s.pattern.memoryDc == memoryDc; });
+}
+
 void PdfGStateStack::Free() {
   items_.clear();
   items_.shrink_to_fit();

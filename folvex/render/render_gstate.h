@@ -135,6 +135,8 @@ class PdfGStateStack {
   size_t count() const { return items_.size(); }
   size_t capacity() const { return items_.capacity(); }
   const PdfGState& Top() const { return items_.back(); }
+  // True when a saved state holds the pattern cell context memoryDc.
+  bool HoldsPatternDc(uint32_t memoryDc) const;
   void Free();
 
  private:

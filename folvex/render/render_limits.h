@@ -34,9 +34,11 @@ inline constexpr int kMaxDrawNesting = 32;
 // Deferred text of one rectangle run; past it the run is dropped and its
 // rectangles painted as they come.
 inline constexpr size_t kMaxDeferredRunText = size_t{1} << 20;
-// Rectangle runs replayed in one content text; past it runs are no longer
-// deferred (each replay re-reads text from its resume point).
-inline constexpr size_t kMaxRunReplays = 1024;
+// A run that ends goes back to its resume point and reads text again; all
+// such re-reading of one content text stays within this many times its size.
+inline constexpr size_t kRunRereadFactor = 1;
+// Rectangles one run holds; a further one ends the run.
+inline constexpr size_t kMaxRunRects = 4096;
 
 // Largest offscreen bitmap the interpreter makes, in pixels a side and in
 // pixels in all.

@@ -165,6 +165,10 @@ std::shared_ptr<PdfColorSpace> InlineSpace(std::string_view value, const PdfReso
 
 }  // namespace
 
+std::shared_ptr<PdfColorSpace> PdfResInlineColorSpace(std::string_view value, const PdfResources* resources) {
+  return InlineSpace(value, resources);
+}
+
 size_t PdfImageReadInline(std::string_view text, const PdfResources* resources, PdfFile* file, PdfImage* image) {
   if (image == nullptr) return 0;
   *image = PdfImage{};

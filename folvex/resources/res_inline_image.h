@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string_view>
 
 #include "folvex/cos/image/image_records.h"
@@ -21,6 +22,11 @@ struct PdfFile;
 // content that reads as operands and a known operator. Returns the bytes
 // consumed up to and including "EI" and the white space after it; 0 when no
 // end is found (image is then cleared: the rest of the content is data).
+// A colour space given in place: a device name, an Indexed array over a
+// device base, or a name of the resources' colour-space table (resources
+// may be null). Null when it is none of these.
+std::shared_ptr<PdfColorSpace> PdfResInlineColorSpace(std::string_view value, const PdfResources* resources);
+
 size_t PdfImageReadInline(std::string_view text, const PdfResources* resources, PdfFile* file, PdfImage* image);
 
 }  // namespace folvex

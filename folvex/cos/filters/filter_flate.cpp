@@ -32,9 +32,13 @@ class Inflater {
 }  // namespace
 
 int PdfInflate(std::span<const uint8_t> input, bool refuseAtCap, std::vector<uint8_t>* out) {
+  return PdfInflate(input, refuseAtCap, out, limits::kMaxInflateOutput);
+}
+
+int PdfInflate(std::span<const uint8_t> input, bool refuseAtCap, std::vector<uint8_t>* out, uint64_t cap) {
   if (out == nullptr) return kPdfBadArgument;
   out->clear();
-  const uint64_t cap = limits::kMaxInflateOutput;
+  cap = std::clamp<uint64_t>(cap, 1, limits::kMaxInflateOutput);
   uint64_t factor = limits::kInflateStartFactor;
   uint64_t block = std::min<uint64_t>(factor * input.size() + 1, cap);
   Inflater inflater;

@@ -84,6 +84,8 @@ int PdfStreamAscii85Encode(PdfStream* stream);
 // refuseAtCap, output reaching the cap gives -108; otherwise the capped
 // output is kept. 0, -108, or -2012 with what came before the damage.
 int PdfInflate(std::span<const uint8_t> input, bool refuseAtCap, std::vector<uint8_t>* out);
+// As above with a cap of the caller's (at most the decoding cap).
+int PdfInflate(std::span<const uint8_t> input, bool refuseAtCap, std::vector<uint8_t>* out, uint64_t cap);
 
 // ---- ASCII85 -----------------------------------------------------------------
 

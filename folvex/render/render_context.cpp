@@ -1,0 +1,65 @@
+// Matrix stack, cancellation and resource lookup of a drawing.
+#include "folvex/render/render_context.h"
+
+#include "folvex/cos/page/page_load.h"
+#include "folvex/render/render_limits.h"
+#include "folvex/resources/res_records.h"
+
+namespace folvex {
+
+int PdfMatrixStack::Push(const PdfMatrix& m) {
+  // q and nested drawings push; both are bounded, and so is this.
+  if (items_.size() >= limits::kMaxGStateDepth + 2 * static_cast<size_t>(limits::kMaxDrawNesting)) return -1;
+  items_.push_back(m);
+  return 0;
+}
+
+int PdfMatrixStack::Pop() {
+  if (items_.empty()) return -1;
+  items_.pop_back();
+  return 0;
+}
+
+void PdfRenderReleaseBrushAndPen(PdfRenderContext* ctx) {
+  if (ctx->brush != 0) {
+    ctx->dc->SelectObject(ctx->previousBrush);
+    ctx->dc->DeleteObject(ctx->brush);
+    ctx->brush = ctx->previousBrush = ctx->brushColor = 0;
+  }
+  if (ctx->pen != 0) {
+    ctx->dc->SelectObject(ctx->previousPen);
+    ctx->dc->DeleteObject(ctx->pen);
+    ctx->pen = ctx->previousPen = 0;
+  }
+}
+
+void PdfRenderDropDcFont(PdfRenderDc* dc, PdfDcFont* font) {
+  if (font->currentFont == 0) return;
+  dc->SelectObject(font->previousFont);
+  dc->DeleteObject(font->currentFont);
+  font->previousFont = font->currentFont = 0;
+}
+
+int PdfRenderCheckCancel(PdfRenderContext* ctx) {
+  if (ctx->cancel != nullptr && !ctx->cancelled && ctx->cancel->Cancelled()) ctx->cancelled = true;
+  return 1;
+}
+
+const PdfResourceEntry* PdfRenderFindResource(const PdfRenderRequest& request, int32_t kind, std::string_view name) {
+  if (kind < 0 || kind >= kPdfResKindCount) return nullptr;
+  const PdfResources* owners[] = {
+      request.pageContent != nullptr ? request.pageContent->resources.get() : nullptr,
+      request.form != nullptr ? request.form->resources.get() : nullptr,
+      request.pattern != nullptr ? request.pattern->resources.get() : nullptr,
+  };
+  for (const PdfResources* resources : owners) {
+    if (resources == nullptr || !resources->tables[kind]) continue;
+    for (const PdfResourceEntry& entry : *resources->tables[kind]) {
+      if (entry.name == name) return &entry;
+    }
+    return nullptr;
+  }
+  return nullptr;
+}
+
+}  // namespace folvex

@@ -1,0 +1,88 @@
+// The drawing context the renderer's spine talks to: the GDI-shaped calls it
+// makes, with the Windows names, records and numbers. The drawing context
+// over cairo implements it, and so does the recording one of the tests.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "folvex/render/render_math.h"
+
+namespace folvex {
+
+struct PdfSize {
+  int32_t cx = 0, cy = 0;
+  bool operator==(const PdfSize&) const = default;
+};
+
+// Mapping modes, graphics modes, background modes.
+inline constexpr int kPdfMmText = 1, kPdfMmAnisotropic = 8;
+inline constexpr int kPdfGmAdvanced = 2;
+inline constexpr int kPdfBkTransparent = 1;
+
+// GetDeviceCaps indices, and the technology of a raster printer.
+enum PdfDeviceCap : int {
+  kPdfCapTechnology = 2,
+  kPdfCapHorzRes = 8,
+  kPdfCapVertRes = 10,
+  kPdfCapBitsPixel = 12,
+  kPdfCapNumColors = 24,
+  kPdfCapRasterCaps = 38,
+  kPdfCapLogPixelsX = 88,
+  kPdfCapLogPixelsY = 90,
+};
+inline constexpr int kPdfDtRasPrinter = 2;
+
+// GetClipBox results.
+inline constexpr int kPdfNullRegion = 1, kPdfSimpleRegion = 2, kPdfComplexRegion = 3;
+
+// Stock objects and raster operations.
+inline constexpr int kPdfWhiteBrush = 0;
+inline constexpr uint32_t kPdfSrcCopy = 0x00CC0020;
+
+class PdfRenderDc {
+ public:
+  virtual ~PdfRenderDc() = default;
+
+  // The whole state: clip, transform, mapping, selected objects, modes.
+  // SaveDC returns the saved level (0 on failure); RestoreDC(-1) the last.
+  virtual int SaveDC() = 0;
+  virtual bool RestoreDC(int level) = 0;
+
+  virtual bool SetWorldTransform(const PdfMatrix& m) = 0;
+  virtual bool GetWorldTransform(PdfMatrix* m) = 0;
+  virtual int SetGraphicsMode(int mode) = 0;  // the previous mode, 0 on failure
+  virtual int SetBkMode(int mode) = 0;
+
+  // Mapping: the previous value where asked for.
+  virtual int SetMapMode(int mode) = 0;  // the previous mode, 0 on failure
+  virtual int GetMapMode() = 0;
+  virtual bool SetWindowOrgEx(int32_t x, int32_t y, PdfPoint* old) = 0;
+  virtual bool SetViewportOrgEx(int32_t x, int32_t y, PdfPoint* old) = 0;
+  virtual bool SetWindowExtEx(int32_t cx, int32_t cy, PdfSize* old) = 0;
+  virtual bool SetViewportExtEx(int32_t cx, int32_t cy, PdfSize* old) = 0;
+  virtual bool GetWindowOrgEx(PdfPoint* out) = 0;
+  virtual bool GetViewportOrgEx(PdfPoint* out) = 0;
+  virtual bool GetWindowExtEx(PdfSize* out) = 0;
+  virtual bool GetViewportExtEx(PdfSize* out) = 0;
+
+  virtual int GetDeviceCaps(int index) = 0;
+  // The clip box in logical units; a region kind (0 on failure).
+  virtual int GetClipBox(PdfRect* out) = 0;
+  virtual int IntersectClipRect(int32_t left, int32_t top, int32_t right, int32_t bottom) = 0;
+
+  // GDI objects by their 32-bit handles: the previous object of that kind.
+  virtual uint32_t SelectObject(uint32_t object) = 0;
+  virtual bool DeleteObject(uint32_t object) = 0;
+  virtual uint32_t GetStockObject(int which) = 0;
+
+  // Memory drawing contexts and their bitmaps (0 on failure).
+  virtual std::unique_ptr<PdfRenderDc> CreateCompatibleDC() = 0;
+  virtual uint32_t CreateCompatibleBitmap(int32_t width, int32_t height) = 0;
+  virtual uint32_t CreateDibSection24(int32_t width, int32_t height) = 0;
+  virtual bool FillRect(const PdfRect& rect, uint32_t brush) = 0;
+  virtual bool StretchBlt(int32_t x, int32_t y, int32_t width, int32_t height, PdfRenderDc* source, int32_t sx,
+                          int32_t sy, int32_t sw, int32_t sh, uint32_t rop) = 0;
+};
+
+}  // namespace folvex

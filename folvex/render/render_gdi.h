@@ -1,0 +1,42 @@
+// The output-layer calls the spine makes where the transform mode matters:
+// in the old mode a world transform is kept per drawing context by this
+// layer instead of being set on the context.
+#pragma once
+
+#include <memory>
+
+#include "folvex/render/render_context.h"
+#include "folvex/render/render_dc.h"
+
+namespace folvex {
+
+bool PdfGdiSetWorldTransform(PdfRenderDc* dc, const PdfMatrix& m);
+// The context's transform; in the old mode the one kept for it (identity
+// when none).
+bool PdfGdiGetWorldTransform(PdfRenderDc* dc, PdfMatrix* out);
+// The transform kept for the context in the old mode; none otherwise.
+bool PdfGdiOwnTransform(PdfRenderDc* dc, PdfMatrix* out);
+// Drops the transform kept for the context.
+void PdfGdiForgetXform(PdfRenderDc* dc);
+
+// Sets origins and extents (not the mode), the old ones into old when given.
+bool PdfGdiSetMapping(PdfRenderDc* dc, const PdfMapping& mapping, PdfMapping* old);
+// The unit mapping the display variant draws in: MM_TEXT, origins 0,
+// extents 1 × 1.
+bool PdfGdiSetUnitMapping(PdfRenderDc* dc);
+// The caller's mapping (its mode too).
+bool PdfGdiSetCallerMapping(PdfRenderDc* dc, const PdfMapping& mapping);
+// Window extent in points (× 20 logical units).
+bool PdfGdiSetWindowExt(PdfRenderDc* dc, int32_t cx, int32_t cy, PdfSize* old);
+int PdfGdiIntersectClipRect(PdfRenderDc* dc, int32_t left, int32_t top, int32_t right, int32_t bottom);
+// The clip box in device pixels: taken under origins 0, extents 1 × 1 and
+// the identity transform, which are then put back.
+int PdfGdiDeviceClipBox(PdfRenderDc* dc, PdfRect* out);
+// A memory context for dc: anisotropic, extents 100 × 100, advanced
+// graphics, transparent background.
+std::unique_ptr<PdfRenderDc> PdfGdiCreateMemoryDC(PdfRenderDc* dc);
+// StretchBlt; -6031 when it fails, else 0.
+int PdfGdiStretchBlt(PdfRenderDc* dc, int32_t x, int32_t y, int32_t w, int32_t h, PdfRenderDc* source, int32_t sx,
+                     int32_t sy, int32_t sw, int32_t sh, uint32_t rop);
+
+}  // namespace folvex

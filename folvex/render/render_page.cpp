@@ -1,0 +1,91 @@
+// Page drawing entry.
+#include "folvex/render/render_page.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "folvex/cos/document/document.h"
+#include "folvex/cos/page/page_load.h"
+#include "folvex/cos/status.h"
+#include "folvex/render/render_gdi.h"
+#include "folvex/render/render_setup.h"
+
+namespace folvex {
+
+int PdfRenderControlBit29(int32_t flags) { return (flags >> 29) & 1; }
+
+int PdfRenderPage(const PdfPage* page, const PdfPageContent* content, PdfRenderDc* dc, PdfRenderPaint* paint,
+                  int32_t zoom, int32_t flags, const PdfCancelToken* cancel) {
+  if (page == nullptr || dc == nullptr || paint == nullptr) return kPdfBadArgument;
+  PdfRenderContext ctx;
+  ctx.dc = dc;
+  ctx.paint = paint;
+  ctx.baseMatrix = ctx.matrixStack.Top();
+
+  PdfSize window, viewport;
+  dc->GetWindowExtEx(&window);
+  dc->GetViewportExtEx(&viewport);
+  const bool printer = dc->GetDeviceCaps(kPdfCapTechnology) == kPdfDtRasPrinter;
+  const auto perPoint = [](int32_t v, int32_t w) { return w / 20 != 0 ? static_cast<float>(v) / (w / 20.0f) : 0.0f; };
+  ctx.unitsPerPointX = perPoint(viewport.cx, window.cx);
+  ctx.unitsPerPointY = perPoint(viewport.cy, window.cy);
+  if (!printer) {
+    // The display variant draws in device units; the caller's mapping is
+    // put back around text, images and shadings, and at the end.
+    PdfMapping& saved = ctx.callerMapping;
+    saved.mode = dc->SetMapMode(kPdfMmText);
+    PdfGdiSetMapping(dc, PdfMapping{}, &saved);
+    saved.mode = saved.mode == 0 ? kPdfMmText : saved.mode;
+  }
+  ctx.caps = PdfDeviceCaps{dc->GetDeviceCaps(kPdfCapTechnology), dc->GetDeviceCaps(kPdfCapRasterCaps),
+                           dc->GetDeviceCaps(kPdfCapLogPixelsX), dc->GetDeviceCaps(kPdfCapLogPixelsY),
+                           dc->GetDeviceCaps(kPdfCapHorzRes),    dc->GetDeviceCaps(kPdfCapVertRes),
+                           dc->GetDeviceCaps(kPdfCapNumColors),  dc->GetDeviceCaps(kPdfCapBitsPixel)};
+  PdfGdiDeviceClipBox(dc, &ctx.deviceClipBox);
+  ctx.cancel = cancel;
+
+  int status = kPdfOk;
+  if (content != nullptr && !content->contents.empty()) {
+    ctx.callerZoom = PdfGdiIsNt4() ? zoom : 0;
+    PdfRenderRequest request;
+    request.page = page;
+    request.pageContent = content;
+    request.bit29 = printer ? 0 : PdfRenderControlBit29(flags);
+    ctx.bit0 = flags & 1;
+    status = printer ? PdfRenderDrawContentA(&request, {}, 0, 0, nullptr, &ctx)
+                     : PdfRenderDrawContentB(&request, {}, 0, 0, nullptr, &ctx);
+  }
+  ctx.matrixStack.Free();
+  if (!printer) {
+    dc->SetMapMode(ctx.callerMapping.mode);
+    PdfGdiSetMapping(dc, ctx.callerMapping, nullptr);
+  }
+  if (cancel != nullptr && ctx.cancelled) return kPdfRenderCancelled;
+  return status;
+}
+
+int PdfRenderPageZoomed(const PdfPage* page, const PdfPageContent* content, PdfRenderDc* dc, PdfRenderPaint* paint,
+                        bool forgetTransform, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                        int32_t originX, int32_t originY, float zoom, int32_t flags) {
+  if (dc == nullptr) return kPdfBadArgument;
+  dc->SetGraphicsMode(kPdfGmAdvanced);
+  dc->SetBkMode(kPdfBkTransparent);
+  dc->SetMapMode(kPdfMmAnisotropic);
+  if (!PdfGdiSetWindowExt(dc, 100, 100, nullptr)) return -1000;
+  // A zoom that is no usable number is refused as an extent would be.
+  if (!(zoom >= 1.0f && zoom <= 1.0e6f)) return -1001;
+  const int32_t z = static_cast<int32_t>(zoom);
+  if (!dc->SetViewportExtEx(z, z, nullptr)) return -1001;
+  if (!dc->SetViewportOrgEx(originX, -originY, nullptr)) return -1002;
+  const auto unzoom = [zoom](int32_t v) {
+    return static_cast<int32_t>(std::clamp(std::trunc(v * 100.0 / zoom + 0.5), -1.0e8, 1.0e8));
+  };
+  if (PdfGdiIntersectClipRect(dc, unzoom(left), unzoom(top), unzoom(right), unzoom(bottom)) == 0) return -1005;
+  const int status = PdfRenderPage(page, content, dc, paint, z, flags, nullptr);
+  if (status != 0) return status;
+  if (forgetTransform) PdfGdiForgetXform(dc);
+  dc->SetWindowExtEx(100, 100, nullptr);
+  return kPdfOk;
+}
+
+}  // namespace folvex

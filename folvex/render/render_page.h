@@ -1,0 +1,30 @@
+// Drawing one loaded page onto a drawing context whose logical unit is
+// 1/20 point: the device's capabilities and the caller's mapping go into a
+// fresh drawing record, and the printer or display set-up draws the content.
+#pragma once
+
+#include <cstdint>
+
+#include "folvex/render/render_context.h"
+
+namespace folvex {
+
+inline constexpr int kPdfRenderCancelled = -10000;
+
+// The page and what its acquire loaded (resources, content streams); the
+// caller holds the page acquired for the call.
+// 0; 5 for a null page or context; -10000 when cancelled; else the content
+// drawing's status. flags: bit 0 and bit 29 are kept for the painting.
+int PdfRenderPage(const PdfPage* page, const PdfPageContent* content, PdfRenderDc* dc, PdfRenderPaint* paint,
+                  int32_t zoom, int32_t flags, const PdfCancelToken* cancel);
+
+// Sets a mapping for zoom (percent; 100 draws a point as a device unit), clips
+// to the device rectangle and draws. 0; -1000 window extent, -1001 viewport
+// extent, -1002 viewport origin, -1005 clip refused; else PdfRenderPage's.
+int PdfRenderPageZoomed(const PdfPage* page, const PdfPageContent* content, PdfRenderDc* dc, PdfRenderPaint* paint,
+                        bool forgetTransform, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                        int32_t originX, int32_t originY, float zoom, int32_t flags);
+
+int PdfRenderControlBit29(int32_t flags);
+
+}  // namespace folvex
