@@ -42,4 +42,15 @@ inline constexpr size_t kMaxInlineImageKeys = 256;
 // Code ranges read from one ToUnicode CMap.
 inline constexpr size_t kMaxToUnicodeRanges = 65536;
 
+// Codes of ToUnicode ranges one rebuilt character map visits (ranges may
+// overlap and repeat; the map itself has at most 65535 values).
+inline constexpr size_t kMaxCmapCodeVisits = size_t{1} << 20;
+
+// Name records kept when an embedded TrueType program is rebuilt: their
+// strings must stay addressable by the table's 16-bit offsets.
+inline constexpr size_t kMaxTrueTypeNameRecords = 512;
+
+// Bytes of one embedded font program decoded for rebuilding.
+inline constexpr size_t kMaxFontProgramBytes = size_t{64} << 20;
+
 }  // namespace folvex::limits
