@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "platform/gdi/call_log.h"
 #include "platform/gdi/dc_access.h"
@@ -38,6 +39,9 @@ struct BlitSource {
   const BitmapObj* bitmap = nullptr;
   MonoColours mono = MonoColours::DestTextAndBk;
   double x = 0, y = 0, w = 0, h = 0;  // the source rectangle, in its pixels
+  // Colour to a 1-bit destination: 1 where the pixel is this colour (a DC
+  // source: its background colour); none: the nearer of the two colours.
+  std::optional<uint32_t> monoMatch;
 };
 
 struct BlitMask {
@@ -72,7 +76,10 @@ class SourceReader {
       if (s_.mono == MonoColours::Palette) return RgbOfQuad(s_.bitmap->mono[raw & 1]);
       return raw ? bk_ : text_;
     }
-    if (rows_.Mono()) return raw == bk_ ? kValueMask : 0;
+    if (rows_.Mono()) {
+      if (s_.monoMatch) return raw == *s_.monoMatch ? kValueMask : 0;
+      return rows_.ValueOf(ColorRefOf(raw));
+    }
     return raw;
   }
   // BLACKONWHITE keeps dark pixels (AND), WHITEONBLACK light ones (OR),
@@ -225,7 +232,8 @@ bool SourceOfDc(HDC src, double x, double y, double w, double h, std::shared_ptr
   const Affine sm = LogicalToDevice(holder->state);
   if (!sm.AxisAligned()) return false;
   const DPoint a = sm.Apply(x, y), b = sm.Apply(x + w, y + h);
-  out = {DcTarget(*holder), MonoColours::DestTextAndBk, a.x, a.y, b.x - a.x, b.y - a.y};
+  out = {DcTarget(*holder), MonoColours::DestTextAndBk, a.x, a.y, b.x - a.x, b.y - a.y,
+         RgbOf(holder->state.bkColor)};
   return true;
 }
 
@@ -323,7 +331,7 @@ int StretchDIBits(HDC hdc, int x, int y, int width, int height, int srcX, int sr
   }
   // For a bottom-up DIB the source rectangle is counted from the bottom row.
   const double top = bottomUp ? double(rowsTotal) - srcY - srcHeight : double(srcY);
-  BlitSource source{&view, MonoColours::Palette, double(srcX), top, double(srcWidth), double(srcHeight)};
+  BlitSource source{&view, MonoColours::Palette, double(srcX), top, double(srcWidth), double(srcHeight), std::nullopt};
   BlitRequest r{double(x), double(y), double(width), double(height)};
   r.fore = r.back = Rop3Table(rop);
   if (Rop3UsesSource(r.fore)) r.source = &source;
