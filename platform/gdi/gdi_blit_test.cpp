@@ -6,26 +6,12 @@
 #include <vector>
 
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/gdi_test_surface.h"
 
 namespace vd::gdi {
 namespace {
 
-// A DC over its own 32-bit pixels, white.
-class Canvas {
- public:
-  Canvas(int w, int h) : w_(w), px_(static_cast<size_t>(w) * h, 0xFFFFFFFF) {
-    dc_ = GdiCreateSurfaceDC({px_.data(), w, h, w * 4}, GdiScreenCaps(w, h));
-  }
-  ~Canvas() { DeleteDC(dc_); }
-  HDC dc() const { return dc_; }
-  uint32_t& At(int x, int y) { return px_[static_cast<size_t>(y) * w_ + x]; }
-  uint32_t Rgb(int x, int y) { return At(x, y) & 0xFFFFFF; }
-
- private:
-  int w_;
-  std::vector<uint32_t> px_;
-  HDC dc_ = kNoHandle;
-};
+using Canvas = test::TestSurface;
 
 // Channel values that meet every combination of bits: pattern 0xF0,
 // source 0xCC, destination 0xAA, here spread differently per channel.
@@ -63,8 +49,7 @@ TEST(RasterOperations, BinaryOnesFollowTheirTruthTables) {
   };
   for (const Rop2Row& row : table) {
     Canvas c(4, 4);
-    for (int y = 0; y < 4; ++y)
-      for (int x = 0; x < 4; ++x) c.At(x, y) = 0xFF000000 | kD;
+    c.Fill(kD);
     const HBRUSH brush = CreateSolidBrush(AsColorRef(kP));
     const HPEN pen = CreatePen(PS_SOLID, 0, AsColorRef(kP));
     SelectObject(c.dc(), brush);
@@ -116,12 +101,8 @@ TEST(RasterOperations, TernaryOnesFollowTheirTruthTables) {
   };
   for (const Rop3Row& row : table) {
     Canvas src(3, 3), dst(3, 3);
-    for (int y = 0; y < 3; ++y) {
-      for (int x = 0; x < 3; ++x) {
-        src.At(x, y) = 0xFF000000 | kS;
-        dst.At(x, y) = 0xFF000000 | kD;
-      }
-    }
+    src.Fill(kS);
+    dst.Fill(kD);
     const HBRUSH brush = CreateSolidBrush(AsColorRef(kP));
     SelectObject(dst.dc(), brush);
     ASSERT_TRUE(BitBlt(dst.dc(), 1, 1, 2, 2, src.dc(), 0, 0, row.rop)) << row.name;
@@ -131,8 +112,7 @@ TEST(RasterOperations, TernaryOnesFollowTheirTruthTables) {
     if (row.rop == PATINVERT || row.rop == DSTINVERT || row.rop == PATCOPY || row.rop == 0x00A000C9) {
       // Without a source, PatBlt does the same.
       Canvas again(3, 3);
-      for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 3; ++x) again.At(x, y) = 0xFF000000 | kD;
+      again.Fill(kD);
       SelectObject(again.dc(), brush);
       ASSERT_TRUE(PatBlt(again.dc(), 1, 1, 2, 2, row.rop)) << row.name;
       EXPECT_EQ(again.Rgb(1, 1), row.expected(kP, kS, kD) & 0xFFFFFF) << row.name;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/gdi_test_surface.h"
 #include "testing/files.h"
 #include "testing/pdf_builder.h"
 #include "testing/test_folder.h"
@@ -103,32 +104,18 @@ void PdfSpace(HDC dc) {
   SetWorldTransform(dc, &world);
 }
 
-class Drawing {
+// A page's worth of pixels at 72 dpi.
+class Drawing : public test::TestSurface {
  public:
-  Drawing() : px_(static_cast<size_t>(kW) * kH, 0xFFFFFFFF) {
-    dc_ = GdiCreateSurfaceDC({px_.data(), kW, kH, kW * 4}, GdiScreenCaps(kW, kH, 72));
-  }
-  ~Drawing() {
-    DeleteDC(dc_);
-    for (HGDIOBJ o : objects_) DeleteObject(o);
-  }
-  HDC dc() const { return dc_; }
-  HGDIOBJ Keep(HGDIOBJ o) {
-    objects_.push_back(o);
-    return o;
-  }
+  Drawing() : TestSurface(kW, kH, 72) {}
   Picture Result() const {
     Picture p;
     p.width = kW;
     p.height = kH;
-    for (uint32_t v : px_) p.px.push_back(v & 0xFFFFFF);
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) p.px.push_back(Rgb(x, y));
     return p;
   }
-
- private:
-  std::vector<uint32_t> px_;
-  HDC dc_ = kNoHandle;
-  std::vector<HGDIOBJ> objects_;
 };
 
 constexpr COLORREF kBlue = RGB(0, 0, 255);

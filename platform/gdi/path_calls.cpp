@@ -32,11 +32,14 @@ BOOL Emit(DcObj& dc, DevicePath figure, Shape shape) {
     if (shape == Shape::Continuing && s.figureOpen && !figure.empty() && figure.front().type == PT_MOVETO) {
       figure.erase(figure.begin());  // the figure goes on from where it is
     }
-    if (!figure.empty() && figure.front().type == PT_MOVETO && !s.path.empty() && s.path.back().type == PT_MOVETO) {
-      s.path.pop_back();  // a move followed by another draws nothing
-    }
     if (s.path.size() + figure.size() > kMaxPathPoints) return FALSE;
-    s.path.insert(s.path.end(), figure.begin(), figure.end());
+    for (const PathPoint& p : figure) {
+      if (p.type == PT_MOVETO && !s.path.empty() && s.path.back().type == PT_MOVETO) {
+        s.path.back() = p;  // a move followed by another draws nothing
+      } else {
+        s.path.push_back(p);
+      }
+    }
     if (!s.path.empty()) s.figureOpen = !(s.path.back().type & PT_CLOSEFIGURE);
     if (shape == Shape::Closed) s.figureOpen = false;
     return TRUE;
