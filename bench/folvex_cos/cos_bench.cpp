@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -85,32 +86,6 @@ void BM_InflateZlibUncompress(benchmark::State& state) {
 }
 BENCHMARK(BM_InflateZlibUncompress)->Unit(benchmark::kMillisecond);
 
-void BM_DeflateOurs(benchmark::State& state) {
-  const auto& data = ContentStream();
-  std::vector<uint8_t> out;
-  for (auto _ : state) {
-    PdfDeflateCompressVector(data.data(), data.size(), &out);
-    benchmark::DoNotOptimize(out.data());
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
-  state.counters["ratio"] = static_cast<double>(out.size()) / static_cast<double>(data.size());
-}
-BENCHMARK(BM_DeflateOurs)->Unit(benchmark::kMillisecond);
-
-void BM_DeflateZlib(benchmark::State& state) {
-  const auto& data = ContentStream();
-  std::vector<uint8_t> out(compressBound(data.size()));
-  uLongf n = 0;
-  for (auto _ : state) {
-    n = out.size();
-    compress2(out.data(), &n, data.data(), data.size(), static_cast<int>(state.range(0)));
-    benchmark::DoNotOptimize(out.data());
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
-  state.counters["ratio"] = static_cast<double>(n) / static_cast<double>(data.size());
-}
-BENCHMARK(BM_DeflateZlib)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond);
-
 // Photo-like raw RGB samples: smooth shading with grain, 1600 x 1200.
 const std::vector<uint8_t>& ImageSamples() {
   static const std::vector<uint8_t> data = [] {
@@ -131,6 +106,33 @@ const std::vector<uint8_t>& ImageSamples() {
   return data;
 }
 
+// Argument 0: the content stream; 1: the photo-like samples.
+void BM_DeflateOurs(benchmark::State& state) {
+  const auto& data = state.range(0) != 0 ? ImageSamples() : ContentStream();
+  std::vector<uint8_t> out;
+  for (auto _ : state) {
+    PdfDeflateCompressVector(data.data(), data.size(), &out);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
+  state.counters["ratio"] = static_cast<double>(out.size()) / static_cast<double>(data.size());
+}
+BENCHMARK(BM_DeflateOurs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_DeflateZlib(benchmark::State& state) {
+  const auto& data = ContentStream();
+  std::vector<uint8_t> out(compressBound(data.size()));
+  uLongf n = 0;
+  for (auto _ : state) {
+    n = out.size();
+    compress2(out.data(), &n, data.data(), data.size(), static_cast<int>(state.range(0)));
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
+  state.counters["ratio"] = static_cast<double>(n) / static_cast<double>(data.size());
+}
+BENCHMARK(BM_DeflateZlib)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond);
+
 // Ours against zlib level 1 alternately on the same data; the size ratio
 // is a counter beside the time ratio.
 void DeflatePaired(benchmark::State& state) {
@@ -145,10 +147,13 @@ void DeflatePaired(benchmark::State& state) {
           zn = zout.size();
           return compress2(zout.data(), &zn, data.data(), data.size(), 1) == Z_OK;
         });
-    vd::bench::Report(state, image ? "deflate photo-like RGB samples" : "deflate text-like content stream",
+    const double sizeRatio = static_cast<double>(ours.size()) / static_cast<double>(zn);
+    char size[32];
+    std::snprintf(size, sizeof size, ", size %.3f", sizeRatio);
+    vd::bench::Report(state, std::string(image ? "deflate photo-like RGB" : "deflate text-like content") + size,
                       std::string("zlib ") + zlibVersion() + " level 1", r);
+    state.counters["size_ratio"] = sizeRatio;
   }
-  state.counters["size_ratio"] = static_cast<double>(ours.size()) / static_cast<double>(zn);
 }
 BENCHMARK(DeflatePaired)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -1,12 +1,13 @@
 // Frame, window and matcher of the Flate compressor.
 //
-// The matcher keeps eight tables of 8192 slots. A position p is keyed by its
-// first two bytes k = window[p] + 256 * window[p + 1]: table k >> 13, slot
-// k & 0x1FFF. Each slot holds at most one node per third byte with the most
-// recent position of those three bytes, from a pool of 8192 nodes per table;
-// a string met when its table's pool is full is not remembered. A table's
-// nodes live in a hash of (slot, third byte). A lookup is one probe
-// and at most one comparison run: no chains, no lazy evaluation.
+// The matcher is greedy over hash chains: every position is hashed by its
+// first three bytes into a table holding the latest position with that
+// hash, and each position keeps the one before it with the same hash. A
+// lookup tries at most kMaxChain of those, newest first, and takes the
+// longest match, stopping early at one of kNiceLength bytes; the positions
+// inside a match of up to kMaxInsert bytes enter the chains too. A
+// candidate's bytes are always compared, so a hash that collides or an
+// entry gone stale costs a comparison, never a wrong match.
 #include "folvex/cos/filters/deflate.h"
 
 #include <zlib.h>
@@ -23,28 +24,21 @@ namespace {
 constexpr int kMinMatch = 3;
 constexpr int kMaxMatch = 258;
 constexpr uint32_t kMinLookahead = kMaxMatch + kMinMatch + 1;  // 262
-constexpr int kTables = 8;
-constexpr int kPoolNodes = 8192;
+// The window is read a word at a time past the lookahead's end.
+constexpr size_t kWindowPad = 8;
+// The matcher's speed against its output size: the hash table's size,
+// candidates tried per position, a match long enough to stop looking, and
+// the longest match whose inner positions still enter the chains.
+constexpr uint32_t kHashBits = 15;
+constexpr int kMaxChain = 4;
+constexpr uint32_t kNiceLength = 32;
+constexpr uint32_t kMaxInsert = 8;
 
 constexpr int kStatusInit = 42;
 constexpr int kStatusBusy = 113;
 constexpr int kStatusFinish = 666;
 
 enum class BlockState { kNeedMore, kBlockDone, kFinishStarted, kFinishDone };
-
-// A remembered position, kept as it was written (`position` in the window
-// of slide `generation`); where it stands now is worked out when it is read.
-struct Node {
-  uint32_t tag = 0;  // (slot << 8 | third byte) + 1; 0 for an empty place
-  uint32_t generation = 0;
-  uint16_t position = 0;
-};
-
-// Open addressing, at most half full: a table's nodes are at most its pool.
-constexpr uint32_t kHashBits = 14;
-static_assert((1u << kHashBits) >= 2 * kPoolNodes);
-
-uint32_t HashOf(uint32_t key) { return (key * 2654435761u) >> (32 - kHashBits); }
 
 }  // namespace
 
@@ -60,23 +54,18 @@ struct PdfDeflateState {
   int longestMatch = kMaxMatch;
   uint32_t wSize = 0;
   uint32_t maxDistance = 0;
-  std::vector<uint8_t> window;
+  std::vector<uint8_t> window;  // 2 window sizes and kWindowPad
   int64_t blockStart = 0;
   uint32_t strStart = 0;
-  int64_t matchStart = 0;
-  uint32_t matchLength = 0;
   uint32_t lookahead = 0;
   int lastFlush = kPdfZNoFlush;
   bool trailerWritten = false;
 
-  std::array<std::vector<Node>, kTables> nodes;  // by hash
-  std::array<int32_t, kTables> used{};             // nodes in the hash, live or stale
-  // Sliding drops the lower half of the window. The nodes of that half stop
-  // counting at once (so a table is full exactly when its live nodes fill
-  // it) but are unlinked only when a lookup meets them or a table needs room.
-  uint32_t generation = 0;  // slides so far
-  std::array<int32_t, kTables> live{};
-  std::array<std::array<int32_t, 4>, kTables> liveByHalf{};  // by stream half, modulo 4
+  // Window indexes, 0 for none (so window[0] is never a candidate): the
+  // latest position by hash, and by position modulo the window the one
+  // before it with the same hash. Sliding the window moves them down.
+  std::vector<uint16_t> head;
+  std::vector<uint16_t> prev;
 
   PdfDeflateBlockWriter blocks;
   std::vector<uint8_t> pending;
@@ -88,15 +77,17 @@ void PdfDeflateStateDeleter::operator()(PdfDeflateState* state) const { delete s
 
 namespace {
 
-void ResetMatcher(PdfDeflateState& s) {
-  s.generation = 0;
-  for (int t = 0; t < kTables; ++t) {
-    std::fill(s.nodes[t].begin(), s.nodes[t].end(), Node{});
-    s.used[t] = 0;
-    s.live[t] = 0;
-    s.liveByHalf[t].fill(0);
-  }
+// Window indexes of the lower half, dropped by a slide, become none.
+void SlideTables(PdfDeflateState& s) {
+  const uint32_t w = s.wSize;
+  const auto down = [w](uint16_t& v) { v = static_cast<uint16_t>(v >= w ? v - w : 0); };
+  for (uint16_t& v : s.head) down(v);
+  for (uint16_t& v : s.prev) down(v);
 }
+
+// After a full flush no match may reach back: with the heads emptied, no
+// chain leads to a position before it.
+void ResetMatcher(PdfDeflateState& s) { std::fill(s.head.begin(), s.head.end(), uint16_t{0}); }
 
 void PutByte(PdfDeflateState& s, uint8_t b) { s.pending.push_back(b); }
 void PutShortMSB(PdfDeflateState& s, uint32_t v) {
@@ -133,58 +124,13 @@ uint32_t ReadInput(PdfZStream& z, uint8_t* into, uint32_t room) {
   return n;
 }
 
-// The half of the stream (in window halves from its start) a node stands in;
-// the window holds halves `generation` and `generation` + 1.
-uint32_t HalfOf(const PdfDeflateState& s, const Node& n) { return n.generation + (n.position >= s.wSize ? 1u : 0u); }
-bool IsStale(const PdfDeflateState& s, const Node& n) { return HalfOf(s, n) < s.generation; }
-// Where a node that is not stale stands in the window now.
-uint32_t CurrentPosition(const PdfDeflateState& s, const Node& n) {
-  return n.position - (s.generation - n.generation) * s.wSize;
-}
-
-// Drops the lower half of the window: its nodes no longer count.
-void SlideTables(PdfDeflateState& s) {
-  const uint32_t leaving = s.generation & 3;
-  for (int t = 0; t < kTables; ++t) {
-    s.live[t] -= s.liveByHalf[t][leaving];
-    s.liveByHalf[t][leaving] = 0;
-  }
-  ++s.generation;
-}
-
-// Takes every stale node out of a table's hash (built again from the
-// nodes that stay).
-void SweepTable(PdfDeflateState& s, int t) {
-  std::vector<Node>& nodes = s.nodes[t];
-  std::vector<Node> kept;
-  kept.reserve(static_cast<size_t>(s.used[t]));
-  for (const Node& node : nodes)
-    if (node.tag != 0 && !IsStale(s, node)) kept.push_back(node);
-  std::fill(nodes.begin(), nodes.end(), Node{});
-  const uint32_t mask = (1u << kHashBits) - 1;
-  for (const Node& node : kept) {
-    uint32_t h = HashOf(node.tag - 1);
-    while (nodes[h].tag != 0) h = (h + 1) & mask;
-    nodes[h] = node;
-  }
-  s.used[t] = static_cast<int32_t>(kept.size());
-}
-
-// Remembers position p in a node (fresh, stale or live) and counts it.
-void Remember(PdfDeflateState& s, int t, Node& node, uint32_t p) {
-  node.position = static_cast<uint16_t>(p);
-  node.generation = s.generation;
-  ++s.liveByHalf[t][HalfOf(s, node) & 3];
-}
-
 void FillWindow(PdfZStream& z) {
   PdfDeflateState& s = *z.state;
-  const uint32_t windowSize = static_cast<uint32_t>(s.window.size());
+  const uint32_t windowSize = 2 * s.wSize;
   do {
     uint32_t more = windowSize - s.lookahead - s.strStart;
     if (s.strStart >= s.wSize + s.maxDistance) {
       std::memcpy(s.window.data(), s.window.data() + s.wSize, s.wSize);
-      s.matchStart -= s.wSize;
       s.strStart -= s.wSize;
       s.blockStart -= s.wSize;
       SlideTables(s);
@@ -195,79 +141,49 @@ void FillWindow(PdfZStream& z) {
   } while (s.lookahead < kMinLookahead && z.availIn != 0);
 }
 
-// Length of the match at candidate q against the current position, compared
-// from the fourth byte on in groups of eight: the first differing byte ends
-// the match, the end of the window (or 258) ends it, and a group that ends at
-// or past the longest match wanted ends it there. Whole groups are compared
-// as 64-bit words.
-static_assert(std::endian::native == std::endian::little, "the first differing byte is the lowest");
-uint32_t LongestMatch(PdfDeflateState& s, uint32_t q) {
-  const uint8_t* w = s.window.data();
-  const uint32_t p = s.strStart;
-  if (w[q] != w[p] || w[q + 1] != w[p + 1]) return kMinMatch - 1;
-  const uint32_t limit = std::min<uint32_t>(static_cast<uint32_t>(s.window.size()) - p, kMaxMatch);
-  const uint32_t stop = std::min<uint32_t>(static_cast<uint32_t>(s.longestMatch), limit);
-  // The third byte is equal by construction; groups cover 3..10, 11..18, ...
-  uint32_t length = 0;
-  for (uint32_t group = 3; length == 0; group += 8) {
-    if (group + 8 <= limit) {
-      uint64_t a, b;
-      std::memcpy(&a, w + q + group, 8);
-      std::memcpy(&b, w + p + group, 8);
-      if (a != b) length = group + static_cast<uint32_t>(std::countr_zero(a ^ b) / 8);
-    } else {
-      for (uint32_t offset = group; offset < group + 8; ++offset) {
-        if (offset >= limit || w[q + offset] != w[p + offset]) {
-          length = offset;
-          break;
-        }
-      }
-    }
-    if (length == 0 && group + 7 >= stop) length = group + 7;
-  }
-  length = std::min<uint32_t>(length, kMaxMatch);
-  if (length <= kMinMatch - 1) return kMinMatch - 1;
-  s.matchStart = q;
-  return std::min(length, s.lookahead);
+uint32_t Load32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
 }
 
-// Looks up the three bytes at the current position, remembers the position,
-// and sets the match length when the previous position of those bytes matches.
-void LookUp(PdfDeflateState& s) {
-  const uint8_t* w = s.window.data();
-  const uint32_t p = s.strStart;
-  const uint32_t key = w[p] + 256u * w[p + 1];
-  const int table = static_cast<int>(key >> 13);
-  const uint32_t slot = key & 0x1FFF;
-  const uint8_t third = w[p + 2];
-  std::vector<Node>& nodes = s.nodes[table];
-  const uint32_t mask = (1u << kHashBits) - 1;
-  const uint32_t tag = (slot << 8 | third) + 1;
-  uint32_t h = HashOf(tag - 1);
-  for (; nodes[h].tag != 0; h = (h + 1) & mask) {
-    Node& node = nodes[h];
-    if (node.tag != tag) continue;
-    if (IsStale(s, node)) {
-      // Those three bytes left the window: remembered anew, as a fresh node.
-      ++s.live[table];
-      Remember(s, table, node, p);
-      return;
-    }
-    const uint32_t q = CurrentPosition(s, node);
-    --s.liveByHalf[table][HalfOf(s, node) & 3];
-    Remember(s, table, node, p);
-    if (q != 0 && p - q <= s.maxDistance && s.strategy != kPdfZHuffmanOnly) s.matchLength = LongestMatch(s, q);
-    return;
+// Of the first three bytes (little-endian: the low 24 bits).
+uint32_t Hash(uint32_t bytes) { return ((bytes & 0xFFFFFFu) * 2654435761u) >> (32 - kHashBits); }
+
+// The chains as the matching loop sees them, copied out of the state so
+// that the stores into the tables and the block do not make the compiler
+// read the state again.
+struct Chains {
+  const uint8_t* window;
+  uint16_t* head;
+  uint16_t* prev;
+  uint32_t mask;  // window size - 1
+
+  explicit Chains(PdfDeflateState& s)
+      : window(s.window.data()), head(s.head.data()), prev(s.prev.data()), mask(s.wSize - 1) {}
+
+  // Enters window index p; returns the position the head held before (0
+  // for none).
+  uint32_t Insert(uint32_t p) const {
+    const uint32_t h = Hash(Load32(window + p));
+    const uint32_t before = head[h];
+    head[h] = static_cast<uint16_t>(p);
+    prev[p & mask] = static_cast<uint16_t>(before);
+    return before;
   }
-  if (s.live[table] >= kPoolNodes) return;  // pool used up: not remembered
-  if (s.used[table] >= kPoolNodes) {
-    SweepTable(s, table);
-    for (h = HashOf(tag - 1); nodes[h].tag != 0;) h = (h + 1) & mask;
+};
+
+// Bytes equal at q and p, up to limit, compared eight at a time (the window
+// pad keeps the last word inside the buffer; the result is cut to limit).
+static_assert(std::endian::native == std::endian::little, "the first differing byte is the lowest");
+uint32_t MatchLength(const uint8_t* w, uint32_t q, uint32_t p, uint32_t limit) {
+  for (uint32_t n = 0; n < limit; n += 8) {
+    uint64_t a, b;
+    std::memcpy(&a, w + q + n, 8);
+    std::memcpy(&b, w + p + n, 8);
+    if (a != b) return std::min(limit, n + static_cast<uint32_t>(std::countr_zero(a ^ b) / 8));
   }
-  nodes[h].tag = tag;
-  ++s.used[table];
-  ++s.live[table];
-  Remember(s, table, nodes[h], p);
+  return limit;
 }
 
 void FlushBlockOnly(PdfZStream& z, bool last) {
@@ -278,30 +194,92 @@ void FlushBlockOnly(PdfZStream& z, bool last) {
   FlushPending(z);
 }
 
+// The longest match for window index p among the earlier positions of its
+// chain, starting at `candidate`; `lowest` is the lowest window index a
+// match may start at. Its length (2 for none) and distance.
+struct Match {
+  uint32_t length = kMinMatch - 1;
+  uint32_t distance = 0;
+};
+Match LongestMatch(const Chains& c, uint32_t p, uint32_t candidate, uint32_t limit, uint32_t lowest) {
+  const uint8_t* w = c.window;
+  Match best;
+  uint32_t q = candidate;
+  for (int chain = kMaxChain; chain > 0; --chain) {
+    // Positions fall along a chain; anything else is an entry overwritten
+    // since, and ends the walk.
+    if (q < lowest || q >= p) break;
+    if (w[q + best.length] == w[p + best.length] && Load32(w + q) << 8 == Load32(w + p) << 8) {
+      const uint32_t length = MatchLength(w, q, p, limit);
+      if (length > best.length) {
+        best = {length, p - q};
+        if (length >= kNiceLength || length == limit) break;
+      }
+    }
+    const uint32_t next = c.prev[q & c.mask];
+    if (next >= q) break;
+    q = next;
+  }
+  return best;
+}
+
+// Emits matches and literals while the lookahead allows a full match (or,
+// when flushing with no input left, until it is used up), flushing each
+// block that fills up.
 BlockState Greedy(PdfZStream& z, int flush) {
   PdfDeflateState& s = *z.state;
+  const bool matching = s.strategy != kPdfZHuffmanOnly;
   for (;;) {
     if (s.lookahead < kMinLookahead) {
       FillWindow(z);
       if (s.lookahead < kMinLookahead && flush == kPdfZNoFlush) return BlockState::kNeedMore;
       if (s.lookahead == 0) break;
     }
-    if (s.lookahead >= kMinMatch) LookUp(s);
+    // The position and lookahead live in registers while the block fills.
+    uint32_t p = s.strStart;
+    uint32_t look = s.lookahead;
+    // A full lookahead is kept for the next input, unless this is the end.
+    const uint32_t runDown = flush != kPdfZNoFlush && z.availIn == 0 ? 0 : kMinLookahead - 1;
+    const Chains chains(s);
+    const uint32_t longest = static_cast<uint32_t>(s.longestMatch);
+    const uint32_t maxDistance = s.maxDistance;
     bool full = false;
-    if (s.matchLength >= kMinMatch) {
-      const uint32_t distance = static_cast<uint32_t>(s.strStart - s.matchStart);
-      if (s.trace) s.trace->push_back({static_cast<uint16_t>(distance), static_cast<uint16_t>(s.matchLength)});
-      full = s.blocks.TallyMatch(distance, s.matchLength);
-      s.lookahead -= s.matchLength;
-      s.strStart += s.matchLength;
-      s.matchLength = 0;
-    } else {
-      const uint8_t byte = s.window[s.strStart];
-      if (s.trace) s.trace->push_back({0, byte});
-      full = s.blocks.TallyLiteral(byte);
-      --s.lookahead;
-      ++s.strStart;
+    while (look > runDown && !full) {
+      if (look < kMinMatch) {
+        const uint8_t byte = chains.window[p];
+        if (s.trace) s.trace->push_back({0, byte});
+        full = s.blocks.TallyLiteral(byte);
+        ++p;
+        --look;
+        continue;
+      }
+      // The next position's head is fetched while this one is matched.
+      __builtin_prefetch(chains.head + Hash(Load32(chains.window + p + 1)));
+      const uint32_t candidate = chains.Insert(p);
+      Match m;
+      if (matching && candidate != 0) {
+        const uint32_t limit = std::min(look, longest);
+        const uint32_t lowest = p > maxDistance ? p - maxDistance : 1u;
+        m = LongestMatch(chains, p, candidate, limit, lowest);
+      }
+      if (m.length >= kMinMatch) {
+        if (s.trace) s.trace->push_back({static_cast<uint16_t>(m.distance), static_cast<uint16_t>(m.length)});
+        full = s.blocks.TallyMatch(m.distance, m.length);
+        if (m.length <= kMaxInsert) {
+          for (uint32_t k = p + 1; k < p + m.length; ++k) chains.Insert(k);
+        }
+        p += m.length;
+        look -= m.length;
+      } else {
+        const uint8_t byte = chains.window[p];
+        if (s.trace) s.trace->push_back({0, byte});
+        full = s.blocks.TallyLiteral(byte);
+        ++p;
+        --look;
+      }
     }
+    s.strStart = p;
+    s.lookahead = look;
     if (full) {
       FlushBlockOnly(z, false);
       if (z.availOut == 0) return BlockState::kNeedMore;
@@ -343,10 +321,9 @@ int PdfDeflateInit2(PdfZStream* stream, int /*level*/, int method, int windowBit
     state->longestMatch = longestMatch;
     state->wSize = 1u << windowBits;
     state->maxDistance = state->wSize - kMinLookahead;
-    state->window.assign(2 * size_t{state->wSize}, 0);
-    for (int t = 0; t < kTables; ++t) {
-      state->nodes[t].assign(size_t{1} << kHashBits, Node{});
-    }
+    state->window.assign(2 * size_t{state->wSize} + kWindowPad, 0);
+    state->head.assign(size_t{1} << kHashBits, 0);
+    state->prev.assign(state->wSize, 0);
     stream->state = std::move(state);
   } catch (const std::bad_alloc&) {
     return kPdfZMemError;
@@ -369,8 +346,7 @@ int PdfDeflateReset(PdfZStream* stream) {
   s.strStart = 0;
   s.blockStart = 0;
   s.lookahead = 0;
-  s.matchStart = 0;
-  s.matchLength = kMinMatch - 1;
+  std::fill(s.prev.begin(), s.prev.end(), uint16_t{0});
   ResetMatcher(s);
   return kPdfZOk;
 }

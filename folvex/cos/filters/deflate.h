@@ -1,7 +1,7 @@
 // The engine's own Flate compressor: zlib-format output (RFC 1950 frame
-// around RFC 1951 blocks) from a greedy matcher that remembers, for every
-// distinct three-byte string, only its most recent position. Any inflater
-// reads the result back.
+// around RFC 1951 blocks) from a greedy matcher over short hash chains. Any
+// inflater reads the result back; no file or peer depends on the exact
+// compressed bytes, only on what they inflate to.
 #pragma once
 
 #include <cstddef>
@@ -52,7 +52,8 @@ struct PdfZStream {
 
 // recordSize must be sizeof(PdfZStream) and version start with "1" (else -6).
 int PdfDeflateInit(PdfZStream* stream, int level, const char* version, int recordSize);
-// The level is ignored (the matcher has one speed). -2 for a null stream or
+// The level is ignored (the matcher has one speed); no match is longer than
+// longestMatch. -2 for a null stream or
 // method != 8, memory level outside 1..9, |window bits| outside 9..15
 // (negative: no zlib frame), strategy outside 0..2, longest match outside
 // 3..258; -4 when memory runs out.

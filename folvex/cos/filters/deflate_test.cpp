@@ -107,6 +107,37 @@ TEST(Deflate, HuffmanOnlyStrategyEmitsLiterals) {
   for (const PdfDeflateSymbol& s : trace) EXPECT_EQ(s.distance, 0);
 }
 
+// Compresses through the streaming calls, feeding `chunk` bytes at a time
+// with no flush until the end, in a window of 2^windowBits bytes.
+std::vector<uint8_t> PackInChunks(const std::vector<uint8_t>& input, size_t chunk, int windowBits = 15) {
+  PdfZStream z;
+  EXPECT_EQ(PdfDeflateInit2(&z, 1, 8, windowBits, 8, 0, 258, kPdfDeflateVersion, sizeof(PdfZStream)), kPdfZOk);
+  std::vector<uint8_t> packed;
+  std::vector<uint8_t> room(4096);
+  size_t fed = 0;
+  int rc = kPdfZOk;
+  while (rc != kPdfZStreamEnd) {
+    if (z.availIn == 0 && fed < input.size()) {
+      const size_t n = std::min(chunk, input.size() - fed);
+      z.nextIn = input.data() + fed;
+      z.availIn = static_cast<uint32_t>(n);
+      fed += n;
+    }
+    z.nextOut = room.data();
+    z.availOut = static_cast<uint32_t>(room.size());
+    rc = PdfDeflate(&z, fed == input.size() && z.availIn == 0 ? kPdfZFinish : kPdfZNoFlush);
+    EXPECT_TRUE(rc == kPdfZOk || rc == kPdfZStreamEnd || rc == kPdfZBufError) << rc;
+    if (rc != kPdfZOk && rc != kPdfZStreamEnd && rc != kPdfZBufError) break;
+    packed.insert(packed.end(), room.data(), room.data() + (room.size() - z.availOut));
+  }
+  EXPECT_EQ(PdfDeflateEnd(&z), kPdfZOk);
+  return packed;
+}
+
+// Whatever the matcher picks, zlib's inflater must give back the input,
+// whether it comes in one piece or in chunks, around the window's edges
+// (32 KiB window, slide at 64 KiB less the lookahead) and the farthest
+// distance a match may reach (32506).
 TEST(Deflate, RoundTripsThroughZlib) {
   struct Case {
     const char* name;
@@ -115,13 +146,22 @@ TEST(Deflate, RoundTripsThroughZlib) {
   std::vector<uint8_t> mixed = Text(70000, 3);
   const std::vector<uint8_t> noise = Noise(50000, 4);
   mixed.insert(mixed.begin() + 30000, noise.begin(), noise.end());
-  const Case cases[] = {
+  // A phrase repeated at exactly the given distance, noise between.
+  const auto repeatedAt = [](size_t distance) {
+    std::vector<uint8_t> v = Noise(distance + 300, 12);
+    std::copy_n(v.begin(), 300, v.begin() + static_cast<std::ptrdiff_t>(distance));
+    return v;
+  };
+  std::vector<Case> cases = {
+      {"empty", {}},
       {"one_byte", {42}},
       {"two_bytes", {1, 2}},
+      {"three_equal", {7, 7, 7}},
       {"text_small", Text(1000)},
-      {"text_large", Text(600000)},         // many blocks, window slides
-      {"noise", Noise(200000)},             // stored blocks
+      {"text_large", Text(600000)},  // many blocks, window slides
+      {"noise", Noise(200000)},      // stored blocks
       {"zeros_large", std::vector<uint8_t>(300000, 0)},
+      {"all_0xff", std::vector<uint8_t>(70000, 0xFF)},
       {"mixed", mixed},
       {"every_byte", [] {
          std::vector<uint8_t> v;
@@ -129,23 +169,88 @@ TEST(Deflate, RoundTripsThroughZlib) {
            for (int b = 0; b < 256; ++b) v.push_back(static_cast<uint8_t>((b * 7 + r) & 0xFF));
          return v;
        }()},
+      {"repeat_at_32505", repeatedAt(32505)},
+      {"repeat_at_32506", repeatedAt(32506)},
+      {"repeat_at_32507", repeatedAt(32507)},
+      {"repeat_at_32768", repeatedAt(32768)},
   };
+  for (const size_t n : {32767u, 32768u, 32769u, 65274u, 65275u, 65536u, 65537u, 98304u}) {
+    cases.push_back({"text_window_edge", Text(n, static_cast<unsigned>(n))});
+    std::vector<uint8_t> runs = Noise(n, static_cast<unsigned>(n));
+    for (size_t i = 0; i < n; ++i) runs[i] = static_cast<uint8_t>(runs[i] % 3);  // short matches everywhere
+    cases.push_back({"three_symbols_window_edge", runs});
+  }
   for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(c.data.size()) + " bytes");
     std::vector<uint8_t> packed;
-    ASSERT_EQ(PdfDeflateCompressVector(c.data.data(), c.data.size(), &packed), kPdfZOk) << c.name;
-    EXPECT_EQ(ZlibInflate(packed, c.data.size()), c.data) << c.name;
+    ASSERT_EQ(PdfDeflateCompressVector(c.data.data(), c.data.size(), &packed), kPdfZOk);
+    EXPECT_EQ(ZlibInflate(packed, c.data.size()), c.data);
+    for (const size_t chunk : {size_t{1}, size_t{261}, size_t{7919}}) {
+      if (chunk == 1 && c.data.size() > 70000) continue;  // byte by byte only for the smaller ones
+      EXPECT_EQ(ZlibInflate(PackInChunks(c.data, chunk), c.data.size()), c.data) << "chunks of " << chunk;
+    }
+    EXPECT_EQ(ZlibInflate(PackInChunks(c.data, 7919, 9), c.data.size()), c.data) << "512-byte window";
   }
 }
 
-TEST(Deflate, CompressesTextAboutAsWellAsZlibsFastestLevel) {
-  const std::vector<uint8_t> text = Text(400000, 8);
-  std::vector<uint8_t> ours;
-  ASSERT_EQ(PdfDeflateCompressVector(text.data(), text.size(), &ours), kPdfZOk);
-  uLongf zlibLength = compressBound(text.size());
-  std::vector<uint8_t> theirs(zlibLength);
-  ASSERT_EQ(compress2(theirs.data(), &zlibLength, text.data(), text.size(), 1), Z_OK);
-  EXPECT_LT(ours.size(), text.size() / 3);
-  EXPECT_LT(ours.size(), zlibLength * 3 / 2);
+// After a full flush nothing refers back: the rest inflates on its own.
+TEST(Deflate, FullFlushStartsAfresh) {
+  const std::vector<uint8_t> first = Text(50000, 13);
+  std::vector<uint8_t> second(first.begin(), first.begin() + 20000);  // all of it seen before the flush
+  PdfZStream z;
+  ASSERT_EQ(PdfDeflateInit2(&z, 1, 8, -15, 8, 0, 258, kPdfDeflateVersion, sizeof(PdfZStream)), kPdfZOk);
+  std::vector<uint8_t> out(200000);
+  z.nextOut = out.data();
+  z.availOut = static_cast<uint32_t>(out.size());
+  z.nextIn = first.data();
+  z.availIn = static_cast<uint32_t>(first.size());
+  ASSERT_EQ(PdfDeflate(&z, kPdfZFullFlush), kPdfZOk);
+  const size_t flushedAt = z.totalOut;
+  z.nextIn = second.data();
+  z.availIn = static_cast<uint32_t>(second.size());
+  ASSERT_EQ(PdfDeflate(&z, kPdfZFinish), kPdfZStreamEnd);
+  out.resize(z.totalOut);
+  EXPECT_EQ(PdfDeflateEnd(&z), kPdfZOk);
+  EXPECT_LT(out.size() - flushedAt, second.size() / 3);  // it still matches within itself
+  const std::vector<uint8_t> tail(out.begin() + static_cast<std::ptrdiff_t>(flushedAt), out.end());
+  EXPECT_EQ(ZlibInflate(tail, second.size(), -15), second);
+}
+
+// Photo-like samples: smooth shading with grain, three bytes a pixel.
+std::vector<uint8_t> PhotoSamples(int width, int height) {
+  std::vector<uint8_t> d(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+  uint32_t s = 12345;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      s = s * 1664525u + 1013904223u;
+      const int grain = static_cast<int>(s >> 29) - 4;
+      uint8_t* p = d.data() + (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
+      p[0] = static_cast<uint8_t>(std::clamp(128 + (x * 7 + y * 3) % 90 / 2 + grain, 0, 255));
+      p[1] = static_cast<uint8_t>(std::clamp(120 + (x + y) % 70 + grain, 0, 255));
+      p[2] = static_cast<uint8_t>(std::clamp(100 + (x * 5 - y * 2 + 6000) % 60 + grain, 0, 255));
+    }
+  return d;
+}
+
+// The matcher is meant to do at least as well as zlib's fastest level.
+TEST(Deflate, CompressesNoWorseThanZlibsFastestLevel) {
+  const struct {
+    const char* what;
+    std::vector<uint8_t> input;
+  } cases[] = {
+      {"content stream", Text(400000, 8)},
+      {"photo-like samples", PhotoSamples(400, 300)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> ours;
+    ASSERT_EQ(PdfDeflateCompressVector(c.input.data(), c.input.size(), &ours), kPdfZOk);
+    uLongf zlibLength = compressBound(c.input.size());
+    std::vector<uint8_t> theirs(zlibLength);
+    ASSERT_EQ(compress2(theirs.data(), &zlibLength, c.input.data(), c.input.size(), 1), Z_OK);
+    EXPECT_LE(ours.size(), zlibLength);
+    EXPECT_LT(ours.size(), c.input.size());
+  }
 }
 
 TEST(Deflate, StreamingWithSmallBuffersAndFlushes) {
@@ -298,8 +403,9 @@ uint64_t Fnv(const std::vector<uint8_t>& bytes) {
   return hash ^ bytes.size();
 }
 
-// The compressed bytes of several kinds of input, pinned: a faster matcher or
-// block writer must write exactly the same stream.
+// The compressed bytes of several kinds of input, pinned, so that a change
+// of output is always a deliberate one (no file or peer relies on these
+// bytes, only on what they inflate to).
 // Compresses with a window of 2^windowBits bytes through the streaming calls.
 std::vector<uint8_t> PackWithWindow(const std::vector<uint8_t>& input, int windowBits) {
   PdfZStream z;
@@ -323,14 +429,14 @@ TEST(Deflate, CompressedBytesStayTheSameInSmallWindows) {
     int windowBits;
     uint64_t hash;
   } cases[] = {
-      {"text, 512-byte window", Text(200000, 8), 9, 6684464220557943390ull},
+      {"text, 512-byte window", Text(200000, 8), 9, 11509615350637733825ull},
       {"noise, 4 KiB window", Noise(300000, 9), 12, 7351575858673536086ull},
       {"noise then text, 32 KiB window", [] {
          auto v = Noise(400000, 10);
          const auto t = Text(400000, 11);
          v.insert(v.end(), t.begin(), t.end());
          return v;
-       }(), 15, 2492213494324071042ull},
+       }(), 15, 9393810068111280624ull},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -348,11 +454,11 @@ TEST(Deflate, CompressedBytesStayTheSame) {
     std::vector<uint8_t> input;
     uint64_t hash;
   } cases[] = {
-      {"content stream", Text(700000, 5), 3177815706215193099ull},
-      {"noise", Noise(100000, 6), 12028156263121566437ull},
-      {"shaded samples", shades, 15743014708361250451ull},
+      {"content stream", Text(700000, 5), 14195368452195659122ull},
+      {"noise", Noise(100000, 6), 2224875138943599355ull},
+      {"shaded samples", shades, 14929448941678697868ull},
       {"long runs", runs, 395345077795194023ull},
-      {"short text", Text(1000, 7), 11756043055102485343ull},
+      {"short text", Text(1000, 7), 12650571404653931689ull},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,6 +1,7 @@
 #include "folvex/cos/filters/deflate_trees.h"
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 #include <queue>
 
@@ -232,50 +233,65 @@ void PdfDeflateBlockWriter::ResetBlock() {
   count_ = 0;
 }
 
-bool PdfDeflateBlockWriter::TallyLiteral(uint8_t byte) {
-  distances_[count_] = 0;
-  lengthOrLiteral_[count_] = byte;
-  ++count_;
-  ++literalFreq_[byte];
-  return count_ == capacity_ - 1;
-}
-
 bool PdfDeflateBlockWriter::TallyMatch(uint32_t distance, uint32_t length) {
   const uint8_t lc = static_cast<uint8_t>(length - 3);
   distances_[count_] = static_cast<uint16_t>(distance);
   lengthOrLiteral_[count_] = lc;
-  ++count_;
-  ++literalFreq_[kLengthCode[lc] + kEndBlock + 1];
+  ++literalFreq_[kLengthCode[lc] + kEndBlock + 1u];
   ++distanceFreq_[static_cast<size_t>(DistanceCode(distance))];
-  return count_ == capacity_ - 1;
+  return ++count_ == capacity_ - 1;
 }
 
-// Bits leave the buffer 32 at a time, first bit in the lowest byte.
-void PdfDeflateBlockWriter::SendBits(uint32_t value, int length, std::vector<uint8_t>* out) {
-  bitBuffer_ |= static_cast<uint64_t>(value) << bitCount_;
-  bitCount_ += length;
-  if (bitCount_ >= 32) {
-    const uint8_t bytes[4] = {static_cast<uint8_t>(bitBuffer_), static_cast<uint8_t>(bitBuffer_ >> 8),
-                              static_cast<uint8_t>(bitBuffer_ >> 16), static_cast<uint8_t>(bitBuffer_ >> 24)};
-    out->insert(out->end(), bytes, bytes + 4);
-    bitBuffer_ >>= 32;
-    bitCount_ -= 32;
+// Bits go out first bit in the lowest byte: every write stores the whole
+// buffer word and moves on by the bytes completed, so no write branches.
+// Fewer than 8 bits wait between writes; the room the caller made (Room)
+// has 8 bytes to spare for the word stored past the end.
+class PdfDeflateBlockWriter::BitOut {
+ public:
+  BitOut(PdfDeflateBlockWriter& w, uint8_t* at) : w_(w), start_(at), p_(at), buf_(w.bitBuffer_), count_(w.bitCount_) {}
+  BitOut(const BitOut&) = delete;
+  BitOut& operator=(const BitOut&) = delete;
+  ~BitOut() {
+    w_.bitBuffer_ = buf_;
+    w_.bitCount_ = count_;
   }
-}
 
-void PdfDeflateBlockWriter::FlushFullBytes(std::vector<uint8_t>* out) {
-  while (bitCount_ >= 8) {
-    out->push_back(static_cast<uint8_t>(bitBuffer_));
-    bitBuffer_ >>= 8;
-    bitCount_ -= 8;
+  // Up to 32 bits at a time.
+  void Put(uint32_t value, int length) {
+    buf_ |= static_cast<uint64_t>(value) << count_;
+    count_ += length;
+    const uint8_t bytes[8] = {static_cast<uint8_t>(buf_),       static_cast<uint8_t>(buf_ >> 8),
+                              static_cast<uint8_t>(buf_ >> 16), static_cast<uint8_t>(buf_ >> 24),
+                              static_cast<uint8_t>(buf_ >> 32), static_cast<uint8_t>(buf_ >> 40),
+                              static_cast<uint8_t>(buf_ >> 48), static_cast<uint8_t>(buf_ >> 56)};
+    std::memcpy(p_, bytes, 8);
+    p_ += count_ >> 3;
+    buf_ >>= count_ & ~7;
+    count_ &= 7;
   }
+  // To a byte boundary.
+  void WindUp() {
+    if (count_ > 0) *p_++ = static_cast<uint8_t>(buf_);
+    buf_ = 0;
+    count_ = 0;
+  }
+  size_t written() const { return static_cast<size_t>(p_ - start_); }
+
+ private:
+  PdfDeflateBlockWriter& w_;
+  uint8_t* start_;
+  uint8_t* p_;
+  uint64_t buf_;
+  int count_;
+};
+
+uint8_t* PdfDeflateBlockWriter::Room(size_t bytes) {
+  if (scratch_.size() < bytes) scratch_.resize(bytes);
+  return scratch_.data();
 }
 
-void PdfDeflateBlockWriter::WindUp(std::vector<uint8_t>* out) {
-  FlushFullBytes(out);
-  if (bitCount_ > 0) out->push_back(static_cast<uint8_t>(bitBuffer_));
-  bitBuffer_ = 0;
-  bitCount_ = 0;
+void PdfDeflateBlockWriter::Emit(const BitOut& bits, std::vector<uint8_t>* out) const {
+  out->insert(out->end(), scratch_.data(), scratch_.data() + bits.written());
 }
 
 void PdfDeflateBlockWriter::StoredBlock(const uint8_t* bytes, uint64_t length, bool last, std::vector<uint8_t>* out) {
@@ -284,37 +300,44 @@ void PdfDeflateBlockWriter::StoredBlock(const uint8_t* bytes, uint64_t length, b
   do {
     const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(length - done, 65535));
     const bool final = last && done + n == length;
-    SendBits((kBlockStored << 1) | (final ? 1 : 0), 3, out);
-    WindUp(out);
-    out->push_back(static_cast<uint8_t>(n));
-    out->push_back(static_cast<uint8_t>(n >> 8));
-    out->push_back(static_cast<uint8_t>(~n));
-    out->push_back(static_cast<uint8_t>((~n) >> 8));
+    {
+      BitOut bits(*this, Room(16));
+      bits.Put((kBlockStored << 1) | (final ? 1 : 0), 3);
+      bits.WindUp();
+      bits.Put(n | (~n & 0xFFFF) << 16, 32);
+      Emit(bits, out);
+    }
     if (n != 0) out->insert(out->end(), bytes + done, bytes + done + n);
     done += n;
   } while (done < length);
 }
 
-void PdfDeflateBlockWriter::CompressSymbols(const Code* lit, const Code* dist, std::vector<uint8_t>* out) {
+// Each symbol goes out as at most two writes: the length code with its extra
+// bits, then the distance code with its extra bits.
+void PdfDeflateBlockWriter::CompressSymbols(const Code* lit, const Code* dist, BitOut& bits) {
+  std::array<uint32_t, 256> lengthBits;
+  std::array<uint8_t, 256> lengthBitCount;
+  for (int lc = 0; lc < 256; ++lc) {
+    const int code = kLengthCode[static_cast<size_t>(lc)];
+    const Code& c = lit[code + kEndBlock + 1];
+    const uint32_t extra = static_cast<uint32_t>(lc) + 3u - kLengthBase[static_cast<size_t>(code)];
+    lengthBits[static_cast<size_t>(lc)] = c.code | extra << c.length;
+    lengthBitCount[static_cast<size_t>(lc)] = static_cast<uint8_t>(c.length + kLengthExtra[static_cast<size_t>(code)]);
+  }
   for (uint32_t i = 0; i < count_; ++i) {
     const uint32_t d = distances_[i];
     const uint8_t lc = lengthOrLiteral_[i];
     if (d == 0) {
-      SendBits(lit[lc].code, lit[lc].length, out);
+      bits.Put(lit[lc].code, lit[lc].length);
       continue;
     }
-    const int code = kLengthCode[lc];
-    SendBits(lit[code + kEndBlock + 1].code, lit[code + kEndBlock + 1].length, out);
-    if (kLengthExtra[static_cast<size_t>(code)] != 0) {
-      SendBits(lc + 3u - kLengthBase[static_cast<size_t>(code)], kLengthExtra[static_cast<size_t>(code)], out);
-    }
+    bits.Put(lengthBits[lc], lengthBitCount[lc]);
     const int dcode = DistanceCode(d);
-    SendBits(dist[dcode].code, dist[dcode].length, out);
-    if (kDistExtra[static_cast<size_t>(dcode)] != 0) {
-      SendBits(d - kDistBase[static_cast<size_t>(dcode)], kDistExtra[static_cast<size_t>(dcode)], out);
-    }
+    const Code& c = dist[dcode];
+    bits.Put(c.code | (d - kDistBase[static_cast<size_t>(dcode)]) << c.length,
+             c.length + kDistExtra[static_cast<size_t>(dcode)]);
   }
-  SendBits(lit[kEndBlock].code, lit[kEndBlock].length, out);
+  bits.Put(lit[kEndBlock].code, lit[kEndBlock].length);
 }
 
 void PdfDeflateBlockWriter::FlushBlock(const uint8_t* bytes, uint64_t storedLength, bool last,
@@ -363,43 +386,56 @@ void PdfDeflateBlockWriter::FlushBlock(const uint8_t* bytes, uint64_t storedLeng
 
   if (bytes != nullptr && storedLength + 4 <= optBytes) {
     StoredBlock(bytes, storedLength, last, out);
-  } else if (fixedBytes == optBytes) {
-    std::vector<Code> lit(288);
-    std::vector<Code> dist(kDistanceCodes);
-    const auto litCodes = CanonicalCodes(fixedLit);
-    for (size_t s = 0; s < 288; ++s) lit[s] = {litCodes[s].first, litCodes[s].second};
-    for (int s = 0; s < kDistanceCodes; ++s) dist[static_cast<size_t>(s)] = {Reverse(static_cast<uint32_t>(s), 5), 5};
-    SendBits((kBlockFixed << 1) | (last ? 1 : 0), 3, out);
-    CompressSymbols(lit.data(), dist.data(), out);
   } else {
-    SendBits((kBlockDynamic << 1) | (last ? 1 : 0), 3, out);
-    SendBits(static_cast<uint32_t>(litUsed - 257), 5, out);
-    SendBits(static_cast<uint32_t>(distUsed - 1), 5, out);
-    SendBits(static_cast<uint32_t>(blUsed - 4), 4, out);
-    for (int i = 0; i < blUsed; ++i) SendBits(blLen[kBitLengthOrder[static_cast<size_t>(i)]], 3, out);
-    const auto blCodes = CanonicalCodes(blLen);
-    auto sendBl = [&](int symbol, int extra) {
-      SendBits(blCodes[static_cast<size_t>(symbol)].first, blCodes[static_cast<size_t>(symbol)].second, out);
-      if (symbol >= kRep3To6) SendBits(static_cast<uint32_t>(extra), RepeatExtraBits(symbol), out);
-    };
-    ScanLengths(litLen, litUsed, sendBl);
-    ScanLengths(distLen, distUsed, sendBl);
-    std::vector<Code> lit(kLiteralCodes);
-    std::vector<Code> dist(kDistanceCodes);
-    const auto litCodes = CanonicalCodes(litLen);
-    const auto distCodes = CanonicalCodes(distLen);
-    for (int s = 0; s < kLiteralCodes; ++s) lit[static_cast<size_t>(s)] = {litCodes[static_cast<size_t>(s)].first, litCodes[static_cast<size_t>(s)].second};
-    for (int s = 0; s < kDistanceCodes; ++s) dist[static_cast<size_t>(s)] = {distCodes[static_cast<size_t>(s)].first, distCodes[static_cast<size_t>(s)].second};
-    CompressSymbols(lit.data(), dist.data(), out);
+    // Worst case: header and code lengths, 48 bits a symbol, end of block,
+    // the bits left from the last block, the final byte.
+    BitOut bits(*this, Room(size_t{count_} * 6 + 1024));
+    if (fixedBytes == optBytes) {
+      std::vector<Code> lit(288);
+      std::vector<Code> dist(kDistanceCodes);
+      const auto litCodes = CanonicalCodes(fixedLit);
+      for (size_t s = 0; s < 288; ++s) lit[s] = {litCodes[s].first, litCodes[s].second};
+      for (int s = 0; s < kDistanceCodes; ++s) dist[static_cast<size_t>(s)] = {Reverse(static_cast<uint32_t>(s), 5), 5};
+      bits.Put((kBlockFixed << 1) | (last ? 1 : 0), 3);
+      CompressSymbols(lit.data(), dist.data(), bits);
+    } else {
+      DynamicBlock(litLen, litUsed, distLen, distUsed, blLen, blUsed, last, bits);
+    }
+    if (last) bits.WindUp();
+    Emit(bits, out);
   }
   ResetBlock();
-  if (last) WindUp(out);
+}
+
+void PdfDeflateBlockWriter::DynamicBlock(const std::vector<uint8_t>& litLen, int litUsed,
+                                       const std::vector<uint8_t>& distLen, int distUsed,
+                                       const std::vector<uint8_t>& blLen, int blUsed, bool last, BitOut& bits) {
+  bits.Put((kBlockDynamic << 1) | (last ? 1 : 0), 3);
+  bits.Put(static_cast<uint32_t>(litUsed - 257), 5);
+  bits.Put(static_cast<uint32_t>(distUsed - 1), 5);
+  bits.Put(static_cast<uint32_t>(blUsed - 4), 4);
+  for (int i = 0; i < blUsed; ++i) bits.Put(blLen[kBitLengthOrder[static_cast<size_t>(i)]], 3);
+  const auto blCodes = CanonicalCodes(blLen);
+  auto sendBl = [&](int symbol, int extra) {
+    bits.Put(blCodes[static_cast<size_t>(symbol)].first, blCodes[static_cast<size_t>(symbol)].second);
+    if (symbol >= kRep3To6) bits.Put(static_cast<uint32_t>(extra), RepeatExtraBits(symbol));
+  };
+  ScanLengths(litLen, litUsed, sendBl);
+  ScanLengths(distLen, distUsed, sendBl);
+  std::vector<Code> lit(kLiteralCodes);
+  std::vector<Code> dist(kDistanceCodes);
+  const auto litCodes = CanonicalCodes(litLen);
+  const auto distCodes = CanonicalCodes(distLen);
+  for (int s = 0; s < kLiteralCodes; ++s) lit[static_cast<size_t>(s)] = {litCodes[static_cast<size_t>(s)].first, litCodes[static_cast<size_t>(s)].second};
+  for (int s = 0; s < kDistanceCodes; ++s) dist[static_cast<size_t>(s)] = {distCodes[static_cast<size_t>(s)].first, distCodes[static_cast<size_t>(s)].second};
+  CompressSymbols(lit.data(), dist.data(), bits);
 }
 
 void PdfDeflateBlockWriter::Align(std::vector<uint8_t>* out) {
-  SendBits(kBlockFixed << 1, 3, out);
-  SendBits(0, 7, out);  // the end-of-block code of the fixed set is seven 0 bits
-  FlushFullBytes(out);
+  BitOut bits(*this, Room(16));
+  bits.Put(kBlockFixed << 1, 3);
+  bits.Put(0, 7);  // the end-of-block code of the fixed set is seven 0 bits
+  Emit(bits, out);
 }
 
 void PdfDeflateBlockWriter::EmptyStoredBlock(std::vector<uint8_t>* out) { StoredBlock(nullptr, 0, false, out); }

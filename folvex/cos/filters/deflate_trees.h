@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -26,7 +27,12 @@ class PdfDeflateBlockWriter {
   explicit PdfDeflateBlockWriter(uint32_t symbolCapacity);
 
   // Records a symbol; true when the block is full and must be flushed.
-  bool TallyLiteral(uint8_t byte);
+  bool TallyLiteral(uint8_t byte) {
+    distances_[count_] = 0;
+    lengthOrLiteral_[count_] = byte;
+    ++literalFreq_[byte];
+    return ++count_ == capacity_ - 1;
+  }
   bool TallyMatch(uint32_t distance, uint32_t length);
   uint32_t symbolCount() const { return count_; }
 
@@ -45,11 +51,16 @@ class PdfDeflateBlockWriter {
     uint8_t length = 0;
   };
 
-  void SendBits(uint32_t value, int length, std::vector<uint8_t>* out);
-  void FlushFullBytes(std::vector<uint8_t>* out);
-  void WindUp(std::vector<uint8_t>* out);
+  class BitOut;
+
+  // Room for the bytes a block may take, written straight through BitOut
+  // and then emitted to the output at once.
+  uint8_t* Room(size_t bytes);
+  void Emit(const BitOut& bits, std::vector<uint8_t>* out) const;
   void StoredBlock(const uint8_t* bytes, uint64_t length, bool last, std::vector<uint8_t>* out);
-  void CompressSymbols(const Code* lit, const Code* dist, std::vector<uint8_t>* out);
+  void DynamicBlock(const std::vector<uint8_t>& litLen, int litUsed, const std::vector<uint8_t>& distLen,
+                    int distUsed, const std::vector<uint8_t>& blLen, int blUsed, bool last, BitOut& bits);
+  void CompressSymbols(const Code* lit, const Code* dist, BitOut& bits);
   void ResetBlock();
 
   std::vector<uint8_t> lengthOrLiteral_;
@@ -58,6 +69,7 @@ class PdfDeflateBlockWriter {
   uint32_t count_ = 0;
   std::array<uint32_t, kLiteralCodes + 2> literalFreq_{};
   std::array<uint32_t, kDistanceCodes> distanceFreq_{};
+  std::vector<uint8_t> scratch_;
   uint64_t bitBuffer_ = 0;
   int bitCount_ = 0;
 };

@@ -95,9 +95,11 @@ TEST(Inflate, DamageIsReportedWithWhatCameBefore) {
   for (const Case& c : cases) {
     std::vector<uint8_t> out;
     EXPECT_EQ(PdfInflate(c.data, true, &out), kPdfFilterDamaged) << c.name;
-    ASSERT_LE(out.size(), original.size()) << c.name;
-    // What came out before the damage is a true prefix of the data.
+    // What came out before the damage is a true prefix of the data. (Bits
+    // flipped inside a block may decode to a few bytes of anything before
+    // the damage shows, so there neither the prefix nor its length holds.)
     if (std::string(c.name) != "corrupt") {
+      ASSERT_LE(out.size(), original.size()) << c.name;
       EXPECT_TRUE(std::equal(out.begin(), out.end(), original.begin())) << c.name;
     }
   }
