@@ -22,6 +22,7 @@
 #include "vorta3/services/pagefiles/page_save.h"
 #include "vorta3/services/pages/page_manager.h"
 #include "vorta3/services/pages/safe_file_replace.h"
+#include "vorta3/services/pages/tiff_page_count.h"
 #include "vorta3/services/scanner/scan_options.h"
 #include "vorta3/services/scanner/scan_settings.h"
 #include "vorta3/settings/datalog/kestrel_link.h"
@@ -229,8 +230,9 @@ Next BatchRun::ScanSheet() {
   }
   VorPixDrvInitialize(&g_PageSink, nullptr, page_);
 
-  pix_status status = VorPixRunZone(&g_ScannerDriver, zone_.data(), zone_.size());
-  const int separation = run_.IsJobSep(status, &keepSheet_, &endBatch_);
+  const pix_status zone = VorPixRunZone(&g_ScannerDriver, zone_.data(), zone_.size());
+  const int separation = run_.IsJobSep(zone, &keepSheet_, &endBatch_);
+  pix_status status = zone;
   if (Pdf()) {
     status = CheckWriterStatus(status, PageWriter::kPdf, g_OutputPipe);
   } else if (run_.m_nMultiPage == 0) {
@@ -243,8 +245,11 @@ Next BatchRun::ScanSheet() {
     VorPixDrvTailChop(&g_ScannerDriver);
     FilterDrvUnload(g_OutputPipe);
   }
+  // A sheet the writer failed on is a failure whatever else it was; a
+  // separation sheet ends its zone with the separation status.
+  const bool writerFailed = status != zone;
   Next next = Next::kPaperCheck;
-  if (separation != 0 && status >= 0) {
+  if (separation != 0 && !writerFailed) {
     next = SeparationSheet();
   } else if (status < 0) {
     next = FailedZone(status);
@@ -294,20 +299,31 @@ Next BatchRun::SeparationSheet() {
   return Next::kPaperCheck;
 }
 
-// What was written for a dropped sheet goes again. A sheet that began a
-// file of its own leaves that file empty, which ends it without a page.
+// What was written for a dropped sheet goes again. In a multi-page TIFF the
+// sheet is the last page of the file the writer really wrote (the staged
+// copy while the target is being replaced), counted as TIFF whatever that
+// copy is called; a sheet that began the file leaves no file behind.
 void BatchRun::DropSheet() {
   if (run_.m_nMultiPage == 0) {
     ::unlink(working_.c_str());
     return;
   }
   if (!IsTifFileName(working_.c_str())) return;
-  const std::string written = WrittenFile(working_);
-  if (Counter() == 0) {
-    if (::truncate(written.c_str(), 0) != 0) WriteAppLogS("ScanBatch: DropSheet %s", written.c_str());
+  // The writer finishes the file first: only then does it hold the sheet as
+  // its last page, and nothing of it is written after the page is taken out.
+  if (const pix_status closed = CloseOutputFile(PIX_OK); closed < 0) {
+    ErrorStep(closed);
     return;
   }
-  DeleteLastPage(written);
+  const std::string written = WrittenFile(working_);
+  const int pages = CountTiffPages(written);
+  if (pages > 1) {
+    if (const pix_status deleted = DeleteTiffPage(written, pages); deleted < 0) ErrorStep(deleted);
+    return;
+  }
+  // An emptied staged copy ends its replacement with the target untouched.
+  const int gone = written != working_ ? ::truncate(written.c_str(), 0) : ::unlink(written.c_str());
+  if (gone != 0) WriteAppLogS("ScanBatch: DropSheet %s", written.c_str());
 }
 
 // The OCR step and the page step of a page that stays in the document.
@@ -374,11 +390,10 @@ void BatchRun::ErrorStep(int code) {
 }
 
 void BatchRun::EndSteps() {
-  VorPixDrvUnloadPipe(&g_OutputPipe);
-  VorPixDrvUnload(&g_OutputPipe);
-  if (conversion_.entry != nullptr) {
-    VorPixDrvUnloadPipe(&conversion_);
-    VorPixDrvUnload(&conversion_);
+  // Unloading a pipe leaves its handle as it was: it is emptied here.
+  for (PixDrvHandle* pipe : {&g_OutputPipe, &conversion_}) {
+    if (pipe->entry != nullptr) VorPixDrvUnloadPipe(pipe);
+    *pipe = PixDrvHandle{};
   }
   VorPixDrvLink(&g_PageSink, nullptr);
   VorPixDrvLink(&g_ScannerDriver, nullptr);
