@@ -1,12 +1,9 @@
-#include <csetjmp>
 #include <cstddef>
-#include <cstdio>
-
-#include <jpeglib.h>
 
 #include "imagingkit/image_decode.h"
 #include "imagingkit/kit_driver.h"
 #include "imagingkit/kit_limits.h"
+#include "platform/jpeg/libjpeg.h"
 
 namespace vd::pixkit {
 
@@ -20,23 +17,10 @@ bool ImageSizeAllowed(int64_t width, int64_t length, int64_t bits_per_pixel) {
 
 namespace {
 
-struct JpegError {
-  jpeg_error_mgr base;
-  std::jmp_buf jump;
-};
-
-void OnError(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1); }
-void Silence(j_common_ptr) {}
-// Counts warnings (a damaged stream) without printing them.
-void CountWarning(j_common_ptr cinfo, int level) {
-  if (level < 0) ++cinfo->err->num_warnings;
-}
-
-// Plain data only between setjmp and longjmp; the raster vector is sized
-// before the jump point can skip anything.
+// The raster is sized before decoding starts: libjpeg leaves a failed step
+// by longjmp, past anything that would own memory.
 struct Job {
-  const uint8_t* bytes;
-  size_t size;
+  std::span<const uint8_t> bytes;
   uint8_t* raster = nullptr;
   size_t stride = 0;
   uint32_t width = 0, height = 0;
@@ -47,66 +31,47 @@ struct Job {
 
 // Step 1 reads the header; step 2 decodes into the raster the caller sized.
 bool Header(Job& job) {
-  jpeg_decompress_struct cinfo;
-  JpegError err;
-  cinfo.err = jpeg_std_error(&err.base);
-  err.base.error_exit = OnError;
-  err.base.output_message = Silence;
-  err.base.emit_message = CountWarning;
-  if (setjmp(err.jump)) {
-    jpeg_destroy_decompress(&cinfo);
-    return false;
-  }
-  jpeg_create_decompress(&cinfo);
-  jpeg_mem_src(&cinfo, job.bytes, static_cast<unsigned long>(job.size));
-  jpeg_read_header(&cinfo, TRUE);
-  job.width = cinfo.image_width;
-  job.height = cinfo.image_height;
-  job.components = cinfo.num_components == 1 ? 1 : 3;
-  job.density = cinfo.X_density;
-  job.density_unit = cinfo.density_unit;
-  jpeg_destroy_decompress(&cinfo);
-  return true;
+  platform::JpegDecompressor decoder;
+  return decoder.Run([&](jpeg_decompress_struct& info) {
+    decoder.ReadFrom(job.bytes);
+    jpeg_read_header(&info, TRUE);
+    job.width = info.image_width;
+    job.height = info.image_height;
+    job.components = info.num_components == 1 ? 1 : 3;
+    job.density = info.X_density;
+    job.density_unit = info.density_unit;
+  });
 }
 
 bool Body(Job& job) {
-  jpeg_decompress_struct cinfo;
-  JpegError err;
-  cinfo.err = jpeg_std_error(&err.base);
-  err.base.error_exit = OnError;
-  err.base.output_message = Silence;
-  err.base.emit_message = CountWarning;
-  if (setjmp(err.jump)) {
-    jpeg_destroy_decompress(&cinfo);
-    return false;
-  }
-  jpeg_create_decompress(&cinfo);
-  jpeg_mem_src(&cinfo, job.bytes, static_cast<unsigned long>(job.size));
-  jpeg_read_header(&cinfo, TRUE);
-  cinfo.out_color_space = job.components == 1 ? JCS_GRAYSCALE : JCS_RGB;
-  jpeg_start_decompress(&cinfo);
-  if (cinfo.output_width != job.width || cinfo.output_height != job.height ||
-      cinfo.output_components != job.components) {
-    jpeg_destroy_decompress(&cinfo);
-    return false;
-  }
-  while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW row = job.raster + static_cast<size_t>(cinfo.output_scanline) * job.stride;
-    if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) break;
-  }
-  // A stream cut short decodes to grey rows; libjpeg warns but goes on. A
-  // warning is taken as damage.
-  const bool whole = cinfo.err->num_warnings == 0;
-  jpeg_finish_decompress(&cinfo);
-  jpeg_destroy_decompress(&cinfo);
-  return whole;
+  platform::JpegDecompressor decoder;
+  bool whole = false;
+  const bool ran = decoder.Run([&](jpeg_decompress_struct& info) {
+    decoder.ReadFrom(job.bytes);
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = job.components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_start_decompress(&info);
+    if (info.output_width != job.width || info.output_height != job.height ||
+        info.output_components != job.components) {
+      return;
+    }
+    while (info.output_scanline < info.output_height) {
+      JSAMPROW row = job.raster + static_cast<size_t>(info.output_scanline) * job.stride;
+      if (jpeg_read_scanlines(&info, &row, 1) != 1) break;
+    }
+    // A stream cut short decodes to grey rows; libjpeg warns but goes on. A
+    // warning is taken as damage.
+    whole = decoder.warnings() == 0;
+    jpeg_finish_decompress(&info);
+  });
+  return ran && whole;
 }
 
 }  // namespace
 
 pix_status DecodeJpeg(std::span<const uint8_t> bytes, DecodedImage& out) {
   if (bytes.size() < 4) return PIX_ERR_FORMAT;
-  Job job{bytes.data(), bytes.size()};
+  Job job{bytes};
   if (!Header(job)) return PIX_ERR_FORMAT;
   if (!ImageSizeAllowed(job.width, job.height, 8 * job.components)) return PIX_ERR_LIMIT;
   job.stride = static_cast<size_t>(job.width) * static_cast<size_t>(job.components);

@@ -2,15 +2,12 @@
 // the file writer does.
 #include <gtest/gtest.h>
 
-#include <csetjmp>
-#include <cstdio>
 #include <cstring>
 #include <algorithm>
 
-#include <jpeglib.h>
-
 #include "imagingkit/kit_test_support.h"
 #include "imagingkit/pixkit.h"
+#include "platform/jpeg/libjpeg.h"
 
 namespace vd::pixkit {
 namespace {
@@ -88,36 +85,23 @@ struct Decoded {
   uint16_t density = 0;
 };
 
-struct DecodeError {
-  jpeg_error_mgr base;
-  std::jmp_buf jump;
-};
-
 bool Decode(const std::vector<uint8_t>& data, Decoded& out) {
-  jpeg_decompress_struct cinfo;
-  DecodeError err;
-  cinfo.err = jpeg_std_error(&err.base);
-  err.base.error_exit = [](j_common_ptr c) { std::longjmp(reinterpret_cast<DecodeError*>(c->err)->jump, 1); };
-  if (setjmp(err.jump)) {
-    jpeg_destroy_decompress(&cinfo);
-    return false;
-  }
-  jpeg_create_decompress(&cinfo);
-  jpeg_mem_src(&cinfo, data.data(), data.size());
-  jpeg_read_header(&cinfo, TRUE);
-  jpeg_start_decompress(&cinfo);
-  out.width = static_cast<int>(cinfo.output_width);
-  out.height = static_cast<int>(cinfo.output_height);
-  out.components = cinfo.output_components;
-  out.density = cinfo.X_density;
-  out.pixels.resize(static_cast<size_t>(out.width) * out.height * out.components);
-  while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW row = out.pixels.data() + static_cast<size_t>(cinfo.output_scanline) * out.width * out.components;
-    jpeg_read_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_decompress(&cinfo);
-  jpeg_destroy_decompress(&cinfo);
-  return true;
+  platform::JpegDecompressor decoder;
+  return decoder.Run([&](jpeg_decompress_struct& cinfo) {
+    decoder.ReadFrom(data);
+    jpeg_read_header(&cinfo, TRUE);
+    jpeg_start_decompress(&cinfo);
+    out.width = static_cast<int>(cinfo.output_width);
+    out.height = static_cast<int>(cinfo.output_height);
+    out.components = cinfo.output_components;
+    out.density = cinfo.X_density;
+    out.pixels.resize(static_cast<size_t>(out.width) * out.height * out.components);
+    while (cinfo.output_scanline < cinfo.output_height) {
+      JSAMPROW row = out.pixels.data() + static_cast<size_t>(cinfo.output_scanline) * out.width * out.components;
+      jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+  });
 }
 
 // A smooth test picture that JPEG keeps close.

@@ -3,7 +3,6 @@
 // switched off with JSIMD_FORCENONE=1 for its scalar path), and the Group 4
 // decoder against libtiff.
 #include <benchmark/benchmark.h>
-#include <jpeglib.h>
 #include <tiffio.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include "folvex/codecs/ccitt.h"
 #include "folvex/codecs/jpeg_fixtures.h"
 #include "folvex/codecs/tarn_jpeg.h"
+#include "platform/jpeg/libjpeg.h"
 
 namespace {
 
@@ -53,27 +53,22 @@ bool DecodeOurs(int scale, std::vector<uint8_t>& out) {
 // upsampling, as ours).
 bool DecodeLibjpeg(unsigned denom, std::vector<uint8_t>& out) {
   const auto& jpeg = PageJpeg();
-  jpeg_decompress_struct d{};
-  jpeg_error_mgr err{};
-  d.err = jpeg_std_error(&err);
-  jpeg_create_decompress(&d);
-  jpeg_mem_src(&d, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
-  jpeg_read_header(&d, TRUE);
-  d.dct_method = JDCT_ISLOW;
-  d.do_fancy_upsampling = FALSE;
-  d.scale_num = 1;
-  d.scale_denom = denom;
-  jpeg_start_decompress(&d);
-  const size_t stride = size_t(d.output_width) * 3;
-  while (d.output_scanline < d.output_height) {
-    JSAMPROW rows[16];
-    for (int i = 0; i < 16; ++i) rows[i] = out.data() + stride * (d.output_scanline + i < d.output_height ? d.output_scanline + i : 0);
-    jpeg_read_scanlines(&d, rows, 16);
-  }
-  jpeg_finish_decompress(&d);
-  jpeg_destroy_decompress(&d);
+  vd::platform::JpegDecompressor decoder;
+  const bool ok = decoder.Run([&](jpeg_decompress_struct& d) {
+    decoder.ReadFrom(jpeg);
+    jpeg_read_header(&d, TRUE);
+    folvex::testing::UseReferenceDecoding(d, denom);
+    jpeg_start_decompress(&d);
+    const size_t stride = size_t(d.output_width) * 3;
+    while (d.output_scanline < d.output_height) {
+      JSAMPROW rows[16];
+      for (int i = 0; i < 16; ++i) rows[i] = out.data() + stride * (d.output_scanline + i < d.output_height ? d.output_scanline + i : 0);
+      jpeg_read_scanlines(&d, rows, 16);
+    }
+    jpeg_finish_decompress(&d);
+  });
   benchmark::DoNotOptimize(out.data());
-  return true;
+  return ok;
 }
 
 void Ours(benchmark::State& state) {

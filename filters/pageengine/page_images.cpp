@@ -1,14 +1,11 @@
 #include "filters/pageengine/page_images.h"
 
-#include <csetjmp>
-#include <cstdio>
 #include <new>
-
-#include <jpeglib.h>
 
 #include "filters/pageengine/engine_limits.h"
 #include "filters/zelfpack/g4_encoder.h"
 #include "filters/zelfpack/jpeg_writer.h"
+#include "platform/jpeg/libjpeg.h"
 
 namespace vd::pageengine {
 
@@ -102,78 +99,50 @@ std::vector<std::uint8_t> GreyForOcr(const RawPage& page) {
 
 namespace {
 
-struct ErrorManager {
-  jpeg_error_mgr pub;
-  std::jmp_buf jump;
-};
-
-[[noreturn]] void OnJpegError(j_common_ptr cinfo) {
-  std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
-}
-void IgnoreMessage(j_common_ptr) {}
-
-// A warning (corrupt or missing data) ends the decoding at once: the stream
-// is damaged either way, and a stream that claims a huge frame over a few
-// bytes of data must not be decoded to its end on made-up data.
-void StopAtWarning(j_common_ptr cinfo, int level) {
-  if (level < 0) {
-    cinfo->err->num_warnings++;
-    std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
-  }
-}
-
-// C-style: nothing with a destructor lives across setjmp. `out` (when
-// given) is sized before the first line is read, from the checked frame
-// size; without it the lines go to one line of libjpeg's own memory.
+// `out` (when given) is sized before the first line is read, from the
+// checked frame size; without it the lines go to one line of libjpeg's own
+// memory.
 bool DecodeWithLibjpeg(std::span<const std::uint8_t> jpeg, std::vector<std::uint8_t>* out,
                        std::uint32_t* width, std::uint32_t* length) {
-  jpeg_decompress_struct cinfo;
-  ErrorManager err;
-  cinfo.err = jpeg_std_error(&err.pub);
-  err.pub.error_exit = OnJpegError;
-  err.pub.output_message = IgnoreMessage;
-  err.pub.emit_message = StopAtWarning;
-  if (setjmp(err.jump) != 0) {
-    jpeg_destroy_decompress(&cinfo);
-    return false;
-  }
-  jpeg_create_decompress(&cinfo);
-  jpeg_mem_src(&cinfo, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
-  if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK || cinfo.image_width == 0 || cinfo.image_height == 0 ||
-      (out != nullptr && static_cast<std::uint64_t>(cinfo.image_width) * cinfo.image_height > kMaxOcrPixels)) {
-    jpeg_destroy_decompress(&cinfo);
-    return false;
-  }
-  cinfo.out_color_space = JCS_GRAYSCALE;
-  if (out == nullptr) {
-    // Only checked: every coefficient is still entropy-decoded (where damage
-    // shows), but at 1/8 scale the decoder keeps only each block's DC term,
-    // so no inverse transform, upsampling or colour work is done.
-    cinfo.scale_num = 1;
-    cinfo.scale_denom = 8;
-    cinfo.do_fancy_upsampling = FALSE;
-  }
-  jpeg_start_decompress(&cinfo);
-  *width = cinfo.image_width;
-  *length = cinfo.image_height;
-  JSAMPARRAY scratch = nullptr;
-  if (out != nullptr) {
-    out->resize(static_cast<std::size_t>(cinfo.output_width) * cinfo.output_height);
-  } else {
-    scratch = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, cinfo.output_width, 1);
-  }
-  while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW row = out != nullptr
-                       ? out->data() + static_cast<std::size_t>(cinfo.output_scanline) * cinfo.output_width
-                       : scratch[0];
-    jpeg_read_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_decompress(&cinfo);
-  // libjpeg goes on past corrupt or missing data with a warning (grey fill);
-  // such a stream is damaged.
-  const bool clean = err.pub.num_warnings == 0;
-  jpeg_destroy_decompress(&cinfo);
-  return clean;
+  // A warning (corrupt or missing data) ends the decoding at once: the stream
+  // is damaged either way, and a stream that claims a huge frame over a few
+  // bytes of data must not be decoded to its end on made-up data.
+  platform::JpegDecompressor decoder(platform::JpegWarnings::kStop);
+  bool decoded = false;
+  const bool ran = decoder.Run([&](jpeg_decompress_struct& cinfo) {
+    decoder.ReadFrom(jpeg);
+    if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK || cinfo.image_width == 0 || cinfo.image_height == 0 ||
+        (out != nullptr && static_cast<std::uint64_t>(cinfo.image_width) * cinfo.image_height > kMaxOcrPixels)) {
+      return;
+    }
+    cinfo.out_color_space = JCS_GRAYSCALE;
+    if (out == nullptr) {
+      // Only checked: every coefficient is still entropy-decoded (where damage
+      // shows), but at 1/8 scale the decoder keeps only each block's DC term,
+      // so no inverse transform, upsampling or colour work is done.
+      cinfo.scale_num = 1;
+      cinfo.scale_denom = 8;
+      cinfo.do_fancy_upsampling = FALSE;
+    }
+    jpeg_start_decompress(&cinfo);
+    *width = cinfo.image_width;
+    *length = cinfo.image_height;
+    JSAMPARRAY scratch = nullptr;
+    if (out != nullptr) {
+      out->resize(static_cast<std::size_t>(cinfo.output_width) * cinfo.output_height);
+    } else {
+      scratch = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, cinfo.output_width, 1);
+    }
+    while (cinfo.output_scanline < cinfo.output_height) {
+      JSAMPROW row = out != nullptr
+                         ? out->data() + static_cast<std::size_t>(cinfo.output_scanline) * cinfo.output_width
+                         : scratch[0];
+      jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    decoded = true;
+  });
+  return ran && decoded;
 }
 
 }  // namespace

@@ -1,10 +1,7 @@
 // JPEG files: libjpeg-turbo output, its marker layout, and the TIFF wrapper
 // built on that layout.
 #include <gtest/gtest.h>
-#include <jpeglib.h>
 
-#include <csetjmp>
-#include <cstdio>
 #include <functional>
 #include <random>
 #include <sstream>

@@ -1,68 +1,40 @@
 #include "filters/zelfpack/jpeg_writer.h"
 
-#include <csetjmp>
-#include <cstdio>
-#include <cstdlib>
-
-#include <jpeglib.h>
-
+#include "platform/jpeg/libjpeg.h"
 #include "platform/replacement_file.h"
 
 namespace vd::zelfpack {
 namespace {
 
-// libjpeg reports fatal errors through error_exit, which must not return;
-// it jumps back to the coding function, whose frame holds only trivially
-// destructible locals between setjmp and the jump.
-struct ErrorManager {
-  jpeg_error_mgr pub;
-  std::jmp_buf jump;
-};
-
-[[noreturn]] void OnJpegError(j_common_ptr cinfo) {
-  auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
-  std::longjmp(err->jump, 1);
-}
-
-void IgnoreMessage(j_common_ptr) {}
-
-// C-style on purpose: nothing with a destructor lives across setjmp.
-bool CompressWithLibjpeg(const JpegPage& page, unsigned char** buffer, unsigned long* size) {
-  jpeg_compress_struct cinfo;
-  ErrorManager err;
-  cinfo.err = jpeg_std_error(&err.pub);
-  err.pub.error_exit = OnJpegError;
-  err.pub.output_message = IgnoreMessage;
-  if (setjmp(err.jump) != 0) {
-    jpeg_destroy_compress(&cinfo);
-    return false;
-  }
-  jpeg_create_compress(&cinfo);
-  jpeg_mem_dest(&cinfo, buffer, size);
-  cinfo.image_width = page.width;
-  cinfo.image_height = page.length;
-  cinfo.input_components = page.kind == 1 ? 1 : 3;
-  cinfo.in_color_space = page.kind == 1 ? JCS_GRAYSCALE : JCS_EXT_BGR;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, page.quality < 0 ? 0 : (page.quality > 100 ? 100 : page.quality), TRUE);
-  if (page.kind == 2 && !page.subsample_chroma) {
-    cinfo.comp_info[0].h_samp_factor = 1;
-    cinfo.comp_info[0].v_samp_factor = 1;
-  }
-  cinfo.write_JFIF_header = TRUE;
-  cinfo.density_unit = 1;
-  const unsigned dpi = page.resolution > 65535 ? 65535 : page.resolution;
-  cinfo.X_density = static_cast<UINT16>(dpi);
-  cinfo.Y_density = static_cast<UINT16>(dpi);
-  jpeg_start_compress(&cinfo, TRUE);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(page.pixels.data() +
-                                        static_cast<std::size_t>(cinfo.next_scanline) * page.bytes_per_line);
-    jpeg_write_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  return true;
+bool CompressWithLibjpeg(const JpegPage& page, std::vector<std::uint8_t>& out) {
+  platform::JpegCompressor coder;
+  const bool ok = coder.Run([&](jpeg_compress_struct& cinfo) {
+    coder.WriteToMemory();
+    cinfo.image_width = page.width;
+    cinfo.image_height = page.length;
+    cinfo.input_components = page.kind == 1 ? 1 : 3;
+    cinfo.in_color_space = page.kind == 1 ? JCS_GRAYSCALE : JCS_EXT_BGR;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, page.quality < 0 ? 0 : (page.quality > 100 ? 100 : page.quality), TRUE);
+    if (page.kind == 2 && !page.subsample_chroma) {
+      cinfo.comp_info[0].h_samp_factor = 1;
+      cinfo.comp_info[0].v_samp_factor = 1;
+    }
+    cinfo.write_JFIF_header = TRUE;
+    cinfo.density_unit = 1;
+    const unsigned dpi = page.resolution > 65535 ? 65535 : page.resolution;
+    cinfo.X_density = static_cast<UINT16>(dpi);
+    cinfo.Y_density = static_cast<UINT16>(dpi);
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+      JSAMPROW row = const_cast<JSAMPROW>(page.pixels.data() +
+                                          static_cast<std::size_t>(cinfo.next_scanline) * page.bytes_per_line);
+      jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+  });
+  if (ok) out = coder.TakeOutput();
+  return ok;
 }
 
 }  // namespace
@@ -78,12 +50,7 @@ bool EncodeJpeg(const JpegPage& page, std::vector<std::uint8_t>& out) {
       page.pixels.size() < page.bytes_per_line * (page.length - 1) + pixel_bytes) {
     return false;
   }
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  const bool ok = CompressWithLibjpeg(page, &buffer, &size);
-  if (ok && buffer != nullptr) out.assign(buffer, buffer + size);
-  std::free(buffer);
-  return ok && !out.empty();
+  return CompressWithLibjpeg(page, out) && !out.empty();
 }
 
 int SaveBytesToFile(std::string_view name, std::span<const std::uint8_t> bytes) {

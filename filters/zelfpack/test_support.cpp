@@ -4,7 +4,6 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <jpeglib.h>
 #include <tiffio.h>
 #include <unistd.h>
 
@@ -16,31 +15,30 @@
 #include <random>
 #include <stdexcept>
 
+#include "platform/jpeg/libjpeg.h"
+
 namespace vd::zelfpack::testing {
 
 bool Decode(const std::vector<std::uint8_t>& jpeg, std::vector<std::uint8_t>& out, std::uint32_t& width,
             std::uint32_t& height, int& components) {
-  jpeg_decompress_struct cinfo;
-  jpeg_error_mgr err;
-  cinfo.err = jpeg_std_error(&err);
-  jpeg_create_decompress(&cinfo);
-  jpeg_mem_src(&cinfo, jpeg.data(), jpeg.size());
-  if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) {
-    jpeg_destroy_decompress(&cinfo);
-    return false;
-  }
-  jpeg_start_decompress(&cinfo);
-  width = cinfo.output_width;
-  height = cinfo.output_height;
-  components = cinfo.output_components;
-  out.resize(static_cast<std::size_t>(width) * height * components);
-  while (cinfo.output_scanline < height) {
-    JSAMPROW row = out.data() + static_cast<std::size_t>(cinfo.output_scanline) * width * components;
-    jpeg_read_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_decompress(&cinfo);
-  jpeg_destroy_decompress(&cinfo);
-  return true;
+  platform::JpegDecompressor decoder;
+  bool header = false;
+  return decoder.Run([&](jpeg_decompress_struct& cinfo) {
+           decoder.ReadFrom(jpeg);
+           if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) return;
+           header = true;
+           jpeg_start_decompress(&cinfo);
+           width = cinfo.output_width;
+           height = cinfo.output_height;
+           components = cinfo.output_components;
+           out.resize(static_cast<std::size_t>(width) * height * components);
+           while (cinfo.output_scanline < height) {
+             JSAMPROW row = out.data() + static_cast<std::size_t>(cinfo.output_scanline) * width * components;
+             jpeg_read_scanlines(&cinfo, &row, 1);
+           }
+           jpeg_finish_decompress(&cinfo);
+         }) &&
+         header;
 }
 
 std::vector<std::uint8_t> StreamColoursOfTiff(const std::string& path) {

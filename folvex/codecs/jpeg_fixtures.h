@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/jpeg/libjpeg.h"
+
 namespace folvex::testing {
 
 struct EncodeOptions {
@@ -28,6 +30,9 @@ struct EncodeOptions {
 
 // Pixels are interleaved, `components` bytes each, rows top-down.
 std::vector<uint8_t> Encode(const std::vector<uint8_t>& pixels, int width, int height, const EncodeOptions& o);
+// The reference's decoding settings at scale 1/denom, for a decoder whose
+// header is read.
+void UseReferenceDecoding(jpeg_decompress_struct& d, unsigned denom);
 // Decodes with libjpeg-turbo at scale 1/denom; three components come as RGB
 // (or as stored, Y Cb Cr, when `raw`), four as they are stored. Empty on error.
 std::vector<uint8_t> ReferenceDecode(const std::vector<uint8_t>& jpeg, int denom, int* width, int* height,

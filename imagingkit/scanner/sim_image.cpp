@@ -1,11 +1,8 @@
 #include "imagingkit/scanner/sim_image.h"
 
 #include <algorithm>
-#include <csetjmp>
-#include <cstdio>
-#include <cstdlib>
 
-#include <jpeglib.h>
+#include "platform/jpeg/libjpeg.h"
 
 namespace vd::scanner {
 
@@ -41,66 +38,32 @@ void SimFillLine(const SimRaster& r, int sheet, bool back, bool blank, int32_t y
   }
 }
 
-namespace {
-
-struct JpegError {
-  jpeg_error_mgr mgr;
-  jmp_buf jump;
-};
-
-[[noreturn]] void OnJpegError(j_common_ptr cinfo) {
-  longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
-}
-
-void OnJpegMessage(j_common_ptr, int) {}
-
-// Only trivially destructible objects live between setjmp and the encoder's
-// calls, so a longjmp out of libjpeg skips no destructor.
-bool Encode(const SimRaster& r, int sheet, bool back, bool blank, int quality, uint8_t* line,
-            unsigned char** buffer, unsigned long* size) {
-  jpeg_compress_struct cinfo{};
-  JpegError err{};
-  cinfo.err = jpeg_std_error(&err.mgr);
-  err.mgr.error_exit = OnJpegError;
-  err.mgr.emit_message = OnJpegMessage;
-  if (setjmp(err.jump)) {
-    jpeg_destroy_compress(&cinfo);
-    return false;
-  }
-  jpeg_create_compress(&cinfo);
-  jpeg_mem_dest(&cinfo, buffer, size);
-  cinfo.image_width = static_cast<JDIMENSION>(r.width);
-  cinfo.image_height = static_cast<JDIMENSION>(r.length);
-  cinfo.input_components = r.samples;
-  cinfo.in_color_space = r.samples == 3 ? JCS_EXT_BGR : JCS_GRAYSCALE;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, std::clamp(quality, 1, 100), TRUE);
-  jpeg_start_compress(&cinfo, TRUE);
-  const std::span<uint8_t> span(line, static_cast<size_t>(r.BytesPerLine()));
-  for (int32_t y = 0; y < r.length; ++y) {
-    SimFillLine(r, sheet, back, blank, y, span);
-    JSAMPROW row = line;
-    jpeg_write_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  return true;
-}
-
-}  // namespace
-
 bool SimEncodeJpeg(const SimRaster& r, int sheet, bool back, bool blank, int quality,
                    std::vector<uint8_t>& out) {
   out.clear();
   if (r.bits != 8 || (r.samples != 1 && r.samples != 3) || r.width <= 0 || r.length <= 0) {
     return false;
   }
+  // Sized before coding: the coder's step holds nothing that owns memory.
   std::vector<uint8_t> line(static_cast<size_t>(r.BytesPerLine()));
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  const bool ok = Encode(r, sheet, back, blank, quality, line.data(), &buffer, &size);
-  if (ok && buffer) out.assign(buffer, buffer + size);
-  std::free(buffer);
+  platform::JpegCompressor coder;
+  const bool ok = coder.Run([&](jpeg_compress_struct& info) {
+    coder.WriteToMemory();
+    info.image_width = static_cast<JDIMENSION>(r.width);
+    info.image_height = static_cast<JDIMENSION>(r.length);
+    info.input_components = r.samples;
+    info.in_color_space = r.samples == 3 ? JCS_EXT_BGR : JCS_GRAYSCALE;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, std::clamp(quality, 1, 100), TRUE);
+    jpeg_start_compress(&info, TRUE);
+    for (int32_t y = 0; y < r.length; ++y) {
+      SimFillLine(r, sheet, back, blank, y, line);
+      JSAMPROW row = line.data();
+      jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+  });
+  if (ok) out = coder.TakeOutput();
   return ok && !out.empty();
 }
 

@@ -9,14 +9,13 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <csetjmp>
-#include <jpeglib.h>
 
 #include "imagingkit/kit_test_support.h"
 #include "imagingkit/pixkit.h"
 #include "imagingkit/scanner/scanner_catalogue.h"
 #include "imagingkit/scanner/scanner_limits.h"
 #include "imagingkit/scanner/scanner_status.h"
+#include "platform/jpeg/libjpeg.h"
 
 namespace vd::scanner {
 namespace {
@@ -391,28 +390,15 @@ TEST_F(SimScannerTest, ScriptFilesLoadByPlainNameOnly) {
 }
 
 // Decodes a JPEG stream's dimensions; false when it is not a JPEG stream.
-struct JpegErr {
-  jpeg_error_mgr mgr;
-  jmp_buf jump;
-};
-[[noreturn]] void JumpOut(j_common_ptr c) { longjmp(reinterpret_cast<JpegErr*>(c->err)->jump, 1); }
 bool JpegSize(const std::vector<uint8_t>& data, int& w, int& h, int& comps) {
-  jpeg_decompress_struct d{};
-  JpegErr err{};
-  d.err = jpeg_std_error(&err.mgr);
-  err.mgr.error_exit = JumpOut;
-  if (setjmp(err.jump)) {
-    jpeg_destroy_decompress(&d);
-    return false;
-  }
-  jpeg_create_decompress(&d);
-  jpeg_mem_src(&d, data.data(), static_cast<unsigned long>(data.size()));
-  jpeg_read_header(&d, TRUE);
-  w = static_cast<int>(d.image_width);
-  h = static_cast<int>(d.image_height);
-  comps = d.num_components;
-  jpeg_destroy_decompress(&d);
-  return true;
+  platform::JpegDecompressor decoder;
+  return decoder.Run([&](jpeg_decompress_struct& d) {
+    decoder.ReadFrom(data);
+    jpeg_read_header(&d, TRUE);
+    w = static_cast<int>(d.image_width);
+    h = static_cast<int>(d.image_height);
+    comps = d.num_components;
+  });
 }
 
 TEST_F(SimScannerTest, JpegTransferDeliversOneJpegStream) {
