@@ -77,7 +77,7 @@ int Interpreter::Run() {
   if (ctx_.cancelled) {
     while (stack_.count() > 0) Restore(false);
   }
-  return status_;
+  return status_ != 0 ? status_ : shadeStatus_;
 }
 
 void Interpreter::Perform(PdfOp op, size_t after) {
@@ -393,7 +393,7 @@ void Interpreter::Shade() {
                               &ctx_);
         memory->SetWorldTransform(PdfMatrix{});
         PdfGdiSetWorldTransform(dc, saved);
-        status_ = PdfGdiStretchBlt(dc, 0, 0, 20 * w, 20 * h, memory.get(), 0, 0, w, h, kPdfSrcCopy);
+        shadeStatus_ = PdfGdiStretchBlt(dc, 0, 0, 20 * w, 20 * h, memory.get(), 0, 0, w, h, kPdfSrcCopy);
         dc->RestoreDC(-1);
         PdfGdiSetWorldTransform(dc, saved);
         memory->SelectObject(previous);

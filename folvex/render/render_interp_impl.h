@@ -53,7 +53,8 @@ class Interpreter {
   PdfOperandStack& operands_;
   std::string_view text_;
   size_t pos_ = 0;
-  int status_ = 0;
+  int status_ = 0;       // a text-showing failure: ends the interpretation
+  int shadeStatus_ = 0;  // the last shading's blit
   int qCounter_ = 0;
   size_t unsavedQ_ = 0;  // q past the depth bound, each matched by a Q that restores nothing
   PdfPoint last_;

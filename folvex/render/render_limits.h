@@ -6,8 +6,8 @@
 
 namespace folvex::limits {
 
-// Operands waiting for their operator; a stream that pushes more drops the
-// surplus (an operator takes its operands from the top).
+// Operands waiting for their operator; a stream that pushes more loses the
+// older half (an operator takes its operands from the top).
 inline constexpr size_t kMaxRenderOperands = 4096;
 // Bytes those operands may hold together (a TJ array or a long string).
 inline constexpr size_t kMaxRenderOperandBytes = size_t{16} << 20;

@@ -9,8 +9,16 @@
 namespace folvex {
 
 int PdfOperandStack::Push(std::string_view token) {
-  if (spans_.size() >= limits::kMaxRenderOperands || token.size() > limits::kMaxRenderOperandBytes - bytes_.size()) {
-    return 0;
+  if (token.size() > limits::kMaxRenderOperandBytes) return 0;
+  // Full: the older half goes. An operator takes its operands from the top,
+  // so the newest are the ones that can still matter.
+  while (!spans_.empty() && (spans_.size() >= limits::kMaxRenderOperands ||
+                             token.size() > limits::kMaxRenderOperandBytes - bytes_.size())) {
+    const size_t keepFrom = spans_.size() / 2 == 0 ? spans_.size() : spans_.size() / 2;
+    const uint32_t base = keepFrom < spans_.size() ? spans_[keepFrom].offset : static_cast<uint32_t>(bytes_.size());
+    spans_.erase(spans_.begin(), spans_.begin() + static_cast<std::ptrdiff_t>(keepFrom));
+    bytes_.erase(0, base);
+    for (Span& s : spans_) s.offset -= base;
   }
   spans_.push_back(Span{static_cast<uint32_t>(bytes_.size()), static_cast<uint32_t>(token.size())});
   bytes_.append(token);

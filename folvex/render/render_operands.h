@@ -17,8 +17,8 @@ namespace folvex {
 
 class PdfOperandStack {
  public:
-  // Appends a copy of the token. 0 when the stack is full (the token is
-  // dropped), else 1.
+  // Appends a copy of the token; when the stack is full its older half is
+  // dropped first. 0 for a token longer than the stack holds (dropped), else 1.
   int Push(std::string_view token);
   size_t count() const { return spans_.size(); }
   bool empty() const { return spans_.empty(); }

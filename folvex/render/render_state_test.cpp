@@ -64,10 +64,15 @@ TEST(RenderOperands, TokensAreCopiesAndTheStackIsBounded) {
   EXPECT_EQ(s.Peek(0), "1");
 
   s.Clear();
-  for (size_t i = 0; i < limits::kMaxRenderOperands; ++i) ASSERT_EQ(s.Push("1"), 1);
-  EXPECT_EQ(s.Push("2"), 0);
-  EXPECT_EQ(s.count(), limits::kMaxRenderOperands);
-  EXPECT_EQ(s.Peek(0), "1");
+  for (size_t i = 0; i < 3 * limits::kMaxRenderOperands; ++i) ASSERT_EQ(s.Push(std::to_string(i)), 1);
+  EXPECT_LE(s.count(), limits::kMaxRenderOperands);
+  // The newest stay, in order.
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(s.Peek(i), std::to_string(3 * limits::kMaxRenderOperands - 1 - i));
+  s.Clear();
+  const std::string big(limits::kMaxRenderOperandBytes / 3, 'x');
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(s.Push(big + std::to_string(i)), 1);
+  EXPECT_EQ(s.Peek(0), big + "3");
+  EXPECT_EQ(s.Push(std::string(limits::kMaxRenderOperandBytes + 1, 'y')), 0);
 }
 
 TEST(RenderPathBuffer, GrowsUpToItsBound) {
