@@ -1,5 +1,7 @@
 #include "vorta3/services/pages/naming_schema.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <limits>
@@ -30,6 +32,12 @@ long long FigureLimit(int figure) {
   long long limit = 1;
   for (int i = 0; i < ClampFigures(figure); ++i) limit *= 10;
   return limit - 1;
+}
+
+// Any directory entry of that name, readable or not, link or not.
+bool NameTaken(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
 }
 
 int ImageTypeTextNumber(int code) {
@@ -221,15 +229,26 @@ int CNamingSchema::MakeUniqueFileName(std::string_view path, std::string& out, s
   const std::size_t dot = file.rfind('.');
   const std::string_view extension = dot == std::string_view::npos ? std::string_view() : file.substr(dot);
   const std::string pattern = std::string(folder) + "/" + name_ + "*" + std::string(extension);
-  const int highest = FindHighestNumber(false, pattern, name_);
-  if (highest == std::numeric_limits<int>::max()) return -1;
-  const int number = highest == -1 ? 1 : highest + 1;
-  char digits[16];
-  std::snprintf(digits, sizeof digits, "%06d", number);
-  std::string result = std::string(folder) + "/" + name_ + "_" + digits + std::string(extension);
+  const auto numbered = [&](int n) {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%06d", n);
+    return std::string(folder) + "/" + name_ + "_" + digits + std::string(extension);
+  };
+  int number = -1;
+  if (pattern == lastUniquePattern_ && lastUniqueNumber_ >= 1 && lastUniqueNumber_ < std::numeric_limits<int>::max() &&
+      !NameTaken(numbered(lastUniqueNumber_ + 1))) {
+    number = lastUniqueNumber_ + 1;
+  } else {
+    const int highest = FindHighestNumber(false, pattern, name_);
+    if (highest == std::numeric_limits<int>::max()) return -1;
+    number = highest == -1 ? 1 : highest + 1;
+  }
+  std::string result = numbered(number);
   // A cut name could name some other file: refuse instead.
   if (result.size() >= size) return -1;
   out = std::move(result);
+  lastUniquePattern_ = pattern;
+  lastUniqueNumber_ = number;
   return number;
 }
 

@@ -60,7 +60,10 @@ class CNamingSchema {
   // "<folder>/<name>_<number:06>" plus the path's extension. -1 for an empty
   // path, a size of 0, or a path or result that does not fit in `size` bytes
   // (with the terminating zero of the old buffers); 0 when the flag is off
-  // (out = path); else the number used.
+  // (out = path); else the number used. The folder is searched for the
+  // highest number once per folder, name and extension; after that the next
+  // number is taken while no file of that name exists, so a batch does not
+  // search an ever fuller folder for every page.
   int MakeUniqueFileName(std::string_view path, std::string& out, std::size_t size) const;
 
   // What the tests and the callers read back.
@@ -90,6 +93,9 @@ class CNamingSchema {
   std::array<int, 3> multiPage_{-1, -1, -1};
   std::uint8_t uniqueNumber_ = 0;
   std::string baseName_;
+  // The last unique name handed out: its pattern and number.
+  mutable std::string lastUniquePattern_;
+  mutable int lastUniqueNumber_ = -1;
 };
 
 namespace pages {

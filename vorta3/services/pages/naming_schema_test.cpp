@@ -214,6 +214,32 @@ TEST(NamingSchemaUnique, MakeUniqueFileNameContinuesAfterTheFilesOnDisk) {
   }
 }
 
+// A batch carries on from the number it handed out last, without searching
+// the folder again, as long as that next name is free; a taken name sends it
+// back to the search.
+TEST(NamingSchemaUnique, ConsecutiveNamesCarryOnUnlessTheNextIsTaken) {
+  const fs::path dir = vd::test::FreshFolder("batch");
+  vd::test::WriteFile(dir / "AB_000003.tif", "x");
+  Fixture f;
+  f.naming.SetSchema(Schema(kSchemaBarcode));
+  f.naming.SetUniqueNumber(1);
+  f.naming.SetBarcodeText("AB");
+  f.naming.GetPrefix("");
+  std::string out;
+  const std::string candidate = (dir / "AB.tif").string();
+  for (int expected = 4; expected <= 6; ++expected) {
+    ASSERT_EQ(f.naming.MakeUniqueFileName(candidate, out, 4096), expected);
+    vd::test::WriteFile(out, "page");
+  }
+  // Someone else took the next name: the folder is searched again.
+  vd::test::WriteFile(dir / "AB_000007.tif", "theirs");
+  vd::test::WriteFile(dir / "AB_000020.tif", "theirs");
+  EXPECT_EQ(f.naming.MakeUniqueFileName(candidate, out, 4096), 21);
+  // Another extension is another series.
+  EXPECT_EQ(f.naming.MakeUniqueFileName((dir / "AB.jpg").string(), out, 4096), 1);
+  EXPECT_EQ(vd::test::ReadFile(dir / "AB_000007.tif"), "theirs");
+}
+
 TEST(NamingSchemaUnique, BadArgumentsAndFlagOff) {
   Fixture f;
   std::string out = "untouched";
