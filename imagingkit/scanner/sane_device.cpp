@@ -220,8 +220,17 @@ void SaneDevice::DefineTags() {
   t.SetReadOnly(TAG_PHOTOMETRICINTERPRETATION, true);
   UpdatePhotometric();
 
-  // The feeder state cannot be asked of SANE before a scan: no bits.
-  t.DefineLong(TAG_FEEDER, 0);
+  // The paper paths come from the sources. Whether a sheet waits cannot be
+  // asked of SANE before a scan: a device with a feeder says "loaded" and
+  // the scan itself reports the feeder running empty, so a batch goes on
+  // sheet after sheet instead of stopping after the first.
+  intptr_t feeder = 0;
+  for (const auto& [value, source] : scan_types_) {
+    if (value == PIX_SCANTYPE_FLATBED) feeder |= PIX_FEEDER_HAS_FLATBED;
+    if (value == PIX_SCANTYPE_FRONT || value == PIX_SCANTYPE_DUPLEX) feeder |= PIX_FEEDER_HAS_FEEDER;
+  }
+  if (feeder & PIX_FEEDER_HAS_FEEDER) feeder |= PIX_FEEDER_LOADED;
+  t.DefineLong(TAG_FEEDER, feeder);
   t.SetReadOnly(TAG_FEEDER, true);
   t.DefineText(TAG_SCANNERID, vendor_text_);
   t.SetReadOnly(TAG_SCANNERID, true);

@@ -111,6 +111,10 @@ TEST_F(SaneDeviceTest, ChoicesComeFromTheOptionsAndMakerTagsAreAbsent) {
   // The tester's 1..1200 dpi in steps of 1 becomes the common resolutions.
   EXPECT_EQ(ChoiceCount(TAG_XRESOLUTION), 10u);
   EXPECT_EQ(ChoiceCount(TAG_SCANTYPE), 3u);  // as opened, flatbed, feeder
+  // Both paper paths, and a feeder that may hold sheets until a scan says not.
+  intptr_t feeder = 0;
+  ASSERT_EQ(PixDrvSend(&scanner_, PIXMSG_TAGGETLONG, TAG_FEEDER, reinterpret_cast<intptr_t>(&feeder)), PIX_OK);
+  EXPECT_EQ(feeder, PIX_FEEDER_PATHS | PIX_FEEDER_LOADED);
   EXPECT_LT(Set(TAG_XRESOLUTION, 123), 0);    // not a choice
   EXPECT_LT(Set(TAG_SAMPLESPERPIXEL, 4), 0);
   intptr_t v = 0;

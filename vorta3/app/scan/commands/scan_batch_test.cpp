@@ -18,14 +18,6 @@
 namespace vorta3::scancommands::testing {
 namespace {
 
-int TiffPages(const std::filesystem::path& file) {
-  const vd::test::ToolRun r = vd::test::RunTool({"tiffinfo", file.string()});
-  int pages = 0;
-  for (std::size_t at = r.out.find("TIFF Directory"); at != std::string::npos; at = r.out.find("TIFF Directory", at + 1))
-    ++pages;
-  return pages;
-}
-
 using ScanBatchTiff = ScanCommandTest;
 
 TEST_F(ScanBatchTiff, OneFilePerPageNamesEveryPageAndListsIt) {
@@ -53,7 +45,7 @@ TEST_F(ScanBatchTiff, OneFilePerPageNamesEveryPageAndListsIt) {
 // Every file of the folder with its page count, by name.
 std::vector<std::pair<std::string, int>> PagesPerFile(const std::vector<std::filesystem::path>& files) {
   std::vector<std::pair<std::string, int>> out;
-  for (const auto& f : files) out.emplace_back(f.filename().string(), TiffPages(f));
+  for (const auto& f : files) out.emplace_back(f.filename().string(), PageCount(f));
   return out;
 }
 
@@ -104,19 +96,11 @@ TEST_F(ScanBatchTiff, AJamKeepsEveryPageBeforeIt) {
       EXPECT_EQ(files.size(), 16u);
     } else {
       ASSERT_EQ(files.size(), 1u);
-      EXPECT_EQ(TiffPages(files[0]), 16);
+      EXPECT_EQ(PageCount(files[0]), 16);
     }
     for (const auto& f : files) EXPECT_EQ(f.filename().string().find("~~$"), std::string::npos) << f;
     ScanMaybeUnload();
   }
-}
-
-// Records of a data log that name `file`.
-int LogRecords(const std::filesystem::path& log, const std::string& file) {
-  const std::string text = vd::test::ReadFile(log);
-  int n = 0;
-  for (auto at = text.find(file); at != std::string::npos; at = text.find(file, at + 1)) ++n;
-  return n;
 }
 
 // The disk fills up while page 6 of a multi-page file is written: the
@@ -169,14 +153,14 @@ TEST_F(ScanBatchTiff, AWriteFailingAtPageSixKeepsPagesOneToFive) {
   EXPECT_EQ(child, 0);
   const auto files = Files(folder_ / "out");
   ASSERT_EQ(files.size(), 1u);
-  EXPECT_EQ(TiffPages(files[0]), 5);
+  EXPECT_EQ(PageCount(files[0]), 5);
   EXPECT_TRUE(vd::test::RunTool({"tiffinfo", "-D", files[0].string()}).ok());
   const std::string ocrLog = vd::platform::GetProfileString("General", "OCRLogFilePath", "");
   const std::string barcodeLog = vd::platform::GetProfileString("General", "BarcodeLogFilePath", "");
   // Both logs start in the user's own data folder.
   EXPECT_EQ(std::filesystem::path(ocrLog).parent_path().parent_path(), folder_ / "data");
-  EXPECT_EQ(LogRecords(ocrLog, files[0].string()), 5);
-  EXPECT_EQ(LogRecords(barcodeLog, files[0].string()), 5);
+  EXPECT_EQ(Occurrences(vd::test::ReadFile(ocrLog), files[0].string()), 5);
+  EXPECT_EQ(Occurrences(vd::test::ReadFile(barcodeLog), files[0].string()), 5);
   EXPECT_NE(vd::test::ReadFile(barcodeLog).find("P-5"), std::string::npos);
   EXPECT_EQ(vd::test::ReadFile(barcodeLog).find("P-6"), std::string::npos);
   OcrLibrary().Unload();
@@ -199,7 +183,7 @@ TEST_F(ScanBatchTiff, StopAndAnEmptyFeederAreNoErrors) {
   EXPECT_TRUE(boxes_.shown.empty());
   EXPECT_EQ(run_->m_nLastScanError, 0);
   ASSERT_EQ(Files(folder_ / "out").size(), 1u);
-  EXPECT_EQ(TiffPages(Files(folder_ / "out")[0]), 5);
+  EXPECT_EQ(PageCount(Files(folder_ / "out")[0]), 5);
 
   // The stop command while the third sheet is scanned: two pages stay.
   Feed("sheets 5 kind=bw\n", "SIMSTOP");

@@ -15,25 +15,6 @@
 namespace vorta3::scancommands::testing {
 namespace {
 
-int PageCount(const std::filesystem::path& file) {
-  if (file.extension() == ".pdf") {
-    const vd::test::ToolRun r = vd::test::RunTool({"pdfinfo", file.string()});
-    const auto at = r.out.find("Pages:");
-    return at == std::string::npos ? -1 : std::atoi(r.out.c_str() + at + 6);
-  }
-  const vd::test::ToolRun r = vd::test::RunTool({"tiffinfo", file.string()});
-  int pages = 0;
-  for (auto at = r.out.find("TIFF Directory"); at != std::string::npos; at = r.out.find("TIFF Directory", at + 1))
-    ++pages;
-  return pages;
-}
-
-int Occurrences(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
-
 class ScanSeparation : public ScanCommandTest {
  protected:
   // 30 sheets, each with its barcode; separation sheets at 6 and 12; a jam

@@ -15,6 +15,7 @@
 #include "imagingkit/scanner/scanner_catalogue.h"
 #include "platform/profile.h"
 #include "testing/files.h"
+#include "testing/tool_run.h"
 #include "testing/test_folder.h"
 #include "vorta3/app/scan/commands/scan_commands.h"
 #include "vorta3/app/shell/kit_startup.h"
@@ -27,6 +28,26 @@
 #include "vorta3/services/scanner/scan_load.h"
 
 namespace vorta3::scancommands::testing {
+
+// Pages of an output file: pdfinfo for PDF, tiffinfo's directories else.
+inline int PageCount(const std::filesystem::path& file) {
+  if (file.extension() == ".pdf") {
+    const vd::test::ToolRun r = vd::test::RunTool({"pdfinfo", file.string()});
+    const auto at = r.out.find("Pages:");
+    return at == std::string::npos ? -1 : std::atoi(r.out.c_str() + at + 6);
+  }
+  const vd::test::ToolRun r = vd::test::RunTool({"tiffinfo", file.string()});
+  int pages = 0;
+  for (auto at = r.out.find("TIFF Directory"); at != std::string::npos; at = r.out.find("TIFF Directory", at + 1))
+    ++pages;
+  return pages;
+}
+
+inline int Occurrences(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
 
 class RecordingBoxes final : public MessageBoxPort {
  public:
