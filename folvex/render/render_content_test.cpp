@@ -76,6 +76,7 @@ TEST(RenderContent, VectorsGiveTheirPaintingCalls) {
       {"q/Q and cm", {"q 1 0 0 1 10 10 cm 0 0 1 1 re f Q 0 0 1 1 re f"}, kPrinter,
        "paint 3 kind 1" + unit + kBlackFill + " ctm [1 0 0 1 10 10]; paint 3 kind 1" + unit + kBlackFill},
       {"a lone Q", {"Q 0 0 1 1 re f"}, kPrinter, "paint 3 kind 1" + unit + kBlackFill},
+      {"content ending inside q", {"q q 0 0 1 1 re f"}, kScreen, "paint 3 kind 1" + unit + kBlackFill},
       {"marked content", {"/OC /X BDC 1 0 0 rg /P << /MCID 0 >> BDC 0 0 1 1 re f EMC EMC"}, kPrinter,
        "paint 3 kind 1" + unit + " fill r:0000FF stroke G:000000"},
       {"three streams splitting one operator's operands", {"1 0", "0 rg 0 0 1", " 1 re f"}, kPrinter,

@@ -425,6 +425,11 @@ int RunVariant(const PdfRenderContentArgs& args, PdfRenderVariant variant) {
 
 }  // namespace
 
+void PdfRenderRestoreAll(const PdfRenderContentArgs& args) {
+  render_detail::Interpreter interpreter(args, PdfRenderVariant::kPrinter, false);
+  while (args.stack->count() > 0) interpreter.Restore(false);
+}
+
 int PdfRenderContentA(const PdfRenderContentArgs& args) { return RunVariant(args, PdfRenderVariant::kPrinter); }
 int PdfRenderContentB(const PdfRenderContentArgs& args) { return RunVariant(args, PdfRenderVariant::kDisplay); }
 

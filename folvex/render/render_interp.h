@@ -30,6 +30,11 @@ struct PdfRenderContentArgs {
 int PdfRenderContentA(const PdfRenderContentArgs& args);
 int PdfRenderContentB(const PdfRenderContentArgs& args);
 
+// Restores every state still saved on the args' stack as Q would (base
+// matrix, brush, pen, pattern, font, the context's saved level), without the
+// viewer refresh: content that ends inside q leaves nothing saved.
+void PdfRenderRestoreAll(const PdfRenderContentArgs& args);
+
 // Rendering-intent code of a name: 1 AbsoluteColorimetric,
 // 2 RelativeColorimetric, 3 Perceptual, 4 Saturation, 0 other.
 int32_t PdfColorIntentCode(std::string_view name);

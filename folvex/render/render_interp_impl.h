@@ -42,6 +42,7 @@ class Interpreter {
   // Ends an active run; true when interpretation resumes at its resume
   // point (pos_ set).
   bool EndRun(size_t current, bool mayResume = true);
+  void Restore(bool refresh);
 
   const PdfRenderContentArgs& a_;
   PdfRenderVariant variant_;
@@ -66,7 +67,6 @@ class Interpreter {
  private:
   void Perform(PdfOp op, size_t after);
   void Save();
-  void Restore(bool refresh);
   void ReleaseBrushAndPen();
   void ShowText(PdfOp op);
   void Shade();

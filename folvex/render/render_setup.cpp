@@ -165,7 +165,8 @@ int DrawContent(PdfRenderVariant variant, PdfRenderRequest* request, std::string
     if (variant == PdfRenderVariant::kDisplay) result = s;
   }
 
-  // Clean-up.
+  // Clean-up. Content that ended inside q gives its saved levels back.
+  PdfRenderRestoreAll(args);
   PdfRenderDropDcFont(dc, &dcFont);
   PdfRenderReleaseBrushAndPen(&ctx);
   if (!(state.pattern == PdfPatternPaint{})) ctx.paint->PatternReleaseBrush(&state.pattern);
