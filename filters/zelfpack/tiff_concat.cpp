@@ -5,15 +5,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <utility>
 #include <string>
 #include <vector>
 
 #include "filters/zelfpack/byte_order.h"
+#include "filters/zelfpack/tiff_chain_end.h"
 #include "filters/zelfpack/tiff_writer.h"
 #include "filters/zelfpack/writer_limits.h"
 #include "platform/file_io.h"
@@ -111,19 +114,22 @@ class Relocator {
  public:
   Relocator(std::span<std::uint8_t> d, std::uint32_t shift) : d_(d), shift_(shift) {}
 
-  // The last next-directory field of the moved file's own chain.
+  // The last next-directory field of the moved file's own chain, its last
+  // directory (as moved) and its number of directories.
   std::size_t LastLink() const { return last_link_; }
+  std::uint32_t LastDirectory() const { return last_ifd_; }
+  std::size_t Pages() const { return pages_; }
 
   bool Run() {
     platform::TiffMemory file(d_);
     platform::TiffHeader header;
-    std::size_t pages = 0;
     const auto status = platform::WalkTiffFile(file, header, [&](const platform::TiffDirectory& dir) {
-      ++pages;
+      ++pages_;
       last_link_ = dir.link;
+      last_ifd_ = static_cast<std::uint32_t>(dir.offset + shift_);  // fits once Move has moved its link
       return header.little_endian && Move(dir.from) && Directory(dir.offset, 0);
     });
-    return status == platform::TiffChainStatus::kOk && pages > 0;
+    return status == platform::TiffChainStatus::kOk && pages_ > 0;
   }
 
  private:
@@ -191,7 +197,21 @@ class Relocator {
   std::set<std::size_t> moved_;
   std::set<std::uint32_t> dirs_;
   std::size_t last_link_ = 0;
+  std::uint32_t last_ifd_ = 0;
+  std::size_t pages_ = 0;
 };
+
+// The recorded end of the chain is still there: the last directory's entry
+// count leads to the recorded next field, inside the file, holding 0.
+bool ChainEndsAt(int fd, std::uint64_t size, const ChainEnd& end) {
+  std::array<std::uint8_t, 2> count{};
+  std::array<std::uint8_t, 4> next{};
+  if (end.last_ifd < 8 || std::uint64_t{end.last_ifd} + 2 > size || !platform::ReadAllAt(fd, end.last_ifd, count)) {
+    return false;
+  }
+  const std::uint64_t link = std::uint64_t{end.last_ifd} + 2 + 12 * std::uint64_t{LoadLe16(count)};
+  return link == end.last_link && link + 4 <= size && platform::ReadAllAt(fd, link, next) && LoadLe32(next) == 0;
+}
 
 // Pages added after the last one grow the target where it lies, so the cost
 // of a page does not grow with the file: the new pages go past the old end
@@ -285,8 +305,14 @@ int SpliceTiff(std::string_view target, std::string_view source, std::uint32_t p
   if (failing(ConcatStep::kOpened)) return kIoError;
 
   const auto old_size = static_cast<std::uint64_t>(ts.st_size);
+  const std::size_t wanted = page == 0 ? 1 : page;
+  // Pages going after the last one of a file this process grew need only
+  // where its chain ends, which it may have recorded; anything else walks
+  // the chain.
+  std::optional<ChainEnd> known = in_place ? KnownChainEnd(ts) : std::nullopt;
+  if (known && (wanted <= known->pages || !ChainEndsAt(t.fd, old_size, *known))) known.reset();
   Chain chain;
-  if (!ReadChain(t.fd, old_size, chain) || !IsLittleEndianTiff(added)) return kBadFile;
+  if ((!known && !ReadChain(t.fd, old_size, chain)) || !IsLittleEndianTiff(added)) return kBadFile;
   // The added file starts on a word boundary, as TIFF wants of offsets.
   const std::uint64_t shift = (old_size + 1) / 2 * 2;
   Relocator relocate(added, static_cast<std::uint32_t>(shift));
@@ -296,8 +322,7 @@ int SpliceTiff(std::string_view target, std::string_view source, std::uint32_t p
   // Where the new pages go: after page `at` of the target, followed by the
   // target's page `resume` + 1 (none past the last). A replaced page stays in
   // the file's bytes but leaves the chain.
-  const std::size_t pages = chain.ifds.size();
-  const std::size_t wanted = page == 0 ? 1 : page;
+  const std::size_t pages = known ? known->pages : chain.ifds.size();
   std::size_t at = pages;
   std::size_t resume = pages;
   if (mode == SpliceMode::kInsert && wanted <= pages) {
@@ -308,10 +333,17 @@ int SpliceTiff(std::string_view target, std::string_view source, std::uint32_t p
     resume = at + 1;
   }
   StoreLe32(std::span(added).subspan(relocate.LastLink()), resume < pages ? chain.ifds[resume] : 0);
+  const std::size_t link_at = known ? known->last_link : chain.links[at];
 
-  if (in_place && at == pages)
-    return AppendInPlace(t.fd, old_size, shift, added, chain.links[at], first_added, failing);
-  return SpliceStaged(target, t.fd, old_size, shift, added, chain.links[at], first_added, failing);
+  if (!in_place || at != pages) {
+    return SpliceStaged(target, t.fd, old_size, shift, added, link_at, first_added, failing);
+  }
+  const int rc = AppendInPlace(t.fd, old_size, shift, added, link_at, first_added, failing);
+  struct stat grown {};
+  if (rc == 0 && ::fstat(t.fd, &grown) == 0) {
+    RememberChainEnd(grown, {relocate.LastDirectory(), shift + relocate.LastLink(), pages + relocate.Pages()});
+  }
+  return rc;
 }
 
 int ConcatTiff(std::string_view target, std::string_view source, const ConcatFaultHook& fault) {

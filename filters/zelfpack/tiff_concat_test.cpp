@@ -5,8 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <random>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -76,6 +78,82 @@ TEST(ConcatTiffTest, AppendsPagesAfterTheTargetsPages) {
     EXPECT_EQ(ReadBytes(source).size(), ReadBytes(dir.Path("source.tif")).size());
     std::filesystem::remove(target);
     std::filesystem::remove(source);
+  }
+}
+
+// A batch appends page after page to one file; whatever happens to the file
+// between two appends (rewritten in place, rewritten with the same size,
+// grown, replaced by a new file), the next append finds the chain as it is.
+TEST(ConcatTiffTest, RepeatedAppendsFollowChangesMadeBetweenThem) {
+  ScratchDir dir;
+  const std::string target = dir.Path("batch.tif"), source = dir.Path("page.tif");
+  WriteOwnPage(target, 40, 12, 4, 1);
+  auto want = ReadTiffPages(target);
+  const auto append = [&](std::uint32_t seed) {
+    WriteOwnPage(source, 40, 12, 4, seed);
+    const auto added = ReadTiffPages(source);
+    want.insert(want.end(), added.begin(), added.end());
+    ASSERT_EQ(ConcatTiff(target, source), 0);
+    ExpectSamePages(ReadTiffPages(target), want);
+  };
+  const auto rewrite = [&](const std::vector<std::uint8_t>& bytes) {
+    // Same file, new contents (as another program writing over it would).
+    const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+  };
+  const struct {
+    const char* what;
+    std::function<void()> change;
+  } changes[] = {
+      {"nothing", [] {}},
+      {"rewritten in place as another file",
+       [&] {
+         testing::WriteTiffWithLibtiff(source, 2, 30, 20, 4, 5);
+         rewrite(ReadBytes(source));
+         want = ReadTiffPages(target);
+       }},
+      {"same size, last page left out of the chain",
+       [&] {
+         // The recorded end (the last directory, its next field 0) is still
+         // there, but no longer reached: only noticing the change finds the
+         // real end. The change comes a clock tick after the append, as any
+         // change made apart from it does.
+         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+         auto bytes = ReadBytes(target);
+         const std::span<std::uint8_t> d(bytes);
+         std::size_t link = 4;
+         std::size_t before_last = 4;
+         for (std::uint32_t ifd = LoadLe32(d.subspan(link)); ifd != 0; ifd = LoadLe32(d.subspan(link))) {
+           before_last = link;
+           link = ifd + 2 + 12 * std::size_t{LoadLe16(d.subspan(ifd))};
+         }
+         StoreLe32(d.subspan(before_last), 0);
+         rewrite(bytes);
+         want.pop_back();
+       }},
+      {"grown by bytes past the end",
+       [&] {
+         auto bytes = ReadBytes(target);
+         bytes.resize(bytes.size() + 1001, 0x5A);
+         rewrite(bytes);
+       }},
+      {"replaced by a new file under the name",
+       [&] {
+         const std::string other = dir.Path("other.tif");
+         WriteOwnPage(other, 40, 12, 4, 77);
+         std::filesystem::rename(other, target);
+         want = ReadTiffPages(target);
+       }},
+  };
+  std::uint32_t seed = 100;
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.what);
+    append(++seed);
+    append(++seed);
+    c.change();
+    append(++seed);
   }
 }
 
