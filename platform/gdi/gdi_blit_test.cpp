@@ -28,7 +28,7 @@ struct Rop2Row {
   std::function<uint32_t(uint32_t, uint32_t)> expected;  // (pen, destination)
 };
 
-TEST(RasterOperations, BinaryOnesFollowTheirTruthTables) {
+TEST(GdiRasterOps, BinaryOnesFollowTheirTruthTables) {
   const std::vector<Rop2Row> table = {
       {R2_BLACK, [](uint32_t, uint32_t) { return 0u; }},
       {R2_NOTMERGEPEN, [](uint32_t p, uint32_t d) { return ~(p | d); }},
@@ -79,7 +79,7 @@ struct Rop3Row {
   std::function<uint32_t(uint32_t, uint32_t, uint32_t)> expected;  // (pattern, source, destination)
 };
 
-TEST(RasterOperations, TernaryOnesFollowTheirTruthTables) {
+TEST(GdiRasterOps, TernaryOnesFollowTheirTruthTables) {
   const std::vector<Rop3Row> table = {
       {"SRCCOPY", SRCCOPY, [](uint32_t, uint32_t s, uint32_t) { return s; }},
       {"SRCPAINT", SRCPAINT, [](uint32_t, uint32_t s, uint32_t d) { return s | d; }},
@@ -123,7 +123,7 @@ TEST(RasterOperations, TernaryOnesFollowTheirTruthTables) {
   }
 }
 
-TEST(RasterOperations, PatBltRefusesOperationsThatReadASource) {
+TEST(GdiRasterOps, PatBltRefusesOperationsThatReadASource) {
   Canvas c(2, 2);
   EXPECT_FALSE(PatBlt(c.dc(), 0, 0, 2, 2, SRCCOPY));
   EXPECT_EQ(c.Rgb(0, 0), 0xFFFFFFu);
@@ -162,7 +162,7 @@ struct MonoDc {
   bool Bit(int x, int y) const { return (bits[y * 4 + x / 8] >> (7 - x % 8)) & 1; }
 };
 
-TEST(Blits, OneBitSourcesTakeTheDestinationsTextAndBackgroundColours) {
+TEST(GdiBlits, OneBitSourcesTakeTheDestinationsTextAndBackgroundColours) {
   MonoDc mono({"0101"});
   Canvas c(4, 1);
   SetTextColor(c.dc(), RGB(255, 0, 0));
@@ -173,7 +173,7 @@ TEST(Blits, OneBitSourcesTakeTheDestinationsTextAndBackgroundColours) {
   EXPECT_EQ(c.Rgb(2, 0), 0xFF0000u);
 }
 
-TEST(Blits, PsdpxaxPaintsThePatternWhereTheSourceIsZero) {
+TEST(GdiBlits, PsdpxaxPaintsThePatternWhereTheSourceIsZero) {
   // The mask idiom: a 1-bit source blitted with text black, background
   // white: the brush lands where the source is 0, the page stays where it is 1.
   MonoDc mono({"0011"});
@@ -192,7 +192,7 @@ TEST(Blits, PsdpxaxPaintsThePatternWhereTheSourceIsZero) {
   DeleteObject(brush);
 }
 
-TEST(Blits, ColourToOneBitSetsOnesWhereTheSourceHasItsBackgroundColour) {
+TEST(GdiBlits, ColourToOneBitSetsOnesWhereTheSourceHasItsBackgroundColour) {
   Canvas src(3, 1);
   src.At(0, 0) = 0xFFFF0000;
   src.At(1, 0) = 0xFF00FF00;
@@ -205,7 +205,7 @@ TEST(Blits, ColourToOneBitSetsOnesWhereTheSourceHasItsBackgroundColour) {
   EXPECT_TRUE(mono.Bit(2, 0));
 }
 
-TEST(Blits, MaskBltTakesTheForegroundWhereTheMaskIsOne) {
+TEST(GdiBlits, MaskBltTakesTheForegroundWhereTheMaskIsOne) {
   Canvas src(4, 1), dst(4, 1);
   for (int x = 0; x < 4; ++x) {
     src.At(x, 0) = 0xFF00FF00;
@@ -224,7 +224,7 @@ TEST(Blits, MaskBltTakesTheForegroundWhereTheMaskIsOne) {
   DeleteObject(colour);
 }
 
-TEST(Blits, ShrinkingCombinesBlackOnWhiteAndDropsPixelsColourOnColour) {
+TEST(GdiBlits, ShrinkingCombinesBlackOnWhiteAndDropsPixelsColourOnColour) {
   Canvas src(4, 1);
   src.At(0, 0) = 0xFF000000;  // black, white, white, white
   struct Row {
@@ -241,7 +241,7 @@ TEST(Blits, ShrinkingCombinesBlackOnWhiteAndDropsPixelsColourOnColour) {
   }
 }
 
-TEST(Blits, StretchingMirrorsForNegativeExtents) {
+TEST(GdiBlits, StretchingMirrorsForNegativeExtents) {
   Canvas src(2, 1), dst(2, 1);
   src.At(0, 0) = 0xFF111111;
   src.At(1, 0) = 0xFF222222;
@@ -258,7 +258,7 @@ BITMAPINFO Info24(int w, int h) {
   return info;
 }
 
-TEST(Blits, StretchDIBitsReadsBottomUpRowsAndCountsTheSourceFromTheBottom) {
+TEST(GdiBlits, StretchDIBitsReadsBottomUpRowsAndCountsTheSourceFromTheBottom) {
   // 1 × 3 bottom-up: stored rows are the bottom (red), middle (green), top (blue).
   const std::vector<uint8_t> bits = {0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0};
   const BITMAPINFO info = Info24(1, 3);
@@ -273,7 +273,7 @@ TEST(Blits, StretchDIBitsReadsBottomUpRowsAndCountsTheSourceFromTheBottom) {
   EXPECT_EQ(one.Rgb(0, 0), 0xFF0000u);
 }
 
-TEST(Blits, StretchDIBitsRefusesRowsThatAreNotThereAndDrawsNothing) {
+TEST(GdiBlits, StretchDIBitsRefusesRowsThatAreNotThereAndDrawsNothing) {
   const BITMAPINFO info = Info24(4, 4);  // 4 rows of 12 bytes
   struct Row {
     const char* what;
@@ -293,7 +293,7 @@ TEST(Blits, StretchDIBitsRefusesRowsThatAreNotThereAndDrawsNothing) {
   }
 }
 
-TEST(Blits, StretchDIBitsTakesOneBitDibsThroughTheirOwnColours) {
+TEST(GdiBlits, StretchDIBitsTakesOneBitDibsThroughTheirOwnColours) {
   BITMAPINFO info;
   info.bmiHeader.biWidth = 2;
   info.bmiHeader.biHeight = -1;
@@ -308,7 +308,7 @@ TEST(Blits, StretchDIBitsTakesOneBitDibsThroughTheirOwnColours) {
   EXPECT_EQ(c.Rgb(1, 0), 0x0000FFu);
 }
 
-TEST(Blits, BlitsFollowTheClipAndTheMapping) {
+TEST(GdiBlits, BlitsFollowTheClipAndTheMapping) {
   Canvas src(4, 4), dst(8, 8);
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 4; ++x) src.At(x, y) = 0xFF000000;
@@ -326,7 +326,7 @@ TEST(Blits, BlitsFollowTheClipAndTheMapping) {
   EXPECT_EQ(dst.Rgb(2, 6), 0xFFFFFFu) << "below the destination";
 }
 
-TEST(Blits, FillRectLeavesOutTheRightAndBottomEdges) {
+TEST(GdiBlits, FillRectLeavesOutTheRightAndBottomEdges) {
   Canvas c(6, 6);
   const HBRUSH brush = CreateSolidBrush(RGB(0, 0, 0));
   const RECT r{1, 1, 4, 3};
@@ -338,7 +338,7 @@ TEST(Blits, FillRectLeavesOutTheRightAndBottomEdges) {
   DeleteObject(brush);
 }
 
-TEST(Blits, DibPatternBrushesTileFromTheBrushOrigin) {
+TEST(GdiBlits, DibPatternBrushesTileFromTheBrushOrigin) {
   // A 2 × 1 packed DIB: red, blue.
   std::vector<uint8_t> packed(40 + 8, 0);  // one row of 8 bytes (6 used)
   dib::BITMAPINFOHEADER h;
@@ -363,7 +363,7 @@ TEST(Blits, DibPatternBrushesTileFromTheBrushOrigin) {
   EXPECT_EQ(CreateDIBPatternBrushPt(std::span(packed).first(45), DIB_RGB_COLORS), kNoHandle);
 }
 
-TEST(Blits, SetPixelAndGetPixelOnOneBitBitmapsUseTheirTwoColours) {
+TEST(GdiBlits, SetPixelAndGetPixelOnOneBitBitmapsUseTheirTwoColours) {
   MonoDc mono({"0000"});
   EXPECT_EQ(SetPixel(mono.dc, 1, 0, RGB(250, 250, 250)), RGB(255, 255, 255));
   EXPECT_TRUE(mono.Bit(1, 0));

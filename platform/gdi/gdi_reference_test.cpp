@@ -11,6 +11,7 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/gdi_test_surface.h"
+#include "platform/gdi/gdi_test_vector_page.h"
 #include "testing/files.h"
 #include "testing/pdf_builder.h"
 #include "testing/test_folder.h"
@@ -43,6 +44,41 @@ bool Near(uint32_t a, uint32_t b) {
   return true;
 }
 
+// A PDF file's first page rendered by pdftoppm without antialiasing.
+Picture RenderPdfFile(const std::string& pdf, int dpi, int width, int height) {
+  const auto input = test::TestPath("case.pdf");
+  test::WriteFile(input, pdf);
+  const auto prefix = test::TestPath("case");
+  Picture out;
+  if (!test::RunToolChecked({"pdftoppm", "-r", std::to_string(dpi), "-aa", "no", "-aaVector", "no", "-singlefile",
+                             input.string(), prefix.string()})) {
+    return out;
+  }
+  const std::vector<uint8_t> ppm = test::ReadBytes(prefix.string() + ".ppm");
+  // "P6\n<w> <h>\n255\n" then RGB triples.
+  size_t pos = 2;
+  std::vector<int> numbers;
+  while (numbers.size() < 3 && pos < ppm.size()) {
+    while (pos < ppm.size() && std::isspace(ppm[pos])) ++pos;
+    int v = 0;
+    while (pos < ppm.size() && std::isdigit(ppm[pos])) v = v * 10 + (ppm[pos++] - '0');
+    numbers.push_back(v);
+  }
+  ++pos;
+  const size_t count = static_cast<size_t>(width) * height;
+  if (numbers.size() != 3 || numbers[0] != width || numbers[1] != height || ppm.size() < pos + count * 3) {
+    ADD_FAILURE() << "pdftoppm gave no " << width << "x" << height << " picture";
+    return out;
+  }
+  out.width = width;
+  out.height = height;
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t* p = ppm.data() + pos + i * 3;
+    out.px.push_back((uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2]);
+  }
+  return out;
+}
+
 // A page of kW × kH points with the given content, rendered at 72 dpi.
 Picture RenderPdf(const std::string& content) {
   const std::string pdf = test::MakePdfFile({
@@ -52,41 +88,39 @@ Picture RenderPdf(const std::string& content) {
           "] /Contents 4 0 R /Resources << >> >>",
       test::PdfStream("", content),
   });
-  const auto input = test::TestPath("case.pdf");
-  test::WriteFile(input, pdf);
-  const auto prefix = test::TestPath("case");
-  Picture out;
-  if (!test::RunToolChecked({"pdftoppm", "-r", "72", "-aa", "no", "-aaVector", "no", "-singlefile", input.string(),
-                             prefix.string()})) {
-    return out;
-  }
-  const std::vector<uint8_t> ppm = test::ReadBytes(prefix.string() + ".ppm");
-  // "P6\n<w> <h>\n255\n" then RGB triples.
-  size_t pos = 0;
-  std::vector<int> numbers;
-  while (numbers.size() < 3 && pos < ppm.size()) {
-    if (pos < 2) {
-      pos = 2;
-      continue;
+  return RenderPdfFile(pdf, 72, kW, kH);
+}
+
+struct Comparison {
+  int refInk = 0, ourInk = 0, mismatches = 0;
+  std::string map;  // X differs, # both, + only ours, - only the reference
+};
+
+// Pixels that differ by more than the channel tolerance away from the
+// reference's edges; the map is drawn for small pictures only.
+Comparison Compare(const Picture& ref, const Picture& ours) {
+  Comparison c;
+  const int w = ref.width, h = ref.height;
+  const bool drawMap = w * h <= 100 * 100;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const uint32_t r = ref.At(x, y), o = ours.At(x, y);
+      c.refInk += r != 0xFFFFFF;
+      c.ourInk += o != 0xFFFFFF;
+      bool edge = false;
+      for (int dy = -kEdgeBand; dy <= kEdgeBand && !edge; ++dy) {
+        for (int dx = -kEdgeBand; dx <= kEdgeBand && !edge; ++dx) {
+          const int nx = x + dx, ny = y + dy;
+          if (nx >= 0 && ny >= 0 && nx < w && ny < h && !Near(ref.At(nx, ny), r)) edge = true;
+        }
+      }
+      const bool bad = !edge && !Near(r, o);
+      c.mismatches += bad;
+      if (drawMap) c.map += bad ? 'X' : (o != 0xFFFFFF ? (r != 0xFFFFFF ? '#' : '+') : (r != 0xFFFFFF ? '-' : '.'));
     }
-    while (pos < ppm.size() && std::isspace(ppm[pos])) ++pos;
-    int v = 0;
-    while (pos < ppm.size() && std::isdigit(ppm[pos])) v = v * 10 + (ppm[pos++] - '0');
-    numbers.push_back(v);
+    if (drawMap) c.map += '\n';
   }
-  ++pos;
-  if (numbers.size() != 3 || numbers[0] != kW || numbers[1] != kH ||
-      ppm.size() < pos + static_cast<size_t>(kW) * kH * 3) {
-    ADD_FAILURE() << "pdftoppm gave no " << kW << "x" << kH << " picture";
-    return out;
-  }
-  out.width = kW;
-  out.height = kH;
-  for (size_t i = 0; i < static_cast<size_t>(kW) * kH; ++i) {
-    const uint8_t* p = ppm.data() + pos + i * 3;
-    out.px.push_back((uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2]);
-  }
-  return out;
+  return c;
 }
 
 // Page coordinates in hundredths of a point, as the DC's world units.
@@ -417,9 +451,9 @@ std::vector<Case> Cases() {
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
-class ReferenceTest : public ::testing::TestWithParam<Case> {};
+class GdiReference : public ::testing::TestWithParam<Case> {};
 
-TEST_P(ReferenceTest, DrawsWhatAnIndependentRasteriserDraws) {
+TEST_P(GdiReference, DrawsWhatAnIndependentRasteriserDraws) {
   if (!test::HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
   const Case& c = GetParam();
   const Picture ref = RenderPdf(c.pdf);
@@ -429,38 +463,38 @@ TEST_P(ReferenceTest, DrawsWhatAnIndependentRasteriserDraws) {
   c.draw(d);
   const Picture ours = d.Result();
 
-  int refInk = 0, ourInk = 0, mismatches = 0;
-  std::string map;
-  for (int y = 0; y < kH; ++y) {
-    for (int x = 0; x < kW; ++x) {
-      const uint32_t r = ref.At(x, y), o = ours.At(x, y);
-      refInk += r != 0xFFFFFF;
-      ourInk += o != 0xFFFFFF;
-      bool edge = false;
-      for (int dy = -kEdgeBand; dy <= kEdgeBand && !edge; ++dy) {
-        for (int dx = -kEdgeBand; dx <= kEdgeBand && !edge; ++dx) {
-          const int nx = x + dx, ny = y + dy;
-          if (nx >= 0 && ny >= 0 && nx < kW && ny < kH && !Near(ref.At(nx, ny), r)) edge = true;
-        }
-      }
-      const bool bad = !edge && !Near(r, o);
-      mismatches += bad;
-      map += bad ? 'X' : (o != 0xFFFFFF ? (r != 0xFFFFFF ? '#' : '+') : (r != 0xFFFFFF ? '-' : '.'));
-    }
-    map += '\n';
-  }
-  ASSERT_GT(refInk, 0) << "the reference drew nothing";
-  EXPECT_LE(mismatches, static_cast<int>(kMaxMismatchShare * kW * kH))
+  const Comparison cmp = Compare(ref, ours);
+  ASSERT_GT(cmp.refInk, 0) << "the reference drew nothing";
+  EXPECT_LE(cmp.mismatches, static_cast<int>(kMaxMismatchShare * kW * kH))
       << c.name << ": X differs, # both, + only ours, - only the reference\n"
-      << map;
+      << cmp.map;
   // Thin strokes live wholly in the edge band: what is drawn there must be
   // of the same order (the reference's strokes run up to a pixel wider).
-  EXPECT_GE(ourInk, refInk / 2) << c.name << "\n" << map;
-  EXPECT_LE(ourInk, refInk * 3 / 2 + 10) << c.name << "\n" << map;
+  EXPECT_GE(cmp.ourInk, cmp.refInk / 2) << c.name << "\n" << cmp.map;
+  EXPECT_LE(cmp.ourInk, cmp.refInk * 3 / 2 + 10) << c.name << "\n" << cmp.map;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ReferenceTest, ::testing::ValuesIn(Cases()),
+INSTANTIATE_TEST_SUITE_P(Cases, GdiReference, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+TEST(GdiReferencePage, AGeneratedVectorPageAt150Dpi) {
+  if (!test::HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
+  const auto shapes = test::MakeVectorPage();
+  const Picture ref = RenderPdfFile(test::VectorPagePdf(shapes), test::kDpi, test::kPixelsW, test::kPixelsH);
+  ASSERT_EQ(ref.width, test::kPixelsW);
+  test::TestSurface page(test::kPixelsW, test::kPixelsH, test::kDpi);
+  test::DrawVectorPage(page.dc(), shapes);
+  Picture ours;
+  ours.width = test::kPixelsW;
+  ours.height = test::kPixelsH;
+  for (int y = 0; y < ours.height; ++y)
+    for (int x = 0; x < ours.width; ++x) ours.px.push_back(page.Rgb(x, y));
+  const Comparison cmp = Compare(ref, ours);
+  EXPECT_LE(cmp.mismatches, static_cast<int>(kMaxMismatchShare * ours.width * ours.height));
+  // The reference's strokes run up to a pixel wider; thousands of them
+  // still leave the ink within this share.
+  EXPECT_NEAR(cmp.ourInk, cmp.refInk, 0.15 * cmp.refInk);
+}
 
 }  // namespace
 }  // namespace vd::gdi

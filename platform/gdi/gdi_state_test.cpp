@@ -26,7 +26,7 @@ POINT Device(HDC dc, int x, int y) {
   return p;
 }
 
-TEST(Mapping, LogicalPointsGoThroughTheWorldTransformThenTheWindowAndViewport) {
+TEST(GdiMapping, LogicalPointsGoThroughTheWorldTransformThenTheWindowAndViewport) {
   Surface s(100, 100);
   const HDC dc = s.dc();
   struct Row {
@@ -86,7 +86,7 @@ TEST(Mapping, LogicalPointsGoThroughTheWorldTransformThenTheWindowAndViewport) {
   }
 }
 
-TEST(Mapping, ExtentsHoldOnlyInAnisotropicModeAndNeverZero) {
+TEST(GdiMapping, ExtentsHoldOnlyInAnisotropicModeAndNeverZero) {
   Surface s(10, 10);
   SIZE ext{};
   EXPECT_TRUE(SetWindowExtEx(s.dc(), 50, 50, nullptr));  // MM_TEXT: accepted, ignored
@@ -104,7 +104,7 @@ TEST(Mapping, ExtentsHoldOnlyInAnisotropicModeAndNeverZero) {
   EXPECT_EQ(SetMapMode(s.dc(), 3), 0) << "mapping modes nobody uses are refused";
 }
 
-TEST(Mapping, WorldTransformsNeedTheAdvancedModeAndAnInvertibleMatrix) {
+TEST(GdiMapping, WorldTransformsNeedTheAdvancedModeAndAnInvertibleMatrix) {
   Surface s(10, 10);
   const XFORM scale{2, 0, 0, 2, 0, 0};
   EXPECT_FALSE(SetWorldTransform(s.dc(), &scale));
@@ -127,7 +127,7 @@ TEST(Mapping, WorldTransformsNeedTheAdvancedModeAndAnInvertibleMatrix) {
   EXPECT_EQ(combined, (XFORM{2, 0, 0, 2, 5, 0}));
 }
 
-TEST(SaveAndRestore, EveryPartOfTheStateComesBack) {
+TEST(GdiSaveRestore, EveryPartOfTheStateComesBack) {
   Surface s(20, 20);
   const HDC dc = s.dc();
   const HPEN pen = CreatePen(PS_SOLID, 0, RGB(1, 2, 3));
@@ -171,7 +171,7 @@ TEST(SaveAndRestore, EveryPartOfTheStateComesBack) {
   DeleteObject(pen);
 }
 
-TEST(SaveAndRestore, APathInTheMakingIsPartOfTheState) {
+TEST(GdiSaveRestore, APathInTheMakingIsPartOfTheState) {
   Surface s(10, 10);
   BeginPath(s.dc());
   MoveToEx(s.dc(), 1, 1, nullptr);
@@ -183,7 +183,7 @@ TEST(SaveAndRestore, APathInTheMakingIsPartOfTheState) {
   EXPECT_EQ(GetPath(s.dc(), nullptr, nullptr, 0), 2);
 }
 
-TEST(SaveAndRestore, LevelsAreBounded) {
+TEST(GdiSaveRestore, LevelsAreBounded) {
   Surface s(4, 4);
   for (int i = 1; i <= kMaxSaveLevels; ++i) ASSERT_EQ(SaveDC(s.dc()), i);
   EXPECT_EQ(SaveDC(s.dc()), 0);
@@ -191,7 +191,7 @@ TEST(SaveAndRestore, LevelsAreBounded) {
   EXPECT_EQ(SaveDC(s.dc()), 1);
 }
 
-TEST(Clip, BoxesAndKindsInLogicalUnits) {
+TEST(GdiClip, BoxesAndKindsInLogicalUnits) {
   Surface s(100, 100);
   const HDC dc = s.dc();
   // The renderer's units: 1/20 point, 100 × 100 pixels = 2000 × 2000.
@@ -231,7 +231,7 @@ TEST(Clip, BoxesAndKindsInLogicalUnits) {
   DeleteObject(copy);
 }
 
-TEST(Clip, RegionsCombineByEveryMode) {
+TEST(GdiClip, RegionsCombineByEveryMode) {
   const HRGN a = CreateRectRgn(0, 0, 10, 10);
   const HRGN b = CreateRectRgn(5, 0, 15, 10);
   const HRGN out = CreateRectRgn(0, 0, 0, 0);
@@ -256,7 +256,7 @@ TEST(Clip, RegionsCombineByEveryMode) {
   for (HRGN r : {a, b, out}) DeleteObject(r);
 }
 
-TEST(Paths, GetPathGivesLogicalPointsAndFlatteningLeavesNoCurves) {
+TEST(GdiPaths, GetPathGivesLogicalPointsAndFlatteningLeavesNoCurves) {
   Surface s(100, 100);
   const HDC dc = s.dc();
   SetMapMode(dc, MM_ANISOTROPIC);
@@ -293,7 +293,7 @@ TEST(Paths, GetPathGivesLogicalPointsAndFlatteningLeavesNoCurves) {
   EXPECT_NEAR(top->y, 800, 25);
 }
 
-TEST(Paths, TheBracketIsKeptInOrder) {
+TEST(GdiPaths, TheBracketIsKeptInOrder) {
   Surface s(10, 10);
   EXPECT_FALSE(EndPath(s.dc()));
   EXPECT_FALSE(FillPath(s.dc()));
@@ -309,7 +309,7 @@ TEST(Paths, TheBracketIsKeptInOrder) {
   EXPECT_EQ(s.Ink(), 0) << "the white stock brush on white";
 }
 
-TEST(Paths, PolyDrawChecksTheWholeListBeforeAddingAnything) {
+TEST(GdiPaths, PolyDrawChecksTheWholeListBeforeAddingAnything) {
   Surface s(10, 10);
   BeginPath(s.dc());
   const POINT pts[4] = {{1, 1}, {5, 1}, {5, 5}, {1, 5}};
@@ -326,7 +326,7 @@ TEST(Paths, PolyDrawChecksTheWholeListBeforeAddingAnything) {
   EXPECT_EQ(now, (POINT{1, 1})) << "a closed figure returns to its start";
 }
 
-TEST(Paths, WidenedPathsCoverWhatThePenCovers) {
+TEST(GdiPaths, WidenedPathsCoverWhatThePenCovers) {
   Surface stroked(40, 40), widened(40, 40);
   LOGBRUSH black{BS_SOLID, RGB(0, 0, 0), 0};
   const HPEN pen = ExtCreatePen(PS_GEOMETRIC | PS_ENDCAP_SQUARE | PS_JOIN_MITER, 6, &black, 0, nullptr);
@@ -355,7 +355,7 @@ TEST(Paths, WidenedPathsCoverWhatThePenCovers) {
   DeleteObject(pen);
 }
 
-TEST(Objects, StaleHandlesNeverReachANewObject) {
+TEST(GdiObjects, StaleHandlesNeverReachANewObject) {
   const HBRUSH first = CreateSolidBrush(RGB(1, 1, 1));
   ASSERT_NE(first, kNoHandle);
   ASSERT_TRUE(DeleteObject(first));
@@ -372,7 +372,7 @@ TEST(Objects, StaleHandlesNeverReachANewObject) {
   EXPECT_EQ(GetObjectType(GetStockObject(WHITE_BRUSH)), OBJ_BRUSH) << "stock objects stay";
 }
 
-TEST(Objects, SelectObjectHandsBackWhatWasSelected) {
+TEST(GdiObjects, SelectObjectHandsBackWhatWasSelected) {
   const HDC mem = CreateCompatibleDC(kNoHandle);
   ASSERT_NE(mem, kNoHandle);
   EXPECT_EQ(GetObjectType(mem), OBJ_MEMDC);
@@ -403,7 +403,7 @@ TEST(Objects, SelectObjectHandsBackWhatWasSelected) {
   DeleteObject(bm);
 }
 
-TEST(Objects, DibSectionsOfEachDepthTakeDrawing) {
+TEST(GdiObjects, DibSectionsOfEachDepthTakeDrawing) {
   for (int bits : {1, 24, 32}) {
     BITMAPINFO info;
     info.bmiHeader.biWidth = 5;
@@ -428,7 +428,7 @@ TEST(Objects, DibSectionsOfEachDepthTakeDrawing) {
   }
 }
 
-TEST(Objects, BadRequestsAreRefusedWithoutSideEffects) {
+TEST(GdiObjects, BadRequestsAreRefusedWithoutSideEffects) {
   BITMAPINFO info;
   info.bmiHeader.biBitCount = 24;
   struct Row {
@@ -458,7 +458,7 @@ TEST(Objects, BadRequestsAreRefusedWithoutSideEffects) {
   EXPECT_EQ(ExtCreatePen(PS_COSMETIC | PS_SOLID, 5, &b, 0, nullptr), kNoHandle);
 }
 
-TEST(HostileInput, FarCoordinatesAndDegenerateShapesDrawWithinTheSurface) {
+TEST(GdiHostileInput, FarCoordinatesAndDegenerateShapesDrawWithinTheSurface) {
   Surface s(20, 20);
   const HDC dc = s.dc();
   LOGBRUSH black{BS_SOLID, RGB(0, 0, 0), 0};
@@ -484,7 +484,7 @@ TEST(HostileInput, FarCoordinatesAndDegenerateShapesDrawWithinTheSurface) {
   DeleteObject(wide);
 }
 
-TEST(DeviceCaps, EachKindOfDcAnswersFromItsRecord) {
+TEST(GdiCaps, EachKindOfDcAnswersFromItsRecord) {
   std::vector<uint32_t> page(50 * 60);
   const HDC printer = GdiCreateSurfaceDC({page.data(), 50, 60, 200}, GdiRasterPrinterCaps(50, 60, 300, 12));
   EXPECT_EQ(GetDeviceCaps(printer, TECHNOLOGY), DT_RASPRINTER);
@@ -506,7 +506,7 @@ TEST(DeviceCaps, EachKindOfDcAnswersFromItsRecord) {
   DeleteDC(printer);
 }
 
-TEST(Surfaces, QImageAndCairoRowsAreDrawnInPlace) {
+TEST(GdiSurfaces, QImageAndCairoRowsAreDrawnInPlace) {
   QImage image(8, 4, QImage::Format_RGB32);
   image.fill(Qt::white);
   const HDC onImage = GdiCreateSurfaceDC(GdiSurfaceOfQImage(image), GdiScreenCaps(8, 4));
@@ -536,7 +536,7 @@ TEST(Surfaces, QImageAndCairoRowsAreDrawnInPlace) {
   DeleteObject(red);
 }
 
-TEST(NullDc, KeepsItsStateAndDrawsNothing) {
+TEST(GdiNullDc, KeepsItsStateAndDrawsNothing) {
   const HDC dc = GdiCreateNullDC(GdiScreenCaps(100, 100));
   ASSERT_NE(dc, kNoHandle);
   SetMapMode(dc, MM_ANISOTROPIC);
@@ -553,7 +553,7 @@ TEST(NullDc, KeepsItsStateAndDrawsNothing) {
   DeleteDC(dc);
 }
 
-TEST(Recording, LogsEveryCallAndFailsTheChosenOnes) {
+TEST(GdiRecordingBackEnd, LogsEveryCallAndFailsTheChosenOnes) {
   GdiRecording recording;
   Surface s(10, 10);
   SaveDC(s.dc());
