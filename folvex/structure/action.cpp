@@ -4,6 +4,8 @@
 #include <set>
 
 #include "folvex/cos/status.h"
+#include "folvex/structure/article.h"
+#include "folvex/structure/media_objects.h"
 #include "folvex/structure/rendition.h"
 #include "folvex/structure/structure_limits.h"
 
@@ -29,6 +31,44 @@ struct Session {
 };
 
 int ReadOne(Session& session, std::string_view value, PdfAction* action, int depth);
+
+// The fields a /Fields value names: references and names, in order.
+std::vector<PdfActionField> ReadFields(const PdfStructRead& read, std::string_view value) {
+  std::vector<PdfActionField> fields;
+  std::string text;
+  int32_t from = 0;
+  if (!PdfStructResolve(read.file, value, &text, &from)) return fields;
+  PdfStructForEachElement(text, limits::kMaxActionFields, [&](const PdfDictValue& item) {
+    if (item.isRef) {
+      fields.push_back(PdfActionField{item.ref.number, {}});
+    } else if (IsString(item.text)) {
+      fields.push_back(PdfActionField{0, std::string(item.text)});
+    }
+    return true;
+  });
+  return fields;
+}
+
+// The kind's objects of their own and the records a key names, for a key
+// that stays kept as read.
+void ReadKindObjects(const PdfStructRead& read, std::string_view key, std::string_view value, PdfAction* action) {
+  const int32_t kind = action->kind;
+  if (key == "/Sound" && kind == kPdfActionSound) {
+    action->object = PdfMediaObjectRead(read, kPdfSoundObject, value);
+  } else if (key == "/Win" && kind == kPdfActionLaunch) {
+    action->object = PdfMediaObjectRead(read, kPdfLaunchParams, value);
+  } else if (key == "/JS" && (kind == kPdfActionJavaScript || kind == kPdfActionRendition)) {
+    action->object = PdfMediaObjectRead(read, kPdfScriptStream, value);
+  } else if (key == "/Trans" && kind == kPdfActionTrans) {
+    action->object = PdfMediaObjectRead(read, kPdfTransitionObject, value);
+  } else if (key == "/D" && kind == kPdfActionThread) {
+    action->thread = PdfGraphAdopt(read, PdfArticleSchema(), kPdfArticleThread, value);
+  } else if (key == "/B" && kind == kPdfActionThread) {
+    action->bead = PdfGraphAdopt(read, PdfArticleSchema(), kPdfArticleBead, value);
+  } else if (key == "/Fields" && (kind == kPdfActionSubmitForm || kind == kPdfActionResetForm)) {
+    action->fields = ReadFields(read, value);
+  }
+}
 
 // The /Next value: one action, or an array of them. False when an action
 // of it could not be read: the caller then keeps the value as read.
@@ -121,6 +161,7 @@ int ReadOne(Session& session, std::string_view value, PdfAction* action, int dep
       action->rendition = PdfRenditionRead(session.read, v.text);
       if (action->rendition != nullptr) return;
     }
+    ReadKindObjects(session.read, key, v.text, action);
     action->other.push_back({std::string(key), std::string(v.text)});
   });
   return kPdfOk;

@@ -36,6 +36,13 @@ inline constexpr int32_t kPdfActionTrans = 16;
 // The kind of an /S name: 1 to 16; -1 a name not in the table.
 int32_t PdfActionKindByName(std::string_view name);
 
+// A field a form action names: by reference (its number in the file read)
+// or by its fully qualified name (a string token).
+struct PdfActionField {
+  int32_t source = 0;
+  std::string name;
+};
+
 struct PdfAction {
   PdfObjRef ref;          // the action's number in the output, once numbered
   int32_t source = 0;     // its number in the file read; 0 when it was inline
@@ -46,6 +53,18 @@ struct PdfAction {
   std::string uri;        // /URI of a URI action (the string token, decrypted)
   std::string named;      // /N of a Named action
   PdfGraphRecord* rendition = nullptr;  // /R of a Rendition action, in the reading's graph
+  // The object of its own the kind names (a Sound action's sound, a Launch
+  // action's /Win, a script stream, a transition); the key keeps its
+  // reference as read, which the save binds to this record.
+  PdfGraphRecord* object = nullptr;
+  // A Thread action's /D and /B when they name a thread and a bead by
+  // reference (an index or a title is looked up in the catalog's threads
+  // with PdfArticleFindThread and PdfArticleFindBead).
+  PdfGraphRecord* thread = nullptr;
+  PdfGraphRecord* bead = nullptr;
+  // The /Fields of a SubmitForm or ResetForm action, in order (the value
+  // itself is kept as read).
+  std::vector<PdfActionField> fields;
   bool nextIsArray = false;
   std::vector<std::unique_ptr<PdfAction>> next;  // /Next, in order
   PdfKeptEntries other;   // every other key in file order

@@ -5,6 +5,7 @@
 
 #include "folvex/cos/status.h"
 #include "folvex/cos/syntax/lexer.h"
+#include "folvex/structure/media_objects.h"
 #include "folvex/structure/structure_limits.h"
 
 namespace folvex {
@@ -19,6 +20,22 @@ constexpr std::string_view kSubtypes[] = {
 
 bool TakesActions(int32_t subtype) {
   return subtype == kPdfAnnotLink || subtype == kPdfAnnotWidget || subtype == kPdfAnnotScreen;
+}
+
+// The objects of their own a kept key names: records of the reading's graph.
+void ReadOwnObjects(const PdfStructRead& read, std::string_view key, std::string_view value, bool signature,
+                    PdfAnnot* a) {
+  if (key == "/Movie" && a->subtype == kPdfAnnotMovie) {
+    a->movie = PdfMediaObjectRead(read, kPdfMovieObject, value);
+  } else if (key == "/A" && a->subtype == kPdfAnnotMovie) {
+    a->activation = PdfMediaObjectRead(read, kPdfMovieActivation, value);
+  } else if (key == "/Sound" && a->subtype == kPdfAnnotSound) {
+    a->sound = PdfMediaObjectRead(read, kPdfSoundObject, value);
+  } else if (key == "/V" && signature) {
+    a->sigValue = PdfMediaObjectRead(read, kPdfSigValue, value);
+  } else if (key == "/DV" && signature) {
+    a->sigDefault = PdfMediaObjectRead(read, kPdfSigValue, value);
+  }
 }
 
 void TakeLink(std::string_view value, const PdfDictValue& v, PdfAnnotLink* link) {
@@ -48,8 +65,15 @@ PdfAnnot* ReadRecord(const PdfStructRead& read, std::string_view value, PdfAnnot
   });
   PdfAnnot* a = annot.get();
   bool subtypeSeen = false;
+  bool signature = false;
   PdfStructForEachEntry(text, [&](std::string_view key, const PdfDictValue& v) {
-    auto keep = [&] { a->other.push_back({std::string(key), std::string(v.text)}); };
+    if (key == "/FT") signature = v.text == "/Sig";
+  });
+  PdfStructForEachEntry(text, [&](std::string_view key, const PdfDictValue& v) {
+    auto keep = [&] {
+      a->other.push_back({std::string(key), std::string(v.text)});
+      ReadOwnObjects(read, key, v.text, signature, a);
+    };
     if (key == "/Subtype" && !subtypeSeen && !a->subtypeName.empty()) {
       subtypeSeen = true;
     } else if (key == "/P" && a->pageIndex < 0 && a->pageValue.empty()) {

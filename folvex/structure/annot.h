@@ -18,6 +18,7 @@
 #include "folvex/structure/additional_actions.h"
 #include "folvex/structure/dest.h"
 #include "folvex/structure/named_file.h"
+#include "folvex/structure/record_graph.h"
 
 namespace folvex {
 
@@ -59,6 +60,14 @@ struct PdfAnnot {
   std::unique_ptr<PdfFileSpec> file;     // /FS of a file attachment
   std::unique_ptr<PdfAdditionalActions> aa;  // /AA
   PdfKeptEntries other;     // every other key in file order (/Rect, /AP, /OC ...)
+  // Objects of their own that kept keys name by reference, as records: a
+  // movie annotation's /Movie and /A, a sound annotation's /Sound, a
+  // signature field's /V and /DV.
+  PdfGraphRecord* movie = nullptr;
+  PdfGraphRecord* activation = nullptr;
+  PdfGraphRecord* sound = nullptr;
+  PdfGraphRecord* sigValue = nullptr;
+  PdfGraphRecord* sigDefault = nullptr;
 };
 
 // The document's annotations, each once.

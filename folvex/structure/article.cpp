@@ -3,6 +3,8 @@
 
 #include <unordered_set>
 
+#include "folvex/cos/document/document.h"
+
 namespace folvex {
 namespace {
 
@@ -19,6 +21,10 @@ constexpr PdfRecordKind kKinds[] = {
 };
 
 constexpr PdfRecordSchema kSchema{kKinds};
+
+bool IsThread(const PdfGraphRecord* record) {
+  return record != nullptr && record->schema == &kSchema && record->kind == kPdfArticleThread;
+}
 
 bool IsBead(const PdfGraphRecord* record) {
   return record != nullptr && record->schema == &kSchema && record->kind == kPdfArticleBead;
@@ -65,6 +71,36 @@ bool PdfArticleReadThreads(const PdfStructRead& read, std::string_view value, Pd
     }
   }
   return true;
+}
+
+PdfGraphRecord* PdfArticleFindThread(const PdfGraphList& threads, int64_t index, std::string_view title) {
+  int64_t at = 0;
+  for (const PdfGraphItem& item : threads.items) {
+    if (!IsThread(item.record)) continue;
+    if (index >= 0) {
+      if (at++ == index) return item.record;
+      continue;
+    }
+    const PdfGraphEntry* info = PdfGraphFind(item.record, "/I");
+    if (info == nullptr || info->linked || info->list.items.empty()) continue;
+    const std::string_view own = PdfGraphValueOf(info->list.items[0].kept, "/Title");
+    if (!own.empty() && PdfStringBytes(own) == PdfStringBytes(title)) return item.record;
+  }
+  return nullptr;
+}
+
+PdfGraphRecord* PdfArticleFindBead(const PdfGraphList& threads, int64_t index) {
+  if (index < 0) return nullptr;
+  int64_t at = 0;
+  for (const PdfGraphItem& item : threads.items) {
+    if (!IsThread(item.record)) continue;
+    PdfGraphRecord* first = PdfGraphLinked(item.record, "/F");
+    std::unordered_set<const PdfGraphRecord*> seen;
+    for (PdfGraphRecord* bead = first; IsBead(bead) && seen.insert(bead).second; bead = PdfGraphLinked(bead, "/N")) {
+      if (at++ == index) return bead;
+    }
+  }
+  return nullptr;
 }
 
 bool PdfArticleReadPageBeads(const PdfStructRead& read, std::string_view value, PdfGraphList* beads) {

@@ -24,6 +24,14 @@ const PdfRecordSchema& PdfArticleSchema();
 bool PdfArticleReadThreads(const PdfStructRead& read, std::string_view value, PdfGraphList* threads);
 // Reads a page's /B: the beads the threads read already, each once.
 bool PdfArticleReadPageBeads(const PdfStructRead& read, std::string_view value, PdfGraphList* beads);
+// The thread of threads (the catalog's list) at index, counted in list
+// order, or, for a negative index, the first whose /I /Title is title (a
+// string token); null when there is none.
+PdfGraphRecord* PdfArticleFindThread(const PdfGraphList& threads, int64_t index, std::string_view title);
+// The bead at index counted over all threads in list order, each from its
+// first bead around its ring; null when there are fewer beads.
+PdfGraphRecord* PdfArticleFindBead(const PdfGraphList& threads, int64_t index);
+
 // Reads a page's /Thumb image. Null when it is no image (it then stays kept).
 PdfGraphRecord* PdfThumbRead(const PdfStructRead& read, std::string_view value);
 

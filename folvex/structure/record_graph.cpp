@@ -225,7 +225,9 @@ int WriteRecord(const PdfStructWrite& w, PdfGraphRecord* record) {
   for (const PdfGraphEntry& entry : record->entries) {
     if (s != kPdfOk) break;
     const PdfGraphList& list = entry.list;
-    if (!entry.linked || (!list.isArray && list.items.size() == 1 && list.items[0].record == nullptr)) {
+    if (entry.asStored && !list.items.empty()) {
+      s = PdfWriteKeyText(w.writer, entry.key, list.items[0].kept);
+    } else if (!entry.linked || (!list.isArray && list.items.size() == 1 && list.items[0].record == nullptr)) {
       s = PdfStructWriteValue(w, record->ref, entry.key, list.items.empty() ? "null" : list.items[0].kept);
     } else if (!list.isArray && list.items.size() == 1) {
       s = PdfStructWriteRef(w, entry.key, list.items[0].record->ref);
@@ -249,6 +251,14 @@ PdfGraphRecord* PdfGraphRead(const PdfStructRead& read, PdfRecordGraph* graph, c
   PdfGraphRecord* record = reader.Resolve(schema, kind, value, false);
   reader.Drain();
   return record;
+}
+
+PdfGraphRecord* PdfGraphAdopt(const PdfStructRead& read, const PdfRecordSchema& schema, int32_t kind,
+                              std::string_view value) {
+  int32_t number = 0;
+  if (!PdfLexIsReference(value.data(), value.data() + value.size(), &number)) return nullptr;
+  PdfGraphRecord* record = PdfGraphRead(read, read.graph, schema, kind, value);
+  return record != nullptr && record->schema == &schema ? record : nullptr;
 }
 
 bool PdfGraphReadList(const PdfStructRead& read, PdfRecordGraph* graph, const PdfRecordSchema& schema,

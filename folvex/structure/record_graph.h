@@ -68,6 +68,9 @@ struct PdfGraphEntry {
   std::string key;
   bool linked = false;  // else list.items[0].kept is the value as read
   PdfGraphList list;
+  // A string the file stores in the clear even when it is encrypted (a
+  // signature's /Contents): written as stored, never encrypted.
+  bool asStored = false;
 };
 
 struct PdfGraphRecord {
@@ -93,6 +96,11 @@ struct PdfRecordGraph {
 // Null when the value is no record of the kind (it then stays kept).
 PdfGraphRecord* PdfGraphRead(const PdfStructRead& read, PdfRecordGraph* graph, const PdfRecordSchema& schema,
                              int32_t kind, std::string_view value);
+// Reads the object a reference names as kind of schema, as PdfGraphRead,
+// for an owner that keeps the reference as read (the save's numbering then
+// makes it name the record). Null for a value that is no reference.
+PdfGraphRecord* PdfGraphAdopt(const PdfStructRead& read, const PdfRecordSchema& schema, int32_t kind,
+                              std::string_view value);
 // Reads a value that an owner writes in place as a list of records of kind
 // (the catalog's /Threads, a page's /B). False when it is no array or
 // record; list then holds nothing.

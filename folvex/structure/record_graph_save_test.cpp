@@ -13,6 +13,7 @@
 #include "folvex/structure/doc_structure.h"
 #include "folvex/structure/graph_oracle.h"
 #include "folvex/structure/logical_structure.h"
+#include "folvex/structure/media_objects.h"
 #include "folvex/structure/record_test_files.h"
 #include "folvex/structure/rendition.h"
 #include "folvex/structure/web_capture.h"
@@ -23,6 +24,13 @@ namespace {
 
 using namespace savetest;
 using namespace recordtest;
+
+// A file the builder made, in the running test's folder.
+fs::path Built(const std::string& name, const std::string& bytes) {
+  const fs::path path = vd::test::TestFolder() / name;
+  WriteAll(path, bytes);
+  return path;
+}
 
 struct Input {
   std::string name;
@@ -72,8 +80,7 @@ std::string PopplerViews(const fs::path& path, const std::string& password) {
 
 TEST(RecordGraphSave, EverythingTheCatalogAndThePagesReachComesBackAfterAFullSave) {
   const fs::path dir = vd::test::TestFolder();
-  const fs::path built = dir / "records.pdf";
-  WriteAll(built, RecordsFile());
+  const fs::path built = Built("records.pdf", RecordsFile());
   const fs::path cairo = dir / "cairo.pdf";
   ASSERT_TRUE(structuretest::MakeCairoTaggedFile(cairo));
   const std::vector<Input> made = {{"built", built, ""}, {"cairo", cairo, ""}, {"pdfmark", PdfmarkThreadsFile(dir), ""}};
@@ -127,10 +134,7 @@ std::vector<std::string> Items(PdfGraphRecord* record, std::string_view key) {
 }
 
 TEST(RecordGraphSave, EachObjectIsOneRecordAndKeysNotLinkedAreKept) {
-  const fs::path dir = vd::test::TestFolder();
-  const fs::path built = dir / "records.pdf";
-  WriteAll(built, RecordsFile());
-  Read r(built);
+  Read r(Built("records.pdf", RecordsFile()));
   const PdfCatalogStructure& catalog = r.records.catalog;
   ASSERT_NE(catalog.structTree, nullptr);
   EXPECT_EQ(catalog.structTree->source, 10);
@@ -190,6 +194,68 @@ TEST(RecordGraphSave, EachObjectIsOneRecordAndKeysNotLinkedAreKept) {
   EXPECT_EQ(PdfGraphLinked(section, "/D"), r.Source(55));
   // The clip's filespec stays as read, for the save to carry.
   EXPECT_FALSE(PdfGraphFind(r.Source(55), "/D")->linked);
+}
+
+TEST(RecordGraphSave, ObjectsOfAnnotationsAndActionsComeBackAsRecords) {
+  const fs::path dir = vd::test::TestFolder();
+  const fs::path built = Built("actions.pdf", ActionObjectsFile());
+  {
+    Read r(built);
+    const PdfAnnotList& annots = r.records.annots;
+    auto annot = [&](int32_t n) { return annots.bySource.at(n); };
+    EXPECT_EQ(annot(4)->movie, r.Source(8));
+    EXPECT_EQ(r.Source(8)->kind, kPdfMovieObject);
+    EXPECT_EQ(PdfGraphLinked(r.Source(8), "/Poster"), r.Source(9));
+    EXPECT_TRUE(r.Source(9)->isStream);
+    EXPECT_EQ(annot(4)->activation, r.Source(10));
+    EXPECT_EQ(annot(5)->sound, r.Source(11));
+    EXPECT_EQ(annot(7)->sigValue, r.Source(12));
+    const PdfAction& sound = *r.records.catalog.openAction;
+    EXPECT_EQ(sound.object, r.Source(11));  // the annotation's sound, one record
+    ASSERT_EQ(sound.next.size(), 2u);
+    const PdfAction& thread = *sound.next[0];
+    EXPECT_EQ(thread.thread, r.Source(21));
+    EXPECT_EQ(thread.bead, r.Source(25));
+    // A stream where an action belongs is no action: the /Next naming it
+    // stays as read, and the save carries the stream with its data.
+    ASSERT_EQ(thread.next.size(), 2u);
+    EXPECT_TRUE(thread.next[1]->next.empty());
+    EXPECT_EQ(thread.next[1]->other.back().key, "/Next");
+    const PdfAction& submit = *sound.next[1];
+    ASSERT_EQ(submit.fields.size(), 3u);
+    EXPECT_EQ(submit.fields[0].source, 7);
+    EXPECT_EQ(submit.fields[1].name, "(a.b)");
+    EXPECT_EQ(submit.fields[2].source, 99);
+    const PdfAction& launch = *annot(13)->action;
+    EXPECT_EQ(launch.object, r.Source(19));
+    ASSERT_EQ(launch.next.size(), 1u);
+    EXPECT_EQ(launch.next[0]->object, r.Source(29));
+    EXPECT_EQ(launch.next[0]->next[0]->object, r.Source(31));
+    // An index and a title name threads and beads of the catalog's list.
+    const PdfGraphList& threads = *r.records.catalog.threads;
+    const PdfAction& byIndex = *thread.next[0];
+    EXPECT_EQ(byIndex.thread, nullptr);
+    struct Lookup {
+      int64_t index;
+      const char* title;
+      int32_t thread;  // 0: none
+    };
+    for (const Lookup& l : {Lookup{1, "", 21}, Lookup{0, "", 20}, Lookup{2, "", 0}, Lookup{-1, "(One)", 20},
+                            Lookup{-1, "<FEFF00540077006F>", 0}, Lookup{-1, "(Two)", 21}, Lookup{-1, "(Three)", 0}}) {
+      PdfGraphRecord* found = PdfArticleFindThread(threads, l.index, l.title);
+      EXPECT_EQ(found, l.thread == 0 ? nullptr : r.Source(l.thread)) << l.index << l.title;
+    }
+    for (const auto& [index, bead] : std::vector<std::pair<int64_t, int32_t>>{{0, 22}, {1, 23}, {2, 24}, {3, 25}, {4, 0}, {-1, 0}}) {
+      EXPECT_EQ(PdfArticleFindBead(threads, index), bead == 0 ? nullptr : r.Source(bead)) << index;
+    }
+  }
+  for (const Input& input : Variants({{"actions", built, ""}}, dir)) {
+    SCOPED_TRACE(input.name);
+    const fs::path out = dir / (input.name + "-saved.pdf");
+    const std::string before = graphoracle::CanonicalGraph(input.path, input.password);
+    structuretest::SaveFullAndCheck(input.path, out, input.password);
+    EXPECT_EQ(graphoracle::CanonicalGraph(out, input.password), before);
+  }
 }
 
 // A thread's beads after a save, following /N from /F: the page index of

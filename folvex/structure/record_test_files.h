@@ -100,6 +100,54 @@ inline std::string RecordsFile() {
       "");
 }
 
+// One page whose annotations and actions name objects of their own: a
+// movie with a poster image and an activation, a sound, a signature value,
+// a Sound, Launch, JavaScript (a stream), Transition and Thread action (by
+// reference, by index and by title), form actions naming fields by
+// reference and by name, a stream where an action belongs; two threads of
+// two beads each.
+inline std::string ActionObjectsFile() {
+  return vd::test::MakePdfFile(
+      {
+          "<< /Type /Catalog /Pages 2 0 R /Threads [20 0 R 21 0 R] /OpenAction 14 0 R"
+          " /AcroForm << /Fields [7 0 R] >> >>",                                                          // 1
+          "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",                                                    // 2
+          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Annots [4 0 R 5 0 R 7 0 R 13 0 R]"
+          " /B [22 0 R 23 0 R 24 0 R 25 0 R] >>",                                                        // 3
+          "<< /Type /Annot /Subtype /Movie /Rect [10 10 100 80] /Movie 8 0 R /A 10 0 R /T (clip) >>",     // 4
+          "<< /Type /Annot /Subtype /Sound /Rect [110 10 130 30] /Sound 11 0 R /Name /Mic >>",            // 5
+          "null",                                                                                        // 6
+          "<< /Type /Annot /Subtype /Widget /FT /Sig /T (sig) /Rect [0 0 0 0] /V 12 0 R /F 132 >>",       // 7
+          "<< /F (movie.mov) /Aspect [320 240] /Poster 9 0 R >>",                                         // 8
+          Stream("/Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8"
+                 " /ColorSpace /DeviceGray", std::string(1, '\x80')),                                    // 9
+          "<< /Mode /Repeat /Rate 2 /Start 10 >>",                                                        // 10
+          Stream("/Type /Sound /R 8000 /C 2 /B 16 /E /Signed", std::string("\x01\x02\x03\x04", 4)),   // 11
+          "<< /Type /Sig /Filter /Adobe.PPKLite /ByteRange [0 10 20 30] /Contents <0011>"
+          " /M (D:20240101000000Z) >>",                                                                  // 12
+          "<< /Type /Annot /Subtype /Link /Rect [150 10 250 30] /A 15 0 R >>",                            // 13
+          "<< /S /Sound /Sound 11 0 R /Volume 0.5 /Next [17 0 R 18 0 R] >>",                        // 14
+          "<< /S /Launch /Win 19 0 R /NewWindow true /Next 26 0 R >>",                                    // 15
+          Stream("/Note (a stream where an action belongs)", "kept bytes"),                              // 16
+          "<< /S /Thread /D 21 0 R /B 25 0 R /Next [27 0 R 28 0 R] >>",                                    // 17
+          "<< /S /SubmitForm /F (https://example.com/submit) /Fields [7 0 R (a.b) 99 0 R] /Flags 4 >>",   // 18
+          "<< /F (prog.exe) /P (-x) /D (c:\\dir) /O /open >>",                                           // 19
+          "<< /Type /Thread /I << /Title (One) >> /F 22 0 R >>",                                          // 20
+          "<< /Type /Thread /I << /Title (Two) >> /F 24 0 R >>",                                          // 21
+          "<< /T 20 0 R /N 23 0 R /V 23 0 R /P 3 0 R /R [0 0 10 10] >>",                                  // 22
+          "<< /T 20 0 R /N 22 0 R /V 22 0 R /P 3 0 R /R [10 0 20 10] >>",                                 // 23
+          "<< /T 21 0 R /N 25 0 R /V 25 0 R /P 3 0 R /R [20 0 30 10] >>",                                 // 24
+          "<< /T 21 0 R /N 24 0 R /V 24 0 R /P 3 0 R /R [30 0 40 10] >>",                                 // 25
+          "<< /S /JavaScript /JS 29 0 R /Next 30 0 R >>",                                                 // 26
+          "<< /S /Thread /D 1 /B 3 >>",                                                                   // 27
+          "<< /S /Thread /D (One) /Next 16 0 R >>",                                                       // 28
+          Stream("", "app.alert(2);"),                                                                   // 29
+          "<< /S /Trans /Trans 31 0 R >>",                                                                // 30
+          "<< /Type /Trans /S /Dissolve /D 2 >>",                                                         // 31
+      },
+      "");
+}
+
 // Ghostscript's pdfmark: two article threads over two pages.
 inline fs::path PdfmarkThreadsFile(const fs::path& dir) {
   const fs::path ps = dir / "threads.ps";

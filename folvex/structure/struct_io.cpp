@@ -10,10 +10,19 @@
 namespace folvex {
 
 bool PdfStructResolve(PdfFile* file, std::string_view value, std::string* text, int32_t* number) {
-  PdfObjRef ref;
-  const bool ok = PdfResolveValue(file, value, PdfStrings::kDecrypted, text, &ref) == kPdfOk;
-  *number = ok && ref.number > 0 ? ref.number : 0;
-  return ok;
+  *number = 0;
+  int32_t n = 0;
+  if (value.empty() || !PdfLexIsReference(value.data(), value.data() + value.size(), &n)) {
+    text->assign(value);
+    return true;
+  }
+  if (file == nullptr || n <= 0) return false;
+  PdfObjectScope object(file, n);
+  // A stream is no record's dictionary: its data would be lost were its
+  // dictionary read as one, so the value stays kept for the save to carry.
+  if (!object.loaded() || object.isStream() || object.TakePlainText(text) != kPdfOk) return false;
+  *number = n;
+  return true;
 }
 
 bool PdfStructForEachElement(std::string_view array, size_t limit,

@@ -1,0 +1,33 @@
+// The objects of their own that annotations and actions name: a movie
+// dictionary with its poster image, a movie's activation, a sound stream
+// (its samples, or only the external file it names), a signature value, a
+// launch action's parameters, a script stream and a transition. Each is a
+// record of its own, one per object; its owner keeps the reference as read
+// and the save's numbering makes it name the record. Everything inside them
+// is kept as read.
+#pragma once
+
+#include <string_view>
+
+#include "folvex/structure/record_graph.h"
+
+namespace folvex {
+
+enum PdfMediaObjectKind : int32_t {
+  kPdfMovieObject,       // an annotation's /Movie
+  kPdfMovieActivation,   // a movie annotation's /A given by reference
+  kPdfSoundObject,       // a sound annotation's or action's /Sound
+  kPdfPosterImage,       // a movie's /Poster image
+  kPdfSigValue,          // a signature field's /V or /DV
+  kPdfLaunchParams,      // a launch action's /Win
+  kPdfScriptStream,      // a script action's /JS given as a stream
+  kPdfTransitionObject,  // a transition action's /Trans
+};
+
+const PdfRecordSchema& PdfMediaObjectSchema();
+
+// The record of the object value names, read as kind; null for a value
+// given in place (kept as read) or one that cannot be read.
+PdfGraphRecord* PdfMediaObjectRead(const PdfStructRead& read, PdfMediaObjectKind kind, std::string_view value);
+
+}  // namespace folvex
