@@ -8,6 +8,8 @@
 #include "vorta3/app/scan/step/scan_run.h"
 #include "vorta3/app/scan/step/step_test_support.h"
 #include "vorta3/services/kit/kit_facade.h"
+#include "vorta3/services/scanner/scan_test_support.h"
+#include "vorta3/settings/jobfile/job_file.h"
 
 namespace vorta3 {
 namespace {
@@ -115,6 +117,21 @@ TEST_F(ScanStepTest, TiffCompressionFromProfileByDepth) {
   EXPECT_EQ(run.GetTiffCompressionForDepth(2, 2), 2);
 }
 
+TEST_F(ScanStepTest, TiffCompressionOfAStoredJob) {
+  CJobFile job((folder_ / "jobs").string() + "/", {});
+  std::filesystem::create_directories(folder_ / "jobs");
+  job.SetJobNo(3);
+  ASSERT_EQ(job.WriteTiff({1, 5, 7}), 0);
+  vd::platform::WriteProfileInt("General", "TIFFCOMP_B", 4);
+  CScanRun run;
+  run.SetJobFile(&job);
+  EXPECT_EQ(run.GetTiffCompressionForDepth(1, 1), 4) << "no job runs: the profile's";
+  run.m_nJobRun = 440;
+  EXPECT_EQ(run.GetTiffCompressionForDepth(1, 1), 1);
+  EXPECT_EQ(run.GetTiffCompressionForDepth(1, 8), 5);
+  EXPECT_EQ(run.GetTiffCompressionForDepth(3, 8), 7);
+}
+
 // An image format no output knows: the user is told, a client never is, and
 // the batch goes on uncompressed.
 TEST_F(ScanStepTest, UnknownImageFormatAsksOnlyOutsideClientMode) {
@@ -165,6 +182,27 @@ TEST_F(ScanStepTest, ScanBatchTagsTableOfCases) {
   CScanRun run;
   EXPECT_EQ(run.SetScanBatchTags(&none, 1), -1);
   EXPECT_EQ(run.SetScanBatchTags(nullptr, 1), -1);
+}
+
+// The compression follows the image format the loaded scanner is set to.
+class ScanStepScannerCompression : public services::testing::ScannerFixture {};
+
+TEST_F(ScanStepScannerCompression, ReadsTheScannersImageFormat) {
+  Load(services::testing::kSimDriver);
+  struct Case {
+    int samples, bits;
+    const char* ext;
+    int expected;
+  };
+  const Case cases[] = {{1, 1, "tif", kCompressionG4}, {1, 8, "tif", kCompressionJpeg}, {3, 8, "TIF", kCompressionJpeg},
+                        {1, 1, "pdf", kCompressionNone}, {1, 1, "jpg", kCompressionJpeg}, {3, 8, "bmp", kCompressionBmp}};
+  for (const Case& c : cases) {
+    ASSERT_GE(VorPixTagSetLong(&g_ScannerDriver, TAG_SAMPLESPERPIXEL, 0, c.samples), 0);
+    ASSERT_GE(VorPixTagSetLong(&g_ScannerDriver, TAG_BITSPERSAMPLE, 0, c.bits), 0);
+    CScanRun run;
+    run.m_csExt = c.ext;
+    EXPECT_EQ(run.GetCompression(), c.expected) << c.samples << "x" << c.bits << " " << c.ext;
+  }
 }
 
 }  // namespace
