@@ -2,7 +2,6 @@
 // kinds of content drawn, nesting, transform modes and damaged streams.
 #include <gtest/gtest.h>
 
-#include <zlib.h>
 
 #include <string>
 
@@ -33,13 +32,6 @@ TestPageSpec Spec(const std::string& content) {
 
 std::string PathFor(const char* name) { return (vd::test::TestFolder() / name).string(); }
 
-std::string Deflate(const std::string& text) {
-  uLongf size = compressBound(text.size());
-  std::string out(size, '\0');
-  compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(text.data()), text.size());
-  out.resize(size);
-  return out;
-}
 
 // Paint routines that also note the mapping mode the context is in.
 class MappingPaint : public RecordingPaint {
@@ -195,7 +187,7 @@ TEST(RenderPage, ContentDrawingItselfStopsAtTheNestingBound) {
 }
 
 TEST(RenderPage, DamagedAndUndecodableStreams) {
-  const std::string good = Deflate("0 0 1 1 re f 0 0 2 2 re f");
+  const std::string good = testing::TestDeflate("0 0 1 1 re f 0 0 2 2 re f");
   const auto stream = [](const std::string& filter, const std::string& data) {
     return vd::test::PdfStream("/Filter " + filter, data);
   };

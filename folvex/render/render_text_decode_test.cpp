@@ -1,8 +1,8 @@
 // Decoding streams to text: every filter chain, damage and the cap.
 #include "folvex/render/render_text_decode.h"
+#include "folvex/render/testing/render_test_page.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstring>
 #include <string>
@@ -22,13 +22,6 @@ PdfStream MakeStream(const std::string& codes, const std::string& data) {
   return s;
 }
 
-std::string Deflate(const std::string& text) {
-  uLongf size = compressBound(text.size());
-  std::string out(size, '\0');
-  compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(text.data()), text.size());
-  out.resize(size);
-  return out;
-}
 
 std::string Ascii85(const std::string& bytes) {
   std::string out;
@@ -38,7 +31,7 @@ std::string Ascii85(const std::string& bytes) {
 
 TEST(RenderTextDecode, FilterChains) {
   const std::string text = "BT /F1 12 Tf (Hello) Tj ET\n";
-  const std::string flat = Deflate(text);
+  const std::string flat = testing::TestDeflate(text);
   // Text that inflates to far more than four times its compressed size.
   const std::string zeros(100000, '0');
   std::string withLineEnds = Ascii85(flat);
@@ -52,7 +45,7 @@ TEST(RenderTextDecode, FilterChains) {
   const Case cases[] = {
       {"no filter", "", text, 0, text},
       {"flate", " 64", flat, 0, text},
-      {"flate growing its block several times", " 64", Deflate(zeros), 0, zeros},
+      {"flate growing its block several times", " 64", testing::TestDeflate(zeros), 0, zeros},
       {"ascii85 then flate, line ends ignored", " 2 64", withLineEnds, 0, text},
       {"flate cut short keeps what came before", " 64", flat.substr(0, flat.size() - 8), kPdfFilterDamaged, ""},
       {"not flate at all", " 64", "garbage!", kPdfFilterDamaged, ""},
@@ -82,7 +75,7 @@ TEST(RenderTextDecode, FilterChains) {
 
 TEST(RenderTextDecode, TextPastTheCapIsCutAndSaysSo) {
   const std::string zeros(50000, '0');
-  const PdfStream s = MakeStream(" 64", Deflate(zeros));
+  const PdfStream s = MakeStream(" 64", testing::TestDeflate(zeros));
   std::string out;
   EXPECT_EQ(PdfFilterDecodeText(&s, &out, 1000), kPdfNoMemory);
   EXPECT_EQ(out, std::string(1000, '0'));

@@ -1,6 +1,8 @@
 // The test page and its opening.
 #include "folvex/render/testing/render_test_page.h"
 
+#include <zlib.h>
+
 #include <fstream>
 
 #include "folvex/resources/res_readers.h"
@@ -58,6 +60,14 @@ std::string BuildTestPagePdf(const TestPageSpec& spec) {
   for (const std::string& c : spec.contents) objects.push_back(PdfStream("", c));
   for (const std::string& c : spec.filteredContents) objects.push_back(c);
   return vd::test::MakePdfFile(objects);
+}
+
+std::string TestDeflate(const std::string& text) {
+  uLongf size = compressBound(text.size());
+  std::string out(size, '\0');
+  compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(text.data()), text.size());
+  out.resize(size);
+  return out;
 }
 
 OpenedTestPage::OpenedTestPage(const std::string& path, const std::string& bytes) {

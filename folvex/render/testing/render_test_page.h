@@ -23,6 +23,9 @@ struct TestPageSpec {
 
 std::string BuildTestPagePdf(const TestPageSpec& spec);
 
+// text compressed as a zlib stream (FlateDecode data).
+std::string TestDeflate(const std::string& text);
+
 class OpenedTestPage {
  public:
   // Writes the file to path and opens it; ok() tells.
