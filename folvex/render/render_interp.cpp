@@ -379,7 +379,7 @@ void Interpreter::Shade() {
       if (w > 0 && h > 0 && int64_t{w} * h <= limits::kMaxOffscreenPixels) memory = PdfGdiCreateMemoryDC(dc);
       if (memory) {
         memory->SetWindowExtEx(2000, 2000, nullptr);
-        memory->SetWorldTransform(saved);
+        PdfGdiSetWorldTransform(memory.get(), saved);
         PdfGdiSetWorldTransform(dc, PdfMatrix{});
         bitmap = PdfTransformMode() == 2 ? memory->CreateDibSection24(w, h) : dc->CreateCompatibleBitmap(w, h);
       }
@@ -391,7 +391,7 @@ void Interpreter::Shade() {
         dc->SaveDC();
         ctx_.paint->ShadeDraw(dc, memory.get(), state_.ctm, static_cast<int>(ctx_.rotation), width, height, shading,
                               &ctx_);
-        memory->SetWorldTransform(PdfMatrix{});
+        PdfGdiSetWorldTransform(memory.get(), PdfMatrix{});
         PdfGdiSetWorldTransform(dc, saved);
         shadeStatus_ = PdfGdiStretchBlt(dc, 0, 0, 20 * w, 20 * h, memory.get(), 0, 0, w, h, kPdfSrcCopy);
         dc->RestoreDC(-1);
@@ -401,6 +401,8 @@ void Interpreter::Shade() {
       } else {
         PdfGdiSetWorldTransform(dc, saved);
       }
+      // What the old mode kept for the memory context goes with it.
+      if (memory) PdfGdiForgetXform(memory.get());
     }
   }
   UnitMapping();
