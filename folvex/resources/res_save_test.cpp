@@ -7,6 +7,7 @@
 #include "folvex/cos/save/save_test_support.h"
 #include "folvex/resources/res_compare.h"
 #include "folvex/resources/res_readers.h"
+#include "folvex/resources/res_font_test_files.h"
 #include "folvex/resources/res_test_files.h"
 #include "testing/test_folder.h"
 
@@ -61,6 +62,27 @@ struct Source {
   fs::path path;
   std::string password;
 };
+
+// Each source also rewritten by qpdf with object streams and with RC4.
+void WithQpdfVariants(const fs::path& dir, std::vector<Source>* sources) {
+  int rc = 0;
+  std::string log;
+  std::vector<Source>& out = *sources;
+  const size_t made = out.size();
+  for (size_t i = 0; i < made; ++i) {
+    const Source source = out[i];
+    const fs::path objstm = dir / (source.path.stem().string() + "-objstm.pdf");
+    log = ToolOutput({"qpdf", source.path.string(), "--object-streams=generate", objstm.string()}, &rc);
+    EXPECT_EQ(rc, 0) << log;
+    out.push_back({source.name + ", object streams", objstm, ""});
+    const fs::path rc4 = dir / (source.path.stem().string() + "-rc4.pdf");
+    log = ToolOutput({"qpdf", "--allow-weak-crypto", source.path.string(), "--encrypt", "user", "owner", "128",
+                      "--use-aes=n", "--", rc4.string()},
+                     &rc);
+    EXPECT_EQ(rc, 0) << log;
+    out.push_back({source.name + ", RC4", rc4, "user"});
+  }
+}
 
 // The hand-built file, the same rewritten by qpdf with object streams and
 // with RC4, and files made by the Debian tools.
@@ -126,23 +148,30 @@ std::vector<Source> Sources(const fs::path& dir) {
   log = ToolOutput(Args({img2pdf, {"-o", fromImages.string()}}), &rc);
   EXPECT_EQ(rc, 0) << log;
   out.push_back({"img2pdf images", fromImages, ""});
-  // Each of them also rewritten by qpdf with object streams and with RC4.
-  const size_t made = out.size();
-  for (size_t i = 0; i < made; ++i) {
-    const Source source = out[i];
-    const fs::path objstm = dir / (source.path.stem().string() + "-objstm.pdf");
-    log = ToolOutput({"qpdf", source.path.string(), "--object-streams=generate", objstm.string()}, &rc);
-    EXPECT_EQ(rc, 0) << log;
-    out.push_back({source.name + ", object streams", objstm, ""});
-    const fs::path rc4 = dir / (source.path.stem().string() + "-rc4.pdf");
-    log = ToolOutput({"qpdf", "--allow-weak-crypto", source.path.string(), "--encrypt", "user", "owner", "128",
-                      "--use-aes=n", "--", rc4.string()},
-                     &rc);
-    EXPECT_EQ(rc, 0) << log;
-    out.push_back({source.name + ", RC4", rc4, "user"});
-  }
+  WithQpdfVariants(dir, &out);
   // And the files every full save must carry.
   for (const CorpusFile& file : MakeCorpus(dir)) out.push_back({"corpus " + file.name, file.path, file.password});
+  return out;
+}
+
+// Opens source with the resource readers, saves it in full and checks
+// that qpdf finds nothing wrong, that every page resource comes back key by
+// key (shared ones once) and that the pages draw the same. The saved path.
+fs::path SaveAndCompare(const Source& source, const fs::path& dir) {
+  const fs::path out = dir / (source.path.stem().string() + "-saved.pdf");
+  PdfDocument doc;
+  EXPECT_EQ(Open(source.path, source.password, &doc), 0);
+  PdfResInstallReaders(&doc);
+  EXPECT_EQ(PdfDocSave(&doc, out.string(), kPdfSaveFull), 0);
+  PdfDocClose(&doc);
+  // An encrypted document is saved encrypted, under the same passwords.
+  ExpectQpdfClean(out, source.password);
+  restest::ObjectCompare compare({source.path, source.password}, {out, source.password});
+  compare.PageResources();
+  EXPECT_GT(compare.Met(), 0u);
+  // A resource two pages share was written once.
+  EXPECT_EQ(compare.Distinct(), compare.Met());
+  EXPECT_TRUE(Draw(out, dir, source.password) == Draw(source.path, dir, source.password)) << "pixels differ";
   return out;
 }
 
@@ -150,21 +179,62 @@ TEST(ResourceSave, EveryResourceComesBackKeyByKeyAndDrawsTheSame) {
   const fs::path dir = vd::test::TestFolder();
   for (const Source& source : Sources(dir)) {
     SCOPED_TRACE(source.name);
-    const fs::path out = dir / (source.path.stem().string() + "-saved.pdf");
-    PdfDocument doc;
-    ASSERT_EQ(Open(source.path, source.password, &doc), 0);
-    PdfResInstallReaders(&doc);
-    ASSERT_EQ(PdfDocSave(&doc, out.string(), kPdfSaveFull), 0);
-    PdfDocClose(&doc);
-    // An encrypted document is saved encrypted, under the same passwords.
-    ExpectQpdfClean(out, source.password);
-    restest::ObjectCompare compare({source.path, source.password}, {out, source.password});
-    compare.PageResources();
-    EXPECT_GT(compare.Met(), 0u);
-    // A resource two pages share was written once.
-    EXPECT_EQ(compare.Distinct(), compare.Met());
+    const fs::path out = SaveAndCompare(source, dir);
     EXPECT_EQ(ImageList(out, source.password), ImageList(source.path, source.password));
-    EXPECT_TRUE(Draw(out, dir, source.password) == Draw(source.path, dir, source.password)) << "pixels differ";
+  }
+}
+
+// pdffonts' list without its object numbers (the columns from 84 on).
+std::string FontList(const std::string& text) {
+  std::istringstream lines(text);
+  std::string line, out;
+  while (std::getline(lines, line)) out += line.substr(0, 84) + "\n";
+  return out;
+}
+
+// Files with fonts of every kind: the fixture builder's Type 0 fonts over
+// the predefined CMaps, cairo's TrueType subsets, and Ghostscript's
+// embedded Type 1 (as CFF), Type 3 and standard fonts not embedded.
+std::vector<Source> FontSources(const fs::path& dir) {
+  std::vector<Source> out;
+  const fs::path fixture = dir / "fonts.pdf";
+  WriteAll(fixture, restest::FontFile());
+  out.push_back({"font fixture", fixture, ""});
+  const fs::path cairo = dir / "cairo-fonts.pdf";
+  EXPECT_TRUE(fonttest::MakeCairoFontFile(cairo));
+  out.push_back({"cairo TrueType subsets", cairo, ""});
+  const fs::path ps = dir / "fonts.ps";
+  WriteAll(ps,
+           "%!PS\n<< /PageSize [300 200] >> setpagedevice\n"
+           "/Helvetica findfont 14 scalefont setfont 20 160 moveto (Standard Helvetica) show\n"
+           "/NimbusRoman-Regular findfont 14 scalefont setfont 20 130 moveto (Embedded Nimbus Roman) show\n"
+           "8 dict begin /FontType 3 def /FontMatrix [0.001 0 0 0.001 0 0] def /FontBBox [0 0 750 750] def\n"
+           "/Encoding 256 array def 0 1 255 { Encoding exch /.notdef put } for Encoding 65 /square put\n"
+           "/BuildChar { pop 750 0 0 0 750 750 setcachedevice 0 0 750 750 rectfill } def\n"
+           "currentdict end /Squares exch definefont pop\n"
+           "/Squares findfont 20 scalefont setfont 20 90 moveto (AAA) show showpage\n");
+  const fs::path fromPs = dir / "ps2pdf-fonts.pdf";
+  int rc = 0;
+  const std::string log = ToolOutput({"ps2pdf", ps.string(), fromPs.string()}, &rc);
+  EXPECT_EQ(rc, 0) << log;
+  out.push_back({"ps2pdf Type 1, Type 3 and standard fonts", fromPs, ""});
+  WithQpdfVariants(dir, &out);
+  return out;
+}
+
+TEST(ResourceSave, FontsComeBackWithTheirProgramsTextAndPixels) {
+  const fs::path dir = vd::test::TestFolder();
+  for (const Source& source : FontSources(dir)) {
+    SCOPED_TRACE(source.name);
+    const fs::path out = SaveAndCompare(source, dir);
+    const auto fonts = [&](const fs::path& p) {
+      return FontList(ToolOutput(Args({{"pdffonts"}, PopplerPassword(source.password), {p.string()}})));
+    };
+    EXPECT_EQ(fonts(out), fonts(source.path));
+    const auto text = [&](const fs::path& p) {
+      return ToolOutput(Args({{"pdftotext"}, PopplerPassword(source.password), {p.string(), "-"}}));
+    };
+    EXPECT_EQ(text(out), text(source.path));
   }
 }
 

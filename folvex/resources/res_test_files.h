@@ -147,4 +147,64 @@ inline std::string ResourceFile() {
       "");
 }
 
+// Type 0 fonts over each predefined Japanese CMap (the font named by one
+// page's resources per CMap, text in that CMap's codes), /W in both forms
+// and /W2, a simple font with /Differences, an embedded CMap using a
+// predefined one by name and another using it by reference, and a CIDFont
+// descriptor with /FD descriptors.
+inline std::string FontFile() {
+  const char* cmaps[] = {"83pv-RKSJ-H", "90pv-RKSJ-H", "Add-RKSJ-H", "Ext-RKSJ-H", "H", "V", "90ms-RKSJ-H",
+                         "90ms-RKSJ-V", "90msp-RKSJ-H", "90msp-RKSJ-V", "Add-RKSJ-V", "Ext-RKSJ-V",
+                         "UniJIS-UCS2-H", "UniJIS-UCS2-V", "UniJIS-UCS2-HW-H", "UniJIS-UCS2-HW-V"};
+  // 1 catalog, 2 pages, 3 resources, 4 CIDFont, 5 descriptor, 6 and 7 /FD
+  // descriptors, 8 simple font, 9 its encoding, 10 embedded CMap (by name),
+  // 11 embedded CMap using 10, 12 and 13 Type 0 fonts over them, then per
+  // CMap a Type 0 font; then the page and its content.
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "",  // the page tree, below
+      "",  // the resources, below
+      "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /HeiseiMin-W3 /CIDSystemInfo << /Registry (Adobe)"
+      " /Ordering (Japan1) /Supplement 2 >> /FontDescriptor 5 0 R /DW 1000 /DW2 [880 -1000]"
+      " /W [1 [250 333 408] 4 5 500 231 632 500] /W2 [1 [-1000 125 880] 7887 7900 -1000 500 880] >>",
+      "<< /Type /FontDescriptor /FontName /HeiseiMin-W3 /Flags 6 /FontBBox [-123 -257 1001 910] /ItalicAngle 0"
+      " /Ascent 723 /Descent -241 /CapHeight 709 /StemV 69 /FD << /Proportional 6 0 R /Dflt 7 0 R >> >>",
+      "<< /Type /FontDescriptor /FontName /HeiseiMin-W3-Proportional /Flags 6 /FontBBox [0 0 1 1]"
+      " /ItalicAngle 0 /Ascent 723 /Descent -241 /CapHeight 709 /StemV 69 >>",
+      "<< /Type /FontDescriptor /FontName /HeiseiMin-W3-Dflt /Flags 6 /FontBBox [0 0 1 1] /ItalicAngle 0"
+      " /Ascent 723 /Descent -241 /CapHeight 709 /StemV 69 /FD << /Back 5 0 R >> >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding 9 0 R >>",
+      "<< /Type /Encoding /BaseEncoding /WinAnsiEncoding /Differences [65 /B /A 97 /bullet] >>",
+      Stream("/Type /CMap /CMapName /Embedded-By-Name /UseCMap /90ms-RKSJ-H /CIDSystemInfo << /Registry (Adobe)"
+             " /Ordering (Japan1) /Supplement 2 >> /WMode 0",
+             "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /90ms-RKSJ-H usecmap"
+             " 1 begincidrange <41> <5a> 34 endcidrange endcmap CMapName currentdict /CMap defineresource pop end end"),
+      Stream("/Type /CMap /CMapName /Embedded-By-Ref /UseCMap 10 0 R /CIDSystemInfo << /Registry (Adobe)"
+             " /Ordering (Japan1) /Supplement 2 >>",
+             "/CIDInit /ProcSet findresource begin 12 dict begin begincmap"
+             " 1 begincidchar <30> 17 endcidchar endcmap CMapName currentdict /CMap defineresource pop end end"),
+      "<< /Type /Font /Subtype /Type0 /BaseFont /HeiseiMin-W3 /Encoding 10 0 R /DescendantFonts [4 0 R] >>",
+      "<< /Type /Font /Subtype /Type0 /BaseFont /HeiseiMin-W3 /Encoding 11 0 R /DescendantFonts [4 0 R] >>",
+  };
+  std::string fonts = "/F1 8 0 R /E1 12 0 R /E2 13 0 R ";
+  std::string content = "BT /F1 12 Tf 10 380 Td (ABab) Tj ET\nBT /E1 12 Tf 60 380 Td (ABC) Tj /E2 12 Tf (0) Tj ET\n";
+  for (size_t i = 0; i < std::size(cmaps); ++i) {
+    const int number = static_cast<int>(objects.size()) + 1;
+    objects.push_back(std::string("<< /Type /Font /Subtype /Type0 /BaseFont /HeiseiMin-W3-") + cmaps[i] +
+                      " /Encoding /" + cmaps[i] + " /DescendantFonts [4 0 R] >>");
+    const std::string name = "/C" + std::to_string(i);
+    fonts += name + " " + std::to_string(number) + " 0 R ";
+    const bool unicode = std::string(cmaps[i]).rfind("Uni", 0) == 0;
+    content += "BT " + name + " 10 Tf " + std::to_string(10 + 18 * static_cast<int>(i)) + " 20 Td " +
+               (unicode ? "<00410042>" : "<8260>") + " Tj ET\n";
+  }
+  const int page = static_cast<int>(objects.size()) + 1;
+  objects[1] = "<< /Type /Pages /Kids [" + std::to_string(page) + " 0 R] /Count 1 >>";
+  objects[2] = "<< /Font << " + fonts + ">> >>";
+  objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Resources 3 0 R /Contents " +
+                    std::to_string(page + 1) + " 0 R >>");
+  objects.push_back(Stream("", content));
+  return vd::test::MakePdfFile(objects);
+}
+
 }  // namespace folvex::restest
