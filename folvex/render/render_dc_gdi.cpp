@@ -1,0 +1,131 @@
+#include "folvex/render/render_dc_gdi.h"
+
+namespace folvex {
+
+namespace gdi = vd::gdi;
+
+std::unique_ptr<PdfGdiRenderDc> PdfGdiRenderDc::Borrow(gdi::HDC dc) {
+  if (dc == gdi::kNoHandle) return nullptr;
+  return std::unique_ptr<PdfGdiRenderDc>(new PdfGdiRenderDc(dc, false));
+}
+
+std::unique_ptr<PdfGdiRenderDc> PdfGdiRenderDc::Own(gdi::HDC dc) {
+  if (dc == gdi::kNoHandle) return nullptr;
+  return std::unique_ptr<PdfGdiRenderDc>(new PdfGdiRenderDc(dc, true));
+}
+
+PdfGdiRenderDc::~PdfGdiRenderDc() {
+  if (owned_) gdi::DeleteDC(dc_);
+}
+
+int PdfGdiRenderDc::SaveDC() { return gdi::SaveDC(dc_); }
+bool PdfGdiRenderDc::RestoreDC(int level) { return gdi::RestoreDC(dc_, level); }
+
+bool PdfGdiRenderDc::SetWorldTransform(const PdfMatrix& m) {
+  const gdi::XFORM x{m.a, m.b, m.c, m.d, m.e, m.f};
+  return gdi::SetWorldTransform(dc_, &x);
+}
+
+bool PdfGdiRenderDc::GetWorldTransform(PdfMatrix* m) {
+  gdi::XFORM x;
+  if (!m || !gdi::GetWorldTransform(dc_, &x)) return false;
+  *m = {x.eM11, x.eM12, x.eM21, x.eM22, x.eDx, x.eDy};
+  return true;
+}
+
+int PdfGdiRenderDc::SetGraphicsMode(int mode) { return gdi::SetGraphicsMode(dc_, mode); }
+int PdfGdiRenderDc::SetBkMode(int mode) { return gdi::SetBkMode(dc_, mode); }
+int PdfGdiRenderDc::SetMapMode(int mode) { return gdi::SetMapMode(dc_, mode); }
+int PdfGdiRenderDc::GetMapMode() { return gdi::GetMapMode(dc_); }
+
+namespace {
+
+// The calls that hand back a previous point or size, in the renderer's records.
+template <class Set>
+bool WithOldPoint(PdfPoint* old, Set set) {
+  gdi::POINT p;
+  if (!set(&p)) return false;
+  if (old) *old = {p.x, p.y};
+  return true;
+}
+
+template <class Set>
+bool WithOldSize(PdfSize* old, Set set) {
+  gdi::SIZE s;
+  if (!set(&s)) return false;
+  if (old) *old = {s.cx, s.cy};
+  return true;
+}
+
+}  // namespace
+
+bool PdfGdiRenderDc::SetWindowOrgEx(int32_t x, int32_t y, PdfPoint* old) {
+  return WithOldPoint(old, [&](gdi::POINT* p) { return gdi::SetWindowOrgEx(dc_, x, y, p); });
+}
+bool PdfGdiRenderDc::SetViewportOrgEx(int32_t x, int32_t y, PdfPoint* old) {
+  return WithOldPoint(old, [&](gdi::POINT* p) { return gdi::SetViewportOrgEx(dc_, x, y, p); });
+}
+bool PdfGdiRenderDc::SetWindowExtEx(int32_t cx, int32_t cy, PdfSize* old) {
+  return WithOldSize(old, [&](gdi::SIZE* s) { return gdi::SetWindowExtEx(dc_, cx, cy, s); });
+}
+bool PdfGdiRenderDc::SetViewportExtEx(int32_t cx, int32_t cy, PdfSize* old) {
+  return WithOldSize(old, [&](gdi::SIZE* s) { return gdi::SetViewportExtEx(dc_, cx, cy, s); });
+}
+bool PdfGdiRenderDc::GetWindowOrgEx(PdfPoint* out) {
+  return out && WithOldPoint(out, [&](gdi::POINT* p) { return gdi::GetWindowOrgEx(dc_, p); });
+}
+bool PdfGdiRenderDc::GetViewportOrgEx(PdfPoint* out) {
+  return out && WithOldPoint(out, [&](gdi::POINT* p) { return gdi::GetViewportOrgEx(dc_, p); });
+}
+bool PdfGdiRenderDc::GetWindowExtEx(PdfSize* out) {
+  return out && WithOldSize(out, [&](gdi::SIZE* s) { return gdi::GetWindowExtEx(dc_, s); });
+}
+bool PdfGdiRenderDc::GetViewportExtEx(PdfSize* out) {
+  return out && WithOldSize(out, [&](gdi::SIZE* s) { return gdi::GetViewportExtEx(dc_, s); });
+}
+
+int PdfGdiRenderDc::GetDeviceCaps(int index) { return gdi::GetDeviceCaps(dc_, index); }
+
+int PdfGdiRenderDc::GetClipBox(PdfRect* out) {
+  gdi::RECT r;
+  const int kind = gdi::GetClipBox(dc_, &r);
+  if (kind != gdi::RGN_ERROR && out) *out = {r.left, r.top, r.right, r.bottom};
+  return kind;
+}
+
+int PdfGdiRenderDc::IntersectClipRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  return gdi::IntersectClipRect(dc_, left, top, right, bottom);
+}
+
+uint32_t PdfGdiRenderDc::SelectObject(uint32_t object) { return gdi::SelectObject(dc_, object); }
+bool PdfGdiRenderDc::DeleteObject(uint32_t object) { return gdi::DeleteObject(object); }
+uint32_t PdfGdiRenderDc::GetStockObject(int which) { return gdi::GetStockObject(which); }
+
+std::unique_ptr<PdfRenderDc> PdfGdiRenderDc::CreateCompatibleDC() { return Own(gdi::CreateCompatibleDC(dc_)); }
+
+uint32_t PdfGdiRenderDc::CreateCompatibleBitmap(int32_t width, int32_t height) {
+  return gdi::CreateCompatibleBitmap(dc_, width, height);
+}
+
+uint32_t PdfGdiRenderDc::CreateDibSection24(int32_t width, int32_t height) {
+  gdi::BITMAPINFO info;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = height;  // bottom-up, as the renderer's page bitmaps are
+  info.bmiHeader.biBitCount = 24;
+  void* bits = nullptr;
+  return gdi::CreateDIBSection(dc_, &info, gdi::DIB_RGB_COLORS, &bits, gdi::kNoHandle, 0);
+}
+
+bool PdfGdiRenderDc::FillRect(const PdfRect& rect, uint32_t brush) {
+  const gdi::RECT r{rect.left, rect.top, rect.right, rect.bottom};
+  return gdi::FillRect(dc_, &r, brush) != 0;
+}
+
+bool PdfGdiRenderDc::StretchBlt(int32_t x, int32_t y, int32_t width, int32_t height, PdfRenderDc* source, int32_t sx,
+                                int32_t sy, int32_t sw, int32_t sh, uint32_t rop) {
+  const auto* from = dynamic_cast<PdfGdiRenderDc*>(source);
+  if (!from) return false;
+  return gdi::StretchBlt(dc_, x, y, width, height, from->dc_, sx, sy, sw, sh, rop);
+}
+
+}  // namespace folvex

@@ -1,0 +1,60 @@
+// The renderer's drawing-context interface over a real drawing context of
+// the platform (vd::gdi): what PdfRenderPage draws on outside the tests.
+#pragma once
+
+#include <memory>
+
+#include "folvex/render/render_dc.h"
+#include "platform/gdi/gdi.h"
+
+namespace folvex {
+
+class PdfGdiRenderDc final : public PdfRenderDc {
+ public:
+  // The caller's DC: used, never deleted.
+  static std::unique_ptr<PdfGdiRenderDc> Borrow(vd::gdi::HDC dc);
+  // A DC this object deletes when it goes (memory DCs it made).
+  static std::unique_ptr<PdfGdiRenderDc> Own(vd::gdi::HDC dc);
+  ~PdfGdiRenderDc() override;
+  PdfGdiRenderDc(const PdfGdiRenderDc&) = delete;
+  PdfGdiRenderDc& operator=(const PdfGdiRenderDc&) = delete;
+
+  vd::gdi::HDC handle() const { return dc_; }
+
+  int SaveDC() override;
+  bool RestoreDC(int level) override;
+  bool SetWorldTransform(const PdfMatrix& m) override;
+  bool GetWorldTransform(PdfMatrix* m) override;
+  int SetGraphicsMode(int mode) override;
+  int SetBkMode(int mode) override;
+  int SetMapMode(int mode) override;
+  int GetMapMode() override;
+  bool SetWindowOrgEx(int32_t x, int32_t y, PdfPoint* old) override;
+  bool SetViewportOrgEx(int32_t x, int32_t y, PdfPoint* old) override;
+  bool SetWindowExtEx(int32_t cx, int32_t cy, PdfSize* old) override;
+  bool SetViewportExtEx(int32_t cx, int32_t cy, PdfSize* old) override;
+  bool GetWindowOrgEx(PdfPoint* out) override;
+  bool GetViewportOrgEx(PdfPoint* out) override;
+  bool GetWindowExtEx(PdfSize* out) override;
+  bool GetViewportExtEx(PdfSize* out) override;
+  int GetDeviceCaps(int index) override;
+  int GetClipBox(PdfRect* out) override;
+  int IntersectClipRect(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
+  uint32_t SelectObject(uint32_t object) override;
+  bool DeleteObject(uint32_t object) override;
+  uint32_t GetStockObject(int which) override;
+  std::unique_ptr<PdfRenderDc> CreateCompatibleDC() override;
+  uint32_t CreateCompatibleBitmap(int32_t width, int32_t height) override;
+  uint32_t CreateDibSection24(int32_t width, int32_t height) override;
+  bool FillRect(const PdfRect& rect, uint32_t brush) override;
+  // The source must be a PdfGdiRenderDc too; any other fails.
+  bool StretchBlt(int32_t x, int32_t y, int32_t width, int32_t height, PdfRenderDc* source, int32_t sx, int32_t sy,
+                  int32_t sw, int32_t sh, uint32_t rop) override;
+
+ private:
+  PdfGdiRenderDc(vd::gdi::HDC dc, bool owned) : dc_(dc), owned_(owned) {}
+  vd::gdi::HDC dc_;
+  bool owned_;
+};
+
+}  // namespace folvex
