@@ -21,6 +21,8 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include "vorta3/app/scan/commands/scan_command_ids.h"
+#include "vorta3/app/scan/commands/scan_commands.h"
 #include "vorta3/app/views/child_frame.h"
 #include "vorta3/app/views/help_commands.h"
 #include "vorta3/app/views/job_list.h"
@@ -143,7 +145,7 @@ void CMainFrame::BuildMenu() {
     }
   }
   for (const int checkable : {ID_VIEW_ONE, ID_VIEW_TWO, ID_VIEW_FOUR, ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR,
-                              ID_VIEW_THUMBNAIL})
+                              ID_VIEW_THUMBNAIL, ID_SCAN_CONTINUE})
     if (m_actions.count(checkable)) m_actions[checkable]->setCheckable(true);
   for (const CommandText& prompt : StatusPrompts())
     if (QAction* action = Action(prompt.command)) action->setStatusTip(Text(prompt.text));
@@ -246,6 +248,7 @@ Owner OwnerOf(int command) {
 }  // namespace
 
 bool CMainFrame::IsCommandEnabled(int command) const {
+  if (m_pScan && CScanCommands::Handles(command)) return m_pScan->IsCommandEnabled(command);
   switch (OwnerOf(command)) {
     case Owner::kApp: return m_app.IsCommandEnabled(command);
     case Owner::kView: {
@@ -268,6 +271,7 @@ void CMainFrame::UpdateCommands() {
   check(ID_VIEW_FOUR, m_app.m_nRows == 2 && m_app.m_nColumns == 2);
   check(ID_VIEW_THUMBNAIL, IsThumbnailBarVisible());
   check(ID_VIEW_STATUS_BAR, statusBar()->isVisible());
+  if (m_pScan) check(ID_SCAN_CONTINUE, m_pScan->IsCommandChecked(ID_SCAN_CONTINUE));
   // Table 129 while the review scan runs, else 128.
   const bool review = m_app.m_nScanState == kScanReview;
   for (auto& [shortcut, command] : m_accel128) shortcut->setEnabled(!review);
@@ -276,7 +280,9 @@ void CMainFrame::UpdateCommands() {
 
 void CMainFrame::OnCommand(int command) {
   if (!IsCommandEnabled(command)) return;
-  if (OwnerOf(command) == Owner::kApp) {
+  if (m_pScan && CScanCommands::Handles(command)) {
+    m_pScan->OnCommand(command);
+  } else if (OwnerOf(command) == Owner::kApp) {
     m_app.OnCommand(command);
   } else if (OwnerOf(command) == Owner::kView) {
     PageWindow(m_nActive)->view()->OnCommand(command);

@@ -32,6 +32,8 @@ inline constexpr int kAppTextClosingWhileScanning = 287;
 inline constexpr int kAppTextClosingWhileMailing = 590;
 inline constexpr int kAppTextShutdownWhileScanning = 375;
 
+class CScanCommands;
+
 class CMainFrame : public QMainWindow, public IPageWindowHost, public RunningInstanceHandler {
   Q_OBJECT
  public:
@@ -81,6 +83,9 @@ class CMainFrame : public QMainWindow, public IPageWindowHost, public RunningIns
   int GetCurrentJob() const { return m_nCurrentJob; }
   QComboBox* JobList() const { return m_pJobList; }
 
+  // The scan commands of the Scan menu (the frame does not own them).
+  void SetScanCommands(CScanCommands* scan) { m_pScan = scan; }
+
   void SetStatusPaneText(int pane, const QString& text);
   QString StatusPaneText(int pane) const;
 
@@ -116,6 +121,7 @@ class CMainFrame : public QMainWindow, public IPageWindowHost, public RunningIns
   CThumbnailModel* m_pThumbModel = nullptr;
   CShutdownBlock m_shutdownBlock;
   CJobFile* m_pJobFile = nullptr;
+  CScanCommands* m_pScan = nullptr;
   int m_nCurrentJob = 0;
   bool m_bFillingJobs = false;
 };

@@ -5,16 +5,21 @@
 
 #include "platform/library_loader.h"
 #include "platform/profile.h"
+#include "vorta3/app/scan/commands/scan_commands.h"
+#include "vorta3/app/scan/commands/scan_dialogs_qt.h"
+#include "vorta3/app/scan/step/scan_run.h"
 #include "vorta3/app/shell/command_line.h"
 #include "vorta3/app/shell/instance_channel.h"
 #include "vorta3/app/shell/kit_startup.h"
 #include "vorta3/app/shell/vorta3_app.h"
 #include "vorta3/app/views/main_frame.h"
+#include "vorta3/app/views/power_inhibit.h"
 #include "vorta3/app/views/splash_window.h"
 #include "vorta3/services/common/app_log.h"
 #include "vorta3/services/common/localize.h"
 #include "vorta3/services/common/temp_files.h"
 #include "vorta3/services/common/ui_port.h"
+#include "vorta3/services/ocr/textlift_library.h"
 #include "vorta3/services/pages/app_folders.h"
 #include "vorta3/services/pages/page_list_undo.h"
 #include "vorta3/services/scanner/pxn_scanner.h"
@@ -62,7 +67,12 @@ struct KitRun {
 Vorta3Program::Vorta3Program() : m_app(std::make_unique<CVorta3App>()) {}
 
 Vorta3Program::~Vorta3Program() {
+  if (m_frame) m_frame->SetScanCommands(nullptr);
+  m_scanCommands.reset();
+  m_scanSession.reset();
+  m_scanRun.reset();
   m_frame.reset();
+  m_scanDialogs.reset();
   m_jobs.reset();
   if (m_kit) StopImagingKit(m_kit->objects, m_kit->services, m_bSecondInstance);
   g_PageManager.RemoveAll();
@@ -139,6 +149,18 @@ bool Vorta3Program::InitInstance(const std::vector<std::string>& args, int& exit
   m_jobs->CheckNoTitle();
   m_frame->SetJobFile(m_jobs.get());
   m_frame->SetCurrentJob(m_app->m_nJobNo);
+  // The recognition library, from the program's own folder; without it the
+  // program runs and OCR fails where it is used.
+  if (!OcrLibrary().Load()) WriteAppLogS("Textlift: %s", OcrLibrary().LoadError().c_str());
+  // The scan commands of the Scan menu.
+  m_scanRun = std::make_unique<CScanRun>();
+  m_scanSession = std::make_unique<CScanSession>(*m_app, *m_scanRun);
+  m_scanCommands = std::make_unique<CScanCommands>(*m_app, *m_scanRun, *m_scanSession);
+  m_scanDialogs = std::make_unique<CQtScanDialogs>(m_frame.get());
+  m_scanCommands->SetHost(m_frame.get());
+  m_scanCommands->SetDialogs(m_scanDialogs.get());
+  m_scanCommands->SetKeepAwake([] { return std::static_pointer_cast<void>(std::make_shared<CKeepAwake>()); });
+  m_frame->SetScanCommands(m_scanCommands.get());
   // 24. The scanner the command line asks for.
   LoadRequestedScanner(m_kit->services);
   return true;

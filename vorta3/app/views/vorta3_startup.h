@@ -11,6 +11,10 @@
 namespace vorta3 {
 
 class CJobFile;
+class CQtScanDialogs;
+class CScanCommands;
+class CScanRun;
+class CScanSession;
 class CMainFrame;
 class CVorta3App;
 class InstanceServer;
@@ -35,6 +39,11 @@ class Vorta3Program {
   std::unique_ptr<KitRun> m_kit;
   std::unique_ptr<CJobFile> m_jobs;
   std::unique_ptr<CMainFrame> m_frame;
+  // The scan run, its session, the scan commands and their questions.
+  std::unique_ptr<CScanRun> m_scanRun;
+  std::unique_ptr<CScanSession> m_scanSession;
+  std::unique_ptr<CScanCommands> m_scanCommands;
+  std::unique_ptr<CQtScanDialogs> m_scanDialogs;
   bool m_bSecondInstance = false;
 };
 

@@ -1,0 +1,24 @@
+// The scan's questions as plain Qt dialogs: a save dialog for the batch's
+// output, a yes/no question to go on scanning, and a question about an
+// output file that exists already. The scan-settings dialogs replace the
+// last two when they come.
+#pragma once
+
+#include "vorta3/app/scan/pipeline/scan_dialogs.h"
+
+class QWidget;
+
+namespace vorta3 {
+
+class CQtScanDialogs final : public IScanDialogs {
+ public:
+  explicit CQtScanDialogs(QWidget* parent) : parent_(parent) {}
+  bool AskBatchFile(BatchFileChoice& choice, const std::string& initialFolder) override;
+  bool AskContinue(ContinueChoice& choice) override;
+  FileExistsReply AskFileExists(const FileExistsQuestion& question) override;
+
+ private:
+  QWidget* parent_;
+};
+
+}  // namespace vorta3
