@@ -6,7 +6,8 @@
 #include <sstream>
 #include <system_error>
 
-#include <unistd.h>
+
+#include "platform/replacement_file.h"
 
 namespace vd::scanner {
 namespace {
@@ -77,26 +78,11 @@ std::set<std::string> ReadSystemBackends(const fs::path& path) {
   return names;
 }
 
-// Replaces `target` whole: a temporary file beside it, then rename.
+// Replaces `target` whole, so SANE never reads half a file.
 bool ReplaceFile(const fs::path& target, const std::string& text, std::string& error) {
-  const fs::path temp = target.string() + ".tmp" + std::to_string(::getpid());
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.flush();
-    if (!out) {
-      error = "cannot write " + temp.string();
-      return false;
-    }
-  }
-  std::error_code ec;
-  fs::rename(temp, target, ec);
-  if (ec) {
-    fs::remove(temp, ec);
-    error = "cannot replace " + target.string();
-    return false;
-  }
-  return true;
+  if (platform::ReplaceFileContents(target, text) == platform::ReplaceStatus::kOk) return true;
+  error = "cannot replace " + target.string();
+  return false;
 }
 
 }  // namespace

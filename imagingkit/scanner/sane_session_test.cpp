@@ -14,6 +14,7 @@
 #include "imagingkit/scanner/sane_reader.h"
 #include "imagingkit/scanner/sane_test_config.h"
 #include "imagingkit/scanner/scanner_status.h"
+#include "platform/testing/child_process.h"
 
 namespace vd::scanner {
 namespace {
@@ -332,20 +333,32 @@ TEST(SaneConfig, UnwritableFolderIsReportedAndLeavesNothing) {
   std::string error;
   EXPECT_FALSE(WriteSaneConfigFolder(base / "file" / "sane.d", SaneConfigOptions{}, error));
   EXPECT_FALSE(error.empty());
-  // A folder that exists but cannot be written: the old dll.conf stays whole.
-  const fs::path ro = base / "ro";
-  ASSERT_TRUE(WriteSaneConfigFolder(ro, SaneConfigOptions{}, error)) << error;
-  fs::permissions(ro, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
-  SaneConfigOptions options;
-  options.include_system_backends = true;
-  if (::geteuid() != 0) {  // root writes anyway
-    EXPECT_FALSE(WriteSaneConfigFolder(ro, options, error));
-    std::ifstream in(ro / "dll.conf");
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str(), "test\n");
-  }
-  fs::permissions(ro, fs::perms::owner_all, fs::perm_options::replace);
+  // A folder that exists but cannot be written: the old dll.conf stays whole
+  // and no staged file is left. Checked as an unprivileged user, since root
+  // writes anyway.
+  const fs::path shared = vd::platform::testing::MakeSharedFolder();
+  const int failed_step = vd::platform::testing::RunInChild(
+      [&] {
+        const fs::path ro = shared / "ro";
+        std::string e;
+        if (!WriteSaneConfigFolder(ro, SaneConfigOptions{}, e)) return 1;
+        fs::permissions(ro, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
+        SaneConfigOptions options;
+        options.include_system_backends = true;
+        const bool written = WriteSaneConfigFolder(ro, options, e);
+        std::ifstream in(ro / "dll.conf");
+        std::stringstream text;
+        text << in.rdbuf();
+        int files = 0;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(ro)) ++files;
+        fs::permissions(ro, fs::perms::owner_all, fs::perm_options::replace);
+        if (written || e.empty()) return 2;
+        if (text.str() != "test\n") return 3;
+        return files == 2 ? 0 : 4;
+      },
+      /*unprivileged=*/true);
+  fs::remove_all(shared);
+  EXPECT_EQ(failed_step, 0);
 }
 
 }  // namespace

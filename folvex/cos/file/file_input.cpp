@@ -39,6 +39,12 @@ int PdfInput::Open(const std::string& path) {
   return Adopt(fd);
 }
 
+bool PdfInput::IsFile(int fd) const {
+  struct stat mine {}, theirs {};
+  return fd_ >= 0 && ::fstat(fd_, &mine) == 0 && ::fstat(fd, &theirs) == 0 && mine.st_dev == theirs.st_dev &&
+         mine.st_ino == theirs.st_ino;
+}
+
 int PdfInput::Adopt(int fd) {
   Close();
   struct stat st {};

@@ -27,6 +27,9 @@ class PdfInput {
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
   int64_t size() const { return size_; }
+  // Whether `fd` is open on the very file this input reads (same device and
+  // inode), not merely one of the same name.
+  bool IsFile(int fd) const;
 
   // Up to n bytes at offset (fewer at the end of the file); empty on error.
   std::string Slice(int64_t offset, size_t n) const;

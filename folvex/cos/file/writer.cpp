@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -67,13 +68,17 @@ int PdfWriterOpen(PdfWriter* writer, const std::string& path, const char* mode) 
   else return kPdfBadArgument;
   const int fd = ::open(path.c_str(), flags, 0644);
   if (fd < 0) return PdfErrnoToCode(errno);
+  off_t end = 0;
+  if (flags & O_APPEND) end = std::max<off_t>(::lseek(fd, 0, SEEK_END), 0);
+  PdfWriterAdopt(writer, fd, end);
+  return kPdfOk;
+}
+
+void PdfWriterAdopt(PdfWriter* writer, int fd, int64_t written) {
   if (writer->fd >= 0) ::close(writer->fd);
   writer->fd = fd;
-  if (flags & O_APPEND) {
-    const off_t end = ::lseek(fd, 0, SEEK_END);
-    writer->written = end > 0 ? end : 0;
-  }
-  return kPdfOk;
+  writer->count = 0;
+  writer->written = written;
 }
 
 int PdfWriterFlush(PdfWriter* writer) {

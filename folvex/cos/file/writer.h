@@ -36,6 +36,9 @@ class PdfWriter {
 
 // mode "wb" (create or truncate) or "a+b" (append). 0, 5, or an errno code.
 int PdfWriterOpen(PdfWriter* writer, const std::string& path, const char* mode);
+// Writes to `fd` from now on (closing the writer's previous file); `written`
+// is where the writer stands in it.
+void PdfWriterAdopt(PdfWriter* writer, int fd, int64_t written);
 int PdfWriteToken(PdfWriter* writer, const char* bytes, int64_t length, int separator);
 int PdfWriteRaw(PdfWriter* writer, std::string_view bytes);
 int PdfWriterFlush(PdfWriter* writer);

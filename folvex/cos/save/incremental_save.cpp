@@ -19,10 +19,12 @@
 #include "folvex/cos/document/page_tree_dirty.h"
 #include "folvex/cos/save/doc_save.h"
 #include "folvex/cos/save/nested_strings.h"
+#include "folvex/cos/save/safe_output.h"
 #include "folvex/cos/security/sec_handler.h"
 #include "folvex/cos/security/sec_setup.h"
 #include "folvex/cos/status.h"
 #include "folvex/cos/file/writer.h"
+#include "platform/replacement_file.h"
 
 namespace folvex {
 namespace {
@@ -59,7 +61,7 @@ class IncrementalSave {
     section_.headerOffset = source.headerOffset;
     if (handler_ != nullptr) PdfSecInstallWriteHooks(&section_, handler_);
     next_ = NextFreeNumber(source);
-    int s = PdfWriterOpen(&writer_, path, "a+b");
+    int s = OpenOwnFile(path);
     if (s != kPdfOk) return s;
     originalLength_ = writer_.written;
     s = WriteSection();
@@ -72,6 +74,28 @@ class IncrementalSave {
   }
 
  private:
+  // The section goes at the end of the document's own file where it lies
+  // (the file a link names), under the rules of every file the suite
+  // writes: a file the user may not write, or that is no regular file, is
+  // refused before a byte is written. Nothing is created: the section refers
+  // to the offsets of the file the document reads, so a file removed or put
+  // in its place since the open is refused.
+  int OpenOwnFile(const std::string& path) {
+    errno = 0;
+    const vd::platform::ReplaceStatus check = vd::platform::CheckReplaceable(path);
+    if (check != vd::platform::ReplaceStatus::kOk) return PdfReplaceStatusCode(check, errno);
+    const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
+    if (fd < 0) return PdfErrnoToCode(errno);
+    const off_t end = ::lseek(fd, 0, SEEK_END);
+    const int code = end < 0 ? PdfErrnoToCode(errno) : doc_->file->input.IsFile(fd) ? kPdfOk : kPdfSaveNotOwnFile;
+    if (code != kPdfOk) {
+      ::close(fd);
+      return code;
+    }
+    PdfWriterAdopt(&writer_, fd, end);
+    return kPdfOk;
+  }
+
   PdfObjRef NewRef() {
     PdfObjRef ref;
     ref.number = next_++;

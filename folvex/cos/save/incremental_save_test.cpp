@@ -7,11 +7,13 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 
 #include "folvex/cos/document/info.h"
 #include "folvex/cos/document/page_tree_dirty.h"
 #include "folvex/cos/save/doc_save.h"
 #include "folvex/cos/save/save_test_support.h"
+#include "platform/testing/child_process.h"
 #include "testing/test_folder.h"
 
 namespace folvex {
@@ -172,6 +174,79 @@ TEST(IncrementalSave, RefusedTargetsLeaveFilesAlone) {
   EXPECT_EQ(ReadAll(other), HandMadeFile());
   EXPECT_EQ(ReadAll(path), HandMadeFile());
   PdfDocClose(&doc);
+}
+
+// The section is appended to the very file the document reads: a file
+// removed or put in place of it since the open is refused and nothing is
+// created or changed; a symbolic link stays a link and its file grows.
+TEST(IncrementalSave, OnlyTheFileTheDocumentReadsIsAppendedTo) {
+  const fs::path dir = vd::test::TestFolder();
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& doc)> after_open;
+    int status;  // 0, or the save's refusal
+  } cases[] = {
+      {"file removed", [](const fs::path& doc) { fs::remove(doc); }, PdfErrnoToCode(ENOENT)},
+      {"another file renamed over it",
+       [&](const fs::path& doc) {
+         WriteAll(dir / "other.pdf", HandMadeFile());
+         fs::rename(dir / "other.pdf", doc);
+       },
+       kPdfSaveNotOwnFile},
+      {"a folder in its place",
+       [](const fs::path& doc) {
+         fs::remove(doc);
+         fs::create_directory(doc);
+       },
+       PdfErrnoToCode(EISDIR)},
+      {"nothing changed", [](const fs::path&) {}, 0},
+  };
+  for (const Case& c : cases) {
+    for (const bool through_link : {false, true}) {
+      const fs::path real = dir / "doc.pdf";
+      const fs::path link = dir / "link.pdf";
+      fs::remove_all(real);
+      fs::remove(link);
+      WriteAll(real, HandMadeFile());
+      fs::create_symlink("doc.pdf", link);
+      const fs::path named = through_link ? link : real;
+      PdfDocumentOwner doc;
+      ASSERT_EQ(Open(named, "", doc.get()), 0);
+      ASSERT_EQ(PdfInfoSet(doc.get(), "Title", u"Appended"), 0);
+      c.after_open(real);
+      const std::string before = fs::is_regular_file(real) ? ReadAll(real) : "";
+      EXPECT_EQ(PdfDocSave(doc.get(), named.string(), kPdfSaveIncremental), c.status) << c.what << " " << named;
+      EXPECT_TRUE(fs::is_symlink(link)) << c.what;
+      if (c.status == 0) {
+        EXPECT_EQ(ReadAll(real).substr(0, before.size()), before);
+        EXPECT_EQ(TitleOf(real), "Appended") << named;
+      } else if (fs::is_regular_file(real)) {
+        EXPECT_EQ(ReadAll(real), before) << c.what;
+      } else {
+        EXPECT_FALSE(fs::is_regular_file(real)) << c.what << ": no file is made";
+      }
+    }
+  }
+}
+
+// A file the user may not write is refused before a byte is written, as the
+// full save refuses it (checked as an unprivileged user: root writes anyway).
+TEST(IncrementalSave, AReadOnlyFileIsRefusedAndStaysAsItWas) {
+  const fs::path shared = vd::platform::testing::MakeSharedFolder();
+  const int failed_step = vd::platform::testing::RunInChild(
+      [&] {
+        const fs::path path = shared / "doc.pdf";
+        WriteAll(path, HandMadeFile());
+        fs::permissions(path, fs::perms::owner_read, fs::perm_options::replace);
+        PdfDocumentOwner doc;
+        if (Open(path, "", doc.get()) != 0) return 1;
+        if (PdfInfoSet(doc.get(), "Title", u"Never written") != 0) return 2;
+        if (PdfDocSave(doc.get(), path.string(), kPdfSaveIncremental) != PdfErrnoToCode(EACCES)) return 3;
+        return ReadAll(path) == HandMadeFile() ? 0 : 4;
+      },
+      /*unprivileged=*/true);
+  fs::remove_all(shared);
+  EXPECT_EQ(failed_step, 0);
 }
 
 TEST(IncrementalSave, AFailedAppendIsCutBackToTheOriginalBytes) {

@@ -11,10 +11,7 @@
 #include "folvex/cos/status.h"
 
 namespace folvex {
-namespace {
-
-// The status of a replacement step as the errno status saves report.
-int CodeOf(vd::platform::ReplaceStatus status, int error) {
+int PdfReplaceStatusCode(vd::platform::ReplaceStatus status, int error) {
   switch (status) {
     case vd::platform::ReplaceStatus::kOk: return kPdfOk;
     case vd::platform::ReplaceStatus::kDenied: return PdfErrnoToCode(EACCES);
@@ -25,15 +22,13 @@ int CodeOf(vd::platform::ReplaceStatus status, int error) {
   return PdfErrnoToCode(error != 0 ? error : EIO);
 }
 
-}  // namespace
-
 int PdfSafeOutput::Open(const std::string& target, PdfWriter* writer) {
   if (writer == nullptr || target.empty() || file_.IsOpen()) return kPdfBadArgument;
   // Saving through a symbolic link replaces the file it names and keeps the
   // link; a file the user may not write is refused, as a write would be.
   errno = 0;
   const vd::platform::ReplaceStatus opened = file_.Open(target, 0666);
-  if (opened != vd::platform::ReplaceStatus::kOk) return CodeOf(opened, errno);
+  if (opened != vd::platform::ReplaceStatus::kOk) return PdfReplaceStatusCode(opened, errno);
   // The writer gets a descriptor of its own on the staged file, which it
   // closes when done; the staged file itself stays with the replacement.
   const int fd = file_.FlushedFd() < 0 ? -1 : ::fcntl(file_.FlushedFd(), F_DUPFD_CLOEXEC, 0);
@@ -43,17 +38,14 @@ int PdfSafeOutput::Open(const std::string& target, PdfWriter* writer) {
     return PdfErrnoToCode(error);
   }
   temp_ = file_.StagingPath().string();
-  if (writer->fd >= 0) ::close(writer->fd);
-  writer->fd = fd;
-  writer->count = 0;
-  writer->written = 0;
+  PdfWriterAdopt(writer, fd, 0);
   return kPdfOk;
 }
 
 int PdfSafeOutput::Commit() {
   if (!file_.IsOpen()) return kPdfBadArgument;
   errno = 0;
-  return CodeOf(file_.Commit(), errno);
+  return PdfReplaceStatusCode(file_.Commit(), errno);
 }
 
 }  // namespace folvex

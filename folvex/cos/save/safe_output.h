@@ -11,6 +11,10 @@
 
 namespace folvex {
 
+// The errno status saves report for a refused or failed replacement step;
+// `error` is errno after the step (EIO when it is 0).
+int PdfReplaceStatusCode(vd::platform::ReplaceStatus status, int error);
+
 class PdfSafeOutput {
  public:
   PdfSafeOutput() = default;
