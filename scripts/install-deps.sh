@@ -21,6 +21,7 @@ packages=(
   fonts-urw-base35 fonts-liberation2 fonts-ipafont poppler-data
   # independent checks used by tests only
   qpdf poppler-utils ghostscript libtiff-tools libjpeg-turbo-progs imagemagick locales img2pdf fonttools
+  tesseract-ocr fonts-dejavu-core
 )
 
 missing=()
