@@ -42,4 +42,8 @@ inline constexpr size_t kNameTreeLeafValues = 50;
 inline constexpr size_t kMaxGraphRecords = size_t{1} << 20;
 inline constexpr size_t kMaxGraphArrayItems = size_t{1} << 20;
 
+// Fields of one form read (each object once), and the parents a property
+// is inherited through.
+inline constexpr size_t kMaxFormFields = 65536;
+
 }  // namespace folvex::limits

@@ -1,7 +1,8 @@
 // Opening arbitrary bytes as a PDF document, reading its structure records
 // (outline, open action, document actions, /Dests, /URI, name trees, the
-// logical structure, threads and beads, web capture, renditions, the pages'
-// annotations, actions and thumbnails), numbering them and writing them to
+// logical structure, threads and beads, web capture, renditions, the form's
+// field tree, the pages' annotations, actions and thumbnails), numbering
+// them and writing them to
 // /dev/null. Bounded time and memory, no crash, loads and pops always
 // balanced, and whatever was read writes back.
 #include <sys/mman.h>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "folvex/structure/doc_structure.h"
+#include "folvex/structure/form.h"
 
 using namespace folvex;
 
@@ -39,6 +41,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (PdfPageLoad(&doc, i, false, true, &store, content.get()) != kPdfOk) break;
       pages.push_back(content.get());
       contents.push_back(std::move(content));
+    }
+    // The form's field tree and every field's properties.
+    PdfForm form;
+    PdfFormReadDocument(&doc, &form);
+    for (const auto& field : form.fields) {
+      std::string text;
+      int32_t size = 0;
+      bool readOnly = false;
+      PdfFormGetFieldValue(*field, &text);
+      PdfFormGetFieldFontName(form, *field, &text);
+      PdfFormGetFieldSize(form, *field, &size);
+      PdfFormGetFieldReadOnly(*field, &readOnly);
+      const PdfFormField* found = nullptr;
+      if (PdfFormFindField(form, field->fullName, &found) == 0 && found == nullptr) std::abort();
     }
     PdfDocStructure records;
     if (PdfDocStructureRead(&doc, pages, &records) != kPdfOk) std::abort();
