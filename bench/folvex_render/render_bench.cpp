@@ -25,18 +25,23 @@ using namespace folvex;
 constexpr int kItems = 20000;
 constexpr int kOperatorsPerItem = 25;
 
-const fs::path& File() {
+const fs::path &File() {
   static const fs::path path = [] {
     const fs::path dir = fs::temp_directory_path() / "folvex_render_bench";
     fs::create_directories(dir);
     std::mt19937 rng(7);
-    const auto r = [&rng](int n) { return std::to_string(rng() % n) + "." + std::to_string(rng() % 100); };
+    const auto r = [&rng](int n) {
+      return std::to_string(rng() % n) + "." + std::to_string(rng() % 100);
+    };
     std::string content;
     for (int i = 0; i < kItems; ++i) {
-      content += "q " + r(3) + " w 0." + std::to_string(i % 10) + " 0.2 0.7 rg 0 0 1 RG [" + r(4) + " 2] 0 d " +
-                 r(600) + " " + r(780) + " m " + r(600) + " " + r(780) + " l " + r(600) + " " + r(780) + " " +
-                 r(600) + " " + r(780) + " " + r(600) + " " + r(780) + " c S " + r(600) + " " + r(780) +
-                 " 40 0.12 re f BT /F1 9 Tf " + r(500) + " " + r(700) + " Td ET Q\n";
+      content += "q " + r(3) + " w 0." + std::to_string(i % 10) +
+                 " 0.2 0.7 rg 0 0 1 RG [" + r(4) + " 2] 0 d " + r(600) + " " +
+                 r(780) + " m " + r(600) + " " + r(780) + " l " + r(600) + " " +
+                 r(780) + " " + r(600) + " " + r(780) + " " + r(600) + " " +
+                 r(780) + " c S " + r(600) + " " + r(780) +
+                 " 40 0.12 re f BT /F1 9 Tf " + r(500) + " " + r(700) +
+                 " Td ET Q\n";
     }
     testing::TestPageSpec spec;
     spec.contents = {content};
@@ -48,11 +53,12 @@ const fs::path& File() {
   return path;
 }
 
-void BM_InterpretIntoNullBackEnd(benchmark::State& state) {
-  testing::OpenedTestPage page((File().parent_path() / "vectors-open.pdf").string(), [] {
-    std::ifstream in(File(), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }());
+void BM_InterpretIntoNullBackEnd(benchmark::State &state) {
+  testing::OpenedTestPage page(
+      (File().parent_path() / "vectors-open.pdf").string(), [] {
+        std::ifstream in(File(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+      }());
   if (!page.ok()) {
     state.SkipWithError("the page did not open");
     return;
@@ -62,31 +68,41 @@ void BM_InterpretIntoNullBackEnd(benchmark::State& state) {
   testing::RecordingDc dc(log);
   testing::RecordingPaint paint(log);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(PdfRenderPage(page.page(), page.content(), &dc, &paint, 150, 0, nullptr));
+    benchmark::DoNotOptimize(PdfRenderPage(page.page(), page.content(), &dc,
+                                           &paint, 150, 0, nullptr));
   }
-  state.counters["operators/s"] =
-      benchmark::Counter(static_cast<double>(kItems) * kOperatorsPerItem * state.iterations(), benchmark::Counter::kIsRate);
+  state.counters["operators/s"] = benchmark::Counter(
+      static_cast<double>(kItems) * kOperatorsPerItem * state.iterations(),
+      benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_InterpretIntoNullBackEnd)->Unit(benchmark::kMillisecond);
 
-std::string ToolPath(const char* name) {
-  return fs::read_symlink("/proc/self/exe").parent_path().string() + "/tools/" + name;
+std::string ToolPath(const char *name) {
+  return fs::read_symlink("/proc/self/exe").parent_path().string() + "/tools/" +
+         name;
 }
 
-void BM_InterpretPageVsPdftoppm(benchmark::State& state) {
+void BM_InterpretPageVsPdftoppm(benchmark::State &state) {
   const std::string file = File().string();
   const std::string out = (File().parent_path() / "peer").string();
   for (auto _ : state) {
     const auto result = vd::bench::RunPairs(
-        7, [&] { return vd::bench::RunProcess({ToolPath("interpret_page"), file}); },
+        7,
         [&] {
-          return vd::bench::RunProcess({"pdftoppm", "-r", "150", "-aa", "no", "-aaVector", "no", "-f", "1", "-l", "1",
+          return vd::bench::RunProcess({ToolPath("interpret_page"), file});
+        },
+        [&] {
+          return vd::bench::RunProcess({"pdftoppm", "-r", "150", "-aa", "no",
+                                        "-aaVector", "no", "-f", "1", "-l", "1",
                                         "-png", file, out});
         });
-    vd::bench::Report(state, "render: interpret vector page, null back end", vd::bench::FirstLine({"pdftoppm", "-v"}),
-                      result);
+    vd::bench::Report(state, "render: interpret vector page, null back end",
+                      "pdftoppm -r 150 -aa no -aaVector no", result);
   }
 }
-BENCHMARK(BM_InterpretPageVsPdftoppm)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InterpretPageVsPdftoppm)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
