@@ -63,12 +63,12 @@ std::optional<fs::path> FollowLinks(fs::path path) {
   return std::nullopt;
 }
 
-void SyncFolder(const fs::path& folder) {
-  UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}  // namespace
+
+void SyncParentFolder(const fs::path& path) {
+  UniqueFd dir(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir) ::fsync(dir.Get());
 }
-
-}  // namespace
 
 fs::path ReplacementTarget(const fs::path& path) { return FollowLinks(path).value_or(path); }
 
@@ -226,7 +226,7 @@ ReplaceStatus ReplacementFile::Commit() {
     return write_status_ != ReplaceStatus::kOk ? write_status_ : StatusOf(error);
   }
   staging_.clear();
-  SyncFolder(FolderOf(target_));
+  SyncParentFolder(target_);
   return ReplaceStatus::kOk;
 }
 

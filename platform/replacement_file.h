@@ -91,6 +91,11 @@ class ReplacementFile {
   ReplaceStatus write_status_ = ReplaceStatus::kOk;
 };
 
+// Flushes the folder that holds `path`, so that a name made, renamed or
+// removed in it survives a power loss. Best effort: a folder that cannot be
+// opened or flushed is passed over. Commit() does this after its rename.
+void SyncParentFolder(const std::filesystem::path& path);
+
 // Replaces `path` with `data` through a ReplacementFile.
 ReplaceStatus ReplaceFileContents(const std::filesystem::path& path, std::string_view data,
                                   mode_t new_mode = 0666);

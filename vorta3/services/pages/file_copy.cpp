@@ -29,13 +29,6 @@ bool CopyAndSync(int from, int to) {
   return ::fsync(to) == 0;
 }
 
-void SyncParentFolder(const std::filesystem::path& path) {
-  std::filesystem::path folder = path.parent_path();
-  if (folder.empty()) folder = ".";
-  vd::platform::UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir) ::fsync(dir.Get());
-}
-
 bool CopyFileAtomically(const std::filesystem::path& source, const std::filesystem::path& target) {
   vd::platform::UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat st {};

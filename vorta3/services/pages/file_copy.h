@@ -1,5 +1,5 @@
-// Copying a file's bytes between open descriptors, and the flushes that make
-// a rename durable. Shared by safe replacement and the output-file helpers.
+// Copying a file's bytes between open descriptors, flushed, and a file's
+// atomic copy. Shared by safe replacement and the output-file helpers.
 #pragma once
 
 #include <filesystem>
@@ -10,10 +10,6 @@ namespace vorta3::pages {
 // its current position) and flushes `to`. False on any read or write error;
 // errno tells which.
 bool CopyAndSync(int from, int to);
-
-// Flushes the folder that holds `path`, so a rename inside it survives a
-// power loss. Best effort.
-void SyncParentFolder(const std::filesystem::path& path);
 
 // Replaces (or creates) `target` with a copy of `source`: the copy is made
 // under a unique name in the target's folder, flushed, then renamed over the

@@ -12,6 +12,7 @@
 #include "vorta3/services/common/app_log.h"
 #include "vorta3/services/common/page_reference.h"
 #include "vorta3/services/common/string_helpers.h"
+#include "platform/replacement_file.h"
 #include "vorta3/services/pages/file_copy.h"
 #include "vorta3/services/pages/page_manager.h"
 #include "vorta3/services/pages/pdf_page_access.h"
@@ -20,7 +21,7 @@
 namespace vorta3 {
 
 using vorta3::pages::CopyFileAtomically;
-using vorta3::pages::SyncParentFolder;
+using vd::platform::SyncParentFolder;
 
 namespace {
 

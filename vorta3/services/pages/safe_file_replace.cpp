@@ -9,13 +9,14 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/replacement_file.h"
 #include "vorta3/services/pages/file_copy.h"
 #include "vorta3/services/pages/pages_limits.h"
 
 namespace vorta3 {
 
 using vorta3::pages::CopyAndSync;
-using vorta3::pages::SyncParentFolder;
+using vd::platform::SyncParentFolder;
 
 CSafeFileReplace g_SafeFileReplace1;
 CSafeFileReplace g_SafeFileReplace2;
