@@ -1,8 +1,9 @@
 // Graphics resources of a 500-page file whose pages share images, forms,
-// patterns, a graphics state and colour spaces: a full save with every
-// resource read into its record against qpdf rewriting the file, and loading
-// every page's resources against pdfimages listing the file's images (each
-// side a whole run, paired).
+// patterns, a graphics state and colour spaces, and fonts of a 1,000-page
+// file whose pages share embedded subsets: a full save with every resource
+// read into its record against qpdf rewriting the file, and loading every
+// page's resources against pdfimages listing the images or pdffonts the
+// fonts (each side a whole run, paired).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "folvex/cos/page/page_load.h"
 #include "folvex/cos/save/doc_save.h"
 #include "testing/pdf_builder.h"
+#include "folvex/resources/res_font_test_files.h"
 #include "folvex/resources/res_readers.h"
 
 namespace {
@@ -83,8 +85,21 @@ const fs::path& File() {
   return file;
 }
 
-void BM_PairedFullSave(benchmark::State& state) {
-  const fs::path in = File(), out = Dir() / "saved.pdf", peer = Dir() / "qpdf.pdf";
+// The 1,000-page file of cairo text in three fonts: its pages share
+// embedded TrueType subsets, simple and CID.
+const fs::path& FontFile() {
+  static const fs::path file = [] {
+    const fs::path f = Dir() / "fonts-1000.pdf";
+    if (!folvex::fonttest::MakeCairoFontFile(f, 1000)) std::abort();
+    return f;
+  }();
+  return file;
+}
+
+// A full save of in with every resource read into its record, paired with
+// qpdf rewriting the file.
+void FullSaveAgainstQpdf(benchmark::State& state, const fs::path& in, const std::string& what) {
+  const fs::path out = Dir() / "saved.pdf", peer = Dir() / "qpdf.pdf";
   for (auto _ : state) {
     const auto result = vd::bench::RunPairs(
         5,
@@ -97,14 +112,13 @@ void BM_PairedFullSave(benchmark::State& state) {
           return ok;
         },
         [&] { return vd::bench::RunProcess({"qpdf", in.string(), peer.string()}); });
-    vd::bench::Report(state, "full save, 500 pages of shared resources",
-                      vd::bench::FirstLine({"qpdf", "--version"}), result);
+    vd::bench::Report(state, what, vd::bench::FirstLine({"qpdf", "--version"}), result);
   }
 }
-BENCHMARK(BM_PairedFullSave)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_PairedLoadResources(benchmark::State& state) {
-  const fs::path in = File();
+// Every page's resources read into records, paired with a poppler tool
+// listing what the file holds; fonts counts the fonts read as font records.
+void LoadAgainstTool(benchmark::State& state, const fs::path& in, const std::string& tool, const std::string& what) {
   for (auto _ : state) {
     const auto result = vd::bench::RunPairs(
         5,
@@ -124,11 +138,32 @@ void BM_PairedLoadResources(benchmark::State& state) {
           PdfDocClose(&doc);
           return ok;
         },
-        [&] { return vd::bench::RunProcess({"pdfimages", "-list", in.string()}); });
-    vd::bench::Report(state, "load every page's resources, 500 pages",
-                      "pdfimages -list " + vd::bench::FirstLine({"pdfimages", "-v"}), result);
+        [&] {
+          return tool == "pdfimages" ? vd::bench::RunProcess({"pdfimages", "-list", in.string()})
+                                     : vd::bench::RunProcess({tool, in.string()});
+        });
+    vd::bench::Report(state, what, tool, result);
   }
 }
+
+void BM_PairedFullSave(benchmark::State& state) {
+  FullSaveAgainstQpdf(state, File(), "full save, 500 pages of shared resources");
+}
+BENCHMARK(BM_PairedFullSave)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_PairedLoadResources(benchmark::State& state) {
+  LoadAgainstTool(state, File(), "pdfimages", "load every page's resources, 500 pages");
+}
 BENCHMARK(BM_PairedLoadResources)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_PairedFontsFullSave(benchmark::State& state) {
+  FullSaveAgainstQpdf(state, FontFile(), "full save, 1000 pages of embedded subsets");
+}
+BENCHMARK(BM_PairedFontsFullSave)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_PairedReadFonts(benchmark::State& state) {
+  LoadAgainstTool(state, FontFile(), "pdffonts", "read every page's fonts, 1000 pages");
+}
+BENCHMARK(BM_PairedReadFonts)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

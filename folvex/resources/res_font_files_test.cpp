@@ -11,7 +11,9 @@
 #include "folvex/resources/res_font_test_files.h"
 #include "folvex/resources/res_readers.h"
 #include "folvex/resources/res_truetype.h"
+#include "testing/file_size_limit.h"
 #include "testing/files.h"
+#include "testing/tool_run.h"
 #include "testing/test_folder.h"
 
 namespace folvex {
@@ -106,6 +108,9 @@ TEST_F(CairoFonts, SavedFontsLoadAndAreNeverReplaced) {
     const auto face = PdfFtFace::FromMemory(firstBytes.back());
     ASSERT_NE(face, nullptr) << font.path;
     EXPECT_EQ(face->FamilyName(), PdfFontFamilyName(font.baseFont));
+    const vd::test::ToolRun ttx = vd::test::RunTool({"ttx", "-q", "-o", font.path.string() + ".ttx", font.path.string()});
+    EXPECT_EQ(ttx.exit_code, 0) << ttx.err;
+    fs::remove(font.path.string() + ".ttx");
   }
   // A second call finds the first file and keeps every file as it was.
   EXPECT_EQ(PdfFontSaveEmbedded(&pages_[1], doc_.file.get(), folder.string(), "page"), kPdfFontSaveExists);
@@ -124,6 +129,19 @@ TEST_F(CairoFonts, SavedFontsLoadAndAreNeverReplaced) {
   size_t files = 0;
   for (const auto& entry : fs::directory_iterator(folder)) files += entry.is_regular_file();
   EXPECT_EQ(files, saved.size() + 1);  // no temporary file left behind
+}
+
+// A disk that fills up while a font is written: the call reports the
+// write error and leaves neither the font file nor its temporary file.
+TEST_F(CairoFonts, AFailedWriteLeavesNoFile) {
+  const fs::path folder = vd::test::FreshFolder("full-disk");
+  const int result = vd::test::RunWithFileSizeLimit(1000, [&] {
+    return PdfFontSaveEmbedded(&pages_[0], doc_.file.get(), folder.string(), "page");
+  });
+  EXPECT_NE(result, vd::test::kStepGaveNoResult);
+  EXPECT_LT(result, 0);
+  EXPECT_NE(result, kPdfFontSaveExists);
+  EXPECT_TRUE(fs::is_empty(folder));
 }
 
 // A TrueType font whose program is not a font: the registry reports it on

@@ -34,6 +34,9 @@ bool ListedOnlyWhenPresent(std::string_view tag) { return tag == "cvt " || tag =
 constexpr uint16_t kWindowsLanguage = 1033;
 constexpr std::string_view kRegular = "Regular", kVersion = "Version 1.0";
 
+// Bytes of a head table (version 1.0).
+constexpr size_t kHeadLength = 54;
+
 // The head's checkSumAdjustment makes the whole file sum to this.
 constexpr uint32_t kFileChecksum = 0xB1B0AFBA;
 
@@ -117,6 +120,7 @@ class Rebuild {
     for (const char* required : {"head", "hhea", "maxp"}) {
       if (!Has(required)) return kPdfTrueTypeDamaged;
     }
+    if (tables_["head"].size() < kHeadLength) return kPdfTrueTypeDamaged;
     if (const auto os2 = tables_.find("OS/2"); os2 != tables_.end() && os2->second.size() > 62) {
       vendorApple_ = std::equal(os2->second.begin() + 58, os2->second.begin() + 62, "APPL");
     }
@@ -258,12 +262,14 @@ class Rebuild {
     return {low, high};
   }
 
-  // The cmap: a format 0 table (1, 0) and a format 4 table (3, 1) over
-  // segments of Unicode values whose glyphs follow one another.
-  static Bytes Cmap(const std::array<uint8_t, 256>& format0, const std::map<uint32_t, uint32_t>& glyphs, bool padded) {
-    struct Segment {
-      uint32_t start, end, delta;
-    };
+  // A format 4 segment: Unicode values start..end to glyph value + delta.
+  struct Segment {
+    uint32_t start, end, delta;
+  };
+
+  // Unicode values in order with their glyphs, as segments of values whose
+  // glyphs follow one another.
+  static std::vector<Segment> Segments(const std::map<uint32_t, uint32_t>& glyphs) {
     std::vector<Segment> segments;
     for (const auto& [unicode, glyph] : glyphs) {
       const uint32_t delta = (glyph - unicode) & 0xFFFF;
@@ -273,6 +279,11 @@ class Rebuild {
         segments.push_back({unicode, unicode, delta});
       }
     }
+    return segments;
+  }
+
+  // The cmap: a format 0 table (1, 0) and a format 4 table (3, 1).
+  static Bytes Cmap(const std::array<uint8_t, 256>& format0, std::vector<Segment> segments, bool padded) {
     segments.push_back({0xFFFF, 0xFFFF, 1});  // the terminator maps 0xFFFF to glyph 0
     const auto segCount = static_cast<uint32_t>(segments.size());
     uint32_t searchRange = 2;
@@ -316,15 +327,11 @@ class Rebuild {
         glyphs.emplace(unicode, GlyphOf(code));
       }
     }
-    return Cmap(format0, glyphs, true);
+    return Cmap(format0, Segments(glyphs), true);
   }
 
   // Without ToUnicode: Unicode values 0..17806 to the glyph of the same index.
-  static Bytes DefaultCmap() {
-    std::map<uint32_t, uint32_t> glyphs;
-    for (uint32_t u = 0; u <= 17806; ++u) glyphs.emplace_hint(glyphs.end(), u, u);
-    return Cmap({}, glyphs, false);
-  }
+  static Bytes DefaultCmap() { return Cmap({}, {{0, 17806, 0}}, false); }
 
   // A name table: IDs 0..7 for Macintosh Roman and for Windows Unicode;
   // the strings come from the renaming. Built even without a descriptor's
@@ -412,7 +419,7 @@ class Rebuild {
     for (std::string_view tag : kDirectoryOrder) {
       if (!ListedOnlyWhenPresent(tag) || Has(tag)) listed.push_back(tag);
     }
-    if (Bytes& head = tables_["head"]; head.size() >= 12) PutU32(&head, 8, 0);
+    PutU32(&tables_["head"], 8, 0);
     const auto numTables = static_cast<uint32_t>(listed.size());
     Bytes file;
     try {
@@ -440,7 +447,7 @@ class Rebuild {
       file.insert(file.end(), t.begin(), t.end());
       file.resize((file.size() + 3) & ~size_t{3}, 0);
     }
-    if (tables_["head"].size() >= 12) PutU32(&file, headAt + 8, kFileChecksum - PdfTrueTypeChecksum(file));
+    PutU32(&file, headAt + 8, kFileChecksum - PdfTrueTypeChecksum(file));
     *out = std::move(file);
     return kPdfOk;
   }
