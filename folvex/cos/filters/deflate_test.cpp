@@ -193,6 +193,51 @@ TEST(Deflate, RoundTripsThroughZlib) {
   }
 }
 
+// Every window size, block size, strategy and longest match the stream
+// takes, fed in uneven pieces with flushes between them: zlib's inflater
+// gives back the input each time.
+TEST(Deflate, RoundTripsWithEveryParameter) {
+  std::vector<uint8_t> data = Text(30000, 21);
+  const std::vector<uint8_t> noise = Noise(6000, 22);
+  data.insert(data.begin() + 9000, noise.begin(), noise.end());
+  data.insert(data.end(), 5000, 'x');
+  std::mt19937 rng(23);
+  for (const int windowBits : {9, 10, 12, 15})
+    for (const int memLevel : {1, 5, 9})
+      for (const int strategy : {0, kPdfZHuffmanOnly})
+        for (const int longest : {3, 10, 258}) {
+          SCOPED_TRACE("window bits " + std::to_string(windowBits) + ", memory level " + std::to_string(memLevel) +
+                       ", strategy " + std::to_string(strategy) + ", longest match " + std::to_string(longest));
+          PdfZStream z;
+          ASSERT_EQ(PdfDeflateInit2(&z, 1, 8, windowBits, memLevel, strategy, longest, kPdfDeflateVersion,
+                                    sizeof(PdfZStream)),
+                    kPdfZOk);
+          std::vector<uint8_t> packed;
+          std::vector<uint8_t> room(997);
+          size_t fed = 0;
+          int rc = kPdfZOk;
+          while (rc != kPdfZStreamEnd) {
+            int flush = kPdfZFinish;
+            if (fed < data.size()) {
+              const size_t n = std::min<size_t>(rng() % 5000 + 1, data.size() - fed);
+              z.nextIn = data.data() + fed;
+              z.availIn = static_cast<uint32_t>(n);
+              fed += n;
+              flush = static_cast<int>(rng() % 4);  // no flush, partial, sync or full
+            }
+            do {
+              z.nextOut = room.data();
+              z.availOut = static_cast<uint32_t>(room.size());
+              rc = PdfDeflate(&z, flush);
+              ASSERT_TRUE(rc == kPdfZOk || rc == kPdfZStreamEnd || rc == kPdfZBufError) << rc;
+              packed.insert(packed.end(), room.data(), room.data() + (room.size() - z.availOut));
+            } while (z.availOut == 0 || (flush == kPdfZFinish && rc != kPdfZStreamEnd));
+          }
+          EXPECT_EQ(PdfDeflateEnd(&z), kPdfZOk);
+          EXPECT_EQ(ZlibInflate(packed, data.size(), windowBits), data);
+        }
+}
+
 // After a full flush nothing refers back: the rest inflates on its own.
 TEST(Deflate, FullFlushStartsAfresh) {
   const std::vector<uint8_t> first = Text(50000, 13);
