@@ -1,7 +1,8 @@
 // Opening arbitrary bytes as a PDF document, reading its structure records
 // (outline, open action, document actions, /Dests, /URI, name trees, the
 // logical structure, threads and beads, web capture, renditions, the form's
-// field tree, the pages' annotations, actions and thumbnails), numbering
+// field tree, the pages' annotations with their fields, actions and
+// thumbnails), numbering
 // them and writing them to
 // /dev/null. Bounded time and memory, no crash, loads and pops always
 // balanced, and whatever was read writes back.
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "folvex/structure/doc_structure.h"
+#include "folvex/structure/annot_fields.h"
 #include "folvex/structure/form.h"
 
 using namespace folvex;
@@ -59,6 +61,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PdfDocStructure records;
     if (PdfDocStructureRead(&doc, pages, &records) != kPdfOk) std::abort();
     if (doc.file->savedIds.count() != 0) std::abort();
+    for (const auto& annot : records.annots.records) {
+      PdfAnnotCommon common;
+      PdfAnnotSubtypeFields fields;
+      PdfMovieFields movie;
+      PdfSoundFields sound;
+      PdfWidgetFields widget;
+      PdfAnnotReadCommon(*annot, &common);
+      PdfAnnotReadSubtype(*annot, &fields);
+      PdfAnnotReadMovie(*annot, &movie);
+      PdfAnnotReadSound(*annot, &sound);
+      PdfAnnotReadWidget(*annot, &widget);
+    }
     int32_t next = 1;
     for (auto& page : doc.catalog->pages.items) page->ref = PdfObjRef{next++, 0, 0, 0};
     PdfDocStructureNumber(&records, [&](int32_t) { return next++; });
