@@ -3,8 +3,8 @@
 
 #include <cstdio>
 
+#include "platform/decimal_text.h"
 #include "platform/ini_file.h"
-#include "vorta3/services/common/page_reference.h"
 #include "vorta3/services/pages/app_folders.h"
 #include "vorta3/settings/jobfile/jobfile_limits.h"
 #include "vorta3/settings/jobfile/profile_struct.h"
@@ -112,9 +112,11 @@ std::string CJobFile::ReadString(std::string_view key) {
   return value;
 }
 
+// The job file is a text file that may be edited by hand: a value that is
+// not a whole number ("3junk", "abc", one past the int range) is no value,
+// so the reader's default applies, as it does in the migration.
 int CJobFile::ReadInt(std::string_view key) {
-  const std::string text = ReadString(key);
-  return text.empty() ? kJobKeyMissing : LeadingNumber(text);
+  return vd::platform::ParseDecimal<int>(ReadString(key)).value_or(kJobKeyMissing);
 }
 
 int CJobFile::ReadIntOr(std::string_view key, int defaultValue) {

@@ -152,10 +152,11 @@ TEST(JobFile, ValuesAsStoredByHand) {
       {"MultiStream_Dpi2", "-1001", 300},    // the missing marker
       {"MultiStream_Dpi2", "64535", 300},    // the same low 16 bits
       {"MultiStream_Drop3", "300", 44},      // cut to 8 bits
-      {"MultiStream_Dpi1", "abc", 0},        // letters read as 0, not the default
+      {"MultiStream_Dpi1", "abc", 300},      // no number: the default
+      {"MultiStream_Dpi1", "150dpi", 300},   // nor is a number followed by letters
       {"MultiStream_Dpi1", "", 300},         // empty is missing
       {"MultiStream_Dpi1", "  \"150\"  ", 150},
-      {"MultiStream_Dpi1", "99999999999999999999", 65535},
+      {"MultiStream_Dpi1", "99999999999999999999", 300},  // past the int range: no number
       {"MultiStream_Dpi1", nullptr, 300},
   };
   for (const Case& c : cases) {
@@ -209,6 +210,34 @@ TEST(JobFile, WriteSettingFileKeepsTheKeyOrder) {
   EXPECT_EQ(vd::platform::IniFile(file.GetFilePath()).Load().KeyNames("No_05"), expected);
 }
 
+// A number is read only when the whole value is one, as the migration reads
+// a job's function; anything else counts as missing.
+TEST(JobFile, OnlyWholeDecimalValuesAreNumbers) {
+  struct Case {
+    const char* stored;
+    int read;
+  } cases[] = {
+      {"440", 440},
+      {"-5", -5},
+      {"  441  ", 441},  // blanks around a value are not part of it
+      {"2147483647", 2147483647},
+      {"440abc", kJobKeyMissing},
+      {"abc", kJobKeyMissing},
+      {"+440", kJobKeyMissing},
+      {"4 40", kJobKeyMissing},
+      {"2147483648", kJobKeyMissing},
+      {"4294967736", kJobKeyMissing},  // 440 past the int range
+      {"", kJobKeyMissing},
+  };
+  const std::string folder = vd::test::TestFolder().string() + "/";
+  for (const Case& c : cases) {
+    vd::test::WriteFile(folder + "VortaJob.ini", std::string("[No_03]\r\nFunction=") + c.stored + "\r\n");
+    CJobFile file(folder, {});
+    file.SetJobNo(3);
+    EXPECT_EQ(file.ReadInt("Function"), c.read) << "[" << c.stored << "]";
+  }
+}
+
 TEST(JobFile, DamagedFilesAreReadWithoutHarmAndOverlongValuesAreRefused) {
   const std::string folder = vd::test::TestFolder().string() + "/";
   const std::string longPath = "/" + std::string(5000, 'x');
@@ -220,7 +249,7 @@ TEST(JobFile, DamagedFilesAreReadWithoutHarmAndOverlongValuesAreRefused) {
   ScanFileSetting s;
   ASSERT_EQ(file.ReadSettingFile(s), 0);
   EXPECT_EQ(s.FileName, "");  // too long to be a path: not cut into another one
-  EXPECT_EQ(s.FileFormatIndex, 3);
+  EXPECT_EQ(s.FileFormatIndex, 2);  // "3junk" is no number: the default
   EXPECT_EQ(s.MultiPage, 1);  // the first of two sections of one name counts
   EXPECT_EQ(file.ReadInt("NoSuchKey"), kJobKeyMissing);
 
