@@ -13,8 +13,20 @@ namespace vd::bench {
 
 class PageListSource final : public pixkit::ScannerDevice {
  public:
+  // The format is also told through the usual image tags, for hosts that
+  // read them before a scan (the automatic pipe, the output compression).
   PageListSource(const PixPageInfo& format, const std::vector<std::vector<uint8_t>>* pages)
-      : format_(format), pages_(pages) {}
+      : format_(format), pages_(pages) {
+    tags_.DefineLong(TAG_IMAGEWIDTH, format.width);
+    tags_.DefineLong(TAG_IMAGELENGTH, format.length);
+    tags_.DefineLong(TAG_BITSPERSAMPLE, format.bits_per_sample);
+    tags_.DefineLong(TAG_SAMPLESPERPIXEL, format.samples_per_pixel);
+    tags_.DefineLong(TAG_PHOTOMETRICINTERPRETATION, format.photometric);
+    tags_.DefineLong(TAG_COMPRESSION, format.compression);
+    tags_.DefineRational(TAG_XRESOLUTION, format.x_resolution);
+    tags_.DefineRational(TAG_YRESOLUTION, format.y_resolution);
+    tags_.DefineLong(TAG_FEEDER, PIX_FEEDER_HAS_FEEDER | PIX_FEEDER_LOADED);
+  }
   pixkit::TagStore& Tags() override { return tags_; }
   std::string VendorText() const override { return "benchmark pages"; }
   pix_status PageLoaded(int32_t& state) override {

@@ -107,6 +107,9 @@ int BatchRun::Run() {
   SetScannerTags();
   MeasureStart();
   if (const pix_status feeder = GetFeederLoadedState(feederLoaded_); feeder < 0) {
+    // Nothing can be scanned: the command is told, not left to think the
+    // batch ended well.
+    run_.SetLastScanError(feeder);
     result_ = feeder;
     EndSteps();
     return result_;
