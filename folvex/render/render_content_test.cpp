@@ -131,6 +131,7 @@ TEST(RenderContent, EveryColourFamilyEndsAsGrayRgbOrCmyk) {
       {"CalRGB", "/CR cs 0 0 0 sc", "r:000000"},
       {"Lab", "/LB cs 100 0 0 sc", "r:FFFFFF"},
       {"ICCBased", "/IC cs 0 0 1 scn", "r:FF0000"},
+      {"ICCBased without /Alternate: read by its /N", "/IG cs 0.5 scn", "g:808080"},
       {"Separation", "/SP cs 1 scn", "r:0000FF"},
       {"DeviceN", "/DN cs 0.2 0.7 scn", "r:000033"},
       {"DeviceN of 25 colorants", "/DN25 cs 0.2 0.4 0.6 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 scn", "r:996633"},

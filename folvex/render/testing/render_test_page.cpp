@@ -12,7 +12,7 @@ namespace folvex::testing {
 
 std::string BuildTestPagePdf(const TestPageSpec& spec) {
   using vd::test::PdfStream;
-  constexpr int kFirstContent = 25;
+  constexpr int kFirstContent = 27;
   std::string kids;
   const size_t streams = spec.contents.size() + spec.filteredContents.size();
   for (size_t i = 0; i < streams; ++i) kids += std::to_string(kFirstContent + i) + " 0 R ";
@@ -29,7 +29,7 @@ std::string BuildTestPagePdf(const TestPageSpec& spec) {
       "<< /Type /Page /Parent 2 0 R /MediaBox " + spec.mediaBox + " " + spec.pageExtra +
           " /Resources 4 0 R /Contents [" + kids + "] >>",
       "<< /ColorSpace << /CG 6 0 R /CR 7 0 R /LB 8 0 R /IC 9 0 R /SP 10 0 R /DN 11 0 R /IX 12 0 R /PT 13 0 R"
-      " /DN25 23 0 R /RGB /DeviceRGB >> /Font << /F1 14 0 R >> /ExtGState << /GS1 15 0 R >>"
+      " /DN25 23 0 R /IG 26 0 R /RGB /DeviceRGB >> /Font << /F1 14 0 R >> /ExtGState << /GS1 15 0 R >>"
       " /XObject << /Im1 16 0 R /Fm1 17 0 R >> /Pattern << /P1 18 0 R >> /Shading << /Sh2 19 0 R /Sh3 20 0 R >> >>",
       PdfStream("/N 3 /Alternate /DeviceRGB", "profile"),                                             // 5
       "[/CalGray << /WhitePoint [0.9505 1 1.089] >>]",                                                // 6
@@ -56,6 +56,8 @@ std::string BuildTestPagePdf(const TestPageSpec& spec) {
       "<< >>",                                                                                        // 22 spare
       dn25,                                                                                           // 23
       PdfStream("/FunctionType 4 /Domain [" + domain25 + "] /Range [0 1 0 1 0 1]", "{ " + pops + "}"),  // 24
+      PdfStream("/N 1", "gray profile without an alternate"),                                          // 25
+      "[/ICCBased 25 0 R]",                                                                           // 26
   };
   for (const std::string& c : spec.contents) objects.push_back(PdfStream("", c));
   for (const std::string& c : spec.filteredContents) objects.push_back(c);
