@@ -166,6 +166,35 @@ TEST_F(ScanBatchTiff, AWriteFailingAtPageSixKeepsPagesOneToFive) {
   OcrLibrary().Unload();
 }
 
+// A monitored output folder reaches its limit during the batch and the user
+// answers Cancel: the batch ends after that page, which stays named and
+// listed, and nothing else is asked or reported.
+TEST_F(ScanBatchTiff, AFolderReachingItsLimitStopsTheBatchWhenTheUserSaysSo) {
+  Feed("sheets 30 kind=grey\n");
+  Load();
+  Set(TAG_BITSPERSAMPLE, 8);
+  Profile("MultiPage", 0);
+  Profile("MaxFolderCheck0", 1);
+  Profile("MaxFolderSize0", 1);  // megabytes
+  vd::platform::WriteProfileString("General", "MaxFolderPath0", (folder_ / "out").string());
+  Start();
+  dialogs_.path = (folder_ / "out" / "doc.jpg").string();
+  dialogs_.filterIndex = 4;
+  boxes_.answer = IDCANCEL;
+  commands_->OnScanBatch();
+  ASSERT_EQ(boxes_.shown.size(), 1u);
+  const auto files = Files(folder_ / "out");
+  EXPECT_LT(files.size(), 30u);
+  EXPECT_GT(files.size(), 0u);
+  EXPECT_EQ(Listed().size(), files.size());
+  std::uintmax_t total = 0;
+  for (const auto& f : files) total += std::filesystem::file_size(f);
+  EXPECT_GE(total, 1048576u);
+  EXPECT_TRUE(session_->StopRequested());
+  EXPECT_EQ(run_->m_nLastScanError, PIX_ERR_CANCEL);  // the cancelled zone, which shows nothing
+  EXPECT_EQ(app_->m_nScanState, 0);
+}
+
 // The user's stop and a feeder running empty end a batch without a word.
 CScanCommands* g_stopper = nullptr;
 int g_pumps = 0, g_stop_at = 0;

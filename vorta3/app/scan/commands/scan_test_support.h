@@ -53,8 +53,9 @@ class RecordingBoxes final : public MessageBoxPort {
  public:
   int Show(WindowRef, std::string_view text, std::string_view, unsigned) override {
     shown.emplace_back(text);
-    return IDOK;
+    return answer;
   }
+  int answer = IDOK;
   std::string BrowseForFolder(WindowRef, std::string_view, std::string_view, std::string_view) override {
     return {};
   }

@@ -56,9 +56,9 @@ class BatchRun {
   void DropSheet();
   // ---- folder limits and throughput ------------------------------------------
   void CheckFolder() { s_.CheckFolderSize(); }
-  void MeasureStart() {}
-  void MeasurePageDone() {}
-  void MeasureReport() {}
+  void MeasureStart() { run_.m_DebugMeasure.Start(); }
+  void MeasurePageDone() { run_.m_DebugMeasure.PageDone(); }
+  void MeasureReport() { run_.m_DebugMeasure.Report(); }
   // ---- end --------------------------------------------------------------------
   void EndSteps();
 

@@ -62,6 +62,11 @@ void CScanSession::ClearStop() {
 
 bool CScanSession::StopRequested() const { return run_.m_nStopRequest != 0 || app_.m_bStopRequest; }
 
+void CScanSession::CheckFolderSize() {
+  run_.CheckFolderSize();
+  if (run_.m_nStopRequest != 0 && !app_.m_bStopRequest) RequestStop();
+}
+
 int CScanSession::PrepareOcrDataLog() {
   m_Ocr.SetCorrectMark(CorrectMarkFor(run_.m_nScanState));
   if (m_Ocr.IsEnable() && m_Ocr.CheckFile() < 0) {

@@ -60,9 +60,9 @@ class CScanSession {
 
   // ---- output folder limits ---------------------------------------------------
   // At batch start: 1 go on, 0 the user declined a folder over its limit.
-  int InitFolderSizeCheck() { return 1; }
-  // After every page kept.
-  void CheckFolderSize() {}
+  int InitFolderSizeCheck() { return run_.InitFolderSizeCheck(); }
+  // After every page kept; a stop the user asks for there reaches the kit.
+  void CheckFolderSize();
 
   // ---- data logs before a batch ---------------------------------------------
   // 0, or -1 with -8009 recorded when the OCR log's file cannot be opened.
