@@ -139,10 +139,10 @@ TEST(CatalogEntries, EveryKindReadsWritesAndReadsBackEqual) {
   const fs::path in = vd::test::TestFolder() / "in.pdf";
   const fs::path out = vd::test::TestFolder() / "out.pdf";
   vd::test::WriteFile(in, AllEntriesDoc());
-  PdfDocument doc;
-  ASSERT_EQ(PdfDocOpen(&doc, in.string(), "", true), kPdfOk);
+  PdfDocumentOwner doc;
+  ASSERT_EQ(PdfDocOpen(doc.get(), in.string(), "", true), kPdfOk);
   PdfCatalogEntries entries;
-  ASSERT_EQ(PdfCatalogEntriesRead(&doc, &entries), kPdfOk);
+  ASSERT_EQ(PdfCatalogEntriesRead(doc.get(), &entries), kPdfOk);
   ASSERT_TRUE(entries.viewerPrefs && entries.pageLabels && entries.outputIntents && entries.metadata &&
               entries.markInfo);
   EXPECT_EQ(entries.viewerPrefs->printArea, "/MediaBox");
@@ -154,26 +154,26 @@ TEST(CatalogEntries, EveryKindReadsWritesAndReadsBackEqual) {
   EXPECT_EQ((*entries.outputIntents)[0]->subtype, -1);
   EXPECT_EQ((*entries.outputIntents)[1]->subtype, 0);
 
-  ASSERT_EQ(Save(&doc, &entries, out), kPdfOk);
+  ASSERT_EQ(Save(doc.get(), &entries, out), kPdfOk);
   // The document still holds what it read.
-  ASSERT_EQ(doc.catalog->kept.size(), 6u);
-  EXPECT_EQ(doc.catalog->kept[1].value, "4 0 R");
+  ASSERT_EQ(doc->catalog->kept.size(), 6u);
+  EXPECT_EQ(doc->catalog->kept[1].value, "4 0 R");
 
-  PdfDocument again;
-  ASSERT_EQ(PdfDocOpen(&again, out.string(), "", true), kPdfOk);
+  PdfDocumentOwner again;
+  ASSERT_EQ(PdfDocOpen(again.get(), out.string(), "", true), kPdfOk);
   PdfCatalogEntries reread;
-  ASSERT_EQ(PdfCatalogEntriesRead(&again, &reread), kPdfOk);
+  ASSERT_EQ(PdfCatalogEntriesRead(again.get(), &reread), kPdfOk);
   ExpectSameRecords(entries, reread);
   ASSERT_TRUE(reread.metadata);
-  ASSERT_EQ(PdfMetadataLoad(reread.metadata.get(), &again), kPdfOk);
+  ASSERT_EQ(PdfMetadataLoad(reread.metadata.get(), again.get()), kPdfOk);
   EXPECT_EQ(reread.metadata->subtype, "/XML");
   ASSERT_EQ(reread.metadata->body->stream.length, 12);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(reread.metadata->body->stream.data.get()), 12), "<x:xmpmeta/>");
   // Keys in file order, the records in their places.
-  ASSERT_EQ(again.catalog->kept.size(), 6u);
-  EXPECT_EQ(again.catalog->kept[0].key, "/ViewerPreferences");
-  EXPECT_EQ(again.catalog->kept[5].key, "/Lang");
-  EXPECT_EQ(again.catalog->kept[5].value, "(de)");
+  ASSERT_EQ(again->catalog->kept.size(), 6u);
+  EXPECT_EQ(again->catalog->kept[0].key, "/ViewerPreferences");
+  EXPECT_EQ(again->catalog->kept[5].key, "/Lang");
+  EXPECT_EQ(again->catalog->kept[5].value, "(de)");
 
   if (vd::test::HaveTool("qpdf")) {
     EXPECT_EQ(vd::test::RunTool({"qpdf", "--check", out.string()}).exit_code, 0);
@@ -186,8 +186,6 @@ TEST(CatalogEntries, EveryKindReadsWritesAndReadsBackEqual) {
     const std::string labels = vd::test::RunTool({"qpdf", "--json", "--json-key=pagelabels", out.string()}).out;
     EXPECT_NE(labels.find("\"/S\": \"/r\""), std::string::npos) << labels;
   }
-  PdfDocClose(&doc);
-  PdfDocClose(&again);
 }
 
 TEST(CatalogEntries, WritersWriteOnlyWhatIsSet) {
@@ -210,11 +208,11 @@ TEST(CatalogEntries, WritersWriteOnlyWhatIsSet) {
     const fs::path in = vd::test::TestFolder() / "in.pdf";
     const fs::path out = vd::test::TestFolder() / "out.pdf";
     vd::test::WriteFile(in, MakeDoc(c.catalogKeys, {}));
-    PdfDocument doc;
-    ASSERT_EQ(PdfDocOpen(&doc, in.string(), "", true), kPdfOk);
+    PdfDocumentOwner doc;
+    ASSERT_EQ(PdfDocOpen(doc.get(), in.string(), "", true), kPdfOk);
     PdfCatalogEntries entries;
-    ASSERT_EQ(PdfCatalogEntriesRead(&doc, &entries), kPdfOk);
-    ASSERT_EQ(Save(&doc, &entries, out), kPdfOk);
+    ASSERT_EQ(PdfCatalogEntriesRead(doc.get(), &entries), kPdfOk);
+    ASSERT_EQ(Save(doc.get(), &entries, out), kPdfOk);
     const std::string bytes = vd::test::ReadFile(out);
     // The records' objects follow the catalog, tree and page.
     const std::string records = bytes.substr(bytes.find("4 0 obj"), bytes.find("xref") - bytes.find("4 0 obj"));
@@ -223,7 +221,6 @@ TEST(CatalogEntries, WritersWriteOnlyWhatIsSet) {
     if (vd::test::HaveTool("qpdf")) {
       EXPECT_EQ(vd::test::RunTool({"qpdf", "--check", out.string()}).exit_code, 0);
     }
-    PdfDocClose(&doc);
   }
 }
 
@@ -247,14 +244,14 @@ TEST(CatalogEntries, AnEntryThatCannotBeModelledIsKeptAsRead) {
     SCOPED_TRACE(c.name);
     const fs::path in = vd::test::TestFolder() / "in.pdf";
     vd::test::WriteFile(in, MakeDoc(c.catalogKeys, c.extra));
-    PdfDocument doc;
-    ASSERT_EQ(PdfDocOpen(&doc, in.string(), "", true), kPdfOk);
+    PdfDocumentOwner doc;
+    ASSERT_EQ(PdfDocOpen(doc.get(), in.string(), "", true), kPdfOk);
     PdfCatalogEntries entries;
-    ASSERT_EQ(PdfCatalogEntriesRead(&doc, &entries), kPdfOk);
+    ASSERT_EQ(PdfCatalogEntriesRead(doc.get(), &entries), kPdfOk);
     EXPECT_FALSE(entries.pageLabels || entries.outputIntents || entries.viewerPrefs || entries.markInfo);
     // The value reaches the output through the save's own mapping, untouched here.
     bool keptWritten = false;
-    for (const auto& k : doc.catalog->kept) keptWritten |= k.key == c.key;
+    for (const auto& k : doc->catalog->kept) keptWritten |= k.key == c.key;
     EXPECT_TRUE(keptWritten);
     const fs::path out = vd::test::TestFolder() / "out.pdf";
     PdfSaveHooks hooks;
@@ -265,10 +262,9 @@ TEST(CatalogEntries, AnEntryThatCannotBeModelledIsKeptAsRead) {
       mapped->assign("null");  // as a save would for a value it cannot carry
       return kPdfOk;
     };
-    ASSERT_EQ(Save(&doc, &entries, out, hooks), kPdfOk);
-    EXPECT_NE(seen.find(doc.catalog->kept[0].value), std::string::npos);
+    ASSERT_EQ(Save(doc.get(), &entries, out, hooks), kPdfOk);
+    EXPECT_NE(seen.find(doc->catalog->kept[0].value), std::string::npos);
     EXPECT_NE(vd::test::ReadFile(out).find(std::string(c.key) + " null"), std::string::npos);
-    PdfDocClose(&doc);
   }
 }
 
@@ -277,17 +273,17 @@ TEST(CatalogEntries, OnlyValuesReadFromTheFileGoThroughTheSavesMapping) {
   const fs::path out = vd::test::TestFolder() / "out.pdf";
   vd::test::WriteFile(in, MakeDoc("/Foo 4 0 R /ViewerPreferences << /PrintScaling 4 0 R >> /MarkInfo 5 0 R",
                         {"/None", "<< /Marked true /UserProperties 4 0 R >>"}));
-  PdfDocument doc;
-  ASSERT_EQ(PdfDocOpen(&doc, in.string(), "", true), kPdfOk);
+  PdfDocumentOwner doc;
+  ASSERT_EQ(PdfDocOpen(doc.get(), in.string(), "", true), kPdfOk);
   PdfCatalogEntries entries;
-  ASSERT_EQ(PdfCatalogEntriesRead(&doc, &entries), kPdfOk);
+  ASSERT_EQ(PdfCatalogEntriesRead(doc.get(), &entries), kPdfOk);
   PdfSaveHooks hooks;
   hooks.mapValue = [](std::string_view value, std::string* mapped, void*) {
     if (value != "4 0 R") return 7;  // a value the save did not expect
     mapped->assign("40 0 R");
     return kPdfOk;
   };
-  ASSERT_EQ(Save(&doc, &entries, out, hooks), kPdfOk);
+  ASSERT_EQ(Save(doc.get(), &entries, out, hooks), kPdfOk);
   const std::string bytes = vd::test::ReadFile(out);
   const std::string catalog = bytes.substr(bytes.find("1 0 obj"), bytes.find("endobj") - bytes.find("1 0 obj"));
   EXPECT_NE(catalog.find("/Foo 40 0 R"), std::string::npos) << catalog;
@@ -297,17 +293,16 @@ TEST(CatalogEntries, OnlyValuesReadFromTheFileGoThroughTheSavesMapping) {
   EXPECT_NE(bytes.find("/UserProperties 40 0 R"), std::string::npos);
   // A mapping that fails ends the save with its status.
   hooks.mapValue = [](std::string_view, std::string*, void*) { return 7; };
-  EXPECT_EQ(Save(&doc, &entries, out, hooks), 7);
-  PdfDocClose(&doc);
+  EXPECT_EQ(Save(doc.get(), &entries, out, hooks), 7);
 }
 
 TEST(CatalogEntries, TheSavesNumberingSeesEachObjectTheRecordsReplace) {
   const fs::path in = vd::test::TestFolder() / "in.pdf";
   vd::test::WriteFile(in, AllEntriesDoc());
-  PdfDocument doc;
-  ASSERT_EQ(PdfDocOpen(&doc, in.string(), "", true), kPdfOk);
+  PdfDocumentOwner doc;
+  ASSERT_EQ(PdfDocOpen(doc.get(), in.string(), "", true), kPdfOk);
   PdfCatalogEntries entries;
-  ASSERT_EQ(PdfCatalogEntriesRead(&doc, &entries), kPdfOk);
+  ASSERT_EQ(PdfCatalogEntriesRead(doc.get(), &entries), kPdfOk);
   std::vector<int32_t> old;
   PdfCatalogEntriesNumberWith(
       &entries,
@@ -323,72 +318,67 @@ TEST(CatalogEntries, TheSavesNumberingSeesEachObjectTheRecordsReplace) {
   EXPECT_EQ(entries.metadata->id.number, 101);
   EXPECT_EQ(entries.metadata->source.number, 9);  // still read from where it was
   EXPECT_EQ(entries.pageLabels->entries[1].ref.number, 109);
-  PdfDocClose(&doc);
 }
 
 TEST(CatalogEntries, LabelTreeWithoutEntriesDoesNotFailTheSave) {
   const fs::path in = vd::test::TestFolder() / "in.pdf";
   const fs::path out = vd::test::TestFolder() / "out.pdf";
   vd::test::WriteFile(in, MakeDoc("/PageLabels << /Nums [] >>", {}));
-  PdfDocument doc;
-  ASSERT_EQ(PdfDocOpen(&doc, in.string(), "", true), kPdfOk);
+  PdfDocumentOwner doc;
+  ASSERT_EQ(PdfDocOpen(doc.get(), in.string(), "", true), kPdfOk);
   PdfCatalogEntries entries;
-  ASSERT_EQ(PdfCatalogEntriesRead(&doc, &entries), kPdfOk);
+  ASSERT_EQ(PdfCatalogEntriesRead(doc.get(), &entries), kPdfOk);
   ASSERT_TRUE(entries.pageLabels);
   EXPECT_TRUE(entries.pageLabels->entries.empty());
-  ASSERT_EQ(Save(&doc, &entries, out), kPdfOk);
+  ASSERT_EQ(Save(doc.get(), &entries, out), kPdfOk);
   EXPECT_NE(vd::test::ReadFile(out).find("/Nums [ ]"), std::string::npos);
   if (vd::test::HaveTool("qpdf")) {
     EXPECT_EQ(vd::test::RunTool({"qpdf", "--check", out.string()}).exit_code, 0);
   }
-  PdfDocClose(&doc);
 }
 
 TEST(CatalogEntries, MetadataIsReadThroughTheOpenFileAndDroppedWhenMissing) {
   const fs::path in = vd::test::TestFolder() / "in.pdf";
   const fs::path out = vd::test::TestFolder() / "out.pdf";
   vd::test::WriteFile(in, MakeDoc("/Metadata 4 0 R", {"<< /Type /Metadata /Subtype /XML /Length 3 >>\nstream\nabc\nendstream"}));
-  PdfDocument doc;
-  ASSERT_EQ(PdfDocOpen(&doc, in.string(), "", true), kPdfOk);
+  PdfDocumentOwner doc;
+  ASSERT_EQ(PdfDocOpen(doc.get(), in.string(), "", true), kPdfOk);
   PdfCatalogEntries entries;
-  ASSERT_EQ(PdfCatalogEntriesRead(&doc, &entries), kPdfOk);
+  ASSERT_EQ(PdfCatalogEntriesRead(doc.get(), &entries), kPdfOk);
   ASSERT_TRUE(entries.metadata);
   EXPECT_FALSE(entries.metadata->loaded);
   // Another file now stands at the path: the document's own descriptor still reads its own bytes.
   fs::remove(in);
   vd::test::WriteFile(in, MakeDoc("", {"<< /Type /Metadata /Subtype /Other /Length 3 >>\nstream\nxyz\nendstream"}));
-  ASSERT_EQ(PdfMetadataLoad(entries.metadata.get(), &doc), kPdfOk);
+  ASSERT_EQ(PdfMetadataLoad(entries.metadata.get(), doc.get()), kPdfOk);
   EXPECT_EQ(entries.metadata->subtype, "/XML");
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(entries.metadata->body->stream.data.get()), 3), "abc");
-  PdfDocClose(&doc);
 
   // A subtype longer than the record holds is kept whole with the other keys.
   const std::string longName = "/" + std::string(40, 'S');
   vd::test::WriteFile(in, MakeDoc("/Metadata 4 0 R", {"<< /Type /Metadata /Subtype " + longName + " /Length 1 >>\nstream\nq\nendstream"}));
-  PdfDocument longDoc;
-  ASSERT_EQ(PdfDocOpen(&longDoc, in.string(), "", true), kPdfOk);
+  PdfDocumentOwner longDoc;
+  ASSERT_EQ(PdfDocOpen(longDoc.get(), in.string(), "", true), kPdfOk);
   PdfCatalogEntries e1;
-  ASSERT_EQ(PdfCatalogEntriesRead(&longDoc, &e1), kPdfOk);
-  ASSERT_EQ(Save(&longDoc, &e1, out), kPdfOk);
+  ASSERT_EQ(PdfCatalogEntriesRead(longDoc.get(), &e1), kPdfOk);
+  ASSERT_EQ(Save(longDoc.get(), &e1, out), kPdfOk);
   EXPECT_TRUE(e1.metadata->subtype.empty());
   EXPECT_NE(vd::test::ReadFile(out).find("/Subtype " + longName), std::string::npos);
-  PdfDocClose(&longDoc);
 
   // A metadata object that is not there: the save goes on without /Metadata.
   vd::test::WriteFile(in, MakeDoc("/Metadata 9 0 R /Lang (x)", {}));
-  PdfDocument missing;
-  ASSERT_EQ(PdfDocOpen(&missing, in.string(), "", true), kPdfOk);
+  PdfDocumentOwner missing;
+  ASSERT_EQ(PdfDocOpen(missing.get(), in.string(), "", true), kPdfOk);
   PdfCatalogEntries e2;
-  ASSERT_EQ(PdfCatalogEntriesRead(&missing, &e2), kPdfOk);
-  EXPECT_EQ(PdfMetadataLoad(e2.metadata.get(), &missing), 1);
-  ASSERT_EQ(Save(&missing, &e2, out), kPdfOk);
+  ASSERT_EQ(PdfCatalogEntriesRead(missing.get(), &e2), kPdfOk);
+  EXPECT_EQ(PdfMetadataLoad(e2.metadata.get(), missing.get()), 1);
+  ASSERT_EQ(Save(missing.get(), &e2, out), kPdfOk);
   const std::string bytes = vd::test::ReadFile(out);
   EXPECT_EQ(bytes.find("/Metadata"), std::string::npos);
   EXPECT_NE(bytes.find("/Lang (x)"), std::string::npos);
   if (vd::test::HaveTool("qpdf")) {
     EXPECT_EQ(vd::test::RunTool({"qpdf", "--check", out.string()}).exit_code, 0);
   }
-  PdfDocClose(&missing);
 }
 
 TEST(CatalogEntries, EncryptedFilesGiveTheirStringsAndStreamsDecryptedOnce) {
@@ -402,10 +392,10 @@ TEST(CatalogEntries, EncryptedFilesGiveTheirStringsAndStreamsDecryptedOnce) {
     const fs::path out = vd::test::TestFolder() / "out.pdf";
     ASSERT_TRUE(vd::test::RunToolChecked({"qpdf", "--allow-weak-crypto", layout, plain.string(), "--stream-data=preserve",
                                            "--encrypt", "u", "o", "128", "--use-aes=n", "--", in.string()}));
-    PdfDocument doc;
-    ASSERT_EQ(PdfDocOpen(&doc, in.string(), "u", false, PdfSecDocumentOpen), kPdfOk);
+    PdfDocumentOwner doc;
+    ASSERT_EQ(PdfDocOpen(doc.get(), in.string(), "u", false, PdfSecDocumentOpen), kPdfOk);
     PdfCatalogEntries entries;
-    ASSERT_EQ(PdfCatalogEntriesRead(&doc, &entries), kPdfOk);
+    ASSERT_EQ(PdfCatalogEntriesRead(doc.get(), &entries), kPdfOk);
     ASSERT_TRUE(entries.pageLabels && entries.outputIntents && entries.metadata);
     ASSERT_EQ(entries.pageLabels->entries.size(), 2u);
     EXPECT_EQ(PdfStringBytes(entries.pageLabels->entries[1].label->prefix), "B-");
@@ -416,18 +406,17 @@ TEST(CatalogEntries, EncryptedFilesGiveTheirStringsAndStreamsDecryptedOnce) {
     ASSERT_TRUE(first.profile);
     ASSERT_EQ(first.profile->stream.length, 4);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(first.profile->stream.data.get()), 4), "ICC!");
-    ASSERT_EQ(PdfMetadataLoad(entries.metadata.get(), &doc), kPdfOk);
+    ASSERT_EQ(PdfMetadataLoad(entries.metadata.get(), doc.get()), kPdfOk);
     EXPECT_EQ(entries.metadata->subtype, "/XML");
     ASSERT_GE(entries.metadata->body->stream.length, 12);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(entries.metadata->body->stream.data.get()), 12), "<x:xmpmeta/>");
     // Written without a handler, the output holds the plain values.
-    ASSERT_EQ(Save(&doc, &entries, out), kPdfOk);
+    ASSERT_EQ(Save(doc.get(), &entries, out), kPdfOk);
     EXPECT_EQ(vd::test::RunTool({"qpdf", "--check", out.string()}).exit_code, 0);
     const std::string json = vd::test::RunTool({"qpdf", "--json", "--json-key=qpdf", out.string()}).out;
     for (const char* seen : {"\"/OutputConditionIdentifier\": \"u:sRGB\"", "\"/P\": \"u:B-\"", "\"/Lang\": \"u:de\""}) {
       EXPECT_NE(json.find(seen), std::string::npos) << seen;
     }
-    PdfDocClose(&doc);
   }
 }
 
@@ -436,13 +425,13 @@ TEST(CatalogEntries, EncryptedOutputHoldsEveryStringAndStreamEncryptedOnce) {
   const fs::path in = vd::test::TestFolder() / "in.pdf";
   const fs::path out = vd::test::TestFolder() / "out.pdf";
   vd::test::WriteFile(in, AllEntriesDoc());
-  PdfDocument doc;
-  ASSERT_EQ(PdfDocOpen(&doc, in.string(), "", true), kPdfOk);
+  PdfDocumentOwner doc;
+  ASSERT_EQ(PdfDocOpen(doc.get(), in.string(), "", true), kPdfOk);
   PdfCatalogEntries entries;
-  ASSERT_EQ(PdfCatalogEntriesRead(&doc, &entries), kPdfOk);
+  ASSERT_EQ(PdfCatalogEntriesRead(doc.get(), &entries), kPdfOk);
   PdfSecState state;
-  ASSERT_EQ(PdfSecSetup(&state, doc.file.get(), nullptr, 128, "owner", "user", -4, 15, "20261217"), 0);
-  ASSERT_EQ(Save(&doc, &entries, out, {}, state.secActive), kPdfOk);
+  ASSERT_EQ(PdfSecSetup(&state, doc->file.get(), nullptr, 128, "owner", "user", -4, 15, "20261217"), 0);
+  ASSERT_EQ(Save(doc.get(), &entries, out, {}, state.secActive), kPdfOk);
   // Encrypted bytes on disk; qpdf, given the password, sees the plain values.
   const std::string bytes = vd::test::ReadFile(out);
   for (const char* plain : {"(B-)", "(sRGB)", "ICC!", "xmpmeta", "(de)"}) EXPECT_EQ(bytes.find(plain), std::string::npos) << plain;
@@ -456,10 +445,10 @@ TEST(CatalogEntries, EncryptedOutputHoldsEveryStringAndStreamEncryptedOnce) {
     EXPECT_NE(json.find(seen), std::string::npos) << seen;
   }
   // And our own reader gives the records back.
-  PdfDocument again;
-  ASSERT_EQ(PdfDocOpen(&again, out.string(), "user", false, PdfSecDocumentOpen), kPdfOk);
+  PdfDocumentOwner again;
+  ASSERT_EQ(PdfDocOpen(again.get(), out.string(), "user", false, PdfSecDocumentOpen), kPdfOk);
   PdfCatalogEntries reread;
-  ASSERT_EQ(PdfCatalogEntriesRead(&again, &reread), kPdfOk);
+  ASSERT_EQ(PdfCatalogEntriesRead(again.get(), &reread), kPdfOk);
   ASSERT_TRUE(reread.pageLabels && reread.pageLabels->entries.size() == 2);
   EXPECT_EQ(PdfStringBytes(reread.pageLabels->entries[1].label->prefix), "B-");
   ASSERT_TRUE(reread.outputIntents && reread.outputIntents->size() == 2);
@@ -468,19 +457,17 @@ TEST(CatalogEntries, EncryptedOutputHoldsEveryStringAndStreamEncryptedOnce) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>((*reread.outputIntents)[0]->profile->stream.data.get()),
                         (*reread.outputIntents)[0]->profile->stream.length),
             "ICC!");
-  ASSERT_EQ(PdfMetadataLoad(reread.metadata.get(), &again), kPdfOk);
+  ASSERT_EQ(PdfMetadataLoad(reread.metadata.get(), again.get()), kPdfOk);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(reread.metadata->body->stream.data.get()), 12), "<x:xmpmeta/>");
-  PdfDocClose(&again);
-  PdfDocClose(&doc);
 }
 
 TEST(CatalogEntries, WriteErrorsAreReturned) {
   const fs::path in = vd::test::TestFolder() / "in.pdf";
   vd::test::WriteFile(in, AllEntriesDoc());
-  PdfDocument doc;
-  ASSERT_EQ(PdfDocOpen(&doc, in.string(), "", true), kPdfOk);
+  PdfDocumentOwner doc;
+  ASSERT_EQ(PdfDocOpen(doc.get(), in.string(), "", true), kPdfOk);
   PdfCatalogEntries entries;
-  ASSERT_EQ(PdfCatalogEntriesRead(&doc, &entries), kPdfOk);
+  ASSERT_EQ(PdfCatalogEntriesRead(doc.get(), &entries), kPdfOk);
   // Records without numbers are refused, not written as object 0.
   PdfFile out;
   PdfXrefInit(&out, 0, 0);
@@ -492,13 +479,12 @@ TEST(CatalogEntries, WriteErrorsAreReturned) {
   PdfNumTree tree;
   tree.entries.emplace_back();
   EXPECT_EQ(PdfPageLabelsWrite(&tree, &out, &w), kPdfBadArgument);
-  EXPECT_EQ(PdfCatalogEntriesWriteAll(&w, &doc, &out, nullptr, nullptr), kPdfBadArgument);
+  EXPECT_EQ(PdfCatalogEntriesWriteAll(&w, doc.get(), &out, nullptr, nullptr), kPdfBadArgument);
   PdfWriterClose(&w);
   // A full disk: the writer's error comes back from the save.
   if (fs::exists("/dev/full")) {
-    EXPECT_NE(Save(&doc, &entries, "/dev/full"), kPdfOk);
+    EXPECT_NE(Save(doc.get(), &entries, "/dev/full"), kPdfOk);
   }
-  PdfDocClose(&doc);
 }
 
 }  // namespace

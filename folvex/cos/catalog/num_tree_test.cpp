@@ -18,17 +18,16 @@ namespace fs = std::filesystem;
 
 // A document whose objects 3 onwards are the given ones (1 catalog, 2 pages).
 struct OpenDoc {
-  PdfDocument doc;
+  PdfDocumentOwner doc;
   explicit OpenDoc(const std::vector<std::string>& extra, const std::string& catalogKeys = "") {
     std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R " + catalogKeys + " >>",
                                         "<< /Type /Pages /Kids [] /Count 0 >>"};
     objects.insert(objects.end(), extra.begin(), extra.end());
     const fs::path path = vd::test::TestFolder() / "tree.pdf";
     std::ofstream(path, std::ios::binary) << vd::test::MakePdfFile(objects, "");
-    EXPECT_EQ(PdfDocOpen(&doc, path.string(), "", true), kPdfOk);
+    EXPECT_EQ(PdfDocOpen(doc.get(), path.string(), "", true), kPdfOk);
   }
-  ~OpenDoc() { PdfDocClose(&doc); }
-  PdfFile* file() { return doc.file.get(); }
+  PdfFile* file() { return doc->file.get(); }
 };
 
 std::vector<int32_t> Keys(const PdfNumTree& tree) {

@@ -118,30 +118,30 @@ TEST(CatalogWrite, FullSaveReadsBackWithTheSameInheritedValues) {
   const fs::path in = vd::test::TestFolder() / "tree.pdf";
   const fs::path out = vd::test::TestFolder() / "saved.pdf";
   WriteFile(in, TreeFile());
-  PdfDocument before;
-  ASSERT_EQ(PdfDocOpen(&before, in.string(), "", true), kPdfOk);
-  ASSERT_EQ(PdfDocGetPageCount(&before), 4);
-  const Saved saved = Save(&before, out);
+  PdfDocumentOwner before;
+  ASSERT_EQ(PdfDocOpen(before.get(), in.string(), "", true), kPdfOk);
+  ASSERT_EQ(PdfDocGetPageCount(before.get()), 4);
+  const Saved saved = Save(before.get(), out);
   ASSERT_EQ(saved.status, kPdfOk);
   EXPECT_EQ(saved.pagesWritten, 4);
 
-  PdfDocument after;
-  ASSERT_EQ(PdfDocOpen(&after, out.string(), "", true), kPdfOk);
-  ASSERT_EQ(PdfDocGetPageCount(&after), 4);
+  PdfDocumentOwner after;
+  ASSERT_EQ(PdfDocOpen(after.get(), out.string(), "", true), kPdfOk);
+  ASSERT_EQ(PdfDocGetPageCount(after.get()), 4);
   for (size_t i = 0; i < 4; ++i) {
     SCOPED_TRACE(i);
-    const PdfPage& a = *before.catalog->pages.items[i];
-    const PdfPage& b = *after.catalog->pages.items[i];
+    const PdfPage& a = *before->catalog->pages.items[i];
+    const PdfPage& b = *after->catalog->pages.items[i];
     EXPECT_EQ(a.mediaBoxF, b.mediaBoxF);
     EXPECT_EQ(a.cropBoxF, b.cropBoxF);
     EXPECT_EQ(a.rotate, b.rotate);
     EXPECT_EQ(a.resources, b.resources);  // a node's /Resources now stands on its pages
     EXPECT_EQ(b.parentNumber, 2);
   }
-  EXPECT_EQ(after.catalog->pages.items[0]->rotate, 270);
-  EXPECT_EQ(after.catalog->pages.items[3]->mediaBoxF[2], 200.0f);
+  EXPECT_EQ(after->catalog->pages.items[0]->rotate, 270);
+  EXPECT_EQ(after->catalog->pages.items[3]->mediaBoxF[2], 200.0f);
 
-  const PdfCatalog& c = *after.catalog;
+  const PdfCatalog& c = *after->catalog;
   EXPECT_EQ(c.pageMode, 2);
   EXPECT_EQ(c.pageLayout, 5);
   EXPECT_EQ(c.versionName, "/1.7");
@@ -164,8 +164,6 @@ TEST(CatalogWrite, FullSaveReadsBackWithTheSameInheritedValues) {
     ASSERT_NE(at, std::string::npos) << info;
     EXPECT_EQ(std::atoi(info.c_str() + at + 7), 4) << info;
   }
-  PdfDocClose(&before);
-  PdfDocClose(&after);
 }
 
 TEST(CatalogWrite, OnlyKnownModesAreWrittenAndValuesGoThroughTheMapper) {
@@ -189,29 +187,27 @@ TEST(CatalogWrite, OnlyKnownModesAreWrittenAndValuesGoThroughTheMapper) {
                                            "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 10 10] >>",
                                            "<< /Type /Page /Parent 2 0 R >>"},
                                           ""));
-    PdfDocument doc;
-    ASSERT_EQ(PdfDocOpen(&doc, in.string(), "", true), kPdfOk);
-    ASSERT_EQ(Save(&doc, out).status, kPdfOk);
+    PdfDocumentOwner doc;
+    ASSERT_EQ(PdfDocOpen(doc.get(), in.string(), "", true), kPdfOk);
+    ASSERT_EQ(Save(doc.get(), out).status, kPdfOk);
     const std::string bytes = ReadFile(out);
     const std::string catalog = bytes.substr(bytes.find("1 0 obj"), bytes.find("endobj") - bytes.find("1 0 obj"));
     EXPECT_NE(catalog.find(c.expected), std::string::npos) << catalog;
     EXPECT_EQ(catalog.find(c.absent), std::string::npos) << catalog;
-    PdfDocClose(&doc);
   }
 
   // A mapper rewrites every kept value; its failure ends the write.
   const fs::path in = vd::test::TestFolder() / "mapped.pdf";
   WriteFile(in, TreeFile());
-  PdfDocument doc;
-  ASSERT_EQ(PdfDocOpen(&doc, in.string(), "", true), kPdfOk);
+  PdfDocumentOwner doc;
+  ASSERT_EQ(PdfDocOpen(doc.get(), in.string(), "", true), kPdfOk);
   PdfSaveHooks failing;
   failing.mapValue = [](std::string_view value, std::string* out, void*) {
     if (value == "[1 2 3]") return -600;
     *out = std::string(value);
     return 0;
   };
-  EXPECT_EQ(Save(&doc, vd::test::TestFolder() / "failed.pdf", failing).status, -600);
-  PdfDocClose(&doc);
+  EXPECT_EQ(Save(doc.get(), vd::test::TestFolder() / "failed.pdf", failing).status, -600);
 }
 
 TEST(CatalogWrite, AnUnrenumberedCatalogKeepsTheTreesGeneration) {
@@ -224,21 +220,20 @@ TEST(CatalogWrite, AnUnrenumberedCatalogKeepsTheTreesGeneration) {
   bytes.replace(second, 9, " 00003 n ");
   const fs::path in = vd::test::TestFolder() / "generation.pdf";
   WriteFile(in, bytes);
-  PdfDocument doc;
-  ASSERT_EQ(PdfDocOpen(&doc, in.string(), "", true), kPdfOk);
-  ASSERT_EQ(PdfDocGetPageCount(&doc), 1);
+  PdfDocumentOwner doc;
+  ASSERT_EQ(PdfDocOpen(doc.get(), in.string(), "", true), kPdfOk);
+  ASSERT_EQ(PdfDocGetPageCount(doc.get()), 1);
   const fs::path path = vd::test::TestFolder() / "catalog.txt";
   PdfFile out;
   PdfXrefInit(&out, 0, 0);
   PdfWriter w;
   ASSERT_EQ(PdfWriterOpen(&w, path.string(), "wb"), kPdfOk);
-  ASSERT_EQ(PdfCatalogWrite(&w, &doc, &out), kPdfOk);
+  ASSERT_EQ(PdfCatalogWrite(&w, doc.get(), &out), kPdfOk);
   ASSERT_EQ(PdfWriterClose(&w), kPdfOk);
   const std::string written = ReadFile(path);
   EXPECT_NE(written.find("1 0 obj"), std::string::npos) << written;
   EXPECT_NE(written.find("/Pages 2 3 R"), std::string::npos) << written;
   EXPECT_NE(written.find("/Foo 1"), std::string::npos) << written;
-  PdfDocClose(&doc);
 }
 
 // A stand-in security layer: decrypting makes letters capital, encrypting
@@ -265,56 +260,55 @@ TEST(CatalogWrite, NestedStringsAreDecryptedOnReadingAndEncryptedOnceOnWriting) 
                      "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 10 10] >>",
                      "<< /Type /Page /Parent 2 0 R >>"},
                     " /Encrypt << /Filter /Standard >>"));
-  PdfDocument doc;
-  ASSERT_EQ(PdfDocOpen(&doc, in.string(), "", true, StandInOpen), kPdfOk);
-  ASSERT_EQ(doc.catalog->kept.size(), 3u);
-  EXPECT_EQ(doc.catalog->kept[0].value, "(EN)");
-  EXPECT_EQ(doc.catalog->kept[1].value, "<< /S /URI /URI (HTTP://X/A) >>");
-  EXPECT_EQ(doc.catalog->kept[2].value, "[(B) /c]");
+  PdfDocumentOwner doc;
+  ASSERT_EQ(PdfDocOpen(doc.get(), in.string(), "", true, StandInOpen), kPdfOk);
+  ASSERT_EQ(doc->catalog->kept.size(), 3u);
+  EXPECT_EQ(doc->catalog->kept[0].value, "(EN)");
+  EXPECT_EQ(doc->catalog->kept[1].value, "<< /S /URI /URI (HTTP://X/A) >>");
+  EXPECT_EQ(doc->catalog->kept[2].value, "[(B) /c]");
 
-  Number(&doc, 9);
+  Number(doc.get(), 9);
   PdfFile out;
   PdfXrefInit(&out, 0, 0);
-  out.security = reinterpret_cast<PdfSecHandler*>(&doc);
+  out.security = reinterpret_cast<PdfSecHandler*>(doc.get());
   out.encryptString = Lower;
   const fs::path path = vd::test::TestFolder() / "catalog.txt";
   PdfWriter w;
   ASSERT_EQ(PdfWriterOpen(&w, path.string(), "wb"), kPdfOk);
-  ASSERT_EQ(PdfCatalogWrite(&w, &doc, &out), kPdfOk);
+  ASSERT_EQ(PdfCatalogWrite(&w, doc.get(), &out), kPdfOk);
   ASSERT_EQ(PdfWriterClose(&w), kPdfOk);
   const std::string bytes = ReadFile(path);
   EXPECT_NE(bytes.find("/Lang (en)"), std::string::npos) << bytes;
   EXPECT_NE(bytes.find("/OpenAction << /S /URI /URI (http://x/a) >>"), std::string::npos) << bytes;
   EXPECT_NE(bytes.find("/Names [(b) /c]"), std::string::npos) << bytes;
   out.security = nullptr;
-  doc.file->security = nullptr;
-  PdfDocClose(&doc);
+  doc->file->security = nullptr;
 }
 
 TEST(CatalogWrite, MissingNumbersAndFailedWritesAreReported) {
   const fs::path in = vd::test::TestFolder() / "tree.pdf";
   WriteFile(in, TreeFile());
-  PdfDocument doc;
-  ASSERT_EQ(PdfDocOpen(&doc, in.string(), "", true), kPdfOk);
+  PdfDocumentOwner doc;
+  ASSERT_EQ(PdfDocOpen(doc.get(), in.string(), "", true), kPdfOk);
   PdfFile out;
   PdfXrefInit(&out, 0, 0);
   const fs::path path = vd::test::TestFolder() / "partial.pdf";
   PdfWriter w;
   ASSERT_EQ(PdfWriterOpen(&w, path.string(), "wb"), kPdfOk);
 
-  EXPECT_EQ(PdfCatalogWrite(nullptr, &doc, &out), kPdfBadArgument);
+  EXPECT_EQ(PdfCatalogWrite(nullptr, doc.get(), &out), kPdfBadArgument);
   EXPECT_EQ(PdfCatalogWrite(&w, nullptr, &out), kPdfBadArgument);
-  EXPECT_EQ(PdfPageTreeWrite(&doc, nullptr, &w), kPdfBadArgument);
+  EXPECT_EQ(PdfPageTreeWrite(doc.get(), nullptr, &w), kPdfBadArgument);
   // A page without a number (or a root without one) writes nothing at all.
-  Number(&doc, 9);
-  doc.catalog->pages.items[2]->ref.number = 0;
-  EXPECT_EQ(PdfPageTreeWrite(&doc, &out, &w), kPdfBadArgument);
-  EXPECT_EQ(PdfCatalogWriteAll(&w, &doc, &out), kPdfBadArgument);
-  doc.catalog->pages.root.number = 0;
-  EXPECT_EQ(PdfCatalogWrite(&w, &doc, &out), kPdfBadArgument);
-  doc.catalog->pages.root.number = 2;
-  doc.catalog->id.number = -4;
-  EXPECT_EQ(PdfCatalogWrite(&w, &doc, &out), kPdfBadArgument);
+  Number(doc.get(), 9);
+  doc->catalog->pages.items[2]->ref.number = 0;
+  EXPECT_EQ(PdfPageTreeWrite(doc.get(), &out, &w), kPdfBadArgument);
+  EXPECT_EQ(PdfCatalogWriteAll(&w, doc.get(), &out), kPdfBadArgument);
+  doc->catalog->pages.root.number = 0;
+  EXPECT_EQ(PdfCatalogWrite(&w, doc.get(), &out), kPdfBadArgument);
+  doc->catalog->pages.root.number = 2;
+  doc->catalog->id.number = -4;
+  EXPECT_EQ(PdfCatalogWrite(&w, doc.get(), &out), kPdfBadArgument);
   int64_t position = -1;
   ASSERT_EQ(PdfWriterTell(&w, &position), kPdfOk);
   EXPECT_EQ(position, 0);
@@ -324,7 +318,7 @@ TEST(CatalogWrite, MissingNumbersAndFailedWritesAreReported) {
 
   // The writer's own failure comes back from the catalog and the tree.
   if (fs::exists("/dev/full")) {
-    Number(&doc, 9);
+    Number(doc.get(), 9);
     PdfWriter full;
     ASSERT_EQ(PdfWriterOpen(&full, "/dev/full", "wb"), kPdfOk);
     int pages = 0;
@@ -332,11 +326,10 @@ TEST(CatalogWrite, MissingNumbersAndFailedWritesAreReported) {
     hooks.writePage = WriteFlatPage;
     hooks.context = &pages;
     int s = kPdfOk;
-    for (int i = 0; i < 200 && s == kPdfOk; ++i) s = PdfCatalogWriteAll(&full, &doc, &out, &hooks);
+    for (int i = 0; i < 200 && s == kPdfOk; ++i) s = PdfCatalogWriteAll(&full, doc.get(), &out, &hooks);
     EXPECT_EQ(s, -94);
     PdfWriterClose(&full);
   }
-  PdfDocClose(&doc);
 }
 
 }  // namespace

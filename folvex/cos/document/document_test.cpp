@@ -89,22 +89,22 @@ void ExpectSameAsPdfinfo(const fs::path& path) {
   SCOPED_TRACE(path.string());
   const PageBoxes theirs = Pdfinfo(path);
   ASSERT_GE(theirs.count, 0);
-  PdfDocument doc;
-  ASSERT_EQ(PdfDocOpen(&doc, path.string(), "", true), kPdfOk);
-  ASSERT_EQ(PdfDocGetPageCount(&doc), theirs.count);
+  PdfDocumentOwner doc;
+  ASSERT_EQ(PdfDocOpen(doc.get(), path.string(), "", true), kPdfOk);
+  ASSERT_EQ(PdfDocGetPageCount(doc.get()), theirs.count);
   ASSERT_EQ(theirs.media.size(), static_cast<size_t>(theirs.count));
   for (int i = 0; i < theirs.count; ++i) {
-    const PdfPage& page = *doc.catalog->pages.items[static_cast<size_t>(i)];
+    const PdfPage& page = *doc->catalog->pages.items[static_cast<size_t>(i)];
     for (int k = 0; k < 4; ++k) {
       EXPECT_NEAR(page.mediaBoxF[static_cast<size_t>(k)], theirs.media[static_cast<size_t>(i)][static_cast<size_t>(k)], 0.01) << "page " << i;
       EXPECT_NEAR(page.cropBoxF[static_cast<size_t>(k)], theirs.crop[static_cast<size_t>(i)][static_cast<size_t>(k)], 0.01) << "page " << i;
     }
     EXPECT_EQ(page.rotate % 360, theirs.rotate[static_cast<size_t>(i)]) << "page " << i;
   }
-  if (doc.info) {
+  if (doc->info) {
     const std::pair<const char*, std::optional<std::string>*> keys[] = {
-        {"Title", &doc.info->title}, {"Author", &doc.info->author}, {"Producer", &doc.info->producer},
-        {"Creator", &doc.info->creator}, {"Subject", &doc.info->subject}, {"Keywords", &doc.info->keywords}};
+        {"Title", &doc->info->title}, {"Author", &doc->info->author}, {"Producer", &doc->info->producer},
+        {"Creator", &doc->info->creator}, {"Subject", &doc->info->subject}, {"Keywords", &doc->info->keywords}};
     for (const auto& [name, field] : keys) {
       const auto it = theirs.info.find(name);
       if (it == theirs.info.end()) continue;
@@ -115,7 +115,6 @@ void ExpectSameAsPdfinfo(const fs::path& path) {
       EXPECT_EQ(ours, it->second) << name;
     }
   }
-  PdfDocClose(&doc);
 }
 
 TEST(Document, InheritedValuesMatchPdfinfo) {
@@ -247,11 +246,10 @@ TEST(Document, HostileTreesStayBounded) {
   for (const Case& c : cases) {
     const fs::path path = vd::test::TestPath(std::string(c.name) + ".pdf");
     vd::test::WriteFile(path, MakePdfFile(c.objects, ""));
-    PdfDocument doc;
-    ASSERT_EQ(PdfDocOpen(&doc, path.string(), "", true), kPdfOk) << c.name;
-    EXPECT_EQ(PdfDocGetPageCount(&doc), c.pages) << c.name;
-    EXPECT_EQ(doc.file->savedIds.count(), 0) << c.name;
-    PdfDocClose(&doc);
+    PdfDocumentOwner doc;
+    ASSERT_EQ(PdfDocOpen(doc.get(), path.string(), "", true), kPdfOk) << c.name;
+    EXPECT_EQ(PdfDocGetPageCount(doc.get()), c.pages) << c.name;
+    EXPECT_EQ(doc->file->savedIds.count(), 0) << c.name;
   }
 }
 
@@ -280,11 +278,10 @@ TEST(Document, PageCountNeedsAPageTree) {
   for (const auto& c : cases) {
     const fs::path path = vd::test::TestPath(std::string(c.name) + ".pdf");
     vd::test::WriteFile(path, MakePdfFile(c.objects, ""));
-    PdfDocument doc;
-    ASSERT_EQ(PdfDocOpen(&doc, path.string(), "", true), kPdfOk) << c.name;
-    EXPECT_EQ(PdfDocGetPageCount(&doc, &count), c.status) << c.name;
+    PdfDocumentOwner doc;
+    ASSERT_EQ(PdfDocOpen(doc.get(), path.string(), "", true), kPdfOk) << c.name;
+    EXPECT_EQ(PdfDocGetPageCount(doc.get(), &count), c.status) << c.name;
     EXPECT_EQ(count, c.pages) << c.name;
-    PdfDocClose(&doc);
   }
 }
 
@@ -307,13 +304,12 @@ TEST(Document, OpenFailures) {
   for (const Case& c : cases) {
     const fs::path path = vd::test::TestPath(std::string(c.name) + ".pdf");
     vd::test::WriteFile(path, c.bytes);
-    PdfDocument doc;
-    EXPECT_EQ(PdfDocOpen(&doc, path.string(), "", true), c.status) << c.name;
+    PdfDocumentOwner doc;
+    EXPECT_EQ(PdfDocOpen(doc.get(), path.string(), "", true), c.status) << c.name;
     if (c.status != kPdfOk) {
-      EXPECT_EQ(doc.file, nullptr) << c.name;  // discarded
-      EXPECT_EQ(doc.catalog, nullptr) << c.name;
+      EXPECT_EQ(doc->file, nullptr) << c.name;  // discarded
+      EXPECT_EQ(doc->catalog, nullptr) << c.name;
     }
-    PdfDocClose(&doc);
   }
   PdfDocument doc;
   EXPECT_EQ(PdfDocOpen(&doc, vd::test::TestPath("missing.pdf").string(), "", true), -97);
@@ -379,25 +375,24 @@ TEST(Document, EncryptedFilesGoThroughTheSecurityStep) {
   EXPECT_EQ(refused.file, nullptr);
 
   gStringObjects.clear();
-  PdfDocument doc;
-  ASSERT_EQ(PdfDocOpen(&doc, path.string(), "", true, FakeSecurityOpen), kPdfOk);
-  EXPECT_EQ(PdfDocGetPageCount(&doc), 1);
-  ASSERT_TRUE(doc.info);
-  EXPECT_EQ(*doc.info->title, "(SECRET)");
-  EXPECT_EQ(*doc.info->author, "(WHO)");
+  PdfDocumentOwner doc;
+  ASSERT_EQ(PdfDocOpen(doc.get(), path.string(), "", true, FakeSecurityOpen), kPdfOk);
+  EXPECT_EQ(PdfDocGetPageCount(doc.get()), 1);
+  ASSERT_TRUE(doc->info);
+  EXPECT_EQ(*doc->info->title, "(SECRET)");
+  EXPECT_EQ(*doc->info->author, "(WHO)");
   // Each string was decrypted while its own object was current.
   EXPECT_EQ(gStringObjects, (std::vector<int32_t>{6, 4}));
-  EXPECT_TRUE(doc.file->encrypt.empty());  // the /Encrypt text is released after the step
+  EXPECT_TRUE(doc->file->encrypt.empty());  // the /Encrypt text is released after the step
 
   gStreamObjects.clear();
   std::string dict;
-  ASSERT_EQ(PdfObjLoad(doc.file.get(), 5, &dict), kPdfOk);
+  ASSERT_EQ(PdfObjLoad(doc->file.get(), 5, &dict), kPdfOk);
   PdfStream stream;
-  ASSERT_EQ(PdfStreamRead(&stream, dict, doc.file.get(), true), kPdfOk);
-  PdfObjPop(doc.file.get());
+  ASSERT_EQ(PdfStreamRead(&stream, dict, doc->file.get(), true), kPdfOk);
+  PdfObjPop(doc->file.get());
   EXPECT_EQ(std::string(reinterpret_cast<char*>(stream.data.get()), 5), "HELLO");
   EXPECT_EQ(gStreamObjects, (std::vector<int32_t>{5}));
-  PdfDocClose(&doc);
 }
 
 }  // namespace

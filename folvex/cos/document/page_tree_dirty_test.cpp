@@ -92,30 +92,28 @@ TEST(PageTreeDirty, DeletedPagesRewriteTheirNodesAndEveryAncestor) {
     WriteFile(path, original);
     const int64_t prev = static_cast<int64_t>(original.rfind("xref\n0 "));
     {
-      PdfDocument doc;
-      ASSERT_EQ(PdfDocOpen(&doc, path.string(), "", true), kPdfOk);
-      const int32_t node = doc.catalog->pages.items[c.deleted]->parentNumber;
-      DeletePage(&doc, c.deleted);
-      AppendUpdate(&doc, path, 9, prev);
-      const PdfPageTreeDirty* rewritten = PdfPageTreeDirtyFind(&doc.pageTreeDirty, node);
+      PdfDocumentOwner doc;
+      ASSERT_EQ(PdfDocOpen(doc.get(), path.string(), "", true), kPdfOk);
+      const int32_t node = doc->catalog->pages.items[c.deleted]->parentNumber;
+      DeletePage(doc.get(), c.deleted);
+      AppendUpdate(doc.get(), path, 9, prev);
+      const PdfPageTreeDirty* rewritten = PdfPageTreeDirtyFind(&doc->pageTreeDirty, node);
       ASSERT_NE(rewritten, nullptr);
       for (const std::string& want : c.nodeTexts) EXPECT_NE(rewritten->text.find(want), std::string::npos) << want;
-      const PdfPageTreeDirty* root = PdfPageTreeDirtyFind(&doc.pageTreeDirty, 2);
+      const PdfPageTreeDirty* root = PdfPageTreeDirtyFind(&doc->pageTreeDirty, 2);
       ASSERT_NE(root, nullptr);  // the change reached the root
       EXPECT_NE(root->text.find("/Count 2\n"), std::string::npos) << root->text;
       EXPECT_NE(root->text.find("/Kids [3 0 R 4 0 R]\n"), std::string::npos) << root->text;
-      PdfDocClose(&doc);
     }
-    PdfDocument doc;
-    ASSERT_EQ(PdfDocOpen(&doc, path.string(), "", true), kPdfOk);
-    ASSERT_EQ(PdfDocGetPageCount(&doc), static_cast<int32_t>(c.pagesAfter.size()));
+    PdfDocumentOwner doc;
+    ASSERT_EQ(PdfDocOpen(doc.get(), path.string(), "", true), kPdfOk);
+    ASSERT_EQ(PdfDocGetPageCount(doc.get()), static_cast<int32_t>(c.pagesAfter.size()));
     for (size_t i = 0; i < c.pagesAfter.size(); ++i) {
-      EXPECT_EQ(doc.catalog->pages.items[i]->ref.number, c.pagesAfter[i]);
-      EXPECT_EQ(doc.catalog->pages.items[i]->rotate, c.rotateAfter[i]);
+      EXPECT_EQ(doc->catalog->pages.items[i]->ref.number, c.pagesAfter[i]);
+      EXPECT_EQ(doc->catalog->pages.items[i]->rotate, c.rotateAfter[i]);
     }
     // The node's resources still reach its pages after the update.
-    EXPECT_EQ(doc.catalog->pages.items[0]->resources, "<< /Font << /F1 8 0 R >> >>");
-    PdfDocClose(&doc);
+    EXPECT_EQ(doc->catalog->pages.items[0]->resources, "<< /Font << /F1 8 0 R >> >>");
     if (vd::test::HaveTool("qpdf")) {
       EXPECT_TRUE(vd::test::RunToolChecked({"qpdf", "--check", path.string()}));
     }
@@ -128,11 +126,11 @@ TEST(PageTreeDirty, BrokenNodesAndChainsAreRefused) {
   objects[3] = "<< /Type /Pages /Parent 3 0 R /Kids [7 0 R] /Count 1 >>";        // ... and 4 -> 3: a cycle
   const fs::path path = vd::test::TestFolder() / "cycle.pdf";
   WriteFile(path, vd::test::MakePdfFile(objects, ""));
-  PdfDocument doc;
-  ASSERT_EQ(PdfDocOpen(&doc, path.string(), "", true), kPdfOk);
-  EXPECT_EQ(PdfPageTreeDirtyPropagate(&doc, doc.file.get(), 3, 1), kPdfNodeNotLoaded);
-  PdfPageTreeDirtyFree(&doc.pageTreeDirty);
-  EXPECT_TRUE(doc.pageTreeDirty.empty());
+  PdfDocumentOwner doc;
+  ASSERT_EQ(PdfDocOpen(doc.get(), path.string(), "", true), kPdfOk);
+  EXPECT_EQ(PdfPageTreeDirtyPropagate(doc.get(), doc->file.get(), 3, 1), kPdfNodeNotLoaded);
+  PdfPageTreeDirtyFree(&doc->pageTreeDirty);
+  EXPECT_TRUE(doc->pageTreeDirty.empty());
 
   PdfNodeRewrite out;
   const struct {
@@ -147,24 +145,23 @@ TEST(PageTreeDirty, BrokenNodesAndChainsAreRefused) {
       {0, "<< >>", kPdfBadArgument},
   };
   for (const auto& n : nodes) {
-    EXPECT_EQ(PdfPageTreeNodeRewrite(&doc, doc.file.get(), n.number, n.text, false, 0, &out), n.status) << n.text;
+    EXPECT_EQ(PdfPageTreeNodeRewrite(doc.get(), doc->file.get(), n.number, n.text, false, 0, &out), n.status) << n.text;
   }
-  EXPECT_EQ(PdfPageTreeNodeRewrite(nullptr, doc.file.get(), 3, "", false, 0, &out), kPdfBadArgument);
-  EXPECT_EQ(doc.file->savedIds.count(), 0);  // every load was popped
+  EXPECT_EQ(PdfPageTreeNodeRewrite(nullptr, doc->file.get(), 3, "", false, 0, &out), kPdfBadArgument);
+  EXPECT_EQ(doc->file->savedIds.count(), 0);  // every load was popped
 
   EXPECT_EQ(PdfPageTreeDirtyAdd(nullptr, PdfPageTreeDirty{}), -2);
   EXPECT_EQ(PdfPageTreeDirtyFind(nullptr, 3), nullptr);
-  EXPECT_EQ(PdfPageTreeDirtyRewriteAll(&doc, nullptr), -2);
+  EXPECT_EQ(PdfPageTreeDirtyRewriteAll(doc.get(), nullptr), -2);
   PdfPageTreeDirty bad;
   bad.id.number = 99;
   bad.rebuild = 1;
-  ASSERT_EQ(PdfPageTreeDirtyAdd(&doc.pageTreeDirty, bad), kPdfOk);
+  ASSERT_EQ(PdfPageTreeDirtyAdd(&doc->pageTreeDirty, bad), kPdfOk);
   PdfWriter w;
   ASSERT_EQ(PdfWriterOpen(&w, (vd::test::TestFolder() / "unused.pdf").string(), "wb"), kPdfOk);
-  EXPECT_EQ(PdfPageTreeDirtyRewriteAll(&doc, &w), kPdfNodeNotLoaded);
-  EXPECT_EQ(PdfPageTreeDirtyWrite(&w, nullptr, &doc.pageTreeDirty), kPdfBadArgument);
+  EXPECT_EQ(PdfPageTreeDirtyRewriteAll(doc.get(), &w), kPdfNodeNotLoaded);
+  EXPECT_EQ(PdfPageTreeDirtyWrite(&w, nullptr, &doc->pageTreeDirty), kPdfBadArgument);
   PdfWriterClose(&w);
-  PdfDocClose(&doc);
 }
 
 }  // namespace

@@ -173,20 +173,19 @@ TEST(Writer, WrittenFileReadsBackAndPassesQpdfCheck) {
   EXPECT_NE(bytes.find("xref\n0 7\n0000000000 65535 f \n"), std::string::npos);
   EXPECT_NE(bytes.find("/Size 7\n"), std::string::npos);
 
-  PdfDocument doc;
-  ASSERT_EQ(PdfDocOpen(&doc, path.string(), "", true), kPdfOk);
-  EXPECT_EQ(PdfDocGetPageCount(&doc), 1);
-  ASSERT_TRUE(doc.info && doc.info->title);
-  EXPECT_EQ(*doc.info->title, "(Written by the engine)");
+  PdfDocumentOwner doc;
+  ASSERT_EQ(PdfDocOpen(doc.get(), path.string(), "", true), kPdfOk);
+  EXPECT_EQ(PdfDocGetPageCount(doc.get()), 1);
+  ASSERT_TRUE(doc->info && doc->info->title);
+  EXPECT_EQ(*doc->info->title, "(Written by the engine)");
   std::string dict;
-  ASSERT_EQ(PdfObjLoad(doc.file.get(), 4, &dict), kPdfOk);
+  ASSERT_EQ(PdfObjLoad(doc->file.get(), 4, &dict), kPdfOk);
   PdfStream stream;
-  ASSERT_EQ(PdfStreamRead(&stream, dict, doc.file.get(), true), kPdfOk);
-  PdfObjPop(doc.file.get());
+  ASSERT_EQ(PdfStreamRead(&stream, dict, doc->file.get(), true), kPdfOk);
+  PdfObjPop(doc->file.get());
   PdfDecoded decoded;
   ASSERT_EQ(PdfFilterDecode(&stream, &decoded), kPdfOk);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(decoded.data()), decoded.size()), content);
-  PdfDocClose(&doc);
 
   if (vd::test::HaveTool("qpdf")) {
     EXPECT_TRUE(vd::test::RunToolChecked({"qpdf", "--check", path.string()}));

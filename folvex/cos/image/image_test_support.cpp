@@ -190,7 +190,7 @@ std::unique_ptr<PdfImage> LoadFirstImage(const fs::path& pdf) {
     break;
   }
   if (number <= 0) return nullptr;
-  auto doc = std::make_unique<PdfDocument>();
+  PdfDocumentOwner doc;
   if (PdfDocOpen(doc.get(), pdf.string(), "", true) != 0) return nullptr;
   std::string dict;
   if (PdfObjLoad(doc->file.get(), number, &dict) != 0) return nullptr;
@@ -212,7 +212,6 @@ std::unique_ptr<PdfImage> LoadFirstImage(const fs::path& pdf) {
     for (float v = 0; values >> v;) image->decode.push_back(v);
   }
   if (PdfStreamNew(&image->stream, std::to_string(number), doc->file.get(), false) != 0) return nullptr;
-  PdfDocClose(doc.get());
   return image;
 }
 

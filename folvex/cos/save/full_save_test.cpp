@@ -30,9 +30,9 @@ TEST(FullSave, EveryCorpusFileKeepsPagesBoxesInfoContentsAndRendering) {
     SCOPED_TRACE(file.name);
     const fs::path out = dir / (file.path.stem().string() + "-saved.pdf");
     fs::remove(out);  // a new file each time
-    PdfDocument doc;
-    ASSERT_EQ(Open(file.path, file.password, &doc), 0);
-    ASSERT_EQ(PdfDocSave(&doc, out.string(), kPdfSaveFull), 0);
+    PdfDocumentOwner doc;
+    ASSERT_EQ(Open(file.path, file.password, doc.get()), 0);
+    ASSERT_EQ(PdfDocSave(doc.get(), out.string(), kPdfSaveFull), 0);
     // The output is encrypted with the same password when the input was.
     ExpectQpdfClean(out, file.password);
     EXPECT_EQ(PagesAndInfo(out, file.password), PagesAndInfo(file.path, file.password));
@@ -63,13 +63,12 @@ TEST(FullSave, EveryCorpusFileKeepsPagesBoxesInfoContentsAndRendering) {
       EXPECT_NE(first.find("/NM (ABCD)"), std::string::npos) << first;
     }
     // The document is now bound to the new file and reads its pages from it.
-    EXPECT_EQ(doc.path, out.string());
+    EXPECT_EQ(doc->path, out.string());
     PdfResourceStore store;
     PdfPageContent content;
-    ASSERT_EQ(PdfPageLoad(&doc, 0, true, true, &store, &content), 0);
+    ASSERT_EQ(PdfPageLoad(doc.get(), 0, true, true, &store, &content), 0);
     ASSERT_FALSE(content.contents.empty());
     EXPECT_GT(content.contents.front().stream->length, 0);
-    PdfDocClose(&doc);
   }
 }
 
@@ -79,9 +78,9 @@ TEST(FullSave, HeaderNumberingAndKeptEntries) {
   WriteAll(in, HandMadeFile());
   for (const auto& [name, header] : {std::pair{"out.pdf", "%PDF-1.3\n"}, std::pair{"out.KXR", "%KXR-1.3\n"}}) {
     SCOPED_TRACE(name);
-    PdfDocument doc;
-    ASSERT_EQ(Open(in, "", &doc), 0);
-    ASSERT_EQ(PdfDocSave(&doc, (dir / name).string(), kPdfSaveCopy), 0);
+    PdfDocumentOwner doc;
+    ASSERT_EQ(Open(in, "", doc.get()), 0);
+    ASSERT_EQ(PdfDocSave(doc.get(), (dir / name).string(), kPdfSaveCopy), 0);
     const std::string bytes = ReadAll(dir / name);
     ASSERT_GT(bytes.size(), 20u);
     EXPECT_EQ(bytes.substr(0, 9), header);
@@ -93,7 +92,6 @@ TEST(FullSave, HeaderNumberingAndKeptEntries) {
     EXPECT_EQ(bytes.find("1 0 obj"), 15u);
     EXPECT_NE(bytes.find("/Info 1 0 R"), std::string::npos);
     EXPECT_NE(bytes.find("/Root 2 0 R"), std::string::npos);
-    PdfDocClose(&doc);
   }
   // The outline, the annotation and the inherited values come through, with
   // references to the pages as they are now numbered.
@@ -115,17 +113,16 @@ TEST(FullSave, SavingOntoItsOwnFileWorksTwice) {
   WriteAll(path, HandMadeFile());
   const auto contents = DecodedContents(path);
   const auto rendering = Rendered(path, dir);
-  PdfDocument doc;
-  ASSERT_EQ(Open(path, "", &doc), 0);
+  PdfDocumentOwner doc;
+  ASSERT_EQ(Open(path, "", doc.get()), 0);
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
-    ASSERT_EQ(PdfDocSave(&doc, path.string(), kPdfSaveFull), 0);
+    ASSERT_EQ(PdfDocSave(doc.get(), path.string(), kPdfSaveFull), 0);
     ExpectQpdfClean(path);
     EXPECT_EQ(DecodedContents(path), contents);
     EXPECT_TRUE(Rendered(path, dir) == rendering);  // pixel-equal
   }
   EXPECT_EQ(TemporaryFiles(dir), 0u);
-  PdfDocClose(&doc);
 }
 
 // The save runs in a child whose files may not grow past limit bytes: a
@@ -149,24 +146,23 @@ TEST(FullSave, AFailedWriteLeavesTheOriginalWhole) {
   const fs::path path = dir / "own.pdf";
   WriteAll(path, HandMadeFile());
   const std::string original = ReadAll(path);
-  PdfDocument doc;
-  ASSERT_EQ(Open(path, "", &doc), 0);
+  PdfDocumentOwner doc;
+  ASSERT_EQ(Open(path, "", doc.get()), 0);
   // Onto the document's own file, and onto another file that exists.
   const fs::path other = dir / "other.pdf";
   WriteAll(other, "other bytes");
   for (const fs::path& target : {path, other}) {
     SCOPED_TRACE(target);
     const std::string before = ReadAll(target);
-    EXPECT_EQ(SaveWithFileLimit(&doc, target, kPdfSaveFull, 600), 1);
+    EXPECT_EQ(SaveWithFileLimit(doc.get(), target, kPdfSaveFull, 600), 1);
     EXPECT_EQ(ReadAll(target), before);
     EXPECT_EQ(TemporaryFiles(dir), 0u);
   }
   EXPECT_EQ(ReadAll(path), original);
   // The document was not rebound: it still saves from its own file.
   const fs::path good = dir / "good.pdf";
-  ASSERT_EQ(PdfDocSave(&doc, good.string(), kPdfSaveFull), 0);
+  ASSERT_EQ(PdfDocSave(doc.get(), good.string(), kPdfSaveFull), 0);
   ExpectQpdfClean(good);
-  PdfDocClose(&doc);
 }
 
 TEST(FullSave, BadTargetsAreRefusedAndNothingIsLost) {
@@ -174,16 +170,15 @@ TEST(FullSave, BadTargetsAreRefusedAndNothingIsLost) {
   const fs::path path = dir / "in.pdf";
   WriteAll(path, HandMadeFile());
   const std::string original = ReadAll(path);
-  PdfDocument doc;
-  ASSERT_EQ(Open(path, "", &doc), 0);
-  EXPECT_EQ(PdfDocSave(&doc, (dir / "no-such-folder" / "x.pdf").string(), kPdfSaveFull), -97);
-  EXPECT_EQ(PdfDocSave(&doc, "", kPdfSaveFull), kPdfSaveNullPath);
+  PdfDocumentOwner doc;
+  ASSERT_EQ(Open(path, "", doc.get()), 0);
+  EXPECT_EQ(PdfDocSave(doc.get(), (dir / "no-such-folder" / "x.pdf").string(), kPdfSaveFull), -97);
+  EXPECT_EQ(PdfDocSave(doc.get(), "", kPdfSaveFull), kPdfSaveNullPath);
   PdfDocument empty;
   EXPECT_EQ(PdfDocSave(&empty, (dir / "y.pdf").string(), kPdfSaveFull), kPdfSaveNoCatalog);
   EXPECT_EQ(ReadAll(path), original);
-  EXPECT_EQ(doc.path, path.string());
+  EXPECT_EQ(doc->path, path.string());
   EXPECT_FALSE(fs::exists(dir / "y.pdf"));
-  PdfDocClose(&doc);
 }
 
 TEST(FullSave, EncryptionRemovedWritesTheFileInTheClear) {
@@ -196,20 +191,19 @@ TEST(FullSave, EncryptionRemovedWritesTheFileInTheClear) {
               locked.string()},
              &rc);
   ASSERT_EQ(rc, 0);
-  PdfDocument doc;
-  ASSERT_EQ(Open(locked, "owner", &doc), 0);  // removing security takes the owner
-  ASSERT_TRUE(doc.security);
-  ASSERT_EQ(PdfSecRemove(doc.security.get()), 0);
+  PdfDocumentOwner doc;
+  ASSERT_EQ(Open(locked, "owner", doc.get()), 0);  // removing security takes the owner
+  ASSERT_TRUE(doc->security);
+  ASSERT_EQ(PdfSecRemove(doc->security.get()), 0);
   const fs::path out = dir / "clear.pdf";
-  ASSERT_EQ(PdfDocSave(&doc, out.string(), kPdfSaveFull), 0);
+  ASSERT_EQ(PdfDocSave(doc.get(), out.string(), kPdfSaveFull), 0);
   ExpectQpdfClean(out);
   EXPECT_EQ(ToolOutput({"qpdf", "--is-encrypted", out.string()}, &rc), "");
   EXPECT_NE(rc, 0);
   EXPECT_EQ(ReadAll(out).find("/Encrypt"), std::string::npos);
   EXPECT_EQ(DecodedContents(out), DecodedContents(hand));
-  EXPECT_TRUE(doc.security);  // the handler is still there
+  EXPECT_TRUE(doc->security);  // the handler is still there
   EXPECT_EQ(PagesAndInfo(out), PagesAndInfo(hand));
-  PdfDocClose(&doc);
 }
 
 }  // namespace
@@ -259,13 +253,12 @@ TEST(FullSave, DamagedReferencesSaveToAWholeFile) {
     const fs::path out = dir / "damaged-saved.pdf";
     WriteAll(in, vd::test::MakePdfFile(c.objects, ""));
     fs::remove(out);
-    PdfDocument doc;
-    ASSERT_EQ(Open(in, "", &doc), 0);
-    ASSERT_EQ(PdfDocSave(&doc, out.string(), kPdfSaveFull), 0);
+    PdfDocumentOwner doc;
+    ASSERT_EQ(Open(in, "", doc.get()), 0);
+    ASSERT_EQ(PdfDocSave(doc.get(), out.string(), kPdfSaveFull), 0);
     ExpectQpdfClean(out);
     EXPECT_EQ(ToolOutput({"qpdf", "--show-npages", out.string()}), "1\n");
     EXPECT_EQ(DecodedContents(out).front().find("0 0 1 rg 10 10 50 30 re f"), 0u);
-    PdfDocClose(&doc);
   }
 }
 
@@ -283,16 +276,15 @@ TEST(FullSave, ThroughASymbolicLinkTheLinkStaysAndItsFileKeepsItsMode) {
   const fs::path link = dir / "link.pdf";
   fs::remove(link);  // from an earlier run
   fs::create_symlink(real, link);
-  PdfDocument doc;
-  ASSERT_EQ(Open(link, "", &doc), 0);
-  ASSERT_EQ(PdfDocSave(&doc, link.string(), kPdfSaveFull), 0);
+  PdfDocumentOwner doc;
+  ASSERT_EQ(Open(link, "", doc.get()), 0);
+  ASSERT_EQ(PdfDocSave(doc.get(), link.string(), kPdfSaveFull), 0);
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(ReadAll(real).substr(0, 8), "%PDF-1.3");
   EXPECT_EQ(fs::status(real).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   ExpectQpdfClean(link);
   EXPECT_EQ(TemporaryFiles(dir), 0u);
-  PdfDocClose(&doc);
 }
 
 }  // namespace
@@ -314,12 +306,11 @@ TEST(FullSave, CatalogWithoutPagesSavesAnEmptyTree) {
     const fs::path out = dir / "out.pdf";
     WriteAll(in, vd::test::MakePdfFile(objects, ""));
     fs::remove(out);
-    PdfDocument doc;
-    ASSERT_EQ(Open(in, "", &doc), 0);
-    ASSERT_EQ(PdfDocSave(&doc, out.string(), kPdfSaveFull), 0);
+    PdfDocumentOwner doc;
+    ASSERT_EQ(Open(in, "", doc.get()), 0);
+    ASSERT_EQ(PdfDocSave(doc.get(), out.string(), kPdfSaveFull), 0);
     ExpectQpdfClean(out);
     EXPECT_EQ(ToolOutput({"qpdf", "--show-npages", out.string()}), "0\n");
-    PdfDocClose(&doc);
   }
 }
 
@@ -354,10 +345,9 @@ TEST(FullSave, InfoAndContentStreamKeysTheEngineDoesNotModelSurviveWithTheirValu
     SCOPED_TRACE(name);
     const fs::path out = dir / (in.stem().string() + "-saved.pdf");
     fs::remove(out);
-    PdfDocument doc;
-    ASSERT_EQ(Open(in, "", &doc), 0);
-    ASSERT_EQ(PdfDocSave(&doc, out.string(), kPdfSaveFull), 0);
-    PdfDocClose(&doc);
+    PdfDocumentOwner doc;
+    ASSERT_EQ(Open(in, "", doc.get()), 0);
+    ASSERT_EQ(PdfDocSave(doc.get(), out.string(), kPdfSaveFull), 0);
     ExpectQpdfClean(out);
     const int infoNumber = RefAfter(ShowObject(out, "trailer"), "/Info");
     ASSERT_GT(infoNumber, 0);
@@ -423,12 +413,12 @@ TEST(FullSave, APageListedTwiceIsTwoPagesAndNumbersComeBackAsRead) {
                    },
                    ""));
   ASSERT_EQ(ToolOutput({"qpdf", "--show-npages", in.string()}), "3\n");
-  PdfDocument doc;
-  ASSERT_EQ(Open(in, "", &doc), 0);
-  EXPECT_EQ(PdfDocGetPageCount(&doc), 3);
+  PdfDocumentOwner doc;
+  ASSERT_EQ(Open(in, "", doc.get()), 0);
+  EXPECT_EQ(PdfDocGetPageCount(doc.get()), 3);
   const fs::path out = dir / "twice-saved.pdf";
   fs::remove(out);
-  ASSERT_EQ(PdfDocSave(&doc, out.string(), kPdfSaveFull), 0);
+  ASSERT_EQ(PdfDocSave(doc.get(), out.string(), kPdfSaveFull), 0);
   ExpectQpdfClean(out);
   EXPECT_EQ(ToolOutput({"qpdf", "--show-npages", out.string()}), "3\n");
   EXPECT_NE(ToolOutput({"pdfinfo", out.string()}).find("Pages:           3"), std::string::npos);
@@ -448,13 +438,11 @@ TEST(FullSave, APageListedTwiceIsTwoPagesAndNumbersComeBackAsRead) {
   }
   EXPECT_EQ(objects.size(), 3u) << pages;
   EXPECT_EQ(DecodedContents(out)[0], DecodedContents(out)[1]);
-  PdfDocClose(&doc);
 
   // The saved file opens again with its three pages.
-  PdfDocument again;
-  ASSERT_EQ(Open(out, "", &again), 0);
-  EXPECT_EQ(PdfDocGetPageCount(&again), 3);
-  PdfDocClose(&again);
+  PdfDocumentOwner again;
+  ASSERT_EQ(Open(out, "", again.get()), 0);
+  EXPECT_EQ(PdfDocGetPageCount(again.get()), 3);
 }
 
 }  // namespace
@@ -506,10 +494,10 @@ TEST(FullSave, PageTreesNamingTheWrongObjectsKeepEveryPage) {
     const fs::path out = dir / "shape-saved.pdf";
     WriteAll(in, vd::test::MakePdfFile(c.objects, c.trailer));
     fs::remove(out);
-    PdfDocument doc;
-    ASSERT_EQ(Open(in, "", &doc), 0);
-    ASSERT_EQ(PdfDocGetPageCount(&doc), c.pages);
-    ASSERT_EQ(PdfDocSave(&doc, out.string(), kPdfSaveFull), 0);
+    PdfDocumentOwner doc;
+    ASSERT_EQ(Open(in, "", doc.get()), 0);
+    ASSERT_EQ(PdfDocGetPageCount(doc.get()), c.pages);
+    ASSERT_EQ(PdfDocSave(doc.get(), out.string(), kPdfSaveFull), 0);
     ExpectQpdfClean(out);
     EXPECT_EQ(ToolOutput({"qpdf", "--show-npages", out.string()}), std::to_string(c.pages) + "\n");
     const std::vector<std::string> contents = DecodedContents(out);
@@ -518,11 +506,9 @@ TEST(FullSave, PageTreesNamingTheWrongObjectsKeepEveryPage) {
     if (c.pages == 2 && c.objects.size() > 5) {
       EXPECT_EQ(contents.back().find("1 0 0 rg"), 0u);
     }
-    PdfDocClose(&doc);
-    PdfDocument again;
-    ASSERT_EQ(Open(out, "", &again), 0);
-    EXPECT_EQ(PdfDocGetPageCount(&again), c.pages);
-    PdfDocClose(&again);
+    PdfDocumentOwner again;
+    ASSERT_EQ(Open(out, "", again.get()), 0);
+    EXPECT_EQ(PdfDocGetPageCount(again.get()), c.pages);
   }
 }
 
@@ -541,14 +527,13 @@ TEST(FullSave, ADamagedLengthSavesTheDataUpToEndstream) {
                                           "<< /Length " + std::string(length) + " >>\nstream\n" + data + "\nendstream"},
                                          ""));
     fs::remove(out);
-    PdfDocument doc;
-    ASSERT_EQ(Open(in, "", &doc), 0);
-    ASSERT_EQ(PdfDocSave(&doc, out.string(), kPdfSaveFull), 0);
+    PdfDocumentOwner doc;
+    ASSERT_EQ(Open(in, "", doc.get()), 0);
+    ASSERT_EQ(PdfDocSave(doc.get(), out.string(), kPdfSaveFull), 0);
     ExpectQpdfClean(out);
     const std::vector<std::string> contents = DecodedContents(out);
     ASSERT_EQ(contents.size(), 1u);
     EXPECT_EQ(contents.front(), data);
-    PdfDocClose(&doc);
   }
 }
 
@@ -568,10 +553,9 @@ TEST(FullSave, ContentStreamFilterParametersKeepWhatTheyName) {
                     Stream("/Filter [/DCTDecode] /DecodeParms [<< >>]", "jpeg data")},
                    ""));
   fs::remove(out);
-  PdfDocument doc;
-  ASSERT_EQ(Open(in, "", &doc), 0);
-  ASSERT_EQ(PdfDocSave(&doc, out.string(), kPdfSaveFull), 0);
-  PdfDocClose(&doc);
+  PdfDocumentOwner doc;
+  ASSERT_EQ(Open(in, "", doc.get()), 0);
+  ASSERT_EQ(PdfDocSave(doc.get(), out.string(), kPdfSaveFull), 0);
   // (qpdf cannot decode this made-up content; it only reads the objects.)
   const std::string written = ReadAll(out);
   const size_t at = written.find("/JBIG2Globals ");
@@ -598,14 +582,13 @@ TEST(FullSave, APageTreeTooDeepToListIsNotSavedWithoutItsPages) {
   const fs::path out = dir / "deep-saved.pdf";
   WriteAll(in, vd::test::MakePdfFile(objects, ""));
   fs::remove(out);
-  PdfDocument doc;
-  ASSERT_EQ(Open(in, "", &doc), 0);
-  EXPECT_TRUE(doc.catalog->pages.truncated);
-  EXPECT_EQ(PdfDocGetPageCount(&doc), 0);
-  EXPECT_EQ(PdfDocSave(&doc, out.string(), kPdfSaveFull), kPdfSavePagesLost);
+  PdfDocumentOwner doc;
+  ASSERT_EQ(Open(in, "", doc.get()), 0);
+  EXPECT_TRUE(doc->catalog->pages.truncated);
+  EXPECT_EQ(PdfDocGetPageCount(doc.get()), 0);
+  EXPECT_EQ(PdfDocSave(doc.get(), out.string(), kPdfSaveFull), kPdfSavePagesLost);
   EXPECT_FALSE(fs::exists(out));
   EXPECT_EQ(TemporaryFiles(dir), 0u);
-  PdfDocClose(&doc);
 }
 
 // Keys of the trailer beyond those a writer makes anew travel with the
@@ -618,10 +601,10 @@ TEST(FullSave, TrailerKeysOfTheFileAreKeptByBothSaves) {
                                         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>",
                                         "(only the trailer names this)"},
                                        " /DocChecksum /0123456789ABCDEF0123456789ABCDEF /MyKey (kept) /MyRef 4 0 R"));
-  PdfDocument doc;
-  ASSERT_EQ(Open(in, "", &doc), 0);
+  PdfDocumentOwner doc;
+  ASSERT_EQ(Open(in, "", doc.get()), 0);
   const fs::path out = dir / "trailer-saved.pdf";
-  ASSERT_EQ(PdfDocSave(&doc, out.string(), kPdfSaveFull), 0);
+  ASSERT_EQ(PdfDocSave(doc.get(), out.string(), kPdfSaveFull), 0);
   ExpectQpdfClean(out);
   std::string trailer = ShowObject(out, "trailer");
   for (const char* text : {"/DocChecksum /0123456789ABCDEF0123456789ABCDEF", "/MyKey (kept)"}) {
@@ -633,9 +616,8 @@ TEST(FullSave, TrailerKeysOfTheFileAreKeptByBothSaves) {
   EXPECT_EQ(trailer.find("/XRefStm"), std::string::npos);
 
   // The document is bound to the saved file: an update there repeats them.
-  ASSERT_EQ(PdfInfoSet(&doc, "Title", u"Updated"), 0);
-  ASSERT_EQ(PdfDocSave(&doc, out.string(), kPdfSaveIncremental), 0);
-  PdfDocClose(&doc);
+  ASSERT_EQ(PdfInfoSet(doc.get(), "Title", u"Updated"), 0);
+  ASSERT_EQ(PdfDocSave(doc.get(), out.string(), kPdfSaveIncremental), 0);
   ExpectQpdfClean(out);
   trailer = ShowObject(out, "trailer");
   EXPECT_NE(trailer.find("/MyKey (kept)"), std::string::npos) << trailer;

@@ -73,12 +73,12 @@ TEST(IncrementalSave, TitleAppendedAfterTheUnchangedOriginalTwice) {
   const fs::path path = dir / "doc.pdf";
   WriteAll(path, HandMadeFile());
   const std::string original = ReadAll(path);
-  PdfDocument doc;
-  ASSERT_EQ(Open(path, "", &doc), 0);
+  PdfDocumentOwner doc;
+  ASSERT_EQ(Open(path, "", doc.get()), 0);
   std::string previous = original;
   for (const std::u16string title : {u"First update", u"Second update"}) {
-    ASSERT_EQ(PdfInfoSet(&doc, "Title", title), 0);
-    ASSERT_EQ(PdfDocSave(&doc, path.string(), kPdfSaveIncremental), 0);
+    ASSERT_EQ(PdfInfoSet(doc.get(), "Title", title), 0);
+    ASSERT_EQ(PdfDocSave(doc.get(), path.string(), kPdfSaveIncremental), 0);
     const std::string bytes = ReadAll(path);
     ASSERT_GT(bytes.size(), previous.size());
     EXPECT_EQ(bytes.substr(0, previous.size()), previous);  // nothing before the section changed
@@ -93,14 +93,12 @@ TEST(IncrementalSave, TitleAppendedAfterTheUnchangedOriginalTwice) {
     previous = bytes;
   }
   // We read it back too: a fresh open sees the last title and both pages.
-  PdfDocClose(&doc);
-  PdfDocument again;
-  ASSERT_EQ(Open(path, "", &again), 0);
+  PdfDocumentOwner again;
+  ASSERT_EQ(Open(path, "", again.get()), 0);
   std::u16string title;
-  ASSERT_EQ(PdfInfoGet(&again, "Title", &title), 0);
+  ASSERT_EQ(PdfInfoGet(again.get(), "Title", &title), 0);
   EXPECT_EQ(title, u"Second update");
-  EXPECT_EQ(PdfDocGetPageCount(&again), 2);
-  PdfDocClose(&again);
+  EXPECT_EQ(PdfDocGetPageCount(again.get()), 2);
 }
 
 TEST(IncrementalSave, EncryptedDocumentAppendsEncryptedObjectsWithEncryptAndId) {
@@ -114,11 +112,11 @@ TEST(IncrementalSave, EncryptedDocumentAppendsEncryptedObjectsWithEncryptAndId) 
              &rc);
   ASSERT_EQ(rc, 0);
   const std::string original = ReadAll(path);
-  PdfDocument doc;
-  ASSERT_EQ(Open(path, "user", &doc), 0);
-  ASSERT_EQ(PdfInfoSet(&doc, "Title", u"Secret title"), 0);
-  doc.catalog->pages.items[0]->ref.state |= 0x01;  // the first page is written again too
-  ASSERT_EQ(PdfDocSave(&doc, path.string(), kPdfSaveIncremental), 0);
+  PdfDocumentOwner doc;
+  ASSERT_EQ(Open(path, "user", doc.get()), 0);
+  ASSERT_EQ(PdfInfoSet(doc.get(), "Title", u"Secret title"), 0);
+  doc->catalog->pages.items[0]->ref.state |= 0x01;  // the first page is written again too
+  ASSERT_EQ(PdfDocSave(doc.get(), path.string(), kPdfSaveIncremental), 0);
   const std::string bytes = ReadAll(path);
   EXPECT_EQ(bytes.substr(0, original.size()), original);
   const std::string appended = bytes.substr(original.size());
@@ -129,17 +127,15 @@ TEST(IncrementalSave, EncryptedDocumentAppendsEncryptedObjectsWithEncryptAndId) 
   ExpectQpdfClean(path, "user");
   EXPECT_EQ(TitleOf(path, "user"), "Secret title");
   const std::string page =
-      ToolOutput({"qpdf", "--password=user", "--show-object=" + std::to_string(doc.catalog->pages.items[0]->ref.number),
+      ToolOutput({"qpdf", "--password=user", "--show-object=" + std::to_string(doc->catalog->pages.items[0]->ref.number),
                   path.string()});
   EXPECT_NE(page.find("(inline note)"), std::string::npos) << page;
   EXPECT_EQ(appended.find("inline note"), std::string::npos);
-  PdfDocClose(&doc);
-  PdfDocument again;
-  ASSERT_EQ(Open(path, "user", &again), 0);
+  PdfDocumentOwner again;
+  ASSERT_EQ(Open(path, "user", again.get()), 0);
   std::u16string title;
-  ASSERT_EQ(PdfInfoGet(&again, "Title", &title), 0);
+  ASSERT_EQ(PdfInfoGet(again.get(), "Title", &title), 0);
   EXPECT_EQ(title, u"Secret title");
-  PdfDocClose(&again);
 }
 
 TEST(IncrementalSave, ChangedSecurityNeedsAFullSave) {
@@ -153,12 +149,11 @@ TEST(IncrementalSave, ChangedSecurityNeedsAFullSave) {
              &rc);
   ASSERT_EQ(rc, 0);
   const std::string original = ReadAll(path);
-  PdfDocument doc;
-  ASSERT_EQ(Open(path, "owner", &doc), 0);
-  ASSERT_EQ(PdfSecRemove(doc.security.get()), 0);
-  EXPECT_EQ(PdfDocSave(&doc, path.string(), kPdfSaveIncremental), kPdfSaveNeedsFullRewrite);
+  PdfDocumentOwner doc;
+  ASSERT_EQ(Open(path, "owner", doc.get()), 0);
+  ASSERT_EQ(PdfSecRemove(doc->security.get()), 0);
+  EXPECT_EQ(PdfDocSave(doc.get(), path.string(), kPdfSaveIncremental), kPdfSaveNeedsFullRewrite);
   EXPECT_EQ(ReadAll(path), original);
-  PdfDocClose(&doc);
 }
 
 TEST(IncrementalSave, RefusedTargetsLeaveFilesAlone) {
@@ -167,13 +162,12 @@ TEST(IncrementalSave, RefusedTargetsLeaveFilesAlone) {
   WriteAll(path, HandMadeFile());
   const fs::path other = dir / "other.pdf";
   WriteAll(other, HandMadeFile());
-  PdfDocument doc;
-  ASSERT_EQ(Open(path, "", &doc), 0);
-  EXPECT_EQ(PdfDocSave(&doc, other.string(), kPdfSaveIncremental), kPdfSaveNotOwnFile);
-  EXPECT_EQ(PdfDocSave(&doc, "", kPdfSaveIncremental), kPdfSaveNullPath);
+  PdfDocumentOwner doc;
+  ASSERT_EQ(Open(path, "", doc.get()), 0);
+  EXPECT_EQ(PdfDocSave(doc.get(), other.string(), kPdfSaveIncremental), kPdfSaveNotOwnFile);
+  EXPECT_EQ(PdfDocSave(doc.get(), "", kPdfSaveIncremental), kPdfSaveNullPath);
   EXPECT_EQ(ReadAll(other), HandMadeFile());
   EXPECT_EQ(ReadAll(path), HandMadeFile());
-  PdfDocClose(&doc);
 }
 
 // The section is appended to the very file the document reads: a file
@@ -254,9 +248,9 @@ TEST(IncrementalSave, AFailedAppendIsCutBackToTheOriginalBytes) {
   const fs::path path = dir / "doc.pdf";
   WriteAll(path, HandMadeFile());
   const std::string original = ReadAll(path);
-  PdfDocument doc;
-  ASSERT_EQ(Open(path, "", &doc), 0);
-  ASSERT_EQ(PdfInfoSet(&doc, "Title", u"Never written"), 0);
+  PdfDocumentOwner doc;
+  ASSERT_EQ(Open(path, "", doc.get()), 0);
+  ASSERT_EQ(PdfInfoSet(doc.get(), "Title", u"Never written"), 0);
   const pid_t pid = ::fork();
   if (pid == 0) {
     // The file may grow by a few bytes only: the append fails half-way.
@@ -264,7 +258,7 @@ TEST(IncrementalSave, AFailedAppendIsCutBackToTheOriginalBytes) {
     const rlim_t limit = original.size() + 40;
     rlimit rl{limit, limit};
     ::setrlimit(RLIMIT_FSIZE, &rl);
-    ::_exit(PdfDocSave(&doc, path.string(), kPdfSaveIncremental) == 0 ? 0 : 1);
+    ::_exit(PdfDocSave(doc.get(), path.string(), kPdfSaveIncremental) == 0 ? 0 : 1);
   }
   int status = 0;
   ::waitpid(pid, &status, 0);
@@ -273,29 +267,27 @@ TEST(IncrementalSave, AFailedAppendIsCutBackToTheOriginalBytes) {
   EXPECT_EQ(ReadAll(path), original);
   // The same save in this process, with a document that has no Info yet:
   // a first attempt fails half-way, the second succeeds.
-  PdfDocClose(&doc);
   std::string noInfo = original;
   noInfo.erase(noInfo.find(" /Info 13 0 R"), 13);
   WriteAll(path, noInfo);
-  PdfDocument fresh;
-  ASSERT_EQ(Open(path, "", &fresh), 0);
-  ASSERT_EQ(PdfInfoSet(&fresh, "Title", u"Second try"), 0);
+  PdfDocumentOwner fresh;
+  ASSERT_EQ(Open(path, "", fresh.get()), 0);
+  ASSERT_EQ(PdfInfoSet(fresh.get(), "Title", u"Second try"), 0);
   {
     rlimit saved{};
     ::getrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit rl{noInfo.size() + 40, saved.rlim_max};
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &rl), 0);
-    const int failed = PdfDocSave(&fresh, path.string(), kPdfSaveIncremental);
+    const int failed = PdfDocSave(fresh.get(), path.string(), kPdfSaveIncremental);
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, SIG_DFL);
     EXPECT_NE(failed, 0);
   }
   EXPECT_EQ(ReadAll(path), noInfo);
-  ASSERT_EQ(PdfDocSave(&fresh, path.string(), kPdfSaveIncremental), 0);
+  ASSERT_EQ(PdfDocSave(fresh.get(), path.string(), kPdfSaveIncremental), 0);
   ExpectQpdfClean(path);
   EXPECT_EQ(TitleOf(path), "Second try");
-  PdfDocClose(&fresh);
 }
 
 TEST(IncrementalSave, NewObjectsNeverTakeNumbersInUseWhenSizeIsTooSmall) {
@@ -310,18 +302,17 @@ TEST(IncrementalSave, NewObjectsNeverTakeNumbersInUseWhenSizeIsTooSmall) {
   const size_t digits = bytes.find(' ', size + 6) - size;
   bytes.replace(size, digits, "/Size 2" + std::string(digits - 7, ' '));
   WriteAll(path, bytes);
-  PdfDocument doc;
-  ASSERT_EQ(Open(path, "", &doc), 0);
-  ASSERT_EQ(PdfInfoSet(&doc, "Title", u"New info"), 0);
-  ASSERT_EQ(PdfDocSave(&doc, path.string(), kPdfSaveIncremental), 0);
-  ASSERT_TRUE(doc.info);
-  EXPECT_GE(doc.info->id.number, 15);
+  PdfDocumentOwner doc;
+  ASSERT_EQ(Open(path, "", doc.get()), 0);
+  ASSERT_EQ(PdfInfoSet(doc.get(), "Title", u"New info"), 0);
+  ASSERT_EQ(PdfDocSave(doc.get(), path.string(), kPdfSaveIncremental), 0);
+  ASSERT_TRUE(doc->info);
+  EXPECT_GE(doc->info->id.number, 15);
   const std::string after = ReadAll(path);
   EXPECT_EQ(after.substr(0, bytes.size()), bytes);
-  EXPECT_NE(after.find("/Info " + std::to_string(doc.info->id.number) + " 0 R", bytes.size()), std::string::npos);
+  EXPECT_NE(after.find("/Info " + std::to_string(doc->info->id.number) + " 0 R", bytes.size()), std::string::npos);
   EXPECT_EQ(TitleOf(path), "New info");
   EXPECT_EQ(ToolOutput({"qpdf", "--show-npages", path.string()}), "2\n");
-  PdfDocClose(&doc);
 }
 
 }  // namespace
@@ -338,19 +329,19 @@ TEST(IncrementalSave, ChangedPagesAndPageTreeNodesAreAppended) {
   WriteAll(path, HandMadeFile());
   const std::string original = ReadAll(path);
   const auto contents = DecodedContents(path);
-  PdfDocument doc;
-  ASSERT_EQ(Open(path, "", &doc), 0);
-  PdfPageList& pages = doc.catalog->pages;
+  PdfDocumentOwner doc;
+  ASSERT_EQ(Open(path, "", doc.get()), 0);
+  PdfPageList& pages = doc->catalog->pages;
   ASSERT_EQ(pages.items.size(), 2u);
   const int32_t parent = pages.items[1]->parentNumber;
   pages.items.erase(pages.items.begin() + 1);
   PdfPageTreeDirty node;
   node.id.number = parent;
   node.rebuild = 1;
-  ASSERT_EQ(PdfPageTreeDirtyAdd(&doc.pageTreeDirty, node), 0);
+  ASSERT_EQ(PdfPageTreeDirtyAdd(&doc->pageTreeDirty, node), 0);
   pages.items[0]->rotate = 90;
   pages.items[0]->ref.state |= 0x01;
-  ASSERT_EQ(PdfDocSave(&doc, path.string(), kPdfSaveIncremental), 0);
+  ASSERT_EQ(PdfDocSave(doc.get(), path.string(), kPdfSaveIncremental), 0);
   const std::string bytes = ReadAll(path);
   EXPECT_EQ(bytes.substr(0, original.size()), original);
   ExpectQpdfClean(path);
@@ -360,7 +351,6 @@ TEST(IncrementalSave, ChangedPagesAndPageTreeNodesAreAppended) {
   // The page still shows its content with the resources it inherited.
   EXPECT_EQ(DecodedContents(path), std::vector<std::string>{contents.front()});
   EXPECT_NE(ToolOutput({"pdftotext", path.string(), "-"}).find("First page"), std::string::npos);
-  PdfDocClose(&doc);
 }
 
 }  // namespace
@@ -376,27 +366,26 @@ TEST(IncrementalSave, AfterSecuritySetUpAndAFullSaveUpdatesAppendEncrypted) {
   const fs::path in = dir / "plain.pdf";
   WriteAll(in, HandMadeFile());
   const fs::path path = dir / "locked.pdf";
-  PdfDocument doc;
-  ASSERT_EQ(Open(in, "", &doc), 0);
-  doc.security = std::make_shared<PdfSecState>();
-  ASSERT_EQ(PdfSecSetup(doc.security.get(), doc.file.get(), doc.info.get(), 128, "owner", "user", -4,
+  PdfDocumentOwner doc;
+  ASSERT_EQ(Open(in, "", doc.get()), 0);
+  doc->security = std::make_shared<PdfSecState>();
+  ASSERT_EQ(PdfSecSetup(doc->security.get(), doc->file.get(), doc->info.get(), 128, "owner", "user", -4,
                         kPdfSecSetKeyLength | kPdfSecSetOwnerPassword | kPdfSecSetUserPassword | kPdfSecSetP),
             0);
-  ASSERT_EQ(PdfDocSave(&doc, path.string(), kPdfSaveFull), 0);
+  ASSERT_EQ(PdfDocSave(doc.get(), path.string(), kPdfSaveFull), 0);
   ExpectQpdfClean(path, "user");
   EXPECT_EQ(DecodedContents(path, "user"), DecodedContents(in));
   int rc = 0;
   ToolOutput({"qpdf", "--check", path.string()}, &rc);
   EXPECT_NE(rc, 0);  // no reading without the password
   const std::string saved = ReadAll(path);
-  ASSERT_EQ(PdfInfoSet(&doc, "Title", u"Locked title"), 0);
-  ASSERT_EQ(PdfDocSave(&doc, path.string(), kPdfSaveIncremental), 0);
+  ASSERT_EQ(PdfInfoSet(doc.get(), "Title", u"Locked title"), 0);
+  ASSERT_EQ(PdfDocSave(doc.get(), path.string(), kPdfSaveIncremental), 0);
   const std::string bytes = ReadAll(path);
   EXPECT_EQ(bytes.substr(0, saved.size()), saved);
   EXPECT_EQ(bytes.find("Locked", saved.size()), std::string::npos);
   ExpectQpdfClean(path, "user");
   EXPECT_EQ(TitleOf(path, "user"), "Locked title");
-  PdfDocClose(&doc);
 }
 
 }  // namespace
@@ -412,18 +401,16 @@ TEST(IncrementalSave, BytesBeforeTheHeaderAreAllowedFor) {
   const fs::path path = dir / "prefixed.pdf";
   const std::string original = "JUNK42\n" + HandMadeFile();
   WriteAll(path, original);
-  PdfDocument doc;
-  ASSERT_EQ(Open(path, "", &doc), 0);
-  ASSERT_EQ(PdfInfoSet(&doc, "Title", u"Shifted"), 0);
-  ASSERT_EQ(PdfDocSave(&doc, path.string(), kPdfSaveIncremental), 0);
+  PdfDocumentOwner doc;
+  ASSERT_EQ(Open(path, "", doc.get()), 0);
+  ASSERT_EQ(PdfInfoSet(doc.get(), "Title", u"Shifted"), 0);
+  ASSERT_EQ(PdfDocSave(doc.get(), path.string(), kPdfSaveIncremental), 0);
   EXPECT_EQ(ReadAll(path).substr(0, original.size()), original);
-  PdfDocClose(&doc);
-  PdfDocument again;
-  ASSERT_EQ(Open(path, "", &again), 0);
+  PdfDocumentOwner again;
+  ASSERT_EQ(Open(path, "", again.get()), 0);
   std::u16string title;
-  ASSERT_EQ(PdfInfoGet(&again, "Title", &title), 0);
+  ASSERT_EQ(PdfInfoGet(again.get(), "Title", &title), 0);
   EXPECT_EQ(title, u"Shifted");
-  PdfDocClose(&again);
   EXPECT_EQ(TitleOf(path), "Shifted");
 }
 
@@ -442,11 +429,10 @@ TEST(IncrementalSave, InfoKeepsItsOtherKeys) {
   for (const fs::path& path : {plain, locked}) {
     SCOPED_TRACE(path.filename().string());
     const std::string original = ReadAll(path);
-    PdfDocument doc;
-    ASSERT_EQ(Open(path, "", &doc), 0);
-    ASSERT_EQ(PdfInfoSet(&doc, "Title", u"New title"), 0);
-    ASSERT_EQ(PdfDocSave(&doc, path.string(), kPdfSaveIncremental), 0);
-    PdfDocClose(&doc);
+    PdfDocumentOwner doc;
+    ASSERT_EQ(Open(path, "", doc.get()), 0);
+    ASSERT_EQ(PdfInfoSet(doc.get(), "Title", u"New title"), 0);
+    ASSERT_EQ(PdfDocSave(doc.get(), path.string(), kPdfSaveIncremental), 0);
     const std::string bytes = ReadAll(path);
     EXPECT_EQ(bytes.substr(0, original.size()), original);
     ExpectQpdfClean(path);

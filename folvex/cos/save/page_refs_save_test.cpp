@@ -65,15 +65,15 @@ TEST(PageRefsSave, AnnotationsKeepTheirOwnPagesAndCopiesStopAtPages) {
   const fs::path in = dir / "annotated.pdf";
   const fs::path out = dir / "annotated-saved.pdf";
   WriteAll(in, vd::test::MakePdfFile(AnnotatedFile(), ""));
-  PdfDocument doc;
-  ASSERT_EQ(Open(in, "", &doc), 0);
+  PdfDocumentOwner doc;
+  ASSERT_EQ(Open(in, "", doc.get()), 0);
   {
     // What a page keeps of its /Annots: the annotations and the field they
     // share, never a page (the tree or the page outside it).
     PdfResourceStore store;
     for (int32_t index = 0; index < 3; ++index) {
       PdfPageContent content;
-      ASSERT_EQ(PdfPageLoad(&doc, index, false, true, &store, &content), 0);
+      ASSERT_EQ(PdfPageLoad(doc.get(), index, false, true, &store, &content), 0);
       size_t copied = 0;
       for (const auto& [key, kept] : content.kept) {
         for (const PdfPassThroughObject& object : kept.objects) {
@@ -85,8 +85,7 @@ TEST(PageRefsSave, AnnotationsKeepTheirOwnPagesAndCopiesStopAtPages) {
       EXPECT_LE(copied, 6u) << "page " << index;
     }
   }
-  ASSERT_EQ(PdfDocSave(&doc, out.string(), kPdfSaveFull), 0);
-  PdfDocClose(&doc);
+  ASSERT_EQ(PdfDocSave(doc.get(), out.string(), kPdfSaveFull), 0);
 
   ExpectQpdfClean(out);
   std::vector<int> pages;

@@ -240,31 +240,30 @@ TEST(QpdfEncryptedDocument, TheDocumentOpenTakesPasswordsAndDecrypts) {
     SCOPED_TRACE(std::string(c.name) + " with " + c.password);
     const fs::path path = vd::test::TestFolder() / (std::string(c.name) + ".pdf");
     ASSERT_TRUE(QpdfEncrypt(plain, c.args, path, c.extra));
-    PdfDocument doc;
-    ASSERT_EQ(PdfDocOpen(&doc, path.string(), c.password, c.emptyOnly, PdfSecDocumentOpen), c.status);
+    PdfDocumentOwner doc;
+    ASSERT_EQ(PdfDocOpen(doc.get(), path.string(), c.password, c.emptyOnly, PdfSecDocumentOpen), c.status);
     if (c.status != 0) {
-      EXPECT_EQ(doc.file, nullptr);
-      EXPECT_EQ(doc.security, nullptr);
+      EXPECT_EQ(doc->file, nullptr);
+      EXPECT_EQ(doc->security, nullptr);
       continue;
     }
-    EXPECT_EQ(PdfDocGetPageCount(&doc), 2);
-    ASSERT_TRUE(doc.info && doc.info->title);
+    EXPECT_EQ(PdfDocGetPageCount(doc.get()), 2);
+    ASSERT_TRUE(doc->info && doc->info->title);
     std::string title;
-    PdfDecodeStringBytes(*doc.info->title, &title);
+    PdfDecodeStringBytes(*doc->info->title, &title);
     EXPECT_EQ(title, "Report (draft) one");  // decrypted by the open
-    ASSERT_NE(doc.security, nullptr);
-    EXPECT_EQ(doc.security->secActive, doc.file->security);
-    EXPECT_EQ(doc.security->encryptOnSave, 1);
+    ASSERT_NE(doc->security, nullptr);
+    EXPECT_EQ(doc->security->secActive, doc->file->security);
+    EXPECT_EQ(doc->security->encryptOnSave, 1);
     // Streams read through the file layer come out decrypted.
-    const PdfPage& page = *doc.catalog->pages.items[0];
+    const PdfPage& page = *doc->catalog->pages.items[0];
     int32_t contents = 0;
     ASSERT_TRUE(PdfLexIsReference(
         PdfLexFindKeyValue(page.dictText.data(), page.dictText.data() + page.dictText.size(), "/Contents", nullptr),
         page.dictText.data() + page.dictText.size(), &contents));
-    const std::optional<std::string> data = DecodedStream(doc.file.get(), contents);
+    const std::optional<std::string> data = DecodedStream(doc->file.get(), contents);
     ASSERT_TRUE(data.has_value());
     EXPECT_NE(data->find("(Line 39) Tj"), std::string::npos);
-    PdfDocClose(&doc);
   }
 }
 
@@ -300,18 +299,17 @@ TEST(QpdfEncryptedDocument, MetadataLeftInClearIsReadAsIs) {
     const fs::path path = vd::test::TestFolder() / (clear ? "metadata_clear.pdf" : "metadata_encrypted.pdf");
     ASSERT_TRUE(QpdfEncrypt(plain, clear ? "u o 128 --use-aes=n --force-V4 --cleartext-metadata" : "u o 128 --use-aes=n --force-V4",
                             path, "--object-streams=disable"));
-    PdfDocument doc;
-    ASSERT_EQ(PdfDocOpen(&doc, path.string(), "u", false, PdfSecDocumentOpen), 0);
-    EXPECT_EQ(doc.security->secRead->encryptMetadata, clear ? 0 : 2);
+    PdfDocumentOwner doc;
+    ASSERT_EQ(PdfDocOpen(doc.get(), path.string(), "u", false, PdfSecDocumentOpen), 0);
+    EXPECT_EQ(doc->security->secRead->encryptMetadata, clear ? 0 : 2);
     int32_t metadata = 0;
-    const std::string& catalog = doc.catalog->dictText;
+    const std::string& catalog = doc->catalog->dictText;
     ASSERT_TRUE(PdfLexIsReference(
         PdfLexFindKeyValue(catalog.data(), catalog.data() + catalog.size(), "/Metadata", nullptr),
         catalog.data() + catalog.size(), &metadata));
-    const std::optional<std::string> data = DecodedStream(doc.file.get(), metadata);
+    const std::optional<std::string> data = DecodedStream(doc->file.get(), metadata);
     ASSERT_TRUE(data.has_value());
     EXPECT_EQ(*data, xml);
-    PdfDocClose(&doc);
   }
 }
 
@@ -371,21 +369,20 @@ TEST(QpdfEncryptedDocument, PermissionsOfTheFileGovernChangesWithUserRights) {
     const bool forbidden = (c.permissions & (ENCRYPTION_40_DENY_EDIT | 0xF00)) != 0;
     for (const char* password : {"u", "o"}) {
       SCOPED_TRACE(password);
-      PdfDocument doc;
-      ASSERT_EQ(PdfDocOpen(&doc, path.string(), password, false, PdfSecDocumentOpen), 0);
-      ASSERT_NE(doc.security, nullptr);
-      EXPECT_EQ(doc.security->secActive->comPermissions, c.permissions);
+      PdfDocumentOwner doc;
+      ASSERT_EQ(PdfDocOpen(doc.get(), path.string(), password, false, PdfSecDocumentOpen), 0);
+      ASSERT_NE(doc->security, nullptr);
+      EXPECT_EQ(doc->security->secActive->comPermissions, c.permissions);
       const bool refused = forbidden && password == std::string("u");
-      EXPECT_EQ(PdfInfoSet(&doc, "Title", u"Changed"), refused ? kPdfSecOwnerNeeded : 0);
+      EXPECT_EQ(PdfInfoSet(doc.get(), "Title", u"Changed"), refused ? kPdfSecOwnerNeeded : 0);
       std::string title;
-      PdfDecodeStringBytes(*doc.info->title, &title);
+      PdfDecodeStringBytes(*doc->info->title, &title);
       if (refused) {
         EXPECT_EQ(title, "Report (draft) one");  // the old value stays
         // Owner rights lift the refusal.
-        ASSERT_EQ(PdfSecChangeOwnerAuthority(doc.security.get(), doc.file.get(), "o"), 0);
-        EXPECT_EQ(PdfInfoSet(&doc, "Title", u"Changed"), 0);
+        ASSERT_EQ(PdfSecChangeOwnerAuthority(doc->security.get(), doc->file.get(), "o"), 0);
+        EXPECT_EQ(PdfInfoSet(doc.get(), "Title", u"Changed"), 0);
       }
-      PdfDocClose(&doc);
     }
   }
 }
@@ -421,14 +418,13 @@ TEST(QpdfEncryptedDocument, KeyLengthOnlyInTheCryptFilter) {
     const fs::path path = vd::test::TestFolder() / (std::string(c.name) + ".pdf");
     std::ofstream(path, std::ios::binary) << pdf;
     for (const char* password : {"u", "o"}) {
-      PdfDocument doc;
-      ASSERT_EQ(PdfDocOpen(&doc, path.string(), password, false, PdfSecDocumentOpen), c.status) << password;
+      PdfDocumentOwner doc;
+      ASSERT_EQ(PdfDocOpen(doc.get(), path.string(), password, false, PdfSecDocumentOpen), c.status) << password;
       if (c.status != 0) continue;
-      EXPECT_EQ(doc.security->secRead->keyLength, 16);
+      EXPECT_EQ(doc->security->secRead->keyLength, 16);
       std::string title;
-      PdfDecodeStringBytes(*doc.info->title, &title);
+      PdfDecodeStringBytes(*doc->info->title, &title);
       EXPECT_EQ(title, "Report (draft) one");
-      PdfDocClose(&doc);
     }
   }
 }
