@@ -3,8 +3,10 @@
 // graph of objects reached from the catalog and from each page is printed
 // in one canonical text: keys sorted, a reference replaced by what it names,
 // an object met again by the place it was first printed, a page by its
-// index. Two files that differ only in object numbers, in a dictionary given
-// in place or by reference, or in the page tree's nodes print the same.
+// index, a name or number tree by its pairs in key order. Two files that
+// differ only in object numbers, in a dictionary given in place or by
+// reference, in the page tree's nodes or in how a tree's pairs are grouped
+// into nodes print the same.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -161,6 +163,39 @@ class Canonical {
     }
   }
 
+  // A node of a name or number tree: only tree keys, with an array of
+  // kids or pairs.
+  bool IsTreeNode(const Json& v) const {
+    if (v.kind != Json::kObject || v.members.empty()) return false;
+    bool array = false;
+    for (const auto& [key, value] : v.members) {
+      if (key != "/Kids" && key != "/Nums" && key != "/Names" && key != "/Limits") return false;
+      array = array || (key != "/Limits" && value.kind == Json::kArray);
+    }
+    return array;
+  }
+
+  // The pairs under a tree node, depth first, each node once.
+  void TreePairs(const Json& node, std::vector<std::pair<std::string, const Json*>>* pairs,
+                 std::unordered_map<const Json*, bool>* seen) {
+    if ((*seen)[&node]) return;
+    (*seen)[&node] = true;
+    for (const auto& [key, value] : node.members) {
+      if (key == "/Kids") {
+        for (const Json& kid : value.items) {
+          const Json* target = IsRef(kid) ? Target(kid.text) : &kid;
+          if (target != nullptr && IsTreeNode(*target)) TreePairs(*target, pairs, seen);
+        }
+      } else if (key == "/Nums" || key == "/Names") {
+        for (size_t i = 0; i + 1 < value.items.size(); i += 2) {
+          std::string k = value.items[i].text;
+          if (key == "/Nums") k = std::string(20 - std::min<size_t>(20, k.size()), '0') + k;  // numeric order
+          pairs->emplace_back(k, &value.items[i + 1]);
+        }
+      }
+    }
+  }
+
   std::string Print(const Json& v, const std::vector<std::string_view>& skip = {}) {
     if (IsRef(v)) {
       if (auto page = pages_.find(v.text); page != pages_.end()) return "page#" + std::to_string(page->second);
@@ -172,6 +207,16 @@ class Canonical {
     if (auto seen = index_.find(&v); seen != index_.end()) return "@" + std::to_string(seen->second);
     const int self = next_++;
     index_.emplace(&v, self);
+    if (IsTreeNode(v)) {
+      // A tree prints as its pairs in key order, whatever its nodes.
+      std::vector<std::pair<std::string, const Json*>> pairs;
+      std::unordered_map<const Json*, bool> seen;
+      TreePairs(v, &pairs, &seen);
+      std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+      std::string out = "tree{";
+      for (const auto& [key, value] : pairs) out += " " + key + " " + Print(*value);
+      return out + " }";
+    }
     if (v.kind == Json::kArray) {
       std::string out = "[";
       for (const Json& item : v.items) out += " " + Print(item);

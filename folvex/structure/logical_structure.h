@@ -33,7 +33,10 @@ enum PdfStructKind : int32_t {
 const PdfRecordSchema& PdfLogicalStructureSchema();
 
 // Reads the catalog's /StructTreeRoot value with the whole tree into the
-// reading's graph. Null when it is no tree root (it then stays kept).
+// reading's graph; the parent tree becomes one node with every entry in key
+// order and the ID tree sorted leaves with true /Limits (a tree whose keys
+// or nodes are not what they should be stays as read). Null when it is no
+// tree root (it then stays kept).
 PdfGraphRecord* PdfStructTreeRead(const PdfStructRead& read, std::string_view value);
 
 }  // namespace folvex

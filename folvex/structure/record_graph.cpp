@@ -298,7 +298,9 @@ PdfGraphRecord* PdfGraphLinked(PdfGraphRecord* record, std::string_view key) {
 
 void PdfGraphNumber(PdfRecordGraph* graph, const PdfStructAssign& assign) {
   if (graph == nullptr) return;
-  for (auto& record : graph->records) record->ref = PdfObjRef{assign(record->source), 0, 0, 0};
+  for (auto& record : graph->records) {
+    if (!record->dropped) record->ref = PdfObjRef{assign(record->source), 0, 0, 0};
+  }
 }
 
 std::string PdfGraphListText(const PdfStructWrite& w, const PdfGraphList& list) {
@@ -314,6 +316,7 @@ std::string PdfGraphListText(const PdfStructWrite& w, const PdfGraphList& list) 
 int PdfGraphWrite(const PdfStructWrite& w, PdfRecordGraph* graph) {
   if (graph == nullptr) return kPdfOk;
   for (auto& record : graph->records) {
+    if (record->dropped) continue;
     const int s = WriteRecord(w, record.get());
     if (s != kPdfOk) return s;
   }

@@ -82,6 +82,9 @@ struct PdfGraphRecord {
   bool isStream = false;
   std::vector<uint8_t> streamData;    // a stream's bytes as stored (decrypted, still encoded)
   std::vector<PdfGraphEntry> entries; // in file order; an array record has one, keyed ""
+  // A record another one now stands for (a node of a tree rewritten): not
+  // numbered or written.
+  bool dropped = false;
 };
 
 // The records of one document, each once.

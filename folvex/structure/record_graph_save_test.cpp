@@ -144,7 +144,10 @@ TEST(RecordGraphSave, EachObjectIsOneRecordAndKeysNotLinkedAreKept) {
   ASSERT_NE(paragraph, nullptr);
   EXPECT_EQ(paragraph->kind, kPdfStructElem);
   EXPECT_EQ(Items(r.Source(11), "/K"), (std::vector<std::string>{"#12", "#13", "#14"}));
-  EXPECT_EQ(Items(r.Source(20), "/Nums"), (std::vector<std::string>{"0", "#inline", "1", "#21", "2", "#14"}));
+  // The parent tree is one node now, its entries in key order.
+  EXPECT_EQ(Items(r.Source(16), "/Nums"), (std::vector<std::string>{"0", "#inline", "1", "#21", "2", "#14"}));
+  EXPECT_EQ(Items(r.Source(16), "/Kids"), std::vector<std::string>{});
+  EXPECT_TRUE(r.Source(20)->dropped);
   // The null of a parent array keeps its index.
   EXPECT_EQ(Items(r.Source(21), ""), (std::vector<std::string>{"#13", "null"}));
   // A marked-content id stays in place beside an /MCR given in place; an
@@ -256,6 +259,76 @@ TEST(RecordGraphSave, ObjectsOfAnnotationsAndActionsComeBackAsRecords) {
     structuretest::SaveFullAndCheck(input.path, out, input.password);
     EXPECT_EQ(graphoracle::CanonicalGraph(out, input.password), before);
   }
+}
+
+// An ID tree of 120 ids over nodes at different depths, out of order, and
+// a parent tree whose kids hold their keys out of order: written as sorted
+// leaves with true /Limits and as one node in key order, and the same to
+// other readers.
+TEST(RecordGraphSave, StructureTreesAreWrittenInKeyOrder) {
+  const fs::path dir = vd::test::TestFolder();
+  // 4 root, 5 document element, 6 ID tree root, 7-9 its nodes, 10 parent
+  // tree root, 11-12 its kids, 13.. the elements.
+  constexpr int kIds = 120;
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 4 0 R /MarkInfo << /Marked true >> >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /StructParents 0 >>",
+      "<< /Type /StructTreeRoot /K 5 0 R /IDTree 6 0 R /ParentTree 10 0 R >>",
+      "", "<< /Kids [7 0 R 8 0 R] >>", "", "<< /Kids [9 0 R] >>", "",
+      "<< /Kids [11 0 R 12 0 R] >>", "<< /Nums [3 13 0 R 4 14 0 R] >>", "<< /Nums [0 [15 0 R null 16 0 R] 1 17 0 R] >>"};
+  std::string kids;
+  auto id = [](int i) {
+    char key[16];
+    std::snprintf(key, sizeof key, "(e%03d)", i);
+    return std::string(key);
+  };
+  std::string first, second, third;
+  for (int i = 0; i < kIds; ++i) {
+    const int self = 13 + i;
+    kids += std::to_string(self) + " 0 R ";
+    objects.push_back("<< /Type /StructElem /S /P /P 5 0 R /Pg 3 0 R /ID " + id(i) + " /K " + std::to_string(i) + " >>");
+    // Reversed within each node, and the nodes' ranges interleaved.
+    std::string& node = i % 3 == 0 ? first : i % 3 == 1 ? second : third;
+    node = id(i) + " " + std::to_string(self) + " 0 R " + node;
+  }
+  objects[4] = "<< /Type /StructElem /S /Document /P 4 0 R /K [" + kids + "] >>";
+  objects[6] = "<< /Names [" + first + "] >>";
+  objects[7] = "<< /Kids [9 0 R] /Names [" + third + "] >>";  // a node with names and kids
+  objects[8] = "<< /Names [" + second + "] >>";
+  const fs::path in = dir / "ids.pdf";
+  WriteAll(in, vd::test::MakePdfFile(objects, ""));
+  const fs::path out = dir / "ids-saved.pdf";
+  const std::string graph = graphoracle::CanonicalGraph(in);
+  const std::string views = PopplerViews(in, "");
+  structuretest::SaveFullAndCheck(in, out);
+  EXPECT_EQ(graphoracle::CanonicalGraph(out), graph);
+  EXPECT_EQ(PopplerViews(out, ""), views);
+
+  Read r(out);
+  PdfGraphRecord* root = r.records.catalog.structTree;
+  ASSERT_NE(root, nullptr);
+  PdfGraphRecord* ids = PdfGraphLinked(root, "/IDTree");
+  ASSERT_NE(ids, nullptr);
+  const PdfGraphEntry* leaves = PdfGraphFind(ids, "/Kids");
+  ASSERT_NE(leaves, nullptr);
+  ASSERT_EQ(leaves->list.items.size(), 3u);
+  int next = 0;
+  for (const PdfGraphItem& leaf : leaves->list.items) {
+    const std::vector<std::string> names = Items(leaf.record, "/Names");
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(Items(leaf.record, "/Limits"), std::vector<std::string>{"[ " + id(next) + " " + names[names.size() - 2] + " ]"});
+    for (size_t i = 0; i < names.size(); i += 2) EXPECT_EQ(names[i], id(next++));
+  }
+  EXPECT_EQ(next, kIds);
+  PdfGraphRecord* parents = PdfGraphLinked(root, "/ParentTree");
+  ASSERT_NE(parents, nullptr);
+  const std::vector<std::string> nums = Items(parents, "/Nums");
+  ASSERT_EQ(nums.size(), 8u);
+  EXPECT_EQ((std::vector<std::string>{nums[0], nums[2], nums[4], nums[6]}), (std::vector<std::string>{"0", "1", "3", "4"}));
+  // The null of the first value keeps its place.
+  ASSERT_NE(nums[1], "null");
+  EXPECT_EQ(Items(r.Source(std::stoi(nums[1].substr(1))), "")[1], "null");
 }
 
 // A thread's beads after a save, following /N from /F: the page index of
