@@ -11,6 +11,7 @@
 #include "vorta3/app/scan/step/scan_run.h"
 #include "vorta3/app/scan/step/step_test_support.h"
 #include "vorta3/services/pages/page_manager.h"
+#include "vorta3/services/pages/safe_file_replace.h"
 #include "vorta3/settings/datalog/result_log.h"
 
 namespace vorta3 {
@@ -259,6 +260,76 @@ TEST_F(ScanStepPage, MailSizeLimitStopsTheScan) {
   EXPECT_EQ(run_.m_nStopRequest, kStopMailSizeReached);
   EXPECT_EQ(run_.m_nLastScanError, kErrMailSizeReached);
   EXPECT_EQ(pages_.GetCount(), 2) << "the page that reached the limit is listed";
+}
+
+TEST_F(ScanStepPage, SaveAsQuestionTableOfCases) {
+  struct Case {
+    const char* what;
+    bool exists;
+    std::vector<FileExistsReply> replies;
+    int result;
+    const char* name;  // afterwards, in the output folder
+    int questions;
+  };
+  const std::string taken = (out_ / "taken.tif").string();
+  const std::string free = (out_ / "free.tif").string();
+  const Case cases[] = {
+      {"no such file: no question", false, {}, 1, "a.tif", 0},
+      {"yes", true, {{FileExistsAnswer::kYes, {}, {}, {}}}, 1, "a.tif", 1},
+      {"cancel", true, {{FileExistsAnswer::kCancel, {}, {}, {}}}, 0, "a.tif", 1},
+      {"rename to a free name", true, {{FileExistsAnswer::kRename, free, {}, {}}}, 1, "free.tif", 1},
+      {"rename to a taken name asks again", true,
+       {{FileExistsAnswer::kRename, taken, {}, {}}, {FileExistsAnswer::kRename, free, {}, {}}}, 1, "free.tif", 2},
+  };
+  vd::test::WriteFile(out_ / "taken.tif", "x");
+  for (const Case& c : cases) {
+    fs::remove(out_ / "a.tif");
+    if (c.exists) vd::test::WriteFile(out_ / "a.tif", "x");
+    steps_.questions.clear();
+    steps_.replies = c.replies;
+    std::string name = (out_ / "a.tif").string();
+    EXPECT_EQ(run_.ConfirmOverwriteForSave(name), c.result) << c.what;
+    EXPECT_EQ(name, (out_ / c.name).string()) << c.what;
+    EXPECT_EQ(static_cast<int>(steps_.questions.size()), c.questions) << c.what;
+    for (const FileExistsQuestion& q : steps_.questions) EXPECT_TRUE(q.renameEnabled) << c.what;
+  }
+}
+
+// Renaming the multi-page file of a batch moves its safe replacement to the
+// new name, and the writer's working name with it.
+TEST_F(ScanStepPage, RenamedMultiPageFileMovesItsReplacement) {
+  CSafeFileReplace first, second;
+  run_.SetSafeReplacements(&first, &second);
+  run_.m_nMultiPage = 1;
+  fs::create_directories(out_ / "other");
+  vd::test::WriteFile(out_ / "Scan.tif", "old");
+  std::string working, target;
+  run_.MakeFileName(working, target);
+  ASSERT_EQ(first.IsActive(), 1);
+  ASSERT_TRUE(run_.NeedsExistingFileCheck(0));
+  steps_.replies = {{FileExistsAnswer::kRename, "", (out_ / "other").string(), "Mine"}};
+  EXPECT_EQ(run_.ConfirmOverwrite(target, &working), 1);
+  EXPECT_EQ(target, (out_ / "other/Mine.tif").string());
+  EXPECT_EQ(working, target);
+  EXPECT_EQ(first.GetTargetName(), target);
+  first.End(true);
+  EXPECT_EQ(vd::test::ReadFile(out_ / "Scan.tif"), "old");
+}
+
+TEST_F(ScanStepPage, ExistingFileCheckOnlyForANewMultiPageFileOfABatch) {
+  struct Case {
+    int overwriteAll, state, multiPage, counter;
+    bool check;
+  };
+  const Case cases[] = {{0, kScanBatchToFiles, 1, 0, true}, {1, kScanBatchToFiles, 1, 0, false},
+                        {0, kScanToMail, 1, 0, false},      {0, kScanBatchToFiles, 0, 0, false},
+                        {0, kScanBatchToFiles, 2, 3, false}};
+  for (const Case& c : cases) {
+    run_.m_nOverwriteAll = c.overwriteAll;
+    run_.m_nScanState = c.state;
+    run_.m_nMultiPage = c.multiPage;
+    EXPECT_EQ(run_.NeedsExistingFileCheck(c.counter), c.check) << c.overwriteAll << c.state << c.multiPage << c.counter;
+  }
 }
 
 }  // namespace
