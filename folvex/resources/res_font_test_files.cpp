@@ -18,6 +18,7 @@ bool MakeCairoFontFile(const std::filesystem::path& path, int pages) {
   const Line lines[] = {
       {"Liberation Sans", "Liberation Sans text"},
       {"Liberation Serif", "Serif words, page"},
+      {"Nimbus Sans", "CFF outlines"},
       {"IPAGothic", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE6\x96\x87\xE5\xAD\x97"},
   };
   for (int page = 0; page < pages; ++page) {
@@ -27,7 +28,7 @@ bool MakeCairoFontFile(const std::filesystem::path& path, int pages) {
       cairo_set_font_size(cr, 16);
       cairo_move_to(cr, 20, y);
       cairo_show_text(cr, (std::string(line.text) + " " + std::to_string(page + 1)).c_str());
-      y += 40;
+      y += 32;
     }
     cairo_show_page(cr);
   }
