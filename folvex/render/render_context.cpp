@@ -45,7 +45,7 @@ int PdfRenderCheckCancel(PdfRenderContext* ctx) {
   return 1;
 }
 
-const PdfResourceEntry* PdfRenderFindResource(const PdfRenderRequest& request, int32_t kind, std::string_view name) {
+const std::vector<PdfResourceEntry>* PdfRenderResourceTable(const PdfRenderRequest& request, int32_t kind) {
   if (kind < 0 || kind >= kPdfResKindCount) return nullptr;
   const PdfResources* owners[] = {
       request.pageContent != nullptr ? request.pageContent->resources.get() : nullptr,
@@ -53,11 +53,16 @@ const PdfResourceEntry* PdfRenderFindResource(const PdfRenderRequest& request, i
       request.pattern != nullptr ? request.pattern->resources.get() : nullptr,
   };
   for (const PdfResources* resources : owners) {
-    if (resources == nullptr || !resources->tables[kind]) continue;
-    for (const PdfResourceEntry& entry : *resources->tables[kind]) {
-      if (entry.name == name) return &entry;
-    }
-    return nullptr;
+    if (resources != nullptr && resources->tables[kind]) return &*resources->tables[kind];
+  }
+  return nullptr;
+}
+
+const PdfResourceEntry* PdfRenderFindResource(const PdfRenderRequest& request, int32_t kind, std::string_view name) {
+  const std::vector<PdfResourceEntry>* table = PdfRenderResourceTable(request, kind);
+  if (table == nullptr) return nullptr;
+  for (const PdfResourceEntry& entry : *table) {
+    if (entry.name == name) return &entry;
   }
   return nullptr;
 }

@@ -23,7 +23,7 @@ struct PdfFormXObject;
 struct PdfPattern;
 struct PdfResourceEntry;
 struct PdfDeviceFontCache;
-struct PdfFontRegistry;
+class PdfFontRegistry;
 class PdfRenderPaint;
 
 // Stops a drawing from another thread. A drawing checks it at every
@@ -149,6 +149,9 @@ void PdfRenderDropDcFont(PdfRenderDc* dc, PdfDcFont* font);
 // 1 after the check; sets ctx->cancelled once the token asks to stop.
 int PdfRenderCheckCancel(PdfRenderContext* ctx);
 
+// The table of kind that lookups use: the page's, else the form's, else
+// the pattern's (the first that has such a table); null when none has one.
+const std::vector<PdfResourceEntry>* PdfRenderResourceTable(const PdfRenderRequest& request, int32_t kind);
 // The resource entry of name in the table of kind: the page's, else the
 // form's, else the pattern's (the first that has such a table decides).
 const PdfResourceEntry* PdfRenderFindResource(const PdfRenderRequest& request, int32_t kind, std::string_view name);

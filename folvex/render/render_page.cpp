@@ -9,13 +9,20 @@
 #include "folvex/cos/status.h"
 #include "folvex/render/render_gdi.h"
 #include "folvex/render/render_setup.h"
+#include "folvex/resources/res_font_registry.h"
 
 namespace folvex {
+namespace {
+
+// How far a page drawing raises the font registry's limit.
+constexpr int32_t kFontLimitRaise = 4;
+
+}  // namespace
 
 int PdfRenderControlBit29(int32_t flags) { return (flags >> 29) & 1; }
 
 int PdfRenderPage(const PdfPage* page, const PdfPageContent* content, PdfRenderDc* dc, PdfRenderPaint* paint,
-                  int32_t zoom, int32_t flags, const PdfCancelToken* cancel) {
+                  int32_t zoom, int32_t flags, const PdfCancelToken* cancel, PdfFontRegistry* registry) {
   if (page == nullptr || dc == nullptr || paint == nullptr) return kPdfBadArgument;
   PdfRenderContext ctx;
   ctx.dc = dc;
@@ -42,6 +49,9 @@ int PdfRenderPage(const PdfPage* page, const PdfPageContent* content, PdfRenderD
                            dc->GetDeviceCaps(kPdfCapHorzRes),    dc->GetDeviceCaps(kPdfCapVertRes),
                            dc->GetDeviceCaps(kPdfCapNumColors),  dc->GetDeviceCaps(kPdfCapBitsPixel)};
   PdfGdiDeviceClipBox(dc, &ctx.deviceClipBox);
+  // Fonts may be made ready for this drawing beyond the usual number.
+  if (registry != nullptr) registry->RaiseLimit(kFontLimitRaise);
+  ctx.fontRegistry = registry;
   ctx.cancel = cancel;
 
   int status = kPdfOk;
@@ -54,6 +64,13 @@ int PdfRenderPage(const PdfPage* page, const PdfPageContent* content, PdfRenderD
     ctx.bit0 = flags & 1;
     status = printer ? PdfRenderDrawContentA(&request, {}, 0, 0, nullptr, &ctx)
                      : PdfRenderDrawContentB(&request, {}, 0, 0, nullptr, &ctx);
+  }
+  if (registry != nullptr) {
+    // A screen gives the page's fonts back; a printer keeps them pinned.
+    if (!printer && content != nullptr && content->resources && content->resources->tables[kPdfResFont]) {
+      registry->ReleasePage(*content->resources->tables[kPdfResFont], page->index, true);
+    }
+    registry->LowerLimit(kFontLimitRaise);
   }
   ctx.matrixStack.Free();
   if (!printer) {

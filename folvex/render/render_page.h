@@ -12,11 +12,13 @@ namespace folvex {
 inline constexpr int kPdfRenderCancelled = -10000;
 
 // The page and what its acquire loaded (resources, content streams); the
-// caller holds the page acquired for the call.
+// caller holds the page acquired for the call. registry (the document's
+// embedded fonts, may be null) prepares the page's fonts for the drawing;
+// on printers they stay pinned until the pages are unregistered.
 // 0; 5 for a null page or context; -10000 when cancelled; else the content
 // drawing's status. flags: bit 0 and bit 29 are kept for the painting.
 int PdfRenderPage(const PdfPage* page, const PdfPageContent* content, PdfRenderDc* dc, PdfRenderPaint* paint,
-                  int32_t zoom, int32_t flags, const PdfCancelToken* cancel);
+                  int32_t zoom, int32_t flags, const PdfCancelToken* cancel, PdfFontRegistry* registry = nullptr);
 
 // Sets a mapping for zoom (percent; 100 draws a point as a device unit), clips
 // to the device rectangle and draws. 0; -1000 window extent, -1001 viewport

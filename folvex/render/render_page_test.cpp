@@ -10,6 +10,7 @@
 #include "folvex/render/render_setup.h"
 #include "folvex/render/testing/render_recorder.h"
 #include "folvex/render/testing/render_test_page.h"
+#include "folvex/resources/res_font_registry.h"
 #include "folvex/resources/res_records.h"
 #include "testing/pdf_builder.h"
 #include "testing/test_folder.h"
@@ -80,6 +81,21 @@ TEST(RenderPage, ScreensDrawInUnitMappingAndGetTheirsBackPrintersKeepTheirs) {
     EXPECT_EQ(dc.state_.viewportExt, before.viewportExt);
     EXPECT_EQ(dc.state_.windowOrg, before.windowOrg);
     EXPECT_EQ(dc.state_.viewportOrg, before.viewportOrg);
+  }
+}
+
+TEST(RenderPage, TheFontLimitIsRaisedForTheDrawingOnly) {
+  OpenedTestPage opened(PathFor("fonts.pdf"), BuildTestPagePdf(Spec("BT /F1 9 Tf (a) Tj ET")));
+  ASSERT_TRUE(opened.ok());
+  for (const bool printer : {false, true}) {
+    PdfFontRegistry registry;
+    auto log = std::make_shared<RenderLog>();
+    RecordingDc dc(log);
+    if (printer) dc.caps.technology = kPdfDtRasPrinter;
+    RecordingPaint paint(log);
+    EXPECT_EQ(PdfRenderPage(opened.page(), opened.content(), &dc, &paint, 100, 0, nullptr, &registry), 0);
+    EXPECT_EQ(registry.Limit(), 0);
+    EXPECT_EQ(log->Joined("text"), "text (a) at 0,0 font /F1 9");
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "folvex/cos/document/document.h"
 #include "folvex/cos/filters/filters.h"
@@ -13,6 +14,7 @@
 #include "folvex/render/render_interp.h"
 #include "folvex/render/render_limits.h"
 #include "folvex/render/render_paint.h"
+#include "folvex/resources/res_font_registry.h"
 #include "folvex/resources/res_records.h"
 
 namespace folvex {
@@ -47,6 +49,20 @@ int DrawContent(PdfRenderVariant variant, PdfRenderRequest* request, std::string
   PdfRenderContext ctx = *caller;
   ++ctx.nesting;
   PdfRenderDc* dc = ctx.dc;
+
+  // The fonts of what is drawn: those of the page, else the form, else the
+  // pattern. On a raster printer they stay pinned to the page.
+  const std::vector<PdfResourceEntry>* fonts = PdfRenderResourceTable(*request, kPdfResFont);
+  if (ctx.fontRegistry != nullptr && fonts != nullptr) {
+    std::vector<int32_t> indexes;
+    ctx.fontRegistry->PreparePage(*fonts, nullptr, &indexes);
+    if (ctx.caps.technology == kPdfDtRasPrinter) {
+      const int32_t page = request->page != nullptr ? request->page->index : -1;
+      for (const int32_t index : indexes) {
+        if (index >= 0) ctx.fontRegistry->Pin(index, page);
+      }
+    }
+  }
 
   // Device pixel.
   PdfSize window = ctx.callerMapping.windowExt, viewport = ctx.callerMapping.viewportExt;
