@@ -40,9 +40,16 @@ class MappingPaint : public RecordingPaint {
   MappingPaint(std::shared_ptr<RenderLog> log, RecordingDc* dc) : RecordingPaint(log), dc_(dc) {}
   void PathPaint(PdfRenderVariant v, PdfGState* s, PdfPathBuffer* p, int code, PdfRenderContext* ctx) override {
     modes.push_back(dc_->GetMapMode());
+    stats.push_back(s->pathStats);
     RecordingPaint::PathPaint(v, s, p, code, ctx);
   }
+  float TextShowString(std::string_view token, PdfGState* state, PdfRenderContext* ctx, const PdfRenderRequest& request,
+                       int* status) override {
+    modes.push_back(dc_->GetMapMode());
+    return RecordingPaint::TextShowString(token, state, ctx, request, status);
+  }
   std::vector<int> modes;
+  std::vector<PdfPathStats> stats;
 
  private:
   RecordingDc* dc_;
@@ -60,7 +67,7 @@ TEST(RenderPage, BadArgumentsTouchNothing) {
 }
 
 TEST(RenderPage, ScreensDrawInUnitMappingAndGetTheirsBackPrintersKeepTheirs) {
-  OpenedTestPage opened(PathFor("b.pdf"), BuildTestPagePdf(Spec("0 0 1 1 re f BT ET 0 0 1 1 re f")));
+  OpenedTestPage opened(PathFor("b.pdf"), BuildTestPagePdf(Spec("0 0 1 1 re f BT (a) Tj ET 0 0 1 1 re f")));
   ASSERT_TRUE(opened.ok());
   for (const bool printer : {false, true}) {
     auto log = std::make_shared<RenderLog>();
@@ -74,8 +81,9 @@ TEST(RenderPage, ScreensDrawInUnitMappingAndGetTheirsBackPrintersKeepTheirs) {
     const RecordingDc::State before = dc.state_;
     MappingPaint paint(log, &dc);
     EXPECT_EQ(PdfRenderPage(opened.page(), opened.content(), &dc, &paint, 100, 0, nullptr), 0);
+    // Text is shown in the caller's mapping on both.
     const int during = printer ? kPdfMmAnisotropic : kPdfMmText;
-    EXPECT_EQ(paint.modes, (std::vector<int>{during, during}));
+    EXPECT_EQ(paint.modes, (std::vector<int>{during, kPdfMmAnisotropic, during}));
     EXPECT_EQ(dc.state_.mapMode, before.mapMode);
     EXPECT_EQ(dc.state_.windowExt, before.windowExt);
     EXPECT_EQ(dc.state_.viewportExt, before.viewportExt);
@@ -96,6 +104,38 @@ TEST(RenderPage, TheFontLimitIsRaisedForTheDrawingOnly) {
     EXPECT_EQ(PdfRenderPage(opened.page(), opened.content(), &dc, &paint, 100, 0, nullptr, &registry), 0);
     EXPECT_EQ(registry.Limit(), 0);
     EXPECT_EQ(log->Joined("text"), "text (a) at 0,0 font /F1 9");
+  }
+}
+
+TEST(RenderPage, PathsAreCountedAgainstTheDevicePixel) {
+  struct Case {
+    const char* content;
+    bool printer;
+    PdfPathStats expected;
+  };
+  // A window of 15/20 point over one device unit: a pixel is 0.75 point.
+  const Case cases[] = {
+      {"0 0 0.001 5 re f", false, {0, 0, 0, 0, 1}},
+      {"0 0 5 5 re f", false, {0, 0, 0, 0, 0}},
+      {"0 0 m 0.1 0 l 10 0 l S", false, {1, 0, 2, 0, 0}},
+      {"0 0 m 0 0 0.2 0 0.3 0 c 0 0 m 0 50 50 50 50 0 c S", false, {0, 1, 0, 2, 0x100}},
+      // The counters belong to the path: Q keeps them.
+      {"0 0 m q 0.1 0 l Q S", false, {1, 0, 1, 0, 0}},
+      // Printers lengthen instead of counting, and mark lines.
+      {"0 0 m 0.1 0 l S", true, {0, 0, 1, 0, 0x100}},
+  };
+  for (const Case& c : cases) {
+    OpenedTestPage opened(PathFor("stats.pdf"), BuildTestPagePdf(Spec(c.content)));
+    ASSERT_TRUE(opened.ok());
+    auto log = std::make_shared<RenderLog>();
+    RecordingDc dc(log);
+    dc.SetMapMode(kPdfMmAnisotropic);
+    dc.SetWindowExtEx(15, 15, nullptr);
+    if (c.printer) dc.caps.technology = kPdfDtRasPrinter;
+    MappingPaint paint(log, &dc);
+    EXPECT_EQ(PdfRenderPage(opened.page(), opened.content(), &dc, &paint, 100, 0, nullptr), 0);
+    ASSERT_EQ(paint.stats.size(), 1u) << c.content;
+    EXPECT_EQ(paint.stats[0], c.expected) << c.content;
   }
 }
 
