@@ -33,14 +33,13 @@ class CairoFonts : public ::testing::Test {
   void SetUp() override {
     path_ = vd::test::TestPath("cairo-fonts.pdf");
     ASSERT_TRUE(fonttest::MakeCairoFontFile(path_, 3));
-    ASSERT_EQ(Open(path_, "", &doc_), 0);
-    PdfResInstallReaders(&doc_);
-    for (int i = 0; i < 3; ++i) ASSERT_EQ(PdfPageLoad(&doc_, i, false, true, &store_, &pages_[i]), 0);
+    ASSERT_EQ(Open(path_, "", doc_.get()), 0);
+    PdfResInstallReaders(doc_.get());
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(PdfPageLoad(doc_.get(), i, false, true, &store_, &pages_[i]), 0);
   }
-  void TearDown() override { PdfDocClose(&doc_); }
 
   fs::path path_;
-  PdfDocument doc_;
+  PdfDocumentOwner doc_;
   PdfResourceStore store_;
   PdfPageContent pages_[3];
 };
@@ -48,7 +47,7 @@ class CairoFonts : public ::testing::Test {
 TEST_F(CairoFonts, RegistryMakesOneFaceForEachFontFromMemory) {
   PdfFontRegistry registry;
   std::vector<int32_t> first, again;
-  ASSERT_EQ(registry.PreparePage(FontTable(pages_[0]), doc_.file.get(), &first), 0);
+  ASSERT_EQ(registry.PreparePage(FontTable(pages_[0]), doc_->file.get(), &first), 0);
   std::set<int32_t> entries;
   std::set<std::string> names;
   for (int32_t index : first) {
@@ -65,7 +64,7 @@ TEST_F(CairoFonts, RegistryMakesOneFaceForEachFontFromMemory) {
   EXPECT_EQ(names.size(), entries.size());
   // The same fonts on later pages get the same entries.
   for (int page = 1; page < 3; ++page) {
-    ASSERT_EQ(registry.PreparePage(FontTable(pages_[page]), doc_.file.get(), &again), 0);
+    ASSERT_EQ(registry.PreparePage(FontTable(pages_[page]), doc_->file.get(), &again), 0);
     for (int32_t index : again) {
       if (index >= 0) {
         EXPECT_EQ(entries.count(index), 1u);
@@ -85,10 +84,10 @@ TEST_F(CairoFonts, RegistryMakesOneFaceForEachFontFromMemory) {
   for (int32_t index : entries) registry.EndUse(index);
   ASSERT_EQ(registry.ReleasePage(FontTable(pages_[0]), 0, true), 0);
   EXPECT_EQ(registry.Registered(), static_cast<int32_t>(entries.size()));  // pinned
-  EXPECT_EQ(PdfFontUnregisterPages(&registry, &doc_, 0, 3), kPdfFontBadPageRange);
-  EXPECT_EQ(PdfFontUnregisterPages(&registry, &doc_, 2, 1), 0);
+  EXPECT_EQ(PdfFontUnregisterPages(&registry, doc_.get(), 0, 3), kPdfFontBadPageRange);
+  EXPECT_EQ(PdfFontUnregisterPages(&registry, doc_.get(), 2, 1), 0);
   EXPECT_EQ(PdfFontUnregisterPages(&registry, nullptr, 0, -1), kPdfFontNoDocument);
-  EXPECT_EQ(PdfFontUnregisterPages(&registry, &doc_, 0, -1), 0);
+  EXPECT_EQ(PdfFontUnregisterPages(&registry, doc_.get(), 0, -1), 0);
   EXPECT_EQ(registry.PinCount(*entries.begin()), 0);
   ASSERT_EQ(registry.ReleasePage(FontTable(pages_[0]), 0, true), 0);
   EXPECT_EQ(registry.Registered(), 0);
@@ -97,7 +96,7 @@ TEST_F(CairoFonts, RegistryMakesOneFaceForEachFontFromMemory) {
 TEST_F(CairoFonts, SavedFontsLoadAndAreNeverReplaced) {
   const fs::path folder = vd::test::FreshFolder("fonts-out");
   std::vector<PdfFontSaved> saved;
-  const int n = PdfFontSaveEmbedded(&pages_[0], doc_.file.get(), folder.string(), "page", &saved);
+  const int n = PdfFontSaveEmbedded(&pages_[0], doc_->file.get(), folder.string(), "page", &saved);
   ASSERT_GE(n, 2);
   ASSERT_EQ(saved.size(), static_cast<size_t>(n));
   std::vector<std::vector<uint8_t>> firstBytes;
@@ -113,18 +112,18 @@ TEST_F(CairoFonts, SavedFontsLoadAndAreNeverReplaced) {
     fs::remove(font.path.string() + ".ttx");
   }
   // A second call finds the first file and keeps every file as it was.
-  EXPECT_EQ(PdfFontSaveEmbedded(&pages_[1], doc_.file.get(), folder.string(), "page"), kPdfFontSaveExists);
+  EXPECT_EQ(PdfFontSaveEmbedded(&pages_[1], doc_->file.get(), folder.string(), "page"), kPdfFontSaveExists);
   for (size_t i = 0; i < saved.size(); ++i) EXPECT_EQ(vd::test::ReadBytes(saved[i].path), firstBytes[i]);
   // A later number taken: the files this call wrote before it are removed.
   vd::test::WriteFile(folder / "other-2.ttf", "mine");
-  EXPECT_EQ(PdfFontSaveEmbedded(&pages_[0], doc_.file.get(), folder.string(), "other"), kPdfFontSaveExists);
+  EXPECT_EQ(PdfFontSaveEmbedded(&pages_[0], doc_->file.get(), folder.string(), "other"), kPdfFontSaveExists);
   EXPECT_FALSE(fs::exists(folder / "other-1.ttf"));
   EXPECT_EQ(vd::test::ReadFile(folder / "other-2.ttf"), "mine");
   // Bad arguments touch nothing.
-  EXPECT_EQ(PdfFontSaveEmbedded(&pages_[0], doc_.file.get(), folder.string(), ""), kPdfFontSaveNoPrefix);
-  EXPECT_EQ(PdfFontSaveEmbedded(&pages_[0], doc_.file.get(), "", "x"), kPdfFontSaveNoFolder);
-  EXPECT_EQ(PdfFontSaveEmbedded(nullptr, doc_.file.get(), folder.string(), "x"), kPdfFontSaveNoPage);
-  EXPECT_EQ(PdfFontSaveEmbedded(&pages_[0], doc_.file.get(), (folder / "missing").string(), "x"),
+  EXPECT_EQ(PdfFontSaveEmbedded(&pages_[0], doc_->file.get(), folder.string(), ""), kPdfFontSaveNoPrefix);
+  EXPECT_EQ(PdfFontSaveEmbedded(&pages_[0], doc_->file.get(), "", "x"), kPdfFontSaveNoFolder);
+  EXPECT_EQ(PdfFontSaveEmbedded(nullptr, doc_->file.get(), folder.string(), "x"), kPdfFontSaveNoPage);
+  EXPECT_EQ(PdfFontSaveEmbedded(&pages_[0], doc_->file.get(), (folder / "missing").string(), "x"),
             kPdfFontSaveCannotCreate);
   size_t files = 0;
   for (const auto& entry : fs::directory_iterator(folder)) files += entry.is_regular_file();
@@ -136,7 +135,7 @@ TEST_F(CairoFonts, SavedFontsLoadAndAreNeverReplaced) {
 TEST_F(CairoFonts, AFailedWriteLeavesNoFile) {
   const fs::path folder = vd::test::FreshFolder("full-disk");
   const int result = vd::test::RunWithFileSizeLimit(1000, [&] {
-    return PdfFontSaveEmbedded(&pages_[0], doc_.file.get(), folder.string(), "page");
+    return PdfFontSaveEmbedded(&pages_[0], doc_->file.get(), folder.string(), "page");
   });
   EXPECT_NE(result, vd::test::kStepGaveNoResult);
   EXPECT_LT(result, 0);
@@ -161,26 +160,25 @@ TEST(DamagedEmbeddedFont, IsReportedAndLeavesNoFile) {
                      " /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 7 0 R >>",
                      vd::test::PdfStream("", "\x00\x01\x00\x00\x00\x05 not a font at all"),
                  }));
-  PdfDocument doc;
-  ASSERT_EQ(Open(path, "", &doc), 0);
-  PdfResInstallReaders(&doc);
+  PdfDocumentOwner doc;
+  ASSERT_EQ(Open(path, "", doc.get()), 0);
+  PdfResInstallReaders(doc.get());
   PdfResourceStore store;
   PdfPageContent page;
-  ASSERT_EQ(PdfPageLoad(&doc, 0, false, true, &store, &page), 0);
+  ASSERT_EQ(PdfPageLoad(doc.get(), 0, false, true, &store, &page), 0);
   PdfFontRegistry registry;
   std::vector<int32_t> indexes;
-  ASSERT_EQ(registry.PreparePage(FontTable(page), doc.file.get(), &indexes), 0);
+  ASSERT_EQ(registry.PreparePage(FontTable(page), doc->file.get(), &indexes), 0);
   ASSERT_EQ(indexes.size(), 1u);
   ASSERT_GE(indexes[0], 0);
   EXPECT_NE(registry.Activate(indexes[0], false), 0);
   EXPECT_EQ(registry.Face(indexes[0]), nullptr);
   const fs::path folder = vd::test::FreshFolder("damaged-out");
   std::vector<PdfFontSaved> saved;
-  EXPECT_EQ(PdfFontSaveEmbedded(&page, doc.file.get(), folder.string(), "f", &saved), kPdfFontSaveCannotCreate);
+  EXPECT_EQ(PdfFontSaveEmbedded(&page, doc->file.get(), folder.string(), "f", &saved), kPdfFontSaveCannotCreate);
   ASSERT_EQ(saved.size(), 1u);
   EXPECT_EQ(saved[0].status, kPdfTrueTypeDamaged);
   EXPECT_TRUE(fs::is_empty(folder));
-  PdfDocClose(&doc);
 }
 
 }  // namespace

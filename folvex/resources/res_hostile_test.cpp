@@ -144,14 +144,14 @@ TEST(ResourceHostile, EveryCaseEndsInBoundedTimeAndSavesWhole) {
     SCOPED_TRACE(c.name);
     const fs::path in = dir / "in.pdf", out = dir / "out.pdf";
     WriteAll(in, c.file);
-    PdfDocument doc;
-    ASSERT_EQ(Open(in, "", &doc), 0);
-    PdfResInstallReaders(&doc);
+    PdfDocumentOwner doc;
+    ASSERT_EQ(Open(in, "", doc.get()), 0);
+    PdfResInstallReaders(doc.get());
     const auto start = std::chrono::steady_clock::now();
     {
       PdfResourceStore store;
       PdfPageContent page;
-      ASSERT_EQ(PdfPageLoad(&doc, 0, true, true, &store, &page), 0);
+      ASSERT_EQ(PdfPageLoad(doc.get(), 0, true, true, &store, &page), 0);
       ASSERT_TRUE(page.resources);
       const auto& table = page.resources->tables[static_cast<size_t>(c.kind)];
       ASSERT_TRUE(table.has_value());
@@ -164,8 +164,7 @@ TEST(ResourceHostile, EveryCaseEndsInBoundedTimeAndSavesWhole) {
       EXPECT_EQ(row->shared->record != nullptr, c.record);
       store.Release(PdfResourcesSharedRecords(*page.resources));
     }
-    ASSERT_EQ(PdfDocSave(&doc, out.string(), kPdfSaveFull), 0);
-    PdfDocClose(&doc);
+    ASSERT_EQ(PdfDocSave(doc.get(), out.string(), kPdfSaveFull), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
     ExpectQpdfClean(out);
     restest::ObjectCompare compare({in, ""}, {out, ""});

@@ -41,15 +41,14 @@ class ResourceRecords : public ::testing::Test {
     dir_ = vd::test::TestFolder();
     path_ = dir_ / "resources.pdf";
     WriteAll(path_, restest::ResourceFile());
-    ASSERT_EQ(Open(path_, "", &doc_), 0);
-    PdfResInstallReaders(&doc_);
-    ASSERT_EQ(PdfPageLoad(&doc_, 0, false, true, &store_, &page_), 0);
+    ASSERT_EQ(Open(path_, "", doc_.get()), 0);
+    PdfResInstallReaders(doc_.get());
+    ASSERT_EQ(PdfPageLoad(doc_.get(), 0, false, true, &store_, &page_), 0);
     ASSERT_TRUE(page_.resources);
   }
-  void TearDown() override { PdfDocClose(&doc_); }
 
   fs::path dir_, path_;
-  PdfDocument doc_;
+  PdfDocumentOwner doc_;
   PdfResourceStore store_;
   PdfPageContent page_;
 };
@@ -272,7 +271,7 @@ TEST_F(ResourceRecords, FontPartsAreNumberedInTheirOrder) {
 
 TEST_F(ResourceRecords, SharedBetweenPagesAndFreedAtTheLastRelease) {
   PdfPageContent second;
-  ASSERT_EQ(PdfPageLoad(&doc_, 1, false, true, &store_, &second), 0);
+  ASSERT_EQ(PdfPageLoad(doc_.get(), 1, false, true, &store_, &second), 0);
   const PdfResourceEntry* a = Find(*page_.resources, kPdfResImage, "/Im1");
   const PdfResourceEntry* b = Find(*second.resources, kPdfResImage, "/Im1");
   ASSERT_NE(a, nullptr);

@@ -159,11 +159,10 @@ std::vector<Source> Sources(const fs::path& dir) {
 // key (shared ones once) and that the pages draw the same. The saved path.
 fs::path SaveAndCompare(const Source& source, const fs::path& dir) {
   const fs::path out = dir / (source.path.stem().string() + "-saved.pdf");
-  PdfDocument doc;
-  EXPECT_EQ(Open(source.path, source.password, &doc), 0);
-  PdfResInstallReaders(&doc);
-  EXPECT_EQ(PdfDocSave(&doc, out.string(), kPdfSaveFull), 0);
-  PdfDocClose(&doc);
+  PdfDocumentOwner doc;
+  EXPECT_EQ(Open(source.path, source.password, doc.get()), 0);
+  PdfResInstallReaders(doc.get());
+  EXPECT_EQ(PdfDocSave(doc.get(), out.string(), kPdfSaveFull), 0);
   // An encrypted document is saved encrypted, under the same passwords.
   ExpectQpdfClean(out, source.password);
   restest::ObjectCompare compare({source.path, source.password}, {out, source.password});

@@ -14,7 +14,7 @@ namespace {
 using namespace savetest;
 
 struct Annots {
-  PdfDocument doc;
+  PdfDocumentOwner doc;
   PdfResourceStore store;
   std::vector<std::unique_ptr<PdfPageContent>> contents;
   PdfDocStructure records;
@@ -32,12 +32,11 @@ struct Annots {
     objects.push_back("<< /Mode /Repeat /Rate 2 /Start 10 >>");            // 6 + n
     const fs::path path = vd::test::TestFolder() / "annots.pdf";
     WriteAll(path, vd::test::MakePdfFile(objects, ""));
-    EXPECT_EQ(Open(path, "", &doc), 0);
+    EXPECT_EQ(Open(path, "", doc.get()), 0);
     contents.push_back(std::make_unique<PdfPageContent>());
-    EXPECT_EQ(PdfPageLoad(&doc, 0, false, true, &store, contents.back().get()), 0);
-    EXPECT_EQ(PdfDocStructureRead(&doc, {contents.back().get()}, &records), 0);
+    EXPECT_EQ(PdfPageLoad(doc.get(), 0, false, true, &store, contents.back().get()), 0);
+    EXPECT_EQ(PdfDocStructureRead(doc.get(), {contents.back().get()}, &records), 0);
   }
-  ~Annots() { PdfDocClose(&doc); }
   const PdfAnnot& At(size_t i) { return *records.pages.at(0).annots.at(i).annot; }
 };
 

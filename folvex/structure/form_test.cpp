@@ -69,11 +69,10 @@ std::vector<std::string> QpdfFields(const fs::path& path) {
 TEST(Form, FieldTreeNamesAndPropertiesReadAsOtherReadersSeeThem) {
   const fs::path path = vd::test::TestFolder() / "form.pdf";
   WriteAll(path, FormFile());
-  PdfDocument doc;
-  ASSERT_EQ(Open(path, "", &doc), 0);
+  PdfDocumentOwner doc;
+  ASSERT_EQ(Open(path, "", doc.get()), 0);
   PdfForm form;
-  ASSERT_EQ(PdfFormReadDocument(&doc, &form), 0);
-  PdfDocClose(&doc);
+  ASSERT_EQ(PdfFormReadDocument(doc.get(), &form), 0);
   EXPECT_TRUE(form.needAppearances);
   EXPECT_EQ(form.top.size(), 8u);
   ASSERT_EQ(form.other.size(), 5u);
@@ -177,11 +176,10 @@ TEST(Form, LoopingFieldTreesReadEachFieldOnce) {
     objects.insert(objects.end(), c.more.begin(), c.more.end());
     const fs::path path = vd::test::TestFolder() / (std::string(c.name) + ".pdf");
     WriteAll(path, vd::test::MakePdfFile(objects, ""));
-    PdfDocument doc;
-    ASSERT_EQ(Open(path, "", &doc), 0);
+    PdfDocumentOwner doc;
+    ASSERT_EQ(Open(path, "", doc.get()), 0);
     PdfForm form;
-    EXPECT_EQ(PdfFormReadDocument(&doc, &form), 0);
-    PdfDocClose(&doc);
+    EXPECT_EQ(PdfFormReadDocument(doc.get(), &form), 0);
     EXPECT_EQ(form.fields.size(), c.fields);
     for (const auto& field : form.fields) {
       bool readOnly = false;

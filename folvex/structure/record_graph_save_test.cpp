@@ -97,22 +97,21 @@ TEST(RecordGraphSave, EverythingTheCatalogAndThePagesReachComesBackAfterAFullSav
 
 // The records as read from the built file.
 struct Read {
-  PdfDocument doc;
+  PdfDocumentOwner doc;
   PdfResourceStore store;
   std::vector<std::unique_ptr<PdfPageContent>> contents;
   PdfDocStructure records;
 
   explicit Read(const fs::path& path) {
-    EXPECT_EQ(Open(path, "", &doc), 0);
+    EXPECT_EQ(Open(path, "", doc.get()), 0);
     std::vector<PdfPageContent*> pages;
-    for (int32_t i = 0; i < PdfDocGetPageCount(&doc); ++i) {
+    for (int32_t i = 0; i < PdfDocGetPageCount(doc.get()); ++i) {
       contents.push_back(std::make_unique<PdfPageContent>());
-      EXPECT_EQ(PdfPageLoad(&doc, i, false, true, &store, contents.back().get()), 0);
+      EXPECT_EQ(PdfPageLoad(doc.get(), i, false, true, &store, contents.back().get()), 0);
       pages.push_back(contents.back().get());
     }
-    EXPECT_EQ(PdfDocStructureRead(&doc, pages, &records), 0);
+    EXPECT_EQ(PdfDocStructureRead(doc.get(), pages, &records), 0);
   }
-  ~Read() { PdfDocClose(&doc); }
 
   PdfGraphRecord* Source(int32_t number) {
     auto found = records.graph.bySource.find(number);

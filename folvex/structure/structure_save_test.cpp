@@ -76,17 +76,16 @@ Views Read(const fs::path& path, const std::string& password, const fs::path& di
 
 // The outline's titles and counts as the records read them, in reading order.
 std::vector<std::string> OutlineTitles(const fs::path& path, const std::string& password) {
-  PdfDocument doc;
-  EXPECT_EQ(Open(path, password, &doc), 0);
+  PdfDocumentOwner doc;
+  EXPECT_EQ(Open(path, password, doc.get()), 0);
   PdfStructRead read;
-  EXPECT_EQ(PdfStructReadInit(&doc, &read), 0);
+  EXPECT_EQ(PdfStructReadInit(doc.get(), &read), 0);
   PdfCatalogStructure records;
-  EXPECT_EQ(PdfCatalogStructureRead(&doc, read, &records), 0);
+  EXPECT_EQ(PdfCatalogStructureRead(doc.get(), read, &records), 0);
   std::vector<std::string> titles;
   if (records.outline) {
     for (const auto& item : records.outline->items) titles.push_back(item->title + " " + std::to_string(item->count));
   }
-  PdfDocClose(&doc);
   EXPECT_FALSE(titles.empty()) << path;
   return titles;
 }
@@ -127,12 +126,11 @@ TEST(StructureSave, OutlinesActionsDestinationsAndAttachmentsLookTheSameAfterAFu
     SCOPED_TRACE(input.name);
     const Views before = Read(input.path, input.password, dir);
     ASSERT_NE(before.outlines.find("\"title\""), std::string::npos) << before.outlines;
-    PdfDocument doc;
-    ASSERT_EQ(Open(input.path, input.password, &doc), 0);
+    PdfDocumentOwner doc;
+    ASSERT_EQ(Open(input.path, input.password, doc.get()), 0);
     const fs::path out = dir / (input.path.stem().string() + "-saved.pdf");
     fs::remove(out);
-    ASSERT_EQ(PdfDocSave(&doc, out.string(), kPdfSaveFull), 0);
-    PdfDocClose(&doc);
+    ASSERT_EQ(PdfDocSave(doc.get(), out.string(), kPdfSaveFull), 0);
     ExpectQpdfClean(out, input.password);
     const Views after = Read(out, input.password, dir);
     EXPECT_EQ(after.outlines, before.outlines);
@@ -154,12 +152,12 @@ TEST(StructureSave, RecordsKeepEveryKeyAndWriteInTheirOrder) {
   const fs::path dir = vd::test::TestFolder();
   const fs::path in = dir / "structure.pdf";
   WriteAll(in, StructureFile());
-  PdfDocument doc;
-  ASSERT_EQ(Open(in, "", &doc), 0);
+  PdfDocumentOwner doc;
+  ASSERT_EQ(Open(in, "", doc.get()), 0);
   PdfStructRead read;
-  ASSERT_EQ(PdfStructReadInit(&doc, &read), 0);
+  ASSERT_EQ(PdfStructReadInit(doc.get(), &read), 0);
   PdfCatalogStructure records;
-  ASSERT_EQ(PdfCatalogStructureRead(&doc, read, &records), 0);
+  ASSERT_EQ(PdfCatalogStructureRead(doc.get(), read, &records), 0);
   ASSERT_TRUE(records.outline && records.openDest && records.aa && records.uri && records.dests);
   const PdfOutline& outline = *records.outline;
   ASSERT_EQ(outline.items.size(), 4u);
@@ -193,13 +191,11 @@ TEST(StructureSave, RecordsKeepEveryKeyAndWriteInTheirOrder) {
   EXPECT_EQ(records.openDest->dest.operands, (std::vector<std::string>{"0", "200", "null"}));
   EXPECT_EQ(records.aa->slots[14]->named, "");
   EXPECT_EQ(records.aa->slots[11]->named, "/Print");
-  PdfDocClose(&doc);
 
-  PdfDocument save;
-  ASSERT_EQ(Open(in, "", &save), 0);
+  PdfDocumentOwner save;
+  ASSERT_EQ(Open(in, "", save.get()), 0);
   const fs::path out = dir / "structure-saved.pdf";
-  ASSERT_EQ(PdfDocSave(&save, out.string(), kPdfSaveFull), 0);
-  PdfDocClose(&save);
+  ASSERT_EQ(PdfDocSave(save.get(), out.string(), kPdfSaveFull), 0);
   const std::string bytes = ReadAll(out);
   // The document's save actions: did print before will save.
   const size_t dp = bytes.find("/DP ");
@@ -294,11 +290,10 @@ TEST(StructureSave, AnnotationsOfEverySubtypeComeBackKeyByKey) {
   }
   for (const Input& input : inputs) {
     SCOPED_TRACE(input.name);
-    PdfDocument doc;
-    ASSERT_EQ(Open(input.path, input.password, &doc), 0);
+    PdfDocumentOwner doc;
+    ASSERT_EQ(Open(input.path, input.password, doc.get()), 0);
     const fs::path out = dir / (input.path.stem().string() + "-saved.pdf");
-    ASSERT_EQ(PdfDocSave(&doc, out.string(), kPdfSaveFull), 0);
-    PdfDocClose(&doc);
+    ASSERT_EQ(PdfDocSave(doc.get(), out.string(), kPdfSaveFull), 0);
     ExpectQpdfClean(out, input.password);
     const auto before = AnnotsByPage(input.path, input.password);
     const auto after = AnnotsByPage(out, input.password);
@@ -364,23 +359,22 @@ TEST(StructureSave, NameTreesAreWrittenInKeyOrderWithTrueLimits) {
   objects[7] = "<< /Names [" + leaf(101, 120) + " (d100) [3 0 R /Fit]] >>";
   const fs::path in = dir / "names.pdf";
   WriteAll(in, vd::test::MakePdfFile(objects, ""));
-  PdfDocument doc;
-  ASSERT_EQ(Open(in, "", &doc), 0);
+  PdfDocumentOwner doc;
+  ASSERT_EQ(Open(in, "", doc.get()), 0);
   const fs::path out = dir / "names-saved.pdf";
-  ASSERT_EQ(PdfDocSave(&doc, out.string(), kPdfSaveFull), 0);
-  PdfDocClose(&doc);
+  ASSERT_EQ(PdfDocSave(doc.get(), out.string(), kPdfSaveFull), 0);
   ExpectQpdfClean(out);
   EXPECT_EQ(ToolOutput({"pdfinfo", "-dests", out.string()}), ToolOutput({"pdfinfo", "-dests", in.string()}));
   EXPECT_EQ(ToolOutput({"pdfinfo", "-js", out.string()}), ToolOutput({"pdfinfo", "-js", in.string()}));
   EXPECT_EQ(ToolOutput({"pdfdetach", "-list", out.string()}), ToolOutput({"pdfdetach", "-list", in.string()}));
 
   // The written /Dests tree: a root over three leaves, in order.
-  PdfDocument again;
-  ASSERT_EQ(Open(out, "", &again), 0);
+  PdfDocumentOwner again;
+  ASSERT_EQ(Open(out, "", again.get()), 0);
   PdfStructRead read;
-  ASSERT_EQ(PdfStructReadInit(&again, &read), 0);
+  ASSERT_EQ(PdfStructReadInit(again.get(), &read), 0);
   PdfCatalogStructure records;
-  ASSERT_EQ(PdfCatalogStructureRead(&again, read, &records), 0);
+  ASSERT_EQ(PdfCatalogStructureRead(again.get(), read, &records), 0);
   ASSERT_TRUE(records.names);
   ASSERT_EQ(records.names->trees.size(), 2u);
   const PdfNameTree& dests = *records.names->trees[0];
@@ -401,7 +395,6 @@ TEST(StructureSave, NameTreesAreWrittenInKeyOrderWithTrueLimits) {
   }
   ASSERT_EQ(records.names->other.size(), 1u);
   EXPECT_EQ(records.names->other[0].key, "/EmbeddedFiles");  // kept as it was
-  PdfDocClose(&again);
 }
 
 // Hostile structures open and save in bounded time, and the output is whole.
