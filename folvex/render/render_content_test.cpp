@@ -100,6 +100,8 @@ TEST(RenderContent, VectorsGiveTheirPaintingCalls) {
        "text (a) at 10,20 font /F1 12; text (b(c)) at 20,20 font /F1 12; textarray [(d) 5 (e)]"},
       {"' and \" move to the next line", {"BT 14 TL 0 100 Td (a) ' 1 2 (b) \" ET"}, kPrinter,
        "text (a) at 0,86 font  0; text (b) at 0,72 font  0"},
+      {"a vertical font's text moves down", {"BT /V1 12 Tf 10 20 Td (a) Tj (b) Tj ET"}, kPrinter,
+       "text (a) at 10,20 font /V1 12; text (b) at 10,10 font /V1 12"},
       {"an unknown font leaves none", {"BT /F9 7 Tf (a) Tj (b) Tj ET"}, kPrinter,
        "text (a) at 0,0 font  7; text (b) at 0,-10 font  7"},
       {"XObjects", {"/Im1 Do /Fm1 Do /Nope Do"}, kPrinter, "image /Im1 ctm [1 0 0 1 0 0]; form /Fm1; form /Nope"},

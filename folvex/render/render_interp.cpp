@@ -7,6 +7,7 @@
 #include "folvex/render/render_gdi.h"
 #include "folvex/render/render_interp_impl.h"
 #include "folvex/render/render_limits.h"
+#include "folvex/resources/res_cmap.h"
 #include "folvex/resources/res_font.h"
 #include "folvex/resources/res_records.h"
 
@@ -295,7 +296,9 @@ void Interpreter::ShowText(PdfOp op) {
     float xs = 0, ys = 0, angle = 0;
     PdfMatrixDecompose(t.lineMatrix, &xs, &ys, &angle);
     const double theta = angle * 0.017453292519943295;
-    if (t.font != nullptr && !ctx_.paint->FontIsVertical(t.font)) {
+    // Horizontal unless the font's CMap writes vertically; no font counts
+    // as vertical.
+    if (t.font != nullptr && (PdfCMapIdentify(t.font->encoding.name) & kPdfCMapVertical) == 0) {
       t.textMatrix.e += static_cast<float>(w * std::cos(theta));
       t.textMatrix.f += static_cast<float>(w * std::sin(theta));
     } else {

@@ -49,8 +49,6 @@ class PdfRenderPaint {
   // Shows a TJ array (the text matrix is moved by the routine itself).
   virtual void TextShowArray(std::string_view arrayToken, PdfGState* state, PdfRenderContext* ctx,
                              const PdfRenderRequest& request, int* status) = 0;
-  // Vertical writing of a font (its CMap); no font counts as vertical.
-  virtual bool FontIsVertical(const PdfFont* font) { return font == nullptr; }
   // The logical font the drawing context makes for a font.
   virtual PdfLogFont FontLogFont(const PdfFont& /*font*/) { return PdfLogFont{}; }
 

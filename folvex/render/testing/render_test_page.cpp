@@ -29,7 +29,7 @@ std::string BuildTestPagePdf(const TestPageSpec& spec) {
       "<< /Type /Page /Parent 2 0 R /MediaBox " + spec.mediaBox + " " + spec.pageExtra +
           " /Resources 4 0 R /Contents [" + kids + "] >>",
       "<< /ColorSpace << /CG 6 0 R /CR 7 0 R /LB 8 0 R /IC 9 0 R /SP 10 0 R /DN 11 0 R /IX 12 0 R /PT 13 0 R"
-      " /DN25 23 0 R /IG 26 0 R /RGB /DeviceRGB >> /Font << /F1 14 0 R >> /ExtGState << /GS1 15 0 R >>"
+      " /DN25 23 0 R /IG 26 0 R /RGB /DeviceRGB >> /Font << /F1 14 0 R /V1 22 0 R >> /ExtGState << /GS1 15 0 R >>"
       " /XObject << /Im1 16 0 R /Fm1 17 0 R >> /Pattern << /P1 18 0 R >> /Shading << /Sh2 19 0 R /Sh3 20 0 R >> >>",
       PdfStream("/N 3 /Alternate /DeviceRGB", "profile"),                                             // 5
       "[/CalGray << /WhitePoint [0.9505 1 1.089] >>]",                                                // 6
@@ -53,7 +53,9 @@ std::string BuildTestPagePdf(const TestPageSpec& spec) {
       "<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [50 50 0 50 50 40]"
       " /Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >>",               // 20
       PdfStream("/FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1]", "{ pop 0 0 }"),            // 21
-      "<< >>",                                                                                        // 22 spare
+      "<< /Type /Font /Subtype /Type0 /BaseFont /Mincho /Encoding /90ms-RKSJ-V /DescendantFonts [<< /Type /Font"
+      " /Subtype /CIDFontType2 /BaseFont /Mincho /CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1)"
+      " /Supplement 2 >> >>] >>",                                                                     // 22
       dn25,                                                                                           // 23
       PdfStream("/FunctionType 4 /Domain [" + domain25 + "] /Range [0 1 0 1 0 1]", "{ " + pops + "}"),  // 24
       PdfStream("/N 1", "gray profile without an alternate"),                                          // 25
