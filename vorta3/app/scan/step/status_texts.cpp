@@ -10,6 +10,7 @@
 #include "vorta3/services/pages/page_manager.h"
 #include "vorta3/services/scanner/scan_options.h"
 #include "vorta3/services/scanner/scan_settings.h"
+#include "vorta3/settings/jobfile/pdf_setting_convert.h"
 
 namespace vorta3 {
 
@@ -106,7 +107,11 @@ ImageProperties ReadImageProperties(PIXM_PAGE page) {
   return p;
 }
 
-bool IsPdfJpegEnabled() { return vd::platform::GetProfileInt("General", "PDF_Jpeg", 1) != 0; }
+void LoadPdfScanSettings(int& docType, int& ocrLanguage) {
+  ConvertPdfSettings(ReadProfilePdfSetting(), docType, ocrLanguage);
+}
+
+bool IsPdfJpegEnabled() { return ReadProfilePdfSetting().JpegTrans != 0; }
 
 int CollectPageFiles(const CPageManager& pages, std::vector<std::string>& list) {
   std::vector<std::string> references;

@@ -46,6 +46,19 @@ TEST(ScanStepStatus, PageNumberOfTheActiveWindow) {
   EXPECT_EQ(GetPageNumberText(app, pages), "3/5");
 }
 
+TEST_F(ScanStepTest, PdfScanSettingsFromTheProfile) {
+  int docType = -1, language = -1;
+  LoadPdfScanSettings(docType, language);
+  EXPECT_EQ(docType, 0) << "compression 1 by default";
+  EXPECT_EQ(static_cast<unsigned>(language), 0x80000002u) << "language 1, no text layer by default";
+  vd::platform::WriteProfileInt("General", "PDF_Compress", 2);
+  vd::platform::WriteProfileInt("General", "PDF_Language", 8);
+  vd::platform::WriteProfileInt("General", "PDF_OCRInfo", 1);
+  LoadPdfScanSettings(docType, language);
+  EXPECT_EQ(docType, 3);
+  EXPECT_EQ(language, 260);
+}
+
 TEST_F(ScanStepTest, PdfJpegSetting) {
   EXPECT_TRUE(IsPdfJpegEnabled()) << "on by default";
   vd::platform::WriteProfileInt("General", "PDF_Jpeg", 0);
