@@ -135,6 +135,21 @@ std::vector<HostileCase> Cases() {
                             {"<< /Type /ExtGState /HT << /HalftoneType 5 /Default << /HalftoneType 5 /Default 7 0 R >> >> >>",
                              "<< /HalftoneType 1 /Frequency 60 /Angle 45 /SpotFunction /Round >>"}),
                    kPdfResExtGState, "/G", true});
+  // Font parts naming each other: an embedded CMap using itself, /FD
+  // descriptors naming the descriptor and the font, a CIDSet that is no
+  // stream; each part is owned once and written once.
+  cases.push_back({"font parts naming each other",
+                   PageWith("<< /Font << /F 6 0 R >> >>", "BT /F 12 Tf 10 10 Td <0041> Tj ET",
+                            {"<< /Type /Font /Subtype /Type0 /BaseFont /Loop /Encoding 7 0 R /DescendantFonts [8 0 R]"
+                             " /ToUnicode 7 0 R >>",
+                             Stream("/Type /CMap /CMapName /Loop /UseCMap 7 0 R", "begincmap endcmap"),
+                             "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Loop /FontDescriptor 9 0 R"
+                             " /CIDToGIDMap 6 0 R /W 10 0 R >>",
+                             "<< /Type /FontDescriptor /FontName /Loop /Flags 4 /FD << /A 9 0 R /B 6 0 R /C 11 0 R >>"
+                             " /CIDSet 8 0 R /FontFile2 9 0 R >>",
+                             "[1 [500 500] 3 5 400]",
+                             "<< /Type /FontDescriptor /FontName /Loop-C /Flags 4 /FD << /Back 9 0 R >> >>"}),
+                   kPdfResFont, "/F", true});
   return cases;
 }
 
