@@ -159,6 +159,7 @@ bool Vorta3Program::InitInstance(const std::vector<std::string>& args, int& exit
   m_scanDialogs = std::make_unique<CQtScanDialogs>(m_frame.get());
   m_scanCommands->SetHost(m_frame.get());
   m_scanCommands->SetDialogs(m_scanDialogs.get());
+  m_scanCommands->SetJobFile(m_jobs.get());
   m_scanCommands->SetKeepAwake([] { return std::static_pointer_cast<void>(std::make_shared<CKeepAwake>()); });
   m_frame->SetScanCommands(m_scanCommands.get());
   // 24. The scanner the command line asks for.

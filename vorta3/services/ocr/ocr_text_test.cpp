@@ -14,6 +14,7 @@
 #include "vorta3/services/ocr/page_binary.h"
 #include "vorta3/services/ocr/textlift_library.h"
 #include "vorta3/services/pagefiles/page_raster.h"
+#include "testing/tool_run.h"
 
 namespace vorta3 {
 namespace {
@@ -179,6 +180,38 @@ TEST_F(OcrPage, KeptTextFilesLieOnlyInTheUsersPrivateFolder) {
     EXPECT_NE(vd::test::ReadFile(entry.path()).find("black=64"), std::string::npos);
   }
   EXPECT_EQ(files, 1);
+}
+
+// The real recognition library reads a scanned 1-bit page: the rows reach
+// it with 1 as black, the polarity it reads text in.
+TEST_F(OcrPage, TheRecognitionLibraryReadsTheScannedPage) {
+  if (!vd::test::HaveTool("convert")) GTEST_SKIP() << "ImageMagick is not installed";
+  const std::filesystem::path pbm = folder_ / "text.pbm";
+  vd::test::RunToolChecked({"convert", "-size", "1400x400", "xc:white", "-font",
+                            "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", "-pointsize", "72",
+                            "-fill", "black", "-annotate", "+100+150", "Invoice 20417 paid", "-monochrome",
+                            pbm.string()});
+  const std::string bytes = vd::test::ReadFile(pbm);
+  // "P4\n1400 400\n" then rows of whole bytes, 1 black.
+  const auto header = bytes.find("400\n", 3);
+  ASSERT_EQ(bytes.rfind("P4", 0), 0u);
+  ASSERT_NE(header, std::string::npos);
+  Raster r;
+  r.width = 1400;
+  r.length = 400;
+  r.bits = 1;
+  r.samples = 1;
+  r.photometric = 0;
+  r.x_resolution = r.y_resolution = PixmPackRational(300, 1);
+  r.bytes.assign(bytes.begin() + static_cast<std::ptrdiff_t>(header + 4), bytes.end());
+  ASSERT_EQ(r.bytes.size(), r.LineBytes() * 400);
+  ASSERT_EQ(pagefiles::NewPageFromRaster(r, page_), PIX_OK);
+  ASSERT_TRUE(OcrLibrary().Load()) << OcrLibrary().LoadError();
+  vd::platform::WriteProfileInt("General", "OCRLanguage", 2);
+  ASSERT_EQ(ExcuteOCR(page_, true), 0);
+  ASSERT_NE(GetOcrText(), nullptr);
+  EXPECT_NE(GetOcrText()->find("Invoice 20417 paid"), std::string::npos) << *GetOcrText();
+  EXPECT_TRUE(port_.shown.empty());
 }
 
 TEST(OcrLibraryLoad, OnlyFromTheGivenFolderAndOnlyWithItsExport) {

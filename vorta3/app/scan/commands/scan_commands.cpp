@@ -22,6 +22,7 @@
 #include "vorta3/services/scanner/scan_options.h"
 #include "vorta3/services/scanner/scan_settings.h"
 #include "vorta3/settings/datalog/kestrel_link.h"
+#include "vorta3/settings/jobfile/job_file.h"
 
 namespace vorta3 {
 
@@ -66,6 +67,12 @@ void CScanCommands::SetHost(IPageWindowHost* host) {
 void CScanCommands::SetDialogs(IScanDialogs* dialogs) {
   dialogs_ = dialogs;
   session_.m_StepPort.SetDialogs(dialogs);
+}
+
+void CScanCommands::SetJobFile(CJobFile* jobs) {
+  jobs_ = jobs;
+  run_.SetJobFile(jobs);
+  run_.m_NamingSchema.SetJobFile(jobs);
 }
 
 // ---- the command catalogue --------------------------------------------------------
@@ -227,6 +234,67 @@ void CScanCommands::ReadBatchSettings(const BatchFileChoice& choice) {
   run_.m_nSepAlways = Profile("BarcodeSepSet_SeparateAlways", 0);
 }
 
+bool CScanCommands::ReadJobSettings() {
+  constexpr int kTextFolderMissing = 601;
+  ScanFileSetting job;
+  if (jobs_ == nullptr) return false;
+  jobs_->SetJobNo(app_.m_nJobNo);
+  if (jobs_->ReadSettingFile(job) < 0) return false;
+  run_.m_csOutputFolder = GetFileDirectory(job.FileName);
+  run_.m_csFileTitle = RemoveFileExtension(GetFileNameFromPath(job.FileName));
+  run_.m_csExt = GetExtensionByType(job.FileFormatIndex);
+  if (!IsDirectory(run_.m_csOutputFolder)) {
+    AppMessageBox(nullptr, run_.m_csOutputFolder + "\n" + GetLocalize().GetMessageText(kTextFolderMissing), false);
+    return false;
+  }
+  LoadScannerTags(job.ScannerSettingFile, true);
+  run_.m_nMultiStream = job.MultiStream.Enable != 0 && IsSupportedMultiStream() ? 1 : 0;
+  run_.m_nMultiPage = job.MultiPage;
+  run_.m_nPagesPerFile = job.PagesPerFile;
+  if (!IsMultiPageFileType(run_.m_csExt)) run_.m_nMultiPage = 0;
+
+  const int flags = job.Schema.dwFlag & 0xFF;
+  const bool single = run_.m_nMultiPage == 0;
+  bool barcodeInName = (flags & kSchemaBarcode) != 0 && single;
+  bool imprintInName = (flags & kSchemaImprint) != 0 && single;
+  if (run_.m_nMultiStream != 0) {
+    // Either stream's schema, unless both streams go into multi-page files.
+    const int both = (job.MultiStream.Schema1.dwFlag | job.MultiStream.Schema2.dwFlag) & 0xFF;
+    const bool bothMultiPage = job.MultiStream.Multi1 != 0 && job.MultiStream.Multi2 != 0;
+    barcodeInName = (both & kSchemaBarcode) != 0 && !bothMultiPage;
+    imprintInName = (both & kSchemaImprint) != 0 && !bothMultiPage;
+  }
+  session_.m_Barcode.SetNeed(barcodeInName ? 1 : 0);
+  session_.m_nOcrForNaming = (flags & kSchemaOcr) != 0 && single ? 1 : 0;
+  session_.m_Ocr.SetSchemaFlag(session_.m_nOcrForNaming);
+  session_.m_Ocr.SetOcrFlag(Profile("OCREnable", 0));
+  session_.m_Imprint.SetNeed(imprintInName ? 1 : 0);
+  TellLogsWhatTheScannerReports(session_, barcodeInName);
+  run_.m_nJpegQuality = job.Jpeg.Quality;
+  run_.m_nPdfJpeg = job.Pdf.JpegTrans;
+  run_.m_nSepDetection = DetectionOfChoice(job.BatchIndex);
+
+  run_.m_NamingSchema.SetMultiStream(static_cast<uint8_t>(run_.m_nMultiStream));
+  run_.m_NamingSchema.SetJobFile(jobs_);
+  run_.m_NamingSchema.Load(app_.m_nJobNo);
+  run_.m_NamingSchema.SetOptions(run_.m_nMultiPage, job.MultiStream.Multi1, job.MultiStream.Multi2);
+
+  m_nRotateOn = job.Kaiten.Enable;
+  m_nRotateType = job.Kaiten.Type;
+  m_nSplitOn = job.Bunkatsu.Enable;
+  m_nSplitValue = job.Bunkatsu.Type;
+
+  run_.m_nSepMode = job.BatchSeparateItemValue;
+  if (run_.m_nSepMode == kSeparationByBarcode) {
+    SetBarcodeMode(1);
+    session_.m_Barcode.SetDriverBarcode(1);
+  }
+  run_.m_NamingSchema.SetUniqueNumber(run_.m_nSepMode == kSeparationByBarcode ? 1 : 0);
+  run_.m_nSepCreateDir = job.BarcodeSep.CreateDir;
+  run_.m_nSepAlways = job.BarcodeSep.SeparateAlways;
+  return true;
+}
+
 int CScanCommands::RunPipeline(int compression, int rotation, int split) {
   // Automatic colour and two output streams have pipelines of their own.
   const bool ownPipeline = GetDetectPageTypeFlag() || run_.m_nMultiStream != 0;
@@ -294,15 +362,21 @@ void CScanCommands::OnScanBatch() {
     return;
   }
   run_.m_nSepMode = 0;
-  BatchFileChoice choice;
-  choice.path = vd::platform::GetProfileString("General", "ScanBatch_Title", "");
-  choice.filterIndex = Profile("ScanBatch_Fmt", 2) + 1;
-  if (dialogs_ == nullptr ||
-      !dialogs_->AskBatchFile(choice, vd::platform::GetProfileString("General", "ScanBatch_Dir", ""))) {
-    run_.m_nJobRun = 0;
-    return;
+  if (run_.m_nJobRun != 0) {
+    if (!ReadJobSettings()) {
+      run_.m_nJobRun = 0;
+      return;
+    }
+  } else {
+    BatchFileChoice choice;
+    choice.path = vd::platform::GetProfileString("General", "ScanBatch_Title", "");
+    choice.filterIndex = Profile("ScanBatch_Fmt", 2) + 1;
+    if (dialogs_ == nullptr ||
+        !dialogs_->AskBatchFile(choice, vd::platform::GetProfileString("General", "ScanBatch_Dir", ""))) {
+      return;
+    }
+    ReadBatchSettings(choice);
   }
-  ReadBatchSettings(choice);
   if (BeginScanBatch(kScanBatchToFiles) == 0) {
     EndScanBatch();
     return;

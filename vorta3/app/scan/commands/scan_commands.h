@@ -15,12 +15,16 @@
 
 namespace vorta3 {
 
+class CJobFile;
+
 class CScanCommands {
  public:
   CScanCommands(CVorta3App& app, CScanRun& run, CScanSession& session);
 
   void SetHost(IPageWindowHost* host);
   void SetDialogs(IScanDialogs* dialogs);
+  // The stored jobs a batch runs when the run-job command asks for one.
+  void SetJobFile(CJobFile* jobs);
   // Keeps the machine awake while the returned token lives.
   using KeepAwakeProc = std::function<std::shared_ptr<void>()>;
   void SetKeepAwake(KeepAwakeProc keepAwake) { keepAwake_ = std::move(keepAwake); }
@@ -58,6 +62,9 @@ class CScanCommands {
   // The run's and the application's scan state move together.
   void SetState(int state);
   void ReadBatchSettings(const BatchFileChoice& choice);
+  // A stored job's output settings; false (nothing to scan) when the job
+  // cannot be read or its output folder is gone.
+  bool ReadJobSettings();
   bool AskContinue();
 
   CVorta3App& app_;
@@ -65,6 +72,7 @@ class CScanCommands {
   CScanSession& session_;
   IPageWindowHost* host_ = nullptr;
   IScanDialogs* dialogs_ = nullptr;
+  CJobFile* jobs_ = nullptr;
   KeepAwakeProc keepAwake_;
   PipelineProc pageSource_;
 };

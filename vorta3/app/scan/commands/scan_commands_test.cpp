@@ -6,6 +6,7 @@
 #include "vorta3/app/scan/commands/scan_command_ids.h"
 #include "vorta3/app/scan/commands/scan_test_support.h"
 #include "vorta3/app/scan/pipeline/batch_pipeline.h"
+#include "vorta3/settings/jobfile/job_file.h"
 
 namespace vorta3::scancommands::testing {
 namespace {
@@ -134,6 +135,53 @@ TEST_F(ScanCommands, AFailedConversionPipeIsRecordedAndTheChainTakenApart) {
   EXPECT_EQ(g_BarcodeFilter.entry, nullptr);
   EXPECT_EQ(g_OutputPipe.entry, nullptr);
   EXPECT_NE(Log().find("ScanBatch End: PixAutoPipeIsis"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vorta3::scancommands::testing
+
+namespace vorta3::scancommands::testing {
+namespace {
+
+// A stored job's batch: its folder, name, type and page grouping, no save
+// dialog; a job whose folder is gone says so and scans nothing.
+TEST_F(ScanCommands, AStoredJobScansIntoItsOwnOutput) {
+  CJobFile jobs((folder_ / "data").string() + "/", {});
+  ScanFileSetting job;
+  job.FileName = (folder_ / "out" / "job.tif").string();
+  job.FileFormatIndex = 0;  // TIFF
+  job.MultiPage = 2;
+  job.PagesPerFile = 3;
+  job.Jpeg.Quality = 80;
+  job.Tiff = {4, 6, 6};
+  jobs.SetJobNo(2);
+  ASSERT_GE(jobs.WriteSettingFile(job), 0);
+  Feed("sheets 7 kind=bw\n");
+  Load();
+  Start();
+  commands_->SetJobFile(&jobs);
+  app_->m_nJobNo = 2;
+  run_->m_nJobRun = kJobScanToFolder;
+  commands_->OnScanBatch();
+  EXPECT_EQ(dialogs_.batchFileQuestions, 0);
+  EXPECT_EQ(run_->m_nLastScanError, 0);
+  EXPECT_EQ(run_->m_nJobRun, 0);
+  const auto files = Files(folder_ / "out");
+  ASSERT_EQ(files.size(), 3u);
+  EXPECT_EQ(PageCount(files[0]), 3);
+  EXPECT_EQ(PageCount(files[2]), 1);
+
+  job.FileName = (folder_ / "gone" / "job.tif").string();
+  ASSERT_GE(jobs.WriteSettingFile(job), 0);
+  Feed("sheets 2 kind=bw\n");
+  Load();
+  run_->m_nJobRun = kJobScanToFolder;
+  commands_->OnScanBatch();
+  ASSERT_EQ(boxes_.shown.size(), 1u);
+  EXPECT_EQ(boxes_.shown[0].rfind((folder_ / "gone").string() + "\n", 0), 0u) << boxes_.shown[0];
+  EXPECT_EQ(run_->m_nJobRun, 0);
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "gone"));
+  EXPECT_EQ(app_->m_nScanState, 0);
 }
 
 }  // namespace
