@@ -16,18 +16,19 @@
 namespace folvex {
 namespace {
 
-// A value token given directly or as "N G R" (then N's text).
-std::string ResolveToken(PdfFile* file, std::string_view dict, std::string_view v) {
+// A value token given directly, or as "N G R" N's text, loaded into
+// `loaded` (which the result then views).
+std::string_view ResolveToken(PdfFile* file, std::string_view dict, std::string_view v, std::string& loaded) {
   int32_t number = 0;
-  if (v.empty() || !PdfLexIsReference(v.data(), dict.data() + dict.size(), &number)) return std::string(v);
-  std::string text;
-  if (PdfLoadObjectText(file, number, PdfStrings::kAsStored, &text) != kPdfOk) return std::string();
-  return text;
+  if (v.empty() || !PdfLexIsReference(v.data(), dict.data() + dict.size(), &number)) return v;
+  if (PdfLoadObjectText(file, number, PdfStrings::kAsStored, &loaded) != kPdfOk) return {};
+  return loaded;
 }
 
 bool ReadBox(PdfFile* file, std::string_view dict, std::string_view token, std::array<PdfNumber, 4>* box,
              std::array<float, 4>* floats) {
-  const std::string text = ResolveToken(file, dict, token);
+  std::string loaded;
+  const std::string_view text = ResolveToken(file, dict, token, loaded);
   if (text.empty() || text[0] != '[') return false;
   std::array<PdfNumber, 4> numbers{};
   const char* p = text.data();
@@ -41,14 +42,15 @@ bool ReadBox(PdfFile* file, std::string_view dict, std::string_view token, std::
 void ApplyOwnValues(PdfFile* file, std::string_view dict, const NodeKeys& keys, PdfPage* slot) {
   ReadBox(file, dict, keys.mediaBox, &slot->mediaBox, &slot->mediaBoxF);
   if (ReadBox(file, dict, keys.cropBox, &slot->cropBox, &slot->cropBoxF)) slot->hasCropBox = true;
-  const std::string rotate = ResolveToken(file, dict, keys.rotate);
+  std::string loaded;
+  const std::string_view rotate = ResolveToken(file, dict, keys.rotate, loaded);
   if (!rotate.empty()) {
     int32_t r = PdfLexStrInt(rotate);
     if (r < 0) r += 360;
     slot->rotate = r;
   }
   if (!keys.hid.empty()) slot->hidden = keys.hid == "true" ? 1 : 0;
-  const std::string dur = ResolveToken(file, dict, keys.dur);
+  const std::string_view dur = ResolveToken(file, dict, keys.dur, loaded);
   if (!dur.empty()) slot->dur = static_cast<float>(PdfLexStrReal(dur));
   if (!keys.trans.empty()) slot->trans.assign(keys.trans);
   if (!keys.resources.empty()) {
@@ -71,7 +73,7 @@ struct Walk {
   bool* truncated;
 };
 
-void WalkKids(Walk& w, const std::string& kids, const PdfPage& inherited, int depth) {
+void WalkKids(Walk& w, std::string_view kids, const PdfPage& inherited, int depth) {
   if (depth > limits::kMaxPageTreeDepth) {
     *w.truncated = true;
     return;
@@ -96,9 +98,10 @@ void WalkKids(Walk& w, const std::string& kids, const PdfPage& inherited, int de
     ApplyOwnValues(w.file, text, keys, slot.get());
     if (keys.type == "/Pages" || (keys.type != "/Page" && !keys.kids.empty())) {
       w.seen.insert(number);
-      const std::string count = ResolveToken(w.file, text, keys.count);
+      std::string loaded;
+      const std::string_view count = ResolveToken(w.file, text, keys.count, loaded);
       if (!count.empty() && PdfLexStrInt(count) == 0) continue;  // an empty node is skipped
-      WalkKids(w, ResolveToken(w.file, text, keys.kids), *slot, depth + 1);
+      WalkKids(w, ResolveToken(w.file, text, keys.kids, loaded), *slot, depth + 1);
       continue;
     }
     const PdfXrefEntry entry = PdfXrefGetEntry(w.file, number);
@@ -124,8 +127,9 @@ int PdfPageTreeRead(PdfFile* file, int32_t rootNumber, int32_t rootGeneration, P
   const NodeKeys rootKeys = ReadNodeKeys(root);
   ApplyOwnValues(file, root, rootKeys, &base);
   base.parentNumber = 0;
-  const int32_t count = PdfLexStrInt(ResolveToken(file, root, rootKeys.count));
-  const std::string kids = ResolveToken(file, root, rootKeys.kids);
+  std::string loadedCount, loadedKids;
+  const int32_t count = PdfLexStrInt(ResolveToken(file, root, rootKeys.count, loadedCount));
+  const std::string_view kids = ResolveToken(file, root, rootKeys.kids, loadedKids);
   if (count > 0 && !kids.empty()) {
     // /Count only bounds the list: the pages are those really found.
     Walk w{file, count, &pages->items, {rootNumber}, &pages->truncated};
