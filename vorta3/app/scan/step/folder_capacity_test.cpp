@@ -110,6 +110,9 @@ TEST(ScanStepInFolder, ComparesWholePathComponents) {
       {"/data//Scan/x", "/data/Scan", true},
       {"/data/anything", "/", true},
       // A folder beside the monitored one whose name merely begins the same.
+      {"/data/Other/../Scan/x", "/data/Scan", true},
+      {"/data/./Scan", "/data/Scan", true},
+      {"/data/Scan/../Other", "/data/Scan", false},
       {"/data/Scan2", "/data/Scan", false},
       {"/data/Scan2/x", "/data/Scan", false},
       {"/data/scan", "/data/Scan", false},

@@ -39,14 +39,24 @@ std::uint64_t AddClamped(std::uint64_t a, std::uint64_t b) {
   return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
 }
 
-// The path split into its non-empty components.
+// The path's components as written, with "." dropped and ".." taking back
+// the component before it (links are not looked at).
 std::vector<std::string_view> Components(std::string_view path) {
   std::vector<std::string_view> parts;
   std::size_t i = 0;
   while (i < path.size()) {
     const std::size_t slash = path.find('/', i);
     const std::size_t end = slash == std::string_view::npos ? path.size() : slash;
-    if (end > i) parts.push_back(path.substr(i, end - i));
+    const std::string_view part = path.substr(i, end - i);
+    if (part == "..") {
+      if (!parts.empty() && parts.back() != "..") {
+        parts.pop_back();
+      } else if (path[0] != '/') {
+        parts.push_back(part);  // above a relative start: keep it
+      }
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
     i = end + 1;
   }
   return parts;

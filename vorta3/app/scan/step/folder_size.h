@@ -16,8 +16,8 @@ namespace vorta3 {
 void GetFolderSize(const std::string& folder, std::uint64_t& total);
 
 // True when the output folder is the monitored folder or lies below it,
-// comparing whole path components byte by byte: "Scan2" is not inside
-// "Scan", and letter case counts.
+// comparing whole path components byte by byte after "." and ".." are
+// resolved as written: "Scan2" is not inside "Scan", and letter case counts.
 bool IsInFolder(std::string_view outputFolder, std::string_view monitored);
 
 }  // namespace vorta3
