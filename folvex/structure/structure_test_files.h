@@ -72,10 +72,9 @@ inline fs::path PdfmarkToPdf(const fs::path& ps, const fs::path& pdf) {
 
 // Opens in, saves it whole to out and checks out with qpdf.
 inline void SaveFullAndCheck(const fs::path& in, const fs::path& out, const std::string& password = "") {
-  PdfDocument doc;
-  ASSERT_EQ(savetest::Open(in, password, &doc), 0);
-  ASSERT_EQ(PdfDocSave(&doc, out.string(), kPdfSaveFull), 0);
-  PdfDocClose(&doc);
+  PdfDocumentOwner doc;
+  ASSERT_EQ(savetest::Open(in, password, doc.get()), 0);
+  ASSERT_EQ(PdfDocSave(doc.get(), out.string(), kPdfSaveFull), 0);
   savetest::ExpectQpdfClean(out, password);
 }
 

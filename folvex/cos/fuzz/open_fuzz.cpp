@@ -26,37 +26,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!input.ok()) return 0;
   // The whole open, with the page list, through the descriptor's path.
   {
-    PdfDocument doc;
-    if (PdfDocOpen(&doc, input.path(), "", true) == kPdfOk) {
-      if (PdfDocGetPageCount(&doc) < 0 || doc.file->savedIds.count() != 0) std::abort();
+    PdfDocumentOwner doc;
+    if (PdfDocOpen(doc.get(), input.path(), "", true) == kPdfOk) {
+      if (PdfDocGetPageCount(doc.get()) < 0 || doc->file->savedIds.count() != 0) std::abort();
       PdfWriter writer;
-      if (!doc.catalog->pages.items.empty() && PdfWriterOpen(&writer, "/dev/null", "wb") == kPdfOk) {
+      if (!doc->catalog->pages.items.empty() && PdfWriterOpen(&writer, "/dev/null", "wb") == kPdfOk) {
         PdfPageTreeDirty node;
-        node.id.number = doc.catalog->pages.items[0]->parentNumber;
+        node.id.number = doc->catalog->pages.items[0]->parentNumber;
         node.rebuild = 1;
-        if (node.id.number > 0 && PdfPageTreeDirtyAdd(&doc.pageTreeDirty, node) == kPdfOk) {
+        if (node.id.number > 0 && PdfPageTreeDirtyAdd(&doc->pageTreeDirty, node) == kPdfOk) {
           PdfFile appended;
           PdfXrefInit(&appended, 0, 0);
-          if (PdfPageTreeDirtyRewriteAll(&doc, &writer) == kPdfOk) {
-            PdfPageTreeDirtyWrite(&writer, &appended, &doc.pageTreeDirty);
+          if (PdfPageTreeDirtyRewriteAll(doc.get(), &writer) == kPdfOk) {
+            PdfPageTreeDirtyWrite(&writer, &appended, &doc->pageTreeDirty);
           }
-          if (doc.file->savedIds.count() != 0) std::abort();
+          if (doc->file->savedIds.count() != 0) std::abort();
         }
         PdfWriterClose(&writer);
       }
       // Whatever was read writes back: number as a full save would.
       int32_t next = 1;
-      doc.catalog->id = PdfObjRef{next++, 0, 0, 0};
-      doc.catalog->pages.root = PdfObjRef{next++, 0, 0, 0};
-      for (auto& page : doc.catalog->pages.items) page->ref = PdfObjRef{next++, 0, 0, 0};
+      doc->catalog->id = PdfObjRef{next++, 0, 0, 0};
+      doc->catalog->pages.root = PdfObjRef{next++, 0, 0, 0};
+      for (auto& page : doc->catalog->pages.items) page->ref = PdfObjRef{next++, 0, 0, 0};
       PdfFile out;
       PdfXrefInit(&out, 0, 0);
       if (PdfWriterOpen(&writer, "/dev/null", "wb") == kPdfOk) {
-        if (PdfCatalogWriteAll(&writer, &doc, &out) != kPdfOk) std::abort();
+        if (PdfCatalogWriteAll(&writer, doc.get(), &out) != kPdfOk) std::abort();
         PdfWriterClose(&writer);
       }
     }
-    PdfDocClose(&doc);
   }
   PdfFile file;
   if (file.input.Adopt(input.Release()) != 0) return 0;

@@ -32,21 +32,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     close(fd);
     return 0;
   }
-  PdfDocument doc;
-  if (PdfDocOpen(&doc, "/proc/self/fd/" + std::to_string(fd), "", true) == kPdfOk) {
+  PdfDocumentOwner doc;
+  if (PdfDocOpen(doc.get(), "/proc/self/fd/" + std::to_string(fd), "", true) == kPdfOk) {
     // The first pages are enough to reach every reader.
     PdfResourceStore store;
     std::vector<std::unique_ptr<PdfPageContent>> contents;
     std::vector<PdfPageContent*> pages;
-    for (int32_t i = 0; i < PdfDocGetPageCount(&doc) && i < 8; ++i) {
+    for (int32_t i = 0; i < PdfDocGetPageCount(doc.get()) && i < 8; ++i) {
       auto content = std::make_unique<PdfPageContent>();
-      if (PdfPageLoad(&doc, i, false, true, &store, content.get()) != kPdfOk) break;
+      if (PdfPageLoad(doc.get(), i, false, true, &store, content.get()) != kPdfOk) break;
       pages.push_back(content.get());
       contents.push_back(std::move(content));
     }
     // The form's field tree and every field's properties.
     PdfForm form;
-    PdfFormReadDocument(&doc, &form);
+    PdfFormReadDocument(doc.get(), &form);
     for (const auto& field : form.fields) {
       std::string text;
       int32_t size = 0;
@@ -59,8 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (PdfFormFindField(form, field->fullName, &found) == 0 && found == nullptr) std::abort();
     }
     PdfDocStructure records;
-    if (PdfDocStructureRead(&doc, pages, &records) != kPdfOk) std::abort();
-    if (doc.file->savedIds.count() != 0) std::abort();
+    if (PdfDocStructureRead(doc.get(), pages, &records) != kPdfOk) std::abort();
+    if (doc->file->savedIds.count() != 0) std::abort();
     for (const auto& annot : records.annots.records) {
       PdfAnnotCommon common;
       PdfAnnotSubtypeFields fields;
@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       PdfAnnotReadWidget(*annot, &widget);
     }
     int32_t next = 1;
-    for (auto& page : doc.catalog->pages.items) page->ref = PdfObjRef{next++, 0, 0, 0};
+    for (auto& page : doc->catalog->pages.items) page->ref = PdfObjRef{next++, 0, 0, 0};
     PdfDocStructureNumber(&records, [&](int32_t) { return next++; });
     PdfFile out;
     PdfXrefInit(&out, 0, 0);
@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       PdfStructWrite w;
       w.out = &out;
       w.writer = &writer;
-      w.pages = &doc.catalog->pages;
+      w.pages = &doc->catalog->pages;
       w.written = &written;
       std::vector<PdfCatalogEntry> values;
       if (PdfDocStructureValues(w, &records, pages, &values) != kPdfOk) std::abort();
@@ -92,7 +92,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       PdfWriterClose(&writer);
     }
   }
-  PdfDocClose(&doc);
   close(fd);
   return 0;
 }

@@ -30,22 +30,22 @@ int WritePage(PdfPage& page, const PdfObjRef&, PdfFile* file, PdfWriter* writer,
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vd::testing::FuzzInputFile input(data, size);
   if (!input.ok()) return 0;
-  PdfDocument doc;
-  if (PdfDocOpen(&doc, input.path(), "", true) == kPdfOk) {
+  PdfDocumentOwner doc;
+  if (PdfDocOpen(doc.get(), input.path(), "", true) == kPdfOk) {
     PdfCatalogEntries entries;
-    if (PdfCatalogEntriesRead(&doc, &entries) != kPdfOk) std::abort();
-    for (const PdfCatalogEntry& kept : doc.catalog->kept) {
+    if (PdfCatalogEntriesRead(doc.get(), &entries) != kPdfOk) std::abort();
+    for (const PdfCatalogEntry& kept : doc->catalog->kept) {
       if (kept.key != "/PageLabels") continue;
       PdfNumTree parents;
       parents.kind = kPdfNumTreeParents;
-      PdfNumTreeRead(&parents, kept.value, doc.file.get());
+      PdfNumTreeRead(&parents, kept.value, doc->file.get());
     }
-    if (entries.metadata) PdfMetadataLoad(entries.metadata.get(), &doc);
-    if (doc.file->savedIds.count() != 0) std::abort();
+    if (entries.metadata) PdfMetadataLoad(entries.metadata.get(), doc.get());
+    if (doc->file->savedIds.count() != 0) std::abort();
     int32_t next = 1;
-    doc.catalog->id = PdfObjRef{next++, 0, 0, 0};
-    doc.catalog->pages.root = PdfObjRef{next++, 0, 0, 0};
-    for (auto& page : doc.catalog->pages.items) page->ref = PdfObjRef{next++, 0, 0, 0};
+    doc->catalog->id = PdfObjRef{next++, 0, 0, 0};
+    doc->catalog->pages.root = PdfObjRef{next++, 0, 0, 0};
+    for (auto& page : doc->catalog->pages.items) page->ref = PdfObjRef{next++, 0, 0, 0};
     PdfCatalogEntriesNumber(&entries, &next);
     PdfFile out;
     PdfXrefInit(&out, 0, 0);
@@ -53,10 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (PdfWriterOpen(&writer, "/dev/null", "wb") == kPdfOk) {
       PdfSaveHooks hooks;
       hooks.writePage = WritePage;
-      if (PdfCatalogEntriesWriteAll(&writer, &doc, &out, &entries, &hooks) != kPdfOk) std::abort();
+      if (PdfCatalogEntriesWriteAll(&writer, doc.get(), &out, &entries, &hooks) != kPdfOk) std::abort();
       PdfWriterClose(&writer);
     }
   }
-  PdfDocClose(&doc);
   return 0;
 }

@@ -56,14 +56,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int32_t pages = 0;
   int saved = -1;
   {
-    PdfDocument doc;
-    if (PdfDocOpen(&doc, "/proc/self/fd/" + std::to_string(fd), "", true, PdfSecDocumentOpen) == kPdfOk) {
-      pages = PdfDocGetPageCount(&doc);
-      saved = PdfDocSave(&doc, out, kPdfSaveFull);
+    PdfDocumentOwner doc;
+    if (PdfDocOpen(doc.get(), "/proc/self/fd/" + std::to_string(fd), "", true, PdfSecDocumentOpen) == kPdfOk) {
+      pages = PdfDocGetPageCount(doc.get());
+      saved = PdfDocSave(doc.get(), out, kPdfSaveFull);
       // A document bound to its new file still counts its pages.
-      if (saved == kPdfOk && PdfDocGetPageCount(&doc) != pages) std::abort();
+      if (saved == kPdfOk && PdfDocGetPageCount(doc.get()) != pages) std::abort();
     }
-    PdfDocClose(&doc);
   }
   close(fd);
   if (saved != kPdfOk) {
@@ -71,9 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   if (!EveryNumberOnce(out)) std::abort();
-  PdfDocument again;
-  if (PdfDocOpen(&again, out, "", true, PdfSecDocumentOpen) != kPdfOk) std::abort();
-  if (PdfDocGetPageCount(&again) != pages || again.catalog->pages.truncated) std::abort();
-  PdfDocClose(&again);
+  PdfDocumentOwner again;
+  if (PdfDocOpen(again.get(), out, "", true, PdfSecDocumentOpen) != kPdfOk) std::abort();
+  if (PdfDocGetPageCount(again.get()) != pages || again->catalog->pages.truncated) std::abort();
   return 0;
 }
