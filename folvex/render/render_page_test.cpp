@@ -55,6 +55,20 @@ class MappingPaint : public RecordingPaint {
   RecordingDc* dc_;
 };
 
+TEST(RenderPage, ACancelBeforeTheDrawingPaintsNothing) {
+  OpenedTestPage opened(PathFor("cancel.pdf"), BuildTestPagePdf(Spec("0 0 1 1 re f BT (a) Tj ET /Im1 Do")));
+  ASSERT_TRUE(opened.ok());
+  auto log = std::make_shared<RenderLog>();
+  RecordingDc dc(log);
+  RecordingPaint paint(log);
+  PdfCancelToken cancel;
+  cancel.Cancel();
+  EXPECT_EQ(PdfRenderPage(opened.page(), opened.content(), &dc, &paint, 100, 0, &cancel), kPdfRenderCancelled);
+  EXPECT_EQ(log->Joined("paint"), "");
+  EXPECT_EQ(log->Joined("text"), "");
+  EXPECT_EQ(log->Joined("image"), "");
+}
+
 TEST(RenderPage, BadArgumentsTouchNothing) {
   OpenedTestPage opened(PathFor("a.pdf"), BuildTestPagePdf(Spec("0 0 1 1 re f")));
   ASSERT_TRUE(opened.ok());
@@ -148,6 +162,18 @@ TEST(RenderPage, ZoomedDrawingClipsInTwentiethsOfAPoint) {
   EXPECT_EQ(PdfRenderPageZoomed(opened.page(), opened.content(), &dc, &paint, true, 0, 0, 300, 400, 0, 0, 50, 0), 0);
   EXPECT_EQ(log->Joined("Intersect"), "IntersectClipRect 0 0 12000 16000");
   EXPECT_EQ(dc.state_.windowExt, (PdfSize{100, 100}));
+  const struct {
+    const char* call;
+    int status;
+  } failures[] = {{"SetWindowExtEx", -1000}, {"SetViewportExtEx", -1001}, {"SetViewportOrgEx", -1002},
+                  {"IntersectClipRect", -1005}};
+  for (const auto& f : failures) {
+    RecordingDc failing(log);
+    failing.failing.insert(f.call);
+    EXPECT_EQ(PdfRenderPageZoomed(opened.page(), opened.content(), &failing, &paint, true, 0, 0, 1, 1, 0, 0, 100, 0),
+              f.status)
+        << f.call;
+  }
   for (const float bad : {0.0f, -5.0f, std::numeric_limits<float>::quiet_NaN()}) {
     EXPECT_EQ(PdfRenderPageZoomed(opened.page(), opened.content(), &dc, &paint, true, 0, 0, 1, 1, 0, 0, bad, 0), -1001);
   }

@@ -76,20 +76,21 @@ bool RecordingDc::SetWindowOrgEx(int32_t x, int32_t y, PdfPoint* old) {
 
 bool RecordingDc::SetViewportOrgEx(int32_t x, int32_t y, PdfPoint* old) {
   if (old) *old = state_.viewportOrg;
+  if (failing.count("SetViewportOrgEx")) return false;
   state_.viewportOrg = {x, y};
   return true;
 }
 
 bool RecordingDc::SetWindowExtEx(int32_t cx, int32_t cy, PdfSize* old) {
   if (old) *old = state_.windowExt;
-  if (cx == 0 || cy == 0) return false;
+  if (cx == 0 || cy == 0 || failing.count("SetWindowExtEx")) return false;
   state_.windowExt = {cx, cy};
   return true;
 }
 
 bool RecordingDc::SetViewportExtEx(int32_t cx, int32_t cy, PdfSize* old) {
   if (old) *old = state_.viewportExt;
-  if (cx == 0 || cy == 0) return false;
+  if (cx == 0 || cy == 0 || failing.count("SetViewportExtEx")) return false;
   state_.viewportExt = {cx, cy};
   return true;
 }
@@ -116,6 +117,7 @@ int RecordingDc::GetClipBox(PdfRect* out) {
 int RecordingDc::IntersectClipRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
   log_->Add("IntersectClipRect " + std::to_string(left) + " " + std::to_string(top) + " " + std::to_string(right) +
             " " + std::to_string(bottom));
+  if (failing.count("IntersectClipRect")) return 0;
   PdfRectIntersect(&state_.clip, state_.clip, PdfRect{left, top, right, bottom});
   return kPdfSimpleRegion;
 }

@@ -70,6 +70,7 @@ class RecordingDc : public PdfRenderDc {
   PdfDeviceCaps caps{1, 0, 96, 96, 816, 1056, -1, 32};
   std::set<uint32_t> liveObjects;  // made by the context and not yet deleted
   bool failBlit = false;
+  std::set<std::string> failing;  // names of calls that fail
 
  private:
   std::shared_ptr<RenderLog> log_;
