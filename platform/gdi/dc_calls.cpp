@@ -1,4 +1,9 @@
-// DC makers, device capabilities, SaveDC/RestoreDC and the modes of a DC.
+// DC makers and windows, device capabilities, SaveDC/RestoreDC and the
+// modes of a DC.
+#include <map>
+#include <mutex>
+#include <optional>
+
 #include "platform/gdi/call_log.h"
 #include "platform/gdi/dc_access.h"
 #include "platform/gdi/gdi_limits.h"
@@ -89,19 +94,76 @@ BOOL DeleteDC(HDC hdc) {
   return RemoveObject(hdc) ? TRUE : FALSE;
 }
 
+namespace {
+
+constexpr HWND kDesktopWindow = 1;
+
+struct Window {
+  GdiSurface surface;
+  GdiDeviceCaps caps;
+  std::function<void()> present;
+};
+
+struct WindowTable {
+  std::mutex mutex;
+  std::map<HWND, Window> windows;
+  HWND next = kDesktopWindow + 1;
+};
+
+WindowTable& Windows() {
+  static WindowTable table;
+  return table;
+}
+
+std::optional<Window> LookupWindow(HWND hwnd) {
+  WindowTable& t = Windows();
+  std::lock_guard lock(t.mutex);
+  const auto it = t.windows.find(hwnd);
+  if (it == t.windows.end()) return std::nullopt;
+  return it->second;
+}
+
+}  // namespace
+
+HWND GdiCreateWindow(const GdiSurface& surface, const GdiDeviceCaps& caps, std::function<void()> present) {
+  if (CallFails("GdiCreateWindow", surface.width, surface.height)) return kNoHandle;
+  if (!surface.pixels || surface.width <= 0 || surface.height <= 0) return kNoHandle;
+  WindowTable& t = Windows();
+  std::lock_guard lock(t.mutex);
+  if (t.next == 0) return kNoHandle;  // every number used once
+  const HWND hwnd = t.next++;
+  t.windows[hwnd] = {surface, caps, std::move(present)};
+  return hwnd;
+}
+
+BOOL GdiDestroyWindow(HWND hwnd) {
+  if (CallFails("GdiDestroyWindow", hwnd)) return FALSE;
+  WindowTable& t = Windows();
+  std::lock_guard lock(t.mutex);
+  return t.windows.erase(hwnd) ? TRUE : FALSE;
+}
+
 HWND GetDesktopWindow() {
   CallFails("GetDesktopWindow");
-  return 1;
+  return kDesktopWindow;
 }
 
 HDC GetDC(HWND hwnd) {
   if (CallFails("GetDC", hwnd)) return kNoHandle;
-  return Add(NewDc(GdiScreenCaps(1920, 1080)));
+  if (hwnd == kNoHandle || hwnd == kDesktopWindow) return Add(NewDc(GdiScreenCaps(1920, 1080)));
+  const auto window = LookupWindow(hwnd);
+  if (!window) return kNoHandle;
+  GdiDeviceCaps caps = window->caps;
+  caps.horzRes = window->surface.width;
+  caps.vertRes = window->surface.height;
+  return GdiCreateSurfaceDC(window->surface, caps);
 }
 
 int ReleaseDC(HWND hwnd, HDC hdc) {
   if (CallFails("ReleaseDC", hwnd, hdc)) return 0;
-  return DeleteDC(hdc);
+  if (!DeleteDC(hdc)) return 0;
+  if (const auto window = LookupWindow(hwnd); window && window->present) window->present();
+  return 1;
 }
 
 int GetDeviceCaps(HDC hdc, int index) {

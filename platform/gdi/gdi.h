@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 
 #include "platform/gdi/gdi_types.h"
@@ -61,10 +62,15 @@ HDC GdiCreateSurfaceDC(const GdiSurface& surface, const GdiDeviceCaps& caps);
 HDC GdiCreateNullDC(const GdiDeviceCaps& caps);
 HDC CreateCompatibleDC(HDC hdc);  // kNoHandle: like the screen
 BOOL DeleteDC(HDC hdc);
-// The desktop stands for the screen: a null DC with screen caps.
+// Windows: the application (a Qt widget) lends its surface under a window
+// handle; GetDC gives a surface DC on it and ReleaseDC deletes that DC and
+// calls `present` so the widget shows what was drawn. The desktop window
+// stands for the screen: its DC has screen caps and no pixels.
+HWND GdiCreateWindow(const GdiSurface& surface, const GdiDeviceCaps& caps, std::function<void()> present);
+BOOL GdiDestroyWindow(HWND hwnd);
 HWND GetDesktopWindow();
 HDC GetDC(HWND hwnd);
-int ReleaseDC(HWND hwnd, HDC hdc);
+int ReleaseDC(HWND hwnd, HDC hdc);  // 1 when the DC was released
 int GetDeviceCaps(HDC hdc, int index);
 BOOL GdiFlush();
 

@@ -536,6 +536,35 @@ TEST(GdiSurfaces, QImageAndCairoRowsAreDrawnInPlace) {
   DeleteObject(red);
 }
 
+TEST(GdiWindows, AWindowDcDrawsOnTheLentSurfaceAndReleasingItPresents) {
+  std::vector<uint32_t> px(6 * 4, 0xFFFFFFFF);
+  int presented = 0;
+  const HWND window = GdiCreateWindow({px.data(), 6, 4, 24}, GdiScreenCaps(6, 4), [&] { ++presented; });
+  ASSERT_NE(window, kNoHandle);
+  const HDC dc = GetDC(window);
+  ASSERT_NE(dc, kNoHandle);
+  EXPECT_EQ(GetDeviceCaps(dc, HORZRES), 6);
+  const RECT r{0, 0, 2, 2};
+  FillRect(dc, &r, GetStockObject(BLACK_BRUSH));
+  EXPECT_EQ(px[0] & 0xFFFFFF, 0u);
+  EXPECT_EQ(presented, 0);
+  EXPECT_EQ(ReleaseDC(window, dc), 1);
+  EXPECT_EQ(presented, 1);
+  EXPECT_EQ(ReleaseDC(window, dc), 0) << "released once";
+  EXPECT_TRUE(GdiDestroyWindow(window));
+  EXPECT_EQ(GetDC(window), kNoHandle);
+  // The desktop: screen caps, nothing to draw on, but memory DCs and
+  // colour bitmaps made from it.
+  const HDC desktop = GetDC(GetDesktopWindow());
+  EXPECT_EQ(GetDeviceCaps(desktop, TECHNOLOGY), DT_RASDISPLAY);
+  const HBITMAP colour = CreateCompatibleBitmap(desktop, 3, 3);
+  BITMAP info{};
+  GetObjectA(colour, sizeof info, &info);
+  EXPECT_EQ(info.bmBitsPixel, 32);
+  DeleteObject(colour);
+  EXPECT_EQ(ReleaseDC(GetDesktopWindow(), desktop), 1);
+}
+
 TEST(GdiNullDc, KeepsItsStateAndDrawsNothing) {
   const HDC dc = GdiCreateNullDC(GdiScreenCaps(100, 100));
   ASSERT_NE(dc, kNoHandle);
