@@ -78,6 +78,13 @@ DBox BoxOf(const DPoint (&points)[N]) {
   return b;
 }
 
+// v within ±limit; 0 for a value that is not a number. Every conversion
+// of a computed coordinate to an integer goes through here first.
+inline double ClampCoordinate(double v, double limit) {
+  if (std::isnan(v)) return 0;
+  return std::clamp(v, -limit, limit);
+}
+
 // GDI rounds device coordinates to the nearest integer (halves away from 0).
 inline long RoundCoordinate(double v) { return std::lround(v); }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <optional>
 
 #include "platform/gdi/call_log.h"
@@ -16,6 +17,13 @@
 
 namespace vd::gdi {
 namespace {
+
+// floor(v) as an int, or a value outside every bitmap when v is not a
+// number of that size (a source position far off a hostile mapping).
+int FloorToInt(double v) {
+  if (!(v > -1e9 && v < 1e9)) return std::numeric_limits<int>::min();
+  return static_cast<int>(std::floor(v));
+}
 
 // A pixel's raw value (see PixelRows) at (x, y) of the top-down rows.
 uint32_t ReadPixel(const BitmapObj& b, int x, int y) {
@@ -123,7 +131,7 @@ bool Blit(DcObj& dest, const BlitRequest& r) {
   const DPoint corners[4] = {toDevice.Apply(r.x, r.y), toDevice.Apply(r.x + r.w, r.y),
                              toDevice.Apply(r.x, r.y + r.h), toDevice.Apply(r.x + r.w, r.y + r.h)};
   const auto [x0, y0, x1, y1] = BoxOf(corners);
-  auto fit = [](double v) { return static_cast<LONG>(std::clamp(v, -4.0e6, 4.0e6)); };
+  auto fit = [](double v) { return static_cast<LONG>(ClampCoordinate(v, 4.0e6)); };
   const RECT box = IntersectRects({fit(std::floor(x0)), fit(std::floor(y0)), fit(std::ceil(x1)), fit(std::ceil(y1))},
                                   PaintLimit(dest));
   if (RectEmpty(box)) return true;
@@ -153,15 +161,15 @@ bool Blit(DcObj& dest, const BlitRequest& r) {
       if (r.source) {
         const BlitSource& so = *r.source;
         const double sxf = so.x + fx * so.w, syf = so.y + fy * so.h;
-        const int sx = static_cast<int>(std::floor(sxf)), sy = static_cast<int>(std::floor(syf));
+        const int sx = FloorToInt(sxf), sy = FloorToInt(syf);
         if (sx < 0 || sy < 0 || sx >= so.bitmap->width || sy >= so.bitmap->height) continue;
         if (shrinkCombine) {
           const DPoint a = toLogical->Apply(x, y), b = toLogical->Apply(x + 1.0, y + 1.0);
           auto span = [](double p, double q, double origin, double scale, int limit) {
             double lo = origin + p * scale, hi = origin + q * scale;
             if (lo > hi) std::swap(lo, hi);
-            int i0 = std::clamp(static_cast<int>(std::floor(lo)), 0, limit - 1);
-            int i1 = std::clamp(static_cast<int>(std::ceil(hi)), i0 + 1, limit);
+            const int i0 = std::clamp(FloorToInt(std::clamp(lo, -1.0, double(limit))), 0, limit - 1);
+            const int i1 = std::clamp(FloorToInt(std::ceil(std::clamp(hi, -1.0, double(limit)))), i0 + 1, limit);
             return std::pair{i0, i1};
           };
           const auto [sx0, sx1] = span((a.x - r.x) / r.w, (b.x - r.x) / r.w, so.x, so.w, so.bitmap->width);
@@ -171,10 +179,10 @@ bool Blit(DcObj& dest, const BlitRequest& r) {
           src = reader->At(sx, sy);
         }
         if (r.mask) {
-          const int mx = r.mask->x + (sx - static_cast<int>(std::floor(so.x)));
-          const int my = r.mask->y + (sy - static_cast<int>(std::floor(so.y)));
+          const int64_t mx = int64_t{r.mask->x} + sx - FloorToInt(so.x);
+          const int64_t my = int64_t{r.mask->y} + sy - FloorToInt(so.y);
           const bool inMask = mx >= 0 && my >= 0 && mx < r.mask->bitmap->width && my < r.mask->bitmap->height;
-          if (!inMask || !(ReadPixel(*r.mask->bitmap, mx, my) & 1)) rop = r.back;
+          if (!inMask || !(ReadPixel(*r.mask->bitmap, static_cast<int>(mx), static_cast<int>(my)) & 1)) rop = r.back;
         }
       }
       uint32_t p = solid;
@@ -346,8 +354,8 @@ namespace {
 std::optional<POINT> DrawablePixel(DcObj& dc, int x, int y) {
   if (!DcTarget(dc)) return std::nullopt;
   const DPoint d = LogicalToDevice(dc.state).Apply(x, y);
-  const LONG px = static_cast<LONG>(std::floor(std::clamp(d.x, -4.0e6, 4.0e6)));
-  const LONG py = static_cast<LONG>(std::floor(std::clamp(d.y, -4.0e6, 4.0e6)));
+  const LONG px = static_cast<LONG>(std::floor(ClampCoordinate(d.x, 4.0e6)));
+  const LONG py = static_cast<LONG>(std::floor(ClampCoordinate(d.y, 4.0e6)));
   const RECT limit = PaintLimit(dc);
   if (px < limit.left || px >= limit.right || py < limit.top || py >= limit.bottom) return std::nullopt;
   if (dc.state.clip && !dc.state.clip->Contains(px, py)) return std::nullopt;

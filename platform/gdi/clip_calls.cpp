@@ -58,7 +58,7 @@ int GetClipBox(HDC hdc, RECT* out) {
                              toLogical->Apply(device.right, device.bottom),
                              toLogical->Apply(device.left, device.bottom)};
   const DBox box = BoxOf(corners);
-  auto fit = [](double v) { return static_cast<LONG>(std::lround(std::clamp(v, -2.0e9, 2.0e9))); };
+  auto fit = [](double v) { return static_cast<LONG>(std::lround(ClampCoordinate(v, 2.0e9))); };
   *out = {fit(box.x0), fit(box.y0), fit(box.x1), fit(box.y1)};
   return kind;
 }
@@ -97,7 +97,7 @@ int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) {
   Region rect;
   if (toDevice.AxisAligned()) {
     const DPoint a = toDevice.Apply(left, top), b = toDevice.Apply(right, bottom);
-    auto fit = [](double v) { return static_cast<LONG>(std::lround(std::clamp(v, -4.0e6, 4.0e6))); };
+    auto fit = [](double v) { return static_cast<LONG>(std::lround(ClampCoordinate(v, 4.0e6))); };
     rect = Region::FromRect({fit(std::min(a.x, b.x)), fit(std::min(a.y, b.y)), fit(std::max(a.x, b.x)),
                              fit(std::max(a.y, b.y))});
   } else {

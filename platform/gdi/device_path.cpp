@@ -80,7 +80,7 @@ RECT PathBounds(std::span<const PathPoint> path) {
     y1 = std::max(y1, p.y);
   }
   auto clampToLong = [](double v) {
-    return static_cast<LONG>(std::clamp(v, -kMaxDeviceCoordinate, kMaxDeviceCoordinate));
+    return static_cast<LONG>(ClampCoordinate(v, kMaxDeviceCoordinate));
   };
   return {clampToLong(std::floor(x0)), clampToLong(std::floor(y0)), clampToLong(std::ceil(x1)) + 1,
           clampToLong(std::ceil(y1)) + 1};

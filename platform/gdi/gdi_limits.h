@@ -27,6 +27,11 @@ inline constexpr size_t kMaxPenStyleEntries = 16;
 // any surface.
 inline constexpr double kMaxDeviceCoordinate = 4'000'000.0;
 
+// Dashes one stroke may be cut into; a finer pattern over a longer path is
+// stroked solid (the rasteriser would otherwise spend its time on dashes
+// far smaller than a pixel or far outside the surface).
+inline constexpr double kMaxDashesPerStroke = 1 << 18;
+
 // Line segments one Bézier is flattened into, at most.
 inline constexpr int kMaxBezierSegments = 1024;
 

@@ -476,12 +476,24 @@ TEST(GdiHostileInput, FarCoordinatesAndDegenerateShapesDrawWithinTheSurface) {
   const XFORM tiny{1e-30f, 0, 0, 1e-30f, 0, 0};
   SetWorldTransform(dc, &tiny);
   EXPECT_TRUE(LineTo(dc, 5, 5));
+  // Dashes of one logical unit along a line a billion units long: stroked
+  // solid rather than cut into a billion pieces.
+  SetWorldTransform(dc, &tiny);
+  const DWORD fine[2] = {1, 1};
+  const HPEN dashed = ExtCreatePen(PS_GEOMETRIC | PS_USERSTYLE | PS_ENDCAP_FLAT, 1, &black, 2, fine);
+  const XFORM shrink{1e-8f, 0, 0, 1e-8f, 0, 0};
+  ModifyWorldTransform(dc, nullptr, MWT_IDENTITY);
+  SetWorldTransform(dc, &shrink);
+  SelectObject(dc, dashed);
+  MoveToEx(dc, 0, 500000000, nullptr);
+  EXPECT_TRUE(LineTo(dc, 2000000000, 500000000));
   const POINT pts[2] = {{0, 0}, {1, 1}};
   EXPECT_FALSE(PolyBezier(dc, pts, 2)) << "a curve needs 3n + 1 points";
   EXPECT_FALSE(Polygon(dc, pts, 1));
   EXPECT_FALSE(Polyline(dc, nullptr, 4));
   SelectObject(dc, GetStockObject(BLACK_PEN));
   DeleteObject(wide);
+  DeleteObject(dashed);
 }
 
 TEST(GdiCaps, EachKindOfDcAnswersFromItsRecord) {

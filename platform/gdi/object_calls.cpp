@@ -275,7 +275,7 @@ int GetObjectA(HGDIOBJ object, int size, void* out) {
   if (auto p = Find<PenObj>(object)) {
     LOGPEN r;
     r.lopnStyle = p->style & PS_STYLE_MASK;
-    r.lopnWidth = {static_cast<LONG>(p->width), 0};
+    r.lopnWidth = {static_cast<LONG>(ClampCoordinate(p->width, 2.0e9)), 0};
     r.lopnColor = p->color;
     return put(r);
   }

@@ -42,7 +42,7 @@ void PlotLine(POINT a, POINT b, const RECT& box, std::vector<uint8_t>& cells) {
 }
 
 POINT Pixel(const DPoint& p) {
-  auto c = [](double v) { return static_cast<LONG>(std::lround(std::clamp(v, -4.0e6, 4.0e6))); };
+  auto c = [](double v) { return static_cast<LONG>(std::lround(ClampCoordinate(v, 4.0e6))); };
   return {c(p.x), c(p.y)};
 }
 

@@ -309,8 +309,8 @@ int GetPath(HDC hdc, POINT* points, BYTE* types, int count) {
   if (!toLogical) return -1;
   for (size_t i = 0; i < path.size(); ++i) {
     const DPoint p = toLogical->Apply(path[i].x, path[i].y);
-    points[i] = {static_cast<LONG>(std::lround(std::clamp(p.x, -2.0e9, 2.0e9))),
-                 static_cast<LONG>(std::lround(std::clamp(p.y, -2.0e9, 2.0e9)))};
+    points[i] = {static_cast<LONG>(std::lround(ClampCoordinate(p.x, 2.0e9))),
+                 static_cast<LONG>(std::lround(ClampCoordinate(p.y, 2.0e9)))};
     types[i] = path[i].type;
   }
   return static_cast<int>(path.size());

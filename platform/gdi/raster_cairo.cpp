@@ -85,6 +85,20 @@ cairo_line_join_t JoinOf(UINT join) {
   return CAIRO_LINE_JOIN_ROUND;
 }
 
+// How many dash periods the path spans, measured in the units the dash
+// lengths are given in (the control polygon bounds a curve's length).
+double DashPeriods(std::span<const PathPoint> path, const Affine& toDevice, double period) {
+  const auto toUser = toDevice.Inverse();
+  if (!toUser || period <= 0) return 0;
+  double length = 0;
+  for (size_t i = 1; i < path.size(); ++i) {
+    if ((path[i].type & ~PT_CLOSEFIGURE) == PT_MOVETO) continue;
+    const DPoint v = toUser->ApplyVector(path[i].x - path[i - 1].x, path[i].y - path[i - 1].y);
+    length += std::hypot(v.x, v.y);
+  }
+  return length / period;
+}
+
 }  // namespace
 
 Region RasterFill(std::span<const PathPoint> path, int polyFillMode, const RECT& limit) {
@@ -110,6 +124,8 @@ Region RasterStroke(std::span<const PathPoint> path, const StrokeStyle& style, c
   box = {box.left - r, box.top - r, box.right + r, box.bottom + r};
   box = IntersectRects(box, limit);
   const double dashTotal = std::accumulate(style.dashes.begin(), style.dashes.end(), 0.0);
+  const bool dashed = dashTotal > 0 && std::isfinite(dashTotal) &&
+                      DashPeriods(path, m, dashTotal) * static_cast<double>(style.dashes.size()) <= kMaxDashesPerStroke;
   return Rasterise(box, [&](cairo_t* cr) {
     AddPath(cr, path);  // the path is built in device space
     cairo_matrix_t matrix;
@@ -119,7 +135,7 @@ Region RasterStroke(std::span<const PathPoint> path, const StrokeStyle& style, c
     cairo_set_line_cap(cr, CapOf(style.endCap));
     cairo_set_line_join(cr, JoinOf(style.join));
     cairo_set_miter_limit(cr, std::max(style.miterLimit, 1.0));
-    if (dashTotal > 0 && std::isfinite(dashTotal)) {
+    if (dashed) {
       cairo_set_dash(cr, style.dashes.data(), static_cast<int>(style.dashes.size()), 0);
     }
     cairo_stroke(cr);
