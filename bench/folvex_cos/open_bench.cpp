@@ -2,6 +2,10 @@
 // qpdf reporting the page count of the same file (`qpdf --show-npages`, a
 // whole process too), alternately. Files of 2,000 and 5,000 pages, each page
 // with its own content stream, once with object streams and once classic.
+// The two do not do the same work: qpdf prints the root node's /Count
+// without walking the tree (a file of 5,000 pages whose root says 7777
+// gives 7777), so it never opens the object streams holding the pages,
+// while our open walks the tree and lists every page it really finds.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -93,7 +97,8 @@ void OpenAndCountPages(benchmark::State& state) {
         15, [&] { return vd::bench::RunProcess({ToolPath("count_pages"), path.string()}); },
         [&] { return vd::bench::RunProcess({"qpdf", "--show-npages", path.string()}); });
     vd::bench::Report(state,
-                      "open + page count, " + std::to_string(pages) + (objectStreams ? " objstm" : " classic"),
+                      "open + page count, " + std::to_string(pages) + (objectStreams ? " objstm" : " classic") +
+                          " (peer: /Count)",
                       version, r);
   }
 }
