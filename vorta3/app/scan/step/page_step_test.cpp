@@ -3,7 +3,9 @@
 // page windows, the thumbnail strip, printing and the mail size limit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <random>
 #include <string>
 
 #include "platform/text_codec.h"
@@ -114,6 +116,37 @@ TEST_F(ScanStepPage, PageTextsStayOneSafeNameInTheOutputFolder) {
     EXPECT_EQ(fs::path(name).filename().string(), c.expected) << c.what;
     EXPECT_TRUE(vd::platform::Utf8IsValid(name)) << c.what;
     EXPECT_TRUE(fs::exists(name)) << c.what;
+  }
+}
+
+// Whatever bytes the barcode reader and the OCR engine hand over, the page
+// lands in the output folder under a visible, valid UTF-8 name.
+TEST_F(ScanStepPage, RandomPageTextsStayNamesInTheOutputFolder) {
+  run_.m_NamingSchema.SetSchema({1, kSchemaBarcode | kSchemaOcr, 4, 1, 1, 1});
+  run_.m_csFileTitle = "";
+  std::mt19937 rng(20261217);
+  const std::string alphabet = std::string("./\\:*?\"<>| \t\r\n\x01\x7F") + "\xC3\xA9\xE3\x81\x82\xF0\x9F\x98\x80\xFF\xC0\x80";
+  for (int round = 0; round < 200; ++round) {
+    const auto text = [&] {
+      std::string t;
+      const int n = static_cast<int>(rng() % 90);
+      for (int i = 0; i < n; ++i) {
+        t += rng() % 3 == 0 ? static_cast<char>(rng() % 256) : alphabet[rng() % alphabet.size()];
+      }
+      return t;
+    };
+    std::string barcode = text();
+    barcode.erase(std::remove(barcode.begin(), barcode.end(), '\0'), barcode.end());  // the block ends texts with NUL
+    Barcode(barcode);
+    run_.m_szOcrText = text();
+    run_.m_nOverwriteAll = 1;
+    ASSERT_EQ(Scan(Written()), 0) << round;
+    const fs::path name = pages_.GetFileName(pages_.GetCount() - 1);
+    EXPECT_EQ(name.parent_path(), out_) << round;
+    EXPECT_NE(name.filename().string()[0], '.') << name;
+    EXPECT_LE(name.filename().string().size(), 255u) << name;
+    EXPECT_TRUE(vd::platform::Utf8IsValid(name.string())) << round;
+    EXPECT_TRUE(fs::is_regular_file(name)) << name;
   }
 }
 
