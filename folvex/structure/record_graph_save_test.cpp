@@ -390,6 +390,10 @@ TEST(RecordGraphSave, HostileGraphsSaveInBoundedTime) {
        file("/StructTreeRoot 4 0 R", {"<< /K [] /ParentTree 5 0 R /IDTree 6 0 R >>", "<< /Kids [5 0 R] /Nums [0 5 0 R] >>",
                                       "<< /Kids [6 0 R 6 0 R] /Names [(a) 6 0 R] >>"}), 0},
       {"structure_root_is_the_page", file("/StructTreeRoot 3 0 R", {}), 0},
+      // Records a writer of fixed fields would refuse, and so fail the save.
+      {"element_without_type_name", file("/StructTreeRoot 4 0 R", {"<< /K 5 0 R >>", "<< /P 4 0 R /K 0 >>"}), 0},
+      {"choice_of_a_rendition_of_no_kind", file("", {"<< /S /SR /R [5 0 R] >>", "<< /N (no kind) >>"},
+                                                "/AA << /O << /S /Rendition /R 4 0 R >> >>"), 0},
       {"deep_structure", file("/StructTreeRoot 4 0 R", deep), 0},
       {"rendition_dag", file("", dag, "/AA << /O << /S /Rendition /R 5 0 R >> >>"), 3 + kLevels * 4 + 8},
       {"rendition_names_itself", file("", {"<< /S /SR /R [4 0 R] /BE << /C 4 0 R >> >>"},
