@@ -11,6 +11,19 @@
 
 namespace vd::bench {
 
+// The format of 1-bit pages as a scanner delivers them (1 black).
+inline PixPageInfo BilevelFormat(int32_t width, int32_t length, int32_t dpi) {
+  PixPageInfo format{};
+  format.width = width;
+  format.length = length;
+  format.bits_per_sample = 1;
+  format.samples_per_pixel = 1;
+  format.photometric = PIX_PHOTOMETRIC_WHITE_IS_ZERO;
+  format.compression = PIX_COMPRESSION_NONE;
+  format.x_resolution = format.y_resolution = PixRational{dpi, 1};
+  return format;
+}
+
 class PageListSource final : public pixkit::ScannerDevice {
  public:
   // The format is also told through the usual image tags, for hosts that

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -43,7 +44,10 @@ constexpr int32_t kA4Width = 2480, kA4Length = 3508;
 
 fs::path Root() {
   static const fs::path root = [] {
-    const fs::path r = fs::path("/var/tmp") / ("vd-scan-pipeline-bench-" + std::to_string(::getpid()));
+    // VD_BENCH_FOLDER picks the file system (a tmpfs shows what the disk
+    // and the writers' syncs cost); the disk's by default.
+    const char* base = std::getenv("VD_BENCH_FOLDER");
+    const fs::path r = fs::path(base ? base : "/var/tmp") / ("vd-scan-pipeline-bench-" + std::to_string(::getpid()));
     fs::create_directories(r / "home");
     fs::create_directories(r / "data");
     fs::create_directories(r / "run");
@@ -53,6 +57,14 @@ fs::path Root() {
     ::setenv("XDG_RUNTIME_DIR", (r / "run").c_str(), 1);
     return r;
   }();
+  // The folder goes again when the program ends.
+  static const struct Cleanup {
+    fs::path dir;
+    ~Cleanup() {
+      std::error_code ec;
+      fs::remove_all(dir, ec);
+    }
+  } cleanup{root};
   return root;
 }
 
@@ -121,14 +133,7 @@ struct Program {
     vd::scanner::RegisterScannerDrivers();
     vd::pixkit::RegisterScannerDeviceFactory("PAGELIST", [this](std::string_view,
                                                                 std::unique_ptr<vd::pixkit::ScannerDevice>& device) {
-      PixPageInfo format{};
-      format.width = kA4Width;
-      format.length = kA4Length;
-      format.bits_per_sample = 1;
-      format.samples_per_pixel = 1;
-      format.photometric = PIX_PHOTOMETRIC_WHITE_IS_ZERO;
-      format.compression = PIX_COMPRESSION_NONE;
-      format.x_resolution = format.y_resolution = PixRational{300, 1};
+      const PixPageInfo format = vd::bench::BilevelFormat(kA4Width, kA4Length, 300);
       auto made = std::make_unique<vd::bench::PageListSource>(format, &PageBits());
       pageList = made.get();
       device = std::move(made);

@@ -122,14 +122,7 @@ struct Pipe {
     PixDrvRegister("ZERORURI", &ZelFPackEntry);
     vd::pixkit::RegisterScannerDeviceFactory(
         "TEXTPAGES", [this](std::string_view, std::unique_ptr<ScannerDevice>& device) {
-          PixPageInfo format{};
-          format.width = kWidth;
-          format.length = kLength;
-          format.bits_per_sample = 1;
-          format.samples_per_pixel = 1;
-          format.photometric = PIX_PHOTOMETRIC_WHITE_IS_ZERO;
-          format.compression = PIX_COMPRESSION_NONE;
-          format.x_resolution = format.y_resolution = PixRational{300, 1};
+          const PixPageInfo format = vd::bench::BilevelFormat(kWidth, kLength, 300);
           auto made = std::make_unique<PageListSource>(format, &Pages());
           source = made.get();
           device = std::move(made);
