@@ -99,7 +99,12 @@ int CScanRun::PageScanned(const std::string& working, DocImageInfo page, int* pa
   }
 
   WriteAppLog("PageScanned: PageManager InsertAt Start");
-  m_pPages->InsertAt(m_nCurrentPage, reference.c_str(), nullptr, nullptr);
+  // A page the list could not take must not pass for a listed one: the
+  // batch stops on the list's code.
+  if (const int listed = m_pPages->InsertAt(m_nCurrentPage, reference.c_str(), nullptr, nullptr); listed < 0) {
+    WriteAppLogD("PageScanned: PageManager InsertAt Error %d", listed);
+    return listed;
+  }
   WriteAppLog("PageScanned: PageManager InsertAt End");
   if (replacing) {
     m_pPages->SetPDFinfo(m_nCurrentPage, m_pPages->GetPDFinfo(m_nCurrentPage + 1));

@@ -77,6 +77,14 @@ TEST_F(ScanStepPage, SinglePageFilesGetTheirFinalNames) {
   EXPECT_EQ(steps_.title, (out_ / "Scan0002.tif").string() + " - Vortadesk 3.0");
 }
 
+TEST_F(ScanStepPage, APageTheListCannotTakeFailsTheStep) {
+  run_.m_nMultiPage = 1;
+  run_.m_nCurrentPage = 999999;  // the next index is past what one list holds
+  EXPECT_LT(Scan((out_ / "Scan.tif").string()), 0);
+  EXPECT_TRUE(steps_.thumbnails.empty());
+  EXPECT_TRUE(steps_.calls.empty());
+}
+
 TEST_F(ScanStepPage, MultiPageReferencesCountPagesInTheFile) {
   run_.m_nMultiPage = 1;
   const std::string file = (out_ / "Scan.tif").string();
