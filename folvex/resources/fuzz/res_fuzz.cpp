@@ -1,8 +1,8 @@
 // Arbitrary bytes as the objects a page's resources name, one under each
 // kind (objects 6 to 13, the pieces of the input between "\n%%\n" lines),
-// read through every resource reader and released again, and the same bytes
-// read as an inline image and as a ToUnicode CMap: bounded time and memory,
-// no crash, no leak.
+// read through every resource reader (embedded TrueType programs rebuilt
+// into faces) and released again, and the same bytes read as an inline
+// image and as a ToUnicode CMap: bounded time and memory, no crash, no leak.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +14,7 @@
 #include "folvex/cos/file/xref.h"
 #include "folvex/cos/page/page_load.h"
 #include "testing/pdf_builder.h"
+#include "folvex/resources/res_font_registry.h"
 #include "folvex/resources/res_inline_image.h"
 #include "folvex/resources/res_readers.h"
 #include "folvex/resources/res_tounicode.h"
@@ -65,7 +66,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PdfResInstallReaders(doc.get());
     PdfPageCache cache(doc.get());
     const PdfPageContent* content = nullptr;
-    if (cache.Acquire(0, &content) == 0) cache.Release(0);
+    if (cache.Acquire(0, &content) == 0) {
+      // Embedded TrueType programs of the page's fonts rebuilt into faces.
+      if (content->resources && content->resources->tables[kPdfResFont]) {
+        PdfFontRegistry registry;
+        std::vector<int32_t> indexes;
+        registry.PreparePage(*content->resources->tables[kPdfResFont], doc.get()->file.get(), &indexes);
+        for (int32_t index : indexes) {
+          if (registry.Activate(index, false) == 0) registry.EndUse(index);
+        }
+      }
+      cache.Release(0);
+    }
   }
   return 0;
 }
