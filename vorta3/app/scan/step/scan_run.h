@@ -180,8 +180,15 @@ class CScanRun {
   void SetLastScanError(int code);
 
   // ---- the page step, separation sheets and existing files ---------------------
+  // Counts the page written at `working`, names a single-page file, lists
+  // and shows the page. 0; -8011, -8007, -8003 or -8001 when the page could
+  // not be named; the page list's code when it could not be listed (the
+  // page is counted but not listed after any failure).
   int PageScanned(const std::string& working, DocImageInfo page, int* pageCounter, std::uint8_t primary);
+  // After each zone run: 0 for an ordinary sheet, else the separation type;
+  // sets whether the sheet stays as a page and whether the batch ends.
   int IsJobSep(pix_status status, int* keepSheet, int* endBatch);
+  // The scanner's separation value (cleared on the scanner afterwards).
   int GetJobSepFromDriver(int* keepSheet, int* endBatch);
   bool NeedsExistingFileCheck(int pageCounter) const;
   // 1 go on (the buffers may hold a new name), 0 cancelled.
