@@ -9,6 +9,7 @@
 #include "vorta3/app/scan/pipeline/batch_pipeline.h"
 #include "vorta3/app/scan/pipeline/pipeline_limits.h"
 #include "vorta3/app/scan/pipeline/writer_status.h"
+#include "vorta3/app/scan/step/status_texts.h"
 #include "vorta3/services/common/app_log.h"
 #include "vorta3/services/common/localize.h"
 #include "vorta3/services/common/string_helpers.h"
@@ -164,7 +165,10 @@ void CScanCommands::EndScanBatch() {
   WriteAppLog("EndScanBatch Start ");
   ResetMultiStream();
   VorPixDrvSend(&g_ScannerDriver, PIXMSG_DRVSTOP, 0, 0);
-  if (run_.m_nJobRun != 0 || run_.m_nMultiStream != 0) LoadScannerTags({}, false);
+  if (run_.m_nJobRun != 0 || run_.m_nMultiStream != 0) {
+    LoadScannerTags({}, false);
+    RefreshScannerStatus(session_.m_StatusTexts);
+  }
   run_.m_nJobRun = 0;
   SetState(kScanIdle);
   g_SafeFileReplace1.End(true);
@@ -175,6 +179,7 @@ void CScanCommands::EndScanBatch() {
 void CScanCommands::EndScanPage() {
   WriteAppLog("EndScanPage Start ");
   ResetMultiStream();
+  RefreshScannerStatus(session_.m_StatusTexts);
   run_.m_nJobRun = 0;
   SetState(kScanIdle);
   WriteAppLog("EndScanPage End ");
@@ -213,6 +218,8 @@ void CScanCommands::ReadBatchSettings(const BatchFileChoice& choice) {
   TellLogsWhatTheScannerReports(session_, barcodeInName);
   run_.m_nSepDetection = DetectionOfChoice(Profile("DetectJobsep", 0));
   run_.m_nJpegQuality = Profile("JPEG_Value", 75);
+  run_.m_nPdfJpeg = IsPdfJpegEnabled() ? 1 : 0;
+  LoadPdfScanSettings(session_.m_nPdfDocType, session_.m_nPdfOcrLanguage);
 
   run_.m_NamingSchema.SetMultiStream(static_cast<uint8_t>(run_.m_nMultiStream));
   run_.m_NamingSchema.Load(0);
@@ -377,6 +384,7 @@ void CScanCommands::OnScanBatch() {
     }
     ReadBatchSettings(choice);
   }
+  RefreshScannerStatus(session_.m_StatusTexts);
   if (BeginScanBatch(kScanBatchToFiles) == 0) {
     EndScanBatch();
     return;
@@ -390,6 +398,7 @@ void CScanCommands::OnScanBatch() {
   for (;;) {
     run_.m_nPageCounterAtStart = run_.m_nPageCounter;
     SetCurrentDetectJobsep(run_.m_nSepMode == kSeparationByBarcode ? 0 : run_.m_nSepDetection);
+    RefreshScannerStatus(session_.m_StatusTexts);
     if (run_.m_nMultiPage == 0) {
       run_.m_NamingSchema.SetImageTypeText(GetCurrentImageType());
       run_.m_NamingSchema.SetResolutionText(GetCurrentResolution(g_ScannerDriver));

@@ -13,6 +13,7 @@
 #include "imagingkit/pixkit.h"
 #include "vorta3/app/scan/pipeline/step_port.h"
 #include "vorta3/app/scan/step/scan_run.h"
+#include "vorta3/app/scan/step/status_texts.h"
 #include "vorta3/app/shell/vorta3_app.h"
 #include "vorta3/settings/datalog/result_log.h"
 
@@ -46,6 +47,8 @@ class CScanSession {
   int m_nOcrForNaming = 0;
   // The program-wide barcode-log form (General\CompatibleVorta2Barcodelog).
   int m_nCompatibleBarcodeLog = 0;
+  // The scanner's settings as the page view shows them.
+  ScannerStatusTexts m_StatusTexts;
   // The PDF writer's document type and OCR language for this batch.
   int m_nPdfDocType = 0;
   int m_nPdfOcrLanguage = 0;
