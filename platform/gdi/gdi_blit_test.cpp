@@ -363,6 +363,49 @@ TEST(GdiBlits, DibPatternBrushesTileFromTheBrushOrigin) {
   EXPECT_EQ(CreateDIBPatternBrushPt(std::span(packed).first(45), DIB_RGB_COLORS), kNoHandle);
 }
 
+TEST(GdiBlits, MonochromeBitmapsFromWordAlignedRows) {
+  // 10 × 2, rows of 2 bytes: 1100000011 / 0011111100.
+  const uint8_t rows[4] = {0xC0, 0xC0, 0x3F, 0x00};
+  BITMAP record;
+  record.bmWidth = 10;
+  record.bmHeight = 2;
+  record.bmWidthBytes = 2;
+  record.bmBitsPixel = 1;
+  record.bmBits = const_cast<uint8_t*>(rows);
+  const HBITMAP mono = CreateBitmapIndirect(&record);
+  ASSERT_NE(mono, kNoHandle);
+  const HDC mem = CreateCompatibleDC(kNoHandle);
+  const HGDIOBJ old = SelectObject(mem, mono);
+  Canvas c(10, 2);
+  SetTextColor(c.dc(), RGB(0, 0, 0));
+  SetBkColor(c.dc(), RGB(255, 255, 255));
+  ASSERT_TRUE(BitBlt(c.dc(), 0, 0, 10, 2, mem, 0, 0, SRCCOPY));
+  const char* want[2] = {"##......##", "..######.."};  // '#': a 1 bit, the background colour
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 0; x < 10; ++x) {
+      EXPECT_EQ(c.Rgb(x, y), want[y][x] == '#' ? 0xFFFFFFu : 0u) << x << "," << y;
+    }
+  }
+  record.bmWidthBytes = 1;  // shorter than a row
+  EXPECT_EQ(CreateBitmapIndirect(&record), kNoHandle);
+  SelectObject(mem, old);
+  DeleteObject(mono);
+  DeleteDC(mem);
+}
+
+TEST(GdiBlits, ARotatedWorldTransformTurnsTheCopy) {
+  Canvas src(2, 1), dst(3, 3);
+  src.At(0, 0) = 0xFF111111;
+  src.At(1, 0) = 0xFF222222;
+  SetGraphicsMode(dst.dc(), GM_ADVANCED);
+  const XFORM turn{0, 1, -1, 0, 1, 0};  // (x, y) → (1 - y, x)
+  ASSERT_TRUE(SetWorldTransform(dst.dc(), &turn));
+  ASSERT_TRUE(BitBlt(dst.dc(), 0, 0, 2, 1, src.dc(), 0, 0, SRCCOPY));
+  EXPECT_EQ(dst.Rgb(0, 0), 0x111111u);
+  EXPECT_EQ(dst.Rgb(0, 1), 0x222222u);
+  EXPECT_EQ(dst.Rgb(1, 0), 0xFFFFFFu);
+}
+
 TEST(GdiBlits, SetPixelAndGetPixelOnOneBitBitmapsUseTheirTwoColours) {
   MonoDc mono({"0000"});
   EXPECT_EQ(SetPixel(mono.dc, 1, 0, RGB(250, 250, 250)), RGB(255, 255, 255));
