@@ -15,21 +15,15 @@
 #include "folvex/cos/status.h"
 #include "testing/test_folder.h"
 #include "testing/tool_run.h"
+#include "testing/files.h"
 
 namespace folvex {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream f(path, std::ios::binary);
-  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using vd::test::ReadFile;
+using vd::test::WriteFile;
 
 // Three levels with inherited values at each, and catalog keys of every kind:
 // modelled ones, a string, an inline dictionary, a reference, unknown keys.

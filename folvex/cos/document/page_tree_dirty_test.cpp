@@ -13,16 +13,14 @@
 #include "folvex/cos/status.h"
 #include "testing/test_folder.h"
 #include "testing/tool_run.h"
+#include "testing/files.h"
 
 namespace folvex {
 namespace {
 
 namespace fs = std::filesystem;
 
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream f(path, std::ios::binary);
-  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using vd::test::WriteFile;
 
 // Root 2 over node 3 (pages 5, 6; rotation and resources of its own) and
 // node 4 (page 7).

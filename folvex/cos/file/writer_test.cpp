@@ -16,6 +16,7 @@
 #include "folvex/cos/status.h"
 #include "testing/test_folder.h"
 #include "testing/tool_run.h"
+#include "testing/files.h"
 
 namespace folvex {
 namespace {
@@ -27,10 +28,7 @@ fs::path TempPath(const std::string& name) {
   return dir / name;
 }
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
+using vd::test::ReadFile;
 
 // Runs body against a fresh writer and returns what reached the file.
 template <typename Body>

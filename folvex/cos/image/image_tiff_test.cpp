@@ -11,6 +11,7 @@
 #include "folvex/cos/status.h"
 #include "testing/test_folder.h"
 #include "testing/tool_run.h"
+#include "testing/files.h"
 
 namespace folvex {
 namespace {
@@ -20,10 +21,7 @@ namespace fs = std::filesystem;
 
 const float kUnitMatrix[6] = {72, 0, 0, 72, 0, 0};
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+std::string ReadAll(const fs::path& path) { return vd::test::ReadFile(path); }
 
 uint32_t Le32(const std::string& s, size_t at) {
   return static_cast<uint8_t>(s[at]) | static_cast<uint8_t>(s[at + 1]) << 8 | static_cast<uint8_t>(s[at + 2]) << 16 |

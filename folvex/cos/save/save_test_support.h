@@ -19,6 +19,7 @@
 #include "testing/pdf_builder.h"
 #include "testing/test_folder.h"
 #include "testing/tool_run.h"
+#include "testing/files.h"
 
 namespace folvex::savetest {
 
@@ -49,14 +50,9 @@ inline std::vector<std::string> PopplerPassword(const std::string& password) {
   return {"-upw", password};
 }
 
-inline std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void WriteAll(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+// The names these tests use for the test library's whole-file read and write.
+inline std::string ReadAll(const fs::path& path) { return vd::test::ReadFile(path); }
+inline void WriteAll(const fs::path& path, const std::string& bytes) { vd::test::WriteFile(path, bytes); }
 
 inline std::string Stream(const std::string& dict, const std::string& data) { return vd::test::PdfStream(dict, data); }
 
