@@ -195,6 +195,46 @@ TEST_F(ScanBatchTiff, AFolderReachingItsLimitStopsTheBatchWhenTheUserSaysSo) {
   EXPECT_EQ(app_->m_nScanState, 0);
 }
 
+// Output that cannot be had: an existing multi-page file the user will not
+// have overwritten, and page names too long to make. Nothing is written over,
+// no page is listed, no working file stays.
+TEST_F(ScanBatchTiff, OutputThatCannotBeHadLeavesNothingBehind) {
+  Feed("sheets 3 kind=bw\n");
+  Load();
+  Profile("MultiPage", 1);
+  Start();
+  const auto existing = folder_ / "out" / "doc.tif";
+  vd::test::WriteFile(existing, "keep me");
+  dialogs_.path = existing.string();
+  dialogs_.existsAnswer = FileExistsAnswer::kCancel;
+  commands_->OnScanBatch();
+  EXPECT_EQ(dialogs_.existing.size(), 1u);
+  EXPECT_EQ(run_->m_nLastScanError, kErrOverwriteCancelled);
+  EXPECT_TRUE(boxes_.shown.empty());
+  EXPECT_EQ(vd::test::ReadFile(existing), "keep me");
+  EXPECT_EQ(Files(folder_ / "out").size(), 1u);
+  EXPECT_TRUE(Listed().empty());
+
+  // A folder so deep that no working name fits in it: the writer is given
+  // no name and refuses the page; the user is told once, nothing is
+  // written anywhere else.
+  Feed("sheets 3 kind=bw\n");
+  Load();
+  Profile("MultiPage", 0);
+  Start();
+  std::filesystem::path deep = folder_ / "deep";
+  while (deep.string().size() < 250) deep /= "folder";
+  std::filesystem::create_directories(deep);
+  dialogs_.path = (deep / "doc.tif").string();
+  boxes_.shown.clear();
+  commands_->OnScanBatch();
+  EXPECT_LT(run_->m_nLastScanError, 0);
+  EXPECT_EQ(boxes_.shown.size(), 1u);
+  EXPECT_TRUE(Listed().empty());
+  EXPECT_TRUE(Files(deep).empty());
+  EXPECT_EQ(app_->m_nScanState, 0);
+}
+
 // The user's stop and a feeder running empty end a batch without a word.
 CScanCommands* g_stopper = nullptr;
 int g_pumps = 0, g_stop_at = 0;

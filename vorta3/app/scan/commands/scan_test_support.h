@@ -85,11 +85,12 @@ class ScriptedDialogs final : public IScanDialogs {
   FileExistsReply AskFileExists(const FileExistsQuestion& question) override {
     existing.push_back(question.name);
     FileExistsReply r;
-    r.answer = FileExistsAnswer::kYes;
+    r.answer = existsAnswer;
     return r;
   }
   std::string path;
   int filterIndex = 1;
+  FileExistsAnswer existsAnswer = FileExistsAnswer::kYes;
   int continues = 0;
   int detection = 0;
   std::function<void()> beforeContinue;
