@@ -205,6 +205,12 @@ TEST(PredefinedCMaps, Converters) {
       {"90pv", PdfCMap90pvToUnicode, "\\\x80\xFD", u"\u00A5\\\u00A9"},
       {"83pv", PdfCMap83pvToUnicode, "\xFE", u"\u2122"},
       {"Ext-RKSJ", PdfCMapExtRksjToUnicode, "~\x82\xA0", u"\u203E\u3042"},
+      // The vendor rows through their CMaps: circled and parenthesised
+      // forms, and the JIS forms where code page 932 has its own.
+      {"90pv vendor rows", PdfCMap90pvToUnicode, "\x85\x40\x87\x40\x81\x60\x81\x5F", u"\u2460\u3230\u301C\uFF3C"},
+      {"83pv vendor rows", PdfCMap83pvToUnicode, "\x81\x5C\xEB\x40\x85\x40", u"\u2015\u3000\u0021"},
+      {"Ext-RKSJ vendor rows", PdfCMapExtRksjToUnicode, "\x85\x40", u"!"},
+      {"Add-RKSJ vendor rows", PdfCMapAddRksjToUnicode, "\xED\x40\xEF\x93", u"\u249C\u00BD"},
       {"Add-RKSJ", PdfCMapAddRksjToUnicode, "\\", u"\u00A5"},
       {"a lead byte at the end", PdfCMapSjisToUnicode, "a\x82", u"a\u0082"},
       {"a lead byte without its trail", PdfCMapSjisToUnicode, "\x82\x20", u"\u0082\u0020"},

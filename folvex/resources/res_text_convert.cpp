@@ -1,6 +1,8 @@
-// The stand-in converter: Shift-JIS through code page 932, the escapes of
-// ISO-2022-JP and the single-byte code pages through iconv, each table
-// made once on first use.
+// The stand-in converter: the vendor Shift-JIS variants through their
+// predefined CMap and the collection's CID-to-Unicode map (code page 932
+// where those give nothing), code page 932 itself, the escapes of
+// ISO-2022-JP and the single-byte code pages through iconv, each iconv
+// table made once on first use.
 #include "folvex/resources/res_text_convert.h"
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "folvex/resources/res_cmap.h"
 #include "platform/text_codec.h"
 
 namespace folvex {
@@ -60,8 +63,28 @@ std::array<char16_t, 256> HighHalf(const char* charset) {
   return t;
 }
 
+// The CMap whose codes a vendor variant's double bytes are; 0 for code page 932.
+uint32_t VendorCMap(int32_t mode) {
+  switch (mode) {
+    case kPdfText90pv: return kPdfCMap90pv;
+    case kPdfText83pv: return kPdfCMap83pv;
+    case kPdfTextExtRksj: return kPdfCMapExtRksj;
+    case kPdfTextAddRksj: return kPdfCMapAddRksj;
+    default: return 0;
+  }
+}
+
 void ShiftJis(std::string_view s, int32_t mode, std::u16string* out) {
   const CodeTable& cp932 = Cp932();
+  const uint32_t vendor = VendorCMap(mode);
+  auto doubleByte = [&](uint32_t code) -> char16_t {
+    if (vendor != 0) {
+      const uint16_t cid = PdfCMapCodeToCid(code, vendor);
+      const uint16_t u = cid != 0 ? PdfCMapCidToUnicode(cid) : 0;
+      if (u != 0 && u != 0xFFFD) return u;
+    }
+    return cp932[code];
+  };
   for (size_t i = 0; i < s.size(); ++i) {
     const auto b = static_cast<uint8_t>(s[i]);
     if (b < 0x80) {
@@ -74,7 +97,7 @@ void ShiftJis(std::string_view s, int32_t mode, std::u16string* out) {
         return;
       }
       const auto t = static_cast<uint8_t>(s[++i]);
-      const char16_t u = IsTrail(t) ? cp932[static_cast<size_t>(b << 8 | t)] : 0;
+      const char16_t u = IsTrail(t) ? doubleByte(static_cast<uint32_t>(b << 8 | t)) : 0;
       if (u != 0) {
         out->push_back(u);
       } else {

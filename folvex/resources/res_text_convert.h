@@ -1,8 +1,9 @@
 // Code strings of the Japanese byte encodings and the single-byte encodings
-// to UTF-16. This is a stand-in over iconv (code page 932 for every
-// Shift-JIS variant, ISO-2022-JP, code pages 1252 and Mac Roman) until the
-// text layer's own converter with its vendor tables takes its place; it
-// keeps that converter's name, modes and results.
+// to UTF-16. This is a stand-in (the vendor Shift-JIS variants through
+// their predefined CMaps, the rest through iconv: code page 932,
+// ISO-2022-JP, code pages 1252 and Mac Roman) until the text layer's own
+// converter with its vendor tables takes its place; it keeps that
+// converter's name and modes.
 #pragma once
 
 #include <cstdint>
