@@ -529,7 +529,8 @@ void CScanCommands::OnScanPage() {
   VorPixTagSetLong(&g_OutputPipe, TAG_FILETYPE, 0, kFileTypeTiff);
   std::array<char, pipeline::kZoneBufferBytes> zone{};
   pix_status status = VorPixRunZone(&g_ScannerDriver, zone.data(), zone.size());
-  status = CheckWriterStatus(status, PageWriter::kFile, g_OutputPipe);
+  // The page's file is finished before it is listed.
+  status = CloseWriterFile(status, g_OutputPipe);
   if (status < 0) {
     run_.SetLastScanError(status);
     fail(0);

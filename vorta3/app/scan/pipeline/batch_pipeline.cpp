@@ -169,12 +169,7 @@ int BatchRun::AttachOutput() {
   return 0;
 }
 
-// The writer finishes the file it has open; a file it could not finish
-// whole fails like a page it could not write.
-pix_status BatchRun::CloseOutputFile(pix_status zone) {
-  VorPixDrvSend(&g_OutputPipe, PIXMSG_DRVCLOSE, 0, 0);
-  return CheckWriterStatus(zone, PageWriter::kFile, g_OutputPipe);
-}
+pix_status BatchRun::CloseOutputFile(pix_status zone) { return CloseWriterFile(zone, g_OutputPipe); }
 
 void BatchRun::SetScannerTags() {
   VorPixTagSetLong(&g_ScannerDriver, TAG_SCANAHEAD, 0, 1);
@@ -393,6 +388,13 @@ void BatchRun::ErrorStep(int code) {
 }
 
 void BatchRun::EndSteps() {
+  // The multi-page file being written is finished here, where a failure
+  // can still be told, rather than silently by the unloading.
+  // After a failure the writer's status still tells that one: it was
+  // told already.
+  if (run_.m_nMultiPage != 0 && !Pdf() && g_OutputPipe.entry != nullptr && run_.m_nLastScanError >= 0) {
+    if (const pix_status closed = CloseOutputFile(PIX_OK); closed < 0) run_.SetLastScanError(closed);
+  }
   // Unloading a pipe leaves its handle as it was: it is emptied here.
   for (PixDrvHandle* pipe : {&g_OutputPipe, &conversion_}) {
     if (pipe->entry != nullptr) VorPixDrvUnloadPipe(pipe);

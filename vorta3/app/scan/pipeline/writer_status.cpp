@@ -26,4 +26,9 @@ pix_status CheckWriterStatus(pix_status zone, PageWriter writer, PixDrvHandle& o
   return status;
 }
 
+pix_status CloseWriterFile(pix_status zone, PixDrvHandle& output) {
+  VorPixDrvSend(&output, PIXMSG_DRVCLOSE, 0, 0);
+  return CheckWriterStatus(zone, PageWriter::kFile, output);
+}
+
 }  // namespace vorta3

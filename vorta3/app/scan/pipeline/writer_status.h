@@ -16,4 +16,8 @@ enum class PageWriter { kFile, kPdf };
 // zone's own failure was shown already.
 pix_status CheckWriterStatus(pix_status zone, PageWriter writer, PixDrvHandle& output);
 
+// The file writer finishes the file it has open; a file it could not finish
+// whole fails like a page it could not write (the same result as above).
+pix_status CloseWriterFile(pix_status zone, PixDrvHandle& output);
+
 }  // namespace vorta3
