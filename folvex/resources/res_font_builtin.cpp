@@ -93,31 +93,40 @@ PdfSharedResource* PdfFontAddStandard(PdfDocument* doc, PdfResourceStore* store,
   return shared;
 }
 
-void PdfFontDescHeiseiMin(PdfFontDescriptor* d) {
-  d->fontName = "/HeiseiMin-W3";
-  d->ascent = 723;
-  d->capHeight = 709;
-  d->descent = -241;
-  d->flags = 6;
-  d->fontBBox = {-123, -257, 1001, 910};
+namespace {
+
+// The metrics of the two Japanese fonts' descriptors.
+struct JapaneseMetrics {
+  const char* fontName;
+  float ascent, capHeight, descent;
+  int32_t flags;
+  float bbox[4];
+  float stemV, xHeight;
+  const char* panose;
+};
+
+constexpr JapaneseMetrics kHeiseiMin = {"/HeiseiMin-W3", 723, 709, -241, 6, {-123, -257, 1001, 910}, 69, 450,
+                                        "<010502020400000000000000>"};
+constexpr JapaneseMetrics kHeiseiKakuGo = {"/HeiseiKakuGo-W5", 752, 737, -221, 4, {-92, -250, 1010, 922}, 114, 553,
+                                           "<0801020B0600000000000000>"};
+
+void FillDescriptor(const JapaneseMetrics& m, PdfFontDescriptor* d) {
+  d->fontName = m.fontName;
+  d->ascent = m.ascent;
+  d->capHeight = m.capHeight;
+  d->descent = m.descent;
+  d->flags = m.flags;
+  d->fontBBox.assign(std::begin(m.bbox), std::end(m.bbox));
   d->italicAngle = 0;
-  d->stemV = 69;
-  d->xHeight = 450;
-  d->panose = "<010502020400000000000000>";
+  d->stemV = m.stemV;
+  d->xHeight = m.xHeight;
+  d->panose = m.panose;
 }
 
-void PdfFontDescHeiseiKakuGo(PdfFontDescriptor* d) {
-  d->fontName = "/HeiseiKakuGo-W5";
-  d->ascent = 752;
-  d->capHeight = 737;
-  d->descent = -221;
-  d->flags = 4;
-  d->fontBBox = {-92, -250, 1010, 922};
-  d->italicAngle = 0;
-  d->stemV = 114;
-  d->xHeight = 553;
-  d->panose = "<0801020B0600000000000000>";
-}
+}  // namespace
+
+void PdfFontDescHeiseiMin(PdfFontDescriptor* d) { FillDescriptor(kHeiseiMin, d); }
+void PdfFontDescHeiseiKakuGo(PdfFontDescriptor* d) { FillDescriptor(kHeiseiKakuGo, d); }
 
 PdfSharedResource* PdfFontAddJapaneseCID(PdfDocument* doc, PdfResourceStore* store, PdfFormFontTable* form,
                                          std::string_view baseFont, std::string_view resourceName) {

@@ -95,7 +95,10 @@ TEST(BuiltinFonts, JapaneseFontsCarryTheirWidthsAndDescriptor) {
   EXPECT_NE(cid.find("/Subtype /CIDFontType0\n"), std::string::npos) << cid;
   EXPECT_NE(cid.find("/DW 1000\n/DW2 [ 0 0 ]\n/W " + std::string(PdfFontWidthsHeiseiKakuGo())), std::string::npos) << cid;
   EXPECT_NE(cid.find("/CIDSystemInfo << /Ordering (Japan1) /Registry (Adobe) /Supplement 2 >>"), std::string::npos);
-  EXPECT_NE(objects[2].text.find("/Style << /Panose <0801020B0600000000000000> >>"), std::string::npos);
+  EXPECT_EQ(objects[2].text,
+            "<<\n/Type /FontDescriptor\n/Ascent 752\n/FontBBox [ -92 -250 1010 922 ]\n/CapHeight 737\n/Descent -221\n"
+            "/Flags 4\n/FontName /HeiseiKakuGo-W5\n/ItalicAngle 0\n/StemV 114\n/XHeight 553\n"
+            "/Style << /Panose <0801020B0600000000000000> >>\n>>");
 }
 
 // The /W texts: the fixed first and last pieces, their lengths and line
