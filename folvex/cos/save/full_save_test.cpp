@@ -15,12 +15,14 @@
 #include "folvex/cos/page/page_load.h"
 #include "folvex/cos/save/doc_save.h"
 #include "folvex/cos/save/save_test_support.h"
+#include "folvex/cos/security/sec_test_support.h"
 #include "testing/test_folder.h"
 
 namespace folvex {
 namespace {
 
 using namespace savetest;
+using sec_testing::QpdfEncrypt;
 
 int RefAfter(const std::string& dict, const std::string& key);
 
@@ -186,11 +188,7 @@ TEST(FullSave, EncryptionRemovedWritesTheFileInTheClear) {
   const fs::path hand = dir / "hand.pdf";
   WriteAll(hand, HandMadeFile());
   const fs::path locked = dir / "locked.pdf";
-  int rc = 0;
-  ToolOutput({"qpdf", "--allow-weak-crypto", hand.string(), "--encrypt", "", "owner", "128", "--use-aes=n", "--",
-              locked.string()},
-             &rc);
-  ASSERT_EQ(rc, 0);
+  ASSERT_TRUE(QpdfEncrypt(hand, "'' owner 128 --use-aes=n", locked));
   PdfDocumentOwner doc;
   ASSERT_EQ(Open(locked, "owner", doc.get()), 0);  // removing security takes the owner
   ASSERT_TRUE(doc->security);
@@ -198,6 +196,7 @@ TEST(FullSave, EncryptionRemovedWritesTheFileInTheClear) {
   const fs::path out = dir / "clear.pdf";
   ASSERT_EQ(PdfDocSave(doc.get(), out.string(), kPdfSaveFull), 0);
   ExpectQpdfClean(out);
+  int rc = 0;
   EXPECT_EQ(ToolOutput({"qpdf", "--is-encrypted", out.string()}, &rc), "");
   EXPECT_NE(rc, 0);
   EXPECT_EQ(ReadAll(out).find("/Encrypt"), std::string::npos);
@@ -206,11 +205,6 @@ TEST(FullSave, EncryptionRemovedWritesTheFileInTheClear) {
   EXPECT_EQ(PagesAndInfo(out), PagesAndInfo(hand));
 }
 
-}  // namespace
-}  // namespace folvex
-
-namespace folvex {
-namespace {
 
 struct DamagedCase {
   const char* name;
@@ -262,11 +256,6 @@ TEST(FullSave, DamagedReferencesSaveToAWholeFile) {
   }
 }
 
-}  // namespace
-}  // namespace folvex
-
-namespace folvex {
-namespace {
 
 TEST(FullSave, ThroughASymbolicLinkTheLinkStaysAndItsFileKeepsItsMode) {
   const fs::path dir = vd::test::TestFolder();
@@ -287,11 +276,6 @@ TEST(FullSave, ThroughASymbolicLinkTheLinkStaysAndItsFileKeepsItsMode) {
   EXPECT_EQ(TemporaryFiles(dir), 0u);
 }
 
-}  // namespace
-}  // namespace folvex
-
-namespace folvex {
-namespace {
 
 // A catalog without a usable page tree saves with an empty /Pages node.
 TEST(FullSave, CatalogWithoutPagesSavesAnEmptyTree) {
@@ -444,14 +428,6 @@ TEST(FullSave, APageListedTwiceIsTwoPagesAndNumbersComeBackAsRead) {
   ASSERT_EQ(Open(out, "", again.get()), 0);
   EXPECT_EQ(PdfDocGetPageCount(again.get()), 3);
 }
-
-}  // namespace
-}  // namespace folvex
-
-namespace folvex {
-namespace {
-
-using namespace savetest;
 
 // Page trees whose references name the wrong objects (qpdf accepts the
 // first of them): the save writes every object under a number of its own

@@ -13,6 +13,7 @@
 #include "folvex/cos/document/page_tree_dirty.h"
 #include "folvex/cos/save/doc_save.h"
 #include "folvex/cos/save/save_test_support.h"
+#include "folvex/cos/security/sec_test_support.h"
 #include "platform/testing/child_process.h"
 #include "testing/test_folder.h"
 
@@ -20,6 +21,7 @@ namespace folvex {
 namespace {
 
 using namespace savetest;
+using sec_testing::QpdfEncrypt;
 
 // The cross-reference entry lines of the section that begins at "xref"
 // after offset: each must be exactly 20 bytes.
@@ -106,11 +108,7 @@ TEST(IncrementalSave, EncryptedDocumentAppendsEncryptedObjectsWithEncryptAndId) 
   const fs::path hand = dir / "hand.pdf";
   WriteAll(hand, HandMadeFile());
   const fs::path path = dir / "locked.pdf";
-  int rc = 0;
-  ToolOutput({"qpdf", "--allow-weak-crypto", hand.string(), "--encrypt", "user", "owner", "128", "--use-aes=n", "--",
-              path.string()},
-             &rc);
-  ASSERT_EQ(rc, 0);
+  ASSERT_TRUE(QpdfEncrypt(hand, "user owner 128 --use-aes=n", path));
   const std::string original = ReadAll(path);
   PdfDocumentOwner doc;
   ASSERT_EQ(Open(path, "user", doc.get()), 0);
@@ -143,11 +141,7 @@ TEST(IncrementalSave, ChangedSecurityNeedsAFullSave) {
   const fs::path hand = dir / "hand.pdf";
   WriteAll(hand, HandMadeFile());
   const fs::path path = dir / "locked.pdf";
-  int rc = 0;
-  ToolOutput({"qpdf", "--allow-weak-crypto", hand.string(), "--encrypt", "", "owner", "128", "--use-aes=n", "--",
-              path.string()},
-             &rc);
-  ASSERT_EQ(rc, 0);
+  ASSERT_TRUE(QpdfEncrypt(hand, "'' owner 128 --use-aes=n", path));
   const std::string original = ReadAll(path);
   PdfDocumentOwner doc;
   ASSERT_EQ(Open(path, "owner", doc.get()), 0);
@@ -315,11 +309,6 @@ TEST(IncrementalSave, NewObjectsNeverTakeNumbersInUseWhenSizeIsTooSmall) {
   EXPECT_EQ(ToolOutput({"qpdf", "--show-npages", path.string()}), "2\n");
 }
 
-}  // namespace
-}  // namespace folvex
-
-namespace folvex {
-namespace {
 
 // What the page operations leave for the save: a page taken out of the list
 // with its parent node listed for rebuilding, and a page changed in place.
@@ -353,11 +342,6 @@ TEST(IncrementalSave, ChangedPagesAndPageTreeNodesAreAppended) {
   EXPECT_NE(ToolOutput({"pdftotext", path.string(), "-"}).find("First page"), std::string::npos);
 }
 
-}  // namespace
-}  // namespace folvex
-
-namespace folvex {
-namespace {
 
 // Security set up on a plain document takes effect with a full save; the
 // document then reads the encrypted file and may append to it.
@@ -388,11 +372,6 @@ TEST(IncrementalSave, AfterSecuritySetUpAndAFullSaveUpdatesAppendEncrypted) {
   EXPECT_EQ(TitleOf(path, "user"), "Locked title");
 }
 
-}  // namespace
-}  // namespace folvex
-
-namespace folvex {
-namespace {
 
 // Bytes before the header shift every offset; the appended section counts
 // from the header as the rest of the file does.
@@ -421,11 +400,7 @@ TEST(IncrementalSave, InfoKeepsItsOtherKeys) {
   const fs::path plain = dir / "kept.pdf";
   const fs::path locked = dir / "kept-rc4.pdf";
   WriteAll(plain, KeptKeysFile());
-  int rc = 0;
-  ToolOutput({"qpdf", "--allow-weak-crypto", plain.string(), "--encrypt", "", "owner", "128", "--use-aes=n", "--",
-              locked.string()},
-             &rc);
-  ASSERT_EQ(rc, 0);
+  ASSERT_TRUE(QpdfEncrypt(plain, "'' owner 128 --use-aes=n", locked));
   for (const fs::path& path : {plain, locked}) {
     SCOPED_TRACE(path.filename().string());
     const std::string original = ReadAll(path);
