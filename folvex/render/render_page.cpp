@@ -38,11 +38,15 @@ int PdfRenderPage(const PdfPage* page, const PdfPageContent* content, PdfRenderD
   ctx.unitsPerPointY = perPoint(viewport.cy, window.cy);
   if (!printer) {
     // The display variant draws in device units; the caller's mapping is
-    // put back around text, images and shadings, and at the end.
+    // put back around text, images and shadings, and at the end. It is read
+    // whole first: switching to MM_TEXT resets the extents.
     PdfMapping& saved = ctx.callerMapping;
-    saved.mode = dc->SetMapMode(kPdfMmText);
-    PdfGdiSetMapping(dc, PdfMapping{}, &saved);
-    saved.mode = saved.mode == 0 ? kPdfMmText : saved.mode;
+    saved.mode = dc->GetMapMode();
+    dc->GetWindowOrgEx(&saved.windowOrg);
+    dc->GetViewportOrgEx(&saved.viewportOrg);
+    saved.windowExt = window;
+    saved.viewportExt = viewport;
+    PdfGdiSetUnitMapping(dc);
   }
   ctx.caps = PdfDeviceCaps{dc->GetDeviceCaps(kPdfCapTechnology), dc->GetDeviceCaps(kPdfCapRasterCaps),
                            dc->GetDeviceCaps(kPdfCapLogPixelsX), dc->GetDeviceCaps(kPdfCapLogPixelsY),

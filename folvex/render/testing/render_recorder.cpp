@@ -65,6 +65,8 @@ int RecordingDc::SetBkMode(int) { return 2; }
 int RecordingDc::SetMapMode(int mode) {
   const int old = state_.mapMode;
   state_.mapMode = mode;
+  // As GDI does: the text mode has fixed unit extents.
+  if (mode == kPdfMmText) state_.windowExt = state_.viewportExt = PdfSize{1, 1};
   return old;
 }
 
