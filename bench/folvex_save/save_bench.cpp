@@ -138,10 +138,9 @@ void BM_FullSave(benchmark::State& state) {
   const fs::path in = LargeFile(state.range(0));
   const fs::path out = Dir() / "saved.pdf";
   for (auto _ : state) {
-    PdfDocument doc;
-    if (PdfDocOpen(&doc, in.string(), "", false) != 0) state.SkipWithError("open failed");
-    if (PdfDocSave(&doc, out.string(), kPdfSaveFull) != 0) state.SkipWithError("save failed");
-    PdfDocClose(&doc);
+    PdfDocumentOwner doc;
+    if (PdfDocOpen(doc.get(), in.string(), "", false) != 0) state.SkipWithError("open failed");
+    if (PdfDocSave(doc.get(), out.string(), kPdfSaveFull) != 0) state.SkipWithError("save failed");
   }
 }
 BENCHMARK(BM_FullSave)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);

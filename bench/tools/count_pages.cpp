@@ -10,9 +10,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: count_pages FILE.pdf\n");
     return 2;
   }
-  folvex::PdfDocument doc;
-  if (folvex::PdfDocOpen(&doc, argv[1], "", true) != 0) return 1;
-  std::printf("%d\n", folvex::PdfDocGetPageCount(&doc));
-  folvex::PdfDocClose(&doc);
+  folvex::PdfDocumentOwner doc;
+  if (folvex::PdfDocOpen(doc.get(), argv[1], "", true) != 0) return 1;
+  std::printf("%d\n", folvex::PdfDocGetPageCount(doc.get()));
   return 0;
 }
