@@ -3,6 +3,8 @@
 // surface, with recorded painting.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "folvex/render/render_dc_gdi.h"
 #include "folvex/render/render_page.h"
 #include "folvex/render/testing/render_recorder.h"
@@ -42,6 +44,34 @@ TEST(RenderPageOnGdi, ShadingBlitsItsOffscreenOntoThePageAndTheMappingComesBack)
   gdi::GetWindowExtEx(page.dc(), &ext);
   EXPECT_EQ(ext.cx, 2000);
   EXPECT_EQ(gdi::SaveDC(page.dc()), level + 1);
+}
+
+TEST(RenderPageOnGdi, APrinterKeepsItsMappingAndLevels) {
+  testing::TestPageSpec spec;
+  spec.contents = {"q 1 0 0 1 5 5 cm 0 0 m 0.01 0 l S Q q q /Sh3 sh Q"};
+  testing::OpenedTestPage opened((vd::test::TestFolder() / "printer.pdf").string(), testing::BuildTestPagePdf(spec));
+  ASSERT_TRUE(opened.ok());
+  std::vector<uint32_t> pixels(300 * 300, 0xFFFFFFFF);
+  const gdi::HDC hdc = gdi::GdiCreateSurfaceDC({pixels.data(), 300, 300, 300 * 4}, gdi::GdiRasterPrinterCaps(300, 300, 300, 0));
+  ASSERT_NE(hdc, gdi::HDC{});
+  gdi::SetMapMode(hdc, gdi::MM_ANISOTROPIC);
+  gdi::SetWindowExtEx(hdc, 240, 240, nullptr);  // 12 points over 50 dots
+  gdi::SetViewportExtEx(hdc, 50, 50, nullptr);
+  const int level = gdi::SaveDC(hdc);
+  auto dc = PdfGdiRenderDc::Borrow(hdc);
+  auto log = std::make_shared<testing::RenderLog>();
+  testing::RecordingPaint paint(log);
+  EXPECT_EQ(PdfRenderPage(opened.page(), opened.content(), dc.get(), &paint, 100, 0, nullptr), 0);
+  // A segment shorter than a printer dot (0.24 point) is lengthened to one.
+  EXPECT_EQ(log->Joined("paint"), "paint 1 kind 3 pts 0,0/6 0.24,0/2 fill g:000000 stroke G:000000 ctm [1 0 0 1 5 5]");
+  EXPECT_EQ(log->Joined("shade"), "shade type 3 direct 200x200");
+  EXPECT_EQ(gdi::GetMapMode(hdc), gdi::MM_ANISOTROPIC);
+  gdi::SIZE ext{};
+  gdi::GetViewportExtEx(hdc, &ext);
+  EXPECT_EQ(ext.cx, 50);
+  EXPECT_EQ(gdi::SaveDC(hdc), level + 1);
+  dc.reset();
+  gdi::DeleteDC(hdc);
 }
 
 }  // namespace
