@@ -82,7 +82,8 @@ bool ReadCIDFont(PdfResReader* reader, std::string_view value, PdfCIDFont* out) 
       ok = reader->Resolve(v.text, &text) && PdfCIDWidthsParse(text, &out->widthRuns) && ok;
       out->w.assign(text);
     } else if (key == "/W2") {
-      if (reader->Resolve(v.text, &text)) out->w2.assign(text);
+      ok = reader->Resolve(v.text, &text) && PdfCIDMetricsParse(text, &out->metricRuns) && ok;
+      out->w2.assign(text);
     } else if (key == "/CIDSystemInfo") {
       if (reader->Resolve(v.text, &text)) {
         PdfDictValue entry;
@@ -216,6 +217,47 @@ bool PdfCIDWidthsParse(std::string_view text, std::vector<PdfCIDWidthRun>* runs)
     }
     widths += run.widths.size();
     if (runs->size() >= limits::kMaxResArrayItems || widths > limits::kMaxResArrayItems) return false;
+    runs->push_back(std::move(run));
+  }
+  return true;
+}
+
+bool PdfCIDMetricsParse(std::string_view text, std::vector<PdfCIDMetricRun>* runs) {
+  runs->clear();
+  const std::vector<PdfDictValue> items = PdfResArrayItems(text);
+  size_t metrics = 0;
+  // Three numbers from items[at] on as one metric, w1y negated.
+  auto metric = [](const std::vector<PdfDictValue>& from, size_t at, std::array<float, 3>* out) {
+    if (at + 2 >= from.size()) return false;
+    for (size_t k = 0; k < 3; ++k) {
+      if (!PdfResReadReal(from[at + k].text, &(*out)[k])) return false;
+    }
+    (*out)[0] = -(*out)[0];
+    return true;
+  };
+  for (size_t i = 0; i < items.size();) {
+    PdfCIDMetricRun run;
+    if (!PdfResReadInt(items[i].text, &run.first) || i + 1 >= items.size()) return false;
+    if (!items[i + 1].text.empty() && items[i + 1].text[0] == '[') {
+      const std::vector<PdfDictValue> inner = PdfResArrayItems(items[i + 1].text);
+      if (inner.empty() || inner.size() % 3 != 0) return false;
+      for (size_t k = 0; k < inner.size(); k += 3) {
+        std::array<float, 3> m{};
+        if (!metric(inner, k, &m)) return false;
+        run.metrics.push_back(m);
+      }
+      run.last = run.first + static_cast<int32_t>(run.metrics.size()) - 1;
+      i += 2;
+    } else {
+      std::array<float, 3> m{};
+      if (!PdfResReadInt(items[i + 1].text, &run.last) || run.last < run.first || !metric(items, i + 2, &m)) {
+        return false;
+      }
+      run.metrics.push_back(m);
+      i += 5;
+    }
+    metrics += run.metrics.size();
+    if (runs->size() >= limits::kMaxResArrayItems || metrics > limits::kMaxResArrayItems) return false;
     runs->push_back(std::move(run));
   }
   return true;

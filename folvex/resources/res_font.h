@@ -48,6 +48,14 @@ struct PdfCIDWidthRun {
   std::vector<float> widths;
 };
 
+// One run of a CIDFont's /W2: CIDs first..last, each its own vertical
+// metrics (metrics holds last - first + 1) or all the same (one). A
+// metric is w1y negated (so -1000 is kept as 1000), v1x, v1y.
+struct PdfCIDMetricRun {
+  int32_t first = 0, last = 0;
+  std::vector<std::array<float, 3>> metrics;
+};
+
 struct PdfCIDFont {
   PdfObjRef ref;
   uint32_t subtype = kPdfFontOther;  // kPdfFontCIDType0 or kPdfFontCIDType2
@@ -58,6 +66,7 @@ struct PdfCIDFont {
   std::vector<float> dw2;  // /DW2 (two numbers), empty when absent
   std::string w, w2;  // /W and /W2 as read
   std::vector<PdfCIDWidthRun> widthRuns;
+  std::vector<PdfCIDMetricRun> metricRuns;
   std::unique_ptr<PdfFontDescriptor> descriptor;
   std::string cidToGidName;              // "/Identity" when given as a name
   std::unique_ptr<PdfStream> cidToGidMap;  // or the map as stored
@@ -115,6 +124,8 @@ std::vector<PdfPassThroughObject> PdfFontComposeObjects(const PdfFont& font);
 
 // Parses a /W text into runs; false when it is malformed or too long.
 bool PdfCIDWidthsParse(std::string_view text, std::vector<PdfCIDWidthRun>* runs);
+// Parses a /W2 text into runs; false when it is malformed or too long.
+bool PdfCIDMetricsParse(std::string_view text, std::vector<PdfCIDMetricRun>* runs);
 
 std::unique_ptr<PdfResourceRecord> PdfResReadFontResource(PdfFile* file, PdfResourceStore* store,
                                                           const PdfObjRef& ref, int32_t* kind);

@@ -216,6 +216,9 @@ TEST_F(ResourceRecords, FontsWithTheirDescendantsDescriptorsAndGlyphs) {
   EXPECT_EQ(cid.widthRuns[1].first, 231);
   EXPECT_EQ(cid.widthRuns[1].last, 632);
   EXPECT_EQ(cid.w2, "[1 [-1000 500 880]]");
+  ASSERT_EQ(cid.metricRuns.size(), 1u);
+  EXPECT_EQ(cid.metricRuns[0].last, 1);
+  EXPECT_EQ(cid.metricRuns[0].metrics[0], (std::array<float, 3>{1000, 500, 880}));
   ASSERT_TRUE(cid.descriptor);
   EXPECT_EQ(cid.descriptor->fontName, "/HeiseiMin-W3");
   // Its /FD descriptors, naming each other, travel as kept values.
@@ -238,6 +241,18 @@ TEST_F(ResourceRecords, FontsWithTheirDescendantsDescriptorsAndGlyphs) {
   std::vector<PdfCIDWidthRun> runs;
   EXPECT_FALSE(PdfCIDWidthsParse("[1 2]", &runs));
   EXPECT_FALSE(PdfCIDWidthsParse("[5 3 100]", &runs));
+  // /W2 in both forms; a triple cut short or a range running backwards is refused.
+  std::vector<PdfCIDMetricRun> metrics;
+  ASSERT_TRUE(PdfCIDMetricsParse("[120 [-1000 500 880 -900 400 870] 7887 7900 -1000 500 880]", &metrics));
+  ASSERT_EQ(metrics.size(), 2u);
+  EXPECT_EQ(metrics[0].first, 120);
+  EXPECT_EQ(metrics[0].last, 121);
+  EXPECT_EQ(metrics[0].metrics[1], (std::array<float, 3>{900, 400, 870}));
+  EXPECT_EQ(metrics[1].last, 7900);
+  EXPECT_EQ(metrics[1].metrics.size(), 1u);
+  EXPECT_FALSE(PdfCIDMetricsParse("[1 [-1000 500]]", &metrics));
+  EXPECT_FALSE(PdfCIDMetricsParse("[9 3 -1000 500 880]", &metrics));
+  EXPECT_FALSE(PdfCIDMetricsParse("[9 12 -1000 500]", &metrics));
 }
 
 // A save numbers a font's parts in a fixed order, whatever order its
