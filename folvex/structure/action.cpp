@@ -37,7 +37,7 @@ std::vector<PdfActionField> ReadFields(const PdfStructRead& read, std::string_vi
   std::vector<PdfActionField> fields;
   std::string text;
   int32_t from = 0;
-  if (!PdfStructResolve(read.file, value, &text, &from)) return fields;
+  if (!PdfStructResolve(read, value, &text, &from)) return fields;
   PdfStructForEachElement(text, limits::kMaxActionFields, [&](const PdfDictValue& item) {
     if (item.isRef) {
       fields.push_back(PdfActionField{item.ref.number, {}});
@@ -90,7 +90,7 @@ bool ReadNext(Session& session, const PdfDictValue& value, PdfAction* action, in
   int32_t from = 0;
   if (!value.isRef && !value.text.empty() && value.text[0] == '[') {
     text.assign(value.text);
-  } else if (value.isRef && PdfStructResolve(session.read.file, value.text, &text, &from) && !text.empty() &&
+  } else if (value.isRef && PdfStructResolve(session.read, value.text, &text, &from) && !text.empty() &&
              text[0] == '[') {
     // An array of its own object: its elements are what count.
   } else {
@@ -108,7 +108,7 @@ bool ReadNext(Session& session, const PdfDictValue& value, PdfAction* action, in
 int ReadOne(Session& session, std::string_view value, PdfAction* action, int depth) {
   *action = PdfAction{};
   std::string text;
-  if (!PdfStructResolve(session.read.file, value, &text, &action->source)) return 1;
+  if (!PdfStructResolve(session.read, value, &text, &action->source)) return 1;
   if (text.rfind("<<", 0) != 0) return kPdfBadArgument;
   if (action->source > 0) session.seen.insert(action->source);
   ++session.count;

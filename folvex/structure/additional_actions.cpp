@@ -37,7 +37,7 @@ int PdfAARead(const PdfStructRead& read, std::string_view value, int32_t owner, 
   aa->owner = owner;
   std::string text;
   int32_t number = 0;
-  if (!PdfStructResolve(read.file, value, &text, &number)) return 1;
+  if (!PdfStructResolve(read, value, &text, &number)) return 1;
   if (text.rfind("<<", 0) != 0) return kPdfBadArgument;
   PdfStructForEachEntry(text, [&](std::string_view key, const PdfDictValue& v) {
     const int slot = PdfAASlotOf(owner, key);

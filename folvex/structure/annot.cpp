@@ -4,6 +4,7 @@
 #include <deque>
 
 #include "folvex/cos/status.h"
+#include "folvex/cos/page/pass_through.h"
 #include "folvex/cos/syntax/lexer.h"
 #include "folvex/structure/media_objects.h"
 #include "folvex/structure/structure_limits.h"
@@ -35,6 +36,15 @@ void ReadOwnObjects(const PdfStructRead& read, std::string_view key, std::string
     a->sigValue = PdfMediaObjectRead(read, kPdfSigValue, value);
   } else if (key == "/DV" && signature) {
     a->sigDefault = PdfMediaObjectRead(read, kPdfSigValue, value);
+  } else if (a->subtype == kPdfAnnotWidget && read.edits != nullptr && !read.edits->empty() &&
+             (key == "/AP" || key == "/Parent")) {
+    // What the document edited of a widget exists nowhere but in the edits:
+    // the records carry it (an appearance with its font, a parent field).
+    for (const PdfObjRef& ref : PdfFindReferences(value)) {
+      if (read.edits->count(ref.number) == 0) continue;
+      const std::string named = PdfStructRefText(PdfObjRef{ref.number, 0, 0, 0});
+      PdfMediaObjectRead(read, key == "/AP" ? kPdfAppearanceStream : kPdfEditedField, named);
+    }
   }
 }
 
@@ -56,7 +66,7 @@ PdfAnnot* ReadRecord(const PdfStructRead& read, std::string_view value, PdfAnnot
   }
   std::string text;
   auto annot = std::make_unique<PdfAnnot>();
-  if (!PdfStructResolve(read.file, value, &text, &annot->source) || text.rfind("<<", 0) != 0) return nullptr;
+  if (!PdfStructResolve(read, value, &text, &annot->source) || text.rfind("<<", 0) != 0) return nullptr;
   PdfStructForEachEntry(text, [&](std::string_view key, const PdfDictValue& v) {
     if (key == "/Subtype" && annot->subtypeName.empty() && !v.text.empty() && v.text[0] == '/') {
       annot->subtypeName.assign(v.text);
@@ -142,7 +152,7 @@ int PdfAnnotReadList(const PdfStructRead& read, std::string_view value, PdfAnnot
   slots->clear();
   std::string text;
   int32_t number = 0;
-  if (!PdfStructResolve(read.file, value, &text, &number)) return 1;
+  if (!PdfStructResolve(read, value, &text, &number)) return 1;
   const bool array = PdfStructForEachElement(text, limits::kMaxPageAnnots, [&](const PdfDictValue& element) {
     PdfAnnot* annot = PdfAnnotReadOne(read, element.text, list);
     slots->push_back(annot != nullptr ? PdfAnnotSlot{annot, {}} : PdfAnnotSlot{nullptr, std::string(element.text)});

@@ -10,7 +10,7 @@ namespace {
 
 int ReadDests(const PdfStructRead& read, std::string_view value, PdfDestsDict* dests) {
   std::string text;
-  if (!PdfStructResolve(read.file, value, &text, &dests->source)) return 1;
+  if (!PdfStructResolve(read, value, &text, &dests->source)) return 1;
   if (text.rfind("<<", 0) != 0) return kPdfBadArgument;
   PdfStructForEachEntry(text, [&](std::string_view key, const PdfDictValue& v) {
     PdfDestValue dest;
@@ -40,7 +40,7 @@ int WriteDests(const PdfStructWrite& w, PdfDestsDict* dests) {
 void ReadOpenAction(const PdfStructRead& read, std::string_view value, PdfCatalogStructure* records) {
   std::string text;
   int32_t number = 0;
-  if (!PdfStructResolve(read.file, value, &text, &number)) return;
+  if (!PdfStructResolve(read, value, &text, &number)) return;
   if (!text.empty() && text[0] == '[') {
     auto dest = std::make_unique<PdfDestValue>();
     if (PdfDestValueRead(read, value, dest.get())) records->openDest = std::move(dest);

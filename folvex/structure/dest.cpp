@@ -28,6 +28,7 @@ bool IsString(std::string_view v) { return !v.empty() && (v[0] == '(' || (v[0] =
 int PdfStructReadInit(PdfDocument* doc, PdfStructRead* read) {
   if (doc == nullptr || !doc->file || !doc->catalog || read == nullptr) return kPdfBadArgument;
   read->file = doc->file.get();
+  read->edits = &doc->edits;
   read->pageIndex.clear();
   const auto& items = doc->catalog->pages.items;
   for (size_t i = 0; i < items.size(); ++i) read->pageIndex.emplace(items[i]->ref.number, static_cast<int32_t>(i));
@@ -100,7 +101,7 @@ bool PdfDestValueRead(const PdfStructRead& read, std::string_view value, PdfDest
     out->text.assign(value);
     std::string text;
     int32_t from = 0;
-    if (PdfStructResolve(read.file, value, &text, &from)) {
+    if (PdfStructResolve(read, value, &text, &from)) {
       // The array itself, or the /D of a destination dictionary.
       if (!text.empty() && text[0] == '[') {
         PdfDestRead(read, text, &out->dest);

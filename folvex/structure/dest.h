@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "folvex/cos/document/document.h"
 #include "folvex/cos/syntax/values.h"
 #include "folvex/structure/struct_io.h"
 
@@ -24,6 +25,8 @@ struct PdfStructRead {
   PdfFile* file = nullptr;
   std::unordered_map<int32_t, int32_t> pageIndex;
   PdfRecordGraph* graph = nullptr;
+  // The document's edited objects, read in place of the file's (null: none).
+  const std::map<int32_t, PdfEditedObject>* edits = nullptr;
 };
 // 0; 5 without a document, its file or catalog.
 int PdfStructReadInit(PdfDocument* doc, PdfStructRead* read);

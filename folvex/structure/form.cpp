@@ -91,7 +91,7 @@ struct Pending {
 void ReadField(const PdfStructRead& read, const Pending& item, PdfForm* form, std::vector<Pending>* kids) {
   std::string text;
   int32_t number = 0;
-  if (!PdfStructResolve(read.file, item.value, &text, &number) || text.rfind("<<", 0) != 0) return;
+  if (!PdfStructResolve(read, item.value, &text, &number) || text.rfind("<<", 0) != 0) return;
   auto field = std::make_unique<PdfFormField>();
   PdfFormField* f = field.get();
   f->source = number;
@@ -114,7 +114,7 @@ void ReadField(const PdfStructRead& read, const Pending& item, PdfForm* form, st
     } else if (key == "/Kids") {
       std::string array;
       int32_t from = 0;
-      if (PdfStructResolve(read.file, v.text, &array, &from)) {
+      if (PdfStructResolve(read, v.text, &array, &from)) {
         PdfStructForEachElement(array, limits::kMaxFormFields, [&](const PdfDictValue& kid) {
           kids->push_back(Pending{std::string(kid.text), f});
           return true;
@@ -143,7 +143,7 @@ int32_t PdfFieldTypeCode(std::string_view ft) {
 int PdfFormRead(const PdfStructRead& read, std::string_view value, PdfForm* form) {
   *form = PdfForm{};
   std::string text;
-  if (!PdfStructResolve(read.file, value, &text, &form->source)) return 1;
+  if (!PdfStructResolve(read, value, &text, &form->source)) return 1;
   if (text.rfind("<<", 0) != 0) return kPdfBadArgument;
   std::vector<Pending> work;
   bool fieldsSeen = false;
@@ -161,7 +161,7 @@ int PdfFormRead(const PdfStructRead& read, std::string_view value, PdfForm* form
       fieldsSeen = true;
       std::string array;
       int32_t from = 0;
-      if (PdfStructResolve(read.file, v.text, &array, &from)) {
+      if (PdfStructResolve(read, v.text, &array, &from)) {
         PdfStructForEachElement(array, limits::kMaxFormFields, [&](const PdfDictValue& item) {
           work.push_back(Pending{std::string(item.text), nullptr});
           return true;

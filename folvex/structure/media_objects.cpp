@@ -10,9 +10,24 @@ namespace {
 // /Poster true or false is a flag, only a reference names an image.
 constexpr PdfRecordLink kMovieLinks[] = {{"/Poster", kPdfPosterImage, PdfLinkForm::kOne, true}};
 
+constexpr PdfRecordLink kAppearanceLinks[] = {{"/Resources", kPdfAppearanceResources}};
+constexpr PdfRecordLink kResourcesLinks[] = {{"/Font", kPdfAppearanceFonts}};
+constexpr PdfRecordLink kFontsLinks[] = {{"*", kPdfAppearanceFont}};
+
 constexpr PdfRecordKind kKinds[] = {
-    {"Movie", kMovieLinks}, {"MovieActivation", {}}, {"Sound", {}}, {"Poster", {}},
-    {"SigValue", {}},       {"LaunchParams", {}},    {"Script", {}}, {"Transition", {}},
+    {"Movie", kMovieLinks},
+    {"MovieActivation", {}},
+    {"Sound", {}},
+    {"Poster", {}},
+    {"SigValue", {}},
+    {"LaunchParams", {}},
+    {"Script", {}},
+    {"Transition", {}},
+    {"Appearance", kAppearanceLinks},
+    {"AppearanceResources", kResourcesLinks},
+    {"AppearanceFonts", kFontsLinks},
+    {"AppearanceFont", {}},
+    {"EditedField", {}},
 };
 
 constexpr PdfRecordSchema kSchema{kKinds};

@@ -1,7 +1,8 @@
 // The objects of their own that annotations and actions name: a movie
 // dictionary with its poster image, a movie's activation, a sound stream
 // (its samples, or only the external file it names), a signature value, a
-// launch action's parameters, a script stream and a transition. Each is a
+// launch action's parameters, a script stream, a transition, and the
+// appearance and parent field of a widget the document edited. Each is a
 // record of its own, one per object; its owner keeps the reference as read
 // and the save's numbering makes it name the record. Everything inside them
 // is kept as read.
@@ -22,6 +23,11 @@ enum PdfMediaObjectKind : int32_t {
   kPdfLaunchParams,      // a launch action's /Win
   kPdfScriptStream,      // a script action's /JS given as a stream
   kPdfTransitionObject,  // a transition action's /Trans
+  kPdfAppearanceStream,  // an edited widget's new appearance
+  kPdfAppearanceResources,
+  kPdfAppearanceFonts,
+  kPdfAppearanceFont,
+  kPdfEditedField,       // an edited field a widget names as its /Parent
 };
 
 const PdfRecordSchema& PdfMediaObjectSchema();

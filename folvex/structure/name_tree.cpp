@@ -27,7 +27,7 @@ bool ReadPairs(const PdfStructRead& read, std::string_view array, PdfNameTree* t
       std::string text;
       int32_t number = 0;
       // A key in an object of its own is read from there.
-      if (!PdfStructResolve(read.file, e.text, &text, &number) || !IsString(text)) {
+      if (!PdfStructResolve(read, e.text, &text, &number) || !IsString(text)) {
         whole = false;
         return false;
       }
@@ -66,7 +66,7 @@ bool PdfNameTreeRead(const PdfStructRead& read, std::string_view value, PdfNameT
     if (node.depth > limits::kMaxNameTreeDepth || tree->nodes.size() >= limits::kMaxNameTreeNodes) return false;
     std::string text;
     int32_t number = 0;
-    if (!PdfStructResolve(read.file, node.value, &text, &number) || text.rfind("<<", 0) != 0) return false;
+    if (!PdfStructResolve(read, node.value, &text, &number) || text.rfind("<<", 0) != 0) return false;
     if (number > 0 && !seen.insert(number).second) return false;  // a loop, or a node listed twice
     if (node.depth == 0) tree->source = number;
     tree->nodes.push_back(number);
@@ -76,11 +76,11 @@ bool PdfNameTreeRead(const PdfStructRead& read, std::string_view value, PdfNameT
       if (key == "/Names") {
         std::string names;
         int32_t from = 0;
-        whole = whole && PdfStructResolve(read.file, v.text, &names, &from) && ReadPairs(read, names, tree);
+        whole = whole && PdfStructResolve(read, v.text, &names, &from) && ReadPairs(read, names, tree);
       } else if (key == "/Kids") {
         std::string array;
         int32_t from = 0;
-        whole = whole && PdfStructResolve(read.file, v.text, &array, &from) &&
+        whole = whole && PdfStructResolve(read, v.text, &array, &from) &&
                 PdfStructForEachElement(array, limits::kMaxNameTreeNodes, [&](const PdfDictValue& kid) {
                   kids.emplace_back(kid.text);
                   return true;
@@ -99,7 +99,7 @@ bool PdfNameTreeRead(const PdfStructRead& read, std::string_view value, PdfNameT
 int PdfNamesRead(const PdfStructRead& read, std::string_view value, PdfNames* names) {
   *names = PdfNames{};
   std::string text;
-  if (!PdfStructResolve(read.file, value, &text, &names->source)) return 1;
+  if (!PdfStructResolve(read, value, &text, &names->source)) return 1;
   if (text.rfind("<<", 0) != 0) return kPdfBadArgument;
   PdfStructForEachEntry(text, [&](std::string_view key, const PdfDictValue& v) {
     const bool regrouped = std::find(std::begin(kTreeKeys), std::end(kTreeKeys), key) != std::end(kTreeKeys);

@@ -16,7 +16,7 @@ int PdfFileSpecRead(const PdfStructRead& read, std::string_view value, PdfFileSp
   *spec = PdfFileSpec{};
   if (value.empty()) return kPdfBadArgument;
   std::string text;
-  if (!PdfStructResolve(read.file, value, &text, &spec->source)) return 1;
+  if (!PdfStructResolve(read, value, &text, &spec->source)) return 1;
   if (IsString(text)) {
     // A string in an object of its own stays that object, named by reference.
     spec->isInline = true;
@@ -32,7 +32,7 @@ int PdfFileSpecRead(const PdfStructRead& read, std::string_view value, PdfFileSp
       std::string ef;
       int32_t efNumber = 0;
       // An /EF dictionary of its own object is folded into the filespec.
-      if (!PdfStructResolve(read.file, v.text, &ef, &efNumber) || ef.rfind("<<", 0) != 0) {
+      if (!PdfStructResolve(read, v.text, &ef, &efNumber) || ef.rfind("<<", 0) != 0) {
         spec->other.push_back({std::string(key), std::string(v.text)});
         return;
       }

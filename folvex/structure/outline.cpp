@@ -37,7 +37,7 @@ struct Reader {
     }
     std::string text;
     auto item = std::make_unique<PdfOutlineItem>();
-    if (!PdfStructResolve(read.file, value, &text, &item->source) || text.rfind("<<", 0) != 0) return nullptr;
+    if (!PdfStructResolve(read, value, &text, &item->source) || text.rfind("<<", 0) != 0) return nullptr;
     item->parent = parent;
     bool firstSeen = false;
     PdfStructForEachEntry(text, [&](std::string_view key, const PdfDictValue& v) {
@@ -156,7 +156,7 @@ int PdfOutlineLoad(const PdfStructRead& read, PdfOutline* outline) {
   std::string text = outline->inlineText;
   if (outline->source > 0) {
     int32_t number = 0;
-    if (!PdfStructResolve(read.file, PdfStructRefText(PdfObjRef{outline->source, 0, 0, 0}), &text, &number)) {
+    if (!PdfStructResolve(read, PdfStructRefText(PdfObjRef{outline->source, 0, 0, 0}), &text, &number)) {
       return 1;
     }
   }

@@ -109,6 +109,12 @@ class Reader {
  private:
   bool Load(int32_t number, Loaded* out) {
     if (graph_->records.size() >= limits::kMaxGraphRecords) return false;
+    if (read_.edits != nullptr) {
+      if (const auto edit = read_.edits->find(number); edit != read_.edits->end()) {
+        *out = Loaded{edit->second.text, edit->second.isStream, edit->second.data};
+        return true;
+      }
+    }
     PdfPassThroughObject object;
     if (!PdfPassThroughReadObject(read_.file, number, &object)) return false;
     out->text = std::move(object.text);

@@ -6,6 +6,7 @@
 #include "folvex/cos/file/object_access.h"
 #include "folvex/cos/status.h"
 #include "folvex/cos/file/xref.h"
+#include "folvex/structure/dest.h"
 
 namespace folvex {
 
@@ -23,6 +24,19 @@ bool PdfStructResolve(PdfFile* file, std::string_view value, std::string* text, 
   if (!object.loaded() || object.isStream() || object.TakePlainText(text) != kPdfOk) return false;
   *number = n;
   return true;
+}
+
+bool PdfStructResolve(const PdfStructRead& read, std::string_view value, std::string* text, int32_t* number) {
+  int32_t n = 0;
+  if (read.edits != nullptr && !value.empty() && PdfLexIsReference(value.data(), value.data() + value.size(), &n)) {
+    if (const auto edit = read.edits->find(n); edit != read.edits->end()) {
+      if (edit->second.isStream) return false;  // as for a stream of the file
+      *text = edit->second.text;
+      *number = n;
+      return true;
+    }
+  }
+  return PdfStructResolve(read.file, value, text, number);
 }
 
 bool PdfStructForEachElement(std::string_view array, size_t limit,

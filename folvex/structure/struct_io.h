@@ -28,6 +28,9 @@ using PdfKeptEntries = std::vector<PdfCatalogEntry>;
 // then holds it (0 for an inline value, whose strings the caller's text
 // already had decrypted). False when the object cannot be read.
 bool PdfStructResolve(PdfFile* file, std::string_view value, std::string* text, int32_t* number);
+struct PdfStructRead;
+// The same for a reading: an object the document edited is read as edited.
+bool PdfStructResolve(const PdfStructRead& read, std::string_view value, std::string* text, int32_t* number);
 
 // Calls visit(key, value) for each entry of a dictionary text (the engine's
 // one dictionary walker, with a reference taken as one value).

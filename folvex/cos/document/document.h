@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <forward_list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -96,6 +97,15 @@ struct PdfPageTreeDirty {
 struct PdfSecState;
 struct PdfResourceReaders;
 
+// An object changed or made since the file was read (a filled form field,
+// its new appearance): its text with strings in the clear and, for a
+// stream, its bytes as they are to be stored (still encoded).
+struct PdfEditedObject {
+  std::string text;
+  bool isStream = false;
+  std::vector<uint8_t> data;
+};
+
 struct PdfDocument {
   std::unique_ptr<PdfInfo> info;
   // The security state of an encrypted document, made by the security layer.
@@ -111,6 +121,9 @@ struct PdfDocument {
   // Where saves and security set-up read the time (a test fixes it to make
   // saved files byte-identical).
   const vd::platform::Clock* clock = &vd::platform::SystemClock();
+  // Edited and new objects by number, read in place of the file's by the
+  // structure records and written by the next save, which then clears them.
+  std::map<int32_t, PdfEditedObject> edits;
 };
 
 int PdfDocInit(const std::string& path, PdfDocument* doc);

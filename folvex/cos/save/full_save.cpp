@@ -463,6 +463,7 @@ class FullSave {
     }
     catalog.id.state &= static_cast<uint8_t>(~0x01);
     doc_->pageTreeDirty.clear();
+    doc_->edits.clear();  // written under the new file's numbers
     doc_->file = std::move(file);
     doc_->path = path;
     // Security set up since the file was read is now how the file is read.

@@ -18,6 +18,7 @@
 #include "folvex/cos/page/page_load.h"
 #include "folvex/cos/document/page_tree_dirty.h"
 #include "folvex/cos/save/doc_save.h"
+#include "folvex/cos/save/kept_write.h"
 #include "folvex/cos/save/nested_strings.h"
 #include "folvex/cos/save/safe_output.h"
 #include "folvex/cos/security/sec_handler.h"
@@ -61,6 +62,8 @@ class IncrementalSave {
     section_.headerOffset = source.headerOffset;
     if (handler_ != nullptr) PdfSecInstallWriteHooks(&section_, handler_);
     next_ = NextFreeNumber(source);
+    // Edited objects made new took numbers of their own already.
+    if (!doc_->edits.empty()) next_ = std::max(next_, doc_->edits.rbegin()->first + 1);
     int s = OpenOwnFile(path);
     if (s != kPdfOk) return s;
     originalLength_ = writer_.written;
@@ -70,6 +73,7 @@ class IncrementalSave {
       return s;
     }
     Adopt();
+    doc_->edits.clear();  // in the file now, under the same numbers
     return kPdfOk;
   }
 
@@ -147,6 +151,16 @@ class IncrementalSave {
   }
 
   // One subsection per object, each entry exactly 20 bytes.
+  // Objects edited or made since the file was read, under their numbers.
+  int WriteEdits() {
+    for (const auto& [number, edit] : doc_->edits) {
+      const PdfPassThroughObject object{PdfObjRef{number, 0, 0, 0}, edit.text, edit.isStream, edit.data};
+      const int s = PdfWriteObjectInPlace(object, object.ref, &section_, &writer_);
+      if (s != kPdfOk) return s;
+    }
+    return kPdfOk;
+  }
+
   int WriteXref() {
     std::string text = "xref\n0 1\n0000000000 65535 f \n";
     for (int64_t n = 1; n < PdfXrefCapacity(&section_); ++n) {
@@ -205,6 +219,7 @@ class IncrementalSave {
       if (s == kPdfOk) s = PdfPageTreeDirtyWrite(&writer_, &section_, &doc_->pageTreeDirty);
     }
     if (s == kPdfOk) s = WriteChangedPages();
+    if (s == kPdfOk) s = WriteEdits();
     int64_t sectionOffset = 0;
     if (s == kPdfOk) s = PdfWriterFlush(&writer_);
     if (s == kPdfOk) s = PdfWriterTell(&writer_, &sectionOffset);

@@ -42,14 +42,16 @@ int PdfWriteNullObject(const PdfObjRef& ref, PdfFile* out, PdfWriter* writer) {
   return s;
 }
 
-int PdfWriteKeptObject(const PdfPassThroughObject& object, const PdfObjRef& ref, const PdfRenumberMap& map,
-                       PdfFile* out, PdfWriter* writer) {
+namespace {
+
+// The object's text (references already as the output holds them) with its
+// stream, strings and data encrypted for out.
+int WriteObject(const PdfPassThroughObject& object, std::string text, const PdfObjRef& ref, PdfFile* out,
+                PdfWriter* writer) {
   PdfObjRef begun = ref;
   int s = PdfWriteBeginObject(&begun, writer, out);
   if (s == kPdfOk) s = PdfWriteObjectHeader(writer, begun);
   if (s != kPdfOk) return s;
-  std::string text;
-  PdfRemapReferences(object.text, map, &text);
   if (out->encryptOutput != 0 && out->encryptString != nullptr) {
     std::string encrypted;
     s = PdfMapValueStrings(text, &encrypted, out, out->encryptString);
@@ -74,6 +76,19 @@ int PdfWriteKeptObject(const PdfPassThroughObject& object, const PdfObjRef& ref,
   if (s == kPdfOk && length > 0) s = PdfWriterWriteData(writer, data.data.get(), length);
   if (s == kPdfOk) s = PdfWriteRaw(writer, "\nendstream\nendobj\n");
   return s;
+}
+
+}  // namespace
+
+int PdfWriteKeptObject(const PdfPassThroughObject& object, const PdfObjRef& ref, const PdfRenumberMap& map,
+                       PdfFile* out, PdfWriter* writer) {
+  std::string text;
+  PdfRemapReferences(object.text, map, &text);
+  return WriteObject(object, std::move(text), ref, out, writer);
+}
+
+int PdfWriteObjectInPlace(const PdfPassThroughObject& object, const PdfObjRef& ref, PdfFile* out, PdfWriter* writer) {
+  return WriteObject(object, object.text, ref, out, writer);
 }
 
 }  // namespace folvex

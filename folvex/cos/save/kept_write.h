@@ -16,6 +16,9 @@ class PdfWriter;
 // out, or the writer's status.
 int PdfWriteKeptObject(const PdfPassThroughObject& object, const PdfObjRef& ref, const PdfRenumberMap& map,
                        PdfFile* out, PdfWriter* writer);
+// The same for an object whose references stay as they are (an object
+// appended to its own file).
+int PdfWriteObjectInPlace(const PdfPassThroughObject& object, const PdfObjRef& ref, PdfFile* out, PdfWriter* writer);
 
 // Writes "N G obj null endobj": a number kept for an object that could not be read.
 int PdfWriteNullObject(const PdfObjRef& ref, PdfFile* out, PdfWriter* writer);

@@ -1,0 +1,239 @@
+// Setting a field's value and drawing its new appearance.
+#include "folvex/structure/form_fill.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include "folvex/cos/file/object_access.h"
+#include "folvex/cos/file/xref.h"
+#include "folvex/cos/status.h"
+#include "folvex/cos/syntax/number_text.h"
+#include "folvex/structure/record_graph.h"
+#include "platform/text_codec.h"
+
+namespace folvex {
+namespace {
+
+constexpr int32_t kButton = 0;
+constexpr int32_t kSignature = 3;
+
+// The resource name of the appearance font, a Helvetica of the standard
+// Latin encoding the shown text is encoded for.
+constexpr std::string_view kFontName = "/FvHelv";
+constexpr std::string_view kFontDict = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
+
+// dict with key's value replaced (or key added before its end).
+std::string WithKey(std::string_view dict, std::string_view key, std::string_view value) {
+  std::string out(dict);
+  bool found = false;
+  PdfForEachDictEntry(dict, [&](std::string_view k, const PdfDictValue& v) {
+    if (k != key) return true;
+    const size_t begin = static_cast<size_t>(v.text.data() - dict.data());
+    out = std::string(dict.substr(0, begin)) + std::string(value) + std::string(dict.substr(begin + v.text.size()));
+    found = true;
+    return false;
+  });
+  if (found) return out;
+  const size_t close = out.rfind(">>");
+  if (close == std::string::npos) return out;
+  return out.substr(0, close) + std::string(key) + " " + std::string(value) + " " + out.substr(close);
+}
+
+// A literal string of bytes, its delimiters and backslashes escaped.
+std::string Literal(std::string_view bytes) {
+  std::string out = "(";
+  for (char c : bytes) {
+    if (c == '(' || c == ')' || c == '\\') out += '\\';
+    if (c == '\r') {
+      out += "\\r";
+      continue;
+    }
+    out += c;
+  }
+  return out + ")";
+}
+
+// The value as a text string: plain ASCII as it is, anything else as
+// UTF-16BE with its mark, which every reader takes for text (bytes above
+// 0x7F alone some take for binary data).
+std::string TextString(std::string_view utf8) {
+  const std::u16string units = vd::platform::Utf8ToUtf16(utf8);
+  const bool ascii = std::all_of(units.begin(), units.end(), [](char16_t u) { return u >= 0x20 && u < 0x7F; });
+  if (ascii) {
+    std::string bytes;
+    for (char16_t u : units) bytes += static_cast<char>(u);
+    return Literal(bytes);
+  }
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string hex = "<FEFF";
+  for (char16_t u : units) {
+    for (int shift : {12, 8, 4, 0}) hex += kHex[(u >> shift) & 0xF];
+  }
+  return hex + ">";
+}
+
+// A name token for a state: characters outside the regular ones as #xx.
+std::string NameToken(std::string_view value) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out = "/";
+  for (unsigned char c : value) {
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '.') {
+      out += static_cast<char>(c);
+    } else {
+      out += '#';
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+    }
+  }
+  return out;
+}
+
+// The shown text in the appearance font's encoding, Windows-1252; "?" for
+// a character it lacks.
+std::string Shown(std::string_view utf8) {
+  std::string out;
+  for (size_t i = 0; i < utf8.size();) {
+    const size_t next = std::max(vd::platform::Utf8Next(utf8, i), i + 1);
+    const auto byte = vd::platform::Utf8ToCharset("WINDOWS-1252", utf8.substr(i, next - i));
+    out += byte && byte->size() == 1 ? *byte : std::string("?");
+    i = next;
+  }
+  return out;
+}
+
+std::vector<double> Numbers(std::string_view array) {
+  std::vector<double> out;
+  PdfForEachArrayItem(array, 16, [&](const PdfDictValue& item) {
+    out.push_back(PdfParseRealPrefix(item.text));
+    return true;
+  });
+  return out;
+}
+
+class Filler {
+ public:
+  Filler(PdfDocument* doc) : doc_(doc) {
+    // New numbers above every number the file defines, and above those
+    // given to edits before.
+    const PdfFile& file = *doc->file;
+    int64_t next = std::max<int64_t>(file.size, 1);
+    for (int64_t n = PdfXrefCapacity(&file) - 1; n >= next; --n) {
+      if (PdfXrefGetEntry(&file, n).type != kPdfXrefUndefined) {
+        next = n + 1;
+        break;
+      }
+    }
+    if (!doc->edits.empty()) next = std::max<int64_t>(next, doc->edits.rbegin()->first + 1);
+    next_ = static_cast<int32_t>(std::min<int64_t>(next, INT32_MAX - 1));
+  }
+
+  // The object's dictionary as the document now has it, strings in the clear.
+  bool Text(int32_t number, std::string* text) {
+    if (auto edit = doc_->edits.find(number); edit != doc_->edits.end()) {
+      *text = edit->second.text;
+      return !edit->second.isStream;
+    }
+    return PdfLoadObjectText(doc_->file.get(), number, PdfStrings::kDecrypted, text) == kPdfOk &&
+           text->rfind("<<", 0) == 0;
+  }
+
+  void Set(int32_t number, std::string text) { doc_->edits[number] = PdfEditedObject{std::move(text), false, {}}; }
+
+  int32_t New(std::string text, bool isStream = false, std::vector<uint8_t> data = {}) {
+    const int32_t number = next_++;
+    doc_->edits[number] = PdfEditedObject{std::move(text), isStream, std::move(data)};
+    return number;
+  }
+
+  int32_t Font() {
+    if (font_ == 0) font_ = New(std::string(kFontDict));
+    return font_;
+  }
+
+ private:
+  PdfDocument* doc_;
+  int32_t next_ = 1;
+  int32_t font_ = 0;
+};
+
+std::string Ref(int32_t n) { return PdfFormatInt(n) + " 0 R"; }
+
+// The normal appearance of a text or choice widget of rect showing value:
+// the text at the field's size (12, or what fits, for an automatic size),
+// placed by its alignment with the width measured on the shown characters
+// as Courier measures them (0.6 em each).
+std::string AppearanceContent(const std::vector<double>& rect, double size, const std::string& alignment,
+                              const std::string& shown, double* width, double* height) {
+  *width = rect.size() == 4 ? std::fabs(rect[2] - rect[0]) : 0;
+  *height = rect.size() == 4 ? std::fabs(rect[3] - rect[1]) : 0;
+  if (size <= 0) size = std::clamp(*height * 0.7, 4.0, 12.0);
+  const double textWidth = 0.6 * size * static_cast<double>(shown.size());
+  double x = 2;
+  if (alignment == "center") x = (*width - textWidth) / 2;
+  if (alignment == "right") x = *width - 2 - textWidth;
+  const double y = (*height - size) / 2 + 0.22 * size;
+  auto n = [](double v) { return PdfFormatNumber(v); };
+  return "/Tx BMC\nq\n1 1 " + n(std::max(0.0, *width - 2)) + " " + n(std::max(0.0, *height - 2)) + " re W n\nBT\n" +
+         std::string(kFontName) + " " + n(size) + " Tf 0 g\n" + n(x) + " " + n(y) + " Td\n" + Literal(shown) +
+         " Tj\nET\nQ\nEMC\n";
+}
+
+// The widgets of a field: itself, or its kids that are widgets.
+std::vector<const PdfFormField*> Widgets(const PdfFormField& field) {
+  if (field.isWidget) return {&field};
+  std::vector<const PdfFormField*> widgets;
+  for (const PdfFormField* kid : field.kids) {
+    if (kid->isWidget && kid->partialName.empty()) widgets.push_back(kid);
+  }
+  return widgets;
+}
+
+}  // namespace
+
+int PdfFormSetFieldValue(PdfDocument* doc, const PdfForm& form, const PdfFormField& field, std::string_view value) {
+  if (doc == nullptr || !doc->file || field.source <= 0) return kPdfFormNoField;
+  const int32_t kind = PdfFormFieldKind(field);
+  if (kind == kSignature) return kPdfOk;
+  std::lock_guard<std::mutex> hold(doc->lock);
+  Filler filler(doc);
+  std::string dict;
+  if (!filler.Text(field.source, &dict)) return 1;
+  const std::string token = kind == kButton ? NameToken(value) : TextString(value);
+  filler.Set(field.source, WithKey(dict, "/V", token));
+
+  int32_t size = 0;
+  std::string alignment;
+  PdfFormGetFieldSize(form, field, &size);
+  PdfFormGetFieldAlignment(form, field, &alignment);
+  const std::string shown = Shown(value);
+  for (const PdfFormField* widget : Widgets(field)) {
+    std::string text;
+    if (!filler.Text(widget->source, &text)) return 1;
+    if (kind == kButton) {
+      // A state the widget can show, else off.
+      std::string normal(PdfGraphValueOf(PdfGraphValueOf(text, "/AP"), "/N"));
+      std::string resolved;
+      int32_t from = 0;
+      PdfStructRead read;
+      read.file = doc->file.get();
+      read.edits = &doc->edits;
+      if (PdfStructResolve(read, normal, &resolved, &from)) normal = resolved;
+      const bool has = !PdfGraphValueOf(normal, token).empty();
+      filler.Set(widget->source, WithKey(text, "/AS", has ? token : "/Off"));
+      continue;
+    }
+    double width = 0, height = 0;
+    const std::string content =
+        AppearanceContent(Numbers(PdfGraphValueOf(text, "/Rect")), size, alignment, shown, &width, &height);
+    const int32_t font = filler.Font();
+    const int32_t stream = filler.New(
+        "<< /Type /XObject /Subtype /Form /BBox [0 0 " + PdfFormatNumber(width) + " " + PdfFormatNumber(height) +
+            "] /Resources << /Font << " + std::string(kFontName) + " " + Ref(font) + " >> >> >>",
+        true, std::vector<uint8_t>(content.begin(), content.end()));
+    filler.Set(widget->source, WithKey(text, "/AP", "<< /N " + Ref(stream) + " >>"));
+  }
+  return kPdfOk;
+}
+
+}  // namespace folvex

@@ -1,0 +1,21 @@
+// Filling in a form field: the field's /V takes the new value and each of
+// its widgets a new normal appearance showing it (a check box or radio
+// button its state instead). The objects changed and made become the
+// document's edits: the records read them in place of the file's, a full
+// save writes them under its numbering and an incremental update appends
+// them under theirs. New objects take numbers above every number the file
+// defines.
+#pragma once
+
+#include <string_view>
+
+#include "folvex/structure/form.h"
+
+namespace folvex {
+
+// value is UTF-8: text for a text or choice field, the state name for a
+// button. 0 (a signature field: 0 and nothing changed); -807 without a
+// document or field; 1 when an object cannot be read.
+int PdfFormSetFieldValue(PdfDocument* doc, const PdfForm& form, const PdfFormField& field, std::string_view value);
+
+}  // namespace folvex

@@ -1,0 +1,137 @@
+// Filling in fields: the value and the appearance come back to other
+// readers after a full save and after an incremental update, on plain,
+// object-stream and RC4 files.
+#include <gtest/gtest.h>
+
+#include <tuple>
+
+#include "folvex/structure/form_fill.h"
+#include "folvex/structure/structure_test_files.h"
+#include "testing/test_folder.h"
+
+namespace folvex {
+namespace {
+
+using namespace savetest;
+
+// A text field that is its own widget, a text field whose value its parent
+// holds over a widget of no name, a check box with an on and an off
+// appearance, and a combo box.
+std::string FillFile() {
+  return vd::test::MakePdfFile(
+      {
+          "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 5 0 R 7 0 R 8 0 R]"
+          " /DA (/Helv 0 Tf 0 g) >> >>",                                                                   // 1
+          "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",                                                      // 2
+          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [4 0 R 6 0 R 7 0 R 8 0 R] >>",      // 3
+          "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /Rect [20 240 280 270] /F 4 /P 3 0 R >>",     // 4
+          "<< /FT /Tx /T (street) /Q 1 /DA (/Helv 10 Tf 0 g) /Kids [6 0 R] >>",                             // 5
+          "<< /Type /Annot /Subtype /Widget /Parent 5 0 R /Rect [20 180 280 210] /F 4 /P 3 0 R >>",         // 6
+          "<< /Type /Annot /Subtype /Widget /FT /Btn /T (agree) /V /Off /AS /Off /Rect [20 120 40 140]"
+          " /AP << /N << /Yes 9 0 R /Off 10 0 R >> >> /F 4 /P 3 0 R >>",                                    // 7
+          "<< /Type /Annot /Subtype /Widget /FT /Ch /Ff 131072 /T (color) /Opt [(red) (blue)]"
+          " /Rect [20 60 280 90] /F 4 /P 3 0 R >>",                                                         // 8
+          Stream("/Type /XObject /Subtype /Form /BBox [0 0 20 20]", "0 g 4 4 12 12 re f"),                  // 9
+          Stream("/Type /XObject /Subtype /Form /BBox [0 0 20 20]", ""),                                    // 10
+      },
+      "");
+}
+
+// Dark pixels of the first page rendered at 72 dpi inside rect (PDF
+// coordinates of a 300 x 300 page).
+int DarkPixels(const fs::path& pdf, const std::string& password, int x0, int y0, int x1, int y1) {
+  const fs::path prefix = pdf.parent_path() / (pdf.stem().string() + "-render");
+  ToolOutput(Args({{"pdftoppm", "-gray", "-r", "72", "-f", "1", "-l", "1", "-singlefile"}, PopplerPassword(password),
+                   {pdf.string(), prefix.string()}}));
+  const std::string pgm = ReadAll(prefix.string() + ".pgm");
+  // "P5\n300 300\n255\n" then the rows, top first.
+  size_t at = 0;
+  for (int fields = 0; fields < 4 && at < pgm.size(); ++fields) {
+    while (at < pgm.size() && std::isspace(static_cast<unsigned char>(pgm[at]))) ++at;
+    while (at < pgm.size() && !std::isspace(static_cast<unsigned char>(pgm[at]))) ++at;
+  }
+  ++at;
+  int dark = 0;
+  for (int y = 300 - y1; y < 300 - y0; ++y) {
+    for (int x = x0; x < x1; ++x) {
+      const size_t i = at + static_cast<size_t>(y) * 300 + static_cast<size_t>(x);
+      if (i < pgm.size() && static_cast<unsigned char>(pgm[i]) < 128) ++dark;
+    }
+  }
+  return dark;
+}
+
+void Fill(PdfDocument* doc) {
+  PdfForm form;
+  ASSERT_EQ(PdfFormReadDocument(doc, &form), 0);
+  for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
+           {"name", "Grüße"}, {"street", "Königsallee 1"}, {"agree", "Yes"}, {"color", "blue"}}) {
+    const PdfFormField* field = nullptr;
+    ASSERT_EQ(PdfFormFindField(form, name, &field), 0) << name;
+    EXPECT_EQ(PdfFormSetFieldValue(doc, form, *field, value), 0) << name;
+  }
+  // The document reads its own edits.
+  PdfForm again;
+  ASSERT_EQ(PdfFormReadDocument(doc, &again), 0);
+  const PdfFormField* street = nullptr;
+  ASSERT_EQ(PdfFormFindField(again, "street", &street), 0);
+  std::string value;
+  EXPECT_EQ(PdfFormGetFieldValue(*street, &value), 0);
+  std::string expected = "\xFE\xFF";
+  for (char16_t u : std::u16string(u"Königsallee 1")) {
+    expected += static_cast<char>(u >> 8);
+    expected += static_cast<char>(u & 0xFF);
+  }
+  EXPECT_EQ(value, expected);
+}
+
+TEST(FormFill, ValuesAndAppearancesComeBackAfterBothSaves) {
+  const fs::path dir = vd::test::TestFolder();
+  const fs::path made = dir / "fill.pdf";
+  WriteAll(made, FillFile());
+  std::vector<std::tuple<std::string, fs::path, std::string>> inputs = {{"plain", made, ""}};
+  for (const auto& [suffix, options, password] :
+       std::vector<std::tuple<std::string, std::vector<std::string>, std::string>>{
+           {"objstm", {"--object-streams=generate"}, ""},
+           {"rc4", {"--allow-weak-crypto", "--encrypt", "user", "owner", "128", "--use-aes=n", "--"}, "user"}}) {
+    const fs::path path = dir / ("fill-" + suffix + ".pdf");
+    ToolOutput(Args({{"qpdf", made.string()}, options, {path.string()}}));
+    inputs.emplace_back(suffix, path, password);
+  }
+  for (const auto& [name, in, password] : inputs) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(DarkPixels(in, password, 20, 240, 280, 270), 0);
+    const fs::path full = dir / (name + "-full.pdf");
+    const fs::path incremental = dir / (name + "-incremental.pdf");
+    fs::copy_file(in, incremental, fs::copy_options::overwrite_existing);
+    // A full save of the file as made, and an update appended to a copy.
+    for (const auto& [from, to, flags] : {std::tuple{in, full, kPdfSaveFull},
+                                          std::tuple{incremental, incremental, kPdfSaveIncremental}}) {
+      PdfDocument doc;
+      ASSERT_EQ(Open(from, password, &doc), 0);
+      Fill(&doc);
+      ASSERT_EQ(PdfDocSave(&doc, to.string(), flags), 0);
+      EXPECT_TRUE(doc.edits.empty());  // written: a later save must not write them again
+      PdfDocClose(&doc);
+    }
+    for (const fs::path& out : {full, incremental}) {
+      SCOPED_TRACE(out.filename().string());
+      ExpectQpdfClean(out, password);
+      const std::string acroform =
+          ToolOutput(Args({{"qpdf"}, QpdfPassword(password), {"--json", "--json-key=acroform", out.string()}}));
+      for (const char* shown : {"\"u:Grüße\"", "\"u:Königsallee 1\"", "\"/Yes\"", "\"u:blue\""}) {
+        EXPECT_NE(acroform.find(shown), std::string::npos) << shown << "\n" << acroform;
+      }
+      const std::string text = ToolOutput(Args({{"pdftotext"}, PopplerPassword(password), {out.string(), "-"}}));
+      for (const char* shown : {"Grüße", "Königsallee 1", "blue"}) EXPECT_NE(text.find(shown), std::string::npos) << text;
+      // Drawn inside the fields' rectangles, and the check box shows its mark.
+      EXPECT_GT(DarkPixels(out, password, 20, 240, 280, 270), 20);
+      EXPECT_GT(DarkPixels(out, password, 20, 180, 280, 210), 20);
+      EXPECT_GT(DarkPixels(out, password, 20, 120, 40, 140), 20);
+      EXPECT_EQ(DarkPixels(out, password, 20, 0, 280, 50), 0);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace folvex
