@@ -10,14 +10,24 @@ void SimFillLine(const SimRaster& r, int sheet, bool back, bool blank, int32_t y
                  std::span<uint8_t> line) {
   if (r.bits == 1) {
     std::fill(line.begin(), line.end(), uint8_t{0});
-    if (blank) return;
-    // A frame and a bar whose height tells the sheet apart.
+    if (blank || r.width <= 0) return;
+    // A frame and a bar whose height tells the sheet apart: the bar's
+    // 16-pixel steps are whole byte pairs, so lines are made byte by byte.
     const int32_t bar = 8 + (sheet % 16) * 4 + (back ? 2 : 0);
-    for (int32_t x = 0; x < r.width; ++x) {
-      const bool black = x < 4 || y < 4 || x >= r.width - 4 || y >= r.length - 4 ||
-                         (y >= 32 && y < 32 + bar && (x / 16) % 2 == 0);
-      if (black) line[static_cast<size_t>(x / 8)] |= static_cast<uint8_t>(0x80u >> (x % 8));
+    const size_t bytes = static_cast<size_t>((r.width + 7) / 8);
+    if (y < 4 || y >= r.length - 4) {
+      std::fill(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(bytes), uint8_t{0xFF});
+    } else if (y >= 32 && y < 32 + bar) {
+      for (size_t b = 0; b < bytes; b += 4) {
+        line[b] = 0xFF;
+        if (b + 1 < bytes) line[b + 1] = 0xFF;
+      }
     }
+    const auto set = [&](int32_t x) { line[static_cast<size_t>(x / 8)] |= static_cast<uint8_t>(0x80u >> (x % 8)); };
+    for (int32_t x = 0; x < std::min<int32_t>(4, r.width); ++x) set(x);
+    for (int32_t x = std::max<int32_t>(0, r.width - 4); x < r.width; ++x) set(x);
+    // Nothing past the last pixel.
+    if (r.width % 8 != 0) line[bytes - 1] &= static_cast<uint8_t>(0xFF00u >> (r.width % 8));
     return;
   }
   if (blank) {

@@ -15,6 +15,7 @@
 #include "imagingkit/scanner/scanner_catalogue.h"
 #include "imagingkit/scanner/scanner_limits.h"
 #include "imagingkit/scanner/scanner_status.h"
+#include "imagingkit/scanner/sim_image.h"
 #include "platform/jpeg/libjpeg.h"
 
 namespace vd::scanner {
@@ -417,6 +418,30 @@ TEST_F(SimScannerTest, JpegTransferDeliversOneJpegStream) {
     EXPECT_EQ(w, 583);
     EXPECT_EQ(h, 827);
     EXPECT_EQ(comps, i == 0 ? 1 : 3);
+  }
+}
+
+// 1-bit pictures made byte by byte are the frame and bar the picture is
+// defined as, pixel for pixel, whatever the width.
+TEST(SimImage, BilevelLinesAreTheFrameAndTheBar) {
+  for (int32_t width : {1, 3, 4, 7, 8, 9, 17, 31, 33, 100, 2480}) {
+    for (int sheet : {0, 5, 15}) {
+      for (bool back : {false, true}) {
+        const SimRaster r{width, 120, 1, 1};
+        const int32_t bar = 8 + (sheet % 16) * 4 + (back ? 2 : 0);
+        std::vector<uint8_t> line(static_cast<size_t>(r.BytesPerLine()), 0xAA);
+        for (int32_t y = 0; y < r.length; ++y) {
+          SimFillLine(r, sheet, back, false, y, line);
+          std::vector<uint8_t> expected(line.size(), 0);
+          for (int32_t x = 0; x < width; ++x) {
+            const bool black = x < 4 || y < 4 || x >= width - 4 || y >= r.length - 4 ||
+                               (y >= 32 && y < 32 + bar && (x / 16) % 2 == 0);
+            if (black) expected[static_cast<size_t>(x / 8)] |= static_cast<uint8_t>(0x80u >> (x % 8));
+          }
+          ASSERT_EQ(line, expected) << "width " << width << " sheet " << sheet << " back " << back << " y " << y;
+        }
+      }
+    }
   }
 }
 
