@@ -152,15 +152,9 @@ pix_status DecodeBmp(std::span<const uint8_t> bytes, DecodedImage& out) {
     }
   }
 
-  PixPageInfo& p = out.info;
-  p = PixPageInfo{};
-  p.width = static_cast<int32_t>(width);
-  p.length = static_cast<int32_t>(height);
-  p.compression = PIX_COMPRESSION_NONE;
-  p.orientation = 1;
-  p.planar = 1;
   const int32_t dpi = xppm > 0 && xppm < 2600000 ? static_cast<int32_t>((xppm * 254 + 5000) / 10000) : 72;
-  p.x_resolution = p.y_resolution = PixRational{dpi, 1};
+  PixPageInfo& p = out.info;
+  p = DecodedPageInfo(width, height, dpi);
 
   const auto is_grey = [&](const Rgb& c) { return c.r == c.g && c.g == c.b; };
   bool grey_palette = palette_kind;

@@ -2,18 +2,9 @@
 
 #include "imagingkit/image_decode.h"
 #include "imagingkit/kit_driver.h"
-#include "imagingkit/kit_limits.h"
 #include "platform/jpeg/libjpeg.h"
 
 namespace vd::pixkit {
-
-bool ImageSizeAllowed(int64_t width, int64_t length, int64_t bits_per_pixel) {
-  if (width <= 0 || length <= 0 || width > kMaxImageDimension || length > kMaxImageDimension)
-    return false;
-  if (width * length > kMaxImagePixels) return false;
-  const int64_t line = (width * bits_per_pixel + 7) / 8;
-  return line * length <= kMaxPageBytes;
-}
 
 namespace {
 
@@ -79,20 +70,14 @@ pix_status DecodeJpeg(std::span<const uint8_t> bytes, DecodedImage& out) {
   job.raster = raster.data();
   if (!Body(job)) return PIX_ERR_FORMAT;
   out.raster = std::move(raster);
-  PixPageInfo& p = out.info;
-  p = PixPageInfo{};
-  p.width = static_cast<int32_t>(job.width);
-  p.length = static_cast<int32_t>(job.height);
-  p.bits_per_sample = 8;
-  p.samples_per_pixel = job.components;
-  p.photometric = job.components == 1 ? PIX_PHOTOMETRIC_BLACK_IS_ZERO : PIX_PHOTOMETRIC_RGB;
-  p.compression = PIX_COMPRESSION_NONE;
-  p.orientation = 1;
-  p.planar = 1;
   int32_t dpi = job.density;
   if (job.density_unit == 2) dpi = static_cast<int32_t>(job.density * 254 / 100);
   if (job.density_unit == 0 || dpi <= 0) dpi = 72;
-  p.x_resolution = p.y_resolution = PixRational{dpi, 1};
+  PixPageInfo& p = out.info;
+  p = DecodedPageInfo(job.width, job.height, dpi);
+  p.bits_per_sample = 8;
+  p.samples_per_pixel = job.components;
+  p.photometric = job.components == 1 ? PIX_PHOTOMETRIC_BLACK_IS_ZERO : PIX_PHOTOMETRIC_RGB;
   p.bytes_per_line = static_cast<int32_t>(job.stride);
   return PIX_OK;
 }

@@ -98,19 +98,13 @@ pix_status DecodePng(std::span<const uint8_t> bytes, DecodedImage& out) {
   job.header_only = false;
   if (!Run(job)) return PIX_ERR_FORMAT;
   out.raster = std::move(raster);
+  const int32_t dpi = job.dpi > 0 && job.dpi <= 65535 ? static_cast<int32_t>(job.dpi) : 72;
   PixPageInfo& p = out.info;
-  p = PixPageInfo{};
-  p.width = static_cast<int32_t>(job.width);
-  p.length = static_cast<int32_t>(job.height);
+  p = DecodedPageInfo(job.width, job.height, dpi);
   p.bits_per_sample = job.grey_bits ? job.grey_bits : 8;
   p.samples_per_pixel = job.grey_bits ? 1 : 3;
   // PNG grey is black at 0.
   p.photometric = job.grey_bits ? PIX_PHOTOMETRIC_BLACK_IS_ZERO : PIX_PHOTOMETRIC_RGB;
-  p.compression = PIX_COMPRESSION_NONE;
-  p.orientation = 1;
-  p.planar = 1;
-  const int32_t dpi = job.dpi > 0 && job.dpi <= 65535 ? static_cast<int32_t>(job.dpi) : 72;
-  p.x_resolution = p.y_resolution = PixRational{dpi, 1};
   p.bytes_per_line = static_cast<int32_t>(job.stride);
   return PIX_OK;
 }

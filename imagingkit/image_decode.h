@@ -30,4 +30,8 @@ pix_status DecodeBmp(std::span<const uint8_t> bytes, DecodedImage& out);
 // Pixels of width x length are within the kit's limits, and the raster fits.
 bool ImageSizeAllowed(int64_t width, int64_t length, int64_t bits_per_pixel);
 
+// What every decoded page shares: its size, no compression, top-left origin,
+// samples interleaved, `dpi` both ways. The decoder adds the sample layout.
+PixPageInfo DecodedPageInfo(int64_t width, int64_t length, int32_t dpi);
+
 }  // namespace vd::pixkit
