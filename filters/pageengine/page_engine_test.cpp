@@ -6,6 +6,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "filters/pageengine/engine_test_support.h"
 #include "filters/pageengine/page_images.h"
@@ -439,6 +442,57 @@ TEST(PageEngine, CheckingAJpegStreamRefusesWhatDecodingItRefuses) {
       }
       refused += decoded ? 0 : 1;
     }
+    EXPECT_GT(refused, 0);
+  }
+}
+
+// The same over the kinds of stream other encoders write: arithmetic
+// coding, progressive scans, restart markers, other chroma sampling, several
+// block rows at 1/8 scale; each whole, cut short and with bytes changed.
+TEST(PageEngine, CheckingRefusesWhatDecodingRefusesInEveryKindOfStream) {
+  if (!vd::test::HaveTool("cjpeg")) GTEST_SKIP() << "cjpeg (libjpeg-turbo-progs) is not installed";
+  ScratchDir dir;
+  const std::uint32_t width = 203, length = 157;
+  const auto pixels = testing::ColourPage(width, length);
+  const std::string ppm = dir.Path("page.ppm");
+  {
+    std::ofstream out(ppm, std::ios::binary);
+    out << "P6\n" << width << ' ' << length << "\n255\n";
+    out.write(reinterpret_cast<const char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
+  }
+  const std::vector<std::vector<std::string>> kinds = {
+      {"-arithmetic"}, {"-progressive"}, {"-restart", "1"}, {"-sample", "2x1"},
+      {"-sample", "1x1"}, {"-grayscale"}, {"-sample", "2x2", "-optimize"},
+  };
+  for (const auto& kind : kinds) {
+    std::vector<std::string> args = {"cjpeg", "-quality", "80"};
+    args.insert(args.end(), kind.begin(), kind.end());
+    args.push_back(ppm);
+    const std::string jpeg_path = dir.Path("page.jpg");
+    const auto run = vd::test::RunTool(args, {.stdout_file = jpeg_path});
+    ASSERT_TRUE(run.ok()) << run.err;
+    std::ifstream in(jpeg_path, std::ios::binary);
+    const std::vector<std::uint8_t> jpeg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    SCOPED_TRACE(kind.front() + (kind.size() > 1 ? " " + kind[1] : std::string()));
+    std::vector<std::vector<std::uint8_t>> streams = {jpeg};
+    for (std::size_t n = 1; n < jpeg.size(); n += 97) streams.emplace_back(jpeg.begin(), jpeg.begin() + n);
+    for (std::size_t i = 0; i < jpeg.size(); i += 13) {
+      streams.push_back(jpeg);
+      streams.back()[i] ^= static_cast<std::uint8_t>(1u << (i % 8));
+    }
+    int refused = 0;
+    for (const auto& s : streams) {
+      std::vector<std::uint8_t> grey;
+      std::uint32_t w1 = 0, h1 = 0, w2 = 0, h2 = 0;
+      const bool decoded = DecodeJpegGrey(s, &grey, w1, h1);
+      const bool checked = DecodeJpegGrey(s, nullptr, w2, h2);
+      ASSERT_EQ(checked, decoded) << "stream " << (&s - streams.data());
+      refused += decoded ? 0 : 1;
+    }
+    std::uint32_t w = 0, h = 0;
+    EXPECT_TRUE(DecodeJpegGrey(jpeg, nullptr, w, h));
+    EXPECT_EQ(w, width);
+    EXPECT_EQ(h, length);
     EXPECT_GT(refused, 0);
   }
 }

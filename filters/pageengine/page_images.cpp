@@ -132,6 +132,9 @@ bool DecodeWithLibjpeg(std::span<const std::uint8_t> jpeg, std::vector<std::uint
       out->resize(static_cast<std::size_t>(cinfo.output_width) * cinfo.output_height);
     } else {
       scratch = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, cinfo.output_width, 1);
+      // Skipped rows are still entropy-decoded, only not turned into pixels.
+      // The last row is read: a skip to the very end would decode nothing.
+      if (cinfo.output_height > 1) jpeg_skip_scanlines(&cinfo, cinfo.output_height - 1);
     }
     while (cinfo.output_scanline < cinfo.output_height) {
       JSAMPROW row = out != nullptr
