@@ -38,6 +38,12 @@ bool ReadDescriptor(PdfResReader* reader, std::string_view value, PdfFontDescrip
     else if (key == "/StemV") real(v, &out->stemV);
     else if (key == "/MissingWidth") real(v, &out->missingWidth);
     else if (key == "/XHeight") real(v, &out->xHeight);
+    else if (key == "/StemH") real(v, &out->stemH);
+    else if (key == "/AvgWidth") real(v, &out->avgWidth);
+    else if (key == "/Leading") real(v, &out->leading);
+    else if (key == "/MaxWidth") real(v, &out->maxWidth);
+    else if (key == "/CharSet") out->charSet.assign(v.text);
+    else if (key == "/Lang") out->lang.assign(v.text);
     else if (key == "/Style") {
       PdfDictValue panose;
       if (reader->Resolve(v.text, &text) && PdfResFindKey(text, "/Panose", &panose)) out->panose.assign(panose.text);

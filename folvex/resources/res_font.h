@@ -32,6 +32,8 @@ struct PdfFontDescriptor {
   int32_t flags = 0;
   std::vector<float> fontBBox;
   float italicAngle = 0, ascent = 0, descent = 0, capHeight = 0, stemV = 0, missingWidth = 0, xHeight = 0;
+  float stemH = 0, avgWidth = 0, leading = 0, maxWidth = 0;
+  std::string charSet, lang;    // string tokens as read, "" when absent
   std::string panose;           // /Style's /Panose string token, "" when absent
   int32_t fontFileKind = 0;     // 1 /FontFile, 2 /FontFile2, 3 /FontFile3; 0 none
   std::string fontFileSubtype;  // /Subtype of a /FontFile3 (/Type1C, /CIDFontType0C, /OpenType)

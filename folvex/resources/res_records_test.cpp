@@ -229,6 +229,10 @@ TEST_F(ResourceRecords, FontsWithTheirDescendantsDescriptorsAndGlyphs) {
   EXPECT_EQ(trueType->font.encoding.differences, "[32 /space /exclam]");
   ASSERT_TRUE(trueType->font.descriptor);
   EXPECT_FLOAT_EQ(trueType->font.descriptor->descent, -212);
+  EXPECT_FLOAT_EQ(trueType->font.descriptor->avgWidth, 441);
+  EXPECT_FLOAT_EQ(trueType->font.descriptor->maxWidth, 2000);
+  EXPECT_EQ(trueType->font.descriptor->charSet, "(/space/exclam)");
+  EXPECT_EQ(trueType->font.descriptor->lang, "/en");
   const auto* type3 = RecordOf<PdfResFontRecord>(res, kPdfResFont, "/T3");
   ASSERT_NE(type3, nullptr);
   ASSERT_EQ(type3->font.charProcs.size(), 1u);

@@ -138,7 +138,8 @@ inline std::string ResourceFile() {
                      " <0000> <FFFF> endcodespacerange 1 beginbfrange <0001> <005F> <0020> endbfrange endcmap"
                      " CMapName currentdict /CMap defineresource pop end end"),                        // 43
           "<< /Type /FontDescriptor /FontName /Arial /Flags 32 /FontBBox [-665 -325 2000 1006] /ItalicAngle 0"
-          " /Ascent 905 /Descent -212 /CapHeight 716 /StemV 80 /Private (x) >>",                        // 44
+          " /Ascent 905 /Descent -212 /CapHeight 716 /StemV 80 /Private (x) /StemH 60 /AvgWidth 441"
+          " /Leading 33 /MaxWidth 2000 /CharSet (/space/exclam) /Lang /en >>",                          // 44
           Stream("", "750 0 0 0 750 750 d1 0 0 750 750 re f"),                                          // 45
           "<< /Type /FontDescriptor /FontName /HeiseiMin-W3 /Flags 6 /FontBBox [-123 -257 1001 910]"
           " /ItalicAngle 0 /Ascent 723 /Descent -241 /CapHeight 709 /StemV 69 /FD << /Dflt 47 0 R >> >>", // 46
