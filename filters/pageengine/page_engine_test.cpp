@@ -416,39 +416,45 @@ TEST(PageEngine, EverySessionHoldsItsOwnFile) {
 namespace vd::pageengine {
 namespace {
 
-// Checking a stream without its pixels refuses exactly the streams that a
-// full decode refuses: grey and colour, cut short or with a byte changed.
+// The stream whole, cut short every `cut_step` bytes and with one bit
+// changed every `flip_step` bytes: checking it without its pixels must
+// refuse exactly what a full decode refuses (and give the same size), and
+// some of the damaged streams must be refused.
+void ExpectCheckRefusesWhatDecodingRefuses(const std::vector<std::uint8_t>& jpeg, std::size_t cut_step,
+                                           std::size_t flip_step) {
+  std::vector<std::vector<std::uint8_t>> streams = {jpeg};
+  for (std::size_t n = 1; n < jpeg.size(); n += cut_step) streams.emplace_back(jpeg.begin(), jpeg.begin() + n);
+  for (std::size_t i = 0; i < jpeg.size(); i += flip_step) {
+    streams.push_back(jpeg);
+    streams.back()[i] ^= static_cast<std::uint8_t>(1u << (i % 8));
+  }
+  int refused = 0;
+  for (const auto& s : streams) {
+    std::vector<std::uint8_t> pixels;
+    std::uint32_t w1 = 0, h1 = 0, w2 = 0, h2 = 0;
+    const bool decoded = DecodeJpegGrey(s, &pixels, w1, h1);
+    const bool checked = DecodeJpegGrey(s, nullptr, w2, h2);
+    ASSERT_EQ(checked, decoded) << "stream " << (&s - streams.data());
+    if (decoded) {
+      EXPECT_EQ(w2, w1);
+      EXPECT_EQ(h2, h1);
+    }
+    refused += decoded ? 0 : 1;
+  }
+  EXPECT_GT(refused, 0);
+}
+
+// Grey and colour streams of the suite's own encoder, every byte changed.
 TEST(PageEngine, CheckingAJpegStreamRefusesWhatDecodingItRefuses) {
   std::vector<std::uint8_t> grey_jpeg, colour_jpeg;
   ASSERT_TRUE(EncodePageJpeg({testing::GreyPage(96, 64), 96, 64, 96, 2}, 150, 75, grey_jpeg));
   ASSERT_TRUE(EncodePageJpeg({testing::ColourPage(80, 48), 80, 48, 240, 3}, 150, 75, colour_jpeg));
-  for (const auto* jpeg : {&grey_jpeg, &colour_jpeg}) {
-    std::vector<std::vector<std::uint8_t>> streams = {*jpeg};
-    for (std::size_t n = 1; n < jpeg->size(); n += 5) streams.emplace_back(jpeg->begin(), jpeg->begin() + n);
-    for (std::size_t i = 0; i < jpeg->size(); ++i) {
-      streams.push_back(*jpeg);
-      streams.back()[i] ^= static_cast<std::uint8_t>(1u << (i % 8));
-    }
-    int refused = 0;
-    for (const auto& s : streams) {
-      std::vector<std::uint8_t> pixels;
-      std::uint32_t w1 = 0, h1 = 0, w2 = 0, h2 = 0;
-      const bool decoded = DecodeJpegGrey(s, &pixels, w1, h1);
-      const bool checked = DecodeJpegGrey(s, nullptr, w2, h2);
-      ASSERT_EQ(checked, decoded);
-      if (decoded) {
-        EXPECT_EQ(w2, w1);
-        EXPECT_EQ(h2, h1);
-      }
-      refused += decoded ? 0 : 1;
-    }
-    EXPECT_GT(refused, 0);
-  }
+  for (const auto* jpeg : {&grey_jpeg, &colour_jpeg}) ExpectCheckRefusesWhatDecodingRefuses(*jpeg, 5, 1);
 }
 
 // The same over the kinds of stream other encoders write: arithmetic
 // coding, progressive scans, restart markers, other chroma sampling, several
-// block rows at 1/8 scale; each whole, cut short and with bytes changed.
+// block rows at 1/8 scale.
 TEST(PageEngine, CheckingRefusesWhatDecodingRefusesInEveryKindOfStream) {
   if (!vd::test::HaveTool("cjpeg")) GTEST_SKIP() << "cjpeg (libjpeg-turbo-progs) is not installed";
   ScratchDir dir;
@@ -465,6 +471,7 @@ TEST(PageEngine, CheckingRefusesWhatDecodingRefusesInEveryKindOfStream) {
       {"-sample", "1x1"}, {"-grayscale"}, {"-sample", "2x2", "-optimize"},
   };
   for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.front() + (kind.size() > 1 ? " " + kind[1] : std::string()));
     std::vector<std::string> args = {"cjpeg", "-quality", "80"};
     args.insert(args.end(), kind.begin(), kind.end());
     args.push_back(ppm);
@@ -473,27 +480,11 @@ TEST(PageEngine, CheckingRefusesWhatDecodingRefusesInEveryKindOfStream) {
     ASSERT_TRUE(run.ok()) << run.err;
     std::ifstream in(jpeg_path, std::ios::binary);
     const std::vector<std::uint8_t> jpeg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    SCOPED_TRACE(kind.front() + (kind.size() > 1 ? " " + kind[1] : std::string()));
-    std::vector<std::vector<std::uint8_t>> streams = {jpeg};
-    for (std::size_t n = 1; n < jpeg.size(); n += 97) streams.emplace_back(jpeg.begin(), jpeg.begin() + n);
-    for (std::size_t i = 0; i < jpeg.size(); i += 13) {
-      streams.push_back(jpeg);
-      streams.back()[i] ^= static_cast<std::uint8_t>(1u << (i % 8));
-    }
-    int refused = 0;
-    for (const auto& s : streams) {
-      std::vector<std::uint8_t> grey;
-      std::uint32_t w1 = 0, h1 = 0, w2 = 0, h2 = 0;
-      const bool decoded = DecodeJpegGrey(s, &grey, w1, h1);
-      const bool checked = DecodeJpegGrey(s, nullptr, w2, h2);
-      ASSERT_EQ(checked, decoded) << "stream " << (&s - streams.data());
-      refused += decoded ? 0 : 1;
-    }
     std::uint32_t w = 0, h = 0;
     EXPECT_TRUE(DecodeJpegGrey(jpeg, nullptr, w, h));
     EXPECT_EQ(w, width);
     EXPECT_EQ(h, length);
-    EXPECT_GT(refused, 0);
+    ExpectCheckRefusesWhatDecodingRefuses(jpeg, 97, 13);
   }
 }
 
