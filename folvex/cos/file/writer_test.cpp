@@ -11,6 +11,7 @@
 
 #include "folvex/cos/document/document.h"
 #include "folvex/cos/file/stream_object.h"
+#include "folvex/cos/file/writer_test_support.h"
 #include "folvex/cos/filters/deflate.h"
 #include "folvex/cos/filters/filters.h"
 #include "folvex/cos/status.h"
@@ -30,16 +31,7 @@ fs::path TempPath(const std::string& name) {
 
 using vd::test::ReadFile;
 
-// Runs body against a fresh writer and returns what reached the file.
-template <typename Body>
-std::string Written(Body body) {
-  const fs::path path = TempPath("tokens.txt");
-  PdfWriter w;
-  EXPECT_EQ(PdfWriterOpen(&w, path.string(), "wb"), kPdfOk);
-  body(&w);
-  EXPECT_EQ(PdfWriterClose(&w), kPdfOk);
-  return ReadFile(path);
-}
+using writetest::Written;
 
 TEST(Writer, TokensAndTypedValues) {
   EXPECT_EQ(Written([](PdfWriter* w) {

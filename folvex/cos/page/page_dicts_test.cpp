@@ -6,24 +6,14 @@
 
 #include <fstream>
 
+#include "folvex/cos/file/writer_test_support.h"
 #include "folvex/cos/page/test_pdf.h"
 #include "folvex/cos/file/writer.h"
 
 namespace folvex {
 namespace {
 
-// Runs write into a fresh output and returns the text written.
-template <typename Write>
-std::string Written(Write write) {
-  const auto path = vd::test::TestFolder() / testpdf::OwnName("dicts_out.txt");
-  PdfFile output;
-  PdfWriter writer;
-  EXPECT_EQ(PdfWriterOpen(&writer, path.string(), "wb"), 0);
-  EXPECT_EQ(write(&output, &writer), 0);
-  EXPECT_EQ(PdfWriterClose(&writer), 0);
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using writetest::Written;
 
 TEST(PageTransition, ReadAndWriteBack) {
   const struct {

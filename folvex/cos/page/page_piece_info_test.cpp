@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "folvex/cos/file/writer_test_support.h"
 #include "folvex/cos/page/test_pdf.h"
 #include "folvex/cos/file/writer.h"
 
@@ -33,17 +34,7 @@ std::string PieceInfoPdf() {
   return testpdf::Build(objects);
 }
 
-template <typename Write>
-std::string Written(Write write) {
-  const auto path = vd::test::TestFolder() / testpdf::OwnName("piece_out.txt");
-  PdfFile output;
-  PdfWriter writer;
-  EXPECT_EQ(PdfWriterOpen(&writer, path.string(), "wb"), 0);
-  EXPECT_EQ(write(&output, &writer), 0);
-  EXPECT_EQ(PdfWriterClose(&writer), 0);
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using writetest::Written;
 
 void ExpectAll(const std::string& text, std::initializer_list<const char*> parts) {
   for (const char* p : parts) EXPECT_NE(text.find(p), std::string::npos) << p << " in\n" << text;
