@@ -241,7 +241,10 @@ Next BatchRun::ScanSheet() {
   }
   if (Pdf()) {
     VorPixDrvTailChop(&g_ScannerDriver);
-    FilterDrvUnload(g_OutputPipe);
+    // The PDF writer completes its file as it is unloaded: a file it could
+    // not complete fails the page like a page it could not write.
+    const pix_status completed = FilterDrvUnload(g_OutputPipe);
+    if (completed < 0 && status == zone) status = ReportWriterFailure(zone, completed);
   }
   // A sheet the writer failed on is a failure whatever else it was; a
   // separation sheet ends its zone with the separation status.

@@ -17,13 +17,16 @@ pix_status CheckWriterStatus(pix_status zone, PageWriter writer, PixDrvHandle& o
     if (written < 0) WriteAppLogD("ScanBatch: TAG_ZELFPACK_STATUS Error = %d", static_cast<long>(written));
   }
   if (written >= 0) return zone;
-  const auto status = static_cast<pix_status>(written);
+  return ReportWriterFailure(zone, static_cast<pix_status>(written), &output);
+}
+
+pix_status ReportWriterFailure(pix_status zone, pix_status written, const PixDrvHandle* writer) {
   const bool shownAlready = zone < 0 && !IsQuietZoneEnd(zone) && PixStatusCode(zone) != PIX_ERR_JOB_SEPARATION;
   if (shownAlready) return zone;
   char text[kVorPixErrorTextBytes] = {};
-  VorPixCheckError(&output, status, text, sizeof text);
+  VorPixCheckError(writer, written, text, sizeof text);
   AppMessageBox(nullptr, text, false);
-  return status;
+  return written;
 }
 
 pix_status CloseWriterFile(pix_status zone, PixDrvHandle& output) {

@@ -16,6 +16,11 @@ enum class PageWriter { kFile, kPdf };
 // zone's own failure was shown already.
 pix_status CheckWriterStatus(pix_status zone, PageWriter writer, PixDrvHandle& output);
 
+// A writer's failure `written` after a zone that ended with `zone`: shown
+// with the kit's text unless the zone's own failure was shown already;
+// the failure is the result.
+pix_status ReportWriterFailure(pix_status zone, pix_status written, const PixDrvHandle* writer = nullptr);
+
 // The file writer finishes the file it has open; a file it could not finish
 // whole fails like a page it could not write (the same result as above).
 pix_status CloseWriterFile(pix_status zone, PixDrvHandle& output);
