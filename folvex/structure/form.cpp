@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <tuple>
 
 #include "folvex/cos/document/document.h"
 #include "folvex/cos/status.h"
@@ -39,29 +40,13 @@ constexpr std::pair<std::string_view, std::string_view> kFontNames[] = {
     {"/HeMi", "/HeiseiMin-W3"},
 };
 
-// The font resource name and size of a /DA string: the operands of its
-// last "Tf" (the string is read as content, so a long one is never cut).
+// The font resource name and size of a /DA string.
 bool ParseDA(std::string_view da, std::string* font, double* size) {
-  const std::string content = PdfStringBytes(da);
-  std::vector<std::string_view> tokens;
-  const char* p = content.data();
-  const char* end = p + content.size();
-  bool found = false;
-  while (p < end) {
-    const char* token = nullptr;
-    size_t n = 0;
-    const char* before = p;
-    PdfLexNextToken(&p, end, &token, &n);
-    if (n == 0 || p == before) break;
-    const std::string_view t(token, n);
-    if (t == "Tf" && tokens.size() >= 2 && !tokens[tokens.size() - 2].empty() && tokens[tokens.size() - 2][0] == '/') {
-      font->assign(tokens[tokens.size() - 2]);
-      *size = PdfParseRealPrefix(tokens.back());
-      found = true;
-    }
-    tokens.push_back(t);
-  }
-  return found;
+  const PdfDAFont parsed = PdfFormParseDA(da);
+  if (!parsed.found) return false;
+  *font = parsed.font;
+  *size = parsed.size;
+  return true;
 }
 
 // The nearest /DA: the field's, its parents', then the form's.
@@ -131,6 +116,32 @@ void ReadField(const PdfStructRead& read, const Pending& item, PdfForm* form, st
 }
 
 }  // namespace
+
+PdfDAFont PdfFormParseDA(std::string_view da) {
+  PdfDAFont out;
+  out.content = da.empty() ? std::string() : PdfStringBytes(da);
+  std::vector<std::pair<size_t, size_t>> tokens;  // offset and length in content
+  const char* begin = out.content.data();
+  const char* p = begin;
+  const char* end = begin + out.content.size();
+  while (p < end) {
+    const char* token = nullptr;
+    size_t n = 0;
+    const char* before = p;
+    PdfLexNextToken(&p, end, &token, &n);
+    if (n == 0 || p == before) break;
+    const std::string_view t(token, n);
+    if (t == "Tf" && tokens.size() >= 2 && out.content[tokens[tokens.size() - 2].first] == '/') {
+      const auto [fontAt, fontLength] = tokens[tokens.size() - 2];
+      std::tie(out.sizeAt, out.sizeLength) = tokens.back();
+      out.font = out.content.substr(fontAt, fontLength);
+      out.size = PdfParseRealPrefix(std::string_view(out.content).substr(out.sizeAt, out.sizeLength));
+      out.found = true;
+    }
+    tokens.emplace_back(static_cast<size_t>(token - begin), n);
+  }
+  return out;
+}
 
 int32_t PdfFieldTypeCode(std::string_view ft) {
   if (ft == "/Btn") return 0;

@@ -19,6 +19,17 @@
 
 namespace folvex {
 
+// The font of a /DA string: the operands of its last "Tf". The string is
+// read as its content whole, however long, so that a rewrite never cuts it.
+struct PdfDAFont {
+  std::string content;      // the string's bytes
+  std::string font;         // the resource name ("/Helv")
+  double size = 0;
+  size_t sizeAt = 0, sizeLength = 0;  // the size operand in content
+  bool found = false;
+};
+PdfDAFont PdfFormParseDA(std::string_view da);
+
 // Field kinds from /FT: 0 /Btn, 1 /Tx, 2 /Ch, 3 /Sig; -1 without /FT.
 int32_t PdfFieldTypeCode(std::string_view ft);
 

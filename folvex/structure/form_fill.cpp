@@ -8,8 +8,10 @@
 #include "folvex/cos/file/object_access.h"
 #include "folvex/cos/file/xref.h"
 #include "folvex/cos/status.h"
+#include "folvex/cos/syntax/lexer.h"
 #include "folvex/cos/syntax/number_text.h"
 #include "folvex/structure/record_graph.h"
+#include "folvex/structure/structure_limits.h"
 #include "platform/text_codec.h"
 
 namespace folvex {
@@ -189,6 +191,67 @@ std::vector<const PdfFormField*> Widgets(const PdfFormField& field) {
   return widgets;
 }
 
+// The field and every field under it, each once.
+std::vector<const PdfFormField*> Subtree(const PdfFormField& field) {
+  std::vector<const PdfFormField*> out;
+  std::vector<const PdfFormField*> work{&field};
+  while (!work.empty() && out.size() < limits::kMaxFormFields) {
+    const PdfFormField* f = work.back();
+    work.pop_back();
+    if (std::find(out.begin(), out.end(), f) != out.end()) continue;
+    out.push_back(f);
+    for (auto kid = f->kids.rbegin(); kid != f->kids.rend(); ++kid) work.push_back(*kid);
+  }
+  return out;
+}
+
+// A /DA string with its font size set, everything else as it was: the
+// string is rewritten whole, however long, so no string is cut.
+std::string WithSize(std::string_view da, int32_t size) {
+  const PdfDAFont parsed = PdfFormParseDA(da.empty() ? std::string_view("(/Helv 0 Tf 0 g)") : da);
+  if (!parsed.found) return Literal("/Helv " + PdfFormatInt(size) + " Tf " + parsed.content);
+  const std::string& c = parsed.content;
+  return Literal(c.substr(0, parsed.sizeAt) + PdfFormatInt(size) + c.substr(parsed.sizeAt + parsed.sizeLength));
+}
+
+// A field's value token as UTF-8 text.
+std::string ValueText(const PdfFormField& field) {
+  std::string bytes;
+  if (PdfFormGetFieldValue(field, &bytes) != kPdfOk) return {};
+  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE && static_cast<unsigned char>(bytes[1]) == 0xFF) {
+    std::u16string units;
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+      units += static_cast<char16_t>((static_cast<unsigned char>(bytes[i]) << 8) | static_cast<unsigned char>(bytes[i + 1]));
+    }
+    return vd::platform::Utf16ToUtf8(units);
+  }
+  std::u16string latin;
+  for (unsigned char c : bytes) latin += static_cast<char16_t>(c);
+  return vd::platform::Utf16ToUtf8(latin);
+}
+
+// Draws the widgets of a text or choice field anew showing value.
+int Redraw(Filler* filler, const PdfFormField& field, std::string_view value, int32_t size,
+           const std::string& alignment) {
+  const std::string shown = Shown(value);
+  for (const PdfFormField* widget : Widgets(field)) {
+    std::string text;
+    if (!filler->Text(widget->source, &text)) return 1;
+    double width = 0, height = 0;
+    const std::string content =
+        AppearanceContent(Numbers(PdfGraphValueOf(text, "/Rect")), size, alignment, shown, &width, &height);
+    const int32_t font = filler->Font();
+    const int32_t stream = filler->New(
+        "<< /Type /XObject /Subtype /Form /BBox [0 0 " + PdfFormatNumber(width) + " " + PdfFormatNumber(height) +
+            "] /Resources << /Font << " + std::string(kFontName) + " " + Ref(font) + " >> >> >>",
+        true, std::vector<uint8_t>(content.begin(), content.end()));
+    filler->Set(widget->source, WithKey(text, "/AP", "<< /N " + Ref(stream) + " >>"));
+  }
+  return kPdfOk;
+}
+
+bool Drawn(int32_t kind) { return kind == 1 || kind == 2; }
+
 }  // namespace
 
 int PdfFormSetFieldValue(PdfDocument* doc, const PdfForm& form, const PdfFormField& field, std::string_view value) {
@@ -206,32 +269,78 @@ int PdfFormSetFieldValue(PdfDocument* doc, const PdfForm& form, const PdfFormFie
   std::string alignment;
   PdfFormGetFieldSize(form, field, &size);
   PdfFormGetFieldAlignment(form, field, &alignment);
-  const std::string shown = Shown(value);
+  if (Drawn(kind)) return Redraw(&filler, field, value, size, alignment);
+  if (kind != kButton) return kPdfOk;
   for (const PdfFormField* widget : Widgets(field)) {
     std::string text;
     if (!filler.Text(widget->source, &text)) return 1;
-    if (kind == kButton) {
-      // A state the widget can show, else off.
-      std::string normal(PdfGraphValueOf(PdfGraphValueOf(text, "/AP"), "/N"));
-      std::string resolved;
-      int32_t from = 0;
-      PdfStructRead read;
-      read.file = doc->file.get();
-      read.edits = &doc->edits;
-      if (PdfStructResolve(read, normal, &resolved, &from)) normal = resolved;
-      const bool has = !PdfGraphValueOf(normal, token).empty();
-      filler.Set(widget->source, WithKey(text, "/AS", has ? token : "/Off"));
-      continue;
+    // A state the widget can show, else off.
+    std::string normal(PdfGraphValueOf(PdfGraphValueOf(text, "/AP"), "/N"));
+    std::string resolved;
+    int32_t from = 0;
+    PdfStructRead read;
+    read.file = doc->file.get();
+    read.edits = &doc->edits;
+    if (PdfStructResolve(read, normal, &resolved, &from)) normal = resolved;
+    const bool has = !PdfGraphValueOf(normal, token).empty();
+    filler.Set(widget->source, WithKey(text, "/AS", has ? token : "/Off"));
+  }
+  return kPdfOk;
+}
+
+int PdfFormSetFieldSize(PdfDocument* doc, const PdfForm& form, const PdfFormField& field, int32_t size) {
+  if (doc == nullptr || !doc->file || field.source <= 0) return kPdfFormNoField;
+  if (size != 0 && (size < 4 || size > 144)) return kPdfFormBadSize;
+  const int32_t kind = PdfFormFieldKind(field);
+  if (kind == kSignature) return kPdfOk;
+  std::string value = ValueText(field);
+  std::string alignment;
+  PdfFormGetFieldAlignment(form, field, &alignment);
+  std::lock_guard<std::mutex> hold(doc->lock);
+  Filler filler(doc);
+  // The nearest /DA, with the new size, on the field and every field under it.
+  std::string_view nearest = form.defaultAppearance;
+  for (const PdfFormField* f = &field; f != nullptr; f = f->parent) {
+    if (!f->ownDA.empty()) {
+      nearest = f->ownDA;
+      break;
     }
-    double width = 0, height = 0;
-    const std::string content =
-        AppearanceContent(Numbers(PdfGraphValueOf(text, "/Rect")), size, alignment, shown, &width, &height);
-    const int32_t font = filler.Font();
-    const int32_t stream = filler.New(
-        "<< /Type /XObject /Subtype /Form /BBox [0 0 " + PdfFormatNumber(width) + " " + PdfFormatNumber(height) +
-            "] /Resources << /Font << " + std::string(kFontName) + " " + Ref(font) + " >> >> >>",
-        true, std::vector<uint8_t>(content.begin(), content.end()));
-    filler.Set(widget->source, WithKey(text, "/AP", "<< /N " + Ref(stream) + " >>"));
+  }
+  for (const PdfFormField* f : Subtree(field)) {
+    std::string dict;
+    if (!filler.Text(f->source, &dict)) return 1;
+    filler.Set(f->source, WithKey(dict, "/DA", WithSize(f->ownDA.empty() ? nearest : f->ownDA, size)));
+  }
+  return Drawn(kind) ? Redraw(&filler, field, value, size, alignment) : kPdfOk;
+}
+
+int PdfFormSetFieldAlignment(PdfDocument* doc, const PdfForm& form, const PdfFormField& field, int32_t quadding) {
+  if (doc == nullptr || !doc->file || field.source <= 0) return kPdfFormEmptyName;
+  const int32_t kind = PdfFormFieldKind(field);
+  if (kind == kSignature) return kPdfOk;
+  quadding = std::clamp(quadding, 0, 2);
+  int32_t size = 0;
+  PdfFormGetFieldSize(form, field, &size);
+  const std::string value = ValueText(field);
+  std::lock_guard<std::mutex> hold(doc->lock);
+  Filler filler(doc);
+  std::string dict;
+  if (!filler.Text(field.source, &dict)) return 1;
+  filler.Set(field.source, WithKey(dict, "/Q", PdfFormatInt(quadding)));
+  const char* const names[] = {"left", "center", "right"};
+  return Drawn(kind) ? Redraw(&filler, field, value, size, names[quadding]) : kPdfOk;
+}
+
+int PdfFormSetFieldReadOnly(PdfDocument* doc, const PdfFormField& field, bool readOnly) {
+  if (doc == nullptr || !doc->file || field.source <= 0) return kPdfFormNoField;
+  std::lock_guard<std::mutex> hold(doc->lock);
+  Filler filler(doc);
+  for (const PdfFormField* f : Subtree(field)) {
+    std::string dict;
+    if (!filler.Text(f->source, &dict)) return 1;
+    int64_t flags = f->ownFlags < 0 ? 0 : f->ownFlags;
+    flags = readOnly ? (flags | 1) : (flags & ~int64_t{1});
+    filler.Set(f->source, WithKey(dict, "/Ff", PdfFormatInt(flags)));
   }
   return kPdfOk;
 }

@@ -18,4 +18,15 @@ namespace folvex {
 // document or field; 1 when an object cannot be read.
 int PdfFormSetFieldValue(PdfDocument* doc, const PdfForm& form, const PdfFormField& field, std::string_view value);
 
+// The other setters take the form as read after the last edit (read it
+// again with PdfFormReadDocument), and draw a text or choice field anew.
+// The font size of the field's /DA and of every field under it (0: auto);
+// the /DA strings are rewritten whole. -809 for a size neither 0 nor
+// within 4..144.
+int PdfFormSetFieldSize(PdfDocument* doc, const PdfForm& form, const PdfFormField& field, int32_t size);
+// /Q: 0 left, 1 centre, 2 right.
+int PdfFormSetFieldAlignment(PdfDocument* doc, const PdfForm& form, const PdfFormField& field, int32_t quadding);
+// The read-only flag of the field and every field under it.
+int PdfFormSetFieldReadOnly(PdfDocument* doc, const PdfFormField& field, bool readOnly);
+
 }  // namespace folvex

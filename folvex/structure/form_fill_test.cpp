@@ -133,5 +133,101 @@ TEST(FormFill, ValuesAndAppearancesComeBackAfterBothSaves) {
   }
 }
 
+// A field and the fields under it after a full save, read back.
+struct Saved {
+  PdfDocument doc;
+  PdfForm form;
+  explicit Saved(const fs::path& path) {
+    EXPECT_EQ(Open(path, "", &doc), 0);
+    EXPECT_EQ(PdfFormReadDocument(&doc, &form), 0);
+  }
+  ~Saved() { PdfDocClose(&doc); }
+  const PdfFormField& Field(std::string_view name) {
+    const PdfFormField* field = nullptr;
+    EXPECT_EQ(PdfFormFindField(form, name, &field), 0) << name;
+    return *field;
+  }
+};
+
+TEST(FormFill, SizeAlignmentAndReadOnlyAreSetAndDrawn) {
+  const fs::path dir = vd::test::TestFolder();
+  const fs::path in = dir / "fill.pdf";
+  WriteAll(in, FillFile());
+  const fs::path out = dir / "set.pdf";
+  {
+    PdfDocument doc;
+    ASSERT_EQ(Open(in, "", &doc), 0);
+    Fill(&doc);
+    PdfForm form;
+    ASSERT_EQ(PdfFormReadDocument(&doc, &form), 0);
+    const PdfFormField* name = nullptr;
+    const PdfFormField* street = nullptr;
+    ASSERT_EQ(PdfFormFindField(form, "name", &name), 0);
+    ASSERT_EQ(PdfFormFindField(form, "street", &street), 0);
+    EXPECT_EQ(PdfFormSetFieldSize(&doc, form, *street, 200), kPdfFormBadSize);
+    EXPECT_EQ(PdfFormSetFieldSize(&doc, form, *street, 20), 0);
+    EXPECT_EQ(PdfFormSetFieldAlignment(&doc, form, *name, 2), 0);
+    EXPECT_EQ(PdfFormSetFieldReadOnly(&doc, *street, true), 0);
+    ASSERT_EQ(PdfDocSave(&doc, out.string(), kPdfSaveFull), 0);
+    PdfDocClose(&doc);
+  }
+  ExpectQpdfClean(out);
+  Saved saved(out);
+  const PdfFormField& street = saved.Field("street");
+  int32_t size = 0;
+  EXPECT_EQ(PdfFormGetFieldSize(saved.form, street, &size), 0);
+  EXPECT_EQ(size, 20);
+  ASSERT_EQ(street.kids.size(), 1u);
+  EXPECT_EQ(PdfFormGetFieldSize(saved.form, *street.kids[0], &size), 0);
+  EXPECT_EQ(size, 20);
+  bool readOnly = false;
+  EXPECT_EQ(PdfFormGetFieldReadOnly(street, &readOnly), 0);
+  EXPECT_TRUE(readOnly);
+  EXPECT_EQ(PdfFormGetFieldReadOnly(*street.kids[0], &readOnly), 0);
+  EXPECT_TRUE(readOnly);
+  std::string alignment;
+  EXPECT_EQ(PdfFormGetFieldAlignment(saved.form, saved.Field("name"), &alignment), 0);
+  EXPECT_EQ(alignment, "right");
+  // The name now stands at the right of its field, the street is drawn larger.
+  EXPECT_EQ(DarkPixels(out, "", 20, 240, 150, 270), 0);
+  EXPECT_GT(DarkPixels(out, "", 150, 240, 280, 270), 20);
+  EXPECT_GT(DarkPixels(out, "", 20, 180, 280, 210), DarkPixels(in, "", 20, 180, 280, 210) + 100);
+}
+
+// A /DA of 10,000 bytes given a new size is rewritten whole: the string
+// stays one string and keeps its operands.
+TEST(FormFill, ALongDefaultAppearanceIsRewrittenWhole) {
+  const fs::path dir = vd::test::TestFolder();
+  const fs::path in = dir / "long.pdf";
+  const std::string padding(10000, ' ');
+  WriteAll(in, vd::test::MakePdfFile(
+                   {"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] >> >>",
+                    "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [4 0 R] >>",
+                    "<< /Type /Annot /Subtype /Widget /FT /Tx /T (long) /V (text) /Rect [20 20 280 60]"
+                    " /DA (/Helv" + padding + "10 Tf 1 0 0 rg (x\\)) pop) >>"},
+                   ""));
+  const fs::path out = dir / "long-saved.pdf";
+  {
+    PdfDocument doc;
+    ASSERT_EQ(Open(in, "", &doc), 0);
+    PdfForm form;
+    ASSERT_EQ(PdfFormReadDocument(&doc, &form), 0);
+    ASSERT_EQ(form.fields.size(), 1u);
+    EXPECT_EQ(PdfFormSetFieldSize(&doc, form, *form.fields[0], 12), 0);
+    ASSERT_EQ(PdfDocSave(&doc, out.string(), kPdfSaveFull), 0);
+    PdfDocClose(&doc);
+  }
+  ExpectQpdfClean(out);
+  Saved saved(out);
+  const PdfFormField& field = saved.Field("long");
+  EXPECT_GT(field.ownDA.size(), padding.size());
+  EXPECT_NE(field.ownDA.find("12 Tf 1 0 0 rg"), std::string::npos);
+  EXPECT_EQ(field.ownDA.back(), ')');
+  int32_t size = 0;
+  EXPECT_EQ(PdfFormGetFieldSize(saved.form, field, &size), 0);
+  EXPECT_EQ(size, 12);
+}
+
 }  // namespace
 }  // namespace folvex
