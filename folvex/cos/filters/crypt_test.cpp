@@ -1,4 +1,5 @@
 #include "folvex/cos/filters/crypt.h"
+#include "testing/hex_text.h"
 
 #include <gtest/gtest.h>
 
@@ -7,16 +8,6 @@
 
 namespace folvex {
 namespace {
-
-std::string Hex(const uint8_t* p, size_t n) {
-  static const char* d = "0123456789abcdef";
-  std::string s;
-  for (size_t i = 0; i < n; ++i) {
-    s.push_back(d[p[i] >> 4]);
-    s.push_back(d[p[i] & 15]);
-  }
-  return s;
-}
 
 std::vector<uint8_t> FromHex(const std::string& hex) {
   std::vector<uint8_t> v;
@@ -43,10 +34,10 @@ TEST(CryptRc4, KeystreamsOfRfc6229) {
     uint8_t zeros[16] = {};
     uint8_t out[16] = {};
     ASSERT_TRUE(PdfCryptRc4Encrypt({zeros, 16, key.data(), static_cast<uint32_t>(key.size()), out}));
-    EXPECT_EQ(Hex(out, 16), c.keystream) << c.key;
+    EXPECT_EQ(vd::test::HexText({out, 16}), c.keystream) << c.key;
     // Decryption is the same operation; in place works.
     ASSERT_TRUE(PdfCryptRc4Decrypt({out, 16, key.data(), static_cast<uint32_t>(key.size()), out}));
-    EXPECT_EQ(Hex(out, 16), std::string(32, '0'));
+    EXPECT_EQ(vd::test::HexText({out, 16}), std::string(32, '0'));
   }
 }
 
@@ -58,7 +49,7 @@ TEST(CryptRc4, RoundTripAndRefusals) {
   uint8_t back[32];
   ASSERT_TRUE(PdfCryptRc4Encrypt({plain, 32, key5, 5, cipher}));
   ASSERT_TRUE(PdfCryptRc4Decrypt({cipher, 32, key5, 5, back}));
-  EXPECT_EQ(Hex(back, 32), Hex(plain, 32));
+  EXPECT_EQ(vd::test::HexText({back, 32}), vd::test::HexText({plain, 32}));
 
   uint8_t untouched[4] = {9, 9, 9, 9};
   EXPECT_FALSE(PdfCryptRc4Encrypt({plain, 4, key5, 0, untouched}));    // empty key
@@ -66,7 +57,7 @@ TEST(CryptRc4, RoundTripAndRefusals) {
   EXPECT_FALSE(PdfCryptRc4Encrypt({plain, 4, nullptr, 5, untouched}));
   EXPECT_FALSE(PdfCryptRc4Encrypt({nullptr, 4, key5, 5, untouched}));
   EXPECT_FALSE(PdfCryptRc4Encrypt({plain, 4, key5, 5, nullptr}));
-  EXPECT_EQ(Hex(untouched, 4), "09090909");
+  EXPECT_EQ(vd::test::HexText({untouched, 4}), "09090909");
   EXPECT_TRUE(PdfCryptRc4Encrypt({nullptr, 0, key5, 5, nullptr}));  // nothing to do
 }
 
@@ -96,7 +87,7 @@ TEST(CryptMd5, VectorsOfRfc1321) {
     uint32_t outLength = 16;
     ASSERT_TRUE(PdfCryptMd5(buffers.data(), static_cast<int>(buffers.size()), lengths.data(), out, &outLength));
     EXPECT_EQ(outLength, 16u);
-    EXPECT_EQ(Hex(out, 16), c.digest);
+    EXPECT_EQ(vd::test::HexText({out, 16}), c.digest);
   }
 }
 

@@ -26,6 +26,7 @@
 #include "testing/pdf_builder.h"
 #include "testing/test_folder.h"
 #include "testing/tool_run.h"
+#include "testing/hex_text.h"
 
 namespace folvex {
 namespace {
@@ -90,16 +91,6 @@ int Open(const fs::path& path, const std::string& password, Opened* out, bool em
   if (s == 0) s = PdfXrefReadChain(&f);
   if (s == 0) s = PdfSecOpen(&f, &out->security, password, emptyOnly);
   out->status = s;
-  return s;
-}
-
-std::string Hex(std::span<const uint8_t> bytes) {
-  static constexpr char d[] = "0123456789abcdef";
-  std::string s;
-  for (const uint8_t b : bytes) {
-    s.push_back(d[b >> 4]);
-    s.push_back(d[b & 15]);
-  }
   return s;
 }
 
@@ -175,7 +166,7 @@ TEST_P(QpdfEncrypted, OpensWithEachPasswordAndMatchesQpdf) {
     PdfSecHandler* h = o.security.secRead.get();
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(h->revision, c.revision);
-    EXPECT_EQ(Hex(h->Key()), qpdfKey) << c.name;
+    EXPECT_EQ(vd::test::HexText(h->Key()), qpdfKey) << c.name;
     const bool owner = password == ownerName && !(password == userName && !c.user.empty());
     EXPECT_EQ(h->ownerAuthority, owner ? 1 : 0) << c.name;
     if (h->ownerAuthority == 1) {

@@ -19,6 +19,7 @@
 #include "folvex/cos/security/sec_test_support.h"
 #include "testing/test_folder.h"
 #include "testing/tool_run.h"
+#include "testing/hex_text.h"
 
 namespace folvex {
 namespace {
@@ -77,16 +78,6 @@ void WriteEncrypted(const fs::path& path, const std::vector<Object>& objects, Pd
   ASSERT_EQ(PdfWriterClose(&writer), 0);
 }
 
-std::string Hex(std::span<const uint8_t> bytes) {
-  static constexpr char d[] = "0123456789abcdef";
-  std::string s;
-  for (const uint8_t b : bytes) {
-    s.push_back(d[b >> 4]);
-    s.push_back(d[b & 15]);
-  }
-  return s;
-}
-
 TEST(SecWrite, FilesWeEncryptOpenInQpdfAndPdftotext) {
   const std::vector<Object> objects = {
       {{{"/Type", "/Catalog"}, {"/Pages", "2 0 R"}}, ""},
@@ -122,7 +113,7 @@ TEST(SecWrite, FilesWeEncryptOpenInQpdfAndPdftotext) {
     ASSERT_EQ(PdfSecSetup(&state, doc.file.get(), &info, c.bits, c.owner, c.user, p, 15, "20261217101500"), 0);
     const fs::path path = dir / (std::string(c.name) + ".pdf");
     WriteEncrypted(path, objects, &state, &doc);
-    const std::string key = Hex(state.secActive->Key());
+    const std::string key = vd::test::HexText(state.secActive->Key());
 
     EXPECT_TRUE(vd::test::RunToolChecked({"qpdf", "--check", "--password=" + std::string(c.user), path.string()}));
     for (const std::string& password : {std::string(c.user), std::string(c.owner)}) {
@@ -176,7 +167,7 @@ TEST(SecWrite, KeyLengthsBetween40And128BitsFollowTheStandard) {
     const fs::path path = dir / ("key_bytes_" + std::to_string(n) + ".pdf");
     WriteEncrypted(path, objects, &state, &doc);
     for (const char* password : {"user", "owner"}) {
-      EXPECT_EQ(QpdfFileKey(path, password), Hex(h->Key()));
+      EXPECT_EQ(QpdfFileKey(path, password), vd::test::HexText(h->Key()));
     }
     EXPECT_NE(vd::test::RunTool({"pdftotext", "-upw", "user", path.string(), "-"}).out.find("Odd key length"),
               std::string::npos);
