@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <vector>
 
 #include "folvex/render/render_math.h"
 
@@ -38,7 +40,9 @@ inline constexpr int kPdfNullRegion = 1, kPdfSimpleRegion = 2, kPdfComplexRegion
 
 // Stock objects and raster operations.
 inline constexpr int kPdfWhiteBrush = 0;
-inline constexpr uint32_t kPdfSrcCopy = 0x00CC0020;
+inline constexpr uint32_t kPdfSrcCopy = 0x00CC0020, kPdfSrcAnd = 0x008800C6;
+inline constexpr uint32_t kPdfClrInvalid = 0xFFFFFFFF;
+inline constexpr int kPdfColorOnColor = 3;
 
 class PdfRenderDc {
  public:
@@ -83,6 +87,32 @@ class PdfRenderDc {
   virtual bool FillRect(const PdfRect& rect, uint32_t brush) = 0;
   virtual bool StretchBlt(int32_t x, int32_t y, int32_t width, int32_t height, PdfRenderDc* source, int32_t sx,
                           int32_t sy, int32_t sw, int32_t sh, uint32_t rop) = 0;
+
+  // Lines, curves, shapes and paths in logical units, and the calls the
+  // output layer's fallbacks make. A context that does not draw keeps the
+  // default bodies (each call fails and does nothing).
+  virtual bool MoveToEx(int32_t, int32_t, PdfPoint*) { return false; }
+  virtual bool LineTo(int32_t, int32_t) { return false; }
+  virtual bool PolyBezierTo(std::span<const PdfPoint>) { return false; }
+  virtual bool PolyDraw(std::span<const PdfPoint>, std::span<const uint8_t>) { return false; }
+  virtual bool Polygon(std::span<const PdfPoint>) { return false; }
+  virtual bool CloseFigure() { return false; }
+  virtual bool BeginPath() { return false; }
+  virtual bool EndPath() { return false; }
+  virtual bool FlattenPath() { return false; }
+  // The path's points (logical) and types; false without a finished path.
+  virtual bool GetPath(std::vector<PdfPoint>*, std::vector<uint8_t>*) { return false; }
+  virtual bool Rectangle(int32_t, int32_t, int32_t, int32_t) { return false; }
+  virtual bool Ellipse(int32_t, int32_t, int32_t, int32_t) { return false; }
+  // The colour set, or kPdfClrInvalid.
+  virtual uint32_t SetPixel(int32_t, int32_t, uint32_t) { return kPdfClrInvalid; }
+  virtual uint32_t GetPixel(int32_t, int32_t) { return kPdfClrInvalid; }
+  virtual bool LPtoDP(std::span<PdfPoint>) { return false; }
+  virtual bool BitBlt(int32_t, int32_t, int32_t, int32_t, PdfRenderDc*, int32_t, int32_t, uint32_t) { return false; }
+  virtual int SetStretchBltMode(int) { return 0; }
+  virtual uint32_t SetBkColor(uint32_t) { return kPdfClrInvalid; }
+  // The width of the selected pen (LOGPEN's lopnWidth.x), -1 when unknown.
+  virtual int32_t CurrentPenWidth() { return -1; }
 };
 
 }  // namespace folvex

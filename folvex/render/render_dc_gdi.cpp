@@ -128,4 +128,82 @@ bool PdfGdiRenderDc::StretchBlt(int32_t x, int32_t y, int32_t width, int32_t hei
   return gdi::StretchBlt(dc_, x, y, width, height, from->dc_, sx, sy, sw, sh, rop);
 }
 
+namespace {
+
+// The renderer's points and GDI's have the same two 32-bit fields.
+std::vector<gdi::POINT> ToGdi(std::span<const PdfPoint> points) {
+  std::vector<gdi::POINT> out(points.size());
+  for (size_t i = 0; i < points.size(); ++i) out[i] = {points[i].x, points[i].y};
+  return out;
+}
+
+}  // namespace
+
+bool PdfGdiRenderDc::MoveToEx(int32_t x, int32_t y, PdfPoint* old) {
+  return WithOldPoint(old, [&](gdi::POINT* p) { return gdi::MoveToEx(dc_, x, y, p); });
+}
+bool PdfGdiRenderDc::LineTo(int32_t x, int32_t y) { return gdi::LineTo(dc_, x, y); }
+bool PdfGdiRenderDc::PolyBezierTo(std::span<const PdfPoint> points) {
+  const auto p = ToGdi(points);
+  return gdi::PolyBezierTo(dc_, p.data(), static_cast<gdi::DWORD>(p.size()));
+}
+bool PdfGdiRenderDc::PolyDraw(std::span<const PdfPoint> points, std::span<const uint8_t> types) {
+  if (points.size() != types.size() || points.size() > INT32_MAX) return false;
+  const auto p = ToGdi(points);
+  return gdi::PolyDraw(dc_, p.data(), types.data(), static_cast<int>(p.size()));
+}
+bool PdfGdiRenderDc::Polygon(std::span<const PdfPoint> points) {
+  if (points.size() > INT32_MAX) return false;
+  const auto p = ToGdi(points);
+  return gdi::Polygon(dc_, p.data(), static_cast<int>(p.size()));
+}
+bool PdfGdiRenderDc::CloseFigure() { return gdi::CloseFigure(dc_); }
+bool PdfGdiRenderDc::BeginPath() { return gdi::BeginPath(dc_); }
+bool PdfGdiRenderDc::EndPath() { return gdi::EndPath(dc_); }
+bool PdfGdiRenderDc::FlattenPath() { return gdi::FlattenPath(dc_); }
+
+bool PdfGdiRenderDc::GetPath(std::vector<PdfPoint>* points, std::vector<uint8_t>* types) {
+  const int n = gdi::GetPath(dc_, nullptr, nullptr, 0);
+  if (n < 0 || !points || !types) return false;
+  std::vector<gdi::POINT> p(static_cast<size_t>(n));
+  types->assign(static_cast<size_t>(n), 0);
+  if (n > 0 && gdi::GetPath(dc_, p.data(), types->data(), n) != n) return false;
+  points->resize(p.size());
+  for (size_t i = 0; i < p.size(); ++i) (*points)[i] = {p[i].x, p[i].y};
+  return true;
+}
+
+bool PdfGdiRenderDc::Rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  return gdi::Rectangle(dc_, left, top, right, bottom);
+}
+bool PdfGdiRenderDc::Ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  return gdi::Ellipse(dc_, left, top, right, bottom);
+}
+uint32_t PdfGdiRenderDc::SetPixel(int32_t x, int32_t y, uint32_t color) { return gdi::SetPixel(dc_, x, y, color); }
+uint32_t PdfGdiRenderDc::GetPixel(int32_t x, int32_t y) { return gdi::GetPixel(dc_, x, y); }
+
+bool PdfGdiRenderDc::LPtoDP(std::span<PdfPoint> points) {
+  if (points.size() > INT32_MAX) return false;
+  auto p = ToGdi(points);
+  if (!gdi::LPtoDP(dc_, p.data(), static_cast<int>(p.size()))) return false;
+  for (size_t i = 0; i < p.size(); ++i) points[i] = {p[i].x, p[i].y};
+  return true;
+}
+
+bool PdfGdiRenderDc::BitBlt(int32_t x, int32_t y, int32_t width, int32_t height, PdfRenderDc* source, int32_t sx,
+                            int32_t sy, uint32_t rop) {
+  const auto* from = dynamic_cast<PdfGdiRenderDc*>(source);
+  return from && gdi::BitBlt(dc_, x, y, width, height, from->dc_, sx, sy, rop);
+}
+
+int PdfGdiRenderDc::SetStretchBltMode(int mode) { return gdi::SetStretchBltMode(dc_, mode); }
+uint32_t PdfGdiRenderDc::SetBkColor(uint32_t color) { return gdi::SetBkColor(dc_, color); }
+
+int32_t PdfGdiRenderDc::CurrentPenWidth() {
+  gdi::LOGPEN pen;
+  const gdi::HGDIOBJ current = gdi::GetCurrentObject(dc_, gdi::OBJ_PEN);
+  if (gdi::GetObjectA(current, sizeof pen, &pen) != static_cast<int>(sizeof pen)) return -1;
+  return pen.lopnWidth.x;
+}
+
 }  // namespace folvex

@@ -50,6 +50,27 @@ class PdfGdiRenderDc final : public PdfRenderDc {
   // The source must be a PdfGdiRenderDc too; any other fails.
   bool StretchBlt(int32_t x, int32_t y, int32_t width, int32_t height, PdfRenderDc* source, int32_t sx, int32_t sy,
                   int32_t sw, int32_t sh, uint32_t rop) override;
+  bool MoveToEx(int32_t x, int32_t y, PdfPoint* old) override;
+  bool LineTo(int32_t x, int32_t y) override;
+  bool PolyBezierTo(std::span<const PdfPoint> points) override;
+  bool PolyDraw(std::span<const PdfPoint> points, std::span<const uint8_t> types) override;
+  bool Polygon(std::span<const PdfPoint> points) override;
+  bool CloseFigure() override;
+  bool BeginPath() override;
+  bool EndPath() override;
+  bool FlattenPath() override;
+  bool GetPath(std::vector<PdfPoint>* points, std::vector<uint8_t>* types) override;
+  bool Rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
+  bool Ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
+  uint32_t SetPixel(int32_t x, int32_t y, uint32_t color) override;
+  uint32_t GetPixel(int32_t x, int32_t y) override;
+  bool LPtoDP(std::span<PdfPoint> points) override;
+  // The source must be a PdfGdiRenderDc too; any other fails.
+  bool BitBlt(int32_t x, int32_t y, int32_t width, int32_t height, PdfRenderDc* source, int32_t sx, int32_t sy,
+              uint32_t rop) override;
+  int SetStretchBltMode(int mode) override;
+  uint32_t SetBkColor(uint32_t color) override;
+  int32_t CurrentPenWidth() override;
 
  private:
   PdfGdiRenderDc(vd::gdi::HDC dc, bool owned) : dc_(dc), owned_(owned) {}

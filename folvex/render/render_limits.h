@@ -23,6 +23,9 @@ inline constexpr size_t kMaxPathPoints = size_t{1} << 22;
 
 // Entries of a dash array (lengths, the phase excluded).
 inline constexpr size_t kMaxDashEntries = 64;
+// Dashes the old mode's dash walk draws for one path; the rest of a path
+// whose pattern is finer is drawn solid.
+inline constexpr size_t kMaxDashWalkSteps = size_t{1} << 16;
 
 // Bytes of a font resource name kept in the text state (NUL included).
 inline constexpr size_t kFontNameSize = 52;
