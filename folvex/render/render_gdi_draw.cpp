@@ -42,6 +42,19 @@ int32_t PenRule(double v, int32_t width) {
   return Truncate(v);
 }
 
+// A shape given by two corners, through the kept transform when there is one. 0.
+int ThroughCorners(PdfRenderDc* dc, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                   bool (PdfRenderDc::*shape)(int32_t, int32_t, int32_t, int32_t)) {
+  if (!dc) return 0;
+  if (const auto m = Kept(dc)) {
+    const PdfPoint a = Through(*m, left, top), b = Through(*m, right, bottom);
+    (dc->*shape)(a.x, a.y, b.x, b.y);
+    return 0;
+  }
+  (dc->*shape)(left, top, right, bottom);
+  return 0;
+}
+
 }  // namespace
 
 int PdfGdiTransformPoints(std::span<PdfPoint> points, const PdfMatrix* m) {
@@ -93,14 +106,7 @@ int PdfGdiRectOutline(PdfRenderDc* dc, int32_t left, int32_t top, int32_t right,
 }
 
 int PdfGdiRectangle(PdfRenderDc* dc, int32_t left, int32_t top, int32_t right, int32_t bottom) {
-  if (!dc) return 0;
-  if (const auto m = Kept(dc)) {
-    const PdfPoint a = Through(*m, left, top), b = Through(*m, right, bottom);
-    dc->Rectangle(a.x, a.y, b.x, b.y);
-    return 0;
-  }
-  dc->Rectangle(left, top, right, bottom);
-  return 0;
+  return ThroughCorners(dc, left, top, right, bottom, &PdfRenderDc::Rectangle);
 }
 
 int PdfGdiEllipsePath(PdfRenderDc* dc, int32_t left, int32_t top, int32_t right, int32_t bottom) {
@@ -121,14 +127,7 @@ int PdfGdiEllipsePath(PdfRenderDc* dc, int32_t left, int32_t top, int32_t right,
 }
 
 int PdfGdiEllipse(PdfRenderDc* dc, int32_t left, int32_t top, int32_t right, int32_t bottom) {
-  if (!dc) return 0;
-  if (const auto m = Kept(dc)) {
-    const PdfPoint a = Through(*m, left, top), b = Through(*m, right, bottom);
-    dc->Ellipse(a.x, a.y, b.x, b.y);
-    return 0;
-  }
-  dc->Ellipse(left, top, right, bottom);
-  return 0;
+  return ThroughCorners(dc, left, top, right, bottom, &PdfRenderDc::Ellipse);
 }
 
 void PdfGdiSetPixel(PdfRenderDc* dc, int32_t x, int32_t y, uint32_t color) {
