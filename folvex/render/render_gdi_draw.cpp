@@ -154,4 +154,14 @@ int PdfGdiBitBlt(PdfRenderDc* dest, int32_t x, int32_t y, int32_t w, int32_t h, 
   return dest->BitBlt(x, y, w, h, source, sx, sy, rop) ? 1 : 0;
 }
 
+int PdfGdiStretchBltScaled(PdfRenderDc* dest, int32_t x, int32_t y, int32_t w, int32_t h, PdfRenderDc* source,
+                           int32_t sx, int32_t sy, int32_t sw, int32_t sh, uint32_t rop) {
+  if (!dest) return 0;
+  const auto m = Kept(dest);
+  if (m && (m->b != 0 || m->c != 0)) return 0;
+  const PdfPoint corner = m ? Through(*m, x, y) : PdfPoint{x, y};
+  dest->SetStretchBltMode(kPdfColorOnColor);
+  return dest->StretchBlt(corner.x, corner.y, w, h, source, sx, sy, sw, sh, rop) ? 1 : 0;
+}
+
 }  // namespace folvex

@@ -33,4 +33,11 @@ int PdfGdiLPtoDP(PdfRenderDc* dc, std::span<PdfPoint> points);
 int PdfGdiBitBlt(PdfRenderDc* dest, int32_t x, int32_t y, int32_t w, int32_t h, PdfRenderDc* source, int32_t sx,
                  int32_t sy, uint32_t rop);
 
+// StretchBlt for annotation appearances: COLORONCOLOR; with a kept
+// transform that does not turn the picture, the corner goes through it.
+// With one that turns it, 0 and nothing drawn (the old mode's
+// pixel-by-pixel copy is not built). The StretchBlt result.
+int PdfGdiStretchBltScaled(PdfRenderDc* dest, int32_t x, int32_t y, int32_t w, int32_t h, PdfRenderDc* source,
+                           int32_t sx, int32_t sy, int32_t sw, int32_t sh, uint32_t rop);
+
 }  // namespace folvex

@@ -91,8 +91,16 @@ TEST(PdfGdiDraw, LPtoDPAddsTheKeptTransformAndTurnedBlitsAreRefused) {
   EXPECT_EQ(PdfGdiLPtoDP(s.dc.get(), p), 1);
   EXPECT_EQ(p[0], (PdfPoint{11, 22}));
   EXPECT_EQ(PdfGdiBitBlt(s.dc.get(), 0, 0, 5, 5, src.dc.get(), 0, 0, kPdfSrcCopy), 1);
+  {
+    gdi::GdiRecording rec;
+    EXPECT_EQ(PdfGdiStretchBltScaled(s.dc.get(), 1, 2, 5, 5, src.dc.get(), 0, 0, 10, 10, kPdfSrcCopy), 1);
+    ASSERT_EQ(rec.CallsNamed("StretchBlt").size(), 1u);
+    EXPECT_EQ(rec.CallsNamed("StretchBlt")[0].rfind(s.Call("StretchBlt", "11 22 5 5"), 0), 0u) << "the corner moved";
+    EXPECT_EQ(rec.CallsNamed("SetStretchBltMode")[0], s.Call("SetStretchBltMode", "3"));
+  }
   ASSERT_TRUE(PdfGdiSetWorldTransform(s.dc.get(), PdfMatrix{0, 1, -1, 0, 0, 0}));
   EXPECT_EQ(PdfGdiBitBlt(s.dc.get(), 0, 0, 5, 5, src.dc.get(), 0, 0, kPdfSrcCopy), 0);
+  EXPECT_EQ(PdfGdiStretchBltScaled(s.dc.get(), 0, 0, 5, 5, src.dc.get(), 0, 0, 5, 5, kPdfSrcCopy), 0);
   PdfGdiForgetXform(s.dc.get());
 }
 
