@@ -80,6 +80,23 @@ class PdfRenderDc {
   virtual bool DeleteObject(uint32_t object) = 0;
   virtual uint32_t GetStockObject(int which) = 0;
 
+  // Pens, brushes and the painting of a finished path. A context that does
+  // not paint keeps the default bodies (each call fails and does nothing).
+  // dash: a user style's dash and gap lengths in logical units.
+  virtual uint32_t ExtCreatePen(uint32_t /*style*/, uint32_t /*width*/, uint32_t /*color*/,
+                                std::span<const uint32_t> /*dash*/) {
+    return 0;
+  }
+  virtual uint32_t CreatePen(int /*style*/, int /*width*/, uint32_t /*color*/) { return 0; }
+  virtual uint32_t CreateSolidBrush(uint32_t /*color*/) { return 0; }
+  virtual bool SetMiterLimit(float /*limit*/) { return false; }
+  virtual int SetPolyFillMode(int /*mode*/) { return 0; }  // the previous mode
+  virtual bool StrokePath() { return false; }
+  virtual bool FillPath() { return false; }
+  virtual bool StrokeAndFillPath() { return false; }
+  virtual bool WidenPath() { return false; }
+  virtual bool SelectClipPath(int /*mode*/) { return false; }
+
   // Memory drawing contexts and their bitmaps (0 on failure).
   virtual std::unique_ptr<PdfRenderDc> CreateCompatibleDC() = 0;
   virtual uint32_t CreateCompatibleBitmap(int32_t width, int32_t height) = 0;

@@ -206,4 +206,21 @@ int32_t PdfGdiRenderDc::CurrentPenWidth() {
   return pen.lopnWidth.x;
 }
 
+uint32_t PdfGdiRenderDc::ExtCreatePen(uint32_t style, uint32_t width, uint32_t color,
+                                      std::span<const uint32_t> dash) {
+  if (dash.size() > UINT32_MAX) return 0;
+  const gdi::LOGBRUSH brush{gdi::BS_SOLID, color, 0};
+  return gdi::ExtCreatePen(style, width, &brush, static_cast<gdi::DWORD>(dash.size()),
+                           dash.empty() ? nullptr : dash.data());
+}
+uint32_t PdfGdiRenderDc::CreatePen(int style, int width, uint32_t color) { return gdi::CreatePen(style, width, color); }
+uint32_t PdfGdiRenderDc::CreateSolidBrush(uint32_t color) { return gdi::CreateSolidBrush(color); }
+bool PdfGdiRenderDc::SetMiterLimit(float limit) { return gdi::SetMiterLimit(dc_, limit, nullptr); }
+int PdfGdiRenderDc::SetPolyFillMode(int mode) { return gdi::SetPolyFillMode(dc_, mode); }
+bool PdfGdiRenderDc::StrokePath() { return gdi::StrokePath(dc_); }
+bool PdfGdiRenderDc::FillPath() { return gdi::FillPath(dc_); }
+bool PdfGdiRenderDc::StrokeAndFillPath() { return gdi::StrokeAndFillPath(dc_); }
+bool PdfGdiRenderDc::WidenPath() { return gdi::WidenPath(dc_); }
+bool PdfGdiRenderDc::SelectClipPath(int mode) { return gdi::SelectClipPath(dc_, mode); }
+
 }  // namespace folvex

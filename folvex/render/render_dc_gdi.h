@@ -71,6 +71,16 @@ class PdfGdiRenderDc final : public PdfRenderDc {
   int SetStretchBltMode(int mode) override;
   uint32_t SetBkColor(uint32_t color) override;
   int32_t CurrentPenWidth() override;
+  uint32_t ExtCreatePen(uint32_t style, uint32_t width, uint32_t color, std::span<const uint32_t> dash) override;
+  uint32_t CreatePen(int style, int width, uint32_t color) override;
+  uint32_t CreateSolidBrush(uint32_t color) override;
+  bool SetMiterLimit(float limit) override;
+  int SetPolyFillMode(int mode) override;
+  bool StrokePath() override;
+  bool FillPath() override;
+  bool StrokeAndFillPath() override;
+  bool WidenPath() override;
+  bool SelectClipPath(int mode) override;
 
  private:
   PdfGdiRenderDc(vd::gdi::HDC dc, bool owned) : dc_(dc), owned_(owned) {}

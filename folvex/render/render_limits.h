@@ -27,6 +27,10 @@ inline constexpr size_t kMaxDashEntries = 64;
 // whose pattern is finer is drawn solid.
 inline constexpr size_t kMaxDashWalkSteps = size_t{1} << 16;
 
+// Widest pen and longest dash or gap, in device units, that painting asks
+// of the drawing context (a hostile width or matrix gives no larger).
+inline constexpr uint32_t kMaxPenUnits = 1u << 20;
+
 // Bytes of a font resource name kept in the text state (NUL included).
 inline constexpr size_t kFontNameSize = 52;
 

@@ -168,6 +168,66 @@ bool RecordingDc::StretchBlt(int32_t x, int32_t y, int32_t w, int32_t h, PdfRend
 
 // ---- painting ------------------------------------------------------------------------
 
+bool RecordingDc::Call(std::string line) {
+  const bool fails = failing.contains(line.substr(0, line.find(' ')));
+  log_->Add(std::move(line));
+  return !fails;
+}
+
+uint32_t RecordingDc::MadeObject() {
+  static uint32_t next = 0x2000;
+  liveObjects.insert(++next);
+  return next;
+}
+
+namespace {
+std::string PointsText(std::span<const PdfPoint> points) {
+  std::string s;
+  for (const PdfPoint& p : points) s += " " + std::to_string(p.x) + "," + std::to_string(p.y);
+  return s;
+}
+}  // namespace
+
+uint32_t RecordingDc::ExtCreatePen(uint32_t style, uint32_t width, uint32_t color, std::span<const uint32_t> dash) {
+  std::string s = "ExtCreatePen " + std::to_string(style) + " " + std::to_string(width) + " " + std::to_string(color);
+  if (!dash.empty()) s += " dash";
+  for (uint32_t v : dash) s += " " + std::to_string(v);
+  return Call(std::move(s)) ? MadeObject() : 0;
+}
+
+uint32_t RecordingDc::CreatePen(int style, int width, uint32_t color) {
+  return Call("CreatePen " + std::to_string(style) + " " + std::to_string(width) + " " + std::to_string(color))
+             ? MadeObject()
+             : 0;
+}
+
+uint32_t RecordingDc::CreateSolidBrush(uint32_t color) {
+  return Call("CreateSolidBrush " + std::to_string(color)) ? MadeObject() : 0;
+}
+
+bool RecordingDc::SetMiterLimit(float limit) { return Call("SetMiterLimit " + Num(limit)); }
+
+int RecordingDc::SetPolyFillMode(int mode) {
+  Call("SetPolyFillMode " + std::to_string(mode));
+  return 1;
+}
+
+bool RecordingDc::MoveToEx(int32_t x, int32_t y, PdfPoint*) {
+  return Call("MoveToEx " + std::to_string(x) + "," + std::to_string(y));
+}
+bool RecordingDc::LineTo(int32_t x, int32_t y) { return Call("LineTo " + std::to_string(x) + "," + std::to_string(y)); }
+bool RecordingDc::PolyBezierTo(std::span<const PdfPoint> points) { return Call("PolyBezierTo" + PointsText(points)); }
+bool RecordingDc::PolyDraw(std::span<const PdfPoint> points, std::span<const uint8_t> types) {
+  std::string s = "PolyDraw" + PointsText(points) + " types";
+  for (uint8_t t : types) s += " " + std::to_string(t);
+  return Call(std::move(s));
+}
+bool RecordingDc::Polygon(std::span<const PdfPoint> points) { return Call("Polygon" + PointsText(points)); }
+uint32_t RecordingDc::SetPixel(int32_t x, int32_t y, uint32_t color) {
+  return Call("SetPixel " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(color)) ? color
+                                                                                                         : 0xFFFFFFFFu;
+}
+
 void RecordingPaint::PathPaint(PdfRenderVariant, PdfGState* state, PdfPathBuffer* path, int paintCode,
                                PdfRenderContext* ctx) {
   if (log_->on) {

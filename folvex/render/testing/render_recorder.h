@@ -64,6 +64,25 @@ class RecordingDc : public PdfRenderDc {
   bool FillRect(const PdfRect& rect, uint32_t brush) override;
   bool StretchBlt(int32_t x, int32_t y, int32_t w, int32_t h, PdfRenderDc* source, int32_t sx, int32_t sy,
                   int32_t sw, int32_t sh, uint32_t rop) override;
+  uint32_t ExtCreatePen(uint32_t style, uint32_t width, uint32_t color, std::span<const uint32_t> dash) override;
+  uint32_t CreatePen(int style, int width, uint32_t color) override;
+  uint32_t CreateSolidBrush(uint32_t color) override;
+  bool SetMiterLimit(float limit) override;
+  int SetPolyFillMode(int mode) override;
+  bool StrokePath() override { return Call("StrokePath"); }
+  bool FillPath() override { return Call("FillPath"); }
+  bool StrokeAndFillPath() override { return Call("StrokeAndFillPath"); }
+  bool WidenPath() override { return Call("WidenPath"); }
+  bool SelectClipPath(int mode) override { return Call("SelectClipPath " + std::to_string(mode)); }
+  bool BeginPath() override { return Call("BeginPath"); }
+  bool EndPath() override { return Call("EndPath"); }
+  bool CloseFigure() override { return Call("CloseFigure"); }
+  bool MoveToEx(int32_t x, int32_t y, PdfPoint* old) override;
+  bool LineTo(int32_t x, int32_t y) override;
+  bool PolyBezierTo(std::span<const PdfPoint> points) override;
+  bool PolyDraw(std::span<const PdfPoint> points, std::span<const uint8_t> types) override;
+  bool Polygon(std::span<const PdfPoint> points) override;
+  uint32_t SetPixel(int32_t x, int32_t y, uint32_t color) override;
 
   State state_;
   std::vector<State> saved_;
@@ -73,6 +92,9 @@ class RecordingDc : public PdfRenderDc {
   std::set<std::string> failing;  // names of calls that fail
 
  private:
+  // Logs the call; false when a test made it fail.
+  bool Call(std::string line);
+  uint32_t MadeObject();
   std::shared_ptr<RenderLog> log_;
 };
 

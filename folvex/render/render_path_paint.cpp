@@ -1,0 +1,300 @@
+#include "folvex/render/render_path_paint.h"
+
+#include <algorithm>
+#include <ranges>
+
+#include "folvex/render/render_device_path.h"
+#include "folvex/render/render_gdi.h"
+#include "folvex/render/render_paint.h"
+#include "folvex/render/render_pen.h"
+
+namespace folvex {
+namespace {
+
+constexpr uint32_t kWhite = 0x00FFFFFF;
+constexpr double kShortShare = 0.2;  // above it, short segments decide the fill
+constexpr int32_t kDotZoom = 200;    // percent; above it nothing is drawn as dots
+
+double Share(int32_t part, int32_t whole) { return whole > 0 ? static_cast<double>(part) / whole : 0.0; }
+
+// The fill of the path's dash pattern as the device path takes it.
+std::vector<uint32_t> DashForPath(const std::vector<int32_t>& dash) {
+  std::vector<uint32_t> out;
+  out.reserve(dash.size());
+  for (int32_t v : dash) out.push_back(static_cast<uint32_t>(std::max(v, 0)));
+  return out;
+}
+
+// Draws points [begin, end) of the path inside a BeginPath/EndPath pair
+// (the device path maps the record's points, so those are swapped in).
+bool BuildPath(PdfRenderDc* dc, const PdfPathBuffer& path, size_t begin, size_t end, std::span<const uint32_t> dash,
+               PdfRenderContext* ctx) {
+  end = std::min({end, path.count(), ctx->devicePoints.size()});
+  if (begin >= end) return false;
+  dc->BeginPath();
+  if (begin == 0 && end == ctx->devicePoints.size()) {
+    PdfPathDraw(dc, std::span(path.points).first(end), std::span(path.types).first(end), dash, ctx);
+  } else {
+    std::vector<PdfPoint> all = std::move(ctx->devicePoints);
+    ctx->devicePoints.assign(all.begin() + static_cast<ptrdiff_t>(begin), all.begin() + static_cast<ptrdiff_t>(end));
+    PdfPathDraw(dc, std::span(path.points).subspan(begin, end - begin),
+                std::span(path.types).subspan(begin, end - begin), dash, ctx);
+    ctx->devicePoints = std::move(all);
+  }
+  return dc->EndPath();
+}
+
+// Marks the record when a closed subpath of a lines-only path (or of one
+// rectangle given with a stray move) lies on one device row or column: a
+// fill alone would paint nothing there, so it is stroked as well.
+void MarkThinShape(const PdfPathBuffer& path, PdfRenderContext* ctx) {
+  const size_t n = std::min(path.count(), ctx->devicePoints.size());
+  const std::span<const PdfPoint> points = std::span(ctx->devicePoints).first(n);
+  const std::span<const uint8_t> types = std::span(path.types).first(n);
+  const bool rectangleAndMove =
+      n == 5 && ((PdfPathIsAxisRect(points, types, 0) != 0 && types[4] == kPdfPtMoveTo) ||
+                 (types[0] == kPdfPtMoveTo && PdfPathIsAxisRect(points, types, 1) != 0));
+  if (ctx->pathKind != kPdfPathLines && !rectangleAndMove) return;
+  std::vector<PdfPoint> device(n);
+  PdfPathToDevice(points, device, ctx, ctx->callerMapping.windowOrg, ctx->callerMapping.viewportOrg);
+  size_t from = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (types[i] != (kPdfPtLineTo | kPdfPtClose)) continue;
+    const auto [minX, maxX] = std::ranges::minmax(device | std::views::drop(from) | std::views::take(i + 1 - from) |
+                                                  std::views::transform(&PdfPoint::x));
+    const auto [minY, maxY] = std::ranges::minmax(device | std::views::drop(from) | std::views::take(i + 1 - from) |
+                                                  std::views::transform(&PdfPoint::y));
+    if (minX == maxX || minY == maxY) ctx->rectangleFlag() = 1;
+    from = i + 1;
+  }
+}
+
+// Adds the one-pixel outline of the points to the clip.
+void WidenInto(PdfRenderDc* dc, const PdfPathBuffer& path, size_t begin, size_t end, PdfRenderContext* ctx) {
+  if (!BuildPath(dc, path, begin, end, {}, ctx)) return;
+  dc->WidenPath();
+  dc->SelectClipPath(kPdfRgnOr);
+  ctx->rectangleFlag() = 0;
+}
+
+void ClipPiece(PdfRenderDc* dc, const PdfPathBuffer& path, size_t begin, size_t end, int mode, bool widen,
+               PdfRenderContext* ctx) {
+  if (BuildPath(dc, path, begin, end, {}, ctx)) dc->SelectClipPath(mode);
+  if (widen) WidenInto(dc, path, begin, end, ctx);
+}
+
+// Sets the closing points of tiny closed subpaths as single pixels; true
+// when these dots are all that is drawn.
+bool PaintDots(PdfRenderDc* dc, const PdfPathBuffer& path, uint32_t color, PdfRenderContext* ctx) {
+  const size_t n = std::min(path.count(), ctx->devicePoints.size());
+  std::vector<PdfPoint> device(n);
+  PdfPathToDevice(std::span(ctx->devicePoints).first(n), device, ctx, ctx->callerMapping.windowOrg,
+                  ctx->callerMapping.viewportOrg);
+  size_t start = 0, quadStart = 0;
+  size_t dots = 0, quads = 0;
+  for (size_t k = 1; k < n; ++k) {
+    if (path.points[k] != path.points[start] || (path.types[k] & kPdfPtClose) == 0) continue;
+    dc->SetPixel(device[k].x, device[k].y, color);
+    ++dots;
+    if (k == quadStart + 4) {
+      ++quads;
+      quadStart = k + 1;
+    }
+    start = k + 1 < n ? k + 1 : k;
+  }
+  return dots > 0 && Share(static_cast<int32_t>(quads), static_cast<int32_t>(dots)) >= kShortShare;
+}
+
+// The calls of one fill (kinds 3 and 4) of a built path.
+void Fill(PdfRenderDc* dc, const PdfGState& state, const PdfPathBuffer& path, uint32_t color,
+          PdfRenderContext* ctx) {
+  if (path.count() <= 2) {
+    dc->WidenPath();
+    dc->FillPath();
+    return;
+  }
+  switch (PdfRenderFillDecision(state.pathStats, ctx->rectangleFlag() != 0, ctx->zoom)) {
+    case PdfFillWay::kFill: dc->FillPath(); break;
+    case PdfFillWay::kStrokeAndFill: dc->StrokeAndFillPath(); break;
+    case PdfFillWay::kDots:
+      if (!PaintDots(dc, path, color, ctx)) dc->StrokeAndFillPath();
+      break;
+  }
+  ctx->rectangleFlag() = 0;
+}
+
+}  // namespace
+
+PdfFillWay PdfRenderFillDecision(const PdfPathStats& s, bool thinShape, int32_t zoom) {
+  if (thinShape) return PdfFillWay::kStrokeAndFill;
+  const double lines = Share(s.shortLines, s.lines), curves = Share(s.shortCurves, s.curves);
+  if (lines <= kShortShare && curves <= kShortShare) return PdfFillWay::kFill;
+  const double all = Share(s.shortLines + s.shortCurves, s.lines + s.curves);
+  if (all != 1.0 || zoom > kDotZoom) return PdfFillWay::kStrokeAndFill;
+  return PdfFillWay::kDots;
+}
+
+std::vector<size_t> PdfRenderClipChunkEnds(std::span<const uint8_t> types) {
+  std::vector<size_t> ends;
+  const auto closes = [&](size_t i) { return (types[i] & kPdfPtClose) != 0; };
+  size_t begin = 0;
+  while (begin < types.size()) {
+    const size_t left = types.size() - begin;
+    size_t end = types.size();
+    if (left >= kClipChunkPoints) {
+      if (closes(begin + kClipChunkPoints - 1)) {
+        end = begin + kClipChunkPoints;
+      } else {
+        end = 0;
+        for (size_t i = begin + kClipChunkPoints - 2; i > begin && end == 0; --i) {
+          if (closes(i)) end = i + 1;
+        }
+        if (end == 0) {
+          end = types.size();
+          for (size_t i = begin + kClipChunkPoints; i < types.size(); ++i) {
+            if (closes(i)) {
+              end = i + 1;
+              break;
+            }
+          }
+        }
+      }
+    }
+    ends.push_back(end);
+    begin = end;
+  }
+  return ends;
+}
+
+void PdfRenderClipPath(PdfRenderDc* dc, PdfGState* state, PdfRenderContext* ctx, const PdfPathBuffer& path,
+                       int fillMode) {
+  const uint32_t pen = dc->CreatePen(static_cast<int>(kPdfPsSolid), 1, kWhite);
+  const uint32_t before = pen != 0 ? dc->SelectObject(pen) : 0;
+  PdfGdiSetFillMode(dc, fillMode, ctx);
+  PdfRect box;
+  const bool haveBox = dc->GetClipBox(&box) != 0;
+  // A pattern colour's clip keeps to the path itself.
+  const bool widen = state->stroke.op != 'P' && state->fill.op != 'p';
+  const size_t n = std::min(path.count(), ctx->devicePoints.size());
+
+  if (ctx->pathKind == kPdfPathRects && n % 4 == 0) {
+    const auto rectangles = [&](size_t begin, size_t end, int mode) {
+      dc->BeginPath();
+      for (size_t i = begin; i + 4 <= end; i += 4) PdfPathDrawRectPolygon(dc, i, 4, ctx);
+      if (dc->EndPath()) dc->SelectClipPath(mode);
+    };
+    if (n <= kClipRectPoints) {
+      rectangles(0, n, kPdfRgnAnd);
+      if (n == 4 && state->clipOpCount <= 1 && widen) {
+        dc->BeginPath();
+        PdfPathDrawRectPolygon(dc, 0, 4, ctx);
+        if (dc->EndPath()) {
+          dc->WidenPath();
+          dc->SelectClipPath(kPdfRgnOr);
+        }
+        ctx->rectangleFlag() = 0;
+      }
+    } else {
+      rectangles(0, kClipRectPoints, kPdfRgnAnd);
+      const int more = state->pendingClip == kPdfClipEvenOdd ? kPdfRgnXor : kPdfRgnOr;
+      for (size_t begin = kClipRectPoints; begin < n; begin += kClipRectPoints) {
+        rectangles(begin, std::min(n, begin + kClipRectPoints), more);
+      }
+    }
+  } else if (n <= kClipRectPoints) {
+    ClipPiece(dc, path, 0, n, kPdfRgnAnd, widen, ctx);
+  } else {
+    const int more = fillMode == kPdfWinding ? kPdfRgnOr : kPdfRgnXor;
+    size_t begin = 0;
+    for (size_t end : PdfRenderClipChunkEnds(std::span(path.types).first(n))) {
+      ClipPiece(dc, path, begin, end, begin == 0 ? kPdfRgnAnd : more, widen, ctx);
+      begin = end;
+    }
+  }
+
+  // Outlines and later chunks may reach past the clip the path started in.
+  if (haveBox) {
+    dc->BeginPath();
+    dc->MoveToEx(box.left, box.top, nullptr);
+    dc->LineTo(box.right, box.top);
+    dc->LineTo(box.right, box.bottom);
+    dc->LineTo(box.left, box.bottom);
+    dc->CloseFigure();
+    if (dc->EndPath()) dc->SelectClipPath(kPdfRgnAnd);
+  }
+  state->pendingClip = kPdfClipNone;
+  if (pen != 0) {
+    dc->SelectObject(before);
+    dc->DeleteObject(pen);
+  }
+}
+
+void PdfRenderPaintPath(PdfGState* state, PdfPathBuffer* path, int kind, PdfRenderContext* ctx) {
+  PdfRenderDc* dc = ctx->dc;
+  if (ctx->pathTransformSet == 0) {
+    PdfGdiSetWorldTransform(dc, PdfMatrix{});
+    ctx->pathTransformSet = 1;
+  }
+  const float lineWidth = state->lineWidth;
+  const auto cleanUp = [&] {
+    state->lineWidth = lineWidth;
+    state->pathStats = PdfPathStats{};
+    path->Clear();
+    ctx->devicePoints.clear();
+    ctx->pathKind = kPdfPathEmpty;
+    ctx->rectangleFlag() = 0;
+  };
+  if (kind == kPdfPaintNone) {
+    if (state->pendingClip != kPdfClipNone) {
+      PdfRenderClipPath(dc, state, ctx, *path,
+                        state->pendingClip == kPdfClipEvenOdd ? kPdfAlternate : kPdfWinding);
+    }
+    cleanUp();
+    return;
+  }
+  if (kind < kPdfPaintNone || kind > kPdfPaintCloseFillStrokeEvenOdd || path->count() == 0) {
+    cleanUp();
+    return;
+  }
+  // Pattern colours belong to the pattern fills, which are not drawn here.
+  const bool fills = kind >= kPdfPaintFill, strokes = kind != kPdfPaintFill && kind != kPdfPaintFillEvenOdd;
+  if ((fills && state->fill.op == 'p') || (strokes && state->stroke.op == 'P')) {
+    cleanUp();
+    return;
+  }
+
+  const uint32_t fillColor = PdfColorToColorref(state->fill), strokeColor = PdfColorToColorref(state->stroke);
+  const bool fillOnly = !strokes;
+  if (fillOnly) state->lineWidth = 0;
+  const uint32_t penColor = fillOnly ? fillColor : strokeColor;
+  const uint32_t brushColor = fills ? fillColor : strokeColor;
+  const std::span<const int32_t> dash = fillOnly ? std::span<const int32_t>{} : std::span(state->dash);
+
+  dc->SetMiterLimit(state->miterLimit);
+  const float scale = PdfRenderLengthScale(ctx->baseMatrix);
+  const float width = ctx->unitsPerPointX * state->lineWidth * scale;
+  PdfRenderSelectPen(dc, PdfRenderPenStyle(state->lineCap, state->lineJoin), width, penColor, dash,
+                     static_cast<double>(ctx->unitsPerPointX) * scale, ctx);
+  PdfRenderSelectBrush(dc, brushColor, ctx);
+
+  const std::vector<uint32_t> strokeDash = DashForPath(state->dash);
+  const size_t n = path->count();
+  const bool evenOdd = kind == kPdfPaintFillEvenOdd || kind == kPdfPaintFillStrokeEvenOdd ||
+                       kind == kPdfPaintCloseFillStrokeEvenOdd;
+  if (fills) PdfGdiSetFillMode(dc, evenOdd ? kPdfAlternate : kPdfWinding, ctx);
+  if (!fills) {
+    if (BuildPath(dc, *path, 0, n, strokeDash, ctx)) dc->StrokePath();
+  } else if (fillOnly) {
+    if (PdfTransformMode() == 1) MarkThinShape(*path, ctx);
+    if (BuildPath(dc, *path, 0, n, {}, ctx)) Fill(dc, *state, *path, fillColor, ctx);
+  } else if (PdfTransformMode() == 2 &&
+             (kind == kPdfPaintCloseFillStroke || kind == kPdfPaintCloseFillStrokeEvenOdd) && state->dash.empty()) {
+    if (BuildPath(dc, *path, 0, n, {}, ctx)) dc->StrokeAndFillPath();
+  } else {
+    if (BuildPath(dc, *path, 0, n, {}, ctx)) dc->FillPath();
+    if (BuildPath(dc, *path, 0, n, strokeDash, ctx)) dc->StrokePath();
+  }
+  cleanUp();
+}
+
+}  // namespace folvex

@@ -1,0 +1,43 @@
+// Painting the current path on any device context that is not a raster
+// printer: points mapped to device pixels by our own arithmetic and drawn
+// under the identity world transform, filled, stroked or taken as a clip,
+// with the small-shape fill decision and clips fed in chunks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "folvex/render/render_context.h"
+#include "folvex/render/render_gstate.h"
+#include "folvex/render/render_operands.h"
+
+namespace folvex {
+
+// Clip paths go to the drawing context in pieces: rectangles 1000 points
+// at a time, other paths in chunks of at most 2000 points.
+inline constexpr size_t kClipRectPoints = 1000, kClipChunkPoints = 2000;
+
+// How a fill of more than two points is done, from the path statistics.
+enum class PdfFillWay {
+  kFill,           // FillPath
+  kStrokeAndFill,  // StrokeAndFillPath: keeps shapes thinner than a pixel
+  kDots,           // every segment is short: closing points as pixels
+};
+PdfFillWay PdfRenderFillDecision(const PdfPathStats& stats, bool thinShape, int32_t zoom);
+
+// Where a clip of a general path is cut: the end index of each chunk of at
+// most kClipChunkPoints points, cut after a closing point where there is one.
+std::vector<size_t> PdfRenderClipChunkEnds(std::span<const uint8_t> types);
+
+// Intersects the clip with the path (kPdfWinding or kPdfAlternate) and
+// clears the pending clip.
+void PdfRenderClipPath(PdfRenderDc* dc, PdfGState* state, PdfRenderContext* ctx, const PdfPathBuffer& path,
+                       int fillMode);
+
+// Paints or clips the path for a paint code (render_paint.h) and empties it
+// with the per-path counters, the path kind and the thin-shape flag.
+void PdfRenderPaintPath(PdfGState* state, PdfPathBuffer* path, int paintCode, PdfRenderContext* ctx);
+
+}  // namespace folvex

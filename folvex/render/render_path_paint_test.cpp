@@ -1,0 +1,328 @@
+// Path painting: the calls it makes on a recording drawing context (pens,
+// dash styles, fill decisions, clips in chunks) and the pixels it gives on
+// the platform's drawing context against pdftoppm's aliased rendering.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "folvex/render/render_dc_gdi.h"
+#include "folvex/render/render_page.h"
+#include "folvex/render/render_path_paint.h"
+#include "folvex/render/render_pen.h"
+#include "folvex/render/testing/render_recorder.h"
+#include "folvex/render/testing/render_test_page.h"
+#include "platform/gdi/gdi_test_surface.h"
+#include "testing/files.h"
+#include "testing/test_folder.h"
+#include "testing/tool_run.h"
+
+namespace folvex {
+namespace {
+
+namespace gdi = vd::gdi;
+using testing::RecordingDc;
+using testing::RenderLog;
+
+// Recorded painting whose paths are really painted.
+class PaintingPaths : public testing::RecordingPaint {
+ public:
+  using RecordingPaint::RecordingPaint;
+  void PathPaint(PdfRenderVariant, PdfGState* state, PdfPathBuffer* path, int code, PdfRenderContext* ctx) override {
+    PdfRenderPaintPath(state, path, code, ctx);
+  }
+};
+
+std::string Calls(const RenderLog& log, const std::vector<std::string>& names) {
+  std::string s;
+  for (const std::string& line : log.lines) {
+    for (const std::string& name : names) {
+      if (line == name || line.starts_with(name + " ")) {
+        if (!s.empty()) s += "; ";
+        s += line;
+        break;
+      }
+    }
+  }
+  return s;
+}
+
+// The calls of one page drawn at 72 dpi on the recording context.
+std::string Record(const std::string& content, const std::vector<std::string>& names, const char* file) {
+  testing::TestPageSpec spec;
+  spec.contents = {content};
+  testing::OpenedTestPage opened((vd::test::TestFolder() / file).string(), testing::BuildTestPagePdf(spec));
+  EXPECT_TRUE(opened.ok());
+  if (!opened.ok()) return {};
+  auto log = std::make_shared<RenderLog>();
+  RecordingDc dc(log);
+  dc.SetMapMode(kPdfMmAnisotropic);
+  dc.SetWindowExtEx(2000, 2000, nullptr);
+  dc.SetViewportExtEx(100, 100, nullptr);
+  log->lines.clear();
+  PaintingPaths paint(log);
+  EXPECT_EQ(PdfRenderPage(opened.page(), opened.content(), &dc, &paint, 100, 0, nullptr), 0);
+  return Calls(*log, names);
+}
+
+std::string Rectangles(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += std::to_string(i % 50) + " " + std::to_string(i / 50) + " 0.5 0.5 re ";
+  return s;
+}
+
+struct RecordCase {
+  const char* name;
+  std::string content;
+  std::vector<std::string> calls;
+  std::string expected;
+};
+
+TEST(PathPaintCalls, EachPaintingMakesTheCallsItStates) {
+  const std::vector<std::string> pens{"ExtCreatePen"};
+  const std::vector<std::string> clips{"SelectClipPath", "WidenPath"};
+  const std::vector<std::string> paints{"FillPath", "StrokePath", "StrokeAndFillPath", "SetPixel"};
+  // Geometric pen styles: flat cap + miter join, round cap + round join.
+  const std::string flatMiter = std::to_string(kPdfPsGeometric | kPdfPsEndcapFlat | kPdfPsJoinMiter);
+  const std::string squareBevel = std::to_string(kPdfPsGeometric | kPdfPsEndcapSquare | kPdfPsJoinBevel);
+  const std::string userFlat = std::to_string(kPdfPsGeometric | kPdfPsEndcapFlat | kPdfPsJoinMiter | kPdfPsUserStyle);
+  const std::vector<RecordCase> cases = {
+      {"a dash array that differs after its first entry makes a new pen",
+       "[3 2] 0 d 0 0 m 50 0 l S [3 5] 0 d 0 10 m 50 10 l S", pens,
+       "ExtCreatePen " + userFlat + " 1 0 dash 3 2; ExtCreatePen " + userFlat + " 1 0 dash 3 5"},
+      {"an equal pen is reused", "2 w 0 0 m 50 0 l S 0 10 m 50 10 l S", pens,
+       "ExtCreatePen " + flatMiter + " 2 0"},
+      {"the dash phase starts the style inside the pattern", "[4 2] 1 d 0 0 m 50 0 l S", pens,
+       "ExtCreatePen " + userFlat + " 1 0 dash 3 2 1 0"},
+      {"a phase in a gap starts with an empty dash", "[4 2] 5 d 0 0 m 50 0 l S", pens,
+       "ExtCreatePen " + userFlat + " 1 0 dash 0 1 4 1"},
+      {"caps and joins", "2 J 2 j 3 w 0 0 m 50 0 l S", pens, "ExtCreatePen " + squareBevel + " 3 0"},
+      {"a rotated matrix keeps the width it scales to", "0 1 -1 0 100 0 cm 4 w 0 0 m 50 0 l S", pens,
+       "ExtCreatePen " + flatMiter + " 4 0"},
+      {"a mirrored matrix too", "-2 0 0 2 100 0 cm 3 w 0 0 m 10 0 l S", pens,
+       "ExtCreatePen " + flatMiter + " 6 0"},
+      {"a fill uses a one-unit pen in the fill colour", "5 w 1 0 0 rg 0 0 m 50 0 l 50 50 l h f", pens,
+       "ExtCreatePen " + flatMiter + " 1 255"},
+      {"a fill and stroke fills then strokes", "0 0 m 50 0 l 50 50 l h B", paints, "FillPath; StrokePath"},
+      {"a fill flat on the device strokes and fills", "0 0 m 50 0 l 100 0 l h f", paints, "StrokeAndFillPath"},
+      {"a plain fill", "0 0 m 50 0 l 50 50 l h f", paints, "FillPath"},
+      {"one rectangle clip takes its outline, cut to the old clip box", "10 10 50 50 re W n", clips,
+       "SelectClipPath 1; WidenPath; SelectClipPath 2; SelectClipPath 1"},
+      {"a pattern colour's clip keeps to the path", "/Pattern cs /P1 scn 10 10 50 50 re W n", clips,
+       "SelectClipPath 1; SelectClipPath 1"},
+      {"1001 rectangles clipped with W*: the first 250 intersect, the rest XOR in", Rectangles(260) + "W* n", clips,
+       "SelectClipPath 1; SelectClipPath 3; SelectClipPath 1"},
+      {"the same with W: the rest OR in", Rectangles(260) + "W n", clips,
+       "SelectClipPath 1; SelectClipPath 2; SelectClipPath 1"},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(Record(cases[i].content, cases[i].calls, ("calls" + std::to_string(i) + ".pdf").c_str()),
+              cases[i].expected);
+  }
+}
+
+TEST(PathPaintCalls, TinyClosedShapesAreSetAsDots) {
+  // Closed five-point shapes (a line and a curve back to the start) far
+  // below a pixel at 72 dpi: each closing point is a dot, and only the dots
+  // are drawn.
+  std::string content;
+  for (int i = 0; i < 5; ++i) {
+    const std::string x = std::to_string(10 + 10 * i);
+    content += x + " 10 m " + x + ".1 10 l " + x + ".1 10.1 " + x + " 10.1 " + x + " 10 c h ";
+  }
+  content += "f";
+  const std::string calls = Record(content, {"SetPixel", "FillPath", "StrokeAndFillPath"}, "dots.pdf");
+  EXPECT_EQ(calls.find("StrokeAndFillPath"), std::string::npos) << calls;
+  EXPECT_NE(calls.find("SetPixel"), std::string::npos) << calls;
+}
+
+TEST(PathPaintDecision, TableOfStatistics) {
+  struct Row {
+    PdfPathStats stats;
+    bool thin;
+    int32_t zoom;
+    PdfFillWay way;
+  };
+  const Row rows[] = {
+      {{0, 0, 10, 0, 0}, false, 100, PdfFillWay::kFill},
+      {{2, 0, 10, 0, 0}, false, 100, PdfFillWay::kFill},           // a fifth short: still a fill
+      {{3, 0, 10, 0, 0}, false, 100, PdfFillWay::kStrokeAndFill},  // more
+      {{10, 4, 10, 4, 0}, false, 100, PdfFillWay::kDots},          // all short
+      {{10, 4, 10, 4, 0}, false, 201, PdfFillWay::kStrokeAndFill}, // zoomed in
+      {{0, 0, 10, 0, 0}, true, 100, PdfFillWay::kStrokeAndFill},   // thin shape
+  };
+  for (const Row& r : rows) EXPECT_EQ(PdfRenderFillDecision(r.stats, r.thin, r.zoom), r.way);
+}
+
+TEST(PathPaintClipChunks, CutAtClosedSubpathsOfAtMost2000Points) {
+  // Closed six-point subpaths: chunks end at the last close before 1999.
+  std::vector<uint8_t> types;
+  for (int i = 0; i < 750; ++i) {
+    types.insert(types.end(),
+                 {kPdfPtMoveTo, kPdfPtLineTo, kPdfPtLineTo, kPdfPtLineTo, kPdfPtLineTo, kPdfPtLineTo | kPdfPtClose});
+  }
+  EXPECT_EQ(PdfRenderClipChunkEnds(types), (std::vector<size_t>{1998, 3996, 4500}));
+  // One open subpath: no close anywhere, taken whole.
+  std::vector<uint8_t> open(4500, kPdfPtLineTo);
+  EXPECT_EQ(PdfRenderClipChunkEnds(open), (std::vector<size_t>{4500}));
+  // A close exactly at index 1999 ends the first chunk there.
+  std::vector<uint8_t> exact(3000, kPdfPtLineTo);
+  exact[1999] |= kPdfPtClose;
+  EXPECT_EQ(PdfRenderClipChunkEnds(exact), (std::vector<size_t>{2000, 3000}));
+}
+
+TEST(PathPaintSetup, PageTransformTable) {
+  const PdfMatrix id;
+  EXPECT_EQ(PdfRenderPageXform(0, 612, 792, id, true), (PdfMatrix{0.002f, 0, 0, -0.002f, 0, 15840}));
+  EXPECT_EQ(PdfRenderPageXform(90, 612, 792, PdfMatrix{1, 0, 0, 1, 10, 20}, false),
+            (PdfMatrix{0, 0.0001f, 0.0001f, 0, 20, 10}));
+  EXPECT_EQ(PdfRenderPageXform(180, 612, 792, PdfMatrix{1, 0, 0, 1, 10, 20}, false),
+            (PdfMatrix{-0.0001f, 0, 0, 0.0001f, 602, 20}));
+  EXPECT_EQ(PdfRenderPageXform(270, 612, 792, PdfMatrix{1, 0, 0, 1, 10, 20}, false),
+            (PdfMatrix{0, -0.0001f, -0.0001f, 0, 772, 602}));
+  // Any other angle turns the whole placement about the origin; no page
+  // width or height is added.
+  const PdfMatrix r45 = PdfRenderPageXform(45, 612, 792, id, false);
+  EXPECT_NEAR(r45.a, 0.0001 * std::sqrt(0.5), 1e-9);
+  EXPECT_NEAR(r45.e, -792 * std::sqrt(0.5), 1e-2);
+  EXPECT_NEAR(r45.f, 792 * std::sqrt(0.5), 1e-2);
+}
+
+TEST(PathPaintSetup, DashStylesAndHostileValues) {
+  // Fixed-form lengths then the phase; scale 1 is a point per unit.
+  EXPECT_EQ(PdfRenderDashStyle(std::vector<int32_t>{30000, 0, 0}, 1), (std::vector<uint32_t>{3, 0}));
+  EXPECT_EQ(PdfRenderDashStyle(std::vector<int32_t>{0, 20000, 0}, 1), (std::vector<uint32_t>{1, 2}));  // dash ≥ 1
+  EXPECT_EQ(PdfRenderDashStyle(std::vector<int32_t>{50000}, 1), std::vector<uint32_t>{});  // phase alone
+  EXPECT_EQ(PdfRenderDashStyle(std::vector<int32_t>{30000, 10000, 2147483647}, 1e30).size() % 2, 0u);
+  EXPECT_EQ(PdfRenderDashStyle(std::vector<int32_t>{-5, -5, 0}, 1), (std::vector<uint32_t>{1, 0}));
+  EXPECT_EQ(PdfRenderLengthScale(PdfMatrix{NAN, 0, 0, 1, 0, 0}), 0.0f);
+  EXPECT_EQ(PdfRenderLengthScale(PdfMatrix{0, 2, -2, 0, 0, 0}), 2.0f);
+  auto log = std::make_shared<RenderLog>();
+  RecordingDc dc(log);
+  EXPECT_EQ(PdfGdiCreateDashPen(&dc, kPdfPsSolid, 1, 0, {}), 0u);  // not geometric: no pen
+}
+
+TEST(PathPaintSetup, TheFillModeIsSetOncePerValue) {
+  auto log = std::make_shared<RenderLog>();
+  RecordingDc dc(log);
+  PdfRenderContext ctx;
+  PdfGdiSetFillMode(&dc, kPdfWinding, &ctx);
+  PdfGdiSetFillMode(&dc, kPdfWinding, &ctx);
+  PdfGdiSetFillMode(&dc, kPdfAlternate, &ctx);
+  EXPECT_EQ(log->Joined("SetPolyFillMode"), "SetPolyFillMode 2; SetPolyFillMode 1");
+}
+
+// ---- pixels against pdftoppm -------------------------------------------------
+
+// A pixel counts as wrong when a channel is more than this far off, outside
+// a one-pixel band round the reference's edges; at most this share of the
+// page may be wrong.
+constexpr int kChannelTolerance = 16;
+constexpr double kWrongShare = 0.005;
+
+struct Raster {
+  int w = 0, h = 0;
+  std::vector<uint32_t> rgb;
+  uint32_t At(int x, int y) const { return rgb[static_cast<size_t>(y) * w + x]; }
+};
+
+Raster ReadPpm(const std::string& bytes) {
+  Raster r;
+  int maxval = 0, used = 0;
+  if (std::sscanf(bytes.c_str(), "P6 %d %d %d%n", &r.w, &r.h, &maxval, &used) != 3 || maxval != 255) return {};
+  const size_t start = static_cast<size_t>(used) + 1;
+  if (bytes.size() < start + static_cast<size_t>(r.w) * r.h * 3) return {};
+  for (size_t i = 0; i < static_cast<size_t>(r.w) * r.h; ++i) {
+    const auto b = [&](size_t k) { return static_cast<uint8_t>(bytes[start + i * 3 + k]); };
+    r.rgb.push_back(static_cast<uint32_t>(b(0)) << 16 | static_cast<uint32_t>(b(1)) << 8 | b(2));
+  }
+  return r;
+}
+
+bool Near(uint32_t a, uint32_t b) {
+  for (int s = 0; s <= 16; s += 8) {
+    if (std::abs(static_cast<int>((a >> s) & 0xFF) - static_cast<int>((b >> s) & 0xFF)) > kChannelTolerance) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The share of pixels wrong outside the reference's edge band.
+double WrongShare(const Raster& ours, const Raster& ref) {
+  size_t wrong = 0;
+  for (int y = 0; y < ref.h; ++y) {
+    for (int x = 0; x < ref.w; ++x) {
+      if (Near(ours.At(x, y), ref.At(x, y))) continue;
+      bool edge = false;
+      for (int dy = -1; dy <= 1 && !edge; ++dy) {
+        for (int dx = -1; dx <= 1 && !edge; ++dx) {
+          const int nx = x + dx, ny = y + dy;
+          if (nx >= 0 && ny >= 0 && nx < ref.w && ny < ref.h && ref.At(nx, ny) != ref.At(x, y)) edge = true;
+        }
+      }
+      if (!edge) ++wrong;
+    }
+  }
+  return static_cast<double>(wrong) / (static_cast<double>(ref.w) * ref.h);
+}
+
+Raster DrawOurs(const testing::OpenedTestPage& opened, int side, int dpi) {
+  const int px = side * dpi / 72;
+  vd::test::TestSurface surface(px, px);
+  surface.Fill(0xFFFFFF);
+  gdi::SetMapMode(surface.dc(), gdi::MM_ANISOTROPIC);
+  gdi::SetWindowExtEx(surface.dc(), side * 20, side * 20, nullptr);
+  gdi::SetViewportExtEx(surface.dc(), px, px, nullptr);
+  auto dc = PdfGdiRenderDc::Borrow(surface.dc());
+  auto log = std::make_shared<RenderLog>();
+  log->on = false;
+  PaintingPaths paint(log);
+  EXPECT_EQ(PdfRenderPage(opened.page(), opened.content(), dc.get(), &paint, dpi * 100 / 72, 0, nullptr), 0);
+  dc.reset();
+  Raster r{px, px, {}};
+  for (int y = 0; y < px; ++y) {
+    for (int x = 0; x < px; ++x) r.rgb.push_back(surface.Rgb(x, y));
+  }
+  return r;
+}
+
+TEST(PathPaintPixels, FillsStrokesAndClipsMatchPdftoppm) {
+  if (!vd::test::HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
+  const std::vector<std::pair<const char*, std::string>> pages = {
+      {"fills", "1 0 0 rg 10 10 60 40 re f 0 0 1 rg 80 20 m 130 20 l 105 70 l h f "
+                "0 0.5 0 rg 20 80 m 60 140 l 100 80 l 10 120 l 110 120 l h f* "
+                "0.3 g 100 100 m 120 140 140 100 130 80 c h f"},
+      {"strokes", "4 w 0 0 1 RG 10 10 m 130 20 l S 1 J 1 j 6 w 1 0 0 RG 20 40 m 70 90 l 120 40 l S "
+                  "0 J 0 j 2 w 0 G 10 100 120 30 re S 0.5 w 20 135 m 130 135 l S "
+                  "0 1 -1 0 144 0 cm 3 w 0 0.6 0 RG 60 10 m 60 60 l S"},
+      {"clips", "q 20 20 60 60 re W n 1 0 0 rg 0 0 144 144 re f Q "
+                "q 90 90 m 140 90 l 115 140 l h W n 0 0 1 rg 80 80 64 64 re f Q"},
+      {"filled and stroked", "2 w 0 0 1 RG 1 1 0 rg 20 20 m 120 30 l 70 120 l h B"},
+  };
+  for (const auto& [name, content] : pages) {
+    for (int dpi : {72, 150}) {
+      SCOPED_TRACE(std::string(name) + " at " + std::to_string(dpi) + " dpi");
+      testing::TestPageSpec spec;
+      spec.contents = {content};
+      spec.mediaBox = "[0 0 144 144]";
+      const auto pdf = vd::test::TestFolder() / (std::string(name) + std::to_string(dpi) + ".pdf");
+      testing::OpenedTestPage opened(pdf.string(), testing::BuildTestPagePdf(spec));
+      ASSERT_TRUE(opened.ok());
+      const auto out = vd::test::TestFolder() / (std::string(name) + std::to_string(dpi));
+      ASSERT_TRUE(vd::test::RunToolChecked({"pdftoppm", "-aa", "no", "-aaVector", "no", "-r", std::to_string(dpi),
+                                            "-singlefile", pdf.string(), out.string()}));
+      const Raster ref = ReadPpm(vd::test::ReadFile(out.string() + ".ppm"));
+      const Raster ours = DrawOurs(opened, 144, dpi);
+      ASSERT_EQ(ref.w, ours.w);
+      ASSERT_EQ(ref.h, ours.h);
+      EXPECT_LT(WrongShare(ours, ref), kWrongShare);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace folvex
