@@ -177,6 +177,12 @@ bool Profile::DeleteSection(std::string_view section) const {
          }) == IniStatus::kOk;
 }
 
+bool Profile::CreateSection(std::string_view section) const {
+  return file_.Modify([&](IniDocument& doc) {
+           return doc.HasSection(section) || doc.ReplaceSection(section, {});
+         }) == IniStatus::kOk;
+}
+
 std::vector<std::string> Profile::SectionNames() const { return file_.Load().SectionNames(); }
 
 std::vector<std::string> Profile::ValueNames(std::string_view section) const {

@@ -51,6 +51,8 @@ class Profile {
                  const std::vector<std::uint8_t>& value) const;
   bool DeleteValue(std::string_view section, std::string_view name) const;
   bool DeleteSection(std::string_view section) const;
+  // Makes the section when missing (a key without values); true when it exists after.
+  bool CreateSection(std::string_view section) const;
 
   std::vector<std::string> SectionNames() const;
   std::vector<std::string> ValueNames(std::string_view section) const;

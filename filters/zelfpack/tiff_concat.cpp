@@ -22,6 +22,7 @@
 #include "platform/file_io.h"
 #include "platform/replacement_file.h"
 #include "platform/tiff_directories.h"
+#include "platform/unique_fd.h"
 
 namespace vd::zelfpack {
 namespace {
@@ -58,16 +59,6 @@ bool IsDirectoryTag(std::uint16_t tag) {
       return false;
   }
 }
-
-struct OpenFile {
-  int fd = -1;
-  explicit OpenFile(int f) : fd(f) {}
-  OpenFile(OpenFile&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
-  OpenFile& operator=(OpenFile&&) = delete;
-  ~OpenFile() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 bool ReadAll(int fd, std::vector<std::uint8_t>& out) {
   struct stat st {};
@@ -268,18 +259,18 @@ int SpliceStaged(std::string_view target, int fd, std::uint64_t old_size, std::u
 // the user may write (a symbolic link grows the file it names). Anything
 // else is opened for reading only and takes the staged way, whose rules then
 // decide; a second name keeps the file as it was.
-OpenFile OpenTarget(const std::string& name, bool& in_place) {
+platform::UniqueFd OpenTarget(const std::string& name, bool& in_place) {
   in_place = false;
   const std::filesystem::path real = platform::ReplacementTarget(name);
   if (platform::CheckReplaceable(real) == platform::ReplaceStatus::kOk) {
-    OpenFile rw{::open(real.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC)};
+    platform::UniqueFd rw(::open(real.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
     struct stat st {};
-    if (rw.fd >= 0 && ::fstat(rw.fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1) {
+    if (rw && ::fstat(rw.Get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1) {
       in_place = true;
       return rw;
     }
   }
-  return OpenFile{::open(name.c_str(), O_RDONLY | O_CLOEXEC)};
+  return platform::UniqueFd(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
 }
 
 }  // namespace
@@ -290,18 +281,18 @@ int SpliceTiff(std::string_view target, std::string_view source, std::uint32_t p
   const std::string target_name(target);
   const std::string source_name(source);
   bool in_place = false;
-  OpenFile t = OpenTarget(target_name, in_place);
-  OpenFile s{::open(source_name.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (t.fd < 0 || s.fd < 0) return kBadFile;
+  const platform::UniqueFd t = OpenTarget(target_name, in_place);
+  const platform::UniqueFd s(::open(source_name.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!t || !s) return kBadFile;
   struct stat ts {}, ss {};
-  if (::fstat(t.fd, &ts) != 0 || ::fstat(s.fd, &ss) != 0) return kIoError;
+  if (::fstat(t.Get(), &ts) != 0 || ::fstat(s.Get(), &ss) != 0) return kIoError;
   if (static_cast<std::uint64_t>(ts.st_size) + static_cast<std::uint64_t>(ss.st_size) +
           kConcatSpareBytes > kMaxConcatBytes) {
     return kTooLarge;
   }
   // Only the added file is read whole; of the target, its directories.
   std::vector<std::uint8_t> added;
-  if (!ReadAll(s.fd, added)) return kIoError;
+  if (!ReadAll(s.Get(), added)) return kIoError;
   if (failing(ConcatStep::kOpened)) return kIoError;
 
   const auto old_size = static_cast<std::uint64_t>(ts.st_size);
@@ -310,9 +301,9 @@ int SpliceTiff(std::string_view target, std::string_view source, std::uint32_t p
   // where its chain ends, which it may have recorded; anything else walks
   // the chain.
   std::optional<ChainEnd> known = in_place ? KnownChainEnd(ts) : std::nullopt;
-  if (known && (wanted <= known->pages || !ChainEndsAt(t.fd, old_size, *known))) known.reset();
+  if (known && (wanted <= known->pages || !ChainEndsAt(t.Get(), old_size, *known))) known.reset();
   Chain chain;
-  if ((!known && !ReadChain(t.fd, old_size, chain)) || !IsLittleEndianTiff(added)) return kBadFile;
+  if ((!known && !ReadChain(t.Get(), old_size, chain)) || !IsLittleEndianTiff(added)) return kBadFile;
   // The added file starts on a word boundary, as TIFF wants of offsets.
   const std::uint64_t shift = (old_size + 1) / 2 * 2;
   Relocator relocate(added, static_cast<std::uint32_t>(shift));
@@ -336,11 +327,11 @@ int SpliceTiff(std::string_view target, std::string_view source, std::uint32_t p
   const std::size_t link_at = known ? known->last_link : chain.links[at];
 
   if (!in_place || at != pages) {
-    return SpliceStaged(target, t.fd, old_size, shift, added, link_at, first_added, failing);
+    return SpliceStaged(target, t.Get(), old_size, shift, added, link_at, first_added, failing);
   }
-  const int rc = AppendInPlace(t.fd, old_size, shift, added, link_at, first_added, failing);
+  const int rc = AppendInPlace(t.Get(), old_size, shift, added, link_at, first_added, failing);
   struct stat grown {};
-  if (rc == 0 && ::fstat(t.fd, &grown) == 0) {
+  if (rc == 0 && ::fstat(t.Get(), &grown) == 0) {
     RememberChainEnd(grown, {relocate.LastDirectory(), shift + relocate.LastLink(), pages + relocate.Pages()});
   }
   return rc;

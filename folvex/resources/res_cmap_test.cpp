@@ -213,6 +213,7 @@ TEST(PredefinedCMaps, Converters) {
       {"Add-RKSJ vendor rows", PdfCMapAddRksjToUnicode, "\xED\x40\xEF\x93", u"\u249C\u00BD"},
       {"Add-RKSJ", PdfCMapAddRksjToUnicode, "\\", u"\u00A5"},
       {"a lead byte at the end", PdfCMapSjisToUnicode, "a\x82", u"a\u0082"},
+      {"the user-defined area", PdfCMapSjisToUnicode, "\xF0\x40", u"\u00F0\u0040"},
       {"a lead byte without its trail", PdfCMapSjisToUnicode, "\x82\x20", u"\u0082\u0020"},
       {"bare JIS", PdfCMapJisToUnicode, "\x24\x22", u"\u3042"},
       {"JIS with escapes", PdfCMapJisToUnicode, "a\x1B$B\x24\x22\x1B(B", u"a\u3042"},

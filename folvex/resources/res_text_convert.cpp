@@ -37,7 +37,8 @@ const CodeTable& Cp932() {
   static const CodeTable table = [] {
     CodeTable t{};
     for (int lead = 0x81; lead <= 0xFC; ++lead) {
-      if (!IsLead(static_cast<uint8_t>(lead))) continue;
+      // The user-defined area 0xF040..0xF9FC has no characters.
+      if (!IsLead(static_cast<uint8_t>(lead)) || (lead >= 0xF0 && lead <= 0xF9)) continue;
       for (int trail = 0x40; trail <= 0xFC; ++trail) {
         if (!IsTrail(static_cast<uint8_t>(trail))) continue;
         const char bytes[2] = {static_cast<char>(lead), static_cast<char>(trail)};

@@ -3,6 +3,7 @@
 
 #include "folvex/cos/status.h"
 #include "folvex/structure/logical_structure.h"
+#include "folvex/structure/media_objects.h"
 #include "folvex/structure/web_capture.h"
 
 namespace folvex {
@@ -84,6 +85,10 @@ int PdfCatalogStructureRead(PdfDocument* doc, const PdfStructRead& read, PdfCata
       if (PdfArticleReadThreads(read, kept.value, threads.get())) records->threads = std::move(threads);
     } else if (key == "/SpiderInfo" && records->spiderInfo == nullptr) {
       records->spiderInfo = PdfWebCaptureInfoRead(read, kept.value);
+    } else if (key == "/AcroForm" && read.edits != nullptr && !read.edits->empty()) {
+      // A form the document edited (a field added) is carried as edited;
+      // the catalog keeps naming it.
+      PdfMediaObjectRead(read, kPdfEditedField, kept.value);
     }
   }
   return kPdfOk;

@@ -140,6 +140,16 @@ class Filler {
            text->rfind("<<", 0) == 0;
   }
 
+  // An array object as the document now has it.
+  bool Array(int32_t number, std::string* text) {
+    if (auto edit = doc_->edits.find(number); edit != doc_->edits.end()) {
+      *text = edit->second.text;
+      return !edit->second.isStream;
+    }
+    return PdfLoadObjectText(doc_->file.get(), number, PdfStrings::kDecrypted, text) == kPdfOk &&
+           !text->empty() && (*text)[0] == '[';
+  }
+
   void Set(int32_t number, std::string text) { doc_->edits[number] = PdfEditedObject{std::move(text), false, {}}; }
 
   int32_t New(std::string text, bool isStream = false, std::vector<uint8_t> data = {}) {
@@ -230,6 +240,35 @@ std::string ValueText(const PdfFormField& field) {
   return vd::platform::Utf16ToUtf8(latin);
 }
 
+// The matrix that turns an appearance of width w and height h with the
+// page's rotation, so that it reads upright on the page as shown.
+std::string RotationMatrix(int32_t rotation, double w, double h) {
+  auto n = [](double v) { return PdfFormatNumber(v); };
+  switch (rotation) {
+    case 90: return "[0 1 -1 0 " + n(h) + " 0]";
+    case 180: return "[-1 0 0 -1 " + n(w) + " " + n(h) + "]";
+    case 270: return "[0 -1 1 0 0 " + n(w) + "]";
+    default: return "[1 0 0 1 0 0]";
+  }
+}
+
+int32_t Rotation(std::string_view widgetDict) {
+  const int64_t r = PdfParseRealPrefix(PdfGraphValueOf(PdfGraphValueOf(widgetDict, "/MK"), "/R"));
+  const int64_t turned = ((r % 360) + 360) % 360;
+  return turned == 90 || turned == 180 || turned == 270 ? static_cast<int32_t>(turned) : 0;
+}
+
+// A new appearance stream object showing content in a box of w by h turned
+// by rotation, with the appearance font under fontName.
+int32_t NewAppearance(Filler* filler, const std::string& content, double w, double h, int32_t rotation,
+                      std::string_view fontName) {
+  const int32_t font = filler->Font();
+  return filler->New("<< /Type /XObject /Subtype /Form /BBox [0 0 " + PdfFormatNumber(w) + " " + PdfFormatNumber(h) +
+                         "] /Matrix " + RotationMatrix(rotation, w, h) + " /Resources << /Font << " +
+                         std::string(fontName) + " " + Ref(font) + " >> /ProcSet [/PDF /Text] >> >>",
+                     true, std::vector<uint8_t>(content.begin(), content.end()));
+}
+
 // Draws the widgets of a text or choice field anew showing value.
 int Redraw(Filler* filler, const PdfFormField& field, std::string_view value, int32_t size,
            const std::string& alignment) {
@@ -237,14 +276,13 @@ int Redraw(Filler* filler, const PdfFormField& field, std::string_view value, in
   for (const PdfFormField* widget : Widgets(field)) {
     std::string text;
     if (!filler->Text(widget->source, &text)) return 1;
+    std::vector<double> rect = Numbers(PdfGraphValueOf(text, "/Rect"));
+    const int32_t rotation = Rotation(text);
+    // A field on a turned page is drawn in its own orientation.
+    if (rect.size() == 4 && (rotation == 90 || rotation == 270)) rect = {rect[1], rect[0], rect[3], rect[2]};
     double width = 0, height = 0;
-    const std::string content =
-        AppearanceContent(Numbers(PdfGraphValueOf(text, "/Rect")), size, alignment, shown, &width, &height);
-    const int32_t font = filler->Font();
-    const int32_t stream = filler->New(
-        "<< /Type /XObject /Subtype /Form /BBox [0 0 " + PdfFormatNumber(width) + " " + PdfFormatNumber(height) +
-            "] /Resources << /Font << " + std::string(kFontName) + " " + Ref(font) + " >> >> >>",
-        true, std::vector<uint8_t>(content.begin(), content.end()));
+    const std::string content = AppearanceContent(rect, size, alignment, shown, &width, &height);
+    const int32_t stream = NewAppearance(filler, content, width, height, rotation, kFontName);
     filler->Set(widget->source, WithKey(text, "/AP", "<< /N " + Ref(stream) + " >>"));
   }
   return kPdfOk;
@@ -342,6 +380,122 @@ int PdfFormSetFieldReadOnly(PdfDocument* doc, const PdfFormField& field, bool re
     flags = readOnly ? (flags | 1) : (flags & ~int64_t{1});
     filler.Set(f->source, WithKey(dict, "/Ff", PdfFormatInt(flags)));
   }
+  return kPdfOk;
+}
+
+namespace {
+
+struct FieldType {
+  std::string_view name, ft;
+  int64_t flags;
+};
+
+// The type names a caller adds fields by, with their kind and flags.
+constexpr FieldType kFieldTypes[] = {
+    {"text", "/Tx", 0},         {"button", "/Btn", 0x10000},        {"combobox", "/Ch", 0x20000},
+    {"listbox", "/Ch", 0x40000}, {"checkbox", "/Btn", 0},           {"radio button", "/Btn", 0x8000},
+    {"signature", "/Sig", 0},
+};
+
+// The value of an array of references with one more at its end.
+std::string Appended(std::string_view array, std::string_view ref) {
+  const size_t close = array.rfind(']');
+  if (array.empty() || array[0] != '[' || close == std::string_view::npos) return "[" + std::string(ref) + "]";
+  return std::string(array.substr(0, close)) + " " + std::string(ref) + "]";
+}
+
+}  // namespace
+
+int PdfFormAddField(PdfDocument* doc, std::string_view name, std::string_view type, int32_t pageIndex, double left,
+                    double top, double right, double bottom, int32_t* number) {
+  if (number != nullptr) *number = 0;
+  if (name.empty()) return kPdfFormAddEmptyName;
+  if (doc == nullptr || !doc->file || !doc->catalog) return kPdfFormNoDocument;
+  const auto found = std::find_if(std::begin(kFieldTypes), std::end(kFieldTypes),
+                                  [&](const FieldType& t) { return t.name == type; });
+  if (found == std::end(kFieldTypes)) return kPdfFormBadType;
+  auto& pages = doc->catalog->pages.items;
+  if (pageIndex < 0 || static_cast<size_t>(pageIndex) >= pages.size()) return kPdfFormBadPage;
+  PdfPage& page = *pages[static_cast<size_t>(pageIndex)];
+  const int32_t rotation = ((page.rotate % 360) + 360) % 360;
+  const auto& media = page.mediaBoxF;
+  const bool turned = rotation == 90 || rotation == 270;
+  const bool signature = found->ft == "/Sig";
+  auto within = [](double v, double a, double b) { return v >= std::min(a, b) && v <= std::max(a, b); };
+  const bool allZero = left == 0 && top == 0 && right == 0 && bottom == 0;
+  const double xs[2] = {turned ? media[1] : media[0], turned ? media[3] : media[2]};
+  const double ys[2] = {turned ? media[0] : media[1], turned ? media[2] : media[3]};
+  if (!signature && (allZero || !within(left, xs[0], xs[1]) || !within(right, xs[0], xs[1]) ||
+                     !within(top, ys[0], ys[1]) || !within(bottom, ys[0], ys[1]))) {
+    return kPdfFormOutsidePage;
+  }
+  // The rectangle in the page's own space, from the page as it is shown.
+  const auto& box = page.hasCropBox ? page.cropBoxF : media;
+  const double w = std::fabs(box[2] - box[0]);
+  const double h = std::fabs(box[3] - box[1]);
+  double rect[4] = {left, bottom, right, top};
+  if (rotation == 90) rect[0] = w - std::fabs(bottom), rect[1] = left, rect[2] = w - std::fabs(top), rect[3] = right;
+  if (rotation == 180) {
+    rect[0] = w - std::fabs(left), rect[1] = h - std::fabs(bottom), rect[2] = w - std::fabs(right);
+    rect[3] = h - std::fabs(top);
+  }
+  if (rotation == 270) {
+    rect[0] = bottom, rect[1] = std::fabs(std::fabs(left) - h), rect[2] = top, rect[3] = std::fabs(std::fabs(right) - h);
+  }
+  auto n = [](double v) { return PdfFormatNumber(v); };
+  std::lock_guard<std::mutex> hold(doc->lock);
+  Filler filler(doc);
+  std::string widget = "<< /Type /Annot /Subtype /Widget /FT " + std::string(found->ft);
+  if (found->flags != 0) widget += " /Ff " + PdfFormatInt(found->flags);
+  widget += " /T " + Literal(name) + " /Rect [" + n(rect[0]) + " " + n(rect[1]) + " " + n(rect[2]) + " " +
+            n(rect[3]) + "] /F 4 /P " + Ref(page.ref.number);
+  if (!signature && rotation != 0) widget += " /MK << /R " + PdfFormatInt(rotation) + " >>";
+  if (!signature) {
+    // The first appearance: the field's box with no value yet.
+    const double bw = std::fabs(right - left);
+    const double bh = std::fabs(top - bottom);
+    const std::string content = "/Tx BMC\nq\n0 0 " + n(bw) + " " + n(bh) +
+                                " re W n\nBT\n/Helv 14 Tf 0 g\n1 0 0 1 0 0 Tm\n() Tj\nET\nQ\nEMC\n";
+    widget += " /AP << /N " + Ref(NewAppearance(&filler, content, bw, bh, rotation, "/Helv")) + " >>";
+  }
+  const int32_t field = filler.New(widget + " >>");
+  const std::string ref = Ref(field);
+
+  // The page lists it among its annotations.
+  std::string annots(PdfGraphValueOf(page.dictText, "/Annots"));
+  int32_t annotsObject = 0;
+  if (!annots.empty() && PdfLexIsReference(annots.data(), annots.data() + annots.size(), &annotsObject)) {
+    std::string array;
+    if (!filler.Array(annotsObject, &array)) return 1;
+    filler.Set(annotsObject, Appended(array, ref));
+  } else {
+    page.dictText = WithKey(page.dictText, "/Annots", Appended(annots, ref));
+    page.ref.state |= 0x01;
+  }
+  // The form lists it among its fields: the catalog's form, made when there is none.
+  PdfCatalog& catalog = *doc->catalog;
+  auto form = std::find_if(catalog.kept.begin(), catalog.kept.end(),
+                           [](const PdfCatalogEntry& e) { return e.key == "/AcroForm"; });
+  if (form == catalog.kept.end()) {
+    catalog.kept.push_back({"/AcroForm", "<< /Fields [" + ref + "] /DA (/Helv 0 Tf 0 g) >>"});
+    catalog.id.state |= 0x01;
+  } else if (int32_t formObject = 0;
+             PdfLexIsReference(form->value.data(), form->value.data() + form->value.size(), &formObject)) {
+    std::string dict;
+    if (!filler.Text(formObject, &dict)) return 1;
+    // A /Fields array of its own object is given in place from now on.
+    std::string fields(PdfGraphValueOf(dict, "/Fields"));
+    if (int32_t fieldsObject = 0;
+        !fields.empty() && PdfLexIsReference(fields.data(), fields.data() + fields.size(), &fieldsObject) &&
+        !filler.Array(fieldsObject, &fields)) {
+      return 1;
+    }
+    filler.Set(formObject, WithKey(dict, "/Fields", Appended(fields, ref)));
+  } else {
+    form->value = WithKey(form->value, "/Fields", Appended(PdfGraphValueOf(form->value, "/Fields"), ref));
+    catalog.id.state |= 0x01;
+  }
+  if (number != nullptr) *number = field;
   return kPdfOk;
 }
 

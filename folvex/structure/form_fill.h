@@ -18,6 +18,23 @@ namespace folvex {
 // document or field; 1 when an object cannot be read.
 int PdfFormSetFieldValue(PdfDocument* doc, const PdfForm& form, const PdfFormField& field, std::string_view value);
 
+inline constexpr int kPdfFormBadPage = -401;
+inline constexpr int kPdfFormNoDocument = -602;
+inline constexpr int kPdfFormOutsidePage = -804;
+inline constexpr int kPdfFormBadType = -805;
+inline constexpr int kPdfFormAddEmptyName = -816;
+
+// Adds a field of type ("text", "button", "combobox", "listbox",
+// "checkbox", "radio button", "signature") named name on the page at index
+// pageIndex, its rectangle given as the page is shown (left, top, right,
+// bottom): the widget's /Rect follows the page's rotation and its
+// appearance is turned with it (/MK /R). The page and the form list it; a
+// document without a form gets one. number: the new field's object.
+// -816 empty name, -602 no document, -805 unknown type, -401 no such
+// page, -804 a rectangle outside the page (but for a signature).
+int PdfFormAddField(PdfDocument* doc, std::string_view name, std::string_view type, int32_t pageIndex, double left,
+                    double top, double right, double bottom, int32_t* number);
+
 // The other setters take the form as read after the last edit (read it
 // again with PdfFormReadDocument), and draw a text or choice field anew.
 // The font size of the field's /DA and of every field under it (0: auto);

@@ -37,14 +37,15 @@ std::string FillFile() {
       "");
 }
 
-// Dark pixels of the first page rendered at 72 dpi inside rect (PDF
-// coordinates of a 300 x 300 page).
-int DarkPixels(const fs::path& pdf, const std::string& password, int x0, int y0, int x1, int y1) {
+// Dark pixels of the first page rendered at 72 dpi inside rect (coordinates
+// of the page as shown, width by height points, y up).
+int DarkPixels(const fs::path& pdf, const std::string& password, int x0, int y0, int x1, int y1, int width = 300,
+               int height = 300) {
   const fs::path prefix = pdf.parent_path() / (pdf.stem().string() + "-render");
   ToolOutput(Args({{"pdftoppm", "-gray", "-r", "72", "-f", "1", "-l", "1", "-singlefile"}, PopplerPassword(password),
                    {pdf.string(), prefix.string()}}));
   const std::string pgm = ReadAll(prefix.string() + ".pgm");
-  // "P5\n300 300\n255\n" then the rows, top first.
+  // "P5\nW H\n255\n" then the rows, top first.
   size_t at = 0;
   for (int fields = 0; fields < 4 && at < pgm.size(); ++fields) {
     while (at < pgm.size() && std::isspace(static_cast<unsigned char>(pgm[at]))) ++at;
@@ -52,9 +53,9 @@ int DarkPixels(const fs::path& pdf, const std::string& password, int x0, int y0,
   }
   ++at;
   int dark = 0;
-  for (int y = 300 - y1; y < 300 - y0; ++y) {
+  for (int y = height - y1; y < height - y0; ++y) {
     for (int x = x0; x < x1; ++x) {
-      const size_t i = at + static_cast<size_t>(y) * 300 + static_cast<size_t>(x);
+      const size_t i = at + static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
       if (i < pgm.size() && static_cast<unsigned char>(pgm[i]) < 128) ++dark;
     }
   }
@@ -227,6 +228,64 @@ TEST(FormFill, ALongDefaultAppearanceIsRewrittenWhole) {
   int32_t size = 0;
   EXPECT_EQ(PdfFormGetFieldSize(saved.form, field, &size), 0);
   EXPECT_EQ(size, 12);
+}
+
+// A field added on a page turned by 90 degrees: refused where the Part's
+// checks refuse, else listed by the page and a new form, drawn upright
+// inside its rectangle as the page is shown, after both saves.
+TEST(FormFill, AFieldAddedOnATurnedPageIsListedAndDrawnUpright) {
+  const fs::path dir = vd::test::TestFolder();
+  const fs::path made = dir / "turned.pdf";
+  WriteAll(made, vd::test::MakePdfFile({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Rotate 90 >>"},
+                                       ""));
+  {
+    PdfDocument doc;
+    ASSERT_EQ(Open(made, "", &doc), 0);
+    struct Refused {
+      const char* name;
+      const char* type;
+      int32_t page;
+      double left, top, right, bottom;
+      int status;
+    };
+    for (const Refused& r : {Refused{"", "text", 0, 20, 230, 180, 200, kPdfFormAddEmptyName},
+                             Refused{"x", "slider", 0, 20, 230, 180, 200, kPdfFormBadType},
+                             Refused{"x", "text", 1, 20, 230, 180, 200, kPdfFormBadPage},
+                             Refused{"x", "text", 0, 20, 230, 250, 200, kPdfFormOutsidePage},  // wider than shown
+                             Refused{"x", "text", 0, 0, 0, 0, 0, kPdfFormOutsidePage}}) {
+      EXPECT_EQ(PdfFormAddField(&doc, r.name, r.type, r.page, r.left, r.top, r.right, r.bottom, nullptr), r.status)
+          << r.name << " " << r.type;
+    }
+    EXPECT_TRUE(doc.edits.empty());
+    PdfDocClose(&doc);
+  }
+  for (const auto& [to, flags] : {std::pair{dir / "turned-full.pdf", kPdfSaveFull},
+                                  std::pair{dir / "turned-incremental.pdf", kPdfSaveIncremental}}) {
+    SCOPED_TRACE(to.filename().string());
+    const fs::path from = flags == kPdfSaveFull ? made : to;
+    if (flags == kPdfSaveIncremental) fs::copy_file(made, to, fs::copy_options::overwrite_existing);
+    PdfDocument doc;
+    ASSERT_EQ(Open(from, "", &doc), 0);
+    int32_t number = 0;
+    ASSERT_EQ(PdfFormAddField(&doc, "added", "text", 0, 20, 230, 180, 200, &number), 0);
+    EXPECT_GT(number, 3);
+    PdfForm form;
+    ASSERT_EQ(PdfFormReadDocument(&doc, &form), 0);
+    const PdfFormField* field = nullptr;
+    ASSERT_EQ(PdfFormFindField(form, "added", &field), 0);
+    EXPECT_EQ(PdfFormSetFieldValue(&doc, form, *field, "Rotated"), 0);
+    ASSERT_EQ(PdfDocSave(&doc, to.string(), flags), 0);
+    PdfDocClose(&doc);
+    ExpectQpdfClean(to);
+    const std::string acroform = ToolOutput({"qpdf", "--json", "--json-key=acroform", to.string()});
+    EXPECT_NE(acroform.find("\"fullname\": \"added\""), std::string::npos) << acroform;
+    EXPECT_NE(acroform.find("\"u:Rotated\""), std::string::npos) << acroform;
+    EXPECT_NE(ToolOutput({"pdftotext", to.string(), "-"}).find("Rotated"), std::string::npos);
+    // Shown 200 wide and 300 high: the text inside the field, nothing beside it.
+    EXPECT_GT(DarkPixels(to, "", 20, 200, 180, 230, 200, 300), 20);
+    EXPECT_EQ(DarkPixels(to, "", 0, 0, 200, 190, 200, 300), 0);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <cairo.h>
 
+#include <thread>
 #include <vector>
 
 #include "platform/gdi/gdi.h"
@@ -575,6 +576,34 @@ TEST(GdiWindows, AWindowDcDrawsOnTheLentSurfaceAndReleasingItPresents) {
   EXPECT_EQ(info.bmBitsPixel, 32);
   DeleteObject(colour);
   EXPECT_EQ(ReleaseDC(GetDesktopWindow(), desktop), 1);
+}
+
+TEST(GdiThreads, SeveralThreadsDrawOnTheirOwnDcsAtOnce) {
+  // Each thread makes and deletes its own objects while the others do: the
+  // handle table is shared, every picture must come out whole.
+  constexpr int kThreads = 4;
+  std::vector<int> ink(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t, &ink] {
+      Surface s(40, 40);
+      for (int i = 0; i < 150; ++i) {
+        const HBRUSH brush = CreateSolidBrush(RGB(0, 0, static_cast<uint8_t>(t)));
+        const HPEN pen = CreatePen(PS_SOLID, 0, RGB(0, 0, 0));
+        SelectObject(s.dc(), brush);
+        SelectObject(s.dc(), pen);
+        Rectangle(s.dc(), i % 20, i % 20, i % 20 + 10, i % 20 + 10);
+        SelectObject(s.dc(), GetStockObject(WHITE_BRUSH));
+        SelectObject(s.dc(), GetStockObject(BLACK_PEN));
+        DeleteObject(brush);
+        DeleteObject(pen);
+      }
+      ink[static_cast<size_t>(t)] = s.Ink();
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  for (int t = 1; t < kThreads; ++t) EXPECT_EQ(ink[static_cast<size_t>(t)], ink[0]);
+  EXPECT_GT(ink[0], 0);
 }
 
 TEST(GdiNullDc, KeepsItsStateAndDrawsNothing) {

@@ -107,6 +107,9 @@ TEST_F(ScanSeparation, SeparationSheetsStartNewDocumentsAndAJamEndsTheBatch) {
       EXPECT_GE(Occurrences(log, file), 1) << page;
     }
     EXPECT_EQ(Occurrences(log, "\"S-17\""), 0);
+    // A dropped separation sheet is nowhere; a kept one is its document's
+    // last page.
+    for (const char* sheet : {"\"S-6\"", "\"S-12\""}) EXPECT_EQ(Occurrences(log, sheet), c.detection == 2 ? 0 : 1) << sheet;
     EXPECT_EQ(Occurrences(log, "\"S-16\""), 1);
     std::filesystem::remove(vd::platform::GetProfileString("General", "BarcodeLogFilePath", ""));
   }

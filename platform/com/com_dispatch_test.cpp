@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/com/testing/com_probe.h"
+
+namespace vd::com {
+namespace {
+
+using testing::CProbe;
+using testing::IID_IProbe;
+using testing::IProbe;
+
+ComPtr<IProbe> NewProbe() {
+  ComPtr<IProbe> p;
+  EXPECT_EQ(CProbe::Create(nullptr, IID_IProbe, p.receive_void()), S_OK);
+  return p;
+}
+
+VARIANT I4(LONG x) {
+  VARIANT v;
+  v.vt = VT_I4;
+  v.lVal = x;
+  return v;
+}
+VARIANT R4(float x) {
+  VARIANT v;
+  v.vt = VT_R4;
+  v.fltVal = x;
+  return v;
+}
+VARIANT Str(const char* s) {
+  VARIANT v;
+  v.vt = VT_BSTR;
+  v.bstrVal = BstrFromUtf8(s);
+  return v;
+}
+VARIANT Byref(VARTYPE vt, void* p) {
+  VARIANT v;
+  v.vt = vt;
+  v.byref = p;
+  return v;
+}
+
+struct Call {
+  const char* what;
+  const char* name;
+  WORD flags;
+  std::vector<VARIANT> args;  // in declaration order
+  HRESULT hr;
+  VARTYPE resultType;
+  std::string result;  // the result as text: number or string
+};
+
+std::string Text(const VARIANT& v) {
+  switch (v.vt) {
+    case VT_I2: return std::to_string(v.iVal);
+    case VT_I4: return std::to_string(v.lVal);
+    case VT_UI2: return std::to_string(v.uiVal);
+    case VT_BOOL: return std::to_string(v.boolVal);
+    case VT_BSTR: return BstrToUtf8(v.bstrVal);
+    default: return {};
+  }
+}
+
+HRESULT InvokeByName(IDispatch* d, const char* name, WORD flags, std::vector<VARIANT> args, VARIANT* result) {
+  ScopedBstr n(BstrFromUtf8(name));
+  OLECHAR* names[] = {n.get()};
+  DISPID id = 0;
+  if (HRESULT hr = d->GetIDsOfNames(IID_NULL, names, 1, 0, &id); Failed(hr)) return hr;
+  std::vector<VARIANT> reversed(args.rbegin(), args.rend());
+  DISPID put = DISPID_PROPERTYPUT;
+  DISPPARAMS params{reversed.data(), (flags & DISPATCH_PROPERTYPUT) ? &put : nullptr,
+                    static_cast<UINT>(reversed.size()), (flags & DISPATCH_PROPERTYPUT) ? 1u : 0u};
+  const HRESULT hr = d->Invoke(id, IID_NULL, 0, flags, &params, result, nullptr, nullptr);
+  for (VARIANT& a : reversed)
+    if (a.vt == VT_BSTR) VariantClear(&a);
+  return hr;
+}
+
+TEST(ComDispatch, TableAndVtableAgree) {
+  EXPECT_EQ(FirstMemberOutOfVtableOrder(CProbe::Interface()), -1);
+}
+
+TEST(ComDispatch, InvokeCoercesBoxesAndReportsBadCalls) {
+  auto probe = NewProbe();
+  SHORT out_short = 0;
+  const Call calls[] = {
+      {"long + short", "Add", DISPATCH_METHOD, {I4(40), I4(2)}, S_OK, VT_I4, "42"},
+      {"name case ignored", "aDD", DISPATCH_METHOD, {I4(1), R4(1.4f)}, S_OK, VT_I4, "2"},
+      {"text coerced to long", "Add", DISPATCH_METHOD, {Str("5"), I4(1)}, S_OK, VT_I4, "6"},
+      {"BSTR in and out", "Concat", DISPATCH_METHOD, {Str("ab"), Str("cd")}, S_OK, VT_BSTR, "abcd"},
+      {"number coerced to BSTR", "Concat", DISPATCH_METHOD, {I4(1), I4(2)}, S_OK, VT_BSTR, "12"},
+      {"property get", "Value", DISPATCH_PROPERTYGET, {}, S_OK, VT_I2, "7"},
+      {"property put", "Value", DISPATCH_PROPERTYPUT, {I4(9)}, S_OK, VT_I4, "0"},
+      {"put that fails gives S_FALSE as a value", "Value", DISPATCH_PROPERTYPUT, {I4(-2)}, S_OK, VT_I4, "1"},
+      {"by-reference out", "GetLastError", DISPATCH_METHOD, {Byref(VT_BYREF | VT_I2, &out_short)}, S_OK, VT_I4, "0"},
+      {"VARIANT_BOOL result is what the method returns", "IsPositive", DISPATCH_METHOD, {R4(1)}, S_OK, VT_BOOL, "1"},
+      {"HRESULT S_FALSE is no error", "Fail", DISPATCH_METHOD, {}, S_OK, VT_I4, "1"},
+      {"unsigned result", "Flip", DISPATCH_METHOD, {I4(0), I4(0x00050003)}, S_OK, VT_UI2, "5"},
+      {"too few arguments", "Add", DISPATCH_METHOD, {I4(1)}, DISP_E_BADPARAMCOUNT, VT_EMPTY, ""},
+      {"too many arguments", "Fail", DISPATCH_METHOD, {I4(1)}, DISP_E_BADPARAMCOUNT, VT_EMPTY, ""},
+      {"wrong type", "Add", DISPATCH_METHOD, {Str("x"), I4(1)}, DISP_E_TYPEMISMATCH, VT_EMPTY, ""},
+      {"overflow", "Add", DISPATCH_METHOD, {I4(1), I4(1 << 20)}, DISP_E_OVERFLOW, VT_EMPTY, ""},
+      {"out without VT_BYREF", "GetLastError", DISPATCH_METHOD, {I4(0)}, DISP_E_TYPEMISMATCH, VT_EMPTY, ""},
+      {"out of the wrong type", "GetLastError", DISPATCH_METHOD, {Byref(VT_BYREF | VT_I4, &out_short)},
+       DISP_E_TYPEMISMATCH, VT_EMPTY, ""},
+      {"put of a method", "Add", DISPATCH_PROPERTYPUT, {I4(1)}, DISP_E_MEMBERNOTFOUND, VT_EMPTY, ""},
+      {"no such name", "Nothing", DISPATCH_METHOD, {}, DISP_E_UNKNOWNNAME, VT_EMPTY, ""},
+  };
+  for (const Call& c : calls) {
+    ScopedVariant result;
+    EXPECT_EQ(InvokeByName(probe.get(), c.name, c.flags, c.args, &result), c.hr) << c.what;
+    EXPECT_EQ(result.vt, c.resultType) << c.what;
+    EXPECT_EQ(Text(result), c.result) << c.what;
+  }
+  EXPECT_EQ(out_short, -1);  // the failed put above stored its status
+}
+
+TEST(ComDispatch, HandOverValuePassesThroughUntouched) {
+  auto probe = NewProbe();
+  int record = 0;
+  ASSERT_EQ(InvokeByName(probe.get(), "Handle", DISPATCH_PROPERTYPUT, {Byref(VT_BYREF, &record)}, nullptr), S_OK);
+  ScopedVariant got;
+  ASSERT_EQ(InvokeByName(probe.get(), "Handle", DISPATCH_PROPERTYGET, {}, &got), S_OK);
+  EXPECT_EQ(got.vt, VT_BYREF);
+  EXPECT_EQ(got.byref, &record);
+  VARIANT direct;
+  EXPECT_EQ(probe->get_Handle(&direct), S_OK);  // the vtable agrees
+  EXPECT_EQ(direct.byref, &record);
+}
+
+TEST(ComDispatch, MalformedParameterBlocksAreRefused) {
+  auto probe = NewProbe();
+  VARIANT arg = I4(1);
+  DISPID named = 5;
+  const struct {
+    const char* what;
+    DISPPARAMS params;
+    WORD flags;
+    HRESULT hr;
+  } cases[] = {
+      {"arguments without their array", {nullptr, nullptr, 2, 0}, DISPATCH_METHOD, E_INVALIDARG},
+      {"more named than given", {&arg, &named, 1, 2}, DISPATCH_METHOD, E_INVALIDARG},
+      {"named argument to a method", {&arg, &named, 1, 1}, DISPATCH_METHOD, DISP_E_NONAMEDARGS},
+      {"put without DISPID_PROPERTYPUT", {&arg, nullptr, 1, 0}, DISPATCH_PROPERTYPUT, DISP_E_PARAMNOTFOUND},
+      {"absurd argument count", {&arg, nullptr, 100000, 0}, DISPATCH_METHOD, E_INVALIDARG},
+  };
+  for (const auto& c : cases) {
+    DISPPARAMS p = c.params;
+    EXPECT_EQ(probe->Invoke(c.flags == DISPATCH_PROPERTYPUT ? 3 : 1, IID_NULL, 0, c.flags, &p, nullptr, nullptr,
+                            nullptr),
+              c.hr)
+        << c.what;
+  }
+  EXPECT_EQ(probe->Invoke(1, IID_NULL, 0, DISPATCH_METHOD, nullptr, nullptr, nullptr, nullptr), E_INVALIDARG);
+  DISPPARAMS none{};
+  EXPECT_EQ(probe->Invoke(99, IID_NULL, 0, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr), DISP_E_MEMBERNOTFOUND);
+}
+
+TEST(ComDispatch, InterfacesErrorInfoAndAggregation) {
+  auto probe = NewProbe();
+  ComPtr<ISupportErrorInfo> sei;
+  ASSERT_EQ(probe->QueryInterface(IID_ISupportErrorInfo, sei.receive_void()), S_OK);
+  EXPECT_EQ(sei->InterfaceSupportsErrorInfo(IID_IProbe), S_OK);
+  EXPECT_EQ(sei->InterfaceSupportsErrorInfo(IID_IDispatch), S_FALSE);
+  ComPtr<IDispatch> d;
+  ASSERT_EQ(probe->QueryInterface(IID_IDispatch, d.receive_void()), S_OK);
+  EXPECT_EQ(static_cast<void*>(d.get()), static_cast<void*>(probe.get()));  // the same view
+  ComPtr<IUnknown> unknown;
+  EXPECT_EQ(probe->QueryInterface(IID_NULL, unknown.receive_void()), E_NOINTERFACE);
+
+  // An outer object that counts its own references gets the inner unknown;
+  // the inner object's interfaces then count on the outer one.
+  struct Outer final : IUnknown {
+    HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+    ULONG AddRef() override { return ++refs; }
+    ULONG Release() override { return --refs; }
+    ULONG refs = 1;
+  } outer;
+  void* bad = nullptr;
+  EXPECT_EQ(CProbe::Create(&outer, IID_IProbe, &bad), CLASS_E_NOAGGREGATION);
+  EXPECT_EQ(bad, nullptr);
+  ComPtr<IUnknown> inner;
+  ASSERT_EQ(CProbe::Create(&outer, IID_IUnknown, inner.receive_void()), S_OK);
+  IProbe* view = nullptr;
+  ASSERT_EQ(inner->QueryInterface(IID_IProbe, reinterpret_cast<void**>(&view)), S_OK);
+  EXPECT_EQ(outer.refs, 2u);
+  view->Release();
+  EXPECT_EQ(outer.refs, 1u);
+}
+
+}  // namespace
+}  // namespace vd::com

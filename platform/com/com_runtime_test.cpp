@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include "platform/com/com_runtime.h"
+#include "platform/com/testing/com_probe.h"
+#include "testing/test_folder.h"
+
+namespace vd::com {
+namespace {
+
+// Each case registers into a classes root of its own (cases run side by side).
+void UseOwnClassesRoot() {
+  const auto home = vd::test::TestFolder() / "home";
+  std::filesystem::create_directories(home);
+  ::setenv("VORTADESK_HOME", home.c_str(), 1);
+}
+
+// The probe module's own exports, reached the way a setup program does.
+struct ProbeModule {
+  ProbeModule() : handle(::dlopen(VD_COM_PROBE, RTLD_NOW | RTLD_LOCAL)) {}
+  ~ProbeModule() {
+    if (handle) ::dlclose(handle);
+  }
+  template <typename Fn>
+  Fn Get(const char* name) {
+    return reinterpret_cast<Fn>(::dlsym(handle, name));
+  }
+  void* handle;
+};
+
+TEST(ComRuntime, CreatesARegisteredClassByProgIdAndUnloadsWhenUnused) {
+  UseOwnClassesRoot();
+  ProbeModule probe;
+  ASSERT_NE(probe.handle, nullptr) << ::dlerror();
+  auto can_unload = probe.Get<DllCanUnloadNowFn>("DllCanUnloadNow");
+  ASSERT_EQ(probe.Get<DllRegisterServerFn>("DllRegisterServer")(), S_OK);
+
+  CLSID clsid{};
+  ASSERT_EQ(CLSIDFromProgID(u"VdProbe.CProbe", &clsid), S_OK);
+  EXPECT_EQ(clsid, testing::CLSID_Probe);
+  EXPECT_EQ(CLSIDFromProgID(u"VdProbe.Nothing", &clsid), CO_E_CLASSSTRING);
+
+  {
+    ComPtr<testing::IProbe> object;
+    ASSERT_EQ(CoCreateInstance(testing::CLSID_Probe, nullptr, CLSCTX_ALL, testing::IID_IProbe, object.receive_void()),
+              S_OK);
+    EXPECT_EQ(object->Add(2, 3), 5);
+    EXPECT_EQ(can_unload(), S_FALSE);
+  }
+  EXPECT_EQ(can_unload(), S_OK);
+  EXPECT_EQ(LoadedServerCount(), 1u);
+  CoFreeUnusedLibraries();
+  EXPECT_EQ(LoadedServerCount(), 0u);
+
+  // The factory's LockServer holds the module too.
+  ComPtr<IClassFactory> factory;
+  ASSERT_EQ(CoGetClassObject(testing::CLSID_Probe, CLSCTX_ALL, IID_IClassFactory, factory.receive_void()), S_OK);
+  factory->LockServer(1);
+  EXPECT_EQ(can_unload(), S_FALSE);
+  factory->LockServer(0);
+  EXPECT_EQ(can_unload(), S_OK);
+  factory = nullptr;
+  CoFreeUnusedLibraries();
+
+  EXPECT_EQ(probe.Get<DllRegisterServerFn>("DllUnregisterServer")(), S_OK);
+  void* none = nullptr;
+  EXPECT_EQ(CoCreateInstance(testing::CLSID_Probe, nullptr, CLSCTX_ALL, testing::IID_IProbe, &none),
+            REGDB_E_CLASSNOTREG);
+}
+
+TEST(ComRuntime, AServerNamedWithoutAnAbsolutePathIsNeverLoaded) {
+  UseOwnClassesRoot();
+  const KeyTree tree = KeyTree::ClassesRoot();
+  const CLSID clsid = Guid("{11111111-2222-3333-4444-555555555555}");
+  const std::string key = "CLSID\\" + GuidToString(clsid, true) + "\\InprocServer32";
+  const struct {
+    const char* path;
+    HRESULT hr;
+  } cases[] = {
+      {"VdComProbe.so", REGDB_E_CLASSNOTREG},
+      {"./VdComProbe.so", REGDB_E_CLASSNOTREG},
+      {"", REGDB_E_CLASSNOTREG},
+      {"/nonexistent/VdComProbe.so", CO_E_DLLNOTFOUND},
+      {"/lib/x86_64-linux-gnu/libm.so.6", CO_E_ERRORINDLL},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(tree.SetString(key, {}, c.path));
+    void* object = nullptr;
+    EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IUnknown, &object), c.hr) << c.path;
+    EXPECT_EQ(object, nullptr);
+  }
+}
+
+TEST(ComRuntime, ClassObjectErrors) {
+  ProbeModule probe;
+  ASSERT_NE(probe.handle, nullptr);
+  auto get = probe.Get<DllGetClassObjectFn>("DllGetClassObject");
+  void* out = reinterpret_cast<void*>(1);
+  EXPECT_EQ(get(testing::CLSID_Probe, IID_IClassFactory, nullptr), E_POINTER);
+  EXPECT_EQ(get(testing::IID_IProbe, IID_IClassFactory, &out), CLASS_E_CLASSNOTAVAILABLE);
+  EXPECT_EQ(out, nullptr);
+  // Only the four exports are visible.
+  EXPECT_EQ(probe.Get<void*>("_ZN2vd3com16ModuleLockCountEv"), nullptr);
+}
+
+}  // namespace
+}  // namespace vd::com
