@@ -193,15 +193,21 @@ pix_status TiffFile::ReadPage(int32_t index, DecodedImage& out) {
   return PIX_OK;
 }
 
+// Whole strips, not scanlines: libtiff decodes old-style JPEG pages only
+// strip by strip, and a strip read serves every other compression as well.
 pix_status TiffFile::ReadScanlines(DecodedImage& out, int bits) {
   const PixPageInfo& p = out.info;
   const size_t line = static_cast<size_t>((int64_t{p.width} * bits + 7) / 8);
   if (static_cast<size_t>(TIFFScanlineSize64(tiff_)) != line) return PIX_ERR_FORMAT;
-  out.raster.assign(line * static_cast<size_t>(p.length), 0);
-  for (int32_t y = 0; y < p.length; ++y) {
-    if (TIFFReadScanline(tiff_, out.raster.data() + line * static_cast<size_t>(y), static_cast<uint32_t>(y), 0) < 0)
-      return PIX_ERR_FORMAT;
+  const size_t total = line * static_cast<size_t>(p.length);
+  out.raster.assign(total, 0);
+  size_t filled = 0;
+  for (tstrip_t s = 0; s < TIFFNumberOfStrips(tiff_) && filled < total; ++s) {
+    const tmsize_t n = TIFFReadEncodedStrip(tiff_, s, out.raster.data() + filled, static_cast<tmsize_t>(total - filled));
+    if (n < 0) return PIX_ERR_FORMAT;
+    filled += static_cast<size_t>(n);
   }
+  if (filled < total) return PIX_ERR_FORMAT;
   return had_error_ ? PIX_ERR_FORMAT : PIX_OK;
 }
 

@@ -20,6 +20,7 @@
 #include "filters/zelfpack/jpeg_layout.h"
 #include "filters/zelfpack/jpeg_writer.h"
 #include "filters/zelfpack/test_support.h"
+#include "imagingkit/tiff_file.h"
 
 namespace vd::zelfpack {
 namespace {
@@ -153,7 +154,20 @@ TEST_F(ZelFPackTest, WritesEveryFormatLosslessFormatsExactly) {
     EXPECT_EQ(pages[0].compression, c.file_compression);
     EXPECT_EQ(pages[0].width, 101u);
     EXPECT_EQ(pages[0].length, 37u);
-    if (c.file_compression == 7) {
+    if (c.file_compression == 6) {
+      // Old-style JPEG grey pages: the kit reads them back close to the
+      // page that was written.
+      pix_status status = PIX_OK;
+      auto file = vd::pixkit::TiffFile::Open(path, "r", status);
+      ASSERT_NE(file, nullptr) << status;
+      vd::pixkit::DecodedImage back;
+      ASSERT_EQ(file->ReadPage(0, back), PIX_OK);
+      ASSERT_EQ(back.raster.size(), page.data.size());
+      EXPECT_EQ(back.raster, pages[0].pixels);  // as libtiff decodes the strip
+      double error = 0;
+      for (std::size_t i = 0; i < back.raster.size(); ++i) error += std::abs(back.raster[i] - page.data[i]);
+      EXPECT_LE(error / static_cast<double>(back.raster.size()), 12.0);  // noise through JPEG
+    } else if (c.file_compression == 7) {
       // Lossy, but close and in the right colours as libtiff shows them.
       EXPECT_LE(testing::ColourErrorToStream(path, testing::ReadTiffRgb(path)), 1.0);
     } else if (c.file_compression != 6) {
