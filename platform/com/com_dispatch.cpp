@@ -66,6 +66,7 @@ HRESULT DispatchInvoke(const InterfaceInfo& info, void* object, DISPID id, WORD 
   // A property get's last pointer parameter is its result.
   VARIANT retval_arg;
   SHORT short_out = 0;
+  float float_out = 0;
   BSTR bstr_out = nullptr;
   ScopedVariant variant_out;
   VARTYPE retval_type = VT_EMPTY;
@@ -75,6 +76,7 @@ HRESULT DispatchInvoke(const InterfaceInfo& info, void* object, DISPID id, WORD 
     retval_arg.vt = retval_type;
     if (retval_type == (VT_BYREF | VT_I2)) retval_arg.byref = &short_out;
     else if (retval_type == (VT_BYREF | VT_BSTR)) retval_arg.byref = &bstr_out;
+    else if (retval_type == (VT_BYREF | VT_R4)) retval_arg.byref = &float_out;
     else retval_arg.byref = &variant_out;
     args.push_back(&retval_arg);
   }
@@ -91,6 +93,9 @@ HRESULT DispatchInvoke(const InterfaceInfo& info, void* object, DISPID id, WORD 
   if (retval_type == (VT_BYREF | VT_I2)) {
     boxed.vt = VT_I2;
     boxed.iVal = short_out;
+  } else if (retval_type == (VT_BYREF | VT_R4)) {
+    boxed.vt = VT_R4;
+    boxed.fltVal = float_out;
   } else if (retval_type == (VT_BYREF | VT_BSTR)) {
     boxed.vt = VT_BSTR;
     boxed.bstrVal = bstr_out;

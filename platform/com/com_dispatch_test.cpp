@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/com/com_client.h"
 #include "platform/com/testing/com_probe.h"
 
 namespace vd::com {
@@ -18,30 +19,11 @@ ComPtr<IProbe> NewProbe() {
   return p;
 }
 
-VARIANT I4(LONG x) {
-  VARIANT v;
-  v.vt = VT_I4;
-  v.lVal = x;
-  return v;
-}
-VARIANT R4(float x) {
-  VARIANT v;
-  v.vt = VT_R4;
-  v.fltVal = x;
-  return v;
-}
-VARIANT Str(const char* s) {
-  VARIANT v;
-  v.vt = VT_BSTR;
-  v.bstrVal = BstrFromUtf8(s);
-  return v;
-}
-VARIANT Byref(VARTYPE vt, void* p) {
-  VARIANT v;
-  v.vt = vt;
-  v.byref = p;
-  return v;
-}
+VARIANT I4(LONG x) { return VariantI4(x); }
+VARIANT R4(float x) { return VariantR4(x); }
+VARIANT Byref(VARTYPE vt, void* p) { return VariantByref(vt, p); }
+// Owned by the call table; freed after each call.
+VARIANT Str(const char* s) { return VariantBstr(BstrFromUtf8(s)); }
 
 struct Call {
   const char* what;
@@ -64,17 +46,10 @@ std::string Text(const VARIANT& v) {
   }
 }
 
-HRESULT InvokeByName(IDispatch* d, const char* name, WORD flags, std::vector<VARIANT> args, VARIANT* result) {
-  ScopedBstr n(BstrFromUtf8(name));
-  OLECHAR* names[] = {n.get()};
-  DISPID id = 0;
-  if (HRESULT hr = d->GetIDsOfNames(IID_NULL, names, 1, 0, &id); Failed(hr)) return hr;
-  std::vector<VARIANT> reversed(args.rbegin(), args.rend());
-  DISPID put = DISPID_PROPERTYPUT;
-  DISPPARAMS params{reversed.data(), (flags & DISPATCH_PROPERTYPUT) ? &put : nullptr,
-                    static_cast<UINT>(reversed.size()), (flags & DISPATCH_PROPERTYPUT) ? 1u : 0u};
-  const HRESULT hr = d->Invoke(id, IID_NULL, 0, flags, &params, result, nullptr, nullptr);
-  for (VARIANT& a : reversed)
+// Frees the BSTR arguments the table made.
+HRESULT CallAndFree(IDispatch* d, const char* name, WORD flags, std::vector<VARIANT> args, VARIANT* result) {
+  const HRESULT hr = InvokeByName(d, name, flags, args, result);
+  for (VARIANT& a : args)
     if (a.vt == VT_BSTR) VariantClear(&a);
   return hr;
 }
@@ -111,7 +86,7 @@ TEST(ComDispatch, InvokeCoercesBoxesAndReportsBadCalls) {
   };
   for (const Call& c : calls) {
     ScopedVariant result;
-    EXPECT_EQ(InvokeByName(probe.get(), c.name, c.flags, c.args, &result), c.hr) << c.what;
+    EXPECT_EQ(CallAndFree(probe.get(), c.name, c.flags, c.args, &result), c.hr) << c.what;
     EXPECT_EQ(result.vt, c.resultType) << c.what;
     EXPECT_EQ(Text(result), c.result) << c.what;
   }
@@ -121,9 +96,9 @@ TEST(ComDispatch, InvokeCoercesBoxesAndReportsBadCalls) {
 TEST(ComDispatch, HandOverValuePassesThroughUntouched) {
   auto probe = NewProbe();
   int record = 0;
-  ASSERT_EQ(InvokeByName(probe.get(), "Handle", DISPATCH_PROPERTYPUT, {Byref(VT_BYREF, &record)}, nullptr), S_OK);
+  ASSERT_EQ(CallAndFree(probe.get(), "Handle", DISPATCH_PROPERTYPUT, {Byref(VT_BYREF, &record)}, nullptr), S_OK);
   ScopedVariant got;
-  ASSERT_EQ(InvokeByName(probe.get(), "Handle", DISPATCH_PROPERTYGET, {}, &got), S_OK);
+  ASSERT_EQ(CallAndFree(probe.get(), "Handle", DISPATCH_PROPERTYGET, {}, &got), S_OK);
   EXPECT_EQ(got.vt, VT_BYREF);
   EXPECT_EQ(got.byref, &record);
   VARIANT direct;

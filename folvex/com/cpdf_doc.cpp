@@ -1,0 +1,306 @@
+#include "folvex/com/cpdf_doc.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "folvex/com/ansi_strings.h"
+#include "folvex/com/com_frame.h"
+#include "folvex/com/cpdf_geometry.h"
+#include "folvex/com/page_geometry.h"
+#include "folvex/cos/document/info.h"
+#include "folvex/cos/save/doc_save.h"
+#include "folvex/cos/security/sec_setup.h"
+#include "folvex/resources/res_readers.h"
+
+namespace folvex::com {
+
+using vd::com::S_FALSE;
+using vd::com::S_OK;
+
+namespace {
+
+// A real cut to 16 bits by truncation toward zero (out of range: the nearest end).
+SHORT Truncate16(float v) {
+  if (!std::isfinite(v)) return 0;
+  const float t = std::trunc(v);
+  return static_cast<SHORT>(std::clamp(t, -32768.0f, 32767.0f));
+}
+
+}  // namespace
+
+const vd::com::InterfaceInfo& CPDFDoc::Interface() {
+  using vd::com::Member;
+  using K = vd::com::MemberKind;
+  static const vd::com::MemberInfo members[] = {
+      Member<&ICPDFDoc::Open>(1, "Open"),
+      Member<&ICPDFDoc::Close>(2, "Close"),
+      Member<&ICPDFDoc::GetNumPages>(3, "GetNumPages"),
+      Member<&ICPDFDoc::AcquirePage>(4, "AcquirePage"),
+      Member<&ICPDFDoc::Save>(5, "Save"),
+      Member<&ICPDFDoc::InsertPages>(6, "InsertPages"),
+      Member<&ICPDFDoc::ReplacePages>(7, "ReplacePages"),
+      Member<&ICPDFDoc::get_DocumentObject>(8, "DocumentObject", K::kPropertyGet),
+      Member<&ICPDFDoc::put_DocumentObject>(8, "DocumentObject", K::kPropertyPut),
+      Member<&ICPDFDoc::GetInfo>(9, "GetInfo"),
+      Member<&ICPDFDoc::SetInfo>(10, "SetInfo"),
+      Member<&ICPDFDoc::GetLastError>(11, "GetLastError"),
+      Member<&ICPDFDoc::InsertWhitePage>(12, "InsertWhitePage"),
+      Member<&ICPDFDoc::DeletePages>(13, "DeletePages"),
+      Member<&ICPDFDoc::GetColorPage>(14, "GetColorPage"),
+      Member<&ICPDFDoc::GetAcroForm>(15, "GetAcroForm"),
+      Member<&ICPDFDoc::CreateThumbs>(16, "CreateThumbs"),
+      Member<&ICPDFDoc::GetText>(17, "GetText"),
+      Member<&ICPDFDoc::GetImage>(18, "GetImage"),
+      Member<&ICPDFDoc::CheckPDF>(19, "CheckPDF"),
+      Member<&ICPDFDoc::GetPageSize>(20, "GetPageSize"),
+      Member<&ICPDFDoc::ReleasePage>(21, "ReleasePage"),
+      Member<&ICPDFDoc::UnRegisterFonts>(22, "UnRegisterFonts", K::kMethod,
+                                         "This will unregister the fonts registered during printing"),
+      Member<&ICPDFDoc::GetMediaBox>(23, "GetMediaBox", K::kMethod,
+                                     "method GetMediaBox: Get the media box of a pdf page"),
+      Member<&ICPDFDoc::OverlayPages>(25, "OverlayPages"),
+      Member<&ICPDFDoc::OpenSecure>(26, "OpenSecure"),
+      Member<&ICPDFDoc::GetEncryption>(27, "GetEncryption"),
+      Member<&ICPDFDoc::CreateEncryption>(28, "CreateEncryption"),
+      Member<&ICPDFDoc::RemoveEncryption>(29, "RemoveEncryption"),
+  };
+  static const vd::com::InterfaceInfo info{"ICPDFDoc", IID_ICPDFDoc, "ICPDFDoc Interface", members};
+  return info;
+}
+
+VARIANT_BOOL CPDFDoc::OpenWith(BSTR path, BSTR password, bool emptyPasswordOnly) {
+  lastError_ = 0;
+  if (path == nullptr) {
+    lastError_ = kNullPath;
+    return kFalse;
+  }
+  return Guarded(lastError_, kFalse, [&] {
+    const auto ansiPath = AnsiFromBstr(path);
+    const auto ansiPassword = AnsiFromBstr(password);
+    if (!ansiPath || !ansiPassword) {
+      lastError_ = kNullPath;
+      return kFalse;
+    }
+    // A second open on an open object lets go of the first document rather
+    // than overwriting it.
+    document_.reset();
+    auto document = std::make_shared<SharedDocument>();
+    const int status = PdfDocOpen(document->get(), *ansiPath, *ansiPassword, emptyPasswordOnly, &PdfSecDocumentOpen);
+    lastError_ = Status16(status);
+    if (status != 0 || !document->IsOpen()) return kFalse;
+    PdfResInstallReaders(document->get());
+    SharedDocument::Publish(document);
+    document_ = std::move(document);
+    return kTrue;
+  });
+}
+
+VARIANT_BOOL CPDFDoc::Open(BSTR szFullPath) { return OpenWith(szFullPath, nullptr, true); }
+
+VARIANT_BOOL CPDFDoc::OpenSecure(BSTR bstrFullPath, BSTR bstrPassword) {
+  return OpenWith(bstrFullPath, bstrPassword, false);
+}
+
+VARIANT_BOOL CPDFDoc::Close() {
+  lastError_ = 0;
+  if (!IsOpen()) return kFalse;
+  return Guarded(lastError_, kFalse, [&] {
+    document_.reset();  // the last holder closes the document
+    return kTrue;
+  });
+}
+
+LONG CPDFDoc::GetNumPages() {
+  lastError_ = 0;
+  return Guarded(lastError_, LONG{0}, [&] {
+    int32_t count = 0;
+    const int status = PdfDocGetPageCount(IsOpen() ? document_->get() : nullptr, &count);
+    lastError_ = Status16(status);
+    return status == 0 ? count : 0;
+  });
+}
+
+VARIANT_BOOL CPDFDoc::Save(SHORT nType, BSTR szFullPath) {
+  lastError_ = 0;
+  if (!IsOpen()) {
+    lastError_ = Status16(kPdfSaveNoCatalog);
+    return kFalse;
+  }
+  return Guarded(lastError_, kFalse, [&] {
+    const auto path = AnsiFromBstr(szFullPath);
+    if (!path) {
+      lastError_ = kNullPath;
+      return kFalse;
+    }
+    const int status = PdfDocSave(document_->get(), *path, nType);
+    lastError_ = Status16(status);
+    return Result(status == 0);
+  });
+}
+
+HRESULT CPDFDoc::get_DocumentObject(VARIANT* pVal) {
+  lastError_ = 0;
+  if (!IsOpen() || pVal == nullptr) {
+    lastError_ = kNoDocumentRecord;
+    return S_FALSE;
+  }
+  pVal->vt = vd::com::VT_BYREF;
+  pVal->byref = document_->get();
+  return S_OK;
+}
+
+HRESULT CPDFDoc::put_DocumentObject(VARIANT newVal) {
+  lastError_ = 0;
+  // Only a hand-over value naming a live document is taken; any other
+  // address is refused, whatever it points at.
+  auto shared = newVal.vt == vd::com::VT_BYREF ? SharedDocument::Find(newVal.byref) : nullptr;
+  if (!shared) {
+    lastError_ = kNoDocumentRecord;
+    return S_FALSE;
+  }
+  document_ = std::move(shared);
+  return S_OK;
+}
+
+BSTR CPDFDoc::GetInfo(BSTR szInfoKey) {
+  lastError_ = 0;
+  return Guarded(lastError_, BSTR{nullptr}, [&]() -> BSTR {
+    const auto key = AnsiFromBstr(szInfoKey);
+    std::u16string value;
+    const int status = key && IsOpen() ? PdfInfoGet(document_->get(), *key, &value) : kPdfInfoBadKey;
+    if (status != 0 || !document_->get()->info) {
+      lastError_ = Status16(status != 0 ? status : kPdfInfoBadKey);
+      return nullptr;
+    }
+    return vd::com::BstrFromUtf16(value);
+  });
+}
+
+VARIANT_BOOL CPDFDoc::SetInfo(BSTR szInfoKey, BSTR szBuffer) {
+  lastError_ = 0;
+  return Guarded(lastError_, kFalse, [&] {
+    const auto key = AnsiFromBstr(szInfoKey);
+    if (!key || key->empty() || !IsOpen()) {
+      lastError_ = Status16(kPdfInfoBadKey);
+      return kFalse;
+    }
+    // The value reaches the engine as UTF-16, unconverted.
+    const int status = PdfInfoSet(document_->get(), *key, vd::com::BstrView(szBuffer));
+    lastError_ = Status16(status);
+    return Result(status == 0);
+  });
+}
+
+HRESULT CPDFDoc::GetLastError(SHORT* psVal) {
+  if (psVal == nullptr) return S_FALSE;
+  *psVal = lastError_;
+  return S_OK;
+}
+
+HRESULT CPDFDoc::InterfaceSupportsErrorInfo(vd::com::REFIID iid) {
+  lastError_ = 0;
+  return iid == IID_ICPDFDoc ? S_OK : S_FALSE;
+}
+
+const PdfPage* CPDFDoc::PageAt(LONG index) {
+  if (!IsOpen()) {
+    lastError_ = kNoPageTree;
+    return nullptr;
+  }
+  const PdfPageList& pages = document_->get()->catalog->pages;
+  if (pages.root.number <= 0) {
+    lastError_ = kNoPageList;
+    return nullptr;
+  }
+  if (index < 0 || static_cast<std::size_t>(index) >= pages.items.size() || !pages.items[index]) {
+    lastError_ = kPageIndexOutOfRange;
+    return nullptr;
+  }
+  return pages.items[index].get();
+}
+
+// The geometry child of a page, filled by `fill` from the page record read
+// in place (no page is loaded). `notCreated` is the status when the child
+// cannot be made.
+template <typename I, typename Fill>
+IDispatch* CPDFDoc::PageGeometry(LONG index, const vd::com::CLSID& clsid, const vd::com::IID& iid,
+                                 SHORT notCreated, Fill&& fill) {
+  lastError_ = 0;
+  return Guarded(lastError_, static_cast<IDispatch*>(nullptr), [&]() -> IDispatch* {
+    const PdfPage* page = PageAt(index);
+    if (!page) return nullptr;
+    auto child = CreateChild<I>(clsid, iid);
+    if (!child) {
+      lastError_ = notCreated;
+      return nullptr;
+    }
+    if (const int status = fill(page, child.get()); status != 0) {
+      lastError_ = Status16(status);
+      return nullptr;
+    }
+    return child.detach();
+  });
+}
+
+IDispatch* CPDFDoc::GetPageSize(LONG nPageNumber) {
+  return PageGeometry<ICPDFPoint>(nPageNumber, CLSID_CPDFPoint, IID_ICPDFPoint, kPointChildNotCreated,
+                                  [](const PdfPage* page, ICPDFPoint* point) {
+                                    std::array<float, 2> size{};
+                                    const int status = PdfPageGetSize(page, &size);
+                                    point->put_x(Truncate16(size[0]));
+                                    point->put_y(Truncate16(size[1]));
+                                    return status;
+                                  });
+}
+
+IDispatch* CPDFDoc::GetMediaBox(LONG nPageNumber) {
+  return PageGeometry<ICPDFFloatRect>(nPageNumber, CLSID_CPDFFloatRect, IID_ICPDFFloatRect,
+                                      kFloatRectChildNotCreated, [](const PdfPage* page, ICPDFFloatRect* rect) {
+                                        std::array<float, 4> box{};
+                                        const int status = PdfPageGetMediaBox(page, &box);
+                                        rect->put_fLeft(box[0]);
+                                        rect->put_fBottom(box[1]);
+                                        rect->put_fRight(box[2]);
+                                        rect->put_fTop(box[3]);
+                                        return status;
+                                      });
+}
+
+// The page, form, encryption and page-editing operations are not part of
+// this build yet: they fail (never report success) with last error -1.
+VARIANT_BOOL CPDFDoc::NotAvailable() {
+  lastError_ = kNotAvailable;
+  return kFalse;
+}
+
+IDispatch* CPDFDoc::AcquirePage(LONG) {
+  NotAvailable();
+  return nullptr;
+}
+VARIANT_BOOL CPDFDoc::InsertPages(LONG, IDispatch*, LONG, LONG, VARIANT_BOOL) { return NotAvailable(); }
+VARIANT_BOOL CPDFDoc::ReplacePages(LONG, IDispatch*, LONG, LONG, VARIANT_BOOL) { return NotAvailable(); }
+VARIANT_BOOL CPDFDoc::InsertWhitePage(LONG, LONG, LONG) { return NotAvailable(); }
+VARIANT_BOOL CPDFDoc::DeletePages(LONG, LONG) { return NotAvailable(); }
+VARIANT_BOOL CPDFDoc::GetColorPage(VARIANT*, LONG, LONG) { return NotAvailable(); }
+IDispatch* CPDFDoc::GetAcroForm() {
+  NotAvailable();
+  return nullptr;
+}
+VARIANT_BOOL CPDFDoc::CreateThumbs(LONG, LONG) { return NotAvailable(); }
+VARIANT_BOOL CPDFDoc::GetText(BSTR, LONG, LONG) { return NotAvailable(); }
+VARIANT_BOOL CPDFDoc::GetImage(BSTR, BSTR, LONG, LONG) { return NotAvailable(); }
+VARIANT_BOOL CPDFDoc::CheckPDF(LONG, LONG, float) { return NotAvailable(); }
+VARIANT_BOOL CPDFDoc::ReleasePage(LONG) { return NotAvailable(); }
+VARIANT_BOOL CPDFDoc::UnRegisterFonts(LONG, LONG) { return NotAvailable(); }
+VARIANT_BOOL CPDFDoc::OverlayPages(LONG, LONG, IDispatch*, LONG, LONG) { return NotAvailable(); }
+IDispatch* CPDFDoc::GetEncryption() {
+  NotAvailable();
+  return nullptr;
+}
+IDispatch* CPDFDoc::CreateEncryption(SHORT, BSTR, BSTR, LONG) {
+  NotAvailable();
+  return nullptr;
+}
+VARIANT_BOOL CPDFDoc::RemoveEncryption() { return NotAvailable(); }
+
+}  // namespace folvex::com

@@ -1,0 +1,38 @@
+// An open document shared by the COM objects that hand it to each other.
+//
+// Engine records travel between objects as the address of the record in a
+// VT_BYREF VARIANT. Such an address comes from the client and is never
+// trusted: it is looked up in the table of live records, and only a record
+// found there is used. Objects that receive a document share it (the last
+// one to let go closes it), so no copy of a record ever owns what the
+// original owns, and a closed document cannot be reached through an old
+// address.
+#pragma once
+
+#include <memory>
+
+#include "folvex/cos/document/document.h"
+
+namespace folvex::com {
+
+class SharedDocument {
+ public:
+  SharedDocument();
+  ~SharedDocument();
+  SharedDocument(const SharedDocument&) = delete;
+  SharedDocument& operator=(const SharedDocument&) = delete;
+
+  PdfDocument* get() { return owner_.get(); }
+  // The document has its page-tree holder (the test every method uses).
+  bool IsOpen() { return owner_->catalog != nullptr; }
+
+  // The live document whose record is at `address`, or null.
+  static std::shared_ptr<SharedDocument> Find(const void* address);
+  // Makes the record findable (once it is open).
+  static void Publish(const std::shared_ptr<SharedDocument>& document);
+
+ private:
+  PdfDocumentOwner owner_;
+};
+
+}  // namespace folvex::com

@@ -1,0 +1,305 @@
+// libFolvex.so driven as a client drives it: registered under a private
+// profile home, every class created by ProgID through the class store, the
+// methods called through Invoke by name, and the vtable checked to agree.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "folvex/com/cpdf_doc.h"
+#include "folvex/com/cpdf_geometry.h"
+#include "folvex/cos/security/sec_test_support.h"
+#include "platform/com/com_client.h"
+#include "platform/com/com_runtime.h"
+#include "testing/files.h"
+#include "testing/pdf_builder.h"
+#include "testing/test_folder.h"
+#include "testing/tool_run.h"
+
+namespace folvex::com {
+namespace {
+
+using namespace vd::com;
+namespace fs = std::filesystem;
+
+// Three pages: a plain one of 595.9 x 842, one turned by 90 degrees, one with
+// a crop box.
+std::string ThreePagePdf() {
+  return vd::test::MakePdfFile(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.9 842] >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Rotate 90 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /CropBox [10 20 300 400] >>",
+       "<< /Producer (Vortadesk Test) /Title <FEFF00540069007400650301> >>"},
+      " /Info 6 0 R");
+}
+
+class FolvexCom : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const fs::path home = vd::test::TestFolder() / "home";
+    fs::create_directories(home);
+    ::setenv("VORTADESK_HOME", home.c_str(), 1);
+    module_ = ::dlopen(VD_FOLVEX_MODULE, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(module_, nullptr) << ::dlerror();
+    ASSERT_EQ(Export<DllRegisterServerFn>("DllRegisterServer")(), S_OK);
+    plain_ = vd::test::TestPath("plain.pdf");
+    vd::test::WriteFile(plain_, ThreePagePdf());
+  }
+  void TearDown() override {
+    if (module_) ::dlclose(module_);
+  }
+  template <typename Fn>
+  Fn Export(const char* name) {
+    return reinterpret_cast<Fn>(::dlsym(module_, name));
+  }
+  ComPtr<IDispatch> NewDoc() {
+    auto doc = CreateByProgId(u"Folvex.CPDFDoc");
+    EXPECT_TRUE(doc);
+    return doc;
+  }
+
+  void* module_ = nullptr;
+  fs::path plain_;
+};
+
+// One call and what it must give: the result as text ("" for none/null) and
+// the last error after it.
+struct Row {
+  const char* what;
+  const char* member;
+  std::vector<std::string> args;  // "i:5" long, "s:text" string, "n" null string
+  std::string result;
+  int lastError;
+};
+
+std::string Text(const VARIANT& v) {
+  switch (v.vt) {
+    case VT_I2: return std::to_string(v.iVal);
+    case VT_I4: return std::to_string(v.lVal);
+    case VT_BOOL: return std::to_string(v.boolVal);
+    case VT_R4: return std::to_string(v.fltVal);
+    case VT_BSTR: return v.bstrVal ? "s:" + BstrToUtf8(v.bstrVal) : "null";
+    case VT_DISPATCH: return v.pdispVal ? "object" : "null";
+    default: return "";
+  }
+}
+
+// The value of one "Key:   value" line of pdfinfo's report.
+std::string PdfinfoValue(const std::string& report, const std::string& key) {
+  const std::size_t at = report.find(key + ":");
+  if (at == std::string::npos) return {};
+  std::size_t start = at + key.size() + 1;
+  while (start < report.size() && report[start] == ' ') ++start;
+  return report.substr(start, report.find('\n', start) - start);
+}
+
+void RunRows(IDispatch* object, std::initializer_list<Row> rows) {
+  for (const Row& row : rows) {
+    std::vector<VARIANT> args;
+    for (const std::string& a : row.args) {
+      if (a.rfind("i:", 0) == 0) args.push_back(VariantI4(std::stoi(a.substr(2))));
+      else if (a.rfind("s:", 0) == 0) args.push_back(VariantBstr(BstrFromUtf8(a.substr(2))));
+      else args.push_back(VariantBstr(nullptr));
+    }
+    ScopedVariant result;
+    EXPECT_EQ(InvokeByName(object, row.member, DISPATCH_METHOD, args, &result), S_OK) << row.what;
+    for (VARIANT& a : args) VariantClear(&a);
+    EXPECT_EQ(Text(result), row.result) << row.what;
+    SHORT last = 0;
+    ScopedVariant ignored;
+    ASSERT_EQ(InvokeByName(object, "GetLastError", DISPATCH_METHOD, {VariantByref(VT_BYREF | VT_I2, &last)},
+                           &ignored),
+              S_OK);
+    EXPECT_EQ(last, row.lastError) << row.what;
+  }
+}
+
+TEST_F(FolvexCom, TablesAgreeWithTheVtables) {
+  EXPECT_EQ(FirstMemberOutOfVtableOrder(CPDFDoc::Interface()), -1);
+  EXPECT_EQ(FirstMemberOutOfVtableOrder(CPDFPoint::Interface()), -1);
+  EXPECT_EQ(FirstMemberOutOfVtableOrder(CPDFRect::Interface()), -1);
+  EXPECT_EQ(FirstMemberOutOfVtableOrder(CPDFFloatRect::Interface()), -1);
+}
+
+TEST_F(FolvexCom, DocumentOpenInfoSizesSaveAndClose) {
+  auto doc = NewDoc();
+  const std::string plain = "s:" + plain_.string();
+  const fs::path saved = vd::test::TestPath("saved.pdf");
+  RunRows(doc.get(), {
+      {"close before open", "Close", {}, "0", 0},
+      {"pages before open", "GetNumPages", {}, "0", -400},
+      {"open without a path", "Open", {"n"}, "0", -603},
+      {"open a missing file", "Open", {"s:/nonexistent/x.pdf"}, "0", -97},
+      {"open", "Open", {plain}, "1", 0},
+      {"page count", "GetNumPages", {}, "3", 0},
+      {"key without regard to case", "GetInfo", {"s:producer"}, "s:Vortadesk Test", 0},
+      {"UTF-16 value", "GetInfo", {"s:Title"}, "s:Tite\xCC\x81", 0},
+      {"key outside the list", "GetInfo", {"s:Company"}, "null", -700},
+      {"absent entry", "GetInfo", {"s:Author"}, "null", -700},
+      {"set an entry", "SetInfo", {"s:Author", "s:Grüße"}, "1", 0},
+      {"read it back", "GetInfo", {"s:author"}, "s:Grüße", 0},
+      {"set without a key", "SetInfo", {"n", "s:x"}, "0", -700},
+      {"size of the first page, truncated", "GetPageSize", {"i:0"}, "object", 0},
+      {"size past the last page", "GetPageSize", {"i:3"}, "null", -406},
+      {"size of a negative index", "GetMediaBox", {"i:-1"}, "null", -406},
+      {"media box", "GetMediaBox", {"i:2"}, "object", 0},
+      {"save in full", "Save", {"i:1", "s:" + saved.string()}, "1", 0},
+      {"close", "Close", {}, "1", 0},
+      {"close again", "Close", {}, "0", 0},
+      {"pages after close", "GetNumPages", {}, "0", -400},
+      {"sizes after close", "GetPageSize", {"i:0"}, "null", -113},
+      {"info after close", "GetInfo", {"s:Producer"}, "null", -700},
+      {"save after close", "Save", {"i:1", "s:" + saved.string()}, "0", -600},
+      {"open again after close", "Open", {"s:" + saved.string()}, "1", 0},
+      {"the save kept the pages", "GetNumPages", {}, "3", 0},
+      {"and the new entry", "GetInfo", {"s:Author"}, "s:Grüße", 0},
+      {"open on an open object lets the first go", "Open", {plain}, "1", 0},
+      {"the second is the one open", "GetInfo", {"s:Author"}, "null", -700},
+      {"a method this build lacks fails", "DeletePages", {"i:0", "i:0"}, "0", -1},
+  });
+  EXPECT_TRUE(vd::test::RunToolChecked({"qpdf", "--check", saved.string()}));
+  const auto info = vd::test::RunTool({"pdfinfo", saved.string()});
+  EXPECT_EQ(PdfinfoValue(info.out, "Pages"), "3");
+  EXPECT_EQ(PdfinfoValue(info.out, "Producer"), "Vortadesk Test");
+  EXPECT_EQ(PdfinfoValue(info.out, "Author"), "Grüße");
+}
+
+TEST_F(FolvexCom, PageSizesAndBoxesThroughTheGeometryObjects) {
+  auto doc = NewDoc();
+  ScopedBstr path(BstrFromUtf8(plain_.string()));
+  ComPtr<ICPDFDoc> direct;
+  ASSERT_EQ(doc->QueryInterface(IID_ICPDFDoc, direct.receive_void()), S_OK);
+  ASSERT_EQ(direct->Open(path.get()), 1);  // 1, never -1
+  const struct {
+    LONG page;
+    SHORT x, y;
+  } sizes[] = {{0, 595, 842}, {1, 792, 612}, {2, 290, 380}};
+  for (const auto& c : sizes) {
+    ScopedVariant point;
+    ASSERT_EQ(InvokeByName(doc.get(), "GetPageSize", DISPATCH_METHOD, {VariantI4(c.page)}, &point), S_OK);
+    ASSERT_EQ(point.vt, VT_DISPATCH);
+    ScopedVariant x, y;
+    ASSERT_EQ(InvokeByName(point.pdispVal, "x", DISPATCH_PROPERTYGET, {}, &x), S_OK);
+    ASSERT_EQ(InvokeByName(point.pdispVal, "Y", DISPATCH_PROPERTYGET, {}, &y), S_OK);
+    EXPECT_EQ(x.iVal, c.x) << c.page;
+    EXPECT_EQ(y.iVal, c.y) << c.page;
+  }
+  ComPtr<ICPDFFloatRect> box = ComPtr<ICPDFFloatRect>::Adopt(nullptr);
+  {
+    ComPtr<IDispatch> media = ComPtr<IDispatch>::Adopt(direct->GetMediaBox(0));
+    ASSERT_TRUE(media);
+    ASSERT_EQ(media->QueryInterface(IID_ICPDFFloatRect, box.receive_void()), S_OK);
+  }
+  float left = -1, bottom = -1, right = -1, top = -1;
+  box->get_fLeft(&left);
+  box->get_fBottom(&bottom);
+  box->get_fRight(&right);
+  box->get_fTop(&top);
+  EXPECT_EQ(left, 0);
+  EXPECT_EQ(bottom, 0);
+  EXPECT_FLOAT_EQ(right, 595.9f);
+  EXPECT_EQ(top, 842);
+  SHORT last = 5;
+  EXPECT_EQ(box->GetLastError(&last), S_OK);
+  EXPECT_EQ(last, 0);
+  EXPECT_EQ(direct->Close(), 1);
+}
+
+TEST_F(FolvexCom, EncryptedDocumentsOpenWithTheirPasswords) {
+  for (const char* bits : {"40", "128"}) {
+    const fs::path locked = vd::test::TestPath(std::string("locked") + bits + ".pdf");
+    ASSERT_TRUE(folvex::sec_testing::QpdfEncrypt(plain_, std::string("user owner ") + bits +
+                                                             (std::string(bits) == "128" ? " --use-aes=n" : ""),
+                                                 locked));
+    auto doc = NewDoc();
+    const std::string path = "s:" + locked.string();
+    RunRows(doc.get(), {
+        {"open needs a password", "Open", {path}, "0", -9006},
+        {"wrong password", "OpenSecure", {path, "s:nope"}, "0", -9005},
+        {"not open after a wrong password", "GetNumPages", {}, "0", -400},
+        {"user password", "OpenSecure", {path, "s:user"}, "1", 0},
+        {"pages", "GetNumPages", {}, "3", 0},
+        {"strings decrypted", "GetInfo", {"s:Producer"}, "s:Vortadesk Test", 0},
+        {"owner password", "OpenSecure", {path, "s:owner"}, "1", 0},
+        {"without a path", "OpenSecure", {"n", "s:owner"}, "0", -603},
+    });
+  }
+}
+
+TEST_F(FolvexCom, DocumentHandOverIsSharedAndChecked) {
+  auto first = NewDoc();
+  auto second = NewDoc();
+  ScopedBstr path(BstrFromUtf8(plain_.string()));
+  ScopedVariant result;
+  ASSERT_EQ(InvokeByName(first.get(), "Open", DISPATCH_METHOD, {VariantBstr(path.get())}, &result), S_OK);
+  ScopedVariant handle;
+  ASSERT_EQ(InvokeByName(first.get(), "DocumentObject", DISPATCH_PROPERTYGET, {}, &handle), S_OK);
+  ASSERT_EQ(handle.vt, VT_BYREF);
+  const VARIANT handed = handle;
+
+  int not_a_document = 0;
+  RunRows(second.get(), {{"nothing handed over yet", "GetNumPages", {}, "0", -400}});
+  const struct {
+    const char* what;
+    VARIANT value;
+  } refused[] = {
+      {"an address of no live record", VariantByref(VT_BYREF, &not_a_document)},
+      {"a null address", VariantByref(VT_BYREF, nullptr)},
+      {"the right address under another type", VariantI4(12345)},
+      {"by reference to a long", VariantByref(VT_BYREF | VT_I4, handed.byref)},
+  };
+  for (const auto& r : refused) {
+    ScopedVariant put;
+    ASSERT_EQ(InvokeByName(second.get(), "DocumentObject", DISPATCH_PROPERTYPUT, {r.value}, &put), S_OK) << r.what;
+    EXPECT_EQ(put.lVal, 1) << r.what;
+    RunRows(second.get(), {{r.what, "GetNumPages", {}, "0", -400}});
+  }
+  ScopedVariant put;
+  ASSERT_EQ(InvokeByName(second.get(), "DocumentObject", DISPATCH_PROPERTYPUT, {handed}, &put), S_OK);
+  EXPECT_EQ(put.lVal, 0);
+  // Closing the first lets go of its share; the second still reads the document.
+  RunRows(first.get(), {{"first closes", "Close", {}, "1", 0}});
+  RunRows(second.get(), {{"second still open", "GetNumPages", {}, "3", 0}, {"second closes", "Close", {}, "1", 0}});
+  // Now no one holds it: the old address is refused.
+  auto third = NewDoc();
+  ScopedVariant stale;
+  ASSERT_EQ(InvokeByName(third.get(), "DocumentObject", DISPATCH_PROPERTYPUT, {handed}, &stale), S_OK);
+  EXPECT_EQ(stale.lVal, 1);
+  RunRows(third.get(), {{"stale address refused", "GetNumPages", {}, "0", -400}});
+}
+
+TEST_F(FolvexCom, ModuleLifetimeErrorInfoAndUnknownClasses) {
+  auto can_unload = Export<DllCanUnloadNowFn>("DllCanUnloadNow");
+  ASSERT_NE(can_unload, nullptr);
+  {
+    auto doc = NewDoc();
+    EXPECT_EQ(can_unload(), S_FALSE);
+    ComPtr<ISupportErrorInfo> sei;
+    ASSERT_EQ(doc->QueryInterface(IID_ISupportErrorInfo, sei.receive_void()), S_OK);
+    EXPECT_EQ(sei->InterfaceSupportsErrorInfo(IID_ICPDFDoc), S_OK);
+    EXPECT_EQ(sei->InterfaceSupportsErrorInfo(IID_IDispatch), S_FALSE);
+    for (const char16_t* progid : {u"Folvex.CPDFPoint", u"Folvex.CPDFRect.1", u"Folvex.CPDFFloatRect"})
+      EXPECT_TRUE(CreateByProgId(progid)) << BstrToUtf8(ScopedBstr(std::u16string_view(progid)).get());
+  }
+  EXPECT_EQ(can_unload(), S_OK);
+  // Only the four entry points leave the module.
+  EXPECT_EQ(::dlsym(module_, "_ZN2vd3com16ModuleLockCountEv"), nullptr);
+  EXPECT_EQ(::dlsym(module_, "PdfDocClose"), nullptr);
+  // Registering twice leaves one key per class; unregistering keeps CLSID.
+  ASSERT_EQ(Export<DllRegisterServerFn>("DllRegisterServer")(), S_OK);
+  const KeyTree tree = KeyTree::ClassesRoot();
+  EXPECT_EQ(tree.Subkeys("CLSID").size(), 4u);
+  EXPECT_EQ(tree.GetString("Folvex.CPDFDoc\\CurVer"), "Folvex.CPDFDoc.1");
+  EXPECT_EQ(tree.GetString("CLSID\\{3ceb2b5f-7c82-4809-acdc-6c4d8c3bdf3d}\\InprocServer32"),
+            fs::canonical(VD_FOLVEX_MODULE).string());
+  ASSERT_EQ(Export<DllRegisterServerFn>("DllUnregisterServer")(), S_OK);
+  EXPECT_TRUE(tree.Subkeys("CLSID").empty());
+  EXPECT_FALSE(CreateByProgId(u"Folvex.CPDFDoc"));
+}
+
+}  // namespace
+}  // namespace folvex::com

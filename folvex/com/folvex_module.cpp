@@ -1,0 +1,50 @@
+// libFolvex.so: the in-process server. Its only exports are the four entry
+// points below; everything else is hidden.
+#include "folvex/com/cpdf_doc.h"
+#include "folvex/com/cpdf_geometry.h"
+#include "folvex/com/folvex_ids.h"
+#include "platform/com/com_server.h"
+
+namespace folvex::com {
+namespace {
+
+using vd::com::ClassEntry;
+
+// The class table: the order in which factories are served and classes
+// registered. Classes this build does not serve yet are left out, so that
+// creating them fails through the class store instead of giving an object
+// that cannot work.
+const ClassEntry kClasses[] = {
+    {CLSID_CPDFDoc, "CPDFDoc", &CPDFDoc::Create},
+    {CLSID_CPDFRect, "CPDFRect", &CPDFRect::Create},
+    {CLSID_CPDFPoint, "CPDFPoint", &CPDFPoint::Create},
+    {CLSID_CPDFFloatRect, "CPDFFloatRect", &CPDFFloatRect::Create},
+};
+
+vd::com::ServerModule& Module() {
+  static vd::com::ServerModule module("Folvex", {LIBID_FolvexLib, "1.0", "Folvex 1.0 Type Library"}, kClasses);
+  return module;
+}
+
+std::filesystem::path ModulePath() {
+  return vd::com::ServerModule::PathOf(reinterpret_cast<const void*>(&Module));
+}
+
+}  // namespace
+}  // namespace folvex::com
+
+#define FOLVEX_EXPORT extern "C" __attribute__((visibility("default")))
+
+FOLVEX_EXPORT vd::com::HRESULT DllGetClassObject(vd::com::REFCLSID clsid, vd::com::REFIID iid, void** object) {
+  return folvex::com::Module().GetClassObject(clsid, iid, object);
+}
+
+FOLVEX_EXPORT vd::com::HRESULT DllCanUnloadNow() { return folvex::com::Module().CanUnloadNow(); }
+
+FOLVEX_EXPORT vd::com::HRESULT DllRegisterServer() {
+  return folvex::com::Module().Register(folvex::com::ModulePath(), vd::com::KeyTree::ClassesRoot());
+}
+
+FOLVEX_EXPORT vd::com::HRESULT DllUnregisterServer() {
+  return folvex::com::Module().Unregister(folvex::com::ModulePath(), vd::com::KeyTree::ClassesRoot());
+}
