@@ -26,7 +26,8 @@ int64_t IntOf(std::string_view token, int64_t fallback) {
 }
 
 // Resource names of the form fonts and the base fonts they stand for: the
-// names the engine writes and those other writers use for the same fonts.
+// sixteen names the engine writes first, then those other writers use for
+// the same fonts.
 constexpr std::pair<std::string_view, std::string_view> kFontNames[] = {
     {"/Helv", "/Helvetica"},         {"/Cour", "/Courier"},
     {"/CoBo", "/Courier-Bold"},      {"/CoOb", "/Courier-Oblique"},
@@ -35,10 +36,11 @@ constexpr std::pair<std::string_view, std::string_view> kFontNames[] = {
     {"/Symb", "/Symbol"},            {"/TiRo", "/Times-Roman"},
     {"/TiBo", "/Times-Bold"},        {"/TiIt", "/Times-Italic"},
     {"/TiBI", "/Times-BoldItalic"},  {"/ZaDb", "/ZapfDingbats"},
-    {"/Zapf", "/ZapfDingbats"},      {"/KaGo", "/HeiseiKakuGo-W5"},
-    {"/HeKa", "/HeiseiKakuGo-W5"},   {"/KaMi", "/HeiseiMin-W3"},
+    {"/KaGo", "/HeiseiKakuGo-W5"},   {"/KaMi", "/HeiseiMin-W3"},
+    {"/Zapf", "/ZapfDingbats"},      {"/HeKa", "/HeiseiKakuGo-W5"},
     {"/HeMi", "/HeiseiMin-W3"},
 };
+constexpr size_t kEngineFonts = 16;
 
 // The font resource name and size of a /DA string.
 bool ParseDA(std::string_view da, std::string* font, double* size) {
@@ -141,6 +143,13 @@ PdfDAFont PdfFormParseDA(std::string_view da) {
     tokens.emplace_back(static_cast<size_t>(token - begin), n);
   }
   return out;
+}
+
+std::string_view PdfFormFontResourceName(std::string_view base) {
+  for (size_t i = 0; i < kEngineFonts; ++i) {
+    if (kFontNames[i].second.substr(1) == base || kFontNames[i].second == base) return kFontNames[i].first;
+  }
+  return {};
 }
 
 int32_t PdfFieldTypeCode(std::string_view ft) {

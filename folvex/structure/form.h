@@ -30,6 +30,11 @@ struct PdfDAFont {
 };
 PdfDAFont PdfFormParseDA(std::string_view da);
 
+// The resource name the engine gives a form font ("Helvetica" or
+// "/Helvetica" -> "/Helv", "HeiseiKakuGo-W5" -> "/KaGo" ...); empty for a
+// font outside the sixteen.
+std::string_view PdfFormFontResourceName(std::string_view base);
+
 // Field kinds from /FT: 0 /Btn, 1 /Tx, 2 /Ch, 3 /Sig; -1 without /FT.
 int32_t PdfFieldTypeCode(std::string_view ft);
 

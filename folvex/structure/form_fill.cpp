@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <mutex>
 
 #include "folvex/cos/file/object_access.h"
@@ -20,10 +21,11 @@ namespace {
 constexpr int32_t kButton = 0;
 constexpr int32_t kSignature = 3;
 
-// The resource name of the appearance font, a Helvetica of the standard
-// Latin encoding the shown text is encoded for.
-constexpr std::string_view kFontName = "/FvHelv";
-constexpr std::string_view kFontDict = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
+// The resource name of the font an appearance shows its text in.
+constexpr std::string_view kFontName = "/FvFont";
+
+// The two Japanese fonts are CID fonts shown through the UCS-2 CMap.
+bool IsJapanese(std::string_view base) { return base == "HeiseiKakuGo-W5" || base == "HeiseiMin-W3"; }
 
 // dict with key's value replaced (or key added before its end).
 std::string WithKey(std::string_view dict, std::string_view key, std::string_view value) {
@@ -91,16 +93,39 @@ std::string NameToken(std::string_view value) {
   return out;
 }
 
-// The shown text in the appearance font's encoding, Windows-1252; "?" for
-// a character it lacks.
-std::string Shown(std::string_view utf8) {
-  std::string out;
+// The shown text: its string token in the appearance font's encoding, how
+// many glyphs it shows and their advance in em. The standard Latin fonts
+// take Windows-1252 ("?" for a character it lacks) and every glyph is
+// measured as Courier measures it (0.6 em); the Japanese CID fonts take
+// UTF-16BE, full width (1 em).
+struct ShownText {
+  std::string token;
+  size_t glyphs = 0;
+  double em = 0.6;
+};
+
+ShownText Shown(std::string_view utf8, std::string_view base) {
+  ShownText out;
+  if (IsJapanese(base)) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    out.token = "<";
+    for (char16_t u : vd::platform::Utf8ToUtf16(utf8)) {
+      for (int shift : {12, 8, 4, 0}) out.token += kHex[(u >> shift) & 0xF];
+      ++out.glyphs;
+    }
+    out.token += ">";
+    out.em = 1;
+    return out;
+  }
+  std::string bytes;
   for (size_t i = 0; i < utf8.size();) {
     const size_t next = std::max(vd::platform::Utf8Next(utf8, i), i + 1);
     const auto byte = vd::platform::Utf8ToCharset("WINDOWS-1252", utf8.substr(i, next - i));
-    out += byte && byte->size() == 1 ? *byte : std::string("?");
+    bytes += byte && byte->size() == 1 ? *byte : std::string("?");
     i = next;
   }
+  out.glyphs = bytes.size();
+  out.token = Literal(bytes);
   return out;
 }
 
@@ -158,15 +183,34 @@ class Filler {
     return number;
   }
 
-  int32_t Font() {
-    if (font_ == 0) font_ = New(std::string(kFontDict));
-    return font_;
+  // The font object of base font (one per base font and edit).
+  int32_t Font(const std::string& base) {
+    if (auto made = fonts_.find(base); made != fonts_.end()) return made->second;
+    int32_t font = 0;
+    if (IsJapanese(base)) {
+      const std::string name = "/" + base;
+      const int32_t descriptor = New("<< /Type /FontDescriptor /FontName " + name +
+                                     " /Flags 4 /FontBBox [-92 -250 1010 922] /ItalicAngle 0 /Ascent 880"
+                                     " /Descent -120 /CapHeight 737 /StemV 114 >>");
+      const int32_t cid = New("<< /Type /Font /Subtype /CIDFontType0 /BaseFont " + name +
+                              " /CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 2 >>"
+                              " /FontDescriptor " + PdfFormatInt(descriptor) + " 0 R /DW 1000 >>");
+      font = New("<< /Type /Font /Subtype /Type0 /BaseFont " + name + " /Encoding /UniJIS-UCS2-H /DescendantFonts [" +
+                 PdfFormatInt(cid) + " 0 R] >>");
+    } else {
+      // Symbol and ZapfDingbats keep their own encodings.
+      const bool symbolic = base == "Symbol" || base == "ZapfDingbats";
+      font = New("<< /Type /Font /Subtype /Type1 /BaseFont /" + base +
+                 (symbolic ? std::string() : std::string(" /Encoding /WinAnsiEncoding")) + " >>");
+    }
+    fonts_.emplace(base, font);
+    return font;
   }
 
  private:
   PdfDocument* doc_;
   int32_t next_ = 1;
-  int32_t font_ = 0;
+  std::map<std::string, int32_t> fonts_;
 };
 
 std::string Ref(int32_t n) { return PdfFormatInt(n) + " 0 R"; }
@@ -176,18 +220,18 @@ std::string Ref(int32_t n) { return PdfFormatInt(n) + " 0 R"; }
 // placed by its alignment with the width measured on the shown characters
 // as Courier measures them (0.6 em each).
 std::string AppearanceContent(const std::vector<double>& rect, double size, const std::string& alignment,
-                              const std::string& shown, double* width, double* height) {
+                              const ShownText& shown, double* width, double* height) {
   *width = rect.size() == 4 ? std::fabs(rect[2] - rect[0]) : 0;
   *height = rect.size() == 4 ? std::fabs(rect[3] - rect[1]) : 0;
   if (size <= 0) size = std::clamp(*height * 0.7, 4.0, 12.0);
-  const double textWidth = 0.6 * size * static_cast<double>(shown.size());
+  const double textWidth = shown.em * size * static_cast<double>(shown.glyphs);
   double x = 2;
   if (alignment == "center") x = (*width - textWidth) / 2;
   if (alignment == "right") x = *width - 2 - textWidth;
   const double y = (*height - size) / 2 + 0.22 * size;
   auto n = [](double v) { return PdfFormatNumber(v); };
   return "/Tx BMC\nq\n1 1 " + n(std::max(0.0, *width - 2)) + " " + n(std::max(0.0, *height - 2)) + " re W n\nBT\n" +
-         std::string(kFontName) + " " + n(size) + " Tf 0 g\n" + n(x) + " " + n(y) + " Td\n" + Literal(shown) +
+         std::string(kFontName) + " " + n(size) + " Tf 0 g\n" + n(x) + " " + n(y) + " Td\n" + shown.token +
          " Tj\nET\nQ\nEMC\n";
 }
 
@@ -261,8 +305,8 @@ int32_t Rotation(std::string_view widgetDict) {
 // A new appearance stream object showing content in a box of w by h turned
 // by rotation, with the appearance font under fontName.
 int32_t NewAppearance(Filler* filler, const std::string& content, double w, double h, int32_t rotation,
-                      std::string_view fontName) {
-  const int32_t font = filler->Font();
+                      std::string_view fontName, const std::string& base) {
+  const int32_t font = filler->Font(base);
   return filler->New("<< /Type /XObject /Subtype /Form /BBox [0 0 " + PdfFormatNumber(w) + " " + PdfFormatNumber(h) +
                          "] /Matrix " + RotationMatrix(rotation, w, h) + " /Resources << /Font << " +
                          std::string(fontName) + " " + Ref(font) + " >> /ProcSet [/PDF /Text] >> >>",
@@ -271,8 +315,9 @@ int32_t NewAppearance(Filler* filler, const std::string& content, double w, doub
 
 // Draws the widgets of a text or choice field anew showing value.
 int Redraw(Filler* filler, const PdfFormField& field, std::string_view value, int32_t size,
-           const std::string& alignment) {
-  const std::string shown = Shown(value);
+           const std::string& alignment, std::string base) {
+  if (base.empty() || base == "ZapfDingbats" || base == "Symbol") base = "Helvetica";  // text needs letters
+  const ShownText shown = Shown(value, base);
   for (const PdfFormField* widget : Widgets(field)) {
     std::string text;
     if (!filler->Text(widget->source, &text)) return 1;
@@ -282,13 +327,37 @@ int Redraw(Filler* filler, const PdfFormField& field, std::string_view value, in
     if (rect.size() == 4 && (rotation == 90 || rotation == 270)) rect = {rect[1], rect[0], rect[3], rect[2]};
     double width = 0, height = 0;
     const std::string content = AppearanceContent(rect, size, alignment, shown, &width, &height);
-    const int32_t stream = NewAppearance(filler, content, width, height, rotation, kFontName);
+    const int32_t stream = NewAppearance(filler, content, width, height, rotation, kFontName, base);
     filler->Set(widget->source, WithKey(text, "/AP", "<< /N " + Ref(stream) + " >>"));
   }
   return kPdfOk;
 }
 
 bool Drawn(int32_t kind) { return kind == 1 || kind == 2; }
+
+// The base font the nearest /DA names, without its "/".
+std::string BaseFont(const PdfForm& form, const PdfFormField& field) {
+  std::string name;
+  PdfFormGetFieldFontName(form, field, &name);
+  return name.empty() ? name : name.substr(1);
+}
+
+// A /DA string naming resource as its font, everything else as it was.
+std::string WithFont(std::string_view da, std::string_view resource) {
+  const PdfDAFont parsed = PdfFormParseDA(da.empty() ? std::string_view("(/Helv 0 Tf 0 g)") : da);
+  if (!parsed.found) return Literal(std::string(resource) + " 0 Tf " + parsed.content);
+  const std::string& c = parsed.content;
+  const size_t at = c.rfind(parsed.font, parsed.sizeAt);
+  return Literal(c.substr(0, at) + std::string(resource) + c.substr(at + parsed.font.size()));
+}
+
+// The nearest /DA of a field: its own, its parents', the form's.
+std::string_view NearestDA(const PdfForm& form, const PdfFormField& field) {
+  for (const PdfFormField* f = &field; f != nullptr; f = f->parent) {
+    if (!f->ownDA.empty()) return f->ownDA;
+  }
+  return form.defaultAppearance;
+}
 
 }  // namespace
 
@@ -307,7 +376,7 @@ int PdfFormSetFieldValue(PdfDocument* doc, const PdfForm& form, const PdfFormFie
   std::string alignment;
   PdfFormGetFieldSize(form, field, &size);
   PdfFormGetFieldAlignment(form, field, &alignment);
-  if (Drawn(kind)) return Redraw(&filler, field, value, size, alignment);
+  if (Drawn(kind)) return Redraw(&filler, field, value, size, alignment, BaseFont(form, field));
   if (kind != kButton) return kPdfOk;
   for (const PdfFormField* widget : Widgets(field)) {
     std::string text;
@@ -326,30 +395,53 @@ int PdfFormSetFieldValue(PdfDocument* doc, const PdfForm& form, const PdfFormFie
   return kPdfOk;
 }
 
-int PdfFormSetFieldSize(PdfDocument* doc, const PdfForm& form, const PdfFormField& field, int32_t size) {
-  if (doc == nullptr || !doc->file || field.source <= 0) return kPdfFormNoField;
-  if (size != 0 && (size < 4 || size > 144)) return kPdfFormBadSize;
-  const int32_t kind = PdfFormFieldKind(field);
-  if (kind == kSignature) return kPdfOk;
-  std::string value = ValueText(field);
+namespace {
+
+// Gives the field and every field under it a /DA made by rewrite from its
+// own or the nearest one, then draws a text or choice field anew at size
+// in base font.
+template <typename Rewrite>
+int RewriteDA(PdfDocument* doc, const PdfForm& form, const PdfFormField& field, Rewrite rewrite, int32_t size,
+              const std::string& base) {
   std::string alignment;
   PdfFormGetFieldAlignment(form, field, &alignment);
+  const std::string value = ValueText(field);
   std::lock_guard<std::mutex> hold(doc->lock);
   Filler filler(doc);
-  // The nearest /DA, with the new size, on the field and every field under it.
-  std::string_view nearest = form.defaultAppearance;
-  for (const PdfFormField* f = &field; f != nullptr; f = f->parent) {
-    if (!f->ownDA.empty()) {
-      nearest = f->ownDA;
-      break;
-    }
-  }
+  const std::string_view nearest = NearestDA(form, field);
   for (const PdfFormField* f : Subtree(field)) {
     std::string dict;
     if (!filler.Text(f->source, &dict)) return 1;
-    filler.Set(f->source, WithKey(dict, "/DA", WithSize(f->ownDA.empty() ? nearest : f->ownDA, size)));
+    filler.Set(f->source, WithKey(dict, "/DA", rewrite(f->ownDA.empty() ? nearest : f->ownDA)));
   }
-  return Drawn(kind) ? Redraw(&filler, field, value, size, alignment) : kPdfOk;
+  return Drawn(PdfFormFieldKind(field)) ? Redraw(&filler, field, value, size, alignment, base) : kPdfOk;
+}
+
+}  // namespace
+
+int PdfFormSetFieldSize(PdfDocument* doc, const PdfForm& form, const PdfFormField& field, int32_t size) {
+  if (doc == nullptr || !doc->file || field.source <= 0) return kPdfFormNoField;
+  if (size != 0 && (size < 4 || size > 144)) return kPdfFormBadSize;
+  if (PdfFormFieldKind(field) == kSignature) return kPdfOk;
+  return RewriteDA(doc, form, field, [&](std::string_view da) { return WithSize(da, size); }, size,
+                   BaseFont(form, field));
+}
+
+int PdfFormSetFieldFontName(PdfDocument* doc, const PdfForm& form, const PdfFormField& field, std::string_view base) {
+  if (doc == nullptr || !doc->file || field.source <= 0) return kPdfFormNoField;
+  const int32_t kind = PdfFormFieldKind(field);
+  if (kind == kSignature) return kPdfOk;
+  if (!base.empty() && base[0] == '/') base.remove_prefix(1);
+  const std::string_view resource = PdfFormFontResourceName(base);
+  if (resource.empty()) return kPdfFormUnknownFont;
+  // A check box or radio button shows its mark in ZapfDingbats only.
+  if (kind == kButton && (PdfFormFieldFlags(field) & 0x10000) == 0 && base != "ZapfDingbats") {
+    return kPdfFormButtonFont;
+  }
+  int32_t size = 0;
+  PdfFormGetFieldSize(form, field, &size);
+  return RewriteDA(doc, form, field, [&](std::string_view da) { return WithFont(da, resource); }, size,
+                   std::string(base));
 }
 
 int PdfFormSetFieldAlignment(PdfDocument* doc, const PdfForm& form, const PdfFormField& field, int32_t quadding) {
@@ -366,7 +458,7 @@ int PdfFormSetFieldAlignment(PdfDocument* doc, const PdfForm& form, const PdfFor
   if (!filler.Text(field.source, &dict)) return 1;
   filler.Set(field.source, WithKey(dict, "/Q", PdfFormatInt(quadding)));
   const char* const names[] = {"left", "center", "right"};
-  return Drawn(kind) ? Redraw(&filler, field, value, size, names[quadding]) : kPdfOk;
+  return Drawn(kind) ? Redraw(&filler, field, value, size, names[quadding], BaseFont(form, field)) : kPdfOk;
 }
 
 int PdfFormSetFieldReadOnly(PdfDocument* doc, const PdfFormField& field, bool readOnly) {
@@ -456,7 +548,7 @@ int PdfFormAddField(PdfDocument* doc, std::string_view name, std::string_view ty
     const double bh = std::fabs(top - bottom);
     const std::string content = "/Tx BMC\nq\n0 0 " + n(bw) + " " + n(bh) +
                                 " re W n\nBT\n/Helv 14 Tf 0 g\n1 0 0 1 0 0 Tm\n() Tj\nET\nQ\nEMC\n";
-    widget += " /AP << /N " + Ref(NewAppearance(&filler, content, bw, bh, rotation, "/Helv")) + " >>";
+    widget += " /AP << /N " + Ref(NewAppearance(&filler, content, bw, bh, rotation, "/Helv", "Helvetica")) + " >>";
   }
   const int32_t field = filler.New(widget + " >>");
   const std::string ref = Ref(field);

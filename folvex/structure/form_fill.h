@@ -23,6 +23,8 @@ inline constexpr int kPdfFormNoDocument = -602;
 inline constexpr int kPdfFormOutsidePage = -804;
 inline constexpr int kPdfFormBadType = -805;
 inline constexpr int kPdfFormAddEmptyName = -816;
+inline constexpr int kPdfFormUnknownFont = -810;
+inline constexpr int kPdfFormButtonFont = -812;
 
 // Adds a field of type ("text", "button", "combobox", "listbox",
 // "checkbox", "radio button", "signature") named name on the page at index
@@ -41,6 +43,13 @@ int PdfFormAddField(PdfDocument* doc, std::string_view name, std::string_view ty
 // the /DA strings are rewritten whole. -809 for a size neither 0 nor
 // within 4..144.
 int PdfFormSetFieldSize(PdfDocument* doc, const PdfForm& form, const PdfFormField& field, int32_t size);
+// The font of the field's /DA and of every field under it: one of the
+// sixteen form fonts by base name ("Helvetica", "HeiseiKakuGo-W5" ...),
+// written under its resource name (/Helv, /KaGo ...). The two Japanese
+// fonts show the value as UTF-16BE through a CID font, the others as
+// Windows-1252. -810 for a font outside the sixteen; -812 for a check box
+// or radio button given another font than ZapfDingbats.
+int PdfFormSetFieldFontName(PdfDocument* doc, const PdfForm& form, const PdfFormField& field, std::string_view base);
 // /Q: 0 left, 1 centre, 2 right.
 int PdfFormSetFieldAlignment(PdfDocument* doc, const PdfForm& form, const PdfFormField& field, int32_t quadding);
 // The read-only flag of the field and every field under it.

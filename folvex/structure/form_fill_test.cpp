@@ -37,6 +37,13 @@ std::string FillFile() {
       "");
 }
 
+// The field of that name in form (the test fails when there is none).
+const PdfFormField* Find(const PdfForm& form, std::string_view name) {
+  const PdfFormField* field = nullptr;
+  EXPECT_EQ(PdfFormFindField(form, name, &field), 0) << name;
+  return field;
+}
+
 // Dark pixels of the first page rendered at 72 dpi inside rect (coordinates
 // of the page as shown, width by height points, y up).
 int DarkPixels(const fs::path& pdf, const std::string& password, int x0, int y0, int x1, int y1, int width = 300,
@@ -74,8 +81,8 @@ void Fill(PdfDocument* doc) {
   // The document reads its own edits.
   PdfForm again;
   ASSERT_EQ(PdfFormReadDocument(doc, &again), 0);
-  const PdfFormField* street = nullptr;
-  ASSERT_EQ(PdfFormFindField(again, "street", &street), 0);
+  const PdfFormField* street = Find(again, "street");
+  ASSERT_NE(street, nullptr);
   std::string value;
   EXPECT_EQ(PdfFormGetFieldValue(*street, &value), 0);
   std::string expected = "\xFE\xFF";
@@ -161,10 +168,10 @@ TEST(FormFill, SizeAlignmentAndReadOnlyAreSetAndDrawn) {
     Fill(&doc);
     PdfForm form;
     ASSERT_EQ(PdfFormReadDocument(&doc, &form), 0);
-    const PdfFormField* name = nullptr;
-    const PdfFormField* street = nullptr;
-    ASSERT_EQ(PdfFormFindField(form, "name", &name), 0);
-    ASSERT_EQ(PdfFormFindField(form, "street", &street), 0);
+    const PdfFormField* name = Find(form, "name");
+    ASSERT_NE(name, nullptr);
+    const PdfFormField* street = Find(form, "street");
+    ASSERT_NE(street, nullptr);
     EXPECT_EQ(PdfFormSetFieldSize(&doc, form, *street, 200), kPdfFormBadSize);
     EXPECT_EQ(PdfFormSetFieldSize(&doc, form, *street, 20), 0);
     EXPECT_EQ(PdfFormSetFieldAlignment(&doc, form, *name, 2), 0);
@@ -193,6 +200,49 @@ TEST(FormFill, SizeAlignmentAndReadOnlyAreSetAndDrawn) {
   EXPECT_EQ(DarkPixels(out, "", 20, 240, 150, 270), 0);
   EXPECT_GT(DarkPixels(out, "", 150, 240, 280, 270), 20);
   EXPECT_GT(DarkPixels(out, "", 20, 180, 280, 210), DarkPixels(in, "", 20, 180, 280, 210) + 100);
+}
+
+// A field given a Japanese font shows a Japanese value through a CID font
+// after both saves; fonts outside the sixteen, and a check box given a
+// font other than ZapfDingbats, are refused.
+TEST(FormFill, AJapaneseFontShowsAJapaneseValue) {
+  const fs::path dir = vd::test::TestFolder();
+  const fs::path made = dir / "japanese.pdf";
+  WriteAll(made, FillFile());
+  const std::string japanese = "日本語の値";
+  for (const auto& [to, flags] : {std::pair{dir / "japanese-full.pdf", kPdfSaveFull},
+                                  std::pair{dir / "japanese-incremental.pdf", kPdfSaveIncremental}}) {
+    SCOPED_TRACE(to.filename().string());
+    if (flags == kPdfSaveIncremental) fs::copy_file(made, to, fs::copy_options::overwrite_existing);
+    PdfDocument doc;
+    ASSERT_EQ(Open(flags == kPdfSaveFull ? made : to, "", &doc), 0);
+    {
+      PdfForm form;
+      ASSERT_EQ(PdfFormReadDocument(&doc, &form), 0);
+      const PdfFormField* name = Find(form, "name");
+      ASSERT_NE(name, nullptr);
+      const PdfFormField* agree = Find(form, "agree");
+      ASSERT_NE(agree, nullptr);
+      EXPECT_EQ(PdfFormSetFieldFontName(&doc, form, *name, "Wingdings"), kPdfFormUnknownFont);
+      EXPECT_EQ(PdfFormSetFieldFontName(&doc, form, *agree, "Helvetica"), kPdfFormButtonFont);
+      EXPECT_EQ(PdfFormSetFieldFontName(&doc, form, *name, "HeiseiKakuGo-W5"), 0);
+    }
+    PdfForm form;
+    ASSERT_EQ(PdfFormReadDocument(&doc, &form), 0);
+    const PdfFormField* name = Find(form, "name");
+    ASSERT_NE(name, nullptr);
+    std::string font;
+    EXPECT_EQ(PdfFormGetFieldFontName(form, *name, &font), 0);
+    EXPECT_EQ(font, "/HeiseiKakuGo-W5");  // the getter knows the name the setter writes
+    EXPECT_EQ(PdfFormSetFieldValue(&doc, form, *name, japanese), 0);
+    ASSERT_EQ(PdfDocSave(&doc, to.string(), flags), 0);
+    PdfDocClose(&doc);
+    ExpectQpdfClean(to);
+    EXPECT_NE(ToolOutput({"qpdf", "--json", "--json-key=acroform", to.string()}).find("\"u:" + japanese + "\""),
+              std::string::npos);
+    EXPECT_NE(ToolOutput({"pdftotext", to.string(), "-"}).find(japanese), std::string::npos);
+    EXPECT_GT(DarkPixels(to, "", 20, 240, 280, 270), 20);
+  }
 }
 
 // A /DA of 10,000 bytes given a new size is rewritten whole: the string
@@ -272,8 +322,8 @@ TEST(FormFill, AFieldAddedOnATurnedPageIsListedAndDrawnUpright) {
     EXPECT_GT(number, 3);
     PdfForm form;
     ASSERT_EQ(PdfFormReadDocument(&doc, &form), 0);
-    const PdfFormField* field = nullptr;
-    ASSERT_EQ(PdfFormFindField(form, "added", &field), 0);
+    const PdfFormField* field = Find(form, "added");
+    ASSERT_NE(field, nullptr);
     EXPECT_EQ(PdfFormSetFieldValue(&doc, form, *field, "Rotated"), 0);
     ASSERT_EQ(PdfDocSave(&doc, to.string(), flags), 0);
     PdfDocClose(&doc);

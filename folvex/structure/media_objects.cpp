@@ -13,6 +13,9 @@ constexpr PdfRecordLink kMovieLinks[] = {{"/Poster", kPdfPosterImage, PdfLinkFor
 constexpr PdfRecordLink kAppearanceLinks[] = {{"/Resources", kPdfAppearanceResources}};
 constexpr PdfRecordLink kResourcesLinks[] = {{"/Font", kPdfAppearanceFonts}};
 constexpr PdfRecordLink kFontsLinks[] = {{"*", kPdfAppearanceFont}};
+// A CID font made for an appearance names its descendant and descriptor.
+constexpr PdfRecordLink kFontLinks[] = {{"/DescendantFonts", kPdfAppearanceFont, PdfLinkForm::kList},
+                                        {"/FontDescriptor", kPdfAppearanceFont}};
 
 constexpr PdfRecordKind kKinds[] = {
     {"Movie", kMovieLinks},
@@ -26,7 +29,7 @@ constexpr PdfRecordKind kKinds[] = {
     {"Appearance", kAppearanceLinks},
     {"AppearanceResources", kResourcesLinks},
     {"AppearanceFonts", kFontsLinks},
-    {"AppearanceFont", {}},
+    {"AppearanceFont", kFontLinks},
     {"EditedField", {}},
 };
 
