@@ -73,8 +73,8 @@ int GetClipRgn(HDC hdc, HRGN region) {
   return 1;
 }
 
-int ExtSelectClipRgn(HDC hdc, HRGN region, int mode) {
-  if (CallFails("ExtSelectClipRgn", hdc, region, mode)) return RGN_ERROR;
+// The clip set from a region (none: removed with RGN_COPY); the region kind.
+int SelectClip(HDC hdc, HRGN region, int mode) {
   auto dc = Find<DcObj>(hdc);
   if (!dc || mode < RGN_AND || mode > RGN_COPY) return RGN_ERROR;
   if (region == kNoHandle) {
@@ -87,7 +87,15 @@ int ExtSelectClipRgn(HDC hdc, HRGN region, int mode) {
   return CombineClip(*dc, r->region, mode);
 }
 
-int SelectClipRgn(HDC hdc, HRGN region) { return ExtSelectClipRgn(hdc, region, RGN_COPY); }
+int ExtSelectClipRgn(HDC hdc, HRGN region, int mode) {
+  if (CallFails("ExtSelectClipRgn", hdc, region, mode)) return RGN_ERROR;
+  return SelectClip(hdc, region, mode);
+}
+
+int SelectClipRgn(HDC hdc, HRGN region) {
+  if (CallFails("SelectClipRgn", hdc, region)) return RGN_ERROR;
+  return SelectClip(hdc, region, RGN_COPY);
+}
 
 int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) {
   if (CallFails("IntersectClipRect", hdc, left, top, right, bottom)) return RGN_ERROR;

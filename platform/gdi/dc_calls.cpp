@@ -47,8 +47,9 @@ DcObj NewDc(const GdiDeviceCaps& caps) {
 
 }  // namespace
 
-HDC GdiCreateSurfaceDC(const GdiSurface& surface, const GdiDeviceCaps& caps) {
-  if (CallFails("GdiCreateSurfaceDC", surface.width, surface.height, surface.stride)) return kNoHandle;
+namespace {
+
+HDC SurfaceDc(const GdiSurface& surface, const GdiDeviceCaps& caps) {
   if (!surface.pixels || surface.width <= 0 || surface.height <= 0 ||
       surface.stride < int64_t{surface.width} * 4 || int64_t{surface.width} * surface.height > kMaxGdiPixels) {
     return kNoHandle;
@@ -62,6 +63,15 @@ HDC GdiCreateSurfaceDC(const GdiSurface& surface, const GdiDeviceCaps& caps) {
   target->firstRow = target->storage = reinterpret_cast<uint8_t*>(surface.pixels);
   dc.surface = std::move(target);
   return Add(std::move(dc));
+}
+
+BOOL RemoveDc(HDC hdc) { return Find<DcObj>(hdc) && RemoveObject(hdc) ? TRUE : FALSE; }
+
+}  // namespace
+
+HDC GdiCreateSurfaceDC(const GdiSurface& surface, const GdiDeviceCaps& caps) {
+  if (CallFails("GdiCreateSurfaceDC", surface.width, surface.height, surface.stride)) return kNoHandle;
+  return SurfaceDc(surface, caps);
 }
 
 HDC GdiCreateNullDC(const GdiDeviceCaps& caps) {
@@ -90,8 +100,7 @@ HDC CreateCompatibleDC(HDC hdc) {
 
 BOOL DeleteDC(HDC hdc) {
   if (CallFails("DeleteDC", hdc)) return FALSE;
-  if (!Find<DcObj>(hdc)) return FALSE;
-  return RemoveObject(hdc) ? TRUE : FALSE;
+  return RemoveDc(hdc);
 }
 
 namespace {
@@ -156,12 +165,12 @@ HDC GetDC(HWND hwnd) {
   GdiDeviceCaps caps = window->caps;
   caps.horzRes = window->surface.width;
   caps.vertRes = window->surface.height;
-  return GdiCreateSurfaceDC(window->surface, caps);
+  return SurfaceDc(window->surface, caps);
 }
 
 int ReleaseDC(HWND hwnd, HDC hdc) {
   if (CallFails("ReleaseDC", hwnd, hdc)) return 0;
-  if (!DeleteDC(hdc)) return 0;
+  if (!RemoveDc(hdc)) return 0;
   if (const auto window = LookupWindow(hwnd); window && window->present) window->present();
   return 1;
 }

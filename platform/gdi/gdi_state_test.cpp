@@ -633,6 +633,11 @@ TEST(GdiRecordingBackEnd, LogsEveryCallAndFailsTheChosenOnes) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], "LineTo " + std::to_string(s.dc()) + " 3 4");
   EXPECT_TRUE(recording.CallsNamed("PolyDraw").empty());
+  // One line per call the caller made, none for what a call does inside.
+  const POINT tri[3] = {{0, 0}, {5, 0}, {0, 5}};
+  Polygon(s.dc(), tri, 3);
+  EXPECT_EQ(recording.CallsNamed("Polygon").size(), 1u);
+  EXPECT_TRUE(recording.CallsNamed("PolyPolygon").empty());
 
   recording.FailCall("SaveDC", 2);
   EXPECT_EQ(SaveDC(s.dc()), 2);

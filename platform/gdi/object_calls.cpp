@@ -6,6 +6,7 @@
 #include "platform/gdi/call_log.h"
 #include "platform/gdi/dc_access.h"
 #include "platform/gdi/gdi_limits.h"
+#include "platform/gdi/paint.h"
 
 namespace vd::gdi {
 
@@ -218,7 +219,7 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
     s.bitmapObj = std::move(bitmap);
     return previous;
   }
-  if (Find<RegionObj>(object)) return static_cast<HGDIOBJ>(SelectClipRgn(hdc, object));
+  if (Find<RegionObj>(object)) return static_cast<HGDIOBJ>(SelectClip(hdc, object, RGN_COPY));
   return kNoHandle;
 }
 

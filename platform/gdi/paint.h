@@ -30,4 +30,7 @@ void PaintWithBrush(DcObj& dc, const Region& region);
 // the resulting region kind.
 int CombineClip(DcObj& dc, const Region& region, int mode);
 
+// ExtSelectClipRgn without its log line, for SelectObject of a region too.
+int SelectClip(HDC hdc, HRGN region, int mode);
+
 }  // namespace vd::gdi

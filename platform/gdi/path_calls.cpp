@@ -220,13 +220,9 @@ BOOL PolyDraw(HDC hdc, const POINT* points, const BYTE* types, int count) {
   return Emit(*dc, std::move(f), Shape::Continuing);
 }
 
-BOOL Polygon(HDC hdc, const POINT* points, int count) {
-  if (CallFails("Polygon", hdc, count)) return FALSE;
-  return PolyPolygon(hdc, points, &count, 1);
-}
+namespace {
 
-BOOL PolyPolygon(HDC hdc, const POINT* points, const int* counts, int polygons) {
-  if (CallFails("PolyPolygon", hdc, polygons)) return FALSE;
+BOOL Polygons(HDC hdc, const POINT* points, const int* counts, int polygons) {
   auto dc = DcFor(hdc);
   if (!dc || !counts || polygons <= 0) return FALSE;
   int64_t total = 0;
@@ -245,6 +241,18 @@ BOOL PolyPolygon(HDC hdc, const POINT* points, const int* counts, int polygons) 
     f.back().type |= PT_CLOSEFIGURE;
   }
   return Emit(*dc, std::move(f), Shape::Closed);
+}
+
+}  // namespace
+
+BOOL Polygon(HDC hdc, const POINT* points, int count) {
+  if (CallFails("Polygon", hdc, count)) return FALSE;
+  return Polygons(hdc, points, &count, 1);
+}
+
+BOOL PolyPolygon(HDC hdc, const POINT* points, const int* counts, int polygons) {
+  if (CallFails("PolyPolygon", hdc, polygons)) return FALSE;
+  return Polygons(hdc, points, counts, polygons);
 }
 
 BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
