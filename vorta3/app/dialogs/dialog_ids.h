@@ -1,0 +1,24 @@
+// The numbers the dialogs are known by: the template each dialog is built
+// from and the modal results. Control ids live with each dialog.
+#pragma once
+
+#include "vorta3/services/common/ui_port.h"
+
+namespace vorta3 {
+
+inline constexpr int kTemplateTiffSetting = 130;
+inline constexpr int kTemplateWarning = 151;
+inline constexpr int kTemplatePdfSetting = 157;
+inline constexpr int kTemplateJpegSetting = 158;
+inline constexpr int kTemplateFileExists = 193;
+
+// Texts every dialog shares: the face of the dialog font and the two buttons.
+inline constexpr int kTextDialogFontFace = 326;
+inline constexpr int kDialogFontPoints = 9;
+inline constexpr int kTextOk = 83;
+inline constexpr int kTextCancel = 82;
+
+// What a dialog ends with when it could not be built.
+inline constexpr int kDialogNoTemplate = -1;
+
+}  // namespace vorta3

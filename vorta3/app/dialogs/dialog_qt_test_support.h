@@ -1,0 +1,56 @@
+// Running a dialog off-screen in a test: one application per case, and the
+// user's actions done once the dialog's modal loop runs.
+#pragma once
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "vorta3/app/dialogs/dialog_frame.h"
+#include "vorta3/app/dialogs/dialog_test_support.h"
+
+namespace vorta3::dialog_testing {
+
+class QtDialogTest : public DialogTest {
+ protected:
+  void SetUp() override {
+    DialogTest::SetUp();
+    qt_ = std::make_unique<QApplication>(argc_, argv_);
+  }
+  void TearDown() override { qt_.reset(); }
+
+  // Runs `run` (which enters the modal loop) and does `act` on the dialog
+  // then in front. A dialog still open after the action is cancelled and
+  // the case fails, so no case waits for ever.
+  static int WhileModal(const std::function<int()>& run, const std::function<void(CVortaDialog&)>& act) {
+    QTimer::singleShot(0, [act] {
+      auto* dialog = dynamic_cast<CVortaDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr) {
+        ADD_FAILURE() << "no dialog in front";
+        return;
+      }
+      act(*dialog);
+      QTimer::singleShot(2000, [dialog] {
+        if (QApplication::activeModalWidget() != dialog) return;
+        ADD_FAILURE() << "the dialog stayed open";
+        dialog->done(-99);
+      });
+    });
+    return run();
+  }
+  static void Click(CVortaDialog& dialog, int id) {
+    auto* button = dialog.ControlAs<QAbstractButton>(id);
+    ASSERT_NE(button, nullptr) << id;
+    button->click();
+  }
+
+ private:
+  int argc_ = 1;
+  char name_[16] = "dialogs_test";
+  char* argv_[2] = {name_, nullptr};
+  std::unique_ptr<QApplication> qt_;
+};
+
+}  // namespace vorta3::dialog_testing

@@ -1,0 +1,156 @@
+#include "vorta3/app/dialogs/dialog_templates.h"
+
+#include <QBoxLayout>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTabBar>
+
+#include "vorta3/app/dialogs/dialog_frame.h"
+#include "vorta3/app/dialogs/file_exists.h"
+#include "vorta3/app/dialogs/output_settings.h"
+
+namespace vorta3 {
+
+namespace {
+
+template <class W, class... Args>
+W* Make(CVortaDialog& dialog, int id, Args&&... args) {
+  auto* control = new W(std::forward<Args>(args)..., &dialog);
+  dialog.AddControl(id, control);
+  return control;
+}
+
+QPushButton* Button(CVortaDialog& dialog, int id) {
+  auto* button = Make<QPushButton>(dialog, id);
+  button->setAutoDefault(false);
+  return button;
+}
+
+// The buttons along the bottom; OK and Cancel close the dialog through the frame.
+QHBoxLayout* ButtonRow(CVortaDialog& dialog, std::initializer_list<int> ids) {
+  auto* row = new QHBoxLayout;
+  row->addStretch();
+  for (int id : ids) {
+    QPushButton* button = Button(dialog, id);
+    if (id == IDOK) {
+      button->setDefault(true);
+      QObject::connect(button, &QPushButton::clicked, &dialog, &QDialog::accept);
+    } else if (id == IDCANCEL) {
+      QObject::connect(button, &QPushButton::clicked, &dialog, &QDialog::reject);
+    }
+    row->addWidget(button);
+  }
+  return row;
+}
+
+void BuildJpegSetting(CVortaDialog& d) {
+  using J = CJpegSettingDialog;
+  auto* top = new QVBoxLayout(&d);
+  top->addWidget(Make<QLabel>(d, J::kMemoLabel));
+  auto* group = Make<QGroupBox>(d, J::kGroup);
+  auto* radios = new QGridLayout(group);
+  auto* buttons = new QButtonGroup(&d);
+  for (int type = 0; type < J::kTypeCount; ++type) {
+    auto* radio = Make<QRadioButton>(d, J::kRadioIds[static_cast<size_t>(type)]);
+    buttons->addButton(radio, type);
+    radios->addWidget(radio, type / 2, type % 2);
+  }
+  top->addWidget(group);
+  auto* value = new QHBoxLayout;
+  value->addWidget(Make<QLabel>(d, J::kValueLabel));
+  value->addWidget(Make<QSlider>(d, J::kSlider, Qt::Horizontal), 1);
+  top->addLayout(value);
+  auto* scale = new QHBoxLayout;
+  scale->addWidget(Make<QLabel>(d, J::kLeftLabel));
+  for (auto [id, text] : {std::pair{1127, "0"}, {1128, "50"}, {1169, "100"}}) {
+    scale->addWidget(Make<QLabel>(d, id, QString::fromLatin1(text)));
+  }
+  scale->addWidget(Make<QLabel>(d, J::kRightLabel));
+  top->addLayout(scale);
+  top->addLayout(ButtonRow(d, {IDOK, IDCANCEL}));
+}
+
+void BuildTiffSetting(CVortaDialog& d) {
+  using T = CTiffSettingDialog;
+  auto* top = new QVBoxLayout(&d);
+  top->addWidget(Make<QTabBar>(d, T::kTabControl));
+  auto* row = new QHBoxLayout;
+  row->addWidget(Make<QLabel>(d, T::kListLabel));
+  row->addWidget(Make<QComboBox>(d, T::kList), 1);
+  top->addLayout(row);
+  top->addLayout(ButtonRow(d, {IDOK, IDCANCEL}));
+}
+
+void BuildPdfSetting(CVortaDialog& d) {
+  using P = CPdfSettingDialog;
+  auto* top = new QVBoxLayout(&d);
+  auto* group = Make<QGroupBox>(d, P::kGroup);
+  auto* radios = new QVBoxLayout(group);
+  auto* buttons = new QButtonGroup(&d);
+  for (int choice = 0; choice < P::kChoices; ++choice) {
+    auto* radio = Make<QRadioButton>(d, P::kRadioIds[static_cast<size_t>(choice)]);
+    buttons->addButton(radio, choice);
+    radios->addWidget(radio);
+  }
+  top->addWidget(group);
+  auto* row = new QHBoxLayout;
+  row->addWidget(Make<QLabel>(d, P::kLanguageLabel));
+  row->addWidget(Make<QComboBox>(d, P::kLanguageList), 1);
+  top->addLayout(row);
+  top->addWidget(Make<QCheckBox>(d, P::kOcrCheck));
+  top->addWidget(Make<QCheckBox>(d, P::kJpegCheck));
+  top->addLayout(ButtonRow(d, {IDOK, IDCANCEL}));
+}
+
+void BuildFileExists(CVortaDialog& d) {
+  using F = CFileExistsDialog;
+  auto* top = new QVBoxLayout(&d);
+  auto* message = Make<QLabel>(d, F::kMessageLabel);
+  message->setWordWrap(true);
+  top->addWidget(message);
+  top->addLayout(ButtonRow(d, {IDOK, F::kAllButton, F::kRenameButton, IDCANCEL}));
+}
+
+void BuildWarning(CVortaDialog& d) {
+  using W = CWarningDialog;
+  auto* top = new QVBoxLayout(&d);
+  auto* row = new QHBoxLayout;
+  row->addWidget(Make<QLabel>(d, W::kIcon));
+  auto* message = Make<QLabel>(d, W::kMessageLabel);
+  message->setWordWrap(true);
+  row->addWidget(message, 1);
+  top->addLayout(row);
+  top->addWidget(Make<QCheckBox>(d, W::kStopCheck));
+  top->addLayout(ButtonRow(d, {IDOK}));
+}
+
+struct TemplateEntry {
+  int number;
+  void (*build)(CVortaDialog&);
+};
+
+constexpr TemplateEntry kTemplates[] = {
+    {kTemplateTiffSetting, BuildTiffSetting}, {kTemplateWarning, BuildWarning},
+    {kTemplatePdfSetting, BuildPdfSetting},   {kTemplateJpegSetting, BuildJpegSetting},
+    {kTemplateFileExists, BuildFileExists},
+};
+
+}  // namespace
+
+bool BuildDialogTemplate(int templateNumber, CVortaDialog& dialog) {
+  for (const TemplateEntry& entry : kTemplates) {
+    if (entry.number != templateNumber) continue;
+    entry.build(dialog);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace vorta3

@@ -1,0 +1,206 @@
+// The settings, file-exists and warning dialogs on screen: what they show
+// from the profile, what OK stores there (read back through the profile
+// store) and that Cancel stores nothing.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTabBar>
+
+#include "vorta3/app/dialogs/dialog_qt_test_support.h"
+#include "vorta3/app/dialogs/file_exists_view.h"
+#include "vorta3/app/dialogs/output_settings_view.h"
+
+namespace vorta3 {
+namespace {
+
+using dialog_testing::QtDialogTest;
+using DialogViewsTest = QtDialogTest;
+
+const char* const kOutputValues[] = {"JPEG_Value",   "JPEG_QType",   "JPEG_ValueAny", "TIFFCOMP_B",
+                                     "TIFFCOMP_G",   "TIFFCOMP_C",   "PDF_Compress",  "PDF_Language",
+                                     "PDF_OCRInfo",  "PDF_Jpeg",     "PDF_Mode1",     "PDF_Mode2"};
+
+TEST_F(DialogViewsTest, JpegShowsTheStoredTypeAndStoresTheSlider) {
+  Store("JPEG_QType", 0);
+  Store("JPEG_Value", 50);
+  CJpegSettingDialog model;
+  CJpegSettingView view(model);
+  const int result = WhileModal([&] { return view.DoModal(); }, [&](CVortaDialog& d) {
+    EXPECT_EQ(d.windowTitle(), "JPEG Settings");
+    EXPECT_TRUE(d.ControlAs<QRadioButton>(1162)->isChecked());
+    EXPECT_EQ(d.ControlAs<QSlider>(CJpegSettingDialog::kSlider)->value(), 50);
+    EXPECT_EQ(d.ControlAs<QLabel>(CJpegSettingDialog::kValueLabel)->text(), "50");
+    EXPECT_EQ(d.ControlAs<QLabel>(CJpegSettingDialog::kLeftLabel)->text(), "<<<Smaller file");
+    Click(d, 1163);
+    EXPECT_EQ(d.ControlAs<QSlider>(CJpegSettingDialog::kSlider)->value(), 75);
+    auto* slider = d.ControlAs<QSlider>(CJpegSettingDialog::kSlider);
+    slider->setFocus();
+    slider->triggerAction(QAbstractSlider::SliderSingleStepAdd);  // an arrow key
+    QApplication::processEvents();
+    EXPECT_TRUE(d.ControlAs<QRadioButton>(1165)->isChecked()) << "an arrow key makes it the user's";
+    Click(d, IDOK);
+  });
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(Stored("JPEG_Value"), 76);
+  EXPECT_EQ(Stored("JPEG_ValueAny"), 76);
+  EXPECT_EQ(Stored("JPEG_QType"), 3);
+}
+
+TEST_F(DialogViewsTest, TiffTabsRefillTheListAndOkStoresTheFrontTab) {
+  CTiffSettingDialog model;
+  CTiffSettingView view(model);
+  const int result = WhileModal([&] { return view.DoModal(); }, [&](CVortaDialog& d) {
+    auto* tabs = d.ControlAs<QTabBar>(CTiffSettingDialog::kTabControl);
+    auto* list = d.ControlAs<QComboBox>(CTiffSettingDialog::kList);
+    ASSERT_EQ(tabs->count(), 3);
+    EXPECT_EQ(tabs->tabText(1), "Gray");
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->itemText(0), "CCITT Group 4");
+    list->setCurrentIndex(1);  // none
+    tabs->setCurrentIndex(2);
+    ASSERT_EQ(list->count(), 3);
+    EXPECT_EQ(list->currentIndex(), 0);
+    list->setCurrentIndex(1);
+    Click(d, IDOK);
+  });
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(Stored("TIFFCOMP_B"), 1);
+  EXPECT_EQ(Stored("TIFFCOMP_G"), 6);
+  EXPECT_EQ(Stored("TIFFCOMP_C"), 7);
+}
+
+TEST_F(DialogViewsTest, PdfOffersTransferOnlyWhenSupportedAndStoresTheWritersNumbers) {
+  Store("PDF_Language", 12);
+  CPdfSettingDialog model;
+  CPdfSettingView view(model, nullptr, false);
+  const int result = WhileModal([&] { return view.DoModal(); }, [&](CVortaDialog& d) {
+    auto* list = d.ControlAs<QComboBox>(CPdfSettingDialog::kLanguageList);
+    ASSERT_EQ(list->count(), 10);
+    EXPECT_EQ(list->currentIndex(), 0);
+    EXPECT_FALSE(d.Control(CPdfSettingDialog::kJpegCheck)->isEnabled());
+    EXPECT_TRUE(d.ControlAs<QRadioButton>(1110)->isChecked()) << "stored choice 1 by default";
+    Click(d, 1287);
+    list->setCurrentIndex(9);
+    d.ControlAs<QCheckBox>(CPdfSettingDialog::kOcrCheck)->setChecked(true);
+    Click(d, IDOK);
+  });
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(Stored("PDF_Compress"), 2);
+  EXPECT_EQ(Stored("PDF_Language"), 9);
+  EXPECT_EQ(Stored("PDF_OCRInfo"), 1);
+  EXPECT_EQ(Stored("PDF_Jpeg"), 0);
+  EXPECT_EQ(Stored("PDF_Mode1"), 3);
+  EXPECT_EQ(Stored("PDF_Mode2"), 128);
+}
+
+TEST_F(DialogViewsTest, CancelStoresNothing) {
+  CJpegSettingDialog jpeg;
+  CJpegSettingView jpegView(jpeg);
+  CTiffSettingDialog tiff;
+  CTiffSettingView tiffView(tiff);
+  CPdfSettingDialog pdf;
+  CPdfSettingView pdfView(pdf, nullptr, true);
+  for (CVortaDialog* view : std::initializer_list<CVortaDialog*>{&jpegView, &tiffView, &pdfView}) {
+    const int result = WhileModal([&] { return view->DoModal(); }, [&](CVortaDialog& d) {
+      for (auto [id, control] : d.Controls()) {
+        if (auto* radio = qobject_cast<QRadioButton*>(control)) radio->click();
+      }
+      Click(d, IDCANCEL);
+    });
+    EXPECT_EQ(result, IDCANCEL);
+  }
+  for (const char* name : kOutputValues) EXPECT_EQ(Stored(name), -12345) << name;
+}
+
+TEST_F(DialogViewsTest, FileExistsButtons) {
+  struct Case {
+    const char* name;
+    bool renameAllowed;
+    std::function<void(CVortaDialog&)> act;
+    int result, code;
+    const char* path;
+  } const cases[] = {
+      {"yes", true, [](CVortaDialog& d) { Click(d, IDOK); }, IDOK, CFileExistsDialog::kOverwrite, "/out/a.tif"},
+      {"all", false, [](CVortaDialog& d) { Click(d, CFileExistsDialog::kAllButton); }, IDOK,
+       CFileExistsDialog::kOverwriteAll, "/out/a.tif"},
+      {"rename", true, [](CVortaDialog& d) { Click(d, CFileExistsDialog::kRenameButton); }, IDOK,
+       CFileExistsDialog::kRename, "/else/b.tif"},
+      {"cancel", true, [](CVortaDialog& d) { Click(d, IDCANCEL); }, IDCANCEL, -1, "/out/a.tif"},
+  };
+  for (const Case& c : cases) {
+    CFileExistsDialog model("/out/a.tif", "/out", "a", "tif", c.renameAllowed);
+    std::string askedName, askedFilter;
+    CFileExistsView view(model, nullptr, [&](const std::string& name, const std::string& filter) {
+      askedName = name;
+      askedFilter = filter;
+      return std::optional<std::string>("/else/b");
+    });
+    bool renameEnabled = false;
+    QString message;
+    const int result = WhileModal([&] { return view.DoModal(); }, [&](CVortaDialog& d) {
+      renameEnabled = d.Control(CFileExistsDialog::kRenameButton)->isEnabled();
+      message = d.ControlAs<QLabel>(CFileExistsDialog::kMessageLabel)->text();
+      c.act(d);
+    });
+    EXPECT_EQ(result, c.result) << c.name;
+    EXPECT_EQ(renameEnabled, c.renameAllowed) << c.name;
+    EXPECT_TRUE(message.startsWith("/out/a.tif\n")) << c.name;
+    if (c.code >= 0) {
+      EXPECT_EQ(model.ResultCode(), c.code) << c.name;
+    }
+    EXPECT_EQ(model.Path(), c.path) << c.name;
+    if (c.code == CFileExistsDialog::kRename) {
+      EXPECT_EQ(askedName, "a");
+      EXPECT_EQ(askedFilter, "tif|*.tif|");
+    }
+  }
+}
+
+TEST_F(DialogViewsTest, FileExistsStaysOpenWhenTheNewNameIsNotGiven) {
+  CFileExistsDialog model("/out/a.pdf", "/out", "a", "pdf", true);
+  int asked = 0;
+  CFileExistsView view(model, nullptr, [&](const std::string&, const std::string&) {
+    ++asked;
+    return std::optional<std::string>();
+  });
+  bool openAfterRename = false;
+  const int result = WhileModal([&] { return view.DoModal(); }, [&](CVortaDialog& d) {
+    Click(d, CFileExistsDialog::kRenameButton);
+    openAfterRename = d.isVisible();
+    Click(d, IDOK);
+  });
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(openAfterRename);
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(model.ResultCode(), CFileExistsDialog::kOverwrite) << "the last button pressed decides";
+}
+
+TEST_F(DialogViewsTest, WarningStoresItsBoxAndIsNotShownOnceTicked) {
+  int shown = 0;
+  const int flag = WhileModal([&] { return ShowWarningCheck(CWarningCheck()); }, [&](CVortaDialog& d) {
+    ++shown;
+    EXPECT_EQ(d.windowTitle(), "Warning");
+    EXPECT_FALSE(d.ControlAs<QLabel>(CWarningDialog::kIcon)->pixmap().isNull());
+    d.ControlAs<QCheckBox>(CWarningDialog::kStopCheck)->setChecked(true);
+    Click(d, IDOK);
+  });
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(flag, 0);
+  EXPECT_EQ(Stored("KEIKOKU"), 1);
+  // Ticked: no dialog; a dialog would stay open here and fail the case.
+  EXPECT_EQ(ShowWarningCheck(CWarningCheck()), 1);
+  // Closing it other than with OK stores nothing.
+  Store("KEIKOKU", 0);
+  CWarningDialog model;
+  CWarningView view(model);
+  WhileModal([&] { return view.DoModal(); }, [&](CVortaDialog& d) {
+    d.ControlAs<QCheckBox>(CWarningDialog::kStopCheck)->setChecked(true);
+    d.reject();
+  });
+  EXPECT_EQ(Stored("KEIKOKU"), 0);
+}
+
+}  // namespace
+}  // namespace vorta3
