@@ -117,7 +117,8 @@ class DashWalker {
   }
 
   void Line(DPt p, DPt q) {
-    if (Distance(p, q) == 0) return;  // a line of length 0 emits nothing
+    const double whole = Distance(p, q);
+    if (whole == 0 || !std::isfinite(whole)) return;  // a line of length 0 (or none) emits nothing
     DPt at = p;
     while (true) {
       if (++steps_ > limits::kMaxDashWalkSteps) {
