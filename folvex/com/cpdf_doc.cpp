@@ -5,7 +5,9 @@
 
 #include "folvex/com/ansi_strings.h"
 #include "folvex/com/com_frame.h"
+#include "folvex/com/cpdf_encryption.h"
 #include "folvex/com/cpdf_geometry.h"
+#include "folvex/com/doc_security.h"
 #include "folvex/com/page_geometry.h"
 #include "folvex/cos/document/info.h"
 #include "folvex/cos/save/doc_save.h"
@@ -293,14 +295,63 @@ VARIANT_BOOL CPDFDoc::CheckPDF(LONG, LONG, float) { return NotAvailable(); }
 VARIANT_BOOL CPDFDoc::ReleasePage(LONG) { return NotAvailable(); }
 VARIANT_BOOL CPDFDoc::UnRegisterFonts(LONG, LONG) { return NotAvailable(); }
 VARIANT_BOOL CPDFDoc::OverlayPages(LONG, LONG, IDispatch*, LONG, LONG) { return NotAvailable(); }
+IDispatch* CPDFDoc::EncryptionChild() {
+  auto child = CreateChild<ICPDFEncryption>(CLSID_CPDFEncryption, IID_ICPDFEncryption);
+  VARIANT handle;
+  handle.vt = vd::com::VT_BYREF;
+  handle.byref = document_->get();
+  if (!child || child->put_DocObject(handle) != S_OK) {
+    lastError_ = Status16(kPdfSecNoEncryptionObject);
+    return nullptr;
+  }
+  return child.detach();
+}
+
 IDispatch* CPDFDoc::GetEncryption() {
-  NotAvailable();
-  return nullptr;
+  lastError_ = 0;
+  if (!IsOpen()) {
+    lastError_ = kNoPageTree;
+    return nullptr;
+  }
+  // A document without encryption is no failure: null with last error 0.
+  if (!EncryptionSet(document_->get())) return nullptr;
+  return Guarded(lastError_, static_cast<IDispatch*>(nullptr), [&] { return EncryptionChild(); });
 }
-IDispatch* CPDFDoc::CreateEncryption(SHORT, BSTR, BSTR, LONG) {
-  NotAvailable();
-  return nullptr;
+
+IDispatch* CPDFDoc::CreateEncryption(SHORT sEncryptionLevel, BSTR bstrUserPassword, BSTR bstrOwnerPassword,
+                                     LONG lPermissionFlag) {
+  lastError_ = 0;
+  if (!IsOpen()) {
+    lastError_ = kNoPageTree;
+    return nullptr;
+  }
+  return Guarded(lastError_, static_cast<IDispatch*>(nullptr), [&]() -> IDispatch* {
+    PdfDocument* doc = document_->get();
+    int32_t p = 0;
+    int status = EncryptionSet(doc) ? kPdfSecAlreadyEncrypted : SecurityPFor(sEncryptionLevel, lPermissionFlag, &p);
+    const auto user = AnsiFromBstr(bstrUserPassword);
+    const auto owner = AnsiFromBstr(bstrOwnerPassword);
+    if (status == 0 && (!user || !owner)) status = kPdfSecWrongPassword;
+    if (status == 0) status = SecuritySetup(doc, sEncryptionLevel, *owner, *user, p, 15);
+    lastError_ = Status16(status);
+    if (status != 0) return nullptr;
+    IDispatch* child = EncryptionChild();
+    if (child == nullptr) PdfSecRemove(doc->security.get());
+    return child;
+  });
 }
-VARIANT_BOOL CPDFDoc::RemoveEncryption() { return NotAvailable(); }
+
+VARIANT_BOOL CPDFDoc::RemoveEncryption() {
+  lastError_ = 0;
+  if (!IsOpen()) {
+    lastError_ = kNoPageTree;
+    return kFalse;
+  }
+  return Guarded(lastError_, kFalse, [&] {
+    const int status = PdfSecRemove(document_->get()->security.get());
+    lastError_ = Status16(status);
+    return Result(status == 0);
+  });
+}
 
 }  // namespace folvex::com

@@ -58,6 +58,8 @@ class CPDFDoc final : public vd::com::DispatchObject<CPDFDoc, ICPDFDoc> {
   IDispatch* PageGeometry(LONG index, const vd::com::CLSID& clsid, const vd::com::IID& iid, SHORT notCreated,
                           Fill&& fill);
   VARIANT_BOOL NotAvailable();
+  // A CPDFEncryption over this document, or null with -9014 stored.
+  IDispatch* EncryptionChild();
 
   std::shared_ptr<SharedDocument> document_;
   SHORT lastError_ = 0;

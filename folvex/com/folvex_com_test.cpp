@@ -1,128 +1,25 @@
 // libFolvex.so driven as a client drives it: registered under a private
 // profile home, every class created by ProgID through the class store, the
 // methods called through Invoke by name, and the vtable checked to agree.
-#include <gtest/gtest.h>
-
-#include <dlfcn.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <string>
-
 #include "folvex/com/cpdf_doc.h"
+#include "folvex/com/cpdf_encryption.h"
 #include "folvex/com/cpdf_geometry.h"
+#include "folvex/com/folvex_com_test_support.h"
 #include "folvex/cos/security/sec_test_support.h"
-#include "platform/com/com_client.h"
-#include "platform/com/com_runtime.h"
-#include "testing/files.h"
-#include "testing/pdf_builder.h"
-#include "testing/test_folder.h"
-#include "testing/tool_run.h"
 
 namespace folvex::com {
 namespace {
 
 using namespace vd::com;
+using namespace folvex::com::testing;
 namespace fs = std::filesystem;
-
-// Three pages: a plain one of 595.9 x 842, one turned by 90 degrees, one with
-// a crop box.
-std::string ThreePagePdf() {
-  return vd::test::MakePdfFile(
-      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
-       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.9 842] >>",
-       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Rotate 90 >>",
-       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /CropBox [10 20 300 400] >>",
-       "<< /Producer (Vortadesk Test) /Title <FEFF00540069007400650301> >>"},
-      " /Info 6 0 R");
-}
-
-class FolvexCom : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const fs::path home = vd::test::TestFolder() / "home";
-    fs::create_directories(home);
-    ::setenv("VORTADESK_HOME", home.c_str(), 1);
-    module_ = ::dlopen(VD_FOLVEX_MODULE, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(module_, nullptr) << ::dlerror();
-    ASSERT_EQ(Export<DllRegisterServerFn>("DllRegisterServer")(), S_OK);
-    plain_ = vd::test::TestPath("plain.pdf");
-    vd::test::WriteFile(plain_, ThreePagePdf());
-  }
-  void TearDown() override {
-    if (module_) ::dlclose(module_);
-  }
-  template <typename Fn>
-  Fn Export(const char* name) {
-    return reinterpret_cast<Fn>(::dlsym(module_, name));
-  }
-  ComPtr<IDispatch> NewDoc() {
-    auto doc = CreateByProgId(u"Folvex.CPDFDoc");
-    EXPECT_TRUE(doc);
-    return doc;
-  }
-
-  void* module_ = nullptr;
-  fs::path plain_;
-};
-
-// One call and what it must give: the result as text ("" for none/null) and
-// the last error after it.
-struct Row {
-  const char* what;
-  const char* member;
-  std::vector<std::string> args;  // "i:5" long, "s:text" string, "n" null string
-  std::string result;
-  int lastError;
-};
-
-std::string Text(const VARIANT& v) {
-  switch (v.vt) {
-    case VT_I2: return std::to_string(v.iVal);
-    case VT_I4: return std::to_string(v.lVal);
-    case VT_BOOL: return std::to_string(v.boolVal);
-    case VT_R4: return std::to_string(v.fltVal);
-    case VT_BSTR: return v.bstrVal ? "s:" + BstrToUtf8(v.bstrVal) : "null";
-    case VT_DISPATCH: return v.pdispVal ? "object" : "null";
-    default: return "";
-  }
-}
-
-// The value of one "Key:   value" line of pdfinfo's report.
-std::string PdfinfoValue(const std::string& report, const std::string& key) {
-  const std::size_t at = report.find(key + ":");
-  if (at == std::string::npos) return {};
-  std::size_t start = at + key.size() + 1;
-  while (start < report.size() && report[start] == ' ') ++start;
-  return report.substr(start, report.find('\n', start) - start);
-}
-
-void RunRows(IDispatch* object, std::initializer_list<Row> rows) {
-  for (const Row& row : rows) {
-    std::vector<VARIANT> args;
-    for (const std::string& a : row.args) {
-      if (a.rfind("i:", 0) == 0) args.push_back(VariantI4(std::stoi(a.substr(2))));
-      else if (a.rfind("s:", 0) == 0) args.push_back(VariantBstr(BstrFromUtf8(a.substr(2))));
-      else args.push_back(VariantBstr(nullptr));
-    }
-    ScopedVariant result;
-    EXPECT_EQ(InvokeByName(object, row.member, DISPATCH_METHOD, args, &result), S_OK) << row.what;
-    for (VARIANT& a : args) VariantClear(&a);
-    EXPECT_EQ(Text(result), row.result) << row.what;
-    SHORT last = 0;
-    ScopedVariant ignored;
-    ASSERT_EQ(InvokeByName(object, "GetLastError", DISPATCH_METHOD, {VariantByref(VT_BYREF | VT_I2, &last)},
-                           &ignored),
-              S_OK);
-    EXPECT_EQ(last, row.lastError) << row.what;
-  }
-}
 
 TEST_F(FolvexCom, TablesAgreeWithTheVtables) {
   EXPECT_EQ(FirstMemberOutOfVtableOrder(CPDFDoc::Interface()), -1);
   EXPECT_EQ(FirstMemberOutOfVtableOrder(CPDFPoint::Interface()), -1);
   EXPECT_EQ(FirstMemberOutOfVtableOrder(CPDFRect::Interface()), -1);
   EXPECT_EQ(FirstMemberOutOfVtableOrder(CPDFFloatRect::Interface()), -1);
+  EXPECT_EQ(FirstMemberOutOfVtableOrder(CPDFEncryption::Interface()), -1);
 }
 
 TEST_F(FolvexCom, DocumentOpenInfoSizesSaveAndClose) {
@@ -160,6 +57,7 @@ TEST_F(FolvexCom, DocumentOpenInfoSizesSaveAndClose) {
       {"open on an open object lets the first go", "Open", {plain}, "1", 0},
       {"the second is the one open", "GetInfo", {"s:Author"}, "null", -700},
       {"a method this build lacks fails", "DeletePages", {"i:0", "i:0"}, "0", -1},
+      {"no encryption is no failure", "GetEncryption", {}, "null", 0},
   });
   EXPECT_TRUE(vd::test::RunToolChecked({"qpdf", "--check", saved.string()}));
   const auto info = vd::test::RunTool({"pdfinfo", saved.string()});
@@ -292,7 +190,7 @@ TEST_F(FolvexCom, ModuleLifetimeErrorInfoAndUnknownClasses) {
   // Registering twice leaves one key per class; unregistering keeps CLSID.
   ASSERT_EQ(Export<DllRegisterServerFn>("DllRegisterServer")(), S_OK);
   const KeyTree tree = KeyTree::ClassesRoot();
-  EXPECT_EQ(tree.Subkeys("CLSID").size(), 4u);
+  EXPECT_EQ(tree.Subkeys("CLSID").size(), 5u);
   EXPECT_EQ(tree.GetString("Folvex.CPDFDoc\\CurVer"), "Folvex.CPDFDoc.1");
   EXPECT_EQ(tree.GetString("CLSID\\{3ceb2b5f-7c82-4809-acdc-6c4d8c3bdf3d}\\InprocServer32"),
             fs::canonical(VD_FOLVEX_MODULE).string());

@@ -87,6 +87,21 @@ struct ICPDFFloatRect : IDispatch {
   virtual HRESULT GetLastError(SHORT* psVal) = 0;
 };
 
+struct ICPDFEncryption : IDispatch {
+  virtual HRESULT GetLastError(SHORT* psVal) = 0;
+  virtual LONG GetPermissionFlag() = 0;
+  virtual SHORT GetEncryptionLevel() = 0;
+  virtual VARIANT_BOOL SetPermissions(SHORT sEncryptionLevel, LONG lPermissionFlag) = 0;
+  virtual VARIANT_BOOL SetUserPassword(BSTR bstrUserPassword) = 0;
+  virtual VARIANT_BOOL SetOwnerPassword(BSTR bstrOwnerPassword) = 0;
+  virtual VARIANT_BOOL IsUserPasswordSetUp() = 0;
+  virtual VARIANT_BOOL IsOwnerPasswordSetUp() = 0;
+  virtual SHORT GetAuthority() = 0;
+  virtual VARIANT_BOOL ChangeOwnerAuthority(BSTR bstrOwnerPassword) = 0;
+  virtual HRESULT get_DocObject(VARIANT* pVal) = 0;
+  virtual HRESULT put_DocObject(VARIANT newVal) = 0;
+};
+
 #pragma GCC diagnostic pop
 
 }  // namespace folvex::com

@@ -1,6 +1,7 @@
 // libFolvex.so: the in-process server. Its only exports are the four entry
 // points below; everything else is hidden.
 #include "folvex/com/cpdf_doc.h"
+#include "folvex/com/cpdf_encryption.h"
 #include "folvex/com/cpdf_geometry.h"
 #include "folvex/com/folvex_ids.h"
 #include "platform/com/com_server.h"
@@ -19,6 +20,7 @@ const ClassEntry kClasses[] = {
     {CLSID_CPDFRect, "CPDFRect", &CPDFRect::Create},
     {CLSID_CPDFPoint, "CPDFPoint", &CPDFPoint::Create},
     {CLSID_CPDFFloatRect, "CPDFFloatRect", &CPDFFloatRect::Create},
+    {CLSID_CPDFEncryption, "CPDFEncryption", &CPDFEncryption::Create},
 };
 
 vd::com::ServerModule& Module() {
