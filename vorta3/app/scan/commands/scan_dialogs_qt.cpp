@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QStringList>
 
+#include "vorta3/app/dialogs/file_exists_view.h"
 #include "vorta3/services/common/localize.h"
 
 namespace vorta3 {
@@ -45,12 +46,21 @@ bool CQtScanDialogs::AskContinue(ContinueChoice&) {
 }
 
 FileExistsReply CQtScanDialogs::AskFileExists(const FileExistsQuestion& question) {
-  FileExistsReply reply;
-  const auto answer = QMessageBox::question(parent_, QString(), QString::fromStdString(question.name),
-                                            QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::Cancel);
-  reply.answer = answer == QMessageBox::Yes        ? FileExistsAnswer::kYes
-                 : answer == QMessageBox::YesToAll ? FileExistsAnswer::kAll
-                                                   : FileExistsAnswer::kCancel;
+  CFileExistsDialog prompt(question.name, question.outputFolder, question.fileTitle, question.extension,
+                           question.renameEnabled);
+  CFileExistsView view(prompt);
+  FileExistsReply reply;  // Cancel unless the prompt ends with OK
+  if (view.DoModal() != IDOK) return reply;
+  switch (prompt.ResultCode()) {
+    case CFileExistsDialog::kOverwrite: reply.answer = FileExistsAnswer::kYes; break;
+    case CFileExistsDialog::kOverwriteAll: reply.answer = FileExistsAnswer::kAll; break;
+    case CFileExistsDialog::kRename:
+      reply.answer = FileExistsAnswer::kRename;
+      reply.newPath = prompt.Path();
+      reply.newFolder = prompt.Folder();
+      reply.newTitle = prompt.Title();
+      break;
+  }
   return reply;
 }
 

@@ -1,7 +1,6 @@
-// The scan's questions as plain Qt dialogs: a save dialog for the batch's
-// output, a yes/no question to go on scanning, and a question about an
-// output file that exists already. The scan-settings dialogs replace the
-// last two when they come.
+// The scan's questions on screen: a save dialog for the batch's output, a
+// yes/no question to go on scanning (both plain Qt dialogs until the
+// scan-settings dialogs replace them), and the file-exists prompt.
 #pragma once
 
 #include "vorta3/app/scan/pipeline/scan_dialogs.h"
