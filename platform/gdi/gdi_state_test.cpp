@@ -254,7 +254,20 @@ TEST(GdiClip, RegionsCombineByEveryMode) {
     EXPECT_FALSE(PtInRegion(out, row.out.x, row.out.y)) << row.mode;
   }
   EXPECT_EQ(CombineRgn(out, a, b, 9), RGN_ERROR);
-  for (HRGN r : {a, b, out}) DeleteObject(r);
+  // A region inside a whole rectangle: OR gives the rectangle, AND the region.
+  const HRGN whole = CreateRectRgn(-5, -5, 50, 50);
+  const HRGN ring = CreateRectRgn(0, 0, 0, 0);
+  CombineRgn(ring, a, b, RGN_XOR);
+  EXPECT_EQ(CombineRgn(out, whole, ring, RGN_OR), SIMPLEREGION);
+  RECT box{};
+  GetRgnBox(out, &box);
+  EXPECT_EQ(box, (RECT{-5, -5, 50, 50}));
+  EXPECT_EQ(CombineRgn(out, whole, ring, RGN_AND), COMPLEXREGION);
+  EXPECT_FALSE(PtInRegion(out, 7, 5));
+  EXPECT_TRUE(PtInRegion(out, 2, 5));
+  EXPECT_EQ(CombineRgn(out, ring, whole, RGN_AND), COMPLEXREGION);
+  EXPECT_FALSE(PtInRegion(out, 7, 5));
+  for (HRGN r : {a, b, out, whole, ring}) DeleteObject(r);
 }
 
 TEST(GdiPaths, GetPathGivesLogicalPointsAndFlatteningLeavesNoCurves) {

@@ -54,7 +54,24 @@ void Region::Offset(int dx, int dy) {
   box_.bottom += dy;
 }
 
+namespace {
+
+bool Inside(const RECT& inner, const RECT& outer) {
+  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+         inner.bottom <= outer.bottom;
+}
+
+}  // namespace
+
 Region Region::Combine(const Region& a, const Region& b, int mode) {
+  // A whole rectangle round the other region decides OR and AND at once:
+  // adding outlines to a clip that is the whole surface stays cheap.
+  const bool aHoldsB = a.cells_.empty() && !a.Empty() && Inside(b.box_, a.box_);
+  const bool bHoldsA = b.cells_.empty() && !b.Empty() && Inside(a.box_, b.box_);
+  if (mode == RGN_OR && (aHoldsB || b.Empty())) return a;
+  if (mode == RGN_OR && (bHoldsA || a.Empty())) return b;
+  if (mode == RGN_AND && aHoldsB) return b;
+  if (mode == RGN_AND && bHoldsA) return a;
   RECT box{};
   switch (mode) {
     case RGN_COPY:
