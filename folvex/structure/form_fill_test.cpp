@@ -97,16 +97,7 @@ TEST(FormFill, ValuesAndAppearancesComeBackAfterBothSaves) {
   const fs::path dir = vd::test::TestFolder();
   const fs::path made = dir / "fill.pdf";
   WriteAll(made, FillFile());
-  std::vector<std::tuple<std::string, fs::path, std::string>> inputs = {{"plain", made, ""}};
-  for (const auto& [suffix, options, password] :
-       std::vector<std::tuple<std::string, std::vector<std::string>, std::string>>{
-           {"objstm", {"--object-streams=generate"}, ""},
-           {"rc4", {"--allow-weak-crypto", "--encrypt", "user", "owner", "128", "--use-aes=n", "--"}, "user"}}) {
-    const fs::path path = dir / ("fill-" + suffix + ".pdf");
-    ToolOutput(Args({{"qpdf", made.string()}, options, {path.string()}}));
-    inputs.emplace_back(suffix, path, password);
-  }
-  for (const auto& [name, in, password] : inputs) {
+  for (const auto& [name, in, password] : structuretest::QpdfVariants(made)) {
     SCOPED_TRACE(name);
     EXPECT_EQ(DarkPixels(in, password, 20, 240, 280, 270), 0);
     const fs::path full = dir / (name + "-full.pdf");

@@ -3,7 +3,9 @@
 // and bounded on field trees that loop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
+#include <tuple>
 
 #include "folvex/structure/form.h"
 #include "folvex/structure/structure_test_files.h"
@@ -151,6 +153,33 @@ TEST(Form, FieldTreeNamesAndPropertiesReadAsOtherReadersSeeThem) {
   }
   const PdfFormField* none = nullptr;
   EXPECT_EQ(PdfFormFindField(form, "", &none), kPdfFormEmptyName);
+}
+
+// A form the engine does not edit comes back the same to other readers
+// after a full save, /CO and /XFA included, from plain, object-stream and
+// RC4 files.
+TEST(Form, AFullSaveKeepsTheFormAsOtherReadersSeeIt) {
+  const fs::path dir = vd::test::TestFolder();
+  const fs::path made = dir / "form.pdf";
+  WriteAll(made, FormFile());
+  for (const auto& [name, in, password] : structuretest::QpdfVariants(made)) {
+    SCOPED_TRACE(in.filename().string());
+    const fs::path out = dir / (in.stem().string() + "-saved.pdf");
+    structuretest::SaveFullAndCheck(in, out, password);
+    auto acroform = [&](const fs::path& path) {
+      return structuretest::WithoutRefs(
+          ToolOutput(Args({{"qpdf"}, QpdfPassword(password), {"--json", "--json-key=acroform", path.string()}})));
+    };
+    EXPECT_EQ(acroform(out), acroform(in));
+    PdfDocument doc;
+    ASSERT_EQ(Open(out, password, &doc), 0);
+    PdfForm form;
+    ASSERT_EQ(PdfFormReadDocument(&doc, &form), 0);
+    PdfDocClose(&doc);
+    for (const char* key : {"/CO", "/XFA"}) {
+      EXPECT_TRUE(std::any_of(form.other.begin(), form.other.end(), [&](const auto& e) { return e.key == key; })) << key;
+    }
+  }
 }
 
 // Field trees that loop are read with each field once, in bounded time.

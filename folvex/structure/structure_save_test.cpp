@@ -23,31 +23,6 @@ namespace {
 using namespace savetest;
 using namespace structuretest;
 
-// Object numbers differ between two files that are the same to a reader.
-std::string WithoutRefs(const std::string& text) {
-  std::string out;
-  size_t i = 0;
-  auto digits = [&](size_t at) {
-    size_t j = at;
-    while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j]))) ++j;
-    return j;
-  };
-  while (i < text.size()) {
-    const bool start = i == 0 || !std::isdigit(static_cast<unsigned char>(text[i - 1]));
-    const size_t a = start ? digits(i) : i;
-    if (a > i && a < text.size() && text[a] == ' ') {
-      const size_t b = digits(a + 1);
-      if (b > a + 1 && b + 1 < text.size() && text[b] == ' ' && text[b + 1] == 'R') {
-        out += "R";
-        i = b + 2;
-        continue;
-      }
-    }
-    out += text[i++];
-  }
-  return out;
-}
-
 // What other readers see of the document's structure.
 struct Views {
   std::string outlines, attachments, dests, urls, text;

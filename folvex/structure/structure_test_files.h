@@ -3,7 +3,9 @@
 // with Ghostscript's pdfmark.
 #pragma once
 
+#include <cctype>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "folvex/cos/save/doc_save.h"
@@ -59,6 +61,53 @@ inline std::string StructureFile() {
           "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",                                  // 25
       },
       "");
+}
+
+// Object numbers differ between two files that are the same to a reader.
+inline std::string WithoutRefs(const std::string& text) {
+  std::string out;
+  size_t i = 0;
+  auto digits = [&](size_t at) {
+    size_t j = at;
+    while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j]))) ++j;
+    return j;
+  };
+  while (i < text.size()) {
+    const bool start = i == 0 || !std::isdigit(static_cast<unsigned char>(text[i - 1]));
+    const size_t a = start ? digits(i) : i;
+    if (a > i && a < text.size() && text[a] == ' ') {
+      const size_t b = digits(a + 1);
+      if (b > a + 1 && b + 1 < text.size() && text[b] == ' ' && text[b + 1] == 'R') {
+        out += "R";
+        i = b + 2;
+        continue;
+      }
+    }
+    out += text[i++];
+  }
+  return out;
+}
+
+// A file as made, and rewritten by qpdf with object streams and with RC4
+// (user password "user"): each with its name and password.
+struct Variant {
+  std::string name;
+  fs::path path;
+  std::string password;
+};
+inline std::vector<Variant> QpdfVariants(const fs::path& made) {
+  std::vector<Variant> out = {{"plain", made, ""}};
+  for (const auto& [suffix, options, password] :
+       std::vector<std::tuple<std::string, std::vector<std::string>, std::string>>{
+           {"objstm", {"--object-streams=generate"}, ""},
+           {"rc4", {"--allow-weak-crypto", "--encrypt", "user", "owner", "128", "--use-aes=n", "--"}, "user"}}) {
+    const fs::path path = made.parent_path() / (made.stem().string() + "-" + suffix + ".pdf");
+    int rc = 0;
+    const std::string log = ToolOutput(savetest::Args({{"qpdf", made.string()}, options, {path.string()}}), &rc);
+    EXPECT_EQ(rc, 0) << log;
+    out.push_back({suffix, path, password});
+  }
+  return out;
 }
 
 // Ghostscript's PDF of a PostScript file (with its pdfmarks) at pdf.
