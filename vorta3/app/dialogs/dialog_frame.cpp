@@ -44,13 +44,16 @@ void CVortaDialog::SetControlText(int id, int textId) {
   }
 }
 
+void CVortaDialog::InitOnce() {
+  if (initialised_) return;
+  initialised_ = true;
+  OnInitDialog();
+}
+
 int CVortaDialog::DoModal() {
   if (owner_) return DoModalWithParent(owner_);
   if (!built_) return kDialogNoTemplate;
-  if (!initialised_) {
-    initialised_ = true;
-    OnInitDialog();
-  }
+  InitOnce();
   return exec();
 }
 
@@ -66,15 +69,20 @@ int CVortaDialog::DoModalWithParent(QWidget* owner) {
     winId();
     if (QWindow* ownerWindow = owner->window()->windowHandle()) windowHandle()->setTransientParent(ownerWindow);
   }
-  if (!initialised_) {
-    initialised_ = true;
-    OnInitDialog();
-  }
+  InitOnce();
   activeAtClose_ = false;
   const int result = exec();
   if (disabledOwner && owner) owner->setEnabled(true);
   if (owner && activeAtClose_) owner->activateWindow();
   return result;
+}
+
+bool CVortaDialog::Create(QWidget* parent) {
+  if (!built_ || parent == nullptr) return false;
+  setParent(parent, Qt::Widget);
+  InitOnce();
+  show();
+  return true;
 }
 
 void CVortaDialog::accept() {

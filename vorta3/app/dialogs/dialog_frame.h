@@ -28,6 +28,9 @@ class CVortaDialog : public QDialog {
   // and enabled again after; the owner becomes active again only when the
   // dialog was the active window as it closed.
   int DoModalWithParent(QWidget* owner);
+  // A child page: the dialog placed inside `parent` as one of its widgets,
+  // initialised and shown. False without a template.
+  bool Create(QWidget* parent);
 
   // The controls by id (IDOK and IDCANCEL are the two buttons).
   QWidget* Control(int id) const;
@@ -55,6 +58,7 @@ class CVortaDialog : public QDialog {
   virtual bool OnOK() { return true; }
 
  private:
+  void InitOnce();
   int templateNumber_;
   bool built_ = false;
   bool initialised_ = false;

@@ -58,6 +58,19 @@ TEST_F(DialogFrameTest, UnknownTemplateShowsNothing) {
   EXPECT_FALSE(plain.isVisible());
 }
 
+TEST_F(DialogFrameTest, ChildPageSitsInsideItsParent) {
+  QWidget parent;
+  parent.show();
+  CVortaDialog page(kTemplateFileExists);
+  ASSERT_TRUE(page.Create(&parent));
+  EXPECT_EQ(page.parentWidget(), &parent);
+  EXPECT_FALSE(page.isWindow());
+  EXPECT_TRUE(page.isVisible());
+  CVortaDialog missing(999);
+  EXPECT_FALSE(missing.Create(&parent));
+  EXPECT_EQ(missing.parentWidget(), nullptr);
+}
+
 TEST_F(DialogFrameTest, OwnerIsDisabledWhileTheDialogRuns) {
   for (const bool disabledBefore : {false, true}) {
     QWidget owner;

@@ -3,6 +3,7 @@
 // store) and that Cancel stores nothing.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QRadioButton>
 #include <QSlider>
@@ -36,6 +37,10 @@ TEST_F(DialogViewsTest, JpegShowsTheStoredTypeAndStoresTheSlider) {
     Click(d, 1163);
     EXPECT_EQ(d.ControlAs<QSlider>(CJpegSettingDialog::kSlider)->value(), 75);
     auto* slider = d.ControlAs<QSlider>(CJpegSettingDialog::kSlider);
+    slider->triggerAction(QAbstractSlider::SliderPageStepAdd);  // Page Down
+    slider->triggerAction(QAbstractSlider::SliderPageStepSub);
+    QApplication::processEvents();
+    EXPECT_TRUE(d.ControlAs<QRadioButton>(1163)->isChecked()) << "page keys keep the type";
     slider->setFocus();
     slider->triggerAction(QAbstractSlider::SliderSingleStepAdd);  // an arrow key
     QApplication::processEvents();
@@ -63,6 +68,16 @@ TEST_F(DialogViewsTest, TiffTabsRefillTheListAndOkStoresTheFrontTab) {
     ASSERT_EQ(list->count(), 3);
     EXPECT_EQ(list->currentIndex(), 0);
     list->setCurrentIndex(1);
+    // Ctrl+Tab wraps from colour to black-and-white.
+    QKeyEvent next(QEvent::KeyPress, Qt::Key_Tab, Qt::ControlModifier);
+    QApplication::sendEvent(&d, &next);
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    EXPECT_EQ(list->count(), 2);
+    EXPECT_EQ(list->currentIndex(), 1);
+    QKeyEvent back(QEvent::KeyPress, Qt::Key_PageUp, Qt::ControlModifier);
+    QApplication::sendEvent(&d, &back);
+    EXPECT_EQ(tabs->currentIndex(), 2);
+    EXPECT_EQ(list->currentIndex(), 1);
     Click(d, IDOK);
   });
   EXPECT_EQ(result, IDOK);
