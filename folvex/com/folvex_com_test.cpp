@@ -190,7 +190,7 @@ TEST_F(FolvexCom, ModuleLifetimeErrorInfoAndUnknownClasses) {
   // Registering twice leaves one key per class; unregistering keeps CLSID.
   ASSERT_EQ(Export<DllRegisterServerFn>("DllRegisterServer")(), S_OK);
   const KeyTree tree = KeyTree::ClassesRoot();
-  EXPECT_EQ(tree.Subkeys("CLSID").size(), 5u);
+  EXPECT_EQ(tree.Subkeys("CLSID").size(), 6u);
   EXPECT_EQ(tree.GetString("Folvex.CPDFDoc\\CurVer"), "Folvex.CPDFDoc.1");
   EXPECT_EQ(tree.GetString("CLSID\\{3ceb2b5f-7c82-4809-acdc-6c4d8c3bdf3d}\\InprocServer32"),
             fs::canonical(VD_FOLVEX_MODULE).string());

@@ -102,6 +102,12 @@ struct ICPDFEncryption : IDispatch {
   virtual HRESULT put_DocObject(VARIANT newVal) = 0;
 };
 
+struct IUtility : IDispatch {
+  virtual std::int32_t CheckAcrobat() = 0;
+  virtual std::int32_t CheckAcrobatReader() = 0;
+  virtual HRESULT GetLastError(SHORT* psVal) = 0;
+};
+
 #pragma GCC diagnostic pop
 
 }  // namespace folvex::com
