@@ -9,6 +9,7 @@
 #include "vorta3/app/dialogs/dialog_qt_test_support.h"
 #include "vorta3/app/dialogs/file_exists.h"
 #include "vorta3/app/dialogs/output_settings.h"
+#include "vorta3/app/dialogs/page_options.h"
 
 namespace vorta3 {
 namespace {
@@ -34,6 +35,8 @@ TEST_F(DialogFrameTest, EveryTemplateHasItsControlsAndTheLanguagesFont) {
        {IDOK, IDCANCEL, 1109, 1110, 1287, P::kLanguageList, P::kLanguageLabel, P::kOcrCheck, P::kGroup, P::kJpegCheck}},
       {kTemplateFileExists, {IDOK, IDCANCEL, F::kMessageLabel, F::kAllButton, F::kRenameButton}},
       {kTemplateWarning, {IDOK, W::kIcon, W::kMessageLabel, W::kStopCheck}},
+      {kTemplateSplitSetting, {IDOK, IDCANCEL, 1262, 1263, 1264, CSplitSettingDialog::kPicture}},
+      {kTemplateRotateSetting, {IDOK, IDCANCEL, 1313, 1314, 1496, CRotateSettingDialog::kPicture}},
   };
   for (const Case& c : cases) {
     CVortaDialog dialog(c.number);

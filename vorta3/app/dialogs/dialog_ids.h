@@ -10,6 +10,8 @@ inline constexpr int kTemplateTiffSetting = 130;
 inline constexpr int kTemplateWarning = 151;
 inline constexpr int kTemplatePdfSetting = 157;
 inline constexpr int kTemplateJpegSetting = 158;
+inline constexpr int kTemplateSplitSetting = 145;
+inline constexpr int kTemplateRotateSetting = 178;
 inline constexpr int kTemplateFileExists = 193;
 
 // Texts every dialog shares: the face of the dialog font and the two buttons.

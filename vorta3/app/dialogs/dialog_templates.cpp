@@ -11,10 +11,12 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QTabBar>
+#include <span>
 
 #include "vorta3/app/dialogs/dialog_frame.h"
 #include "vorta3/app/dialogs/file_exists.h"
 #include "vorta3/app/dialogs/output_settings.h"
+#include "vorta3/app/dialogs/page_options.h"
 
 namespace vorta3 {
 
@@ -131,6 +133,24 @@ void BuildWarning(CVortaDialog& d) {
   top->addLayout(ButtonRow(d, {IDOK}));
 }
 
+// Radio buttons beside the picture of the chosen result.
+void BuildOptionPicture(CVortaDialog& d, std::span<const int> radioIds) {
+  auto* top = new QVBoxLayout(&d);
+  auto* row = new QHBoxLayout;
+  auto* radios = new QVBoxLayout;
+  for (int id : radioIds) radios->addWidget(Make<QRadioButton>(d, id));
+  radios->addStretch();
+  row->addLayout(radios, 1);
+  auto* picture = Make<QLabel>(d, CSplitSettingDialog::kPicture);
+  picture->setFixedSize(64, 64);
+  row->addWidget(picture);
+  top->addLayout(row);
+  top->addLayout(ButtonRow(d, {IDOK, IDCANCEL}));
+}
+
+void BuildSplitSetting(CVortaDialog& d) { BuildOptionPicture(d, CSplitSettingDialog::kRadioIds); }
+void BuildRotateSetting(CVortaDialog& d) { BuildOptionPicture(d, CRotateSettingDialog::kRadioIds); }
+
 struct TemplateEntry {
   int number;
   void (*build)(CVortaDialog&);
@@ -139,7 +159,8 @@ struct TemplateEntry {
 constexpr TemplateEntry kTemplates[] = {
     {kTemplateTiffSetting, BuildTiffSetting}, {kTemplateWarning, BuildWarning},
     {kTemplatePdfSetting, BuildPdfSetting},   {kTemplateJpegSetting, BuildJpegSetting},
-    {kTemplateFileExists, BuildFileExists},
+    {kTemplateFileExists, BuildFileExists},   {kTemplateSplitSetting, BuildSplitSetting},
+    {kTemplateRotateSetting, BuildRotateSetting},
 };
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "vorta3/app/dialogs/dialog_qt_test_support.h"
 #include "vorta3/app/dialogs/file_exists_view.h"
 #include "vorta3/app/dialogs/output_settings_view.h"
+#include "vorta3/app/dialogs/page_options_view.h"
 
 namespace vorta3 {
 namespace {
@@ -127,6 +128,50 @@ TEST_F(DialogViewsTest, CancelStoresNothing) {
     EXPECT_EQ(result, IDCANCEL);
   }
   for (const char* name : kOutputValues) EXPECT_EQ(Stored(name), -12345) << name;
+}
+
+TEST_F(DialogViewsTest, SplitOpensOnTheStoredChoiceAndStoresTheClickedOne) {
+  Store("BUNKATSU_YOKO", 2);
+  CSplitSettingDialog model;
+  CSplitSettingView view(model);
+  QImage before;
+  const int result = WhileModal([&] { return view.DoModal(); }, [&](CVortaDialog& d) {
+    EXPECT_EQ(d.windowTitle(), "Split Pages");
+    EXPECT_TRUE(d.ControlAs<QRadioButton>(1263)->isChecked());
+    EXPECT_TRUE(d.Control(1264)->isHidden());
+    before = d.ControlAs<QLabel>(CSplitSettingDialog::kPicture)->pixmap().toImage();
+    EXPECT_EQ(before.size(), QSize(64, 64));
+    Click(d, 1262);
+    EXPECT_FALSE(d.ControlAs<QRadioButton>(1263)->isChecked());
+    EXPECT_NE(d.ControlAs<QLabel>(CSplitSettingDialog::kPicture)->pixmap().toImage(), before) << "the picture follows";
+    Click(d, IDOK);
+  });
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(model.m_nType, CSplitSettingDialog::kVertical);
+  EXPECT_EQ(Stored("BUNKATSU_TATE"), 2);
+  EXPECT_EQ(Stored("BUNKATSU_YOKO"), 1);
+}
+
+TEST_F(DialogViewsTest, PresetTypesWithoutARadioAndCancel) {
+  CSplitSettingDialog split(1, CSplitSettingDialog::kBoth);
+  CSplitSettingView splitView(split);
+  const int splitResult = WhileModal([&] { return splitView.DoModal(); }, [&](CVortaDialog& d) {
+    // Only the hidden third radio holds the choice.
+    EXPECT_FALSE(d.ControlAs<QRadioButton>(1262)->isChecked());
+    EXPECT_FALSE(d.ControlAs<QRadioButton>(1263)->isChecked());
+    Click(d, IDOK);
+  });
+  EXPECT_EQ(splitResult, IDOK);
+  EXPECT_EQ(split.m_nType, CSplitSettingDialog::kBoth);
+  CRotateSettingDialog rotate;
+  CRotateSettingView rotateView(rotate);
+  const int rotateResult = WhileModal([&] { return rotateView.DoModal(); }, [&](CVortaDialog& d) {
+    EXPECT_TRUE(d.ControlAs<QRadioButton>(1313)->isChecked());
+    Click(d, 1496);
+    Click(d, IDCANCEL);
+  });
+  EXPECT_EQ(rotateResult, IDCANCEL);
+  for (const char* name : {"BUNKATSU_TATE", "BUNKATSU_YOKO", "KAITEN_TYPE"}) EXPECT_EQ(Stored(name), -12345) << name;
 }
 
 TEST_F(DialogViewsTest, FileExistsButtons) {
