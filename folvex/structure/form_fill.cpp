@@ -496,6 +496,29 @@ std::string Appended(std::string_view array, std::string_view ref) {
   return std::string(array.substr(0, close)) + " " + std::string(ref) + "]";
 }
 
+// Puts the catalog form's /Fields (entry) through change: in the form's
+// object, its /Fields given in place from then on, or in the catalog's
+// form given in place. False when an object cannot be read.
+template <typename Change>
+bool ChangeFormFields(Filler* filler, PdfCatalog& catalog, PdfCatalogEntry& entry, Change change) {
+  int32_t formObject = 0;
+  if (!PdfLexIsReference(entry.value.data(), entry.value.data() + entry.value.size(), &formObject)) {
+    entry.value = WithKey(entry.value, "/Fields", change(PdfGraphValueOf(entry.value, "/Fields")));
+    catalog.id.state |= 0x01;
+    return true;
+  }
+  std::string dict;
+  if (!filler->Text(formObject, &dict)) return false;
+  std::string fields(PdfGraphValueOf(dict, "/Fields"));
+  if (int32_t fieldsObject = 0;
+      !fields.empty() && PdfLexIsReference(fields.data(), fields.data() + fields.size(), &fieldsObject) &&
+      !filler->Array(fieldsObject, &fields)) {
+    return false;
+  }
+  filler->Set(formObject, WithKey(dict, "/Fields", change(fields)));
+  return true;
+}
+
 }  // namespace
 
 int PdfFormAddField(PdfDocument* doc, std::string_view name, std::string_view type, int32_t pageIndex, double left,
@@ -571,23 +594,83 @@ int PdfFormAddField(PdfDocument* doc, std::string_view name, std::string_view ty
   if (form == catalog.kept.end()) {
     catalog.kept.push_back({"/AcroForm", "<< /Fields [" + ref + "] /DA (/Helv 0 Tf 0 g) >>"});
     catalog.id.state |= 0x01;
-  } else if (int32_t formObject = 0;
-             PdfLexIsReference(form->value.data(), form->value.data() + form->value.size(), &formObject)) {
-    std::string dict;
-    if (!filler.Text(formObject, &dict)) return 1;
-    // A /Fields array of its own object is given in place from now on.
-    std::string fields(PdfGraphValueOf(dict, "/Fields"));
-    if (int32_t fieldsObject = 0;
-        !fields.empty() && PdfLexIsReference(fields.data(), fields.data() + fields.size(), &fieldsObject) &&
-        !filler.Array(fieldsObject, &fields)) {
-      return 1;
-    }
-    filler.Set(formObject, WithKey(dict, "/Fields", Appended(fields, ref)));
-  } else {
-    form->value = WithKey(form->value, "/Fields", Appended(PdfGraphValueOf(form->value, "/Fields"), ref));
-    catalog.id.state |= 0x01;
+  } else if (!ChangeFormFields(&filler, catalog, *form, [&](std::string_view fields) { return Appended(fields, ref); })) {
+    return 1;
   }
   if (number != nullptr) *number = field;
+  return kPdfOk;
+}
+
+namespace {
+
+// An array value without the references to numbers.
+std::string Without(std::string_view array, const std::vector<int32_t>& numbers) {
+  std::string out = "[";
+  PdfForEachArrayItem(array, limits::kMaxFormFields, [&](const PdfDictValue& item) {
+    if (!item.isRef || std::find(numbers.begin(), numbers.end(), item.ref.number) == numbers.end()) {
+      out += " " + std::string(item.text);
+    }
+    return true;
+  });
+  return out + " ]";
+}
+
+// Drops the references to numbers from the array value under key of the
+// object holding it: an array of its own object, or one given in place in
+// the dictionary text (then put back through put).
+template <typename Put>
+bool DropFrom(Filler* filler, std::string_view dict, std::string_view key, const std::vector<int32_t>& numbers,
+              Put put) {
+  const std::string value(PdfGraphValueOf(dict, key));
+  if (value.empty()) return true;
+  int32_t object = 0;
+  if (PdfLexIsReference(value.data(), value.data() + value.size(), &object)) {
+    std::string array;
+    if (!filler->Array(object, &array)) return false;
+    const std::string kept = Without(array, numbers);
+    if (kept != array) filler->Set(object, kept);
+    return true;
+  }
+  const std::string kept = Without(value, numbers);
+  put(WithKey(dict, key, kept));
+  return true;
+}
+
+}  // namespace
+
+int PdfFormRemoveField(PdfDocument* doc, const PdfForm& form, std::string_view name) {
+  if (doc == nullptr || !doc->file || !doc->catalog) return kPdfFormNoDocument;
+  const PdfFormField* field = nullptr;
+  const int found = PdfFormFindField(form, name, &field);
+  if (found != kPdfOk) return found;
+  std::vector<int32_t> numbers;
+  for (const PdfFormField* f : Subtree(*field)) numbers.push_back(f->source);
+  std::lock_guard<std::mutex> hold(doc->lock);
+  Filler filler(doc);
+  // Off every page that lists one of its widgets.
+  for (auto& page : doc->catalog->pages.items) {
+    const std::string before = page->dictText;
+    if (!DropFrom(&filler, page->dictText, "/Annots", numbers, [&](std::string text) { page->dictText = std::move(text); })) {
+      return 1;
+    }
+    if (page->dictText != before) page->ref.state |= 0x01;
+  }
+  // Out of its parent's kids, or the form's fields.
+  if (field->parent != nullptr) {
+    std::string parent;
+    if (!filler.Text(field->parent->source, &parent)) return 1;
+    if (!DropFrom(&filler, parent, "/Kids", numbers, [&](std::string text) { filler.Set(field->parent->source, std::move(text)); })) {
+      return 1;
+    }
+    return kPdfOk;
+  }
+  PdfCatalog& catalog = *doc->catalog;
+  for (PdfCatalogEntry& entry : catalog.kept) {
+    if (entry.key == "/AcroForm" &&
+        !ChangeFormFields(&filler, catalog, entry, [&](std::string_view fields) { return Without(fields, numbers); })) {
+      return 1;
+    }
+  }
   return kPdfOk;
 }
 

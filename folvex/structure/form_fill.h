@@ -37,6 +37,11 @@ inline constexpr int kPdfFormButtonFont = -812;
 int PdfFormAddField(PdfDocument* doc, std::string_view name, std::string_view type, int32_t pageIndex, double left,
                     double top, double right, double bottom, int32_t* number);
 
+// Removes the field of that name (fully qualified, or a partial name) with
+// every field and widget under it: off the pages, out of its parent's kids
+// or the form's fields. -602 no document; the find's -806, -800, -801.
+int PdfFormRemoveField(PdfDocument* doc, const PdfForm& form, std::string_view name);
+
 // The other setters take the form as read after the last edit (read it
 // again with PdfFormReadDocument), and draw a text or choice field anew.
 // The font size of the field's /DA and of every field under it (0: auto);

@@ -3,6 +3,7 @@
 // object-stream and RC4 files.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <tuple>
 
 #include "folvex/structure/form_fill.h"
@@ -42,6 +43,24 @@ const PdfFormField* Find(const PdfForm& form, std::string_view name) {
   const PdfFormField* field = nullptr;
   EXPECT_EQ(PdfFormFindField(form, name, &field), 0) << name;
   return field;
+}
+
+// What edit does to the file as made, saved both ways: a full save of it
+// and an incremental update appended to a copy of it. The files written.
+std::vector<fs::path> SavedBothWays(const fs::path& made, const std::function<void(PdfDocument*)>& edit) {
+  const fs::path full = made.parent_path() / (made.stem().string() + "-full.pdf");
+  const fs::path incremental = made.parent_path() / (made.stem().string() + "-incremental.pdf");
+  fs::copy_file(made, incremental, fs::copy_options::overwrite_existing);
+  for (const auto& [from, to, flags] : {std::tuple{made, full, kPdfSaveFull},
+                                        std::tuple{incremental, incremental, kPdfSaveIncremental}}) {
+    PdfDocument doc;
+    EXPECT_EQ(Open(from, "", &doc), 0);
+    edit(&doc);
+    EXPECT_EQ(PdfDocSave(&doc, to.string(), flags), 0);
+    EXPECT_TRUE(doc.edits.empty());
+    PdfDocClose(&doc);
+  }
+  return {full, incremental};
 }
 
 // Dark pixels of the first page rendered at 72 dpi inside rect (coordinates
@@ -201,38 +220,72 @@ TEST(FormFill, AJapaneseFontShowsAJapaneseValue) {
   const fs::path made = dir / "japanese.pdf";
   WriteAll(made, FillFile());
   const std::string japanese = "日本語の値";
-  for (const auto& [to, flags] : {std::pair{dir / "japanese-full.pdf", kPdfSaveFull},
-                                  std::pair{dir / "japanese-incremental.pdf", kPdfSaveIncremental}}) {
-    SCOPED_TRACE(to.filename().string());
-    if (flags == kPdfSaveIncremental) fs::copy_file(made, to, fs::copy_options::overwrite_existing);
-    PdfDocument doc;
-    ASSERT_EQ(Open(flags == kPdfSaveFull ? made : to, "", &doc), 0);
+  const auto saved = SavedBothWays(made, [&](PdfDocument* doc) {
     {
       PdfForm form;
-      ASSERT_EQ(PdfFormReadDocument(&doc, &form), 0);
+      ASSERT_EQ(PdfFormReadDocument(doc, &form), 0);
       const PdfFormField* name = Find(form, "name");
-      ASSERT_NE(name, nullptr);
       const PdfFormField* agree = Find(form, "agree");
-      ASSERT_NE(agree, nullptr);
-      EXPECT_EQ(PdfFormSetFieldFontName(&doc, form, *name, "Wingdings"), kPdfFormUnknownFont);
-      EXPECT_EQ(PdfFormSetFieldFontName(&doc, form, *agree, "Helvetica"), kPdfFormButtonFont);
-      EXPECT_EQ(PdfFormSetFieldFontName(&doc, form, *name, "HeiseiKakuGo-W5"), 0);
+      ASSERT_TRUE(name != nullptr && agree != nullptr);
+      EXPECT_EQ(PdfFormSetFieldFontName(doc, form, *name, "Wingdings"), kPdfFormUnknownFont);
+      EXPECT_EQ(PdfFormSetFieldFontName(doc, form, *agree, "Helvetica"), kPdfFormButtonFont);
+      EXPECT_EQ(PdfFormSetFieldFontName(doc, form, *name, "HeiseiKakuGo-W5"), 0);
     }
     PdfForm form;
-    ASSERT_EQ(PdfFormReadDocument(&doc, &form), 0);
+    ASSERT_EQ(PdfFormReadDocument(doc, &form), 0);
     const PdfFormField* name = Find(form, "name");
     ASSERT_NE(name, nullptr);
     std::string font;
     EXPECT_EQ(PdfFormGetFieldFontName(form, *name, &font), 0);
     EXPECT_EQ(font, "/HeiseiKakuGo-W5");  // the getter knows the name the setter writes
-    EXPECT_EQ(PdfFormSetFieldValue(&doc, form, *name, japanese), 0);
-    ASSERT_EQ(PdfDocSave(&doc, to.string(), flags), 0);
-    PdfDocClose(&doc);
+    EXPECT_EQ(PdfFormSetFieldValue(doc, form, *name, japanese), 0);
+  });
+  for (const fs::path& to : saved) {
+    SCOPED_TRACE(to.filename().string());
     ExpectQpdfClean(to);
     EXPECT_NE(ToolOutput({"qpdf", "--json", "--json-key=acroform", to.string()}).find("\"u:" + japanese + "\""),
               std::string::npos);
     EXPECT_NE(ToolOutput({"pdftotext", to.string(), "-"}).find(japanese), std::string::npos);
     EXPECT_GT(DarkPixels(to, "", 20, 240, 280, 270), 20);
+  }
+}
+
+// Removed fields are gone for other readers after both saves, their
+// widgets off the page; the other fields stay.
+TEST(FormFill, RemovedFieldsAreGoneFromPagesAndForm) {
+  const fs::path dir = vd::test::TestFolder();
+  const fs::path made = dir / "remove.pdf";
+  WriteAll(made, FillFile());
+  const auto saved = SavedBothWays(made, [](PdfDocument* doc) {
+    PdfForm form;
+    ASSERT_EQ(PdfFormReadDocument(doc, &form), 0);
+    EXPECT_EQ(PdfFormRemoveField(doc, form, ""), kPdfFormEmptyName);
+    EXPECT_EQ(PdfFormRemoveField(doc, form, "nothing"), kPdfFormFieldNotFound);
+    EXPECT_EQ(PdfFormRemoveField(doc, form, "street"), 0);  // a parent with its widget
+    EXPECT_EQ(PdfFormRemoveField(doc, form, "name"), 0);
+  });
+  for (const fs::path& to : saved) {
+    SCOPED_TRACE(to.filename().string());
+    ExpectQpdfClean(to);
+    const std::string acroform = ToolOutput({"qpdf", "--json", "--json-key=acroform", to.string()});
+    for (const char* gone : {"\"fullname\": \"street\"", "\"fullname\": \"name\""}) {
+      EXPECT_EQ(acroform.find(gone), std::string::npos) << gone;
+    }
+    for (const char* kept : {"\"fullname\": \"agree\"", "\"fullname\": \"color\""}) {
+      EXPECT_NE(acroform.find(kept), std::string::npos) << kept;
+    }
+    Saved saved(to);
+    const PdfFormField* field = nullptr;
+    EXPECT_EQ(PdfFormFindField(saved.form, "street", &field), kPdfFormFieldNotFound);
+    EXPECT_EQ(saved.form.top.size(), 2u);
+    // The page lists the two annotations left.
+    const std::string page = ToolOutput({"qpdf", "--show-object=3", to.string()});
+    const size_t annots = page.find("/Annots [");
+    ASSERT_NE(annots, std::string::npos) << page;
+    const std::string list = page.substr(annots, page.find(']', annots) - annots);
+    size_t refs = 0;
+    for (size_t at = list.find(" R"); at != std::string::npos; at = list.find(" R", at + 2)) ++refs;
+    EXPECT_EQ(refs, 2u) << page;
   }
 }
 
@@ -301,23 +354,18 @@ TEST(FormFill, AFieldAddedOnATurnedPageIsListedAndDrawnUpright) {
     EXPECT_TRUE(doc.edits.empty());
     PdfDocClose(&doc);
   }
-  for (const auto& [to, flags] : {std::pair{dir / "turned-full.pdf", kPdfSaveFull},
-                                  std::pair{dir / "turned-incremental.pdf", kPdfSaveIncremental}}) {
-    SCOPED_TRACE(to.filename().string());
-    const fs::path from = flags == kPdfSaveFull ? made : to;
-    if (flags == kPdfSaveIncremental) fs::copy_file(made, to, fs::copy_options::overwrite_existing);
-    PdfDocument doc;
-    ASSERT_EQ(Open(from, "", &doc), 0);
+  const auto saved = SavedBothWays(made, [](PdfDocument* doc) {
     int32_t number = 0;
-    ASSERT_EQ(PdfFormAddField(&doc, "added", "text", 0, 20, 230, 180, 200, &number), 0);
+    ASSERT_EQ(PdfFormAddField(doc, "added", "text", 0, 20, 230, 180, 200, &number), 0);
     EXPECT_GT(number, 3);
     PdfForm form;
-    ASSERT_EQ(PdfFormReadDocument(&doc, &form), 0);
+    ASSERT_EQ(PdfFormReadDocument(doc, &form), 0);
     const PdfFormField* field = Find(form, "added");
     ASSERT_NE(field, nullptr);
-    EXPECT_EQ(PdfFormSetFieldValue(&doc, form, *field, "Rotated"), 0);
-    ASSERT_EQ(PdfDocSave(&doc, to.string(), flags), 0);
-    PdfDocClose(&doc);
+    EXPECT_EQ(PdfFormSetFieldValue(doc, form, *field, "Rotated"), 0);
+  });
+  for (const fs::path& to : saved) {
+    SCOPED_TRACE(to.filename().string());
     ExpectQpdfClean(to);
     const std::string acroform = ToolOutput({"qpdf", "--json", "--json-key=acroform", to.string()});
     EXPECT_NE(acroform.find("\"fullname\": \"added\""), std::string::npos) << acroform;
