@@ -212,7 +212,9 @@ TEST(RenderContent, ShadingsDrawOffscreenOrDirect) {
   const Drawn d = Draw(spec, kPrinter);
   EXPECT_EQ(d.log,
             "CreateCompatibleDC; CreateCompatibleBitmap 200x200; FillRect -1 -1 4001 4001; shade type 2 offscreen "
-            "200x200; StretchBlt 0 0 4000 4000 from 200x200; shade type 3 direct 200x200");
+            "200x200; StretchBlt 0 0 4000 4000 from 4000x4000; shade type 3 direct 200x200");
+  // The copy's source is the whole bitmap in the memory context's own units
+  // (1/20 point), not its pixel size.
   // A page box far past the offscreen bound draws no offscreen bitmap.
   spec.mediaBox = "[0 0 90000 90000]";
   EXPECT_EQ(Draw(spec, kPrinter, "Create").log, "");

@@ -396,7 +396,8 @@ void Interpreter::Shade() {
                               &ctx_);
         PdfGdiSetWorldTransform(memory.get(), PdfMatrix{});
         PdfGdiSetWorldTransform(dc, saved);
-        shadeStatus_ = PdfGdiStretchBlt(dc, 0, 0, 20 * w, 20 * h, memory.get(), 0, 0, w, h, kPdfSrcCopy);
+        // Both rectangles in their context's logical units: 1/20 point.
+        shadeStatus_ = PdfGdiStretchBlt(dc, 0, 0, 20 * w, 20 * h, memory.get(), 0, 0, 20 * w, 20 * h, kPdfSrcCopy);
         dc->RestoreDC(-1);
         PdfGdiSetWorldTransform(dc, saved);
         memory->SelectObject(previous);

@@ -31,6 +31,12 @@ inline constexpr size_t kMaxDashWalkSteps = size_t{1} << 16;
 // of the drawing context (a hostile width or matrix gives no larger).
 inline constexpr uint32_t kMaxPenUnits = 1u << 20;
 
+// Largest drawing-space coordinate a shading gives the drawing context
+// (user space × 10000): hostile coordinates and matrices stop there.
+inline constexpr double kMaxShadeUnits = 2.0e9;
+// Calculator steps the function evaluations of one shading colour may take.
+inline constexpr uint64_t kShadeFunctionSteps = 100000;
+
 // Bytes of a font resource name kept in the text state (NUL included).
 inline constexpr size_t kFontNameSize = 52;
 

@@ -9,13 +9,17 @@
 #include <vector>
 
 #include "folvex/render/render_dc_gdi.h"
+#include "folvex/render/render_gdi.h"
+#include <iostream>
 #include "folvex/render/render_page.h"
 #include "folvex/render/render_path_paint.h"
 #include "folvex/render/render_pen.h"
+#include "folvex/render/render_shade.h"
 #include "folvex/render/testing/render_recorder.h"
 #include "folvex/render/testing/render_test_page.h"
 #include "platform/gdi/gdi_test_surface.h"
 #include "testing/files.h"
+#include "testing/pdf_builder.h"
 #include "testing/test_folder.h"
 #include "testing/tool_run.h"
 
@@ -32,6 +36,10 @@ class PaintingPaths : public testing::RecordingPaint {
   using RecordingPaint::RecordingPaint;
   void PathPaint(PdfRenderVariant, PdfGState* state, PdfPathBuffer* path, int code, PdfRenderContext* ctx) override {
     PdfRenderPaintPath(state, path, code, ctx);
+  }
+  void ShadeDraw(PdfRenderDc* pageDc, PdfRenderDc* drawDc, const PdfMatrix& ctm, int rotation, float width,
+                 float height, const PdfShading& shading, PdfRenderContext* ctx) override {
+    PdfShadeDraw(pageDc, drawDc, ctm, rotation, width, height, shading, ctx);
   }
 };
 
@@ -274,6 +282,7 @@ Raster DrawOurs(const testing::OpenedTestPage& opened, int side, int dpi) {
   const int px = side * dpi / 72;
   vd::test::TestSurface surface(px, px);
   surface.Fill(0xFFFFFF);
+  gdi::SetGraphicsMode(surface.dc(), gdi::GM_ADVANCED);
   gdi::SetMapMode(surface.dc(), gdi::MM_ANISOTROPIC);
   gdi::SetWindowExtEx(surface.dc(), side * 20, side * 20, nullptr);
   gdi::SetViewportExtEx(surface.dc(), px, px, nullptr);
@@ -288,6 +297,38 @@ Raster DrawOurs(const testing::OpenedTestPage& opened, int side, int dpi) {
     for (int x = 0; x < px; ++x) r.rgb.push_back(surface.Rgb(x, y));
   }
   return r;
+}
+
+// The mean of |ours - reference| over every channel of every pixel.
+double MeanDifference(const Raster& ours, const Raster& ref) {
+  double sum = 0;
+  for (size_t i = 0; i < ref.rgb.size(); ++i) {
+    for (int s = 0; s <= 16; s += 8) {
+      sum += std::abs(static_cast<int>((ours.rgb[i] >> s) & 0xFF) - static_cast<int>((ref.rgb[i] >> s) & 0xFF));
+    }
+  }
+  return sum / (3.0 * static_cast<double>(ref.rgb.size()));
+}
+
+// The page drawn by us and by pdftoppm at dpi (both 144 points square).
+std::pair<Raster, Raster> DrawBoth(const std::string& pdfBytes, const std::string& name, int dpi) {
+  const auto pdf = vd::test::TestFolder() / (name + std::to_string(dpi) + ".pdf");
+  testing::OpenedTestPage opened(pdf.string(), pdfBytes);
+  EXPECT_TRUE(opened.ok());
+  if (!opened.ok()) return {};
+  const auto out = vd::test::TestFolder() / (name + std::to_string(dpi));
+  EXPECT_TRUE(vd::test::RunToolChecked({"pdftoppm", "-aa", "no", "-aaVector", "no", "-r", std::to_string(dpi),
+                                        "-singlefile", pdf.string(), out.string()}));
+  Raster ref = ReadPpm(vd::test::ReadFile(out.string() + ".ppm"));
+  Raster ours = DrawOurs(opened, 144, dpi);
+  // Ours beside the reference, for a look when a comparison fails.
+  std::string ppm = "P6 " + std::to_string(ours.w) + " " + std::to_string(ours.h) + " 255\n";
+  for (uint32_t v : ours.rgb) ppm += {static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+  vd::test::WriteFile(out.string() + "-ours.ppm", ppm);
+  EXPECT_EQ(ref.w, ours.w);
+  EXPECT_EQ(ref.h, ours.h);
+  if (ref.w != ours.w || ref.h != ours.h) return {};
+  return {std::move(ours), std::move(ref)};
 }
 
 TEST(PathPaintPixels, FillsStrokesAndClipsMatchPdftoppm) {
@@ -309,18 +350,100 @@ TEST(PathPaintPixels, FillsStrokesAndClipsMatchPdftoppm) {
       testing::TestPageSpec spec;
       spec.contents = {content};
       spec.mediaBox = "[0 0 144 144]";
-      const auto pdf = vd::test::TestFolder() / (std::string(name) + std::to_string(dpi) + ".pdf");
-      testing::OpenedTestPage opened(pdf.string(), testing::BuildTestPagePdf(spec));
-      ASSERT_TRUE(opened.ok());
-      const auto out = vd::test::TestFolder() / (std::string(name) + std::to_string(dpi));
-      ASSERT_TRUE(vd::test::RunToolChecked({"pdftoppm", "-aa", "no", "-aaVector", "no", "-r", std::to_string(dpi),
-                                            "-singlefile", pdf.string(), out.string()}));
-      const Raster ref = ReadPpm(vd::test::ReadFile(out.string() + ".ppm"));
-      const Raster ours = DrawOurs(opened, 144, dpi);
-      ASSERT_EQ(ref.w, ours.w);
-      ASSERT_EQ(ref.h, ours.h);
+      const auto [ours, ref] = DrawBoth(testing::BuildTestPagePdf(spec), name, dpi);
       EXPECT_LT(WrongShare(ours, ref), kWrongShare);
     }
+  }
+}
+
+// Shadings may differ in colour by this much on average per channel.
+constexpr double kShadeMeanTolerance = 6.0;
+
+std::string ShadingPage(const std::string& shading, const std::string& content) {
+  return vd::test::MakePdfFile({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 144 144] /Resources << /Shading << /Sh0 5 0 R >> >>"
+      " /Contents 4 0 R >>",
+      vd::test::PdfStream("", content),
+      shading,
+  });
+}
+
+TEST(ShadePixels, AxialAndRadialShadingsMatchPdftoppm) {
+  if (!vd::test::HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
+  const std::string rgb = "/FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1";
+  const std::vector<std::tuple<const char*, std::string, std::string>> pages = {
+      // The axis runs down to the right: both sides of every band are painted.
+      {"axial diagonal extended",
+       "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [20 124 124 20] /Extend [true true] /Function << " + rgb +
+           " >> >>",
+       "/Sh0 sh"},
+      {"axial with one function per component and a BBox",
+       "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 144 0] /BBox [10 10 130 100] /Function ["
+       "<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >> << /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0]"
+       " /N 1 >> << /FunctionType 2 /Domain [0 1] /C0 [0.5] /C1 [0.5] /N 1 >>] >>",
+       "/Sh0 sh"},
+      {"axial stitched under a turned matrix",
+       "<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 100 0] /Extend [true false] /Function <<"
+       " /FunctionType 3 /Domain [0 1] /Bounds [0.4] /Encode [0 1 0 1] /Functions [<< /FunctionType 2 /Domain [0 1]"
+       " /C0 [0] /C1 [1] /N 1 >> << /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0.2] /N 1 >>] >> >>",
+       "q 0.8 0.6 -0.6 0.8 60 10 cm /Sh0 sh Q"},
+      {"radial growing", "<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [72 72 10 72 72 60] /Function << " + rgb +
+                             " >> >>",
+       "/Sh0 sh"},
+      {"radial growing extended",
+       "<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [72 72 10 72 72 50] /Extend [true true] /Function << " +
+           rgb + " >> >>",
+       "/Sh0 sh"},
+      {"radial shrinking extended",
+       "<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [72 72 60 72 72 15] /Extend [true true] /Function << " +
+           rgb + " >> >>",
+       "/Sh0 sh"},
+  };
+  for (size_t i = 0; i < pages.size(); ++i) {
+    const auto& [name, shading, content] = pages[i];
+    for (int dpi : {72, 150}) {
+      SCOPED_TRACE(std::string(name) + " at " + std::to_string(dpi) + " dpi");
+      const auto [ours, ref] = DrawBoth(ShadingPage(shading, content), "shade" + std::to_string(i) + "-", dpi);
+      EXPECT_LE(MeanDifference(ours, ref), kShadeMeanTolerance);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace folvex
+
+namespace folvex {
+namespace {
+
+size_t Count(const std::string& calls, const std::string& name) {
+  size_t n = 0;
+  for (size_t at = calls.find(name); at != std::string::npos; at = calls.find(name, at + 1)) ++n;
+  return n;
+}
+
+TEST(ShadeCalls, BandAndRingCountsAndUnusableMatrices) {
+  // The test page's axial shading runs over [0 0 100 0], its radial one
+  // from radius 0 to 40; neither extends.
+  struct Row {
+    const char* name;
+    std::string content;
+    std::string call;
+    size_t count;
+  };
+  const Row rows[] = {
+      {"axial bands", "/Sh2 sh", "Polygon", kAxialBands},
+      {"radial rings", "/Sh3 sh", "StrokeAndFillPath", kRadialRings},
+      {"a singular matrix paints nothing", "0 0 0 0 0 0 cm /Sh2 sh", "Polygon", 0},
+      {"a huge matrix paints its rings and no more", "1000000000 0 0 1000000000 0 0 cm /Sh3 sh", "StrokeAndFillPath",
+       kRadialRings},
+  };
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(rows[i].name);
+    const std::string calls =
+        Record(rows[i].content, {"Polygon", "StrokeAndFillPath"}, ("shade" + std::to_string(i) + ".pdf").c_str());
+    EXPECT_EQ(Count(calls, rows[i].call), rows[i].count);
   }
 }
 

@@ -223,6 +223,10 @@ bool RecordingDc::PolyDraw(std::span<const PdfPoint> points, std::span<const uin
   return Call(std::move(s));
 }
 bool RecordingDc::Polygon(std::span<const PdfPoint> points) { return Call("Polygon" + PointsText(points)); }
+bool RecordingDc::Ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  return Call("Ellipse " + std::to_string(left) + " " + std::to_string(top) + " " + std::to_string(right) + " " +
+              std::to_string(bottom));
+}
 uint32_t RecordingDc::SetPixel(int32_t x, int32_t y, uint32_t color) {
   return Call("SetPixel " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(color)) ? color
                                                                                                          : 0xFFFFFFFFu;

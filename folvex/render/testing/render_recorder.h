@@ -83,6 +83,7 @@ class RecordingDc : public PdfRenderDc {
   bool PolyDraw(std::span<const PdfPoint> points, std::span<const uint8_t> types) override;
   bool Polygon(std::span<const PdfPoint> points) override;
   uint32_t SetPixel(int32_t x, int32_t y, uint32_t color) override;
+  bool Ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
 
   State state_;
   std::vector<State> saved_;

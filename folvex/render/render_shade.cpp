@@ -1,0 +1,275 @@
+#include "folvex/render/render_shade.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "folvex/cos/image/color_convert.h"
+#include "folvex/cos/image/function_eval.h"
+#include "folvex/render/render_gdi.h"
+#include "folvex/render/render_limits.h"
+#include "folvex/render/render_pen.h"
+#include "folvex/resources/res_records.h"
+
+namespace folvex {
+namespace {
+
+constexpr double kUnits = 10000.0;  // drawing units per user-space unit
+
+struct Vec {
+  double x = 0, y = 0;
+};
+Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y}; }
+Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y}; }
+Vec operator*(double k, Vec a) { return {k * a.x, k * a.y}; }
+double Dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y; }
+
+// A user-space value in drawing units, kept within what a point can hold.
+int32_t Units(double v) {
+  const double d = std::clamp(v * kUnits, -limits::kMaxShadeUnits, limits::kMaxShadeUnits);
+  return static_cast<int32_t>(d);
+}
+PdfPoint UnitPoint(Vec v) { return {Units(v.x), Units(v.y)}; }
+
+// The region a shading has to cover, in user space: the page (with as much
+// again on every side, for boxes that do not start at the origin) taken
+// back through the inverse of the matrix. False for a singular matrix.
+bool CoverRegion(const PdfMatrix& ctm, float pageWidth, float pageHeight, std::array<Vec, 4>* corners) {
+  const double det = static_cast<double>(ctm.a) * ctm.d - static_cast<double>(ctm.b) * ctm.c;
+  if (!std::isfinite(det) || std::fabs(det) < 1e-12) return false;
+  const double side = std::max({std::fabs(pageWidth), std::fabs(pageHeight), 1.0f});
+  const Vec page[4] = {{-side, -side}, {2 * side, -side}, {2 * side, 2 * side}, {-side, 2 * side}};
+  for (int i = 0; i < 4; ++i) {
+    const double x = page[i].x - ctm.e, y = page[i].y - ctm.f;
+    (*corners)[i] = {(x * ctm.d - y * ctm.c) / det, (y * ctm.a - x * ctm.b) / det};
+    if (!std::isfinite((*corners)[i].x) || !std::isfinite((*corners)[i].y)) return false;
+  }
+  return true;
+}
+
+// Solid pen and brush of one colour, selected for a scope.
+class SolidPaint {
+ public:
+  SolidPaint(PdfRenderDc* dc, uint32_t color)
+      : dc_(dc), pen_(dc->CreatePen(static_cast<int>(kPdfPsSolid), 0, color)), brush_(dc->CreateSolidBrush(color)) {
+    if (pen_ != 0) oldPen_ = dc->SelectObject(pen_);
+    if (brush_ != 0) oldBrush_ = dc->SelectObject(brush_);
+  }
+  ~SolidPaint() {
+    if (pen_ != 0) dc_->SelectObject(oldPen_), dc_->DeleteObject(pen_);
+    if (brush_ != 0) dc_->SelectObject(oldBrush_), dc_->DeleteObject(brush_);
+  }
+  SolidPaint(const SolidPaint&) = delete;
+  SolidPaint& operator=(const SolidPaint&) = delete;
+
+ private:
+  PdfRenderDc* dc_;
+  uint32_t pen_, brush_, oldPen_ = 0, oldBrush_ = 0;
+};
+
+void FillPolygon(PdfRenderDc* dc, std::span<const Vec> corners, uint32_t color) {
+  SolidPaint paint(dc, color);
+  std::vector<PdfPoint> points;
+  for (Vec v : corners) points.push_back(UnitPoint(v));
+  dc->Polygon(points);
+}
+
+// The BBox as a clip, when one is given.
+void ClipToBBox(PdfRenderDc* dc, const PdfShading& shading) {
+  if (shading.bbox.size() != 4 || std::ranges::all_of(shading.bbox, [](float v) { return v == 0; })) return;
+  const auto& b = shading.bbox;
+  const std::array<PdfPoint, 4> box = {UnitPoint({b[0], b[1]}), UnitPoint({b[2], b[1]}), UnitPoint({b[2], b[3]}),
+                                       UnitPoint({b[0], b[3]})};
+  dc->BeginPath();
+  dc->Polygon(box);
+  if (dc->EndPath()) dc->SelectClipPath(kPdfRgnAnd);
+}
+
+struct Domain {
+  float t0 = 0, t1 = 1;
+  float At(double s) const { return static_cast<float>(t0 + s * (t1 - t0)); }
+};
+Domain DomainOf(const PdfShading& shading) {
+  if (shading.domain.size() >= 2 && std::isfinite(shading.domain[0]) && std::isfinite(shading.domain[1])) {
+    return {shading.domain[0], shading.domain[1]};
+  }
+  return {};
+}
+
+// Axial: a band polygon between the perpendiculars at each pair of axis
+// parameters, reaching across the whole region; the extensions as one band
+// each from the axis ends to the region's edge.
+void DrawAxial(PdfRenderDc* dc, const PdfShading& shading, const std::array<Vec, 4>& region) {
+  const auto& c = shading.coords;
+  const Vec p0{c[0], c[1]}, axis = Vec{c[2], c[3]} - p0;
+  const double length2 = Dot(axis, axis);
+  if (!std::isfinite(length2) || length2 <= 0) return;
+  const Vec normal = (1 / std::sqrt(length2)) * Vec{-axis.y, axis.x};
+  double sMin = INFINITY, sMax = -INFINITY, nMin = INFINITY, nMax = -INFINITY;
+  for (Vec q : region) {
+    sMin = std::min(sMin, Dot(q - p0, axis) / length2);
+    sMax = std::max(sMax, Dot(q - p0, axis) / length2);
+    nMin = std::min(nMin, Dot(q - p0, normal));
+    nMax = std::max(nMax, Dot(q - p0, normal));
+  }
+  const auto band = [&](double sa, double sb, uint32_t color) {
+    sa = std::max(sa, sMin);
+    sb = std::min(sb, sMax);
+    if (!(sa < sb)) return;
+    const Vec a = p0 + sa * axis, b = p0 + sb * axis;
+    const Vec corners[4] = {a + nMin * normal, b + nMin * normal, b + nMax * normal, a + nMax * normal};
+    FillPolygon(dc, corners, color);
+  };
+  const Domain domain = DomainOf(shading);
+  uint32_t color = 0;
+  if (shading.extend[0] == 'y' && PdfShadeColorAt(shading, domain.t0, &color)) band(sMin, 0, color);
+  if (shading.extend[1] == 'y' && PdfShadeColorAt(shading, domain.t1, &color)) band(1, sMax, color);
+  for (int i = 0; i < kAxialBands; ++i) {
+    const double sa = static_cast<double>(i) / kAxialBands, sb = static_cast<double>(i + 1) / kAxialBands;
+    if (PdfShadeColorAt(shading, domain.At((sa + sb) / 2), &color)) band(sa, sb, color);
+  }
+}
+
+struct Circle {
+  Vec centre;
+  double radius = 0;
+  std::array<int32_t, 4> Box() const {
+    // Ordered sides: the drawing space runs up, the box is taken as given.
+    return {Units(centre.x - radius), Units(centre.y - radius), Units(centre.x + radius), Units(centre.y + radius)};
+  }
+};
+
+// Radial: growing circles as rings between each circle and the last
+// (even-odd), shrinking ones as disks each on top of the last; the
+// extensions fill inside the first or smallest circle and outside the last
+// or largest to the region's edge.
+void DrawRadial(PdfRenderDc* dc, const PdfShading& shading, const std::array<Vec, 4>& region) {
+  const auto& c = shading.coords;
+  const Vec c0{c[0], c[1]}, c1{c[3], c[4]};
+  const double r0 = c[2], r1 = c[5];
+  if (!(r0 >= 0 && r1 >= 0) || !std::isfinite(r0 + r1 + c0.x + c0.y + c1.x + c1.y)) return;
+  const auto circle = [&](double s) { return Circle{c0 + s * (c1 - c0), r0 + s * (r1 - r0)}; };
+  double reach = 0;  // a radius from either centre that covers the region
+  for (Vec q : region) reach = std::max({reach, std::hypot(q.x - c0.x, q.y - c0.y), std::hypot(q.x - c1.x, q.y - c1.y)});
+  const auto ellipse = [dc](const Circle& k) {
+    const auto b = k.Box();
+    dc->Ellipse(b[0], b[1], b[2], b[3]);
+  };
+  const auto ring = [&](const Circle& inner, const Circle& outer, uint32_t color) {
+    SolidPaint paint(dc, color);
+    dc->BeginPath();
+    ellipse(inner);
+    ellipse(outer);
+    if (dc->EndPath()) dc->StrokeAndFillPath();
+  };
+  const auto disk = [&](const Circle& k, uint32_t color) {
+    SolidPaint paint(dc, color);
+    ellipse(k);
+  };
+  const Domain domain = DomainOf(shading);
+  const int oldMode = dc->SetPolyFillMode(kPdfAlternate);
+  uint32_t color = 0;
+  if (r1 > r0) {
+    if (shading.extend[0] == 'y' && PdfShadeColorAt(shading, domain.t0, &color)) disk(circle(0), color);
+    Circle previous = circle(0);
+    for (int i = 0; i < kRadialRings; ++i) {
+      const double sa = static_cast<double>(i) / kRadialRings, sb = static_cast<double>(i + 1) / kRadialRings;
+      const Circle next = circle(sb);
+      if (PdfShadeColorAt(shading, domain.At((sa + sb) / 2), &color)) ring(previous, next, color);
+      previous = next;
+    }
+    if (shading.extend[1] == 'y' && PdfShadeColorAt(shading, domain.t1, &color)) {
+      ring(previous, Circle{c1, r1 + reach}, color);
+    }
+  } else {
+    if (shading.extend[0] == 'y' && PdfShadeColorAt(shading, domain.t0, &color)) {
+      ring(circle(0), Circle{c0, r0 + reach}, color);
+    }
+    for (int i = 0; i < kRadialRings; ++i) {
+      const double sa = static_cast<double>(i) / kRadialRings, sb = static_cast<double>(i + 1) / kRadialRings;
+      if (PdfShadeColorAt(shading, domain.At((sa + sb) / 2), &color)) disk(circle(sa), color);
+    }
+    if (shading.extend[1] == 'y' && PdfShadeColorAt(shading, domain.t1, &color)) disk(circle(1), color);
+  }
+  if (oldMode != 0) dc->SetPolyFillMode(oldMode);
+}
+
+}  // namespace
+
+uint32_t PdfShadeComponentsToColorref(const PdfShading& shading, std::span<const float> in) {
+  const PdfColorSpace* cs = shading.colorSpace.get();
+  PdfColor color{'g', cs != nullptr ? cs->family : kPdfCsDeviceGray, {}, cs};
+  std::array<float, 4> v{};
+  std::copy_n(in.begin(), std::min<size_t>(in.size(), 4), v.begin());
+  const auto device = [&](int32_t family) {
+    color.op = family == kPdfCsDeviceGray ? 'g' : family == kPdfCsDeviceRGB ? 'r' : 'k';
+    color.comps = v;
+  };
+  const auto rgb = [&](auto convert) {
+    convert(v.data());
+    color.op = 'r';
+    color.comps = v;
+  };
+  switch (color.family) {
+    case kPdfCsDeviceGray: case kPdfCsDeviceRGB: case kPdfCsDeviceCMYK: device(color.family); break;
+    case kPdfCsCalGray: rgb([&](float* x) { PdfColorCalGrayToRgb(color, x); }); break;
+    case kPdfCsCalRGB: rgb([&](float* x) { PdfColorCalRgbToRgb(color, x); }); break;
+    case kPdfCsLab: rgb([&](float* x) { PdfColorLabToRgb(color, x); }); break;
+    case kPdfCsSeparation: rgb([&](float* x) { PdfColorSeparationToRgb(color, x); }); break;
+    case kPdfCsIndexed: rgb([&](float* x) { PdfColorIndexedToRgb(color, x); }); break;
+    case kPdfCsICCBased: {
+      const int32_t alt = cs->icc.alternateFamily;
+      const int32_t n = cs->icc.n;
+      device(alt >= kPdfCsDeviceGray && alt <= kPdfCsDeviceCMYK ? alt
+             : n == 1                                          ? kPdfCsDeviceGray
+             : n == 4                                          ? kPdfCsDeviceCMYK
+                                                               : kPdfCsDeviceRGB);
+      break;
+    }
+    case kPdfCsDeviceN:
+      if (cs->deviceN) PdfColorDeviceNToRgb(&color, in);
+      color.op = 'r';
+      break;
+    default: device(kPdfCsDeviceGray); break;
+  }
+  return PdfColorToColorref(color);
+}
+
+bool PdfShadeColorAt(const PdfShading& shading, float t, uint32_t* color) {
+  if (shading.functions.empty() || !std::isfinite(t)) return false;
+  std::vector<float> components, out;
+  const float in[1] = {t};
+  uint64_t budget = limits::kShadeFunctionSteps;
+  if (shading.functions.size() == 1) {
+    if (!PdfFuncEval(shading.functions[0], in, &components, &budget)) return false;
+  } else {
+    // One function per component, each giving its first output.
+    for (const PdfFunction& f : shading.functions) {
+      if (!PdfFuncEval(f, in, &out, &budget) || out.empty()) return false;
+      components.push_back(out[0]);
+    }
+  }
+  if (components.empty()) return false;
+  for (float& v : components) v = std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
+  *color = PdfShadeComponentsToColorref(shading, components);
+  return true;
+}
+
+void PdfShadeDraw(PdfRenderDc* /*target*/, PdfRenderDc* drawDc, const PdfMatrix& ctm, int rotation, float pageWidth,
+                  float pageHeight, const PdfShading& shading, PdfRenderContext* /*ctx*/) {
+  if (drawDc == nullptr) return;
+  PdfRenderSetPageTransform(drawDc, rotation, pageWidth, pageHeight, ctm);
+  const bool axial = shading.type == 2 && shading.coords.size() >= 4;
+  const bool radial = shading.type == 3 && shading.coords.size() >= 6;
+  if (!axial && !radial) return;
+  std::array<Vec, 4> region;
+  if (!CoverRegion(ctm, pageWidth, pageHeight, &region)) return;
+  drawDc->SaveDC();
+  ClipToBBox(drawDc, shading);
+  if (axial) DrawAxial(drawDc, shading, region);
+  if (radial) DrawRadial(drawDc, shading, region);
+  drawDc->RestoreDC(-1);
+}
+
+}  // namespace folvex
