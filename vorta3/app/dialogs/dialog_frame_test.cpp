@@ -37,6 +37,7 @@ TEST_F(DialogFrameTest, EveryTemplateHasItsControlsAndTheLanguagesFont) {
       {kTemplateWarning, {IDOK, W::kIcon, W::kMessageLabel, W::kStopCheck}},
       {kTemplateSplitSetting, {IDOK, IDCANCEL, 1262, 1263, 1264, CSplitSettingDialog::kPicture}},
       {kTemplateRotateSetting, {IDOK, IDCANCEL, 1313, 1314, 1496, CRotateSettingDialog::kPicture}},
+      {kTemplateSelectScanner, {IDOK, IDCANCEL, 1470, 1494, 1495}},
   };
   for (const Case& c : cases) {
     CVortaDialog dialog(c.number);

@@ -13,6 +13,7 @@ inline constexpr int kTemplateJpegSetting = 158;
 inline constexpr int kTemplateSplitSetting = 145;
 inline constexpr int kTemplateRotateSetting = 178;
 inline constexpr int kTemplateFileExists = 193;
+inline constexpr int kTemplateSelectScanner = 308;
 
 // Texts every dialog shares: the face of the dialog font and the two buttons.
 inline constexpr int kTextDialogFontFace = 326;

@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -17,6 +18,7 @@
 #include "vorta3/app/dialogs/file_exists.h"
 #include "vorta3/app/dialogs/output_settings.h"
 #include "vorta3/app/dialogs/page_options.h"
+#include "vorta3/app/dialogs/select_scanner.h"
 
 namespace vorta3 {
 
@@ -151,6 +153,21 @@ void BuildOptionPicture(CVortaDialog& d, std::span<const int> radioIds) {
 void BuildSplitSetting(CVortaDialog& d) { BuildOptionPicture(d, CSplitSettingDialog::kRadioIds); }
 void BuildRotateSetting(CVortaDialog& d) { BuildOptionPicture(d, CRotateSettingDialog::kRadioIds); }
 
+void BuildSelectScanner(CVortaDialog& d) {
+  using S = CSelectScannerDialog;
+  auto* top = new QVBoxLayout(&d);
+  top->addWidget(Make<QLabel>(d, S::kListLabel));
+  auto* row = new QHBoxLayout;
+  auto* list = Make<QListWidget>(d, S::kList);
+  row->addWidget(list, 1);
+  auto* side = new QVBoxLayout;
+  side->addWidget(Button(d, S::kSettingsButton));
+  side->addStretch();
+  row->addLayout(side);
+  top->addLayout(row);
+  top->addLayout(ButtonRow(d, {IDOK, IDCANCEL}));
+}
+
 struct TemplateEntry {
   int number;
   void (*build)(CVortaDialog&);
@@ -160,7 +177,7 @@ constexpr TemplateEntry kTemplates[] = {
     {kTemplateTiffSetting, BuildTiffSetting}, {kTemplateWarning, BuildWarning},
     {kTemplatePdfSetting, BuildPdfSetting},   {kTemplateJpegSetting, BuildJpegSetting},
     {kTemplateFileExists, BuildFileExists},   {kTemplateSplitSetting, BuildSplitSetting},
-    {kTemplateRotateSetting, BuildRotateSetting},
+    {kTemplateRotateSetting, BuildRotateSetting}, {kTemplateSelectScanner, BuildSelectScanner},
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QRadioButton>
 #include <QSlider>
 #include <QTabBar>
@@ -13,6 +14,7 @@
 #include "vorta3/app/dialogs/file_exists_view.h"
 #include "vorta3/app/dialogs/output_settings_view.h"
 #include "vorta3/app/dialogs/page_options_view.h"
+#include "vorta3/app/dialogs/select_scanner_view.h"
 
 namespace vorta3 {
 namespace {
@@ -172,6 +174,46 @@ TEST_F(DialogViewsTest, PresetTypesWithoutARadioAndCancel) {
   });
   EXPECT_EQ(rotateResult, IDCANCEL);
   for (const char* name : {"BUNKATSU_TATE", "BUNKATSU_YOKO", "KAITEN_TYPE"}) EXPECT_EQ(Stored(name), -12345) << name;
+}
+
+TEST_F(DialogViewsTest, ScannerChoiceWritesTheModelOnOkOnly) {
+  CPxnScanner catalogue;
+  catalogue.SetEnumerator([] { return std::vector<PxnEntry>{{"Beta", "sane:test:0"}, {"alpha", "SIMTEST"}}; });
+  CSetScanIni ini(folder_ / "SETSCAN.INI");
+  for (const bool ok : {false, true}) {
+    CSelectScannerDialog model("BETA", catalogue, ini);
+    std::string configured;
+    CSelectScannerView view(model, nullptr, [&](const std::string& driver, intptr_t) { configured = driver; });
+    const int result = WhileModal([&] { return view.DoModal(); }, [&](CVortaDialog& d) {
+      EXPECT_EQ(d.windowTitle(), "Select Scanner");
+      auto* list = d.ControlAs<QListWidget>(CSelectScannerDialog::kList);
+      ASSERT_EQ(list->count(), 2);
+      EXPECT_EQ(list->item(0)->text(), "alpha");
+      EXPECT_EQ(list->currentRow(), 1);
+      EXPECT_TRUE(d.Control(IDOK)->isEnabled());
+      list->setCurrentRow(0);
+      Click(d, CSelectScannerDialog::kSettingsButton);
+      Click(d, ok ? IDOK : IDCANCEL);
+    });
+    EXPECT_EQ(configured, "SIMTEST");
+    EXPECT_EQ(result, ok ? IDOK : IDCANCEL);
+    EXPECT_EQ(ini.GetString("SIMTEST", "Model"), ok ? "alpha" : "") << ok;
+    EXPECT_EQ(model.GetScannerName(), "alpha");
+  }
+}
+
+TEST_F(DialogViewsTest, ScannerMissingFromTheListLeavesOnlyCancel) {
+  CPxnScanner catalogue;
+  catalogue.SetEnumerator([] { return std::vector<PxnEntry>{{"alpha", "SIMTEST"}}; });
+  CSetScanIni ini(folder_ / "SETSCAN.INI");
+  CSelectScannerDialog model("gone", catalogue, ini);
+  CSelectScannerView view(model, nullptr, [](const std::string&, intptr_t) {});
+  const int result = WhileModal([&] { return view.DoModal(); }, [&](CVortaDialog& d) {
+    EXPECT_FALSE(d.Control(IDOK)->isEnabled());
+    EXPECT_FALSE(d.Control(CSelectScannerDialog::kSettingsButton)->isEnabled());
+    Click(d, IDCANCEL);
+  });
+  EXPECT_EQ(result, IDCANCEL);
 }
 
 TEST_F(DialogViewsTest, FileExistsButtons) {
