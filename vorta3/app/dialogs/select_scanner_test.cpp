@@ -4,6 +4,8 @@
 // not write it and Cancel puts back what the settings button wrote.
 #include "vorta3/app/dialogs/select_scanner.h"
 
+#include <memory>
+
 #include "vorta3/app/dialogs/dialog_test_support.h"
 
 namespace vorta3 {
@@ -16,12 +18,13 @@ class SelectScannerTest : public DialogTest {
   void SetUp() override {
     DialogTest::SetUp();
     catalogue_.SetEnumerator([this] { return entries_; });
+    ini_ = std::make_unique<CSetScanIni>(folder_ / "SETSCAN.INI");
   }
-  std::string Model(const char* driver) const { return ini_.GetString(driver, "Model"); }
+  std::string Model(const char* driver) const { return ini_->GetString(driver, "Model"); }
 
   std::vector<PxnEntry> entries_{{"Zeta 9", "sane:zeta"}, {"alpha", "SIMTEST"}, {"Beta", "sane:test:0"}};
   CPxnScanner catalogue_;
-  CSetScanIni ini_{folder_ / "SETSCAN.INI"};
+  std::unique_ptr<CSetScanIni> ini_;  // in the case's folder, known once SetUp ran
 };
 
 TEST_F(SelectScannerTest, ListIsSortedAndTheCurrentNameIsFoundInAnyCase) {
@@ -31,7 +34,7 @@ TEST_F(SelectScannerTest, ListIsSortedAndTheCurrentNameIsFoundInAnyCase) {
     const char* name;
   } const cases[] = {{"ALPHA", 0, "alpha"}, {"zeta 9", 2, "Zeta 9"}, {"Gamma", -1, "Gamma"}, {"", -1, ""}};
   for (const Case& c : cases) {
-    CSelectScannerDialog dialog(c.current, catalogue_, ini_);
+    CSelectScannerDialog dialog(c.current, catalogue_, *ini_);
     dialog.OnInitDialog();
     EXPECT_EQ(dialog.Names(), (std::vector<std::string>{"alpha", "Beta", "Zeta 9"}));
     EXPECT_EQ(dialog.CurrentEntry(), c.entry) << c.current;
@@ -43,7 +46,7 @@ TEST_F(SelectScannerTest, ListIsSortedAndTheCurrentNameIsFoundInAnyCase) {
 TEST_F(SelectScannerTest, WithoutAChoiceOnlyCancelCloses) {
   entries_.clear();
   catalogue_.SetEnumerator([this] { return entries_; });
-  CSelectScannerDialog dialog("alpha", catalogue_, ini_);
+  CSelectScannerDialog dialog("alpha", catalogue_, *ini_);
   dialog.OnInitDialog();
   EXPECT_TRUE(dialog.Names().empty());
   EXPECT_FALSE(dialog.CanConfirm());
@@ -56,9 +59,9 @@ TEST_F(SelectScannerTest, WithoutAChoiceOnlyCancelCloses) {
 }
 
 TEST_F(SelectScannerTest, OnlyOkKeepsTheModel) {
-  ASSERT_TRUE(ini_.SetString("SIMTEST", "Model", "Old Model"));
+  ASSERT_TRUE(ini_->SetString("SIMTEST", "Model", "Old Model"));
   {
-    CSelectScannerDialog dialog("Beta", catalogue_, ini_);
+    CSelectScannerDialog dialog("Beta", catalogue_, *ini_);
     dialog.OnInitDialog();
     dialog.OnSelect(0);
     EXPECT_EQ(dialog.GetScannerName(), "alpha");
@@ -79,7 +82,7 @@ TEST_F(SelectScannerTest, OnlyOkKeepsTheModel) {
     EXPECT_EQ(Model("sane:test:0"), "");
   }
   {
-    CSelectScannerDialog dialog("alpha", catalogue_, ini_);
+    CSelectScannerDialog dialog("alpha", catalogue_, *ini_);
     dialog.OnInitDialog();
     dialog.OnSelect(2);
     ASSERT_TRUE(dialog.OnOK());
