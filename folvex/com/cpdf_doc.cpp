@@ -7,6 +7,7 @@
 #include "folvex/com/com_frame.h"
 #include "folvex/com/cpdf_encryption.h"
 #include "folvex/com/cpdf_geometry.h"
+#include "folvex/com/cpdf_page.h"
 #include "folvex/com/doc_security.h"
 #include "folvex/com/page_geometry.h"
 #include "folvex/cos/document/info.h"
@@ -18,17 +19,6 @@ namespace folvex::com {
 
 using vd::com::S_FALSE;
 using vd::com::S_OK;
-
-namespace {
-
-// A real cut to 16 bits by truncation toward zero (out of range: the nearest end).
-SHORT Truncate16(float v) {
-  if (!std::isfinite(v)) return 0;
-  const float t = std::trunc(v);
-  return static_cast<SHORT>(std::clamp(t, -32768.0f, 32767.0f));
-}
-
-}  // namespace
 
 const vd::com::InterfaceInfo& CPDFDoc::Interface() {
   using vd::com::Member;
@@ -193,11 +183,7 @@ VARIANT_BOOL CPDFDoc::SetInfo(BSTR szInfoKey, BSTR szBuffer) {
   });
 }
 
-HRESULT CPDFDoc::GetLastError(SHORT* psVal) {
-  if (psVal == nullptr) return S_FALSE;
-  *psVal = lastError_;
-  return S_OK;
-}
+HRESULT CPDFDoc::GetLastError(SHORT* psVal) { return ReportLastError(lastError_, psVal); }
 
 HRESULT CPDFDoc::InterfaceSupportsErrorInfo(vd::com::REFIID iid) {
   lastError_ = 0;
@@ -231,16 +217,7 @@ IDispatch* CPDFDoc::PageGeometry(LONG index, const vd::com::CLSID& clsid, const 
   return Guarded(lastError_, static_cast<IDispatch*>(nullptr), [&]() -> IDispatch* {
     const PdfPage* page = PageAt(index);
     if (!page) return nullptr;
-    auto child = CreateChild<I>(clsid, iid);
-    if (!child) {
-      lastError_ = notCreated;
-      return nullptr;
-    }
-    if (const int status = fill(page, child.get()); status != 0) {
-      lastError_ = Status16(status);
-      return nullptr;
-    }
-    return child.detach();
+    return MakeGeometryChild<I>(lastError_, clsid, iid, notCreated, [&](I* child) { return fill(page, child); });
   });
 }
 
@@ -275,9 +252,33 @@ VARIANT_BOOL CPDFDoc::NotAvailable() {
   return kFalse;
 }
 
-IDispatch* CPDFDoc::AcquirePage(LONG) {
-  NotAvailable();
-  return nullptr;
+IDispatch* CPDFDoc::AcquirePage(LONG nPageNumber) {
+  lastError_ = 0;
+  return Guarded(lastError_, static_cast<IDispatch*>(nullptr), [&]() -> IDispatch* {
+    auto page = CreateChild<ICPDFPage>(CLSID_CPDFPage, IID_ICPDFPage);
+    if (!page) {
+      lastError_ = kPageChildNotCreated;
+      return nullptr;
+    }
+    int status = 0;
+    if (nPageNumber < 0) status = kPageAcquireBadIndex;
+    else if (!IsOpen()) status = kPageAcquireNoPageTree;
+    else if (document_->get()->catalog->pages.root.number <= 0) status = kPageAcquireNoPageList;
+    else if (static_cast<std::size_t>(nPageNumber) >= document_->get()->catalog->pages.items.size())
+      status = kPageAcquireBadIndex;
+    const PdfPageContent* content = nullptr;
+    // The use stays counted until ReleasePage or the document closes.
+    if (status == 0) status = document_->pages().Acquire(nPageNumber, &content);
+    if (status != 0) {
+      lastError_ = Status16(status);
+      return nullptr;
+    }
+    VARIANT handle;
+    handle.vt = vd::com::VT_BYREF;
+    handle.byref = document_->get()->catalog->pages.items[nPageNumber].get();
+    page->put_PageObject(handle);
+    return page.detach();
+  });
 }
 VARIANT_BOOL CPDFDoc::InsertPages(LONG, IDispatch*, LONG, LONG, VARIANT_BOOL) { return NotAvailable(); }
 VARIANT_BOOL CPDFDoc::ReplacePages(LONG, IDispatch*, LONG, LONG, VARIANT_BOOL) { return NotAvailable(); }
@@ -292,7 +293,18 @@ VARIANT_BOOL CPDFDoc::CreateThumbs(LONG, LONG) { return NotAvailable(); }
 VARIANT_BOOL CPDFDoc::GetText(BSTR, LONG, LONG) { return NotAvailable(); }
 VARIANT_BOOL CPDFDoc::GetImage(BSTR, BSTR, LONG, LONG) { return NotAvailable(); }
 VARIANT_BOOL CPDFDoc::CheckPDF(LONG, LONG, float) { return NotAvailable(); }
-VARIANT_BOOL CPDFDoc::ReleasePage(LONG) { return NotAvailable(); }
+VARIANT_BOOL CPDFDoc::ReleasePage(LONG nPageNumber) {
+  lastError_ = 0;
+  if (!IsOpen()) {
+    lastError_ = kNoPageTree;
+    return kFalse;
+  }
+  return Guarded(lastError_, kFalse, [&] {
+    const int status = document_->pages().Release(nPageNumber);
+    lastError_ = Status16(status);
+    return Result(status == 0);
+  });
+}
 VARIANT_BOOL CPDFDoc::UnRegisterFonts(LONG, LONG) { return NotAvailable(); }
 VARIANT_BOOL CPDFDoc::OverlayPages(LONG, LONG, IDispatch*, LONG, LONG) { return NotAvailable(); }
 IDispatch* CPDFDoc::EncryptionChild() {

@@ -41,11 +41,7 @@ std::shared_ptr<SharedDocument> CPDFEncryption::Document() {
   return document;
 }
 
-HRESULT CPDFEncryption::GetLastError(SHORT* psVal) {
-  if (psVal == nullptr) return S_FALSE;
-  *psVal = lastError_;
-  return S_OK;
-}
+HRESULT CPDFEncryption::GetLastError(SHORT* psVal) { return ReportLastError(lastError_, psVal); }
 
 LONG CPDFEncryption::GetPermissionFlag() {
   auto document = Document();

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <utility>
 
+#include "folvex/com/com_frame.h"
 #include "platform/decimal_text.h"
 #include "platform/text_codec.h"
 
@@ -92,10 +93,6 @@ std::int32_t CUtility::CheckAcrobatReader() {
   return FindAcrobatReaderVersion(MachineTree());
 }
 
-HRESULT CUtility::GetLastError(SHORT* psVal) {
-  if (psVal == nullptr) return vd::com::S_FALSE;
-  *psVal = lastError_;
-  return vd::com::S_OK;
-}
+HRESULT CUtility::GetLastError(SHORT* psVal) { return ReportLastError(lastError_, psVal); }
 
 }  // namespace folvex::com

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "folvex/cos/document/document.h"
+#include "folvex/cos/page/page_load.h"
 
 namespace folvex::com {
 
@@ -26,13 +27,22 @@ class SharedDocument {
   // The document has its page-tree holder (the test every method uses).
   bool IsOpen() { return owner_->catalog != nullptr; }
 
+  // The document's on-demand pages (acquired pages stay loaded until
+  // released or the document closes).
+  PdfPageCache& pages();
+
   // The live document whose record is at `address`, or null.
   static std::shared_ptr<SharedDocument> Find(const void* address);
   // Makes the record findable (once it is open).
   static void Publish(const std::shared_ptr<SharedDocument>& document);
+  // The live document holding the page record at `address` and the page's
+  // index, or null.
+  static std::shared_ptr<SharedDocument> FindPage(const void* address, int32_t* index);
 
  private:
   PdfDocumentOwner owner_;
+  // Declared after the document: it goes first.
+  std::unique_ptr<PdfPageCache> pages_;
 };
 
 }  // namespace folvex::com

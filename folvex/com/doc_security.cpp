@@ -23,6 +23,12 @@ bool EncryptionSet(const PdfDocument* doc) {
   return doc != nullptr && doc->security && doc->security->encryptOnSave != 0;
 }
 
+bool PermissionDenied(PdfDocument* doc, int32_t deny40, int32_t deny128) {
+  const PdfSecHandler* h = CurrentHandler(doc);
+  if (h == nullptr || h->ownerAuthority != 0) return false;
+  return (h->comPermissions & (h->keyLength == 5 ? deny40 : deny128)) != 0;
+}
+
 int SecuritySetup(PdfDocument* doc, int32_t levelBits, const std::string& owner, const std::string& user, int32_t p,
                   int32_t what) {
   const bool hadState = doc->security != nullptr;

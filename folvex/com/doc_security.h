@@ -22,6 +22,11 @@ PdfSecHandler* CurrentHandler(PdfDocument* doc);
 // A document with encryption present or pending.
 bool EncryptionSet(const PdfDocument* doc);
 
+// The permission test of page and form edits: it applies only when the
+// document has a handler without owner authority; then a 5-byte key tests
+// deny40, any other deny128 against the handler's permission words.
+bool PermissionDenied(PdfDocument* doc, int32_t deny40, int32_t deny128);
+
 // PdfSecSetup on the document's state (made when missing). A failure
 // leaves the security as it was, so a refused set-up never makes the next
 // save encrypt with a half-built handler.

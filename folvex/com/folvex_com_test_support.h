@@ -70,7 +70,7 @@ class FolvexCom : public ::testing::Test {
 struct Row {
   const char* what;
   const char* member;
-  std::vector<std::string> args;  // "i:5" long, "s:text" string, "n" null string
+  std::vector<std::string> args;  // "i:5" long, "s:text" string, "n" null string, "e" empty
   std::string result;
   int lastError;
 };
@@ -102,6 +102,7 @@ inline void RunRows(IDispatch* object, std::initializer_list<Row> rows) {
     for (const std::string& a : row.args) {
       if (a.rfind("i:", 0) == 0) args.push_back(VariantI4(std::stoi(a.substr(2))));
       else if (a.rfind("s:", 0) == 0) args.push_back(VariantBstr(BstrFromUtf8(a.substr(2))));
+      else if (a == "e") args.push_back(VARIANT{});
       else args.push_back(VariantBstr(nullptr));
     }
     ScopedVariant result;
@@ -115,6 +116,15 @@ inline void RunRows(IDispatch* object, std::initializer_list<Row> rows) {
               S_OK);
     EXPECT_EQ(last, row.lastError) << row.what;
   }
+}
+
+// The object a method returns, called through Invoke.
+inline ComPtr<IDispatch> CallForObject(IDispatch* object, const char* member, std::vector<VARIANT> args) {
+  ScopedVariant result;
+  EXPECT_EQ(InvokeByName(object, member, DISPATCH_METHOD, args, &result), S_OK) << member;
+  if (result.vt != VT_DISPATCH || !result.pdispVal) return nullptr;
+  result.pdispVal->AddRef();
+  return ComPtr<IDispatch>::Adopt(result.pdispVal);
 }
 
 }  // namespace folvex::com::testing

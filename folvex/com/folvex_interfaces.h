@@ -55,6 +55,28 @@ struct ICPDFDoc : IDispatch {
   virtual VARIANT_BOOL RemoveEncryption() = 0;
 };
 
+struct ICPDFPage : IDispatch {
+  virtual VARIANT_BOOL SetRotate(SHORT sAngle) = 0;
+  virtual IDispatch* GetSize() = 0;
+  virtual HRESULT get_PageObject(VARIANT* pVal) = 0;
+  virtual HRESULT put_PageObject(VARIANT newVal) = 0;
+  virtual VARIANT_BOOL DrawEx(LONG nHWND, LONG nHDC, IDispatch* updateRect, SHORT nXOrigin, SHORT nYOrigin,
+                              SHORT nZoom) = 0;
+  virtual VARIANT_BOOL CopyToClipboard(IDispatch* boundRect, SHORT nXOrigin, SHORT nYOrogin, SHORT nZoom) = 0;
+  virtual IDispatch* GetBBox() = 0;
+  virtual HRESULT GetEMRRecord(BSTR* emfStream) = 0;
+  virtual LONG GetEmbeddedFont(BSTR bstrFolderPath, BSTR bstrPrefixString) = 0;
+  virtual HRESULT FreeEMRRecord(BSTR* bstrEMFAddress) = 0;
+  virtual SHORT GetRotate() = 0;
+  virtual HRESULT GetLastError(SHORT* psVal) = 0;
+  virtual IDispatch* GetCropBox() = 0;
+  virtual HRESULT SetCropBox(IDispatch* pIRect) = 0;
+  virtual VARIANT_BOOL DrawEx2(LONG nHWND, LONG nHDC, IDispatch* updateRect, SHORT nXOrigin, SHORT nYOrigin,
+                               SHORT nZoom, vd::com::ULONG uControlFlags) = 0;
+  virtual HRESULT get_DocObject(VARIANT* pVal) = 0;
+  virtual HRESULT put_DocObject(VARIANT newVal) = 0;
+};
+
 struct ICPDFPoint : IDispatch {
   virtual HRESULT get_x(SHORT* pVal) = 0;
   virtual HRESULT put_x(SHORT newVal) = 0;

@@ -3,6 +3,7 @@
 #include "folvex/com/cpdf_doc.h"
 #include "folvex/com/cpdf_encryption.h"
 #include "folvex/com/cpdf_geometry.h"
+#include "folvex/com/cpdf_page.h"
 #include "folvex/com/cutility.h"
 #include "folvex/com/folvex_ids.h"
 #include "platform/com/com_server.h"
@@ -18,6 +19,7 @@ using vd::com::ClassEntry;
 // that cannot work.
 const ClassEntry kClasses[] = {
     {CLSID_CPDFDoc, "CPDFDoc", &CPDFDoc::Create},
+    {CLSID_CPDFPage, "CPDFPage", &CPDFPage::Create},
     {CLSID_CPDFRect, "CPDFRect", &CPDFRect::Create},
     {CLSID_CPDFPoint, "CPDFPoint", &CPDFPoint::Create},
     {CLSID_CUtility, "CUtility", &CUtility::Create},

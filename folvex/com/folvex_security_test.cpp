@@ -10,15 +10,6 @@ using namespace vd::com;
 using namespace folvex::com::testing;
 namespace fs = std::filesystem;
 
-// The object a method returns, called through Invoke.
-ComPtr<IDispatch> CallForObject(IDispatch* object, const char* member, std::vector<VARIANT> args) {
-  ScopedVariant result;
-  EXPECT_EQ(InvokeByName(object, member, DISPATCH_METHOD, args, &result), S_OK) << member;
-  if (result.vt != VT_DISPATCH || !result.pdispVal) return nullptr;
-  result.pdispVal->AddRef();
-  return ComPtr<IDispatch>::Adopt(result.pdispVal);
-}
-
 std::string ShowEncryption(const fs::path& file, const std::string& password) {
   return vd::test::RunTool({"qpdf", "--password=" + password, "--show-encryption", file.string()}).out;
 }

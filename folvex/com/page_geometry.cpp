@@ -1,6 +1,7 @@
 #include "folvex/com/page_geometry.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace folvex {
 
@@ -26,6 +27,40 @@ int PdfPageGetSize(const PdfPage* page, std::array<float, 2>* size) {
 int PdfPageGetMediaBox(const PdfPage* page, std::array<float, 4>* box) {
   if (page == nullptr || box == nullptr) return kPdfPageNone;
   *box = page->mediaBoxF;
+  return 0;
+}
+
+int PdfPageSetRotate(PdfPage* page, int32_t angle) {
+  if (page == nullptr) return kPdfPageNoRotationPage;
+  if (angle != 0 && angle != 90 && angle != 180 && angle != 270) return kPdfPageBadRotation;
+  page->rotate = angle;
+  return 0;
+}
+
+int PdfPageGetRotate(const PdfPage* page, int32_t* angle) {
+  if (page == nullptr || angle == nullptr) return kPdfPageNoRotationPage;
+  *angle = page->rotate;
+  return 0;
+}
+
+namespace {
+float MediaHeight(const PdfPage& page) { return std::fabs(page.mediaBoxF[3] - page.mediaBoxF[1]); }
+}  // namespace
+
+int PdfPageGetCropBox(const PdfPage* page, std::array<float, 4>* box) {
+  if (page == nullptr || box == nullptr) return kPdfPageNone;
+  const auto& crop = page->hasCropBox ? page->cropBoxF : page->mediaBoxF;
+  const float h = MediaHeight(*page);
+  *box = {crop[0], h - crop[1], crop[2], h - crop[3]};
+  return 0;
+}
+
+int PdfPageSetCropBox(PdfPage* page, const std::array<float, 4>& box) {
+  if (page == nullptr) return kPdfPageNone;
+  const float h = MediaHeight(*page);
+  page->cropBoxF = {box[0], h - box[1], box[2], h - box[3]};
+  for (std::size_t i = 0; i < 4; ++i) page->cropBox[i] = PdfNumber::Real(page->cropBoxF[i]);
+  page->hasCropBox = true;
   return 0;
 }
 

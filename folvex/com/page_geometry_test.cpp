@@ -43,5 +43,29 @@ TEST(PageGeometry, VisibleBoxSizeAndMediaBox) {
   EXPECT_EQ(PdfPageGetMediaBox(nullptr, &box), kPdfPageNone);
 }
 
+TEST(PageGeometry, RotationAndTopDownCropBox) {
+  PdfPage page;
+  page.mediaBoxF = {0, 0, 612, 792};
+  int32_t angle = -1;
+  for (int32_t bad : {-90, 45, 360}) EXPECT_EQ(PdfPageSetRotate(&page, bad), kPdfPageBadRotation) << bad;
+  EXPECT_EQ(PdfPageGetRotate(&page, &angle), 0);
+  EXPECT_EQ(angle, 0);
+  EXPECT_EQ(PdfPageSetRotate(&page, 270), 0);
+  EXPECT_EQ(PdfPageGetRotate(&page, &angle), 0);
+  EXPECT_EQ(angle, 270);
+  EXPECT_EQ(PdfPageSetRotate(nullptr, 90), kPdfPageNoRotationPage);
+
+  std::array<float, 4> box;
+  ASSERT_EQ(PdfPageGetCropBox(&page, &box), 0);
+  EXPECT_EQ(box, (std::array<float, 4>{0, 792, 612, 0}));
+  ASSERT_EQ(PdfPageSetCropBox(&page, {10, 700, 300, 100}), 0);
+  EXPECT_TRUE(page.hasCropBox);
+  EXPECT_EQ(page.cropBoxF, (std::array<float, 4>{10, 92, 300, 692}));
+  EXPECT_EQ(page.cropBox[1].kind, PdfNumber::kReal);
+  ASSERT_EQ(PdfPageGetCropBox(&page, &box), 0);
+  EXPECT_EQ(box, (std::array<float, 4>{10, 700, 300, 100}));  // round trip
+  EXPECT_EQ(PdfPageSetCropBox(nullptr, box), kPdfPageNone);
+}
+
 }  // namespace
 }  // namespace folvex

@@ -1,0 +1,260 @@
+#include "folvex/com/cpdf_page.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "folvex/com/ansi_strings.h"
+#include "folvex/com/com_frame.h"
+#include "folvex/com/doc_security.h"
+#include "folvex/com/page_geometry.h"
+#include "folvex/cos/security/sec_handler.h"
+#include "folvex/cos/security/sec_permissions.h"
+#include "folvex/resources/res_font_save.h"
+
+namespace folvex::com {
+
+using vd::com::S_FALSE;
+using vd::com::S_OK;
+
+namespace {
+
+
+// Which permission words forbid which page edits.
+constexpr int32_t kRotateDenied128 = ENCRYPTION_128_DENY_EDIT | ENCRYPTION_128_FORMFILL | ENCRYPTION_128_NOTES;
+constexpr int32_t kCropDenied128 =
+    ENCRYPTION_128_DENY_EDIT | ENCRYPTION_128_ASSEMBLY | ENCRYPTION_128_FORMFILL | ENCRYPTION_128_NOTES;
+
+}  // namespace
+
+const vd::com::InterfaceInfo& CPDFPage::Interface() {
+  using vd::com::Member;
+  using K = vd::com::MemberKind;
+  static const vd::com::MemberInfo members[] = {
+      Member<&ICPDFPage::SetRotate>(2, "SetRotate"),
+      Member<&ICPDFPage::GetSize>(3, "GetSize"),
+      Member<&ICPDFPage::get_PageObject>(4, "PageObject", K::kPropertyGet),
+      Member<&ICPDFPage::put_PageObject>(4, "PageObject", K::kPropertyPut),
+      Member<&ICPDFPage::DrawEx>(5, "DrawEx"),
+      Member<&ICPDFPage::CopyToClipboard>(6, "CopyToClipboard"),
+      Member<&ICPDFPage::GetBBox>(7, "GetBBox"),
+      Member<&ICPDFPage::GetEMRRecord>(8, "GetEMRRecord"),
+      Member<&ICPDFPage::GetEmbeddedFont>(9, "GetEmbeddedFont"),
+      Member<&ICPDFPage::FreeEMRRecord>(10, "FreeEMRRecord"),
+      Member<&ICPDFPage::GetRotate>(11, "GetRotate"),
+      Member<&ICPDFPage::GetLastError>(12, "GetLastError"),
+      Member<&ICPDFPage::GetCropBox>(13, "GetCropBox"),
+      Member<&ICPDFPage::SetCropBox>(14, "SetCropBox"),
+      Member<&ICPDFPage::DrawEx2>(15, "DrawEx2", K::kMethod, "method DrawEx with Smoothing"),
+      Member<&ICPDFPage::get_DocObject>(16, "DocObject", K::kPropertyGet),
+      Member<&ICPDFPage::put_DocObject>(16, "DocObject", K::kPropertyPut),
+  };
+  static const vd::com::InterfaceInfo info{"ICPDFPage", IID_ICPDFPage, "IICPDFPage Interface", members};
+  return info;
+}
+
+PdfPage* CPDFPage::Page(std::shared_ptr<SharedDocument>* out) {
+  auto document = document_.lock();
+  if (!document || !document->IsOpen()) return nullptr;
+  auto& items = document->get()->catalog->pages.items;
+  if (index_ < 0 || static_cast<std::size_t>(index_) >= items.size()) return nullptr;
+  PdfPage* page = items[index_].get();
+  if (out) *out = std::move(document);
+  return page;
+}
+
+VARIANT_BOOL CPDFPage::SetRotate(SHORT sAngle) {
+  lastError_ = 0;
+  return Guarded(lastError_, kFalse, [&] {
+    std::shared_ptr<SharedDocument> document;
+    PdfPage* page = Page(&document);
+    if (page && PermissionDenied(document->get(), ENCRYPTION_40_DENY_EDIT, kRotateDenied128)) {
+      lastError_ = Status16(kPdfNotPermitted);
+      return kFalse;
+    }
+    const int status = PdfPageSetRotate(page, sAngle);
+    lastError_ = Status16(status);
+    return Result(status == 0);
+  });
+}
+
+SHORT CPDFPage::GetRotate() {
+  lastError_ = 0;
+  int32_t angle = 0;
+  const int status = PdfPageGetRotate(Page(), &angle);
+  if (status != 0) {
+    lastError_ = Status16(status);
+    return -1;
+  }
+  return static_cast<SHORT>(angle);
+}
+
+template <typename I, typename Fill>
+IDispatch* CPDFPage::Geometry(const vd::com::CLSID& clsid, const vd::com::IID& iid, SHORT notCreated, Fill&& fill) {
+  lastError_ = 0;
+  return Guarded(lastError_, static_cast<IDispatch*>(nullptr), [&]() -> IDispatch* {
+    const PdfPage* page = Page();
+    return MakeGeometryChild<I>(lastError_, clsid, iid, notCreated, [&](I* child) { return fill(page, child); });
+  });
+}
+
+IDispatch* CPDFPage::GetSize() {
+  return Geometry<ICPDFPoint>(CLSID_CPDFPoint, IID_ICPDFPoint, -707, [](const PdfPage* page, ICPDFPoint* point) {
+    std::array<float, 2> size{};
+    const int status = PdfPageGetSize(page, &size);
+    point->put_x(Truncate16(size[0]));
+    point->put_y(Truncate16(size[1]));
+    return status;
+  });
+}
+
+IDispatch* CPDFPage::GetBBox() {
+  return Geometry<ICPDFRect>(CLSID_CPDFRect, IID_ICPDFRect, -704, [](const PdfPage* page, ICPDFRect* rect) {
+    std::array<float, 4> box{};
+    const int status = PdfPageGetVisibleBox(page, &box);
+    rect->put_Left(Truncate16(box[0]));
+    rect->put_bottom(Truncate16(box[1]));
+    rect->put_right(Truncate16(box[2]));
+    rect->put_Top(Truncate16(box[3]));
+    return status;
+  });
+}
+
+IDispatch* CPDFPage::GetCropBox() {
+  return Geometry<ICPDFFloatRect>(CLSID_CPDFFloatRect, IID_ICPDFFloatRect, -709,
+                                  [](const PdfPage* page, ICPDFFloatRect* rect) {
+                                    std::array<float, 4> box{};
+                                    const int status = PdfPageGetCropBox(page, &box);
+                                    rect->put_fLeft(box[0]);
+                                    rect->put_fBottom(box[1]);
+                                    rect->put_fRight(box[2]);
+                                    rect->put_fTop(box[3]);
+                                    return status;
+                                  });
+}
+
+HRESULT CPDFPage::SetCropBox(IDispatch* pIRect) {
+  std::shared_ptr<SharedDocument> document;
+  PdfPage* page = Page(&document);
+  if (page && PermissionDenied(document->get(), ENCRYPTION_40_DENY_EDIT, kCropDenied128)) {
+    lastError_ = Status16(kPdfNotPermitted);
+    return S_FALSE;
+  }
+  lastError_ = 0;
+  vd::com::ComPtr<ICPDFFloatRect> rect;
+  if (pIRect == nullptr || vd::com::Failed(pIRect->QueryInterface(IID_ICPDFFloatRect, rect.receive_void()))) {
+    lastError_ = kFault;
+    return S_FALSE;
+  }
+  std::array<float, 4> box{};
+  rect->get_fLeft(&box[0]);
+  rect->get_fBottom(&box[1]);
+  rect->get_fRight(&box[2]);
+  rect->get_fTop(&box[3]);
+  const int status = PdfPageSetCropBox(page, box);
+  lastError_ = Status16(status);
+  return status == 0 ? S_OK : S_FALSE;
+}
+
+// Keeps the contract's 0, but never leaves the caller's out argument unset.
+HRESULT CPDFPage::GetEMRRecord(BSTR* emfStream) {
+  if (emfStream) *emfStream = nullptr;
+  return S_OK;
+}
+
+HRESULT CPDFPage::FreeEMRRecord(BSTR* bstrEMFAddress) {
+  if (bstrEMFAddress) *bstrEMFAddress = nullptr;
+  return S_OK;
+}
+
+LONG CPDFPage::GetEmbeddedFont(BSTR bstrFolderPath, BSTR bstrPrefixString) {
+  lastError_ = 0;
+  return Guarded(lastError_, LONG{-1}, [&]() -> LONG {
+    std::shared_ptr<SharedDocument> document;
+    if (!Page(&document)) {
+      lastError_ = Status16(kPdfFontSaveNoPage);
+      return kPdfFontSaveNoPage;
+    }
+    const auto folder = AnsiFromBstr(bstrFolderPath);
+    const auto prefix = AnsiFromBstr(bstrPrefixString);
+    int result = 0;
+    if (!folder || folder->empty()) result = kPdfFontSaveNoFolder;
+    else if (!prefix || prefix->empty()) result = kPdfFontSaveNoPrefix;
+    else {
+      // Its own use of the page for the call: the fonts are read from the
+      // page's resources.
+      PdfPageCache& pages = document->pages();
+      const PdfPageContent* content = nullptr;
+      result = pages.Acquire(index_, &content);
+      if (result == 0) {
+        result = PdfFontSaveEmbedded(content, document->get()->file.get(), *folder, *prefix);
+        pages.Release(index_);
+      }
+    }
+    if (result < 0) lastError_ = Status16(result);
+    return result;
+  });
+}
+
+HRESULT CPDFPage::GetLastError(SHORT* psVal) { return ReportLastError(lastError_, psVal); }
+
+// Drawing needs the renderer's painting half, which this build does not
+// have yet: the calls fail (never report a page drawn) with last error -1.
+VARIANT_BOOL CPDFPage::DrawEx(LONG, LONG, IDispatch*, SHORT, SHORT, SHORT) {
+  lastError_ = kNotAvailable;
+  return kFalse;
+}
+VARIANT_BOOL CPDFPage::DrawEx2(LONG, LONG, IDispatch*, SHORT, SHORT, SHORT, vd::com::ULONG) {
+  lastError_ = kNotAvailable;
+  return kFalse;
+}
+VARIANT_BOOL CPDFPage::CopyToClipboard(IDispatch*, SHORT, SHORT, SHORT) {
+  lastError_ = kNotAvailable;
+  return kFalse;
+}
+
+HRESULT CPDFPage::get_PageObject(VARIANT* pVal) {
+  PdfPage* page = Page();
+  if (pVal == nullptr || page == nullptr) {
+    lastError_ = -1007;
+    return S_FALSE;
+  }
+  pVal->vt = vd::com::VT_BYREF;
+  pVal->byref = page;
+  return S_OK;
+}
+
+HRESULT CPDFPage::put_PageObject(VARIANT newVal) {
+  // Only the address of a page of a live document is taken.
+  int32_t index = -1;
+  auto document = newVal.vt == vd::com::VT_BYREF ? SharedDocument::FindPage(newVal.byref, &index) : nullptr;
+  if (!document) {
+    lastError_ = -1007;
+    return S_FALSE;
+  }
+  document_ = document;
+  index_ = index;
+  return S_OK;
+}
+
+HRESULT CPDFPage::get_DocObject(VARIANT* pVal) {
+  auto document = document_.lock();
+  if (pVal == nullptr || !document || !document->IsOpen()) {
+    lastError_ = kNoDocumentRecord;
+    return S_FALSE;
+  }
+  pVal->vt = vd::com::VT_BYREF;
+  pVal->byref = document->get();
+  return S_OK;
+}
+
+HRESULT CPDFPage::put_DocObject(VARIANT newVal) {
+  auto document = newVal.vt == vd::com::VT_BYREF ? SharedDocument::Find(newVal.byref) : nullptr;
+  if (!document) {
+    lastError_ = kNoDocumentRecord;
+    return S_FALSE;
+  }
+  document_ = document;
+  return S_OK;
+}
+
+}  // namespace folvex::com
