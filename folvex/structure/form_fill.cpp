@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <span>
 
 #include "folvex/cos/file/object_access.h"
 #include "folvex/cos/file/xref.h"
@@ -220,7 +221,7 @@ std::string Ref(int32_t n) { return PdfFormatInt(n) + " 0 R"; }
 // placed by its alignment with the width measured on the shown characters
 // as Courier measures them (0.6 em each).
 std::string AppearanceContent(const std::vector<double>& rect, double size, const std::string& alignment,
-                              const ShownText& shown, double* width, double* height) {
+                              const std::string& colour, const ShownText& shown, double* width, double* height) {
   *width = rect.size() == 4 ? std::fabs(rect[2] - rect[0]) : 0;
   *height = rect.size() == 4 ? std::fabs(rect[3] - rect[1]) : 0;
   if (size <= 0) size = std::clamp(*height * 0.7, 4.0, 12.0);
@@ -231,7 +232,7 @@ std::string AppearanceContent(const std::vector<double>& rect, double size, cons
   const double y = (*height - size) / 2 + 0.22 * size;
   auto n = [](double v) { return PdfFormatNumber(v); };
   return "/Tx BMC\nq\n1 1 " + n(std::max(0.0, *width - 2)) + " " + n(std::max(0.0, *height - 2)) + " re W n\nBT\n" +
-         std::string(kFontName) + " " + n(size) + " Tf 0 g\n" + n(x) + " " + n(y) + " Td\n" + shown.token +
+         std::string(kFontName) + " " + n(size) + " Tf " + colour + "\n" + n(x) + " " + n(y) + " Td\n" + shown.token +
          " Tj\nET\nQ\nEMC\n";
 }
 
@@ -313,9 +314,17 @@ int32_t NewAppearance(Filler* filler, const std::string& content, double w, doub
                      true, std::vector<uint8_t>(content.begin(), content.end()));
 }
 
+// How a field's text looks: its size, alignment, base font and colour.
+struct Look {
+  int32_t size = 0;
+  std::string alignment;
+  std::string base;
+  std::string colour;
+};
+
 // Draws the widgets of a text or choice field anew showing value.
-int Redraw(Filler* filler, const PdfFormField& field, std::string_view value, int32_t size,
-           const std::string& alignment, std::string base) {
+int Redraw(Filler* filler, const PdfFormField& field, std::string_view value, const Look& look) {
+  std::string base = look.base;
   if (base.empty() || base == "ZapfDingbats" || base == "Symbol") base = "Helvetica";  // text needs letters
   const ShownText shown = Shown(value, base);
   for (const PdfFormField* widget : Widgets(field)) {
@@ -326,7 +335,7 @@ int Redraw(Filler* filler, const PdfFormField& field, std::string_view value, in
     // A field on a turned page is drawn in its own orientation.
     if (rect.size() == 4 && (rotation == 90 || rotation == 270)) rect = {rect[1], rect[0], rect[3], rect[2]};
     double width = 0, height = 0;
-    const std::string content = AppearanceContent(rect, size, alignment, shown, &width, &height);
+    const std::string content = AppearanceContent(rect, look.size, look.alignment, look.colour, shown, &width, &height);
     const int32_t stream = NewAppearance(filler, content, width, height, rotation, kFontName, base);
     filler->Set(widget->source, WithKey(text, "/AP", "<< /N " + Ref(stream) + " >>"));
   }
@@ -335,11 +344,33 @@ int Redraw(Filler* filler, const PdfFormField& field, std::string_view value, in
 
 bool Drawn(int32_t kind) { return kind == 1 || kind == 2; }
 
-// The base font the nearest /DA names, without its "/".
-std::string BaseFont(const PdfForm& form, const PdfFormField& field) {
+// The colour operands and operator of a /DA string: what follows its
+// "Tf" ("0 g" when there is nothing).
+std::string ColourOf(std::string_view da) {
+  const PdfDAFont parsed = PdfFormParseDA(da);
+  std::string colour;
+  if (parsed.found) {
+    const size_t tf = parsed.content.find("Tf", parsed.sizeAt + parsed.sizeLength);
+    if (tf != std::string::npos) colour = parsed.content.substr(tf + 2);
+  }
+  const size_t first = colour.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return "0 g";
+  colour = colour.substr(first, colour.find_last_not_of(" \t\r\n") - first + 1);
+  return colour;
+}
+
+std::string_view NearestDA(const PdfForm& form, const PdfFormField& field);
+
+// How the field's text looks now, from the form as read.
+Look LookOf(const PdfForm& form, const PdfFormField& field) {
+  Look look;
+  PdfFormGetFieldSize(form, field, &look.size);
+  PdfFormGetFieldAlignment(form, field, &look.alignment);
   std::string name;
   PdfFormGetFieldFontName(form, field, &name);
-  return name.empty() ? name : name.substr(1);
+  look.base = name.empty() ? name : name.substr(1);
+  look.colour = ColourOf(NearestDA(form, field));
+  return look;
 }
 
 // A /DA string naming resource as its font, everything else as it was.
@@ -349,6 +380,14 @@ std::string WithFont(std::string_view da, std::string_view resource) {
   const std::string& c = parsed.content;
   const size_t at = c.rfind(parsed.font, parsed.sizeAt);
   return Literal(c.substr(0, at) + std::string(resource) + c.substr(at + parsed.font.size()));
+}
+
+// A /DA string with colour after its "Tf" in place of the colour it had.
+std::string WithColour(std::string_view da, const std::string& colour) {
+  const PdfDAFont parsed = PdfFormParseDA(da.empty() ? std::string_view("(/Helv 0 Tf 0 g)") : da);
+  if (!parsed.found) return Literal("/Helv 0 Tf " + colour);
+  const size_t tf = parsed.content.find("Tf", parsed.sizeAt + parsed.sizeLength);
+  return Literal(parsed.content.substr(0, tf + 2) + " " + colour);
 }
 
 // The nearest /DA of a field: its own, its parents', the form's.
@@ -372,11 +411,7 @@ int PdfFormSetFieldValue(PdfDocument* doc, const PdfForm& form, const PdfFormFie
   const std::string token = kind == kButton ? NameToken(value) : TextString(value);
   filler.Set(field.source, WithKey(dict, "/V", token));
 
-  int32_t size = 0;
-  std::string alignment;
-  PdfFormGetFieldSize(form, field, &size);
-  PdfFormGetFieldAlignment(form, field, &alignment);
-  if (Drawn(kind)) return Redraw(&filler, field, value, size, alignment, BaseFont(form, field));
+  if (Drawn(kind)) return Redraw(&filler, field, value, LookOf(form, field));
   if (kind != kButton) return kPdfOk;
   for (const PdfFormField* widget : Widgets(field)) {
     std::string text;
@@ -398,13 +433,9 @@ int PdfFormSetFieldValue(PdfDocument* doc, const PdfForm& form, const PdfFormFie
 namespace {
 
 // Gives the field and every field under it a /DA made by rewrite from its
-// own or the nearest one, then draws a text or choice field anew at size
-// in base font.
+// own or the nearest one, then draws a text or choice field anew as look.
 template <typename Rewrite>
-int RewriteDA(PdfDocument* doc, const PdfForm& form, const PdfFormField& field, Rewrite rewrite, int32_t size,
-              const std::string& base) {
-  std::string alignment;
-  PdfFormGetFieldAlignment(form, field, &alignment);
+int RewriteDA(PdfDocument* doc, const PdfForm& form, const PdfFormField& field, Rewrite rewrite, const Look& look) {
   const std::string value = ValueText(field);
   std::lock_guard<std::mutex> hold(doc->lock);
   Filler filler(doc);
@@ -414,7 +445,7 @@ int RewriteDA(PdfDocument* doc, const PdfForm& form, const PdfFormField& field, 
     if (!filler.Text(f->source, &dict)) return 1;
     filler.Set(f->source, WithKey(dict, "/DA", rewrite(f->ownDA.empty() ? nearest : f->ownDA)));
   }
-  return Drawn(PdfFormFieldKind(field)) ? Redraw(&filler, field, value, size, alignment, base) : kPdfOk;
+  return Drawn(PdfFormFieldKind(field)) ? Redraw(&filler, field, value, look) : kPdfOk;
 }
 
 }  // namespace
@@ -423,8 +454,9 @@ int PdfFormSetFieldSize(PdfDocument* doc, const PdfForm& form, const PdfFormFiel
   if (doc == nullptr || !doc->file || field.source <= 0) return kPdfFormNoField;
   if (size != 0 && (size < 4 || size > 144)) return kPdfFormBadSize;
   if (PdfFormFieldKind(field) == kSignature) return kPdfOk;
-  return RewriteDA(doc, form, field, [&](std::string_view da) { return WithSize(da, size); }, size,
-                   BaseFont(form, field));
+  Look look = LookOf(form, field);
+  look.size = size;
+  return RewriteDA(doc, form, field, [&](std::string_view da) { return WithSize(da, size); }, look);
 }
 
 int PdfFormSetFieldFontName(PdfDocument* doc, const PdfForm& form, const PdfFormField& field, std::string_view base) {
@@ -438,10 +470,30 @@ int PdfFormSetFieldFontName(PdfDocument* doc, const PdfForm& form, const PdfForm
   if (kind == kButton && (PdfFormFieldFlags(field) & 0x10000) == 0 && base != "ZapfDingbats") {
     return kPdfFormButtonFont;
   }
-  int32_t size = 0;
-  PdfFormGetFieldSize(form, field, &size);
-  return RewriteDA(doc, form, field, [&](std::string_view da) { return WithFont(da, resource); }, size,
-                   std::string(base));
+  Look look = LookOf(form, field);
+  look.base = base;
+  return RewriteDA(doc, form, field, [&](std::string_view da) { return WithFont(da, resource); }, look);
+}
+
+int PdfFormSetFieldColor(PdfDocument* doc, const PdfForm& form, const PdfFormField& field, std::string_view space,
+                         std::span<const double> components) {
+  if (doc == nullptr || !doc->file || field.source <= 0) return kPdfFormNoField;
+  if (space == "T") return -3;
+  static constexpr std::pair<std::string_view, std::pair<size_t, std::string_view>> kSpaces[] = {
+      {"G", {1, "g"}}, {"RGB", {3, "rg"}}, {"CMYK", {4, "k"}}};
+  const auto found = std::find_if(std::begin(kSpaces), std::end(kSpaces), [&](const auto& e) { return e.first == space; });
+  if (found == std::end(kSpaces) || components.size() < found->second.first) return -4;
+  std::string colour;
+  for (size_t i = 0; i < found->second.first; ++i) {
+    if (!(components[i] >= 0)) return -1;
+    if (components[i] > 1) return -2;
+    colour += PdfFormatNumber(components[i]) + " ";
+  }
+  colour += found->second.second;
+  if (PdfFormFieldKind(field) == kSignature) return kPdfOk;
+  Look look = LookOf(form, field);
+  look.colour = colour;
+  return RewriteDA(doc, form, field, [&](std::string_view da) { return WithColour(da, colour); }, look);
 }
 
 int PdfFormSetFieldAlignment(PdfDocument* doc, const PdfForm& form, const PdfFormField& field, int32_t quadding) {
@@ -449,16 +501,16 @@ int PdfFormSetFieldAlignment(PdfDocument* doc, const PdfForm& form, const PdfFor
   const int32_t kind = PdfFormFieldKind(field);
   if (kind == kSignature) return kPdfOk;
   quadding = std::clamp(quadding, 0, 2);
-  int32_t size = 0;
-  PdfFormGetFieldSize(form, field, &size);
+  const char* const names[] = {"left", "center", "right"};
+  Look look = LookOf(form, field);
+  look.alignment = names[quadding];
   const std::string value = ValueText(field);
   std::lock_guard<std::mutex> hold(doc->lock);
   Filler filler(doc);
   std::string dict;
   if (!filler.Text(field.source, &dict)) return 1;
   filler.Set(field.source, WithKey(dict, "/Q", PdfFormatInt(quadding)));
-  const char* const names[] = {"left", "center", "right"};
-  return Drawn(kind) ? Redraw(&filler, field, value, size, names[quadding], BaseFont(form, field)) : kPdfOk;
+  return Drawn(kind) ? Redraw(&filler, field, value, look) : kPdfOk;
 }
 
 int PdfFormSetFieldReadOnly(PdfDocument* doc, const PdfFormField& field, bool readOnly) {

@@ -7,6 +7,7 @@
 // defines.
 #pragma once
 
+#include <span>
 #include <string_view>
 
 #include "folvex/structure/form.h"
@@ -55,6 +56,12 @@ int PdfFormSetFieldSize(PdfDocument* doc, const PdfForm& form, const PdfFormFiel
 // Windows-1252. -810 for a font outside the sixteen; -812 for a check box
 // or radio button given another font than ZapfDingbats.
 int PdfFormSetFieldFontName(PdfDocument* doc, const PdfForm& form, const PdfFormField& field, std::string_view base);
+// The text colour of the field's /DA and of every field under it: space
+// "G", "RGB" or "CMYK" with that many components from 0 to 1. -3 for "T",
+// -4 for another space or too few components, -1 for a component below 0,
+// -2 above 1.
+int PdfFormSetFieldColor(PdfDocument* doc, const PdfForm& form, const PdfFormField& field, std::string_view space,
+                         std::span<const double> components);
 // /Q: 0 left, 1 centre, 2 right.
 int PdfFormSetFieldAlignment(PdfDocument* doc, const PdfForm& form, const PdfFormField& field, int32_t quadding);
 // The read-only flag of the field and every field under it.

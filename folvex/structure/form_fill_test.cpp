@@ -185,6 +185,21 @@ TEST(FormFill, SizeAlignmentAndReadOnlyAreSetAndDrawn) {
     EXPECT_EQ(PdfFormSetFieldSize(&doc, form, *street, 200), kPdfFormBadSize);
     EXPECT_EQ(PdfFormSetFieldSize(&doc, form, *street, 20), 0);
     EXPECT_EQ(PdfFormSetFieldAlignment(&doc, form, *name, 2), 0);
+    struct Colour {
+      const char* space;
+      std::vector<double> components;
+      int status;
+    };
+    for (const Colour& c : {Colour{"T", {0}, -3}, Colour{"HSV", {0, 0, 0}, -4}, Colour{"RGB", {1, 0}, -4},
+                            Colour{"RGB", {1, -0.5, 0}, -1}, Colour{"CMYK", {0, 0, 1.5, 0}, -2}}) {
+      EXPECT_EQ(PdfFormSetFieldColor(&doc, form, *name, c.space, c.components), c.status) << c.space;
+    }
+    ASSERT_EQ(PdfFormReadDocument(&doc, &form), 0);  // the edits so far
+    name = Find(form, "name");
+    street = Find(form, "street");
+    ASSERT_TRUE(name != nullptr && street != nullptr);
+    const std::vector<double> red = {1, 0, 0};
+    EXPECT_EQ(PdfFormSetFieldColor(&doc, form, *name, "RGB", red), 0);
     EXPECT_EQ(PdfFormSetFieldReadOnly(&doc, *street, true), 0);
     ASSERT_EQ(PdfDocSave(&doc, out.string(), kPdfSaveFull), 0);
     PdfDocClose(&doc);
@@ -206,6 +221,9 @@ TEST(FormFill, SizeAlignmentAndReadOnlyAreSetAndDrawn) {
   std::string alignment;
   EXPECT_EQ(PdfFormGetFieldAlignment(saved.form, saved.Field("name"), &alignment), 0);
   EXPECT_EQ(alignment, "right");
+  // The text colour is the field's and its appearance's.
+  EXPECT_NE(saved.Field("name").ownDA.find("1 0 0 rg"), std::string::npos) << saved.Field("name").ownDA;
+  EXPECT_NE(ReadAll(out).find("Tf 1 0 0 rg\n"), std::string::npos);
   // The name now stands at the right of its field, the street is drawn larger.
   EXPECT_EQ(DarkPixels(out, "", 20, 240, 150, 270), 0);
   EXPECT_GT(DarkPixels(out, "", 150, 240, 280, 270), 20);
