@@ -60,8 +60,8 @@ void Interpreter::ColorOp(PdfOp op) {
       }
       const PdfResourceEntry* entry = PdfRenderFindResource(request_, kPdfResColorSpace, name);
       if (entry == nullptr) return;
-      if (entry->shared != nullptr) {
-        if (const auto* record = dynamic_cast<const PdfResColorSpaceRecord*>(entry->shared->record.get())) {
+      if (entry->shared != nullptr || entry->inPlace) {
+        if (const auto* record = dynamic_cast<const PdfResColorSpaceRecord*>(entry->record())) {
           if (record->space) {
             color.family = record->space->family;
             color.colorSpace = record->space.get();

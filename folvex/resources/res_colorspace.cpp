@@ -247,4 +247,17 @@ std::unique_ptr<PdfResourceRecord> PdfResReadColorSpaceResource(PdfFile* file, P
   return reader.Done(std::move(record), ok);
 }
 
+std::unique_ptr<PdfResourceRecord> PdfResReadColorSpaceInPlace(PdfFile* file, PdfResourceStore* store,
+                                                                std::string_view value) {
+  auto record = std::make_unique<PdfResColorSpaceRecord>();
+  PdfResReader reader(file, store, record.get());
+  auto space = std::make_shared<PdfColorSpace>();
+  // A reference is no value in place: the table's by-reference path has it.
+  int32_t number = 0;
+  const bool ok = !PdfLexIsReference(value.data(), value.data() + value.size(), &number) &&
+                  reader.TakePart() && ReadSpaceText(&reader, value, space.get(), 0);
+  record->space = std::move(space);
+  return reader.Done(std::move(record), ok);
+}
+
 }  // namespace folvex

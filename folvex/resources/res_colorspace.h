@@ -29,5 +29,9 @@ std::shared_ptr<PdfColorSpace> PdfResColorSpaceValue(PdfResReader* reader, std::
 // The reader of colour-space resources.
 std::unique_ptr<PdfResourceRecord> PdfResReadColorSpaceResource(PdfFile* file, PdfResourceStore* store,
                                                                  const PdfObjRef& ref, int32_t* kind);
+// The reader of a colour space given in place in a /ColorSpace table (a
+// family name or an array): the same record, with no object of its own.
+std::unique_ptr<PdfResourceRecord> PdfResReadColorSpaceInPlace(PdfFile* file, PdfResourceStore* store,
+                                                                std::string_view value);
 
 }  // namespace folvex

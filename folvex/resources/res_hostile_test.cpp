@@ -48,6 +48,7 @@ struct HostileCase {
   int32_t kind;           // the table the resource is named in
   const char* resource;   // its name
   bool record;            // read into a record (else kept as a pass-through)
+  bool inPlace = false;   // given in place in its table (else by reference)
 };
 
 std::vector<HostileCase> Cases() {
@@ -150,6 +151,31 @@ std::vector<HostileCase> Cases() {
                              "[1 [500 500] 3 5 400]",
                              "<< /Type /FontDescriptor /FontName /Loop-C /Flags 4 /FD << /Back 9 0 R >> >>"}),
                    kPdfResFont, "/F", true});
+  // Colour spaces given in place, naming hostile objects.
+  const std::string paint = "/CS0 cs 0.5 sc 10 10 20 20 re f";
+  const std::string tint = "<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>";
+  cases.push_back({"separation in place whose base names itself through an array object",
+                   PageWith("<< /ColorSpace << /CS0 [/Separation /Spot 6 0 R 7 0 R] >> >>", paint,
+                            {"[/Separation /Spot 6 0 R 7 0 R]", tint}),
+                   kPdfResColorSpace, "/CS0", true, true});
+  cases.push_back({"indexed space in place over array objects naming each other",
+                   PageWith("<< /ColorSpace << /CS0 [/Indexed 6 0 R 0 <00>] >> >>", paint,
+                            {"[/Indexed 7 0 R 0 <00>]", "[/Indexed 6 0 R 0 <00>]"}),
+                   kPdfResColorSpace, "/CS0", true, true});
+  cases.push_back({"indexed spaces nested in place 200 deep",
+                   PageWith("<< /ColorSpace << /CS0 " + Repeat("[/Indexed ", 200) + "/DeviceRGB" +
+                                Repeat(" 0 <000000>]", 200) + " >> >>",
+                            paint, {}),
+                   kPdfResColorSpace, "/CS0", true, true});
+  cases.push_back({"in-place array of no family",
+                   PageWith("<< /ColorSpace << /CS0 [/NoSuchSpace 1 2] >> >>", paint, {}), kPdfResColorSpace,
+                   "/CS0", false, true});
+  cases.push_back({"in-place ICC space naming a dictionary, not a stream",
+                   PageWith("<< /ColorSpace << /CS0 [/ICCBased 6 0 R] >> >>", paint, {"<< /N 3 >>"}),
+                   kPdfResColorSpace, "/CS0", false, true});
+  cases.push_back({"in-place separation cut short",
+                   PageWith("<< /ColorSpace << /CS0 [/Separation] >> >>", paint, {}), kPdfResColorSpace, "/CS0",
+                   false, true});
   return cases;
 }
 
@@ -175,9 +201,13 @@ TEST(ResourceHostile, EveryCaseEndsInBoundedTimeAndSavesWhole) {
         if (r.name == c.resource) row = &r;
       }
       ASSERT_NE(row, nullptr);
-      ASSERT_NE(row->shared, nullptr);
-      EXPECT_EQ(row->shared->record != nullptr, c.record);
-      store.Release(PdfResourcesSharedRecords(*page.resources));
+      if (c.inPlace) {
+        ASSERT_TRUE(row->inlineValue);
+      } else {
+        ASSERT_NE(row->shared, nullptr);
+      }
+      EXPECT_EQ(row->record() != nullptr, c.record);
+      store.Release(PdfResourcesUses(*page.resources));
     }
     ASSERT_EQ(PdfDocSave(doc.get(), out.string(), kPdfSaveFull), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));

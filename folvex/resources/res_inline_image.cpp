@@ -153,10 +153,8 @@ std::shared_ptr<PdfColorSpace> InlineSpace(std::string_view value, const PdfReso
   if (!table) return nullptr;
   for (const PdfResourceEntry& row : *table) {
     if (row.name != value) continue;
-    if (row.shared != nullptr) {
-      const auto* record = dynamic_cast<const PdfResColorSpaceRecord*>(row.shared->record.get());
-      return record != nullptr ? record->space : nullptr;
-    }
+    if (const auto* record = dynamic_cast<const PdfResColorSpaceRecord*>(row.record())) return record->space;
+    if (row.shared != nullptr) return nullptr;
     if (row.inlineValue && row.inlineValue->value != value) return InlineSpace(row.inlineValue->value, nullptr);
     return nullptr;
   }

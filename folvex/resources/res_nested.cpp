@@ -17,7 +17,7 @@ bool PdfResReadNestedResources(PdfResReader* reader, std::string_view value, con
   // The text is decrypted already: it is read as a value of no object.
   if (PdfResourcesRead(text, PdfObjRef{}, reader->file(), reader->store(), out) != 0 || !*out) return false;
   if (from != nullptr) (*out)->ref = from->ref;
-  for (PdfSharedResource* shared : PdfResourcesSharedRecords(**out)) reader->Adopt(shared);
+  for (PdfSharedResource* shared : PdfResourcesUses(**out)) reader->Adopt(shared);
   return true;
 }
 

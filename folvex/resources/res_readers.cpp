@@ -20,6 +20,7 @@ const PdfResourceReaders& PdfResReaders() {
     t.read[kPdfResPattern] = PdfResReadPatternResource;
     t.read[kPdfResShading] = PdfResReadShadingResource;
     t.read[kPdfResProperties] = PdfResReadPropertiesResource;
+    t.readInPlace[kPdfResColorSpace] = PdfResReadColorSpaceInPlace;
     return t;
   }();
   return table;

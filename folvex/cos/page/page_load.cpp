@@ -204,7 +204,7 @@ int PdfPageCache::Check(int32_t index) const {
 
 void PdfPageCache::Unload(Slot* slot) {
   if (!slot->content) return;
-  if (slot->content->resources) store_.Release(PdfResourcesSharedRecords(*slot->content->resources));
+  if (slot->content->resources) store_.Release(PdfResourcesUses(*slot->content->resources));
   slot->content.reset();
 }
 

@@ -34,6 +34,11 @@ int32_t XObjectKind(const PdfPassThrough& data) {
   return kPdfResImage;
 }
 
+PdfResourceInPlaceReader InPlaceReader(PdfFile* file, int32_t kind) {
+  const PdfResourceReaders* readers = file->document != nullptr ? file->document->resourceReaders : nullptr;
+  return readers != nullptr ? readers->readInPlace[static_cast<size_t>(kind)] : nullptr;
+}
+
 void ReadProcSet(PdfFile* file, const PdfDictValue& value, int32_t* procSet) {
   std::string text;
   PdfObjRef from;
@@ -66,6 +71,8 @@ void ReadKind(PdfFile* file, PdfResourceStore* store, const PdfDictValue& value,
     } else {
       row.inlineValue.emplace();
       PdfPassThroughRead(file, entry.text, from, &*row.inlineValue);
+      const PdfResourceInPlaceReader read = InPlaceReader(file, kind);
+      if (read != nullptr) row.inPlace = read(file, store, row.inlineValue->value);
     }
     auto& table = resources->tables[static_cast<size_t>(rowKind)];
     if (!table) table.emplace();
@@ -175,6 +182,19 @@ std::vector<PdfSharedResource*> PdfResourcesSharedRecords(const PdfResources& re
     if (!table) continue;
     for (const PdfResourceEntry& row : *table) {
       if (row.shared != nullptr) records.push_back(row.shared);
+    }
+  }
+  return records;
+}
+
+std::vector<PdfSharedResource*> PdfResourcesUses(const PdfResources& resources) {
+  std::vector<PdfSharedResource*> records = PdfResourcesSharedRecords(resources);
+  for (const auto& table : resources.tables) {
+    if (!table) continue;
+    for (const PdfResourceEntry& row : *table) {
+      if (!row.inPlace) continue;
+      const std::vector<PdfSharedResource*> used = row.inPlace->Uses();
+      records.insert(records.end(), used.begin(), used.end());
     }
   }
   return records;

@@ -71,10 +71,18 @@ class PdfResourceRecord {
 using PdfResourceReader = std::unique_ptr<PdfResourceRecord> (*)(PdfFile* file, PdfResourceStore* store,
                                                                    const PdfObjRef& ref, int32_t* kind);
 
+// Reads a value given in place in a table of a kind (its text, strings
+// decrypted) into the record of that kind; the objects it references are
+// owned or used by the record as a referenced one's are. Null when the value
+// is not one it can take.
+using PdfResourceInPlaceReader = std::unique_ptr<PdfResourceRecord> (*)(PdfFile* file, PdfResourceStore* store,
+                                                                        std::string_view value);
+
 // The readers of the resource layer, one per kind (null: kept as a
 // pass-through). A document points at the table its opener installed.
 struct PdfResourceReaders {
   std::array<PdfResourceReader, kPdfResKindCount> read{};
+  std::array<PdfResourceInPlaceReader, kPdfResKindCount> readInPlace{};
 };
 
 // One resource object shared by the pages that name it.
@@ -118,6 +126,14 @@ struct PdfResourceEntry {
   std::string name;                       // with its "/"
   PdfSharedResource* shared = nullptr;    // a referenced resource
   std::optional<PdfPassThrough> inlineValue;  // a value given in place (colour space name, inline dictionary)
+  // The record read from inlineValue when its kind has an in-place reader.
+  // A save still writes inlineValue; the uses the record holds are given
+  // back with the resources (PdfResourcesUses).
+  std::unique_ptr<PdfResourceRecord> inPlace;
+
+  // The record the name stands for, however it was given; null for a
+  // pass-through.
+  const PdfResourceRecord* record() const { return shared != nullptr ? shared->record.get() : inPlace.get(); }
 };
 
 struct PdfResources {
@@ -140,6 +156,9 @@ int PdfResourcesRead(std::string_view value, const PdfObjRef& owner, PdfFile* fi
 PdfSharedResource* PdfResourceAcquire(PdfFile* file, PdfResourceStore* store, const PdfObjRef& ref, int32_t kind);
 // Every shared record the resources name, once per entry.
 std::vector<PdfSharedResource*> PdfResourcesSharedRecords(const PdfResources& resources);
+// The uses the resources hold: the shared records they name and those their
+// in-place records use. Whoever read the resources gives these back.
+std::vector<PdfSharedResource*> PdfResourcesUses(const PdfResources& resources);
 // Writes the dictionary as the object numbered by resources->ref.
 int PdfWriteResources(PdfResources* resources, PdfFile* file, PdfWriter* writer);
 
