@@ -37,6 +37,15 @@ inline constexpr double kMaxShadeUnits = 2.0e9;
 // Calculator steps the function evaluations of one shading colour may take.
 inline constexpr uint64_t kShadeFunctionSteps = 100000;
 
+// Smooth-shading triangles: split no deeper than this, at most this many
+// filled per shading, flat when no component spreads further, small when no
+// edge is longer on the page (points); colour components per vertex.
+inline constexpr int kMaxShadeDepth = 14;
+inline constexpr size_t kMaxShadeFills = 200000;
+inline constexpr float kShadeFlatSpread = 4.0f / 255;
+inline constexpr double kShadeSmallEdge = 2.0;
+inline constexpr size_t kMaxShadeComponents = 32;
+
 // Bytes of a font resource name kept in the text state (NUL included).
 inline constexpr size_t kFontNameSize = 52;
 

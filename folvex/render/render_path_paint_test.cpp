@@ -9,10 +9,9 @@
 #include <vector>
 
 #include "folvex/render/render_dc_gdi.h"
-#include "folvex/render/render_gdi.h"
-#include <iostream>
 #include "folvex/render/render_page.h"
 #include "folvex/render/render_path_paint.h"
+#include "folvex/render/render_limits.h"
 #include "folvex/render/render_pen.h"
 #include "folvex/render/render_shade.h"
 #include "folvex/render/testing/render_recorder.h"
@@ -57,11 +56,10 @@ std::string Calls(const RenderLog& log, const std::vector<std::string>& names) {
   return s;
 }
 
-// The calls of one page drawn at 72 dpi on the recording context.
-std::string Record(const std::string& content, const std::vector<std::string>& names, const char* file) {
-  testing::TestPageSpec spec;
-  spec.contents = {content};
-  testing::OpenedTestPage opened((vd::test::TestFolder() / file).string(), testing::BuildTestPagePdf(spec));
+// The calls of one page (the test page with content, or a whole file)
+// drawn at 72 dpi on the recording context.
+std::string RecordFile(const std::string& pdf, const std::vector<std::string>& names, const char* file) {
+  testing::OpenedTestPage opened((vd::test::TestFolder() / file).string(), pdf);
   EXPECT_TRUE(opened.ok());
   if (!opened.ok()) return {};
   auto log = std::make_shared<RenderLog>();
@@ -73,6 +71,11 @@ std::string Record(const std::string& content, const std::vector<std::string>& n
   PaintingPaths paint(log);
   EXPECT_EQ(PdfRenderPage(opened.page(), opened.content(), &dc, &paint, 100, 0, nullptr), 0);
   return Calls(*log, names);
+}
+std::string Record(const std::string& content, const std::vector<std::string>& names, const char* file) {
+  testing::TestPageSpec spec;
+  spec.contents = {content};
+  return RecordFile(testing::BuildTestPagePdf(spec), names, file);
 }
 
 std::string Rectangles(int n) {
@@ -359,6 +362,7 @@ TEST(PathPaintPixels, FillsStrokesAndClipsMatchPdftoppm) {
 // Shadings may differ in colour by this much on average per channel.
 constexpr double kShadeMeanTolerance = 6.0;
 
+// Object 6 is a PostScript function of two inputs: red x, green y, blue 0.5.
 std::string ShadingPage(const std::string& shading, const std::string& content) {
   return vd::test::MakePdfFile({
       "<< /Type /Catalog /Pages 2 0 R >>",
@@ -367,6 +371,7 @@ std::string ShadingPage(const std::string& shading, const std::string& content) 
       " /Contents 4 0 R >>",
       vd::test::PdfStream("", content),
       shading,
+      vd::test::PdfStream("/FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1]", "{ 0.5 }"),
   });
 }
 
@@ -389,6 +394,14 @@ TEST(ShadePixels, AxialAndRadialShadingsMatchPdftoppm) {
        " /FunctionType 3 /Domain [0 1] /Bounds [0.4] /Encode [0 1 0 1] /Functions [<< /FunctionType 2 /Domain [0 1]"
        " /C0 [0] /C1 [1] /N 1 >> << /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0.2] /N 1 >>] >> >>",
        "q 0.8 0.6 -0.6 0.8 60 10 cm /Sh0 sh Q"},
+      // Painted offscreen: the copy must leave the rectangle under it alone.
+      {"function-based over a filled rectangle",
+       "<< /ShadingType 1 /ColorSpace /DeviceRGB /Domain [0 1 0 1] /Matrix [100 0 0 80 30 40] /Function 6 0 R >>",
+       "0 g 0 0 50 50 re f /Sh0 sh"},
+      {"function-based turned, with a BBox",
+       "<< /ShadingType 1 /ColorSpace /DeviceRGB /BBox [40 20 120 110] /Domain [0 1 0 1] /Matrix [60 40 -40 60 70 10]"
+       " /Function 6 0 R >>",
+       "/Sh0 sh"},
       {"radial growing", "<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [72 72 10 72 72 60] /Function << " + rgb +
                              " >> >>",
        "/Sh0 sh"},
@@ -444,6 +457,30 @@ TEST(ShadeCalls, BandAndRingCountsAndUnusableMatrices) {
     const std::string calls =
         Record(rows[i].content, {"Polygon", "StrokeAndFillPath"}, ("shade" + std::to_string(i) + ".pdf").c_str());
     EXPECT_EQ(Count(calls, rows[i].call), rows[i].count);
+  }
+}
+
+TEST(ShadeCalls, HostileFunctionBasedShadingsStayWithinTheirBudget) {
+  // A colour that changes everywhere, over a Domain blown up far past the
+  // page, and a singular Matrix: bounded fills, no crash.
+  const std::string noisy =
+      vd::test::PdfStream("/FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1]",
+                          "{ 2 copy mul 997 mul dup floor sub 3 1 roll }");
+  const std::vector<std::string> matrices = {"[100000 0 0 100000 -5000 -5000]", "[0 0 0 0 0 0]",
+                                             "[1 0 0 1 0 0]"};
+  for (size_t i = 0; i < matrices.size(); ++i) {
+    SCOPED_TRACE(matrices[i]);
+    const std::string pdf = vd::test::MakePdfFile({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 144 144] /Resources << /Shading << /Sh0 5 0 R >> >>"
+        " /Contents 4 0 R >>",
+        vd::test::PdfStream("", "/Sh0 sh"),
+        "<< /ShadingType 1 /ColorSpace /DeviceRGB /Domain [0 1 0 1] /Matrix " + matrices[i] + " /Function 6 0 R >>",
+        noisy,
+    });
+    const std::string calls = RecordFile(pdf, {"Polygon"}, ("hostile" + std::to_string(i) + ".pdf").c_str());
+    EXPECT_LE(Count(calls, "Polygon"), limits::kMaxShadeFills + 1);
   }
 }
 

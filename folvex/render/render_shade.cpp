@@ -13,6 +13,7 @@
 #include "folvex/resources/res_records.h"
 
 namespace folvex {
+
 namespace {
 
 constexpr double kUnits = 10000.0;  // drawing units per user-space unit
@@ -195,6 +196,114 @@ void DrawRadial(PdfRenderDc* dc, const PdfShading& shading, const std::array<Vec
   if (oldMode != 0) dc->SetPolyFillMode(oldMode);
 }
 
+// A corner of a triangle of the function-based shading: Domain point and
+// the function's components there.
+struct ShadeVertex {
+  double x = 0, y = 0;
+  std::vector<float> c;
+};
+
+// Paints the triangles of a function-based shading, each split into four
+// (corners first, the middle one last) until its colours agree within a
+// step or it is small on the page; bounded in depth and in fills.
+class FunctionFill {
+ public:
+  FunctionFill(PdfRenderDc* dc, const PdfShading& shading, const PdfMatrix& toUser, const PdfMatrix& ctm)
+      : dc_(dc), shading_(shading), toUser_(toUser), ctm_(ctm) {}
+
+  bool Vertex(double x, double y, ShadeVertex* v) {
+    v->x = x;
+    v->y = y;
+    const float in[2] = {static_cast<float>(x), static_cast<float>(y)};
+    return PdfShadeComponents(shading_, in, &v->c, &budget_);
+  }
+
+  void Triangle(const ShadeVertex& a, const ShadeVertex& b, const ShadeVertex& c, int depth) {
+    if (fills_ >= limits::kMaxShadeFills) return;
+    if (depth >= limits::kMaxShadeDepth || Flat(a, b, c) || Small(a, b, c)) {
+      Fill(a, b, c);
+      return;
+    }
+    ShadeVertex ab, bc, ac;
+    if (!Vertex((a.x + b.x) / 2, (a.y + b.y) / 2, &ab) || !Vertex((b.x + c.x) / 2, (b.y + c.y) / 2, &bc) ||
+        !Vertex((a.x + c.x) / 2, (a.y + c.y) / 2, &ac)) {
+      Fill(a, b, c);
+      return;
+    }
+    Triangle(a, ab, ac, depth + 1);
+    Triangle(c, ac, bc, depth + 1);
+    Triangle(b, ab, bc, depth + 1);
+    Triangle(ab, bc, ac, depth + 1);
+  }
+
+  Vec User(double x, double y) const {
+    return {x * toUser_.a + y * toUser_.c + toUser_.e, x * toUser_.b + y * toUser_.d + toUser_.f};
+  }
+
+ private:
+  static bool Flat(const ShadeVertex& a, const ShadeVertex& b, const ShadeVertex& c) {
+    const size_t n = std::min({a.c.size(), b.c.size(), c.c.size()});
+    for (size_t i = 0; i < n; ++i) {
+      const float lo = std::min({a.c[i], b.c[i], c.c[i]}), hi = std::max({a.c[i], b.c[i], c.c[i]});
+      if (hi - lo > limits::kShadeFlatSpread) return false;
+    }
+    return true;
+  }
+
+  // Every edge at most kShadeSmallEdge points long on the page.
+  bool Small(const ShadeVertex& a, const ShadeVertex& b, const ShadeVertex& c) const {
+    const auto page = [&](const ShadeVertex& v) {
+      const Vec u = User(v.x, v.y);
+      return Vec{u.x * ctm_.a + u.y * ctm_.c, u.x * ctm_.b + u.y * ctm_.d};
+    };
+    const Vec pa = page(a), pb = page(b), pc = page(c);
+    const auto len = [](Vec p, Vec q) { return std::hypot(p.x - q.x, p.y - q.y); };
+    return len(pa, pb) <= limits::kShadeSmallEdge && len(pb, pc) <= limits::kShadeSmallEdge &&
+           len(pa, pc) <= limits::kShadeSmallEdge;
+  }
+
+  void Fill(const ShadeVertex& a, const ShadeVertex& b, const ShadeVertex& c) {
+    ++fills_;
+    const size_t n = std::min({a.c.size(), b.c.size(), c.c.size()});
+    std::vector<float> mean(n);
+    for (size_t i = 0; i < n; ++i) mean[i] = (a.c[i] + b.c[i] + c.c[i]) / 3;
+    const Vec corners[3] = {User(a.x, a.y), User(b.x, b.y), User(c.x, c.y)};
+    FillPolygon(dc_, corners, PdfShadeComponentsToColorref(shading_, mean));
+  }
+
+  PdfRenderDc* dc_;
+  const PdfShading& shading_;
+  PdfMatrix toUser_, ctm_;
+  uint64_t budget_ = limits::kShadeFunctionSteps * 64;
+  size_t fills_ = 0;
+};
+
+// Function-based: the Domain rectangle as two triangles through Matrix; its
+// outline is added to the target's clip, so that only it is copied.
+void DrawFunctionBased(PdfRenderDc* target, PdfRenderDc* dc, const PdfShading& shading, const PdfMatrix& ctm) {
+  const auto& d = shading.domain;
+  const double x0 = d.size() >= 4 ? d[0] : 0, x1 = d.size() >= 4 ? d[1] : 1;
+  const double y0 = d.size() >= 4 ? d[2] : 0, y1 = d.size() >= 4 ? d[3] : 1;
+  const auto& m = shading.matrix;
+  const PdfMatrix toUser = m.size() == 6 ? PdfMatrix{m[0], m[1], m[2], m[3], m[4], m[5]} : PdfMatrix{};
+  if (!std::isfinite(x0 + x1 + y0 + y1)) return;
+  FunctionFill fill(dc, shading, toUser, ctm);
+  const Vec quad[4] = {fill.User(x0, y0), fill.User(x1, y0), fill.User(x1, y1), fill.User(x0, y1)};
+  if (target != dc) {
+    std::vector<PdfPoint> outline;
+    for (Vec v : quad) outline.push_back(UnitPoint(v));
+    target->BeginPath();
+    target->Polygon(outline);
+    if (target->EndPath()) target->SelectClipPath(kPdfRgnOr);
+  }
+  ShadeVertex a, b, c, e;
+  if (!fill.Vertex(x0, y0, &a) || !fill.Vertex(x1, y0, &b) || !fill.Vertex(x1, y1, &c) || !fill.Vertex(x0, y1, &e)) {
+    return;
+  }
+  fill.Triangle(a, b, c, 0);
+  fill.Triangle(c, e, a, 0);
+}
+
 }  // namespace
 
 uint32_t PdfShadeComponentsToColorref(const PdfShading& shading, std::span<const float> in) {
@@ -236,39 +345,56 @@ uint32_t PdfShadeComponentsToColorref(const PdfShading& shading, std::span<const
   return PdfColorToColorref(color);
 }
 
-bool PdfShadeColorAt(const PdfShading& shading, float t, uint32_t* color) {
-  if (shading.functions.empty() || !std::isfinite(t)) return false;
-  std::vector<float> components, out;
-  const float in[1] = {t};
-  uint64_t budget = limits::kShadeFunctionSteps;
+bool PdfShadeComponents(const PdfShading& shading, std::span<const float> in, std::vector<float>* components,
+                        uint64_t* budget) {
+  components->clear();
+  if (shading.functions.empty() || !std::ranges::all_of(in, [](float v) { return std::isfinite(v); })) return false;
   if (shading.functions.size() == 1) {
-    if (!PdfFuncEval(shading.functions[0], in, &components, &budget)) return false;
+    if (!PdfFuncEval(shading.functions[0], in, components, budget)) return false;
   } else {
     // One function per component, each giving its first output.
+    std::vector<float> out;
     for (const PdfFunction& f : shading.functions) {
-      if (!PdfFuncEval(f, in, &out, &budget) || out.empty()) return false;
-      components.push_back(out[0]);
+      if (!PdfFuncEval(f, in, &out, budget) || out.empty()) return false;
+      components->push_back(out[0]);
     }
   }
-  if (components.empty()) return false;
-  for (float& v : components) v = std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
+  if (components->empty() || components->size() > limits::kMaxShadeComponents) return false;
+  for (float& v : *components) v = std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
+  return true;
+}
+
+bool PdfShadeColorAt(const PdfShading& shading, float t, uint32_t* color) {
+  std::vector<float> components;
+  const float in[1] = {t};
+  uint64_t budget = limits::kShadeFunctionSteps;
+  if (!PdfShadeComponents(shading, in, &components, &budget)) return false;
   *color = PdfShadeComponentsToColorref(shading, components);
   return true;
 }
 
-void PdfShadeDraw(PdfRenderDc* /*target*/, PdfRenderDc* drawDc, const PdfMatrix& ctm, int rotation, float pageWidth,
+void PdfShadeDraw(PdfRenderDc* target, PdfRenderDc* drawDc, const PdfMatrix& ctm, int rotation, float pageWidth,
                   float pageHeight, const PdfShading& shading, PdfRenderContext* /*ctx*/) {
   if (drawDc == nullptr) return;
+  const bool pieces = shading.type == 1 || (shading.type >= 4 && shading.type <= 7);
+  if (pieces && target != nullptr && target != drawDc) {
+    // The offscreen copy reaches only what is painted: the target's clip is
+    // emptied and each painted piece added back.
+    PdfRenderSetPageTransform(target, rotation, pageWidth, pageHeight, ctm);
+    target->IntersectClipRect(0, 0, 0, 0);
+  }
   PdfRenderSetPageTransform(drawDc, rotation, pageWidth, pageHeight, ctm);
   const bool axial = shading.type == 2 && shading.coords.size() >= 4;
   const bool radial = shading.type == 3 && shading.coords.size() >= 6;
-  if (!axial && !radial) return;
+  const bool functionBased = shading.type == 1;
+  if (!axial && !radial && !functionBased) return;
   std::array<Vec, 4> region;
   if (!CoverRegion(ctm, pageWidth, pageHeight, &region)) return;
   drawDc->SaveDC();
   ClipToBBox(drawDc, shading);
   if (axial) DrawAxial(drawDc, shading, region);
   if (radial) DrawRadial(drawDc, shading, region);
+  if (functionBased) DrawFunctionBased(target != nullptr ? target : drawDc, drawDc, shading, ctm);
   drawDc->RestoreDC(-1);
 }
 
