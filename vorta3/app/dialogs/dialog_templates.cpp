@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -16,6 +17,7 @@
 
 #include "vorta3/app/dialogs/dialog_frame.h"
 #include "vorta3/app/dialogs/file_exists.h"
+#include "vorta3/app/dialogs/naming_schema_dialog.h"
 #include "vorta3/app/dialogs/output_settings.h"
 #include "vorta3/app/dialogs/page_options.h"
 #include "vorta3/app/dialogs/select_scanner.h"
@@ -168,6 +170,35 @@ void BuildSelectScanner(CVortaDialog& d) {
   top->addLayout(ButtonRow(d, {IDOK, IDCANCEL}));
 }
 
+void BuildNamingSchema(CVortaDialog& d) {
+  using N = CNamingSchemaDialog;
+  auto* top = new QVBoxLayout(&d);
+  auto* checks = new QGridLayout;
+  int row = 0;
+  for (const N::CheckBox& box : N::kChecks) {
+    checks->addWidget(Make<QCheckBox>(d, box.id), row / 2, row % 2);
+    ++row;
+  }
+  top->addLayout(checks);
+  auto* counter = new QGridLayout;
+  const std::pair<int, int> edits[] = {{N::kDigitsLabel, N::kDigitsEdit},
+                                       {N::kStartLabel, N::kStartEdit},
+                                       {N::kStepLabel, N::kStepEdit},
+                                       {N::kResetLabel, N::kResetEdit}};
+  row = 0;
+  for (const auto& [label, edit] : edits) {
+    counter->addWidget(Make<QLabel>(d, label), row, 0);
+    counter->addWidget(Make<QLineEdit>(d, edit), row, 1);
+    ++row;
+  }
+  top->addLayout(counter);
+  auto* example = new QHBoxLayout;
+  example->addWidget(Make<QLabel>(d, N::kExampleLabel));
+  example->addWidget(Make<QLineEdit>(d, N::kExampleEdit), 1);
+  top->addLayout(example);
+  top->addLayout(ButtonRow(d, {IDOK, IDCANCEL}));
+}
+
 struct TemplateEntry {
   int number;
   void (*build)(CVortaDialog&);
@@ -178,6 +209,7 @@ constexpr TemplateEntry kTemplates[] = {
     {kTemplatePdfSetting, BuildPdfSetting},   {kTemplateJpegSetting, BuildJpegSetting},
     {kTemplateFileExists, BuildFileExists},   {kTemplateSplitSetting, BuildSplitSetting},
     {kTemplateRotateSetting, BuildRotateSetting}, {kTemplateSelectScanner, BuildSelectScanner},
+    {kTemplateNamingSchema, BuildNamingSchema},
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
 #include <QSlider>
@@ -13,6 +14,7 @@
 #include "vorta3/app/dialogs/dialog_qt_test_support.h"
 #include "vorta3/app/dialogs/file_exists_view.h"
 #include "vorta3/app/dialogs/output_settings_view.h"
+#include "vorta3/app/dialogs/naming_schema_view.h"
 #include "vorta3/app/dialogs/page_options_view.h"
 #include "vorta3/app/dialogs/select_scanner_view.h"
 
@@ -214,6 +216,75 @@ TEST_F(DialogViewsTest, ScannerMissingFromTheListLeavesOnlyCancel) {
     Click(d, IDCANCEL);
   });
   EXPECT_EQ(result, IDCANCEL);
+}
+
+// Message boxes answered at once, their texts kept.
+class RecordingBoxes final : public MessageBoxPort {
+ public:
+  RecordingBoxes() { SetMessageBoxPort(this); }
+  ~RecordingBoxes() override { SetMessageBoxPort(nullptr); }
+  int Show(WindowRef, std::string_view text, std::string_view, unsigned) override {
+    shown.emplace_back(text);
+    return IDOK;
+  }
+  std::string BrowseForFolder(WindowRef, std::string_view, std::string_view, std::string_view) override { return {}; }
+  std::vector<std::string> shown;
+};
+
+TEST_F(DialogViewsTest, NamingSchemaRefusesACounterTooLargeAndStoresTheFixedOne) {
+  RecordingBoxes boxes;
+  CNamingSchemaDialog model("/scans/doc.tif");
+  CNamingSchemaView view(model, nullptr, true, true);
+  bool openAfterRefusal = false;
+  const int result = WhileModal([&] { return view.DoModal(); }, [&](CVortaDialog& d) {
+    auto* example = d.ControlAs<QLineEdit>(CNamingSchemaDialog::kExampleEdit);
+    EXPECT_EQ(example->text(), "doc0001.tif");
+    EXPECT_TRUE(example->isReadOnly());
+    auto* start = d.ControlAs<QLineEdit>(CNamingSchemaDialog::kStartEdit);
+    EXPECT_TRUE(start->isEnabled());
+    start->setFocus();
+    start->selectAll();
+    start->insert("12345");
+    EXPECT_EQ(example->text(), "doc2345.tif");
+    Click(d, IDOK);
+    openAfterRefusal = d.isVisible();
+    start->selectAll();
+    start->insert("77");
+    auto* step = d.ControlAs<QLineEdit>(CNamingSchemaDialog::kStepEdit);
+    step->selectAll();
+    step->insert("0");
+    EXPECT_EQ(step->text(), "1") << "a step of 0 becomes 1";
+    Click(d, 1223);  // OCR text
+    Click(d, IDOK);
+  });
+  EXPECT_TRUE(openAfterRefusal);
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0], "A counter value is larger than the number of digits allows.");
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(Stored("SCHEMAFLAG"), 0x102);
+  EXPECT_EQ(Stored("SCHEMASTART"), 77);
+  EXPECT_EQ(Stored("SCHEMASTEP"), 1);
+}
+
+TEST_F(DialogViewsTest, NamingSchemaSwitchesTheCounterOnWhenNothingNamesTheFile) {
+  RecordingBoxes boxes;
+  CNamingSchemaDialog model(SchemaSetting{1, 0x108, 4, 1, 1, 1}, "doc.pdf", 2);
+  CNamingSchemaView view(model, nullptr, false, true);
+  const int result = WhileModal([&] { return view.DoModal(); }, [&](CVortaDialog& d) {
+    EXPECT_FALSE(d.Control(1356)->isEnabled()) << "no barcodes from this scanner";
+    EXPECT_EQ(d.ControlAs<QLineEdit>(CNamingSchemaDialog::kExampleEdit)->text(), "docSecFron0001.pdf");
+    Click(d, CNamingSchemaDialog::kCounterCheck);
+    EXPECT_FALSE(d.Control(CNamingSchemaDialog::kDigitsEdit)->isEnabled());
+    EXPECT_FALSE(d.Control(CNamingSchemaDialog::kKeepCheck)->isEnabled());
+    Click(d, IDOK);
+    EXPECT_TRUE(d.ControlAs<QCheckBox>(CNamingSchemaDialog::kCounterCheck)->isChecked());
+    EXPECT_TRUE(d.Control(CNamingSchemaDialog::kDigitsEdit)->isEnabled());
+    Click(d, IDCANCEL);
+  });
+  EXPECT_EQ(result, IDCANCEL);
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].substr(0, 20), "Choose a text, the d");
+  EXPECT_EQ(Stored("SCHEMAFLAG"), -12345);
 }
 
 TEST_F(DialogViewsTest, FileExistsButtons) {
