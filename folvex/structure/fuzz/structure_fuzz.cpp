@@ -22,6 +22,7 @@
 #include "folvex/structure/doc_structure.h"
 #include "folvex/structure/annot_fields.h"
 #include "folvex/structure/form.h"
+#include "folvex/structure/form_fill.h"
 
 using namespace folvex;
 
@@ -58,6 +59,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const PdfFormField* found = nullptr;
       if (PdfFormFindField(form, field->fullName, &found) == 0 && found == nullptr) std::abort();
     }
+    // Filling in and adding fields: the edits the readers below then read.
+    for (size_t i = 0; i < form.fields.size() && i < 4; ++i) {
+      const PdfFormField& field = *form.fields[i];
+      PdfFormSetFieldValue(doc.get(), form, field, "Gr\xC3\xBC\xC3\x9F" "e");
+      PdfFormSetFieldSize(doc.get(), form, field, 9);
+      PdfFormSetFieldFontName(doc.get(), form, field, i % 2 == 0 ? "HeiseiMin-W3" : "Courier");
+    }
+    if (PdfDocGetPageCount(doc.get()) > 0) PdfFormAddField(doc.get(), "added", "text", 0, 1, 2, 2, 1, nullptr);
     PdfDocStructure records;
     if (PdfDocStructureRead(doc.get(), pages, &records) != kPdfOk) std::abort();
     if (doc->file->savedIds.count() != 0) std::abort();
