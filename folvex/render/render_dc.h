@@ -3,6 +3,7 @@
 // over cairo implements it, and so does the recording one of the tests.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -43,6 +44,16 @@ inline constexpr int kPdfWhiteBrush = 0;
 inline constexpr uint32_t kPdfSrcCopy = 0x00CC0020, kPdfSrcAnd = 0x008800C6;
 inline constexpr uint32_t kPdfClrInvalid = 0xFFFFFFFF;
 inline constexpr int kPdfColorOnColor = 3;
+
+// A device-independent bitmap's header and palette: rows of bitCount (1, 4,
+// 8 or 24) bits padded to four bytes, top-down when height is negative;
+// palette entries are 0x00RRGGBB.
+struct PdfDib {
+  int32_t width = 0, height = 0;
+  uint16_t bitCount = 0;
+  uint32_t colorsUsed = 0;  // 0: the whole 2^bitCount palette
+  std::array<uint32_t, 256> palette{};
+};
 
 class PdfRenderDc {
  public:
@@ -130,6 +141,14 @@ class PdfRenderDc {
   virtual uint32_t SetBkColor(uint32_t) { return kPdfClrInvalid; }
   // The width of the selected pen (LOGPEN's lopnWidth.x), -1 when unknown.
   virtual int32_t CurrentPenWidth() { return -1; }
+  // Stretches the bitmap's source rectangle onto the destination rectangle
+  // (logical units) with a raster operation; the scan lines drawn, 0 on
+  // failure. bits holds every row the header describes.
+  virtual int StretchDIBits(int32_t /*x*/, int32_t /*y*/, int32_t /*width*/, int32_t /*height*/, int32_t /*sx*/,
+                            int32_t /*sy*/, int32_t /*sw*/, int32_t /*sh*/, std::span<const uint8_t> /*bits*/,
+                            const PdfDib& /*dib*/, uint32_t /*rop*/) {
+    return 0;
+  }
 };
 
 }  // namespace folvex

@@ -223,4 +223,19 @@ bool PdfGdiRenderDc::StrokeAndFillPath() { return gdi::StrokeAndFillPath(dc_); }
 bool PdfGdiRenderDc::WidenPath() { return gdi::WidenPath(dc_); }
 bool PdfGdiRenderDc::SelectClipPath(int mode) { return gdi::SelectClipPath(dc_, mode); }
 
+int PdfGdiRenderDc::StretchDIBits(int32_t x, int32_t y, int32_t width, int32_t height, int32_t sx, int32_t sy,
+                                  int32_t sw, int32_t sh, std::span<const uint8_t> bits, const PdfDib& dib,
+                                  uint32_t rop) {
+  gdi::BITMAPINFO info;
+  info.bmiHeader.biWidth = dib.width;
+  info.bmiHeader.biHeight = dib.height;
+  info.bmiHeader.biBitCount = dib.bitCount;
+  info.bmiHeader.biClrUsed = dib.colorsUsed;
+  for (size_t i = 0; i < dib.palette.size(); ++i) {
+    const uint32_t c = dib.palette[i];
+    info.bmiColors[i] = {static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c >> 16), 0};
+  }
+  return gdi::StretchDIBits(dc_, x, y, width, height, sx, sy, sw, sh, bits, &info, gdi::DIB_RGB_COLORS, rop);
+}
+
 }  // namespace folvex

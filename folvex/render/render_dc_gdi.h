@@ -81,6 +81,8 @@ class PdfGdiRenderDc final : public PdfRenderDc {
   bool StrokeAndFillPath() override;
   bool WidenPath() override;
   bool SelectClipPath(int mode) override;
+  int StretchDIBits(int32_t x, int32_t y, int32_t width, int32_t height, int32_t sx, int32_t sy, int32_t sw,
+                    int32_t sh, std::span<const uint8_t> bits, const PdfDib& dib, uint32_t rop) override;
 
  private:
   PdfGdiRenderDc(vd::gdi::HDC dc, bool owned) : dc_(dc), owned_(owned) {}

@@ -70,4 +70,12 @@ inline constexpr int64_t kMaxOffscreenPixels = int64_t{64} << 20;
 // Default bound on the text one stream decodes to (callers may pass another).
 inline constexpr uint64_t kDecodeTextCap = uint64_t{100} << 20;
 
+// Pixels of one image drawn (width x height, counted in 64 bits); a larger
+// image is not drawn.
+inline constexpr int64_t kMaxImagePixels = int64_t{256} << 20;
+
+// Forms drawn inside one another; deeper forms draw nothing (the general
+// content bound kMaxDrawNesting still holds above it).
+inline constexpr int kMaxFormNesting = 12;
+
 }  // namespace folvex::limits

@@ -14,6 +14,7 @@
 #include "folvex/render/render_limits.h"
 #include "folvex/render/render_pen.h"
 #include "folvex/render/render_shade.h"
+#include "folvex/render/testing/render_raster.h"
 #include "folvex/render/testing/render_recorder.h"
 #include "folvex/render/testing/render_test_page.h"
 #include "platform/gdi/gdi_test_surface.h"
@@ -28,6 +29,8 @@ namespace {
 namespace gdi = vd::gdi;
 using testing::RecordingDc;
 using testing::RenderLog;
+using testing::Raster;
+using testing::ReadPpm;
 
 // Recorded painting whose paths are really painted.
 class PaintingPaths : public testing::RecordingPaint {
@@ -234,25 +237,6 @@ TEST(PathPaintSetup, TheFillModeIsSetOncePerValue) {
 constexpr int kChannelTolerance = 16;
 constexpr double kWrongShare = 0.005;
 
-struct Raster {
-  int w = 0, h = 0;
-  std::vector<uint32_t> rgb;
-  uint32_t At(int x, int y) const { return rgb[static_cast<size_t>(y) * w + x]; }
-};
-
-Raster ReadPpm(const std::string& bytes) {
-  Raster r;
-  int maxval = 0, used = 0;
-  if (std::sscanf(bytes.c_str(), "P6 %d %d %d%n", &r.w, &r.h, &maxval, &used) != 3 || maxval != 255) return {};
-  const size_t start = static_cast<size_t>(used) + 1;
-  if (bytes.size() < start + static_cast<size_t>(r.w) * r.h * 3) return {};
-  for (size_t i = 0; i < static_cast<size_t>(r.w) * r.h; ++i) {
-    const auto b = [&](size_t k) { return static_cast<uint8_t>(bytes[start + i * 3 + k]); };
-    r.rgb.push_back(static_cast<uint32_t>(b(0)) << 16 | static_cast<uint32_t>(b(1)) << 8 | b(2));
-  }
-  return r;
-}
-
 bool Near(uint32_t a, uint32_t b) {
   for (int s = 0; s <= 16; s += 8) {
     if (std::abs(static_cast<int>((a >> s) & 0xFF) - static_cast<int>((b >> s) & 0xFF)) > kChannelTolerance) {
@@ -325,9 +309,7 @@ std::pair<Raster, Raster> DrawBoth(const std::string& pdfBytes, const std::strin
   Raster ref = ReadPpm(vd::test::ReadFile(out.string() + ".ppm"));
   Raster ours = DrawOurs(opened, 144, dpi);
   // Ours beside the reference, for a look when a comparison fails.
-  std::string ppm = "P6 " + std::to_string(ours.w) + " " + std::to_string(ours.h) + " 255\n";
-  for (uint32_t v : ours.rgb) ppm += {static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
-  vd::test::WriteFile(out.string() + "-ours.ppm", ppm);
+  vd::test::WriteFile(out.string() + "-ours.ppm", testing::PpmBytes(ours));
   EXPECT_EQ(ref.w, ours.w);
   EXPECT_EQ(ref.h, ours.h);
   if (ref.w != ours.w || ref.h != ours.h) return {};

@@ -1,0 +1,102 @@
+#include "folvex/render/render_image.h"
+
+#include <mutex>
+
+#include "folvex/cos/page/page_load.h"
+#include "folvex/render/render_gdi.h"
+#include "folvex/render/render_pen.h"
+#include "folvex/resources/res_inline_image.h"
+#include "folvex/resources/res_records.h"
+
+namespace folvex {
+namespace {
+
+// Raster operations of the bitmap drawing.
+constexpr uint32_t kSrcInvert = 0x00660046;
+// The brush where the source is black, the page where it is white.
+constexpr uint32_t kPsdPxax = 0x00B8074A;
+
+// Image drawing of the whole process is serialised (decoders and the
+// bitmap drawing share state); recursive because a glyph procedure or a
+// form may draw an image while its caller holds the lock.
+std::recursive_mutex& ImageLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+
+uint32_t RasterOp(PdfImageRaster raster) {
+  switch (raster) {
+    case PdfImageRaster::kInvert: return kSrcInvert;
+    case PdfImageRaster::kAnd: return kPdfSrcAnd;
+    case PdfImageRaster::kCopy: break;
+  }
+  return kPdfSrcCopy;
+}
+
+const PdfResources* RequestResources(const PdfRenderRequest& request) {
+  if (request.pageContent != nullptr && request.pageContent->resources) return request.pageContent->resources.get();
+  if (request.form != nullptr && request.form->resources) return request.form->resources.get();
+  if (request.pattern != nullptr && request.pattern->resources) return request.pattern->resources.get();
+  return nullptr;
+}
+
+}  // namespace
+
+PdfMatrix PdfImagePlacement(const PdfMatrix& ctm, float pageWidth, float pageHeight, int32_t rotation) {
+  // The bitmap's first row is the image's top: flip the unit square first.
+  PdfMatrix m;
+  PdfMatrixConcat(&m, PdfMatrix{1, 0, 0, -1, 0, 1}, ctm);
+  // The page transform takes path units (user space x 10000) in its linear part.
+  m.a *= 10000;
+  m.b *= 10000;
+  m.c *= 10000;
+  m.d *= 10000;
+  return PdfRenderPageXform(rotation, pageWidth, pageHeight, m, true);
+}
+
+PdfImageStatus PdfImageDraw(const PdfImage& image, PdfGState* state, PdfRenderContext* ctx, PdfImageRaster raster) {
+  std::lock_guard<std::recursive_mutex> lock(ImageLock());
+  PdfImageBitmap bitmap;
+  const PdfImageStatus status = PdfImageMakeBitmap(image, &bitmap);
+  if (status != PdfImageStatus::kOk) return status;
+  PdfRenderDc* dc = ctx->dc;
+  if (bitmap.stencil && state->fill.family == kPdfCsPattern) return PdfImageStatus::kBadImage;  // not drawn yet
+  PdfGdiSetWorldTransform(dc, PdfImagePlacement(state->ctm, ctx->pageWidth, ctx->pageHeight,
+                                                static_cast<int32_t>(ctx->rotation)));
+  const int32_t w = bitmap.dib.width;
+  const int32_t h = -bitmap.dib.height;
+  int drawn = 0;
+  if (bitmap.stencil) {
+    const uint32_t brush = dc->CreateSolidBrush(PdfColorToColorref(state->fill));
+    const uint32_t previous = brush != 0 ? dc->SelectObject(brush) : 0;
+    if (brush != 0) {
+      const uint32_t rop = raster == PdfImageRaster::kCopy ? kPsdPxax : RasterOp(raster);
+      drawn = dc->StretchDIBits(0, 0, 1, 1, 0, 0, w, h, bitmap.bits, bitmap.dib, rop);
+      dc->SelectObject(previous);
+      dc->DeleteObject(brush);
+    }
+  } else {
+    drawn = dc->StretchDIBits(0, 0, 1, 1, 0, 0, w, h, bitmap.bits, bitmap.dib, RasterOp(raster));
+  }
+  PdfGdiSetWorldTransform(dc, PdfMatrix{});
+  // A refused blit is a failure, never a silently missing image.
+  return drawn > 0 ? PdfImageStatus::kOk : PdfImageStatus::kBadImage;
+}
+
+bool PdfXObjectDrawImage(const PdfRenderRequest& request, std::string_view name, PdfRenderContext* ctx,
+                         PdfGState* state) {
+  const auto* record = PdfRenderFindRecord<PdfResImageRecord>(request, kPdfResImage, name);
+  if (record == nullptr) return false;
+  PdfImageDraw(record->image, state, ctx);
+  return true;
+}
+
+size_t PdfInlineImageDraw(const PdfRenderRequest& request, std::string_view afterBI, PdfRenderContext* ctx,
+                          PdfGState* state) {
+  PdfImage image;
+  const size_t taken = PdfImageReadInline(afterBI, RequestResources(request), nullptr, &image);
+  if (taken != 0 && image.stream != nullptr) PdfImageDraw(image, state, ctx);
+  return taken;
+}
+
+}  // namespace folvex
