@@ -31,6 +31,7 @@ inline constexpr int16_t kPageChildNotCreated = -404;
 inline constexpr int16_t kRectChildNotCreated = -704;
 inline constexpr int16_t kPointChildNotCreated = -707;
 inline constexpr int16_t kFloatRectChildNotCreated = -709;
+inline constexpr int16_t kFormChildNotCreated = -1006;
 inline constexpr int16_t kPageAcquireBadIndex = -401;
 inline constexpr int16_t kPageAcquireNoPageList = -402;
 inline constexpr int16_t kPageAcquireNoPageTree = -403;

@@ -6,6 +6,7 @@
 #include "folvex/com/ansi_strings.h"
 #include "folvex/com/com_frame.h"
 #include "folvex/com/cpdf_encryption.h"
+#include "folvex/com/cpdf_form.h"
 #include "folvex/com/cpdf_geometry.h"
 #include "folvex/com/cpdf_page.h"
 #include "folvex/com/doc_security.h"
@@ -286,8 +287,22 @@ VARIANT_BOOL CPDFDoc::InsertWhitePage(LONG, LONG, LONG) { return NotAvailable();
 VARIANT_BOOL CPDFDoc::DeletePages(LONG, LONG) { return NotAvailable(); }
 VARIANT_BOOL CPDFDoc::GetColorPage(VARIANT*, LONG, LONG) { return NotAvailable(); }
 IDispatch* CPDFDoc::GetAcroForm() {
-  NotAvailable();
-  return nullptr;
+  lastError_ = 0;
+  if (!IsOpen()) {
+    lastError_ = kNoPageTree;
+    return nullptr;
+  }
+  return Guarded(lastError_, static_cast<IDispatch*>(nullptr), [&]() -> IDispatch* {
+    auto form = CreateChild<ICPDFAcroForm>(CLSID_CPDFAcroForm, IID_ICPDFAcroForm);
+    VARIANT handle;
+    handle.vt = vd::com::VT_BYREF;
+    handle.byref = document_->get();
+    if (!form || form->put_DocumentObject(handle) != S_OK) {
+      lastError_ = kFormChildNotCreated;
+      return nullptr;
+    }
+    return form.detach();
+  });
 }
 VARIANT_BOOL CPDFDoc::CreateThumbs(LONG, LONG) { return NotAvailable(); }
 VARIANT_BOOL CPDFDoc::GetText(BSTR, LONG, LONG) { return NotAvailable(); }

@@ -30,16 +30,22 @@ PdfPageCache& SharedDocument::pages() {
   return *pages_;
 }
 
-std::shared_ptr<SharedDocument> SharedDocument::FindPage(const void* address, int32_t* index) {
-  // Taken out of the table first: a document whose last holder lets go
-  // meanwhile is destroyed outside the table's lock.
+namespace {
+
+// Every live document, taken out of the table: one whose last holder lets go
+// meanwhile is destroyed outside the table's lock.
+std::vector<std::shared_ptr<SharedDocument>> LiveDocuments() {
   std::vector<std::shared_ptr<SharedDocument>> live;
-  {
-    std::lock_guard lock(TableLock());
-    for (const auto& entry : Table())
-      if (auto document = entry.second.lock()) live.push_back(std::move(document));
-  }
-  for (auto& document : live) {
+  std::lock_guard lock(TableLock());
+  for (const auto& entry : Table())
+    if (auto document = entry.second.lock()) live.push_back(std::move(document));
+  return live;
+}
+
+}  // namespace
+
+std::shared_ptr<SharedDocument> SharedDocument::FindPage(const void* address, int32_t* index) {
+  for (auto& document : LiveDocuments()) {
     if (!document->IsOpen()) continue;
     const auto& items = document->get()->catalog->pages.items;
     for (std::size_t i = 0; i < items.size(); ++i)
@@ -49,6 +55,32 @@ std::shared_ptr<SharedDocument> SharedDocument::FindPage(const void* address, in
       }
   }
   return nullptr;
+}
+
+std::shared_ptr<SharedDocument> SharedDocument::FindField(const void* address) {
+  for (auto& document : LiveDocuments()) {
+    std::shared_ptr<const PdfForm> form;
+    {
+      std::lock_guard lock(document->formLock_);
+      form = document->form_;
+    }
+    if (!form) continue;
+    for (const auto& field : form->fields)
+      if (field.get() == address) return document;
+  }
+  return nullptr;
+}
+
+std::shared_ptr<const PdfForm> SharedDocument::Form(int* status) {
+  std::lock_guard lock(formLock_);
+  *status = 0;
+  if (!form_) {
+    auto form = std::make_shared<PdfForm>();
+    *status = PdfFormReadDocument(owner_.get(), form.get());
+    if (*status != 0) return nullptr;
+    form_ = std::move(form);
+  }
+  return form_;
 }
 
 std::shared_ptr<SharedDocument> SharedDocument::Find(const void* address) {

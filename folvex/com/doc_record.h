@@ -10,9 +10,11 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 
 #include "folvex/cos/document/document.h"
 #include "folvex/cos/page/page_load.h"
+#include "folvex/structure/form.h"
 
 namespace folvex::com {
 
@@ -31,6 +33,10 @@ class SharedDocument {
   // released or the document closes).
   PdfPageCache& pages();
 
+  // The document's form as read from its catalog (read once), or null with
+  // the status (-800 without one).
+  std::shared_ptr<const PdfForm> Form(int* status);
+
   // The live document whose record is at `address`, or null.
   static std::shared_ptr<SharedDocument> Find(const void* address);
   // Makes the record findable (once it is open).
@@ -38,11 +44,15 @@ class SharedDocument {
   // The live document holding the page record at `address` and the page's
   // index, or null.
   static std::shared_ptr<SharedDocument> FindPage(const void* address, int32_t* index);
+  // The live document whose form holds the field record at `address`, or null.
+  static std::shared_ptr<SharedDocument> FindField(const void* address);
 
  private:
   PdfDocumentOwner owner_;
   // Declared after the document: it goes first.
   std::unique_ptr<PdfPageCache> pages_;
+  std::mutex formLock_;
+  std::shared_ptr<const PdfForm> form_;
 };
 
 }  // namespace folvex::com

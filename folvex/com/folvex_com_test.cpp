@@ -3,6 +3,7 @@
 // methods called through Invoke by name, and the vtable checked to agree.
 #include "folvex/com/cpdf_doc.h"
 #include "folvex/com/cpdf_encryption.h"
+#include "folvex/com/cpdf_form.h"
 #include "folvex/com/cpdf_geometry.h"
 #include "folvex/com/cpdf_page.h"
 #include "folvex/com/folvex_com_test_support.h"
@@ -22,6 +23,8 @@ TEST_F(FolvexCom, TablesAgreeWithTheVtables) {
   EXPECT_EQ(FirstMemberOutOfVtableOrder(CPDFFloatRect::Interface()), -1);
   EXPECT_EQ(FirstMemberOutOfVtableOrder(CPDFEncryption::Interface()), -1);
   EXPECT_EQ(FirstMemberOutOfVtableOrder(CPDFPage::Interface()), -1);
+  EXPECT_EQ(FirstMemberOutOfVtableOrder(CPDFAcroForm::Interface()), -1);
+  EXPECT_EQ(FirstMemberOutOfVtableOrder(CPDFAcroField::Interface()), -1);
 }
 
 TEST_F(FolvexCom, DocumentOpenInfoSizesSaveAndClose) {
@@ -192,7 +195,7 @@ TEST_F(FolvexCom, ModuleLifetimeErrorInfoAndUnknownClasses) {
   // Registering twice leaves one key per class; unregistering keeps CLSID.
   ASSERT_EQ(Export<DllRegisterServerFn>("DllRegisterServer")(), S_OK);
   const KeyTree tree = KeyTree::ClassesRoot();
-  EXPECT_EQ(tree.Subkeys("CLSID").size(), 7u);
+  EXPECT_EQ(tree.Subkeys("CLSID").size(), 9u);
   EXPECT_EQ(tree.GetString("Folvex.CPDFDoc\\CurVer"), "Folvex.CPDFDoc.1");
   EXPECT_EQ(tree.GetString("CLSID\\{3ceb2b5f-7c82-4809-acdc-6c4d8c3bdf3d}\\InprocServer32"),
             fs::canonical(VD_FOLVEX_MODULE).string());

@@ -77,6 +77,35 @@ struct ICPDFPage : IDispatch {
   virtual HRESULT put_DocObject(VARIANT newVal) = 0;
 };
 
+struct ICPDFAcroForm : IDispatch {
+  virtual HRESULT Remove(BSTR bstrFieldName) = 0;
+  virtual IDispatch* Add(BSTR bstrFieldName, BSTR bstrFieldType, vd::com::USHORT usPageNumber, float fLeft, float fTop,
+                         float fRight, float fBottom) = 0;
+  virtual HRESULT get_DocumentObject(VARIANT* pVal) = 0;
+  virtual HRESULT put_DocumentObject(VARIANT newVal) = 0;
+  virtual HRESULT GetLastError(SHORT* psVal) = 0;
+  virtual IDispatch* GetAcroField(BSTR bstrFieldName) = 0;
+};
+
+struct ICPDFAcroField : IDispatch {
+  virtual HRESULT get_Value(BSTR* pVal) = 0;
+  virtual HRESULT put_Value(BSTR newVal) = 0;
+  virtual HRESULT get_Alignment(BSTR* pVal) = 0;
+  virtual HRESULT put_Alignment(BSTR newVal) = 0;
+  virtual HRESULT get_Annotes(VARIANT* pVal) = 0;
+  virtual HRESULT put_Annotes(VARIANT newVal) = 0;
+  virtual HRESULT get_Size(SHORT* pVal) = 0;
+  virtual HRESULT put_Size(SHORT newVal) = 0;
+  virtual HRESULT GetLastError(SHORT* psVal) = 0;
+  virtual HRESULT get_Doc(VARIANT* pVal) = 0;
+  virtual HRESULT put_Doc(VARIANT newVal) = 0;
+  virtual HRESULT SetForegroundColor(BSTR bstrColorSpace, float fGorRorC, float GorM, float borY, float K) = 0;
+  virtual HRESULT get_FontName(BSTR* pVal) = 0;
+  virtual HRESULT put_FontName(BSTR newVal) = 0;
+  virtual HRESULT get_IsReadOnly(LONG* pVal) = 0;
+  virtual HRESULT put_IsReadOnly(LONG newVal) = 0;
+};
+
 struct ICPDFPoint : IDispatch {
   virtual HRESULT get_x(SHORT* pVal) = 0;
   virtual HRESULT put_x(SHORT newVal) = 0;

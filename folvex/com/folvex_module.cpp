@@ -2,6 +2,7 @@
 // points below; everything else is hidden.
 #include "folvex/com/cpdf_doc.h"
 #include "folvex/com/cpdf_encryption.h"
+#include "folvex/com/cpdf_form.h"
 #include "folvex/com/cpdf_geometry.h"
 #include "folvex/com/cpdf_page.h"
 #include "folvex/com/cutility.h"
@@ -22,6 +23,8 @@ const ClassEntry kClasses[] = {
     {CLSID_CPDFPage, "CPDFPage", &CPDFPage::Create},
     {CLSID_CPDFRect, "CPDFRect", &CPDFRect::Create},
     {CLSID_CPDFPoint, "CPDFPoint", &CPDFPoint::Create},
+    {CLSID_CPDFAcroForm, "CPDFAcroForm", &CPDFAcroForm::Create},
+    {CLSID_CPDFAcroField, "CPDFAcroField", &CPDFAcroField::Create},
     {CLSID_CUtility, "CUtility", &CUtility::Create},
     {CLSID_CPDFFloatRect, "CPDFFloatRect", &CPDFFloatRect::Create},
     {CLSID_CPDFEncryption, "CPDFEncryption", &CPDFEncryption::Create},

@@ -67,6 +67,7 @@ HRESULT DispatchInvoke(const InterfaceInfo& info, void* object, DISPID id, WORD 
   VARIANT retval_arg;
   SHORT short_out = 0;
   float float_out = 0;
+  LONG long_out = 0;
   BSTR bstr_out = nullptr;
   ScopedVariant variant_out;
   VARTYPE retval_type = VT_EMPTY;
@@ -77,22 +78,33 @@ HRESULT DispatchInvoke(const InterfaceInfo& info, void* object, DISPID id, WORD 
     if (retval_type == (VT_BYREF | VT_I2)) retval_arg.byref = &short_out;
     else if (retval_type == (VT_BYREF | VT_BSTR)) retval_arg.byref = &bstr_out;
     else if (retval_type == (VT_BYREF | VT_R4)) retval_arg.byref = &float_out;
+    else if (retval_type == (VT_BYREF | VT_I4)) retval_arg.byref = &long_out;
     else retval_arg.byref = &variant_out;
     args.push_back(&retval_arg);
   }
   if (args.size() != member->params.size()) return DISP_E_BADPARAMCOUNT;
 
   if (result) VariantInit(result);
-  const HRESULT hr = member->invoke(object, args, retval_type == VT_EMPTY ? result : nullptr);
+  // With a result parameter, the member's own HRESULT comes back here: a
+  // getter that answers S_FALSE wrote nothing, and nothing is boxed.
+  VARIANT member_result;
+  const HRESULT hr = member->invoke(object, args, retval_type == VT_EMPTY ? result : &member_result);
   if (Failed(hr)) {
     if (arg_error && hr == DISP_E_TYPEMISMATCH) *arg_error = 0;
     return hr;
   }
   if (retval_type == VT_EMPTY) return hr;
+  if (member_result.vt == VT_I4 && member_result.lVal != S_OK) {
+    if (retval_type == (VT_BYREF | VT_BSTR)) SysFreeString(bstr_out);
+    return hr;
+  }
   VARIANT boxed;
   if (retval_type == (VT_BYREF | VT_I2)) {
     boxed.vt = VT_I2;
     boxed.iVal = short_out;
+  } else if (retval_type == (VT_BYREF | VT_I4)) {
+    boxed.vt = VT_I4;
+    boxed.lVal = long_out;
   } else if (retval_type == (VT_BYREF | VT_R4)) {
     boxed.vt = VT_R4;
     boxed.fltVal = float_out;

@@ -132,6 +132,7 @@ struct OutArg {
 template <> struct Arg<SHORT*> : OutArg<SHORT, VT_I2> {};
 template <> struct Arg<BSTR*> : OutArg<BSTR, VT_BSTR> {};
 template <> struct Arg<float*> : OutArg<float, VT_R4> {};
+template <> struct Arg<LONG*> : OutArg<LONG, VT_I4> {};
 template <> struct Arg<VARIANT*> : OutArg<VARIANT, VT_VARIANT> {};
 
 // Boxes a result by type. A property get's pointer result is boxed the same

@@ -95,6 +95,9 @@ TEST(ComDispatch, InvokeCoercesBoxesAndReportsBadCalls) {
 
 TEST(ComDispatch, HandOverValuePassesThroughUntouched) {
   auto probe = NewProbe();
+  ScopedVariant none;
+  ASSERT_EQ(CallAndFree(probe.get(), "Handle", DISPATCH_PROPERTYGET, {}, &none), S_OK);
+  EXPECT_EQ(none.vt, VT_EMPTY);  // a getter answering S_FALSE wrote nothing: nothing is boxed
   int record = 0;
   ASSERT_EQ(CallAndFree(probe.get(), "Handle", DISPATCH_PROPERTYPUT, {Byref(VT_BYREF, &record)}, nullptr), S_OK);
   ScopedVariant got;

@@ -1,0 +1,278 @@
+#include "folvex/com/cpdf_form.h"
+
+#include "folvex/com/ansi_strings.h"
+#include "folvex/com/com_frame.h"
+#include "folvex/cos/document/info.h"
+
+namespace folvex::com {
+
+using vd::com::S_FALSE;
+using vd::com::S_OK;
+
+namespace {
+
+constexpr int16_t kNoFieldRecord = -814;
+constexpr int16_t kFieldNotCreated = -815;
+constexpr int16_t kFormNoDocument = -602;
+
+// A field value's bytes as UTF-16: a text string with its byte-order mark is
+// UTF-16BE, any other PDFDocEncoding, so no character is lost on the way.
+vd::com::BSTR ValueAsBstr(const std::string& bytes) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string token = "<";
+  for (unsigned char c : bytes) {
+    token += kHex[c >> 4];
+    token += kHex[c & 15];
+  }
+  token += ">";
+  std::u16string text;
+  if (PdfTextStringDecode(token, &text) != 0) return nullptr;
+  return vd::com::BstrFromUtf16(text);
+}
+
+HRESULT HandOut(VARIANT* out, void* record) {
+  out->vt = vd::com::VT_BYREF;
+  out->byref = record;
+  return S_OK;
+}
+
+}  // namespace
+
+// ---- CPDFAcroForm
+
+const vd::com::InterfaceInfo& CPDFAcroForm::Interface() {
+  using vd::com::Member;
+  using K = vd::com::MemberKind;
+  static const vd::com::MemberInfo members[] = {
+      Member<&ICPDFAcroForm::Remove>(1, "Remove"),
+      Member<&ICPDFAcroForm::Add>(2, "Add"),
+      Member<&ICPDFAcroForm::get_DocumentObject>(5, "DocumentObject", K::kPropertyGet),
+      Member<&ICPDFAcroForm::put_DocumentObject>(5, "DocumentObject", K::kPropertyPut),
+      Member<&ICPDFAcroForm::GetLastError>(6, "GetLastError"),
+      Member<&ICPDFAcroForm::GetAcroField>(7, "GetAcroField"),
+  };
+  static const vd::com::InterfaceInfo info{"ICPDFAcroForm", IID_ICPDFAcroForm, "ICPDFAcroForm Interface", members};
+  return info;
+}
+
+// Adding and removing fields are not part of this build: they fail (never
+// report a change made) with last error -1.
+HRESULT CPDFAcroForm::Remove(BSTR) {
+  lastError_ = kNotAvailable;
+  return S_FALSE;
+}
+
+IDispatch* CPDFAcroForm::Add(BSTR, BSTR, vd::com::USHORT, float, float, float, float) {
+  lastError_ = kNotAvailable;
+  return nullptr;
+}
+
+HRESULT CPDFAcroForm::get_DocumentObject(VARIANT* pVal) {
+  lastError_ = 0;
+  auto document = document_.lock();
+  if (pVal == nullptr || !document || !document->IsOpen()) {
+    lastError_ = kNoDocumentRecord;
+    return S_FALSE;
+  }
+  return HandOut(pVal, document->get());
+}
+
+// Only a VT_BYREF value naming a live document is taken (any other VARIANT
+// type, or an address of no open document, is refused).
+HRESULT CPDFAcroForm::put_DocumentObject(VARIANT newVal) {
+  lastError_ = 0;
+  auto document = newVal.vt == vd::com::VT_BYREF ? SharedDocument::Find(newVal.byref) : nullptr;
+  if (!document) {
+    lastError_ = kNoDocumentRecord;
+    return S_FALSE;
+  }
+  document_ = document;
+  return S_OK;
+}
+
+HRESULT CPDFAcroForm::GetLastError(SHORT* psVal) { return ReportLastError(lastError_, psVal); }
+
+IDispatch* CPDFAcroForm::GetAcroField(BSTR bstrFieldName) {
+  lastError_ = 0;
+  auto document = document_.lock();
+  if (!document || !document->IsOpen()) {
+    lastError_ = kFormNoDocument;
+    return nullptr;
+  }
+  int status = 0;
+  auto form = document->Form(&status);
+  const auto name = AnsiFromBstr(bstrFieldName);
+  const PdfFormField* field = nullptr;
+  if (form) status = name ? PdfFormFindField(*form, *name, &field) : kPdfFormFieldNotFound;
+  if (status == 0 && field == nullptr) status = kPdfFormNoField;
+  if (status != 0) {
+    lastError_ = Status16(status);
+    return nullptr;
+  }
+  auto child = CreateChild<ICPDFAcroField>(CLSID_CPDFAcroField, IID_ICPDFAcroField);
+  VARIANT handle;
+  handle.vt = vd::com::VT_BYREF;
+  handle.byref = const_cast<PdfFormField*>(field);
+  if (!child || child->put_Annotes(handle) != S_OK) {
+    lastError_ = kFieldNotCreated;
+    return nullptr;
+  }
+  return child.detach();
+}
+
+// ---- CPDFAcroField
+
+const vd::com::InterfaceInfo& CPDFAcroField::Interface() {
+  using vd::com::Member;
+  using K = vd::com::MemberKind;
+  static const vd::com::MemberInfo members[] = {
+      Member<&ICPDFAcroField::get_Value>(2, "Value", K::kPropertyGet),
+      Member<&ICPDFAcroField::put_Value>(2, "Value", K::kPropertyPut),
+      Member<&ICPDFAcroField::get_Alignment>(3, "Alignment", K::kPropertyGet),
+      Member<&ICPDFAcroField::put_Alignment>(3, "Alignment", K::kPropertyPut),
+      Member<&ICPDFAcroField::get_Annotes>(4, "Annotes", K::kPropertyGet),
+      Member<&ICPDFAcroField::put_Annotes>(4, "Annotes", K::kPropertyPut),
+      Member<&ICPDFAcroField::get_Size>(5, "Size", K::kPropertyGet),
+      Member<&ICPDFAcroField::put_Size>(5, "Size", K::kPropertyPut),
+      Member<&ICPDFAcroField::GetLastError>(6, "GetLastError"),
+      Member<&ICPDFAcroField::get_Doc>(7, "Doc", K::kPropertyGet),
+      Member<&ICPDFAcroField::put_Doc>(7, "Doc", K::kPropertyPut),
+      Member<&ICPDFAcroField::SetForegroundColor>(9, "SetForegroundColor", K::kMethod, "method SetForgroundColor"),
+      Member<&ICPDFAcroField::get_FontName>(10, "FontName", K::kPropertyGet),
+      Member<&ICPDFAcroField::put_FontName>(10, "FontName", K::kPropertyPut),
+      Member<&ICPDFAcroField::get_IsReadOnly>(11, "IsReadOnly", K::kPropertyGet),
+      Member<&ICPDFAcroField::put_IsReadOnly>(11, "IsReadOnly", K::kPropertyPut),
+  };
+  static const vd::com::InterfaceInfo info{"ICPDFAcroField", IID_ICPDFAcroField, "ICPDFAcroField Interface",
+                                           members};
+  return info;
+}
+
+const PdfFormField* CPDFAcroField::Field(std::shared_ptr<const PdfForm>* form) {
+  auto document = document_.lock();
+  int status = 0;
+  if (document && document->IsOpen() && field_ != nullptr) *form = document->Form(&status);
+  if (!*form) {
+    lastError_ = kNoFieldRecord;
+    return nullptr;
+  }
+  return field_;
+}
+
+HRESULT CPDFAcroField::NotAvailable() {
+  lastError_ = kNotAvailable;
+  return S_FALSE;
+}
+
+template <typename T, typename Read>
+HRESULT CPDFAcroField::Getter(T* out, Read&& read) {
+  lastError_ = 0;
+  std::shared_ptr<const PdfForm> form;
+  const PdfFormField* field = Field(&form);
+  if (!field || out == nullptr) return S_FALSE;
+  const int status = read(*form, *field, out);
+  lastError_ = Status16(status);
+  return status == 0 ? S_OK : S_FALSE;
+}
+
+HRESULT CPDFAcroField::get_Value(BSTR* pVal) {
+  return Getter(pVal, [](const PdfForm&, const PdfFormField& field, BSTR* out) {
+    std::string bytes;
+    const int status = PdfFormGetFieldValue(field, &bytes);
+    if (status == 0) *out = ValueAsBstr(bytes);
+    return status;
+  });
+}
+
+// Alignment and font name: engine text in the ANSI code page.
+HRESULT CPDFAcroField::TextGetter(BSTR* pVal, int (*get)(const PdfForm&, const PdfFormField&, std::string*)) {
+  return Getter(pVal, [get](const PdfForm& form, const PdfFormField& field, BSTR* out) {
+    std::string text;
+    const int status = get(form, field, &text);
+    if (status == 0) *out = BstrFromAnsi(text);
+    return status;
+  });
+}
+
+HRESULT CPDFAcroField::get_Alignment(BSTR* pVal) { return TextGetter(pVal, &PdfFormGetFieldAlignment); }
+HRESULT CPDFAcroField::get_FontName(BSTR* pVal) { return TextGetter(pVal, &PdfFormGetFieldFontName); }
+
+HRESULT CPDFAcroField::get_Size(SHORT* pVal) {
+  return Getter(pVal, [](const PdfForm& form, const PdfFormField& field, SHORT* out) {
+    int32_t size = 0;
+    const int status = PdfFormGetFieldSize(form, field, &size);
+    *out = static_cast<SHORT>(size);
+    return status;
+  });
+}
+
+HRESULT CPDFAcroField::get_IsReadOnly(LONG* pVal) {
+  return Getter(pVal, [](const PdfForm&, const PdfFormField& field, LONG* out) {
+    bool readOnly = false;
+    const int status = PdfFormGetFieldReadOnly(field, &readOnly);
+    *out = readOnly ? 1 : 0;
+    return status;
+  });
+}
+
+// Changing a field is not part of this build.
+HRESULT CPDFAcroField::put_Value(BSTR) { return NotAvailable(); }
+HRESULT CPDFAcroField::put_Alignment(BSTR) { return NotAvailable(); }
+HRESULT CPDFAcroField::put_Size(SHORT) { return NotAvailable(); }
+HRESULT CPDFAcroField::put_FontName(BSTR) { return NotAvailable(); }
+HRESULT CPDFAcroField::put_IsReadOnly(LONG) { return NotAvailable(); }
+HRESULT CPDFAcroField::SetForegroundColor(BSTR, float, float, float, float) { return NotAvailable(); }
+
+HRESULT CPDFAcroField::get_Annotes(VARIANT* pVal) {
+  lastError_ = 0;
+  std::shared_ptr<const PdfForm> form;
+  const PdfFormField* field = Field(&form);
+  if (pVal == nullptr) return S_FALSE;
+  if (!field) {
+    pVal->vt = vd::com::VT_EMPTY;
+    return S_FALSE;
+  }
+  return HandOut(pVal, const_cast<PdfFormField*>(field));
+}
+
+// Only the address of a field of a live document's form is taken; the
+// field's document comes with it.
+HRESULT CPDFAcroField::put_Annotes(VARIANT newVal) {
+  lastError_ = 0;
+  auto document = newVal.vt == vd::com::VT_BYREF ? SharedDocument::FindField(newVal.byref) : nullptr;
+  if (!document) {
+    lastError_ = kNoFieldRecord;
+    return S_FALSE;
+  }
+  document_ = document;
+  field_ = static_cast<const PdfFormField*>(newVal.byref);
+  return S_OK;
+}
+
+HRESULT CPDFAcroField::GetLastError(SHORT* psVal) { return ReportLastError(lastError_, psVal); }
+
+HRESULT CPDFAcroField::get_Doc(VARIANT* pVal) {
+  lastError_ = 0;
+  auto document = document_.lock();
+  if (pVal == nullptr || !document || !document->IsOpen()) {
+    lastError_ = kNoDocumentRecord;
+    return S_FALSE;
+  }
+  return HandOut(pVal, document->get());
+}
+
+// The document comes with the field (Annotes); a Doc put must name that same
+// live document, so the field never points into another one.
+HRESULT CPDFAcroField::put_Doc(VARIANT newVal) {
+  lastError_ = 0;
+  auto document = newVal.vt == vd::com::VT_BYREF ? SharedDocument::Find(newVal.byref) : nullptr;
+  auto current = document_.lock();
+  if (!document || (field_ != nullptr && document != current)) {
+    lastError_ = kNoDocumentRecord;
+    return S_FALSE;
+  }
+  document_ = document;
+  return S_OK;
+}
+
+}  // namespace folvex::com
