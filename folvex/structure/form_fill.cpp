@@ -552,10 +552,13 @@ std::string Appended(std::string_view array, std::string_view ref) {
 // object, its /Fields given in place from then on, or in the catalog's
 // form given in place. False when an object cannot be read.
 template <typename Change>
-bool ChangeFormFields(Filler* filler, PdfCatalog& catalog, PdfCatalogEntry& entry, Change change) {
+bool ChangeFormFields(Filler* filler, PdfCatalog& catalog, PdfCatalogEntry& entry, Change change,
+                      bool signed_ = false) {
+  // A form with a signature field says so.
+  auto flagged = [&](std::string dict) { return signed_ ? WithKey(dict, "/SigFlags", "1") : dict; };
   int32_t formObject = 0;
   if (!PdfLexIsReference(entry.value.data(), entry.value.data() + entry.value.size(), &formObject)) {
-    entry.value = WithKey(entry.value, "/Fields", change(PdfGraphValueOf(entry.value, "/Fields")));
+    entry.value = flagged(WithKey(entry.value, "/Fields", change(PdfGraphValueOf(entry.value, "/Fields"))));
     catalog.id.state |= 0x01;
     return true;
   }
@@ -567,7 +570,7 @@ bool ChangeFormFields(Filler* filler, PdfCatalog& catalog, PdfCatalogEntry& entr
       !filler->Array(fieldsObject, &fields)) {
     return false;
   }
-  filler->Set(formObject, WithKey(dict, "/Fields", change(fields)));
+  filler->Set(formObject, flagged(WithKey(dict, "/Fields", change(fields))));
   return true;
 }
 
@@ -617,10 +620,17 @@ int PdfFormAddField(PdfDocument* doc, std::string_view name, std::string_view ty
   widget += " /T " + Literal(name) + " /Rect [" + n(rect[0]) + " " + n(rect[1]) + " " + n(rect[2]) + " " +
             n(rect[3]) + "] /F 4 /P " + Ref(page.ref.number);
   if (!signature && rotation != 0) widget += " /MK << /R " + PdfFormatInt(rotation) + " >>";
-  if (!signature) {
+  const double bw = std::fabs(right - left);
+  const double bh = std::fabs(top - bottom);
+  if (signature) {
+    // An empty box until the field is signed.
+    widget += " /AP << /N " +
+              Ref(filler.New("<< /Type /XObject /Subtype /Form /BBox [0 0 " + n(bw) + " " + n(bh) + "] /Matrix " +
+                                 RotationMatrix(rotation, bw, bh) + " /Resources << /ProcSet [/PDF] >> >>",
+                             true, {})) +
+              " >>";
+  } else {
     // The first appearance: the field's box with no value yet.
-    const double bw = std::fabs(right - left);
-    const double bh = std::fabs(top - bottom);
     const std::string content = "/Tx BMC\nq\n0 0 " + n(bw) + " " + n(bh) +
                                 " re W n\nBT\n/Helv 14 Tf 0 g\n1 0 0 1 0 0 Tm\n() Tj\nET\nQ\nEMC\n";
     widget += " /AP << /N " + Ref(NewAppearance(&filler, content, bw, bh, rotation, "/Helv", "Helvetica")) + " >>";
@@ -644,9 +654,11 @@ int PdfFormAddField(PdfDocument* doc, std::string_view name, std::string_view ty
   auto form = std::find_if(catalog.kept.begin(), catalog.kept.end(),
                            [](const PdfCatalogEntry& e) { return e.key == "/AcroForm"; });
   if (form == catalog.kept.end()) {
-    catalog.kept.push_back({"/AcroForm", "<< /Fields [" + ref + "] /DA (/Helv 0 Tf 0 g) >>"});
+    catalog.kept.push_back({"/AcroForm", "<< /Fields [" + ref + "] /DA (/Helv 0 Tf 0 g)" +
+                                             std::string(signature ? " /SigFlags 1" : "") + " >>"});
     catalog.id.state |= 0x01;
-  } else if (!ChangeFormFields(&filler, catalog, *form, [&](std::string_view fields) { return Appended(fields, ref); })) {
+  } else if (!ChangeFormFields(
+                 &filler, catalog, *form, [&](std::string_view fields) { return Appended(fields, ref); }, signature)) {
     return 1;
   }
   if (number != nullptr) *number = field;

@@ -376,6 +376,8 @@ TEST(FormFill, AFieldAddedOnATurnedPageIsListedAndDrawnUpright) {
     int32_t number = 0;
     ASSERT_EQ(PdfFormAddField(doc, "added", "text", 0, 20, 230, 180, 200, &number), 0);
     EXPECT_GT(number, 3);
+    // A signature field may lie anywhere; the form then says it holds one.
+    ASSERT_EQ(PdfFormAddField(doc, "signed", "signature", 0, 0, 0, 0, 0, nullptr), 0);
     PdfForm form;
     ASSERT_EQ(PdfFormReadDocument(doc, &form), 0);
     const PdfFormField* field = Find(form, "added");
@@ -388,6 +390,9 @@ TEST(FormFill, AFieldAddedOnATurnedPageIsListedAndDrawnUpright) {
     const std::string acroform = ToolOutput({"qpdf", "--json", "--json-key=acroform", to.string()});
     EXPECT_NE(acroform.find("\"fullname\": \"added\""), std::string::npos) << acroform;
     EXPECT_NE(acroform.find("\"u:Rotated\""), std::string::npos) << acroform;
+    EXPECT_NE(acroform.find("\"fullname\": \"signed\""), std::string::npos) << acroform;
+    EXPECT_NE(ToolOutput({"qpdf", "--json", "--json-key=qpdf", to.string()}).find("\"/SigFlags\": 1"),
+              std::string::npos);
     EXPECT_NE(ToolOutput({"pdftotext", to.string(), "-"}).find("Rotated"), std::string::npos);
     // Shown 200 wide and 300 high: the text inside the field, nothing beside it.
     EXPECT_GT(DarkPixels(to, "", 20, 200, 180, 230, 200, 300), 20);
