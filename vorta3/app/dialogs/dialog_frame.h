@@ -29,7 +29,8 @@ class CVortaDialog : public QDialog {
   // dialog was the active window as it closed.
   int DoModalWithParent(QWidget* owner);
   // A child page: the dialog placed inside `parent` as one of its widgets,
-  // initialised and shown. False without a template.
+  // initialised and shown. False without a template. The parent deletes the
+  // pages it still holds, so a page it does not own must go before it.
   bool Create(QWidget* parent);
 
   // The controls by id (IDOK and IDCANCEL are the two buttons).

@@ -11,6 +11,7 @@ inline constexpr int kTemplateWarning = 151;
 inline constexpr int kTemplatePdfSetting = 157;
 inline constexpr int kTemplateJpegSetting = 158;
 inline constexpr int kTemplateSplitSetting = 145;
+inline constexpr int kTemplateBatchSepPage = 177;
 inline constexpr int kTemplateRotateSetting = 178;
 inline constexpr int kTemplateNamingSchema = 183;
 inline constexpr int kTemplateFileExists = 193;

@@ -15,6 +15,7 @@
 #include <QTabBar>
 #include <span>
 
+#include "vorta3/app/dialogs/batch_sep_page.h"
 #include "vorta3/app/dialogs/dialog_frame.h"
 #include "vorta3/app/dialogs/file_exists.h"
 #include "vorta3/app/dialogs/naming_schema_dialog.h"
@@ -199,6 +200,16 @@ void BuildNamingSchema(CVortaDialog& d) {
   top->addLayout(ButtonRow(d, {IDOK, IDCANCEL}));
 }
 
+void BuildBatchSepPage(CVortaDialog& d) {
+  using B = CBatchSepPage;
+  auto* grid = new QGridLayout(&d);
+  grid->addWidget(Make<QLabel>(d, B::kSeparateLabel), 0, 0);
+  grid->addWidget(Make<QComboBox>(d, B::kSeparateList), 0, 1);
+  grid->addWidget(Button(d, B::kBarcodeButton), 0, 2);
+  grid->addWidget(Make<QLabel>(d, B::kBatchLabel), 1, 0);
+  grid->addWidget(Make<QComboBox>(d, B::kBatchList), 1, 1);
+}
+
 struct TemplateEntry {
   int number;
   void (*build)(CVortaDialog&);
@@ -209,7 +220,7 @@ constexpr TemplateEntry kTemplates[] = {
     {kTemplatePdfSetting, BuildPdfSetting},   {kTemplateJpegSetting, BuildJpegSetting},
     {kTemplateFileExists, BuildFileExists},   {kTemplateSplitSetting, BuildSplitSetting},
     {kTemplateRotateSetting, BuildRotateSetting}, {kTemplateSelectScanner, BuildSelectScanner},
-    {kTemplateNamingSchema, BuildNamingSchema},
+    {kTemplateNamingSchema, BuildNamingSchema},   {kTemplateBatchSepPage, BuildBatchSepPage},
 };
 
 }  // namespace

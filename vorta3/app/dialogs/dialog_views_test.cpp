@@ -12,6 +12,7 @@
 #include <QTabBar>
 
 #include "vorta3/app/dialogs/dialog_qt_test_support.h"
+#include "vorta3/app/dialogs/batch_sep_page_view.h"
 #include "vorta3/app/dialogs/file_exists_view.h"
 #include "vorta3/app/dialogs/output_settings_view.h"
 #include "vorta3/app/dialogs/naming_schema_view.h"
@@ -285,6 +286,49 @@ TEST_F(DialogViewsTest, NamingSchemaSwitchesTheCounterOnWhenNothingNamesTheFile)
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown[0].substr(0, 20), "Choose a text, the d");
   EXPECT_EQ(Stored("SCHEMAFLAG"), -12345);
+}
+
+TEST_F(DialogViewsTest, BatchSepPageRefillsTheDetectionListWithTheSeparation) {
+  std::vector<int> sent;
+  BatchSepScanner scanner{[](std::vector<uint16_t>& list) {
+                            list.insert(list.end(), {0, 1, 200});
+                            return 0;
+                          },
+                          [](int mode) { return mode == 0 ? std::string("None") : "mode " + std::to_string(mode); },
+                          [](std::vector<uint16_t>& list) {
+                            list = {0, 1, 2};
+                            return 0;
+                          },
+                          [&](int mode) {
+                            sent.push_back(mode);
+                            return 0;
+                          }};
+  // The parent outlives its pages, as a dialog outlives the pages it holds.
+  QWidget parent;
+  parent.show();
+  CBatchSepPage model(scanner);
+  CBatchSepPageView view(model);
+  ASSERT_TRUE(view.CreateWithMode(&parent, 0));
+  auto* separate = view.ControlAs<QComboBox>(CBatchSepPage::kSeparateList);
+  auto* batch = view.ControlAs<QComboBox>(CBatchSepPage::kBatchList);
+  ASSERT_EQ(separate->count(), 3);
+  EXPECT_EQ(batch->count(), 1) << "no separation: no detection";
+  EXPECT_FALSE(view.Control(CBatchSepPage::kBarcodeButton)->isEnabled());
+  separate->setCurrentIndex(2);
+  EXPECT_TRUE(view.Control(CBatchSepPage::kBarcodeButton)->isEnabled());
+  ASSERT_EQ(batch->count(), 3);
+  EXPECT_EQ(batch->itemText(2), "Barcode sheet");
+  batch->setCurrentIndex(2);
+  EXPECT_EQ(model.DetectValue(), 2);
+  EXPECT_TRUE(sent.empty());
+  model.ApplyToScanner();
+  EXPECT_EQ(sent, (std::vector<int>{200}));
+
+  CBatchSepPage fixed(scanner);
+  CBatchSepPageView fixedView(fixed);
+  ASSERT_TRUE(fixedView.CreateWithMode(&parent, CBatchSepPage::kFixedListsMode));
+  EXPECT_FALSE(fixedView.Control(CBatchSepPage::kSeparateList)->isEnabled());
+  EXPECT_FALSE(fixedView.Control(CBatchSepPage::kBatchLabel)->isEnabled());
 }
 
 TEST_F(DialogViewsTest, FileExistsButtons) {
