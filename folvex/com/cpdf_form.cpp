@@ -1,8 +1,15 @@
 #include "folvex/com/cpdf_form.h"
 
+#include <span>
+
 #include "folvex/com/ansi_strings.h"
 #include "folvex/com/com_frame.h"
+#include "folvex/com/doc_security.h"
 #include "folvex/cos/document/info.h"
+#include "folvex/cos/security/sec_permissions.h"
+#include "folvex/cos/status.h"
+#include "folvex/structure/form_fill.h"
+#include "platform/text_codec.h"
 
 namespace folvex::com {
 
@@ -14,6 +21,18 @@ namespace {
 constexpr int16_t kNoFieldRecord = -814;
 constexpr int16_t kFieldNotCreated = -815;
 constexpr int16_t kFormNoDocument = -602;
+constexpr int16_t kPageAboveCount = -802;
+constexpr int16_t kBadAlignment = -813;
+constexpr const char* kAlignments[] = {"left", "center", "right"};
+
+// The form-change test. It applies the 40-bit words (no changes, no form
+// changes) as well as the 128-bit ones: a 40-bit document that forbids
+// changes is not edited either.
+bool FormChangeDenied(PdfDocument* doc) {
+  return PermissionDenied(doc, ENCRYPTION_40_DENY_EDIT | ENCRYPTION_40_DENY_EDIT_ANNOT_FORM,
+                          ENCRYPTION_128_DENY_EDIT | ENCRYPTION_128_ASSEMBLY | ENCRYPTION_128_FORMFILL |
+                              ENCRYPTION_128_NOTES);
+}
 
 // A field value's bytes as UTF-16: a text string with its byte-order mark is
 // UTF-16BE, any other PDFDocEncoding, so no character is lost on the way.
@@ -55,16 +74,70 @@ const vd::com::InterfaceInfo& CPDFAcroForm::Interface() {
   return info;
 }
 
-// Adding and removing fields are not part of this build: they fail (never
-// report a change made) with last error -1.
-HRESULT CPDFAcroForm::Remove(BSTR) {
-  lastError_ = kNotAvailable;
-  return S_FALSE;
+HRESULT CPDFAcroForm::Remove(BSTR bstrFieldName) {
+  lastError_ = 0;
+  auto document = document_.lock();
+  int status = 0;
+  if (!document || !document->IsOpen()) status = kFormNoDocument;
+  else if (FormChangeDenied(document->get())) status = kPdfNotPermitted;
+  else {
+    auto form = document->Form(&status);
+    const auto name = AnsiFromBstr(bstrFieldName);
+    if (form) status = name ? PdfFormRemoveField(document->get(), *form, *name) : kPdfFormFieldNotFound;
+    document->FormChanged();
+  }
+  lastError_ = Status16(status);
+  return status == 0 ? S_OK : S_FALSE;
 }
 
-IDispatch* CPDFAcroForm::Add(BSTR, BSTR, vd::com::USHORT, float, float, float, float) {
-  lastError_ = kNotAvailable;
-  return nullptr;
+IDispatch* CPDFAcroForm::Add(BSTR bstrFieldName, BSTR bstrFieldType, vd::com::USHORT usPageNumber, float fLeft,
+                             float fTop, float fRight, float fBottom) {
+  lastError_ = 0;
+  auto document = document_.lock();
+  int status = 0;
+  int32_t count = 0;
+  if (!document || !document->IsOpen()) status = kFormNoDocument;
+  else if (FormChangeDenied(document->get())) status = kPdfNotPermitted;
+  else if ((status = PdfDocGetPageCount(document->get(), &count)) == 0 && usPageNumber > count)
+    status = kPageAboveCount;
+  const auto name = AnsiFromBstr(bstrFieldName);
+  const auto type = AnsiFromBstr(bstrFieldType);
+  int32_t number = 0;
+  if (status == 0) {
+    status = PdfFormAddField(document->get(), name.value_or(""), type.value_or(""), usPageNumber, fLeft, fTop, fRight,
+                             fBottom, &number);
+    document->FormChanged();
+  }
+  if (status != 0) {
+    lastError_ = Status16(status);
+    return nullptr;
+  }
+  return FieldObject(document, number);
+}
+
+// A CPDFAcroField for the field with object number `source` of the
+// document's form, or null with the status stored.
+IDispatch* CPDFAcroForm::FieldObject(const std::shared_ptr<SharedDocument>& document, int32_t source) {
+  int status = 0;
+  auto form = document->Form(&status);
+  const PdfFormField* field = nullptr;
+  if (form) {
+    const auto it = form->bySource.find(source);
+    if (it != form->bySource.end()) field = it->second;
+  }
+  if (field == nullptr) {
+    lastError_ = status != 0 ? Status16(status) : kPdfFormNoField;
+    return nullptr;
+  }
+  auto child = CreateChild<ICPDFAcroField>(CLSID_CPDFAcroField, IID_ICPDFAcroField);
+  VARIANT handle;
+  handle.vt = vd::com::VT_BYREF;
+  handle.byref = const_cast<PdfFormField*>(field);
+  if (!child || child->put_Annotes(handle) != S_OK) {
+    lastError_ = kFieldNotCreated;
+    return nullptr;
+  }
+  return child.detach();
 }
 
 HRESULT CPDFAcroForm::get_DocumentObject(VARIANT* pVal) {
@@ -109,15 +182,7 @@ IDispatch* CPDFAcroForm::GetAcroField(BSTR bstrFieldName) {
     lastError_ = Status16(status);
     return nullptr;
   }
-  auto child = CreateChild<ICPDFAcroField>(CLSID_CPDFAcroField, IID_ICPDFAcroField);
-  VARIANT handle;
-  handle.vt = vd::com::VT_BYREF;
-  handle.byref = const_cast<PdfFormField*>(field);
-  if (!child || child->put_Annotes(handle) != S_OK) {
-    lastError_ = kFieldNotCreated;
-    return nullptr;
-  }
-  return child.detach();
+  return FieldObject(document, field->source);
 }
 
 // ---- CPDFAcroField
@@ -148,20 +213,38 @@ const vd::com::InterfaceInfo& CPDFAcroField::Interface() {
   return info;
 }
 
-const PdfFormField* CPDFAcroField::Field(std::shared_ptr<const PdfForm>* form) {
+const PdfFormField* CPDFAcroField::Field(std::shared_ptr<const PdfForm>* form,
+                                         std::shared_ptr<SharedDocument>* out) {
   auto document = document_.lock();
   int status = 0;
-  if (document && document->IsOpen() && field_ != nullptr) *form = document->Form(&status);
-  if (!*form) {
+  if (document && document->IsOpen() && fieldSource_ != 0) *form = document->Form(&status);
+  const PdfFormField* field = nullptr;
+  if (*form) {
+    const auto it = (*form)->bySource.find(fieldSource_);
+    if (it != (*form)->bySource.end()) field = it->second;
+  }
+  if (field == nullptr) {
     lastError_ = kNoFieldRecord;
     return nullptr;
   }
-  return field_;
+  if (out) *out = std::move(document);
+  return field;
 }
 
-HRESULT CPDFAcroField::NotAvailable() {
-  lastError_ = kNotAvailable;
-  return S_FALSE;
+template <typename Edit>
+HRESULT CPDFAcroField::Setter(Edit&& edit) {
+  lastError_ = 0;
+  std::shared_ptr<const PdfForm> form;
+  std::shared_ptr<SharedDocument> document;
+  const PdfFormField* field = Field(&form, &document);
+  if (!field) return S_FALSE;
+  int status = FormChangeDenied(document->get()) ? kPdfNotPermitted : 0;
+  if (status == 0) {
+    status = edit(document->get(), *form, *field);
+    document->FormChanged();
+  }
+  lastError_ = Status16(status);
+  return status == 0 ? S_OK : S_FALSE;
 }
 
 template <typename T, typename Read>
@@ -215,13 +298,52 @@ HRESULT CPDFAcroField::get_IsReadOnly(LONG* pVal) {
   });
 }
 
-// Changing a field is not part of this build.
-HRESULT CPDFAcroField::put_Value(BSTR) { return NotAvailable(); }
-HRESULT CPDFAcroField::put_Alignment(BSTR) { return NotAvailable(); }
-HRESULT CPDFAcroField::put_Size(SHORT) { return NotAvailable(); }
-HRESULT CPDFAcroField::put_FontName(BSTR) { return NotAvailable(); }
-HRESULT CPDFAcroField::put_IsReadOnly(LONG) { return NotAvailable(); }
-HRESULT CPDFAcroField::SetForegroundColor(BSTR, float, float, float, float) { return NotAvailable(); }
+// The value reaches the engine from UTF-16 unconverted by the code page.
+HRESULT CPDFAcroField::put_Value(BSTR newVal) {
+  const std::string value = vd::com::BstrToUtf8(newVal);
+  return Setter([&](PdfDocument* doc, const PdfForm& form, const PdfFormField& field) {
+    return PdfFormSetFieldValue(doc, form, field, value);
+  });
+}
+
+HRESULT CPDFAcroField::put_Alignment(BSTR newVal) {
+  const std::string text = vd::com::BstrToUtf8(newVal);
+  int32_t quadding = -1;
+  for (int32_t q = 0; q < 3; ++q)
+    if (vd::platform::EqualsIgnoreCase(text, kAlignments[q])) quadding = q;
+  return Setter([&](PdfDocument* doc, const PdfForm& form, const PdfFormField& field) {
+    return quadding < 0 ? kBadAlignment : PdfFormSetFieldAlignment(doc, form, field, quadding);
+  });
+}
+
+HRESULT CPDFAcroField::put_Size(SHORT newVal) {
+  return Setter([&](PdfDocument* doc, const PdfForm& form, const PdfFormField& field) {
+    return PdfFormSetFieldSize(doc, form, field, newVal);
+  });
+}
+
+HRESULT CPDFAcroField::put_FontName(BSTR newVal) {
+  const auto name = AnsiFromBstr(newVal);
+  return Setter([&](PdfDocument* doc, const PdfForm& form, const PdfFormField& field) {
+    return name ? PdfFormSetFieldFontName(doc, form, field, *name) : kPdfFormUnknownFont;
+  });
+}
+
+HRESULT CPDFAcroField::put_IsReadOnly(LONG newVal) {
+  return Setter([&](PdfDocument* doc, const PdfForm&, const PdfFormField& field) {
+    return PdfFormSetFieldReadOnly(doc, field, newVal != 0);
+  });
+}
+
+HRESULT CPDFAcroField::SetForegroundColor(BSTR bstrColorSpace, float fGorRorC, float GorM, float borY, float K) {
+  const std::string space = AnsiFromBstr(bstrColorSpace).value_or("");
+  const double all[4] = {fGorRorC, GorM, borY, K};
+  // As many components as the space has (the engine refuses other spaces).
+  const std::size_t count = space == "G" ? 1 : space == "RGB" ? 3 : 4;
+  return Setter([&](PdfDocument* doc, const PdfForm& form, const PdfFormField& field) {
+    return PdfFormSetFieldColor(doc, form, field, space, std::span<const double>(all, count));
+  });
+}
 
 HRESULT CPDFAcroField::get_Annotes(VARIANT* pVal) {
   lastError_ = 0;
@@ -245,7 +367,7 @@ HRESULT CPDFAcroField::put_Annotes(VARIANT newVal) {
     return S_FALSE;
   }
   document_ = document;
-  field_ = static_cast<const PdfFormField*>(newVal.byref);
+  fieldSource_ = static_cast<const PdfFormField*>(newVal.byref)->source;
   return S_OK;
 }
 
@@ -267,7 +389,7 @@ HRESULT CPDFAcroField::put_Doc(VARIANT newVal) {
   lastError_ = 0;
   auto document = newVal.vt == vd::com::VT_BYREF ? SharedDocument::Find(newVal.byref) : nullptr;
   auto current = document_.lock();
-  if (!document || (field_ != nullptr && document != current)) {
+  if (!document || (fieldSource_ != 0 && document != current)) {
     lastError_ = kNoDocumentRecord;
     return S_FALSE;
   }

@@ -1,7 +1,8 @@
 // CPDFAcroForm and CPDFAcroField: the interactive form of an open document
 // and one of its fields. Both hold their document weakly; a field object
 // names a field record of that document's form, checked when handed over.
-// This build reads fields; the changing members fail with last error -1.
+// The form is read again after every edit, so a field object names its
+// field by object number and finds it anew in each call.
 #pragma once
 
 #include <memory>
@@ -24,6 +25,8 @@ class CPDFAcroForm final : public vd::com::DispatchObject<CPDFAcroForm, ICPDFAcr
   IDispatch* GetAcroField(BSTR bstrFieldName) override;
 
  private:
+  IDispatch* FieldObject(const std::shared_ptr<SharedDocument>& document, int32_t source);
+
   std::weak_ptr<SharedDocument> document_;
   SHORT lastError_ = 0;
 };
@@ -51,15 +54,19 @@ class CPDFAcroField final : public vd::com::DispatchObject<CPDFAcroField, ICPDFA
  private:
   // The field and its form while the document is held open, else null with
   // -814 stored.
-  const PdfFormField* Field(std::shared_ptr<const PdfForm>* form);
-  HRESULT NotAvailable();
+  const PdfFormField* Field(std::shared_ptr<const PdfForm>* form,
+                           std::shared_ptr<SharedDocument>* document = nullptr);
+  // A setter's frame: the field checked, the form-change test, `edit`
+  // giving the engine status; the form is read again after it.
+  template <typename Edit>
+  HRESULT Setter(Edit&& edit);
   // A getter's frame: the field checked, `read` giving the engine status.
   template <typename T, typename Read>
   HRESULT Getter(T* out, Read&& read);
   HRESULT TextGetter(BSTR* out, int (*get)(const PdfForm&, const PdfFormField&, std::string*));
 
   std::weak_ptr<SharedDocument> document_;
-  const PdfFormField* field_ = nullptr;
+  int32_t fieldSource_ = 0;  // the field's object number; 0: none
   SHORT lastError_ = 0;
 };
 

@@ -71,6 +71,11 @@ std::shared_ptr<SharedDocument> SharedDocument::FindField(const void* address) {
   return nullptr;
 }
 
+void SharedDocument::FormChanged() {
+  std::lock_guard lock(formLock_);
+  form_.reset();
+}
+
 std::shared_ptr<const PdfForm> SharedDocument::Form(int* status) {
   std::lock_guard lock(formLock_);
   *status = 0;

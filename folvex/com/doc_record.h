@@ -36,6 +36,8 @@ class SharedDocument {
   // The document's form as read from its catalog (read once), or null with
   // the status (-800 without one).
   std::shared_ptr<const PdfForm> Form(int* status);
+  // After an edit the form is read again on its next use.
+  void FormChanged();
 
   // The live document whose record is at `address`, or null.
   static std::shared_ptr<SharedDocument> Find(const void* address);

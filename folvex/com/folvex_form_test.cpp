@@ -1,6 +1,7 @@
 // CPDFAcroForm and CPDFAcroField through Invoke: finding fields, reading
 // them, and the hand-over of field and document records.
 #include "folvex/com/folvex_com_test_support.h"
+#include "folvex/cos/security/sec_test_support.h"
 
 namespace folvex::com {
 namespace {
@@ -51,8 +52,7 @@ TEST_F(FolvexCom, FormFieldsAreFoundAndRead) {
   auto form = CallForObject(doc.get(), "GetAcroForm", {});
   ASSERT_TRUE(form);
   RunRows(form.get(), {{"no such field", "GetAcroField", {"s:nope"}, "null", -801},
-                       {"a field", "GetAcroField", {"s:name"}, "object", 0},
-                       {"adding is not built", "Add", {"s:x", "s:text", "i:0", "i:0", "i:0", "i:9", "i:9"}, "null", -1}});
+                       {"a field", "GetAcroField", {"s:name"}, "object", 0}});
   auto field = CallForObject(form.get(), "GetAcroField", {VariantBstr(ScopedBstr(std::u16string_view(u"name")).get())});
   ASSERT_TRUE(field);
   EXPECT_EQ(Get(field.get(), "Value"), "s:Hello");
@@ -60,9 +60,6 @@ TEST_F(FolvexCom, FormFieldsAreFoundAndRead) {
   EXPECT_EQ(Get(field.get(), "Size"), "12");
   EXPECT_EQ(Get(field.get(), "IsReadOnly"), "1");
   ScopedBstr changed(std::u16string_view(u"Bye"));
-  EXPECT_EQ(Put(field.get(), "Value", VariantBstr(changed.get())), 1);  // changing is not built: refused, not faked
-  EXPECT_EQ(LastError(field.get()), -1);
-  EXPECT_EQ(Get(field.get(), "Value"), "s:Hello");
 
   auto city = CallForObject(form.get(), "GetAcroField", {VariantBstr(ScopedBstr(std::u16string_view(u"city")).get())});
   ASSERT_TRUE(city);
@@ -99,6 +96,73 @@ TEST_F(FolvexCom, FormFieldsAreFoundAndRead) {
   EXPECT_EQ(Get(field.get(), "Value"), "");
   EXPECT_EQ(LastError(field.get()), -814);
   RunRows(form.get(), {{"after close", "GetAcroField", {"s:name"}, "null", -602}});
+}
+
+TEST_F(FolvexCom, FormFieldsAreAddedChangedRemovedAndSaved) {
+  const fs::path file = vd::test::TestPath("form.pdf");
+  const fs::path out = vd::test::TestPath("filled.pdf");
+  vd::test::WriteFile(file, FormPdf());
+  auto doc = NewDoc();
+  RunRows(doc.get(), {{"open", "Open", {"s:" + file.string()}, "1", 0}});
+  auto form = CallForObject(doc.get(), "GetAcroForm", {});
+  ASSERT_TRUE(form);
+  RunRows(form.get(), {
+      {"page above the count", "Add", {"s:new", "s:text", "i:2", "i:10", "i:700", "i:200", "i:680"}, "null", -802},
+      {"unknown type", "Add", {"s:new", "s:slider", "i:0", "i:10", "i:700", "i:200", "i:680"}, "null", -805},
+      {"a text field", "Add", {"s:new", "s:text", "i:0", "i:10", "i:100", "i:200", "i:80"}, "object", 0},
+      {"found again", "GetAcroField", {"s:new"}, "object", 0},
+      {"remove a field", "Remove", {"s:city"}, "0", 0},
+      {"gone", "GetAcroField", {"s:city"}, "null", -801},
+  });
+  auto field = CallForObject(form.get(), "GetAcroField", {VariantBstr(ScopedBstr(std::u16string_view(u"name")).get())});
+  ASSERT_TRUE(field);
+  ScopedBstr value(std::u16string_view(u"Grüße"));
+  ScopedBstr upper(std::u16string_view(u"RIGHT"));
+  ScopedBstr middle(std::u16string_view(u"middle"));
+  EXPECT_EQ(Put(field.get(), "Value", VariantBstr(value.get())), 0);
+  EXPECT_EQ(Get(field.get(), "Value"), "s:Grüße");  // the same object after the form was read again
+  EXPECT_EQ(Put(field.get(), "Alignment", VariantBstr(upper.get())), 0);
+  EXPECT_EQ(Get(field.get(), "Alignment"), "s:right");
+  EXPECT_EQ(Put(field.get(), "Alignment", VariantBstr(middle.get())), 1);
+  EXPECT_EQ(LastError(field.get()), -813);
+  EXPECT_EQ(Put(field.get(), "Size", VariantI4(200)), 1);
+  EXPECT_EQ(LastError(field.get()), -809);
+  EXPECT_EQ(Put(field.get(), "Size", VariantI4(9)), 0);
+  EXPECT_EQ(Get(field.get(), "Size"), "9");
+  EXPECT_EQ(Put(field.get(), "IsReadOnly", VariantI4(0)), 0);
+  EXPECT_EQ(Get(field.get(), "IsReadOnly"), "0");
+  RunRows(field.get(), {{"red text", "SetForegroundColor", {"s:RGB", "i:1", "i:0", "i:0", "i:0"}, "0", 0}});
+  RunRows(doc.get(), {{"save", "Save", {"i:1", "s:" + out.string()}, "1", 0}});
+  EXPECT_TRUE(vd::test::RunToolChecked({"qpdf", "--check", out.string()}));
+
+  auto again = NewDoc();
+  RunRows(again.get(), {{"reopen", "Open", {"s:" + out.string()}, "1", 0}});
+  auto savedForm = CallForObject(again.get(), "GetAcroForm", {});
+  ASSERT_TRUE(savedForm);
+  auto saved = CallForObject(savedForm.get(), "GetAcroField", {VariantBstr(ScopedBstr(std::u16string_view(u"name")).get())});
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(Get(saved.get(), "Value"), "s:Grüße");
+  RunRows(savedForm.get(), {{"the added field was saved", "GetAcroField", {"s:new"}, "object", 0},
+                            {"the removed one was not", "GetAcroField", {"s:city"}, "null", -801}});
+}
+
+TEST_F(FolvexCom, FormEditsFollowTheDocumentsPermissionsAtFortyBitsToo) {
+  const fs::path file = vd::test::TestPath("form.pdf");
+  const fs::path locked = vd::test::TestPath("locked-form.pdf");
+  vd::test::WriteFile(file, FormPdf());
+  ASSERT_TRUE(folvex::sec_testing::QpdfEncrypt(file, "user owner 40 --modify=n", locked));
+  auto doc = NewDoc();
+  RunRows(doc.get(), {{"open as user", "OpenSecure", {"s:" + locked.string(), "s:user"}, "1", 0}});
+  auto form = CallForObject(doc.get(), "GetAcroForm", {});
+  ASSERT_TRUE(form);
+  RunRows(form.get(), {{"no adding", "Add", {"s:new", "s:text", "i:0", "i:10", "i:100", "i:200", "i:80"}, "null", -9007},
+                       {"no removing", "Remove", {"s:city"}, "1", -9007}});
+  auto field = CallForObject(form.get(), "GetAcroField", {VariantBstr(ScopedBstr(std::u16string_view(u"name")).get())});
+  ASSERT_TRUE(field);
+  ScopedBstr value(std::u16string_view(u"x"));
+  EXPECT_EQ(Put(field.get(), "Value", VariantBstr(value.get())), 1);
+  EXPECT_EQ(LastError(field.get()), -9007);
+  EXPECT_EQ(Get(field.get(), "Value"), "s:Hello");
 }
 
 TEST_F(FolvexCom, ADocumentWithoutAFormHasNoFields) {
