@@ -45,6 +45,11 @@ inline constexpr size_t kMaxShadeFills = 200000;
 inline constexpr float kShadeFlatSpread = 4.0f / 255;
 inline constexpr double kShadeSmallEdge = 2.0;
 inline constexpr size_t kMaxShadeComponents = 32;
+// Vertices read from one mesh shading's data.
+inline constexpr size_t kMaxMeshVertices = size_t{1} << 21;
+// Mesh triangles whose outlines are added to an offscreen copy's clip one by
+// one; past it their bounding box is added instead.
+inline constexpr size_t kMaxShadeClipTriangles = 65536;
 
 // Bytes of a font resource name kept in the text state (NUL included).
 inline constexpr size_t kFontNameSize = 52;

@@ -344,17 +344,34 @@ TEST(PathPaintPixels, FillsStrokesAndClipsMatchPdftoppm) {
 // Shadings may differ in colour by this much on average per channel.
 constexpr double kShadeMeanTolerance = 6.0;
 
-// Object 6 is a PostScript function of two inputs: red x, green y, blue 0.5.
-std::string ShadingPage(const std::string& shading, const std::string& content) {
-  return vd::test::MakePdfFile({
+// A 144-point page whose content draws /Sh0, object 5; more objects follow.
+std::string ShadingFile(const std::string& content, const std::vector<std::string>& objects) {
+  std::vector<std::string> all = {
       "<< /Type /Catalog /Pages 2 0 R >>",
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 144 144] /Resources << /Shading << /Sh0 5 0 R >> >>"
       " /Contents 4 0 R >>",
       vd::test::PdfStream("", content),
-      shading,
-      vd::test::PdfStream("/FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1]", "{ 0.5 }"),
-  });
+  };
+  all.insert(all.end(), objects.begin(), objects.end());
+  return vd::test::MakePdfFile(all);
+}
+
+// Each (name, file) drawn at 72 and 150 dpi within the colour tolerance.
+void ExpectShadedPagesMatch(const std::vector<std::pair<std::string, std::string>>& files, const std::string& prefix) {
+  for (size_t i = 0; i < files.size(); ++i) {
+    for (int dpi : {72, 150}) {
+      SCOPED_TRACE(files[i].first + " at " + std::to_string(dpi) + " dpi");
+      const auto [ours, ref] = DrawBoth(files[i].second, prefix + std::to_string(i) + "-", dpi);
+      EXPECT_LE(MeanDifference(ours, ref), kShadeMeanTolerance);
+    }
+  }
+}
+
+// Object 6 is a PostScript function of two inputs: red x, green y, blue 0.5.
+std::string ShadingPage(const std::string& shading, const std::string& content) {
+  return ShadingFile(content,
+                     {shading, vd::test::PdfStream("/FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1]", "{ 0.5 }")});
 }
 
 TEST(ShadePixels, AxialAndRadialShadingsMatchPdftoppm) {
@@ -396,14 +413,9 @@ TEST(ShadePixels, AxialAndRadialShadingsMatchPdftoppm) {
            rgb + " >> >>",
        "/Sh0 sh"},
   };
-  for (size_t i = 0; i < pages.size(); ++i) {
-    const auto& [name, shading, content] = pages[i];
-    for (int dpi : {72, 150}) {
-      SCOPED_TRACE(std::string(name) + " at " + std::to_string(dpi) + " dpi");
-      const auto [ours, ref] = DrawBoth(ShadingPage(shading, content), "shade" + std::to_string(i) + "-", dpi);
-      EXPECT_LE(MeanDifference(ours, ref), kShadeMeanTolerance);
-    }
-  }
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const auto& [name, shading, content] : pages) files.emplace_back(name, ShadingPage(shading, content));
+  ExpectShadedPagesMatch(files, "shade");
 }
 
 }  // namespace
@@ -452,17 +464,136 @@ TEST(ShadeCalls, HostileFunctionBasedShadingsStayWithinTheirBudget) {
                                              "[1 0 0 1 0 0]"};
   for (size_t i = 0; i < matrices.size(); ++i) {
     SCOPED_TRACE(matrices[i]);
-    const std::string pdf = vd::test::MakePdfFile({
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 144 144] /Resources << /Shading << /Sh0 5 0 R >> >>"
-        " /Contents 4 0 R >>",
-        vd::test::PdfStream("", "/Sh0 sh"),
-        "<< /ShadingType 1 /ColorSpace /DeviceRGB /Domain [0 1 0 1] /Matrix " + matrices[i] + " /Function 6 0 R >>",
-        noisy,
-    });
+    const std::string pdf = ShadingFile(
+        "/Sh0 sh", {"<< /ShadingType 1 /ColorSpace /DeviceRGB /Domain [0 1 0 1] /Matrix " + matrices[i] +
+                        " /Function 6 0 R >>",
+                    noisy});
     const std::string calls = RecordFile(pdf, {"Polygon"}, ("hostile" + std::to_string(i) + ".pdf").c_str());
     EXPECT_LE(Count(calls, "Polygon"), limits::kMaxShadeFills + 1);
+  }
+}
+
+}  // namespace
+}  // namespace folvex
+
+#include "folvex/render/render_shade_mesh.h"
+
+namespace folvex {
+namespace {
+
+// Packs fields of the given widths, most significant bit first; each vertex
+// (a list of fields) starts on a byte.
+std::string PackVertices(const std::vector<std::vector<std::pair<int, uint32_t>>>& vertices) {
+  std::string out;
+  for (const auto& fields : vertices) {
+    uint64_t acc = 0;
+    int used = 0;
+    std::string bytes;
+    for (const auto& [bits, value] : fields) {
+      for (int i = bits - 1; i >= 0; --i) {
+        acc = acc << 1 | ((value >> i) & 1u);
+        if (++used == 8) bytes += static_cast<char>(acc), acc = 0, used = 0;
+      }
+    }
+    if (used > 0) bytes += static_cast<char>(acc << (8 - used));
+    out += bytes;
+  }
+  return out;
+}
+
+TEST(ShadeMesh, TheBitReaderTakesFieldsOfAnyWidthMostSignificantFirst) {
+  const uint8_t data[] = {0xA5, 0x3C, 0xFF, 0x01};
+  PdfBitReader r(data);
+  uint32_t v = 0;
+  const std::pair<int, uint32_t> rows[] = {{1, 1}, {2, 1}, {4, 2}, {1, 1}, {12, 0x3CF}, {4, 0xF}, {8, 0x01}};
+  for (const auto& [bits, expected] : rows) {
+    ASSERT_TRUE(r.Read(bits, &v)) << bits;
+    EXPECT_EQ(v, expected) << bits;
+  }
+  EXPECT_FALSE(r.Read(1, &v));  // the data is spent
+  PdfBitReader widths(data);
+  EXPECT_FALSE(widths.Read(0, &v));
+  EXPECT_FALSE(widths.Read(33, &v));
+  EXPECT_TRUE(widths.Read(32, &v));
+  EXPECT_EQ(v, 0xA53CFF01u);
+}
+
+std::string MeshPage(const std::string& dict, const std::string& data) {
+  return ShadingFile("0 g 0 0 40 40 re f /Sh0 sh", {vd::test::PdfStream(dict, data)});
+}
+
+TEST(ShadePixels, TriangleMeshesMatchPdftoppm) {
+  if (!vd::test::HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
+  // Free-form, 8-bit fields: a triangle, then one more on its last edge.
+  const std::string freeForm = PackVertices({
+      {{8, 0}, {8, 20}, {8, 20}, {8, 255}, {8, 0}, {8, 0}},
+      {{8, 0}, {8, 120}, {8, 30}, {8, 0}, {8, 255}, {8, 0}},
+      {{8, 0}, {8, 60}, {8, 130}, {8, 0}, {8, 0}, {8, 255}},
+      {{8, 1}, {8, 140}, {8, 110}, {8, 255}, {8, 255}, {8, 0}},
+  });
+  // Fields under a byte: flags of 2 bits, colour components of 4.
+  const std::string narrow = PackVertices({
+      {{2, 0}, {8, 10}, {8, 10}, {4, 15}, {4, 0}, {4, 0}},
+      {{2, 0}, {8, 130}, {8, 20}, {4, 0}, {4, 15}, {4, 0}},
+      {{2, 0}, {8, 70}, {8, 135}, {4, 0}, {4, 0}, {4, 15}},
+      {{2, 2}, {8, 10}, {8, 135}, {4, 15}, {4, 15}, {4, 15}},
+  });
+  // A 3 × 3 lattice with a parametric value through a Function.
+  std::vector<std::vector<std::pair<int, uint32_t>>> lattice;
+  for (uint32_t row = 0; row < 3; ++row) {
+    for (uint32_t col = 0; col < 3; ++col) {
+      lattice.push_back({{16, 10 + col * 60 + row * 5}, {16, 10 + row * 60}, {8, (row * 3 + col) * 30}});
+    }
+  }
+  const std::vector<std::tuple<const char*, std::string, std::string>> pages = {
+      {"free-form", "/ShadingType 4 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 8 /BitsPerFlag 8"
+                    " /Decode [0 255 0 255 0 1 0 1 0 1]",
+       freeForm},
+      {"free-form with narrow fields",
+       "/ShadingType 4 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 4 /BitsPerFlag 2"
+       " /Decode [0 255 0 255 0 1 0 1 0 1]",
+       narrow},
+      {"lattice through a function",
+       "/ShadingType 5 /ColorSpace /DeviceRGB /BitsPerCoordinate 16 /BitsPerComponent 8 /VerticesPerRow 3"
+       " /Decode [0 65535 0 65535 0 1] /Function << /FunctionType 2 /Domain [0 1] /C0 [1 1 0] /C1 [0 0 1] /N 1 >>",
+       PackVertices(lattice)},
+  };
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const auto& [name, dict, data] : pages) files.emplace_back(name, MeshPage(dict, data));
+  ExpectShadedPagesMatch(files, "mesh");
+}
+
+TEST(ShadeMesh, HostileMeshesStayBoundedAndPaintOnlyWholeTriangles) {
+  const std::string dict = "/ShadingType 4 /ColorSpace /DeviceGray /BitsPerCoordinate 8 /BitsPerComponent 8"
+                           " /BitsPerFlag 8 /Decode [0 255 0 255 0 1]";
+  const auto vertex = [](uint32_t flag, uint32_t x, uint32_t y) {
+    return std::vector<std::pair<int, uint32_t>>{{8, flag}, {8, x}, {8, y}, {8, 128}};
+  };
+  // Edge flags before any triangle, then a cut-off triangle: nothing drawn.
+  const std::string lead = PackVertices({vertex(1, 1, 1), vertex(2, 5, 5), vertex(0, 1, 1), vertex(0, 50, 1)});
+  // A million vertices of triangles.
+  std::vector<std::vector<std::pair<int, uint32_t>>> many;
+  for (int i = 0; i < 1000000; ++i) many.push_back(vertex(i < 3 ? 0 : 1 + (i % 2), (i * 7) % 256, (i * 13) % 256));
+  struct Row {
+    const char* name;
+    std::string dict, data;
+    size_t maxPolygons;
+  };
+  const std::vector<Row> rows = {
+      {"edge flags first, then a short triangle", dict, lead, 0},
+      {"a million vertices", dict, PackVertices(many), limits::kMaxShadeFills + 1},
+      {"zero-width fields", "/ShadingType 4 /ColorSpace /DeviceGray /BitsPerCoordinate 0 /BitsPerComponent 0"
+                            " /BitsPerFlag 0 /Decode [0 1 0 1 0 1]", lead, 0},
+      {"Decode too short", "/ShadingType 4 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 8"
+                           " /BitsPerFlag 8 /Decode [0 1 0 1]", lead, 0},
+  };
+  for (size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(rows[i].name);
+    const std::string pdf = ShadingFile("/Sh0 sh", {vd::test::PdfStream(rows[i].dict, rows[i].data)});
+    // The offscreen copy's clip outline is one polygon per triangle too:
+    // count the fills through their pens.
+    const std::string calls = RecordFile(pdf, {"CreatePen"}, ("mesh" + std::to_string(i) + ".pdf").c_str());
+    EXPECT_LE(Count(calls, "CreatePen"), rows[i].maxPolygons);
   }
 }
 

@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "folvex/cos/image/color_convert.h"
+#include "folvex/cos/filters/filters.h"
 #include "folvex/cos/image/function_eval.h"
 #include "folvex/render/render_gdi.h"
 #include "folvex/render/render_limits.h"
 #include "folvex/render/render_pen.h"
+#include "folvex/render/render_shade_mesh.h"
 #include "folvex/resources/res_records.h"
 
 namespace folvex {
@@ -196,20 +198,24 @@ void DrawRadial(PdfRenderDc* dc, const PdfShading& shading, const std::array<Vec
   if (oldMode != 0) dc->SetPolyFillMode(oldMode);
 }
 
-// A corner of a triangle of the function-based shading: Domain point and
-// the function's components there.
-struct ShadeVertex {
-  double x = 0, y = 0;
-  std::vector<float> c;
-};
+// A triangle corner: its place (Domain point, or shading space for meshes)
+// and its colour components, or one parametric value.
+using ShadeVertex = PdfMeshVertex;
 
-// Paints the triangles of a function-based shading, each split into four
-// (corners first, the middle one last) until its colours agree within a
-// step or it is small on the page; bounded in depth and in fills.
-class FunctionFill {
+// How a triangle's corner values make its colour: the function of the
+// place (function-based), colours as they stand, or a parametric value
+// given to the shading's functions.
+enum class CornerValues { kFunctionOfPlace, kColours, kParametric };
+
+// Paints triangles split into four (corners first, the middle one last)
+// until their values agree within a step or they are small on the page;
+// bounded in depth and in fills.
+class TriangleFill {
  public:
-  FunctionFill(PdfRenderDc* dc, const PdfShading& shading, const PdfMatrix& toUser, const PdfMatrix& ctm)
-      : dc_(dc), shading_(shading), toUser_(toUser), ctm_(ctm) {}
+  TriangleFill(PdfRenderDc* dc, const PdfShading& shading, const PdfMatrix& toUser, const PdfMatrix& ctm,
+               CornerValues values)
+      : dc_(dc), shading_(shading), toUser_(toUser), ctm_(ctm), values_(values) {}
+  bool Spent() const { return fills_ >= limits::kMaxShadeFills; }
 
   bool Vertex(double x, double y, ShadeVertex* v) {
     v->x = x;
@@ -225,8 +231,7 @@ class FunctionFill {
       return;
     }
     ShadeVertex ab, bc, ac;
-    if (!Vertex((a.x + b.x) / 2, (a.y + b.y) / 2, &ab) || !Vertex((b.x + c.x) / 2, (b.y + c.y) / 2, &bc) ||
-        !Vertex((a.x + c.x) / 2, (a.y + c.y) / 2, &ac)) {
+    if (!Midpoint(a, b, &ab) || !Midpoint(b, c, &bc) || !Midpoint(a, c, &ac)) {
       Fill(a, b, c);
       return;
     }
@@ -241,6 +246,16 @@ class FunctionFill {
   }
 
  private:
+  bool Midpoint(const ShadeVertex& p, const ShadeVertex& q, ShadeVertex* m) {
+    if (values_ == CornerValues::kFunctionOfPlace) return Vertex((p.x + q.x) / 2, (p.y + q.y) / 2, m);
+    m->x = (p.x + q.x) / 2;
+    m->y = (p.y + q.y) / 2;
+    const size_t n = std::min(p.c.size(), q.c.size());
+    m->c.resize(n);
+    for (size_t i = 0; i < n; ++i) m->c[i] = (p.c[i] + q.c[i]) / 2;
+    return true;
+  }
+
   static bool Flat(const ShadeVertex& a, const ShadeVertex& b, const ShadeVertex& c) {
     const size_t n = std::min({a.c.size(), b.c.size(), c.c.size()});
     for (size_t i = 0; i < n; ++i) {
@@ -268,12 +283,19 @@ class FunctionFill {
     std::vector<float> mean(n);
     for (size_t i = 0; i < n; ++i) mean[i] = (a.c[i] + b.c[i] + c.c[i]) / 3;
     const Vec corners[3] = {User(a.x, a.y), User(b.x, b.y), User(c.x, c.y)};
+    if (values_ == CornerValues::kParametric) {
+      std::vector<float> colour;
+      if (!PdfShadeComponents(shading_, mean, &colour, &budget_)) return;
+      FillPolygon(dc_, corners, PdfShadeComponentsToColorref(shading_, colour));
+      return;
+    }
     FillPolygon(dc_, corners, PdfShadeComponentsToColorref(shading_, mean));
   }
 
   PdfRenderDc* dc_;
   const PdfShading& shading_;
   PdfMatrix toUser_, ctm_;
+  CornerValues values_;
   uint64_t budget_ = limits::kShadeFunctionSteps * 64;
   size_t fills_ = 0;
 };
@@ -287,7 +309,7 @@ void DrawFunctionBased(PdfRenderDc* target, PdfRenderDc* dc, const PdfShading& s
   const auto& m = shading.matrix;
   const PdfMatrix toUser = m.size() == 6 ? PdfMatrix{m[0], m[1], m[2], m[3], m[4], m[5]} : PdfMatrix{};
   if (!std::isfinite(x0 + x1 + y0 + y1)) return;
-  FunctionFill fill(dc, shading, toUser, ctm);
+  TriangleFill fill(dc, shading, toUser, ctm, CornerValues::kFunctionOfPlace);
   const Vec quad[4] = {fill.User(x0, y0), fill.User(x1, y0), fill.User(x1, y1), fill.User(x0, y1)};
   if (target != dc) {
     std::vector<PdfPoint> outline;
@@ -302,6 +324,47 @@ void DrawFunctionBased(PdfRenderDc* target, PdfRenderDc* dc, const PdfShading& s
   }
   fill.Triangle(a, b, c, 0);
   fill.Triangle(c, e, a, 0);
+}
+
+// Triangle meshes: each triangle of the data filled by subdivision; the
+// triangles' outlines (their bounding box past kMaxShadeClipTriangles) are
+// added to the target's clip in one path.
+void DrawMesh(PdfRenderDc* target, PdfRenderDc* dc, const PdfShading& shading, const PdfMatrix& ctm) {
+  if (!shading.stream) return;
+  PdfDecoded decoded;
+  if (PdfFilterDecode(shading.stream.get(), &decoded) != 0) return;
+  const CornerValues values = shading.functions.empty() ? CornerValues::kColours : CornerValues::kParametric;
+  TriangleFill fill(dc, shading, PdfMatrix{}, ctm, values);
+  const bool outline = target != dc;
+  size_t triangles = 0;
+  double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+  if (outline) {
+    target->SetPolyFillMode(kPdfAlternate);
+    target->BeginPath();
+  }
+  PdfShadeReadTriangles(shading, decoded.bytes(), [&](const PdfMeshTriangle& t) {
+    for (const ShadeVertex& v : t) {
+      minX = std::min(minX, v.x), maxX = std::max(maxX, v.x);
+      minY = std::min(minY, v.y), maxY = std::max(maxY, v.y);
+    }
+    if (outline && ++triangles <= limits::kMaxShadeClipTriangles) {
+      const std::array<PdfPoint, 3> corners = {UnitPoint({t[0].x, t[0].y}), UnitPoint({t[1].x, t[1].y}),
+                                               UnitPoint({t[2].x, t[2].y})};
+      target->Polygon(corners);
+    }
+    fill.Triangle(t[0], t[1], t[2], 0);
+    return !fill.Spent();
+  });
+  PdfFilterRelease(shading.stream.get(), &decoded);
+  if (!outline) return;
+  if (triangles > limits::kMaxShadeClipTriangles && minX <= maxX && minY <= maxY) {
+    target->EndPath();
+    target->BeginPath();
+    const std::array<PdfPoint, 4> box = {UnitPoint({minX, minY}), UnitPoint({maxX, minY}), UnitPoint({maxX, maxY}),
+                                         UnitPoint({minX, maxY})};
+    target->Polygon(box);
+  }
+  if (target->EndPath()) target->SelectClipPath(kPdfRgnOr);
 }
 
 }  // namespace
@@ -387,7 +450,8 @@ void PdfShadeDraw(PdfRenderDc* target, PdfRenderDc* drawDc, const PdfMatrix& ctm
   const bool axial = shading.type == 2 && shading.coords.size() >= 4;
   const bool radial = shading.type == 3 && shading.coords.size() >= 6;
   const bool functionBased = shading.type == 1;
-  if (!axial && !radial && !functionBased) return;
+  const bool mesh = shading.type == 4 || shading.type == 5;
+  if (!axial && !radial && !functionBased && !mesh) return;
   std::array<Vec, 4> region;
   if (!CoverRegion(ctm, pageWidth, pageHeight, &region)) return;
   drawDc->SaveDC();
@@ -395,6 +459,7 @@ void PdfShadeDraw(PdfRenderDc* target, PdfRenderDc* drawDc, const PdfMatrix& ctm
   if (axial) DrawAxial(drawDc, shading, region);
   if (radial) DrawRadial(drawDc, shading, region);
   if (functionBased) DrawFunctionBased(target != nullptr ? target : drawDc, drawDc, shading, ctm);
+  if (mesh) DrawMesh(target != nullptr ? target : drawDc, drawDc, shading, ctm);
   drawDc->RestoreDC(-1);
 }
 
