@@ -52,15 +52,48 @@ class PaintingImages : public testing::RecordingPaint {
   }
 };
 
-double DifferingShare(const Raster& ours, const Raster& ref) {
+bool Differs(uint32_t a, uint32_t b) {
+  for (int s = 0; s <= 16; s += 8) {
+    if (std::abs(static_cast<int>((a >> s) & 0xFF) - static_cast<int>((b >> s) & 0xFF)) > kChannelTolerance) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// pdftoppm lets an image reach one device pixel further right and down,
+// repeating its last column or row, where we stop at the image's edge.
+bool PdftoppmImageOverhang(const Raster& ours, const Raster& ref, int x, int y) {
+  if (ours.At(x, y) != 0xFFFFFF) return false;
+  const auto repeats = [&](int px, int py) {
+    return px >= 0 && py >= 0 && ours.At(px, py) != 0xFFFFFF && !Differs(ours.At(px, py), ref.At(px, py)) &&
+           !Differs(ref.At(px, py), ref.At(x, y));
+  };
+  return repeats(x - 1, y) || repeats(x, y - 1) || repeats(x - 1, y - 1);
+}
+
+// pdftoppm gives the first row or column of a mirrored or turned image one
+// device pixel more and shifts the rest by it: such pages compare each of
+// our pixels with the reference's pixel and its eight neighbours.
+bool MatchesShifted(const Raster& ours, const Raster& ref, int x, int y) {
+  for (int dy = -1; dy <= 1; ++dy) {
+    for (int dx = -1; dx <= 1; ++dx) {
+      const int nx = x + dx, ny = y + dy;
+      if (nx >= 0 && ny >= 0 && nx < ref.w && ny < ref.h && !Differs(ours.At(x, y), ref.At(nx, ny))) return true;
+    }
+  }
+  return false;
+}
+
+enum class Match { kExact, kShifted };
+
+double DifferingShare(const Raster& ours, const Raster& ref, Match match) {
   size_t differing = 0;
-  for (size_t i = 0; i < ref.rgb.size(); ++i) {
-    for (int s = 0; s <= 16; s += 8) {
-      const int a = static_cast<int>((ours.rgb[i] >> s) & 0xFF), b = static_cast<int>((ref.rgb[i] >> s) & 0xFF);
-      if (std::abs(a - b) > kChannelTolerance) {
-        ++differing;
-        break;
-      }
+  for (int y = 0; y < ref.h; ++y) {
+    for (int x = 0; x < ref.w; ++x) {
+      if (!Differs(ours.At(x, y), ref.At(x, y)) || PdftoppmImageOverhang(ours, ref, x, y)) continue;
+      if (match == Match::kShifted && MatchesShifted(ours, ref, x, y)) continue;
+      ++differing;
     }
   }
   return static_cast<double>(differing) / static_cast<double>(ref.rgb.size());
@@ -89,7 +122,8 @@ Raster DrawOurs(const testing::OpenedTestPage& opened, int pointsW, int pointsH)
 }
 
 // The share of pixels of the w x h point page that differ from pdftoppm's.
-double CompareWithPdftoppm(const std::string& pdfBytes, const std::string& name, int w, int h) {
+double CompareWithPdftoppm(const std::string& pdfBytes, const std::string& name, int w, int h,
+                           Match match = Match::kExact) {
   const auto pdf = vd::test::TestFolder() / (name + ".pdf");
   testing::OpenedTestPage opened(pdf.string(), pdfBytes);
   EXPECT_TRUE(opened.ok());
@@ -103,7 +137,7 @@ double CompareWithPdftoppm(const std::string& pdfBytes, const std::string& name,
   EXPECT_EQ(ref.w, ours.w);
   EXPECT_EQ(ref.h, ours.h);
   if (ref.w != ours.w || ref.h != ours.h) return 1.0;
-  return DifferingShare(ours, ref);
+  return DifferingShare(ours, ref, match);
 }
 
 // ---- scans made by img2pdf ---------------------------------------------------------
@@ -139,6 +173,216 @@ TEST(ImagePixels, Img2pdfScansMatchPdftoppm) {
     ASSERT_TRUE(vd::test::RunToolChecked({"img2pdf", "-o", pdf.string(), image.string()}));
     EXPECT_LT(CompareWithPdftoppm(vd::test::ReadFile(pdf.string()), c.name, 121, 83), kDifferingShare);
   }
+}
+
+// ---- hand-written images ----------------------------------------------------------
+
+// Samples packed bits wide, rows starting on a byte boundary; value(x, y, c)
+// gives component c of pixel (x, y).
+template <typename Value>
+std::string PackSamples(int w, int h, int comps, int bits, Value value) {
+  std::string out;
+  for (int y = 0; y < h; ++y) {
+    uint32_t acc = 0;
+    int filled = 0;
+    for (int x = 0; x < w; ++x) {
+      for (int c = 0; c < comps; ++c) {
+        const uint32_t v = static_cast<uint32_t>(value(x, y, c)) & ((bits == 16 ? 0xFFFFu : (1u << bits) - 1));
+        if (bits == 16) {
+          out += {static_cast<char>(v >> 8), static_cast<char>(v)};
+          continue;
+        }
+        acc = acc << bits | v;
+        filled += bits;
+        if (filled == 8) {
+          out += static_cast<char>(acc);
+          acc = 0;
+          filled = 0;
+        }
+      }
+    }
+    if (filled > 0) out += static_cast<char>(acc << (8 - filled));
+  }
+  return out;
+}
+
+struct HandImage {
+  const char* name;
+  std::string dict;  // without /Type, /Subtype, /Width, /Height, /Length
+  int w, h;
+  std::string data;
+  std::string place;  // the cm operands
+};
+
+std::string ImagePage(const std::vector<HandImage>& images, int pageW, int pageH, const std::string& extra = "") {
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>",
+                                      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"};
+  std::string xobjects, content = extra;
+  for (size_t i = 0; i < images.size(); ++i) {
+    xobjects += std::string(" /") + images[i].name + " " + std::to_string(5 + i) + " 0 R";
+    content += "q " + images[i].place + " cm /" + images[i].name + " Do Q\n";
+  }
+  objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(pageW) + " " +
+                    std::to_string(pageH) + "] /Resources << /XObject <<" + xobjects + " >> >> /Contents 4 0 R >>");
+  objects.push_back(vd::test::PdfStream("", content));
+  for (const HandImage& image : images) {
+    objects.push_back(vd::test::PdfStream("/Type /XObject /Subtype /Image /Width " + std::to_string(image.w) +
+                                              " /Height " + std::to_string(image.h) + " " + image.dict,
+                                          image.data));
+  }
+  return vd::test::MakePdfFile(objects);
+}
+
+std::string Place(int w, int h, int x, int y) {
+  return std::to_string(w) + " 0 0 " + std::to_string(h) + " " + std::to_string(x) + " " + std::to_string(y);
+}
+
+TEST(ImagePixels, HandWrittenImagesOfEveryDepthMatchPdftoppm) {
+  if (!vd::test::HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
+  const auto wave = [](int x, int y, int c) { return (x * 37 + y * 11 + c * 101) ^ (x * y); };
+  const std::string rgbLookup = "<FF0000 00FF00 0000FF FFFF00 00FFFF FF00FF 808080 000000 400000 004000 000040 "
+                                "C0C0C0 123456 654321 ABCDEF FEDCBA>";
+  std::vector<HandImage> images = {
+      {"Gray8", "/ColorSpace /DeviceGray /BitsPerComponent 8", 37, 21, PackSamples(37, 21, 1, 8, wave), ""},
+      {"Gray4", "/ColorSpace /DeviceGray /BitsPerComponent 4", 31, 21, PackSamples(31, 21, 1, 4, wave), ""},
+      {"Gray2", "/ColorSpace /DeviceGray /BitsPerComponent 2", 29, 21, PackSamples(29, 21, 1, 2, wave), ""},
+      {"Gray1", "/ColorSpace /DeviceGray /BitsPerComponent 1", 27, 21, PackSamples(27, 21, 1, 1, wave), ""},
+      {"Neg8", "/ColorSpace /DeviceGray /BitsPerComponent 8 /Decode [1 0]", 23, 21,
+       PackSamples(23, 21, 1, 8, wave), ""},
+      {"Rgb8", "/ColorSpace /DeviceRGB /BitsPerComponent 8", 25, 19, PackSamples(25, 19, 3, 8, wave), ""},
+      {"Rgb16", "/ColorSpace /DeviceRGB /BitsPerComponent 16 /Filter /FlateDecode", 21, 19,
+       testing::TestDeflate(PackSamples(21, 19, 3, 16, [&](int x, int y, int c) { return wave(x, y, c) * 257; })),
+       ""},
+      {"Rgb4", "/ColorSpace /DeviceRGB /BitsPerComponent 4", 19, 19, PackSamples(19, 19, 3, 4, wave), ""},
+      {"Ix8", "/ColorSpace [/Indexed /DeviceRGB 15 " + rgbLookup + "] /BitsPerComponent 8", 23, 17,
+       PackSamples(23, 17, 1, 8, [&](int x, int y, int) { return wave(x, y, 0) % 16; }), ""},
+      {"Ix4", "/ColorSpace [/Indexed /DeviceRGB 15 " + rgbLookup + "] /BitsPerComponent 4", 21, 17,
+       PackSamples(21, 17, 1, 4, wave), ""},
+      {"Ix2", "/ColorSpace [/Indexed /DeviceRGB 3 " + rgbLookup + "] /BitsPerComponent 2", 19, 17,
+       PackSamples(19, 17, 1, 2, wave), ""},
+      {"Ix1", "/ColorSpace [/Indexed /DeviceGray 1 <30C0>] /BitsPerComponent 1", 17, 17,
+       PackSamples(17, 17, 1, 1, wave), ""},
+      {"Mask", "/ImageMask true /Decode [1 0]", 33, 15, PackSamples(33, 15, 1, 1, wave), ""},
+      {"MaskPlain", "/ImageMask true", 33, 15, PackSamples(33, 15, 1, 1, wave), ""},
+  };
+  // A grid of 1:1 placements, then the first image mirrored and turned.
+  int x = 2, y = 2;
+  for (HandImage& image : images) {
+    if (x + image.w > 198) {
+      x = 2;
+      y += 24;
+    }
+    image.place = Place(image.w, image.h, x, y);
+    x += image.w + 3;
+  }
+  const std::string inlineImage =
+      "q 6 0 0 4 170 180 cm BI /W 6 /H 4 /BPC 8 /CS /G ID " + PackSamples(6, 4, 1, 8, wave) + "\nEI Q\n";
+  EXPECT_LT(CompareWithPdftoppm(ImagePage(images, 200, 200, "1 0 0 rg\n" + inlineImage), "hand", 200, 200),
+            kDifferingShare);
+  // Mirrored, upside down and turned a quarter: right way round, in place.
+  const std::vector<HandImage> turned = {
+      {"Mirror", images[0].dict, images[0].w, images[0].h, images[0].data, "-37 0 0 21 60 10"},
+      {"Flip", images[5].dict, images[5].w, images[5].h, images[5].data, "25 0 0 -19 70 40"},
+      {"Turn", images[5].dict, images[5].w, images[5].h, images[5].data, "0 25 -19 0 30 40"},
+      {"Mask", images[12].dict, images[12].w, images[12].h, images[12].data, "0 -33 15 0 70 80"},
+  };
+  EXPECT_LT(CompareWithPdftoppm(ImagePage(turned, 100, 90, "0 0 1 rg\n"), "turned", 100, 90, Match::kShifted),
+            kDifferingShare);
+}
+
+// ---- the bitmaps -------------------------------------------------------------------
+
+// The greys a one-row image of every sample value of a bit depth comes to.
+std::vector<uint32_t> RampGreys(int bits) {
+  const int n = 1 << std::min(bits, 8);
+  PdfImage image;
+  image.width = n;
+  image.height = 1;
+  image.bitsPerComponent = bits;
+  image.colorSpace = std::make_shared<PdfColorSpace>();
+  image.colorSpace->family = kPdfCsDeviceGray;
+  const std::string data = PackSamples(n, 1, 1, bits, [&](int x, int, int) { return bits == 16 ? x * 257 : x; });
+  image.stream = std::make_unique<PdfStream>();
+  image.stream->length = static_cast<int32_t>(data.size());
+  image.stream->data = std::make_unique<uint8_t[]>(data.size());
+  std::copy(data.begin(), data.end(), image.stream->data.get());
+  PdfImageBitmap bitmap;
+  EXPECT_EQ(PdfImageMakeBitmap(image, &bitmap), PdfImageStatus::kOk);
+  std::vector<uint32_t> greys;
+  for (int x = 0; x < n; ++x) {
+    uint32_t index = 0;
+    if (bitmap.dib.bitCount == 1) index = (bitmap.bits[x / 8] >> (7 - x % 8)) & 1;
+    if (bitmap.dib.bitCount == 8) index = bitmap.bits[x];
+    greys.push_back(bitmap.dib.palette[index] & 0xFF);
+  }
+  return greys;
+}
+
+TEST(ImageBitmap, GreySamplesSpreadOverTheWholeRamp) {
+  // l x 255 / (2^bits - 1): the lightest sample of every depth is white.
+  EXPECT_EQ(RampGreys(1), (std::vector<uint32_t>{0, 255}));
+  EXPECT_EQ(RampGreys(2), (std::vector<uint32_t>{0, 85, 170, 255}));
+  const std::vector<uint32_t> four = RampGreys(4);
+  for (uint32_t l = 0; l < 16; ++l) EXPECT_EQ(four[l], l * 17) << l;
+  const std::vector<uint32_t> eight = RampGreys(8);
+  for (uint32_t l = 0; l < 256; ++l) EXPECT_EQ(eight[l], l) << l;
+}
+
+TEST(ImageBitmap, BadSizesAndDepthsAreRefusedNotDrawn) {
+  struct Case {
+    int w, h, bits;
+    int32_t family;
+    PdfImageStatus want;
+  };
+  const std::vector<Case> cases = {
+      {0, 5, 8, kPdfCsDeviceGray, PdfImageStatus::kBadImage},
+      {5, -1, 8, kPdfCsDeviceGray, PdfImageStatus::kBadImage},
+      {5, 5, 3, kPdfCsDeviceGray, PdfImageStatus::kBadImage},
+      {5, 5, 1, kPdfCsDeviceRGB, PdfImageStatus::kBadImage},
+      {5, 5, 8, kPdfCsPattern, PdfImageStatus::kBadImage},
+      {1 << 20, 1 << 20, 8, kPdfCsDeviceGray, PdfImageStatus::kTooLarge},  // 2^40 pixels
+      {INT32_MAX, 2, 8, kPdfCsDeviceGray, PdfImageStatus::kBadImage},
+      {1 << 20, 300, 8, kPdfCsDeviceGray, PdfImageStatus::kTooLarge},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + "x" + std::to_string(c.bits));
+    PdfImage image;
+    image.width = c.w;
+    image.height = c.h;
+    image.bitsPerComponent = c.bits;
+    image.colorSpace = std::make_shared<PdfColorSpace>();
+    image.colorSpace->family = c.family;
+    image.stream = std::make_unique<PdfStream>();
+    PdfImageBitmap bitmap;
+    EXPECT_EQ(PdfImageMakeBitmap(image, &bitmap), c.want);
+    EXPECT_TRUE(bitmap.bits.empty());
+  }
+}
+
+TEST(ImageBitmap, AnIndexedPaletteReadsOnlyWhatItsLookupTableHolds) {
+  PdfImage image;
+  image.width = 4;
+  image.height = 1;
+  image.bitsPerComponent = 8;
+  image.colorSpace = std::make_shared<PdfColorSpace>();
+  image.colorSpace->family = kPdfCsIndexed;
+  image.colorSpace->indexed = std::make_unique<PdfIndexed>();
+  image.colorSpace->indexed->base = std::make_shared<PdfColorSpace>();
+  image.colorSpace->indexed->base->family = kPdfCsDeviceRGB;
+  image.colorSpace->indexed->hival = 255;  // promises 256 entries, holds one and a half
+  const std::string lookup = "\x10\x20\x30\x40\x50";
+  image.colorSpace->indexed->lookup = std::make_unique<PdfStream>();
+  image.colorSpace->indexed->lookup->length = 5;
+  image.colorSpace->indexed->lookup->data = std::make_unique<uint8_t[]>(5);
+  std::copy(lookup.begin(), lookup.end(), image.colorSpace->indexed->lookup->data.get());
+  image.stream = std::make_unique<PdfStream>();
+  image.stream->length = 4;
+  image.stream->data = std::make_unique<uint8_t[]>(4);
+  PdfImageBitmap bitmap;
+  ASSERT_EQ(PdfImageMakeBitmap(image, &bitmap), PdfImageStatus::kOk);
+  EXPECT_EQ(bitmap.dib.palette[0], 0x102030u);
+  EXPECT_EQ(bitmap.dib.palette[1], 0u);  // the partial entry is not read
+  EXPECT_EQ(bitmap.dib.colorsUsed, 256u);
 }
 
 }  // namespace

@@ -48,6 +48,8 @@ std::unique_ptr<PdfResourceRecord> PdfResReadImage(PdfFile* file, PdfResourceSto
     }
     return true;
   });
+  // An image mask's samples are one bit each; its /BitsPerComponent may be left out.
+  if (image.imageMask == 'y' && image.bitsPerComponent == 0) image.bitsPerComponent = 1;
   ok = ok && image.width > 0 && image.height > 0;
   if (ok) image.stream = reader.StreamOf(own);
   ok = ok && image.stream != nullptr;
