@@ -2,6 +2,7 @@
 #include "folvex/structure/doc_structure.h"
 
 #include "folvex/cos/status.h"
+#include "folvex/structure/media_objects.h"
 
 namespace folvex {
 
@@ -31,6 +32,11 @@ int PdfDocStructureRead(PdfDocument* doc, const std::vector<PdfPageContent*>& co
     }
   }
   PdfAnnotListLink(&records->annots);
+  // Edited objects no record carries yet (a form's /DR, a field without a
+  // widget, an array) are records too, so that no stale copy is written.
+  std::unordered_map<int32_t, bool> owned;
+  for (const auto& [number, annot] : records->annots.bySource) owned.emplace(number, true);
+  PdfMediaAdoptEdits(records->read, owned);
   return kPdfOk;
 }
 

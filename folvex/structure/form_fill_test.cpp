@@ -307,6 +307,32 @@ TEST(FormFill, RemovedFieldsAreGoneFromPagesAndForm) {
   }
 }
 
+// A field no page shows (no widget) keeps the value set through a full
+// save too: its edited object is written, not the file's copy.
+TEST(FormFill, AFieldWithoutWidgetKeepsItsNewValue) {
+  const fs::path dir = vd::test::TestFolder();
+  const fs::path made = dir / "hidden.pdf";
+  WriteAll(made, vd::test::MakePdfFile({"<< /Type /Catalog /Pages 2 0 R /AcroForm 5 0 R >>",
+                                        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>",
+                                        "<< /FT /Tx /T (hidden) /V (old) >>", "<< /Fields [4 0 R] >>"},
+                                       ""));
+  for (const fs::path& to : SavedBothWays(made, [](PdfDocument* doc) {
+         PdfForm form;
+         ASSERT_EQ(PdfFormReadDocument(doc, &form), 0);
+         const PdfFormField* field = Find(form, "hidden");
+         ASSERT_NE(field, nullptr);
+         EXPECT_EQ(PdfFormSetFieldValue(doc, form, *field, "new"), 0);
+       })) {
+    SCOPED_TRACE(to.filename().string());
+    ExpectQpdfClean(to);
+    Saved saved(to);
+    std::string value;
+    EXPECT_EQ(PdfFormGetFieldValue(saved.Field("hidden"), &value), 0);
+    EXPECT_EQ(value, "new");
+  }
+}
+
 // A /DA of 10,000 bytes given a new size is rewritten whole: the string
 // stays one string and keeps its operands.
 TEST(FormFill, ALongDefaultAppearanceIsRewrittenWhole) {

@@ -31,6 +31,7 @@ constexpr PdfRecordKind kKinds[] = {
     {"AppearanceFonts", kFontsLinks},
     {"AppearanceFont", kFontLinks},
     {"EditedField", {}},
+    {"EditedArray", {}, nullptr, true},
 };
 
 constexpr PdfRecordSchema kSchema{kKinds};
@@ -56,6 +57,15 @@ PdfGraphRecord* PdfMediaObjectRead(const PdfStructRead& read, PdfMediaObjectKind
     contents->asStored = true;
   }
   return record;
+}
+
+void PdfMediaAdoptEdits(const PdfStructRead& read, const std::unordered_map<int32_t, bool>& owned) {
+  if (read.edits == nullptr || read.graph == nullptr) return;
+  for (const auto& [number, edit] : *read.edits) {
+    if (owned.count(number) != 0 || read.graph->bySource.count(number) != 0) continue;
+    const bool array = !edit.isStream && !edit.text.empty() && edit.text[0] == '[';
+    PdfGraphAdopt(read, kSchema, array ? kPdfEditedArray : kPdfEditedField, PdfStructRefText(PdfObjRef{number, 0, 0, 0}));
+  }
 }
 
 }  // namespace folvex

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string_view>
+#include <unordered_map>
 
 #include "folvex/structure/record_graph.h"
 
@@ -28,7 +29,13 @@ enum PdfMediaObjectKind : int32_t {
   kPdfAppearanceFonts,
   kPdfAppearanceFont,
   kPdfEditedField,       // an edited field a widget names as its /Parent
+  kPdfEditedArray,       // an edited array object
 };
+
+// Every object the document edited that no record carries yet, as a record
+// of its own: a full save then writes it as edited wherever the file's
+// version of it would otherwise be copied.
+void PdfMediaAdoptEdits(const PdfStructRead& read, const std::unordered_map<int32_t, bool>& owned);
 
 const PdfRecordSchema& PdfMediaObjectSchema();
 
