@@ -23,6 +23,12 @@ const fs::path& Home() {
     char name[] = "/tmp/vd-folvex-bench-XXXXXX";
     const fs::path dir = ::mkdtemp(name) ? fs::path(name) : fs::temp_directory_path();
     ::setenv("VORTADESK_HOME", dir.c_str(), 1);
+    // The home and its 5,000-page file go when the benchmark ends.
+    static const std::string made = dir.string();
+    std::atexit([] {
+      std::error_code ec;
+      if (made.rfind("/tmp/vd-folvex-bench-", 0) == 0) fs::remove_all(made, ec);
+    });
     if (void* module = ::dlopen(VD_FOLVEX_MODULE, RTLD_NOW | RTLD_LOCAL)) {
       if (auto reg = reinterpret_cast<vd::com::DllRegisterServerFn>(::dlsym(module, "DllRegisterServer"))) reg();
     }
