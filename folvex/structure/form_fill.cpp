@@ -184,25 +184,28 @@ class Filler {
     return number;
   }
 
-  // The font object of base font (one per base font and edit).
+  // The font object of base font: one the edits made before, else a new one.
   int32_t Font(const std::string& base) {
     if (auto made = fonts_.find(base); made != fonts_.end()) return made->second;
+    const std::string name = "/" + base;
+    const std::string opening = IsJapanese(base) ? "<< /Type /Font /Subtype /Type0 /BaseFont " + name + " "
+                                                 : "<< /Type /Font /Subtype /Type1 /BaseFont " + name + " ";
+    for (const auto& [number, edit] : doc_->edits) {
+      if (!edit.isStream && edit.text.rfind(opening, 0) == 0) return fonts_[base] = number;
+    }
     int32_t font = 0;
     if (IsJapanese(base)) {
-      const std::string name = "/" + base;
       const int32_t descriptor = New("<< /Type /FontDescriptor /FontName " + name +
                                      " /Flags 4 /FontBBox [-92 -250 1010 922] /ItalicAngle 0 /Ascent 880"
                                      " /Descent -120 /CapHeight 737 /StemV 114 >>");
       const int32_t cid = New("<< /Type /Font /Subtype /CIDFontType0 /BaseFont " + name +
                               " /CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 2 >>"
                               " /FontDescriptor " + PdfFormatInt(descriptor) + " 0 R /DW 1000 >>");
-      font = New("<< /Type /Font /Subtype /Type0 /BaseFont " + name + " /Encoding /UniJIS-UCS2-H /DescendantFonts [" +
-                 PdfFormatInt(cid) + " 0 R] >>");
+      font = New(opening + "/Encoding /UniJIS-UCS2-H /DescendantFonts [" + PdfFormatInt(cid) + " 0 R] >>");
     } else {
       // Symbol and ZapfDingbats keep their own encodings.
       const bool symbolic = base == "Symbol" || base == "ZapfDingbats";
-      font = New("<< /Type /Font /Subtype /Type1 /BaseFont /" + base +
-                 (symbolic ? std::string() : std::string(" /Encoding /WinAnsiEncoding")) + " >>");
+      font = New(opening + (symbolic ? std::string() : std::string("/Encoding /WinAnsiEncoding ")) + ">>");
     }
     fonts_.emplace(base, font);
     return font;
@@ -432,6 +435,56 @@ int PdfFormSetFieldValue(PdfDocument* doc, const PdfForm& form, const PdfFormFie
 
 namespace {
 
+// A dictionary value (given in place, or an object of its own, which is
+// edited) with key naming ref; put receives the value in place.
+template <typename Put>
+bool AddEntry(Filler* filler, std::string_view value, std::string_view key, const std::string& ref, Put put) {
+  int32_t object = 0;
+  if (!value.empty() && PdfLexIsReference(value.data(), value.data() + value.size(), &object)) {
+    std::string dict;
+    if (!filler->Text(object, &dict)) return false;
+    filler->Set(object, WithKey(dict, key, ref));
+    return true;
+  }
+  put(WithKey(value.empty() ? std::string_view("<< >>") : value, key, ref));
+  return true;
+}
+
+// The form's default resources name font under resource, so that a viewer
+// drawing the field from its /DA finds it. A document without a form, or
+// whose form cannot be read, is left as it is.
+bool AddDefaultFont(Filler* filler, PdfCatalog& catalog, std::string_view resource, int32_t font) {
+  auto entry = std::find_if(catalog.kept.begin(), catalog.kept.end(),
+                            [](const PdfCatalogEntry& e) { return e.key == "/AcroForm"; });
+  if (entry == catalog.kept.end()) return true;
+  const std::string ref = Ref(font);
+  // The form's /DR, then its /Font, wherever each of them is.
+  auto addToDR = [&](std::string_view dr, auto putDR) {
+    int32_t drObject = 0;
+    if (!dr.empty() && PdfLexIsReference(dr.data(), dr.data() + dr.size(), &drObject)) {
+      std::string text;
+      if (!filler->Text(drObject, &text)) return false;
+      return AddEntry(filler, PdfGraphValueOf(text, "/Font"), resource, ref,
+                      [&](std::string fonts) { filler->Set(drObject, WithKey(text, "/Font", fonts)); });
+    }
+    const std::string inPlace = dr.empty() ? std::string("<< >>") : std::string(dr);
+    return AddEntry(filler, PdfGraphValueOf(inPlace, "/Font"), resource, ref,
+                    [&](std::string fonts) { putDR(WithKey(inPlace, "/Font", fonts)); });
+  };
+  int32_t formObject = 0;
+  if (PdfLexIsReference(entry->value.data(), entry->value.data() + entry->value.size(), &formObject)) {
+    std::string form;
+    if (!filler->Text(formObject, &form)) return false;
+    return addToDR(PdfGraphValueOf(form, "/DR"),
+                   [&](std::string dr) { filler->Set(formObject, WithKey(form, "/DR", dr)); });
+  }
+  const std::string form = entry->value;
+  return addToDR(PdfGraphValueOf(form, "/DR"), [&](std::string dr) {
+    entry->value = WithKey(form, "/DR", dr);
+    catalog.id.state |= 0x01;
+  });
+}
+
 // Gives the field and every field under it a /DA made by rewrite from its
 // own or the nearest one, then draws a text or choice field anew as look.
 template <typename Rewrite>
@@ -460,7 +513,7 @@ int PdfFormSetFieldSize(PdfDocument* doc, const PdfForm& form, const PdfFormFiel
 }
 
 int PdfFormSetFieldFontName(PdfDocument* doc, const PdfForm& form, const PdfFormField& field, std::string_view base) {
-  if (doc == nullptr || !doc->file || field.source <= 0) return kPdfFormNoField;
+  if (doc == nullptr || !doc->file || !doc->catalog || field.source <= 0) return kPdfFormNoField;
   const int32_t kind = PdfFormFieldKind(field);
   if (kind == kSignature) return kPdfOk;
   if (!base.empty() && base[0] == '/') base.remove_prefix(1);
@@ -472,6 +525,11 @@ int PdfFormSetFieldFontName(PdfDocument* doc, const PdfForm& form, const PdfForm
   }
   Look look = LookOf(form, field);
   look.base = base;
+  {
+    std::lock_guard<std::mutex> hold(doc->lock);
+    Filler filler(doc);
+    if (!AddDefaultFont(&filler, *doc->catalog, resource, filler.Font(look.base))) return 1;
+  }
   return RewriteDA(doc, form, field, [&](std::string_view da) { return WithFont(da, resource); }, look);
 }
 

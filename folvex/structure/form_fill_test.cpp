@@ -265,6 +265,13 @@ TEST(FormFill, AJapaneseFontShowsAJapaneseValue) {
               std::string::npos);
     EXPECT_NE(ToolOutput({"pdftotext", to.string(), "-"}).find(japanese), std::string::npos);
     EXPECT_GT(DarkPixels(to, "", 20, 240, 280, 270), 20);
+    // The form's default resources hold the font the field's /DA names.
+    const std::string catalog = ToolOutput({"qpdf", "--show-object=1", to.string()});
+    const size_t kaGo = catalog.find("/KaGo ");
+    ASSERT_NE(kaGo, std::string::npos) << catalog;
+    const std::string fontRef = catalog.substr(kaGo + 6, catalog.find(' ', kaGo + 6) - kaGo - 6);
+    const std::string font = ToolOutput({"qpdf", "--show-object=" + fontRef, to.string()});
+    EXPECT_NE(font.find("/BaseFont /HeiseiKakuGo-W5"), std::string::npos) << font;
   }
 }
 
