@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "folvex/render/render_dc_gdi.h"
+#include "folvex/render/render_form.h"
 #include "folvex/render/render_image.h"
 #include "folvex/render/render_image_bitmap.h"
 #include "folvex/render/render_page.h"
+#include "folvex/render/render_limits.h"
+#include "folvex/render/render_path_paint.h"
 #include "folvex/render/testing/render_raster.h"
 #include "folvex/render/testing/render_recorder.h"
 #include "folvex/render/testing/render_test_page.h"
@@ -38,10 +41,19 @@ constexpr int kScale = kDpi / 72;
 constexpr int kChannelTolerance = 2;
 constexpr double kDifferingShare = 0.001;
 
-// Recorded painting whose images are really drawn.
+// Recorded painting whose images, forms and paths are really drawn.
 class PaintingImages : public testing::RecordingPaint {
  public:
   using RecordingPaint::RecordingPaint;
+  void PathPaint(PdfRenderVariant, PdfGState* state, PdfPathBuffer* path, int code, PdfRenderContext* ctx) override {
+    ++paths;
+    PdfRenderPaintPath(state, path, code, ctx);
+  }
+  void XObjectDrawForm(const PdfRenderRequest& sub, std::string_view name, PdfRenderContext* ctx, PdfGState* state,
+                       PdfGStateStack* stack) override {
+    forms += PdfXObjectDrawForm(sub, name, ctx, state, stack) ? 1 : 0;
+  }
+  int paths = 0, forms = 0;
   bool XObjectDrawImage(const PdfRenderRequest& request, std::string_view name, PdfRenderContext* ctx,
                         PdfGState* state) override {
     return PdfXObjectDrawImage(request, name, ctx, state);
@@ -383,6 +395,88 @@ TEST(ImageBitmap, AnIndexedPaletteReadsOnlyWhatItsLookupTableHolds) {
   EXPECT_EQ(bitmap.dib.palette[0], 0x102030u);
   EXPECT_EQ(bitmap.dib.palette[1], 0u);  // the partial entry is not read
   EXPECT_EQ(bitmap.dib.colorsUsed, 256u);
+}
+
+// ---- forms -------------------------------------------------------------------------
+
+// A page whose content draws forms; forms[i] is object 5 + i, given as
+// (dictionary entries, content), and every form's resources name every form
+// (/Fm1 is forms[0]), so forms may draw one another and themselves.
+std::string FormPage(const std::string& content, const std::vector<std::pair<std::string, std::string>>& forms) {
+  std::string names;
+  for (size_t i = 0; i < forms.size(); ++i) {
+    names += " /Fm" + std::to_string(i + 1) + " " + std::to_string(5 + i) + " 0 R";
+  }
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Resources << /XObject <<" + names +
+          " >> >> /Contents 4 0 R >>",
+      vd::test::PdfStream("", content)};
+  for (const auto& [dict, body] : forms) {
+    objects.push_back(vd::test::PdfStream(
+        "/Type /XObject /Subtype /Form " + dict + " /Resources << /XObject <<" + names + " >> >>", body));
+  }
+  return vd::test::MakePdfFile(objects);
+}
+
+TEST(FormPixels, FormsAreClippedToTheirBBoxInsideTheClipInForce) {
+  if (!vd::test::HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
+  const std::vector<std::pair<const char*, std::string>> pages = {
+      // The form reaches past its BBox and past the page's clip: only the overlap is red.
+      {"clipped", FormPage("10 10 60 60 re W n /Fm1 Do",
+                           {{"/BBox [0 0 50 50] /Matrix [1 0 0 1 30 30]", "1 0 0 rg -100 -100 300 300 re f"}})},
+      // A scaling Matrix scales the BBox as well.
+      {"scaled", FormPage("q 1 0 0 1 5 5 cm /Fm1 Do Q",
+                          {{"/BBox [0 0 10 10] /Matrix [2 0 0 2 0 0]", "0 0 1 rg 0 0 40 40 re f"}})},
+      // A form inside a form, each with its own Matrix.
+      {"nested", FormPage("/Fm1 Do", {{"/BBox [0 0 80 80] /Matrix [1 0 0 1 10 10]", "0 1 0 rg 0 0 20 20 re f /Fm2 Do"},
+                                      {"/BBox [0 0 30 30] /Matrix [1 0 0 1 30 30]", "0 0 1 rg 0 0 50 50 re f"}})},
+  };
+  for (const auto& [name, pdf] : pages) {
+    SCOPED_TRACE(name);
+    EXPECT_LT(CompareWithPdftoppm(pdf, name, 100, 100, Match::kShifted), kDifferingShare);
+  }
+}
+
+// The paths and forms one page's drawing paints.
+std::pair<int, int> PathsAndForms(const std::string& pdf, const std::string& name) {
+  testing::OpenedTestPage opened((vd::test::TestFolder() / (name + ".pdf")).string(), pdf);
+  EXPECT_TRUE(opened.ok());
+  if (!opened.ok()) return {};
+  vd::test::TestSurface surface(100, 100);
+  gdi::SetMapMode(surface.dc(), gdi::MM_ANISOTROPIC);
+  gdi::SetWindowExtEx(surface.dc(), 2000, 2000, nullptr);
+  gdi::SetViewportExtEx(surface.dc(), 100, 100, nullptr);
+  auto dc = PdfGdiRenderDc::Borrow(surface.dc());
+  auto log = std::make_shared<testing::RenderLog>();
+  log->on = false;
+  PaintingImages paint(log);
+  EXPECT_EQ(PdfRenderPage(opened.page(), opened.content(), dc.get(), &paint, 100, 0, nullptr), 0);
+  return {paint.paths, paint.forms};
+}
+
+TEST(FormNesting, AFormDrawingItselfIsDrawnOnceAlongItsChain) {
+  // Directly.
+  EXPECT_EQ(PathsAndForms(FormPage("/Fm1 Do", {{"/BBox [0 0 100 100]", "0 0 1 1 re f /Fm1 Do"}}), "self"),
+            std::make_pair(1, 1));
+  // Through another form: each of the two once.
+  EXPECT_EQ(PathsAndForms(FormPage("/Fm1 Do", {{"/BBox [0 0 100 100]", "0 0 1 1 re f /Fm2 Do"},
+                                               {"/BBox [0 0 100 100]", "0 0 2 2 re f /Fm1 Do"}}),
+                          "pair"),
+            std::make_pair(2, 2));
+  // The same form twice side by side is no cycle: both drawn.
+  EXPECT_EQ(PathsAndForms(FormPage("/Fm1 Do /Fm1 Do", {{"/BBox [0 0 100 100]", "0 0 1 1 re f"}}), "twice"),
+            std::make_pair(2, 2));
+}
+
+TEST(FormNesting, AChainOfDistinctFormsEndsAtTheNestingBound) {
+  std::vector<std::pair<std::string, std::string>> forms;
+  const int chain = limits::kMaxFormNesting + 8;
+  for (int i = 1; i <= chain; ++i) {
+    forms.push_back({"/BBox [0 0 100 100]", "0 0 1 1 re f /Fm" + std::to_string(i + 1) + " Do"});
+  }
+  EXPECT_EQ(PathsAndForms(FormPage("/Fm1 Do", forms), "chain"),
+            std::make_pair(limits::kMaxFormNesting, limits::kMaxFormNesting));
 }
 
 }  // namespace
