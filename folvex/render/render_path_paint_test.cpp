@@ -32,18 +32,7 @@ using testing::RenderLog;
 using testing::Raster;
 using testing::ReadPpm;
 
-// Recorded painting whose paths are really painted.
-class PaintingPaths : public testing::RecordingPaint {
- public:
-  using RecordingPaint::RecordingPaint;
-  void PathPaint(PdfRenderVariant, PdfGState* state, PdfPathBuffer* path, int code, PdfRenderContext* ctx) override {
-    PdfRenderPaintPath(state, path, code, ctx);
-  }
-  void ShadeDraw(PdfRenderDc* pageDc, PdfRenderDc* drawDc, const PdfMatrix& ctm, int rotation, float width,
-                 float height, const PdfShading& shading, PdfRenderContext* ctx) override {
-    PdfShadeDraw(pageDc, drawDc, ctm, rotation, width, height, shading, ctx);
-  }
-};
+using PaintingPaths = testing::DrawingPaint;
 
 std::string Calls(const RenderLog& log, const std::vector<std::string>& names) {
   std::string s;

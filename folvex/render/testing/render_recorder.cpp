@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "folvex/cos/page/page_load.h"
+#include "folvex/render/render_path_paint.h"
+#include "folvex/render/render_shade.h"
 #include "folvex/cos/syntax/number_text.h"
 #include "folvex/resources/res_inline_image.h"
 #include "folvex/resources/res_records.h"
@@ -324,6 +326,16 @@ void RecordingPaint::PatternReleaseBrush(PdfPatternPaint* paint) {
 int RecordingPaint::BlitCached(PdfRenderContext*) {
   log_->Add("blitcached");
   return 0;
+}
+
+void DrawingPaint::PathPaint(PdfRenderVariant, PdfGState* state, PdfPathBuffer* path, int paintCode,
+                             PdfRenderContext* ctx) {
+  PdfRenderPaintPath(state, path, paintCode, ctx);
+}
+
+void DrawingPaint::ShadeDraw(PdfRenderDc* pageDc, PdfRenderDc* drawDc, const PdfMatrix& ctm, int rotation,
+                             float width, float height, const PdfShading& shading, PdfRenderContext* ctx) {
+  PdfShadeDraw(pageDc, drawDc, ctm, rotation, width, height, shading, ctx);
 }
 
 }  // namespace folvex::testing

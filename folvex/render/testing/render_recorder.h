@@ -136,6 +136,17 @@ class RecordingPaint : public PdfRenderPaint {
   std::shared_ptr<RenderLog> log_;
 };
 
+// Recorded painting whose paths and shadings are really painted (text and
+// images are still only recorded).
+class DrawingPaint : public RecordingPaint {
+ public:
+  using RecordingPaint::RecordingPaint;
+  void PathPaint(PdfRenderVariant variant, PdfGState* state, PdfPathBuffer* path, int paintCode,
+                 PdfRenderContext* ctx) override;
+  void ShadeDraw(PdfRenderDc* pageDc, PdfRenderDc* drawDc, const PdfMatrix& ctm, int rotation, float width,
+                 float height, const PdfShading& shading, PdfRenderContext* ctx) override;
+};
+
 // Short text of numbers for the log.
 std::string Num(double v);
 std::string MatrixText(const PdfMatrix& m);
