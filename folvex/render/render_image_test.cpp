@@ -17,6 +17,7 @@
 #include "folvex/render/testing/render_raster.h"
 #include "folvex/render/testing/render_recorder.h"
 #include "folvex/render/testing/render_test_page.h"
+#include "platform/gdi/gdi_recording.h"
 #include "platform/gdi/gdi_test_surface.h"
 #include "testing/files.h"
 #include "testing/pdf_builder.h"
@@ -226,7 +227,8 @@ struct HandImage {
   std::string place;  // the cm operands
 };
 
-std::string ImagePage(const std::vector<HandImage>& images, int pageW, int pageH, const std::string& extra = "") {
+std::string ImagePage(const std::vector<HandImage>& images, int pageW, int pageH, const std::string& extra = "",
+                      const std::string& pageEntries = "") {
   std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>",
                                       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"};
   std::string xobjects, content = extra;
@@ -235,7 +237,8 @@ std::string ImagePage(const std::vector<HandImage>& images, int pageW, int pageH
     content += "q " + images[i].place + " cm /" + images[i].name + " Do Q\n";
   }
   objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(pageW) + " " +
-                    std::to_string(pageH) + "] /Resources << /XObject <<" + xobjects + " >> >> /Contents 4 0 R >>");
+                    std::to_string(pageH) + "] " + pageEntries + " /Resources << /XObject <<" + xobjects +
+                    " >> >> /Contents 4 0 R >>");
   objects.push_back(vd::test::PdfStream("", content));
   for (const HandImage& image : images) {
     objects.push_back(vd::test::PdfStream("/Type /XObject /Subtype /Image /Width " + std::to_string(image.w) +
@@ -477,6 +480,83 @@ TEST(FormNesting, AChainOfDistinctFormsEndsAtTheNestingBound) {
   }
   EXPECT_EQ(PathsAndForms(FormPage("/Fm1 Do", forms), "chain"),
             std::make_pair(limits::kMaxFormNesting, limits::kMaxFormNesting));
+}
+
+// ---- rotated pages, hostile images, refused drawing ---------------------------------
+
+TEST(ImagePixels, ImagesOnTurnedPagesMatchPdftoppm) {
+  if (!vd::test::HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
+  const auto wave = [](int x, int y, int c) { return (x * 37 + y * 11 + c * 101) ^ (x * y); };
+  const std::vector<HandImage> images = {
+      {"Rgb", "/ColorSpace /DeviceRGB /BitsPerComponent 8", 25, 19, PackSamples(25, 19, 3, 8, wave), Place(25, 19, 5, 7)},
+      {"Gray", "/ColorSpace /DeviceGray /BitsPerComponent 8", 37, 21, PackSamples(37, 21, 1, 8, wave),
+       Place(37, 21, 40, 30)},
+  };
+  for (const int rotate : {90, 180, 270}) {
+    SCOPED_TRACE(rotate);
+    const std::string pdf = ImagePage(images, 90, 60, "", "/Rotate " + std::to_string(rotate));
+    const bool turned = rotate != 180;
+    EXPECT_LT(CompareWithPdftoppm(pdf, "rotate" + std::to_string(rotate), turned ? 60 : 90, turned ? 90 : 60,
+                                  Match::kShifted),
+              kDifferingShare);
+  }
+}
+
+TEST(ImageHostile, HugeAndDamagedImagesAreSkippedAndTheRestIsDrawn) {
+  const std::string grey(16, '\x40');
+  const std::vector<HandImage> images = {
+      {"Wide", "/ColorSpace /DeviceGray /BitsPerComponent 8", 2147483647, 1, grey, Place(10, 10, 0, 0)},
+      {"Tall", "/ColorSpace /DeviceGray /BitsPerComponent 8", 65536, 65536, grey, Place(10, 10, 0, 0)},
+      {"Unknown", "/ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /NoSuchDecode", 4, 4, grey,
+       Place(10, 10, 0, 0)},
+      {"BadBits", "/ColorSpace /DeviceGray /BitsPerComponent 7", 4, 4, grey, Place(10, 10, 0, 0)},
+      {"Shallow", "/ImageMask true /BitsPerComponent 8", 4, 4, grey, Place(10, 10, 0, 0)},
+      {"Good", "/ColorSpace /DeviceGray /BitsPerComponent 8", 4, 4, grey, Place(10, 10, 20, 20)},
+  };
+  testing::OpenedTestPage opened((vd::test::TestFolder() / "hostile.pdf").string(), ImagePage(images, 40, 40));
+  ASSERT_TRUE(opened.ok());
+  vd::test::TestSurface surface(40, 40);
+  gdi::SetGraphicsMode(surface.dc(), gdi::GM_ADVANCED);
+  gdi::SetMapMode(surface.dc(), gdi::MM_ANISOTROPIC);
+  gdi::SetWindowExtEx(surface.dc(), 800, 800, nullptr);
+  gdi::SetViewportExtEx(surface.dc(), 40, 40, nullptr);
+  auto dc = PdfGdiRenderDc::Borrow(surface.dc());
+  auto log = std::make_shared<testing::RenderLog>();
+  PaintingImages paint(log);
+  EXPECT_EQ(PdfRenderPage(opened.page(), opened.content(), dc.get(), &paint, 100, 0, nullptr), 0);
+  // Only the good image reached the page; nothing else was touched.
+  EXPECT_EQ(surface.Ink(), 100);
+  EXPECT_EQ(surface.Rgb(25, 15), 0x404040u);
+}
+
+TEST(ImageHostile, ARefusedBlitIsReportedNotTakenForDrawn) {
+  PdfImage image;
+  image.width = image.height = 2;
+  image.bitsPerComponent = 1;
+  image.imageMask = 'y';
+  image.stream = std::make_unique<PdfStream>();
+  image.stream->length = 2;
+  image.stream->data = std::make_unique<uint8_t[]>(2);
+  vd::test::TestSurface surface(20, 20);
+  gdi::SetGraphicsMode(surface.dc(), gdi::GM_ADVANCED);
+  gdi::SetMapMode(surface.dc(), gdi::MM_ANISOTROPIC);
+  gdi::SetWindowExtEx(surface.dc(), 400, 400, nullptr);
+  gdi::SetViewportExtEx(surface.dc(), 20, 20, nullptr);
+  auto dc = PdfGdiRenderDc::Borrow(surface.dc());
+  PdfRenderContext ctx;
+  ctx.dc = dc.get();
+  ctx.pageWidth = ctx.pageHeight = 20;
+  PdfGState state;
+  PdfGStateInit(&state);
+  state.ctm = PdfMatrix{10, 0, 0, 10, 0, 0};
+  {
+    gdi::GdiRecording recording;
+    recording.FailCall("StretchDIBits");
+    EXPECT_NE(PdfImageDraw(image, &state, &ctx), PdfImageStatus::kOk);
+  }
+  EXPECT_EQ(surface.Ink(), 0);
+  EXPECT_EQ(PdfImageDraw(image, &state, &ctx), PdfImageStatus::kOk);
+  EXPECT_GT(surface.Ink(), 0);
 }
 
 }  // namespace
