@@ -15,6 +15,8 @@ inline constexpr int kTemplateBatchSepPage = 177;
 inline constexpr int kTemplateRotateSetting = 178;
 inline constexpr int kTemplateNamingSchema = 183;
 inline constexpr int kTemplateFileExists = 193;
+inline constexpr int kTemplateFolderCapacity = 163;
+inline constexpr int kTemplateDataLogSetting = 306;
 inline constexpr int kTemplateSelectScanner = 308;
 
 // Texts every dialog shares: the face of the dialog font and the two buttons.

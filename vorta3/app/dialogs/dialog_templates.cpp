@@ -16,6 +16,8 @@
 #include <span>
 
 #include "vorta3/app/dialogs/batch_sep_page.h"
+#include "vorta3/app/dialogs/data_log_settings.h"
+#include "vorta3/app/dialogs/folder_capacity_dialog.h"
 #include "vorta3/app/dialogs/dialog_frame.h"
 #include "vorta3/app/dialogs/file_exists.h"
 #include "vorta3/app/dialogs/naming_schema_dialog.h"
@@ -210,6 +212,35 @@ void BuildBatchSepPage(CVortaDialog& d) {
   grid->addWidget(Make<QComboBox>(d, B::kBatchList), 1, 1);
 }
 
+void BuildDataLogSetting(CVortaDialog& d) {
+  using D = CDataLogSettingDialog;
+  auto* top = new QVBoxLayout(&d);
+  top->addWidget(Make<QTabBar>(d, D::kTab));
+  top->addWidget(Make<QCheckBox>(d, D::kCheck));
+  auto* grid = new QGridLayout;
+  grid->addWidget(Make<QLabel>(d, D::kNameLabel), 0, 0);
+  grid->addWidget(Make<QLineEdit>(d, D::kNameEdit), 0, 1);
+  grid->addWidget(Button(d, D::kBrowse), 0, 2);
+  grid->addWidget(Make<QLineEdit>(d, D::kFolderEdit), 1, 1, 1, 2);
+  top->addLayout(grid);
+  top->addLayout(ButtonRow(d, {D::kBack, IDOK, IDCANCEL}));
+}
+
+void BuildFolderCapacity(CVortaDialog& d) {
+  using F = CFolderCapacityDialog;
+  auto* grid = new QGridLayout(&d);
+  grid->addWidget(Make<QLabel>(d, F::kListLabel), 0, 0);
+  grid->addWidget(Make<QComboBox>(d, F::kList), 0, 1, 1, 2);
+  grid->addWidget(Make<QCheckBox>(d, F::kCheck), 1, 0, 1, 3);
+  grid->addWidget(Make<QLabel>(d, F::kPathLabel), 2, 0);
+  grid->addWidget(Make<QLineEdit>(d, F::kPathEdit), 2, 1);
+  grid->addWidget(Button(d, F::kBrowse), 2, 2);
+  grid->addWidget(Make<QLabel>(d, F::kSizeLabel), 3, 0);
+  grid->addWidget(Make<QLineEdit>(d, F::kSizeEdit), 3, 1);
+  grid->addWidget(Make<QLabel>(d, F::kUnitLabel, "MB"), 3, 2);
+  grid->addLayout(ButtonRow(d, {F::kBack, IDOK, IDCANCEL}), 4, 0, 1, 3);
+}
+
 struct TemplateEntry {
   int number;
   void (*build)(CVortaDialog&);
@@ -221,6 +252,7 @@ constexpr TemplateEntry kTemplates[] = {
     {kTemplateFileExists, BuildFileExists},   {kTemplateSplitSetting, BuildSplitSetting},
     {kTemplateRotateSetting, BuildRotateSetting}, {kTemplateSelectScanner, BuildSelectScanner},
     {kTemplateNamingSchema, BuildNamingSchema},   {kTemplateBatchSepPage, BuildBatchSepPage},
+    {kTemplateDataLogSetting, BuildDataLogSetting}, {kTemplateFolderCapacity, BuildFolderCapacity},
 };
 
 }  // namespace

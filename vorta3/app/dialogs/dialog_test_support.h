@@ -1,15 +1,19 @@
-// What the dialog tests share: each case keeps a profile of its own and the
-// program's English texts.
+// What the dialog tests share: each case keeps a profile and a data folder
+// of its own and the program's English texts.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/profile.h"
 #include "testing/test_folder.h"
 #include "vorta3/services/common/localize.h"
+#include "vorta3/services/common/ui_port.h"
 
 namespace vorta3::dialog_testing {
 
@@ -19,14 +23,41 @@ class DialogTest : public ::testing::Test {
     folder_ = vd::test::TestFolder();
     std::filesystem::create_directories(folder_ / "home");
     ::setenv("VORTADESK_HOME", (folder_ / "home").c_str(), 1);
+    // The user's data folder of this case only.
+    ::setenv("XDG_DATA_HOME", (folder_ / "data").c_str(), 1);
     ASSERT_EQ(GetLocalize().LoadLanguageFile(std::filesystem::path(VD_SOURCE_DIR) /
                                              "vorta3/services/common/Vortaus.txt"),
               0);
   }
   static int Stored(const char* name) { return vd::platform::GetProfileInt("General", name, -12345); }
+  static std::string StoredText(const std::string& name) {
+    return vd::platform::GetProfileString("General", name, "<none>");
+  }
+  static void StoreText(const std::string& name, const std::string& value) {
+    ASSERT_TRUE(vd::platform::WriteProfileString("General", name, value));
+  }
   static void Store(const char* name, int value) { ASSERT_TRUE(vd::platform::WriteProfileInt("General", name, value)); }
 
   std::filesystem::path folder_;
+};
+
+// Message boxes answered at once, their texts kept; the folder chooser
+// answers `folder`.
+class RecordingBoxes final : public MessageBoxPort {
+ public:
+  RecordingBoxes() { SetMessageBoxPort(this); }
+  ~RecordingBoxes() override { SetMessageBoxPort(nullptr); }
+  int Show(WindowRef, std::string_view text, std::string_view, unsigned) override {
+    shown.emplace_back(text);
+    return IDOK;
+  }
+  std::string BrowseForFolder(WindowRef, std::string_view, std::string_view, std::string_view preselect) override {
+    browsedFrom.emplace_back(preselect);
+    return folder;
+  }
+  std::vector<std::string> shown;
+  std::vector<std::string> browsedFrom;
+  std::string folder;
 };
 
 }  // namespace vorta3::dialog_testing

@@ -23,6 +23,7 @@ namespace vorta3 {
 namespace {
 
 using dialog_testing::QtDialogTest;
+using dialog_testing::RecordingBoxes;
 using DialogViewsTest = QtDialogTest;
 
 const char* const kOutputValues[] = {"JPEG_Value",   "JPEG_QType",   "JPEG_ValueAny", "TIFFCOMP_B",
@@ -218,19 +219,6 @@ TEST_F(DialogViewsTest, ScannerMissingFromTheListLeavesOnlyCancel) {
   });
   EXPECT_EQ(result, IDCANCEL);
 }
-
-// Message boxes answered at once, their texts kept.
-class RecordingBoxes final : public MessageBoxPort {
- public:
-  RecordingBoxes() { SetMessageBoxPort(this); }
-  ~RecordingBoxes() override { SetMessageBoxPort(nullptr); }
-  int Show(WindowRef, std::string_view text, std::string_view, unsigned) override {
-    shown.emplace_back(text);
-    return IDOK;
-  }
-  std::string BrowseForFolder(WindowRef, std::string_view, std::string_view, std::string_view) override { return {}; }
-  std::vector<std::string> shown;
-};
 
 TEST_F(DialogViewsTest, NamingSchemaRefusesACounterTooLargeAndStoresTheFixedOne) {
   RecordingBoxes boxes;
