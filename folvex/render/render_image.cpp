@@ -1,5 +1,7 @@
 #include "folvex/render/render_image.h"
 
+#include <algorithm>
+#include <cmath>
 #include <mutex>
 
 #include "folvex/cos/page/page_load.h"
@@ -33,6 +35,17 @@ uint32_t RasterOp(PdfImageRaster raster) {
   return kPdfSrcCopy;
 }
 
+struct Destination {
+  int32_t x, y, w, h;
+};
+
+int32_t Logical(float v) { return static_cast<int32_t>(std::lround(std::clamp(v, -1.0e9f, 1.0e9f))); }
+// An extent keeps its sign and is at least one unit, so a thin image stays.
+int32_t Extent(float v) {
+  const int32_t n = Logical(v);
+  return n != 0 ? n : (v < 0 ? -1 : 1);
+}
+
 const PdfResources* RequestResources(const PdfRenderRequest& request) {
   if (request.pageContent != nullptr && request.pageContent->resources) return request.pageContent->resources.get();
   if (request.form != nullptr && request.form->resources) return request.form->resources.get();
@@ -60,27 +73,38 @@ PdfImageStatus PdfImageDraw(const PdfImage& image, PdfGState* state, PdfRenderCo
   const PdfImageStatus status = PdfImageMakeBitmap(image, &bitmap);
   if (status != PdfImageStatus::kOk) return status;
   PdfRenderDc* dc = ctx->dc;
-  if (bitmap.stencil && state->fill.family == kPdfCsPattern) return PdfImageStatus::kBadImage;  // not drawn yet
-  PdfGdiSetWorldTransform(dc, PdfImagePlacement(state->ctm, ctx->pageWidth, ctx->pageHeight,
-                                                static_cast<int32_t>(ctx->rotation)));
+  if (bitmap.stencil && state->fill.family == kPdfCsPattern) return PdfImageStatus::kUnsupported;
+  const PdfMatrix place =
+      PdfImagePlacement(state->ctm, ctx->pageWidth, ctx->pageHeight, static_cast<int32_t>(ctx->rotation));
   const int32_t w = bitmap.dib.width;
   const int32_t h = -bitmap.dib.height;
+  // The unit square under the world transform; in the old transform mode
+  // the context has none, so an upright placement becomes a destination
+  // rectangle (negative extents mirror) and a turned one is not drawn.
+  Destination to{0, 0, 1, 1};
+  if (PdfTransformMode() == 1) {
+    PdfGdiSetWorldTransform(dc, place);
+  } else if (place.b != 0 || place.c != 0) {
+    return PdfImageStatus::kUnsupported;
+  } else {
+    to = {Logical(place.e), Logical(place.f), Extent(place.a), Extent(place.d)};
+  }
   int drawn = 0;
   if (bitmap.stencil) {
     const uint32_t brush = dc->CreateSolidBrush(PdfColorToColorref(state->fill));
     const uint32_t previous = brush != 0 ? dc->SelectObject(brush) : 0;
     if (brush != 0) {
       const uint32_t rop = raster == PdfImageRaster::kCopy ? kPsdPxax : RasterOp(raster);
-      drawn = dc->StretchDIBits(0, 0, 1, 1, 0, 0, w, h, bitmap.bits, bitmap.dib, rop);
+      drawn = dc->StretchDIBits(to.x, to.y, to.w, to.h, 0, 0, w, h, bitmap.bits, bitmap.dib, rop);
       dc->SelectObject(previous);
       dc->DeleteObject(brush);
     }
   } else {
-    drawn = dc->StretchDIBits(0, 0, 1, 1, 0, 0, w, h, bitmap.bits, bitmap.dib, RasterOp(raster));
+    drawn = dc->StretchDIBits(to.x, to.y, to.w, to.h, 0, 0, w, h, bitmap.bits, bitmap.dib, RasterOp(raster));
   }
   PdfGdiSetWorldTransform(dc, PdfMatrix{});
   // A refused blit is a failure, never a silently missing image.
-  return drawn > 0 ? PdfImageStatus::kOk : PdfImageStatus::kBadImage;
+  return drawn > 0 ? PdfImageStatus::kOk : PdfImageStatus::kRefused;
 }
 
 bool PdfXObjectDrawImage(const PdfRenderRequest& request, std::string_view name, PdfRenderContext* ctx,

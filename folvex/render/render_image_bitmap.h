@@ -24,6 +24,8 @@ enum class PdfImageStatus {
   kBadImage,     // sizes, bits per component or colour space not drawable
   kTooLarge,     // over the pixel cap
   kUndecodable,  // the data's filters failed
+  kUnsupported,  // a placement or fill colour the drawing does not do
+  kRefused,      // the drawing context refused the bitmap
 };
 
 PdfImageStatus PdfImageMakeBitmap(const PdfImage& image, PdfImageBitmap* out);

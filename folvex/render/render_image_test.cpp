@@ -294,6 +294,12 @@ TEST(ImagePixels, HandWrittenImagesOfEveryDepthMatchPdftoppm) {
       "q 6 0 0 4 170 180 cm BI /W 6 /H 4 /BPC 8 /CS /G ID " + PackSamples(6, 4, 1, 8, wave) + "\nEI Q\n";
   EXPECT_LT(CompareWithPdftoppm(ImagePage(images, 200, 200, "1 0 0 rg\n" + inlineImage), "hand", 200, 200),
             kDifferingShare);
+  {
+    // The old transform mode places upright images by rectangle, to the same pixels.
+    PdfScopedTransformMode oldMode(2);
+    EXPECT_LT(CompareWithPdftoppm(ImagePage(images, 200, 200, "1 0 0 rg\n" + inlineImage), "hand-old", 200, 200),
+              kDifferingShare);
+  }
   // Mirrored, upside down and turned a quarter: right way round, in place.
   const std::vector<HandImage> turned = {
       {"Mirror", images[0].dict, images[0].w, images[0].h, images[0].data, "-37 0 0 21 60 10"},
@@ -552,7 +558,7 @@ TEST(ImageHostile, ARefusedBlitIsReportedNotTakenForDrawn) {
   {
     gdi::GdiRecording recording;
     recording.FailCall("StretchDIBits");
-    EXPECT_NE(PdfImageDraw(image, &state, &ctx), PdfImageStatus::kOk);
+    EXPECT_EQ(PdfImageDraw(image, &state, &ctx), PdfImageStatus::kRefused);
   }
   EXPECT_EQ(surface.Ink(), 0);
   EXPECT_EQ(PdfImageDraw(image, &state, &ctx), PdfImageStatus::kOk);
