@@ -14,6 +14,7 @@ inline constexpr int kTemplateSplitSetting = 145;
 inline constexpr int kTemplateBatchSepPage = 177;
 inline constexpr int kTemplateRotateSetting = 178;
 inline constexpr int kTemplateNamingSchema = 183;
+inline constexpr int kTemplateOcrSetting = 184;
 inline constexpr int kTemplateFileExists = 193;
 inline constexpr int kTemplateFolderCapacity = 163;
 inline constexpr int kTemplateDataLogSetting = 306;

@@ -21,6 +21,7 @@
 #include "vorta3/app/dialogs/dialog_frame.h"
 #include "vorta3/app/dialogs/file_exists.h"
 #include "vorta3/app/dialogs/naming_schema_dialog.h"
+#include "vorta3/app/dialogs/ocr_setting_dialog.h"
 #include "vorta3/app/dialogs/output_settings.h"
 #include "vorta3/app/dialogs/page_options.h"
 #include "vorta3/app/dialogs/select_scanner.h"
@@ -241,6 +242,17 @@ void BuildFolderCapacity(CVortaDialog& d) {
   grid->addLayout(ButtonRow(d, {F::kBack, IDOK, IDCANCEL}), 4, 0, 1, 3);
 }
 
+void BuildOcrSetting(CVortaDialog& d) {
+  using O = COCRSettingDialog;
+  auto* grid = new QGridLayout(&d);
+  grid->addWidget(Make<QCheckBox>(d, O::kOcrCheck), 0, 0, 1, 2);
+  grid->addWidget(Make<QLabel>(d, O::kLanguageLabel), 1, 0);
+  grid->addWidget(Make<QComboBox>(d, O::kLanguageList), 1, 1);
+  grid->addWidget(Make<QLabel>(d, O::kAreaLabel), 2, 0);
+  grid->addWidget(Button(d, O::kAreaButton), 2, 1);
+  grid->addLayout(ButtonRow(d, {O::kBack, IDOK, IDCANCEL}), 3, 0, 1, 2);
+}
+
 struct TemplateEntry {
   int number;
   void (*build)(CVortaDialog&);
@@ -253,6 +265,7 @@ constexpr TemplateEntry kTemplates[] = {
     {kTemplateRotateSetting, BuildRotateSetting}, {kTemplateSelectScanner, BuildSelectScanner},
     {kTemplateNamingSchema, BuildNamingSchema},   {kTemplateBatchSepPage, BuildBatchSepPage},
     {kTemplateDataLogSetting, BuildDataLogSetting}, {kTemplateFolderCapacity, BuildFolderCapacity},
+    {kTemplateOcrSetting, BuildOcrSetting},
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "vorta3/settings/jobfile/job_records.h"
+#include "vorta3/settings/jobfile/ocr_language.h"
 
 namespace vorta3 {
 
@@ -97,8 +98,8 @@ class CPdfSettingDialog {
   static constexpr int kChoices = 3;
   static constexpr std::array<int, kChoices> kRadioIds{1109, 1110, 1287};
   static constexpr std::array<int, kChoices> kRadioTexts{279, 278, 811};
-  static constexpr int kLanguages = 10;
-  static constexpr std::array<int, kLanguages> kLanguageTexts{238, 239, 240, 241, 242, 243, 244, 753, 754, 603};
+  static constexpr int kLanguages = static_cast<int>(kOcrLanguagesListed);
+  static constexpr const std::array<int, kOcrLanguagesListed>& kLanguageTexts = kOcrLanguageTexts;
   static constexpr int kLanguageList = 1101, kLanguageLabel = 1102, kOcrCheck = 1112, kGroup = 1111,
                        kJpegCheck = 1275;
   static constexpr int kCaptionText = 232, kLanguageLabelText = 234, kOcrText = 235, kGroupText = 810,

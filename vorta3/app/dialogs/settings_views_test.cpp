@@ -10,6 +10,7 @@
 #include "vorta3/app/dialogs/data_log_settings_view.h"
 #include "vorta3/app/dialogs/dialog_qt_test_support.h"
 #include "vorta3/app/dialogs/folder_capacity_view.h"
+#include "vorta3/app/dialogs/ocr_setting_view.h"
 
 namespace vorta3 {
 namespace {
@@ -175,6 +176,46 @@ TEST_F(SettingsViewsTest, FolderCapacityKeepsAMissingFolderSelectedAndCancelStor
   EXPECT_EQ(boxes_.shown[0], "The output folder does not exist.");
   EXPECT_EQ(Stored("SelFolderNum"), -12345);
   EXPECT_EQ(Stored("MaxFolderSize0"), -12345);
+}
+
+TEST_F(SettingsViewsTest, OcrOffGreysTheLanguageAndOkStoresTheCode) {
+  Store("OCRLanguage", 5);
+  COCRSettingDialog model;
+  COCRSettingView view(model, nullptr, [](int&, OcrArea&, bool) { return false; });
+  const int result = WhileModal([&] { return view.Run(); }, [&](CVortaDialog& d) {
+    EXPECT_EQ(d.windowTitle(), "OCR Settings");
+    auto* list = d.ControlAs<QComboBox>(COCRSettingDialog::kLanguageList);
+    EXPECT_EQ(list->count(), 10);
+    EXPECT_EQ(list->currentText(), "French") << "an unknown code shows entry 2";
+    EXPECT_FALSE(list->isEnabled());
+    EXPECT_FALSE(d.Control(COCRSettingDialog::kAreaButton)->isEnabled());
+    Click(d, COCRSettingDialog::kOcrCheck);
+    EXPECT_TRUE(list->isEnabled());
+    EXPECT_TRUE(d.Control(COCRSettingDialog::kAreaButton)->isEnabled());
+    list->setCurrentIndex(8);
+    Click(d, IDOK);
+  });
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(Stored("OCREnable"), 1);
+  EXPECT_EQ(Stored("OCRLanguage"), 260);
+}
+
+TEST_F(SettingsViewsTest, OcrClientBackShownButGreyAndCancelKeepsTheRecord) {
+  const OCRSettings record{1, 0, 2, 0, 0, 0, 0};
+  COCRSettingDialog model;
+  model.SetClientParam(&record, true, false);
+  COCRSettingView view(model);
+  QWidget client;
+  const int result = WhileModal([&] { return view.Run(&client); }, [&](CVortaDialog& d) {
+    EXPECT_TRUE(d.Control(COCRSettingDialog::kBack)->isVisible());
+    EXPECT_FALSE(d.Control(COCRSettingDialog::kBack)->isEnabled());
+    EXPECT_EQ(d.ControlAs<QAbstractButton>(IDOK)->text(), "Next >");
+    EXPECT_FALSE(d.Control(COCRSettingDialog::kAreaButton)->isEnabled()) << "no area dialog given";
+    d.ControlAs<QComboBox>(COCRSettingDialog::kLanguageList)->setCurrentIndex(0);
+    Click(d, IDCANCEL);
+  });
+  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_EQ(Stored("OCRLanguage"), -12345);
 }
 
 }  // namespace
