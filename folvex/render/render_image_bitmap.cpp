@@ -161,6 +161,23 @@ bool TakeDctBitmap(PdfImageRows& rows, PdfImageBitmap* out) {
   return true;
 }
 
+// DCT data alone whose full-size 24-bit bitmap would pass 32 MiB is decoded
+// reduced: 1/2 up to 128 MiB, 1/4 up to 512 MiB, 1/8 above (sizes in 64
+// bits). -1: full size through the image decoding. CMYK data keeps full
+// size, as only that path undoes the inverted inks.
+int ReducedJpegScale(const PdfImage& image, int comps) {
+  if (comps == 4 || image.stream == nullptr) return -1;
+  std::vector<int32_t> codes;
+  if (!PdfFilterParseCodes(image.stream->filterCodes, &codes) || codes.size() != 1 || codes[0] != kPdfFilterDct) {
+    return -1;
+  }
+  const uint64_t bytes = uint64_t(image.width) * uint64_t(image.height) * 3;
+  if (bytes <= limits::kJpegFullSizeBytes) return -1;
+  if (bytes <= limits::kJpegHalfSizeBytes) return 2;
+  if (bytes <= limits::kJpegQuarterSizeBytes) return 1;
+  return 0;
+}
+
 void ReversePalette(PdfDib* dib, uint32_t entries) { std::reverse(dib->palette.begin(), dib->palette.begin() + entries); }
 
 }  // namespace
@@ -189,10 +206,15 @@ PdfImageStatus PdfImageMakeBitmap(const PdfImage& image, PdfImageBitmap* out) {
   if (bits == 1) rowBytes = (width + 7) / 8;
   if (bits == 4 && layout == Layout::kIndexed) rowBytes = (width + 1) / 2;
   const uint64_t stride = Aligned4(rowBytes);
-  if (stride * height > limits::kMaxImageBytes) return PdfImageStatus::kTooLarge;
 
   PdfImageRows rows;
-  const int rc = PdfImageDecodeData(&image, stride * height, stride, rowBytes, &rows);
+  int rc = 0;
+  if (const int scale = ReducedJpegScale(image, comps); scale >= 0) {
+    rc = PdfImageDecodeJpeg(&rows.dibInfo, &rows.bits, PdfStreamBytes(*image.stream), scale) == 1 ? 0 : -1;
+  } else {
+    if (stride * height > limits::kMaxImageBytes) return PdfImageStatus::kTooLarge;
+    rc = PdfImageDecodeData(&image, stride * height, stride, rowBytes, &rows);
+  }
   if (rc != 0 && rows.bits.empty()) return PdfImageStatus::kUndecodable;
   if (!rows.dibInfo.empty()) {  // DCT data: the decoder made the bitmap
     if (!TakeDctBitmap(rows, out)) return PdfImageStatus::kUndecodable;

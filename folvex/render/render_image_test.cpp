@@ -565,5 +565,43 @@ TEST(ImageHostile, ARefusedBlitIsReportedNotTakenForDrawn) {
   EXPECT_GT(surface.Ink(), 0);
 }
 
+// ---- large JPEG images ---------------------------------------------------------------
+
+TEST(ImageBitmap, LargeJpegImagesAreDecodedReduced) {
+  if (!vd::test::HaveTool("convert")) GTEST_SKIP() << "convert is not installed";
+  struct Case {
+    int w, h;
+    int32_t wantW, wantH;
+  };
+  // 36 MB as 24-bit pixels: half size; 12 MB: full size.
+  for (const Case& c : {Case{3000, 4000, 1500, 2000}, Case{2000, 2000, 2000, 2000}}) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    const auto jpeg = vd::test::TestFolder() / "large.jpg";
+    ASSERT_TRUE(vd::test::RunToolChecked({"convert", "-size", std::to_string(c.w) + "x" + std::to_string(c.h),
+                                          "gradient:red-blue", "-quality", "50", jpeg.string()}));
+    const std::string data = vd::test::ReadFile(jpeg.string());
+    PdfImage image;
+    image.width = c.w;
+    image.height = c.h;
+    image.bitsPerComponent = 8;
+    image.colorSpace = std::make_shared<PdfColorSpace>();
+    image.colorSpace->family = kPdfCsDeviceRGB;
+    image.stream = std::make_unique<PdfStream>();
+    image.stream->filterCodes = " 32";
+    image.stream->length = static_cast<int32_t>(data.size());
+    image.stream->data = std::make_unique<uint8_t[]>(data.size());
+    std::copy(data.begin(), data.end(), image.stream->data.get());
+    PdfImageBitmap bitmap;
+    ASSERT_EQ(PdfImageMakeBitmap(image, &bitmap), PdfImageStatus::kOk);
+    EXPECT_EQ(bitmap.dib.width, c.wantW);
+    EXPECT_EQ(bitmap.dib.height, -c.wantH);
+    // Top row red, bottom row blue: the rows run top-down.
+    const size_t stride = (static_cast<size_t>(bitmap.dib.width) * 3 + 3) & ~size_t{3};
+    ASSERT_GE(bitmap.bits.size(), stride * static_cast<size_t>(c.wantH));
+    EXPECT_GT(bitmap.bits[2], 200);  // BGR: red of the first pixel
+    EXPECT_GT(bitmap.bits[stride * (c.wantH - 1)], 200);  // blue of the last row's
+  }
+}
+
 }  // namespace
 }  // namespace folvex

@@ -79,6 +79,13 @@ inline constexpr uint64_t kDecodeTextCap = uint64_t{100} << 20;
 // image is not drawn.
 inline constexpr int64_t kMaxImagePixels = int64_t{256} << 20;
 
+// A JPEG image whose full-size 24-bit bitmap passes the first bound is
+// decoded at half size, past the second at a quarter, past the third at an
+// eighth.
+inline constexpr uint64_t kJpegFullSizeBytes = uint64_t{32} << 20;
+inline constexpr uint64_t kJpegHalfSizeBytes = uint64_t{128} << 20;
+inline constexpr uint64_t kJpegQuarterSizeBytes = uint64_t{512} << 20;
+
 // Forms drawn inside one another; deeper forms draw nothing (the general
 // content bound kMaxDrawNesting still holds above it).
 inline constexpr int kMaxFormNesting = 12;
