@@ -45,6 +45,8 @@ inline constexpr size_t kMaxShadeFills = 200000;
 inline constexpr float kShadeFlatSpread = 4.0f / 255;
 inline constexpr double kShadeSmallEdge = 2.0;
 inline constexpr size_t kMaxShadeComponents = 32;
+// Cells a side a patch of a patch mesh is cut into.
+inline constexpr int kMaxPatchCells = 64;
 // Vertices read from one mesh shading's data.
 inline constexpr size_t kMaxMeshVertices = size_t{1} << 21;
 // Mesh triangles whose outlines are added to an offscreen copy's clip one by

@@ -588,3 +588,55 @@ TEST(ShadeMesh, HostileMeshesStayBoundedAndPaintOnlyWholeTriangles) {
 
 }  // namespace
 }  // namespace folvex
+
+namespace folvex {
+namespace {
+
+using Fields = std::vector<std::pair<int, uint32_t>>;
+
+// One patch record: flag, points, then colours, 8 bits each.
+Fields PatchRecord(uint32_t flag, const std::vector<std::pair<uint32_t, uint32_t>>& points,
+                   const std::vector<std::array<uint32_t, 3>>& colours) {
+  Fields f{{8, flag}};
+  for (const auto& [x, y] : points) f.insert(f.end(), {{8, x}, {8, y}});
+  for (const auto& c : colours) f.insert(f.end(), {{8, c[0]}, {8, c[1]}, {8, c[2]}});
+  return f;
+}
+
+TEST(ShadePixels, PatchMeshesMatchPdftoppm) {
+  if (!vd::test::HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
+  const std::string dict = " /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 8 /BitsPerFlag 8"
+                           " /Decode [0 255 0 255 0 1 0 1 0 1]";
+  // A Coons patch with bowed edges, then one sharing its p03..p33 edge.
+  const std::string coons = PackVertices({
+      PatchRecord(0,
+                  {{20, 20}, {10, 50}, {30, 80}, {20, 110}, {40, 120}, {60, 100}, {80, 110}, {90, 80},
+                   {70, 50}, {80, 20}, {60, 30}, {40, 10}},
+                  {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}}),
+      PatchRecord(1, {{100, 120}, {120, 110}, {135, 125}, {130, 90}, {140, 60}, {125, 30}, {110, 40}, {95, 15}},
+                  {{255, 0, 255}, {0, 255, 255}}),
+  });
+  // A tensor patch whose interior points pull the colours off centre.
+  const std::string tensor = PackVertices({PatchRecord(
+      0,
+      {{20, 20}, {20, 60}, {20, 100}, {20, 130}, {60, 130}, {90, 130}, {130, 130}, {130, 100}, {130, 60}, {130, 20},
+       {90, 20}, {60, 20}, {30, 110}, {40, 120}, {120, 120}, {110, 110}},
+      {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}})});
+  ExpectShadedPagesMatch({{"coons, two patches", MeshPage("/ShadingType 6" + dict, coons)},
+                          {"tensor", MeshPage("/ShadingType 7" + dict, tensor)}},
+                         "patch");
+}
+
+TEST(ShadeMesh, PatchesSharingAMissingEdgeAreSkipped) {
+  const std::string dict = "/ShadingType 6 /ColorSpace /DeviceGray /BitsPerCoordinate 8 /BitsPerComponent 8"
+                           " /BitsPerFlag 8 /Decode [0 255 0 255 0 1]";
+  Fields lone{{8, 2}};
+  for (int i = 0; i < 8; ++i) lone.insert(lone.end(), {{8, 10u * i}, {8, 5u * i}});
+  lone.insert(lone.end(), {{8, 100}, {8, 200}});
+  const std::string calls = RecordFile(ShadingFile("/Sh0 sh", {vd::test::PdfStream(dict, PackVertices({lone}))}),
+                                       {"CreatePen"}, "lone.pdf");
+  EXPECT_EQ(Count(calls, "CreatePen"), 0u);
+}
+
+}  // namespace
+}  // namespace folvex

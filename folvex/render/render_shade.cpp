@@ -326,45 +326,147 @@ void DrawFunctionBased(PdfRenderDc* target, PdfRenderDc* dc, const PdfShading& s
   fill.Triangle(c, e, a, 0);
 }
 
+// What the mesh drawers share: the decoded data, the triangle filler, and
+// the path of outlines that goes into the target's clip when they are done.
+class MeshPainting {
+ public:
+  MeshPainting(PdfRenderDc* target, PdfRenderDc* dc, const PdfShading& shading, const PdfMatrix& ctm,
+               int outlineFillMode)
+      : fill(dc, shading, PdfMatrix{}, ctm,
+             shading.functions.empty() ? CornerValues::kColours : CornerValues::kParametric),
+        outline(target != dc),
+        target_(target),
+        stream_(shading.stream.get()) {
+    ok_ = stream_ != nullptr && PdfFilterDecode(stream_, &decoded_) == 0;
+    if (ok_ && outline) {
+      target->SetPolyFillMode(outlineFillMode);
+      target->BeginPath();
+    }
+  }
+  ~MeshPainting() {
+    if (!ok_) return;
+    PdfFilterRelease(stream_, &decoded_);
+    if (outline && target_->EndPath()) target_->SelectClipPath(kPdfRgnOr);
+  }
+  MeshPainting(const MeshPainting&) = delete;
+  MeshPainting& operator=(const MeshPainting&) = delete;
+
+  bool ok() const { return ok_; }
+  std::span<const uint8_t> data() const { return decoded_.bytes(); }
+  PdfRenderDc* target() const { return target_; }
+
+  TriangleFill fill;
+  const bool outline;
+
+ private:
+  PdfRenderDc* target_;
+  const PdfStream* stream_;
+  PdfDecoded decoded_;
+  bool ok_ = false;
+};
+
 // Triangle meshes: each triangle of the data filled by subdivision; the
 // triangles' outlines (their bounding box past kMaxShadeClipTriangles) are
 // added to the target's clip in one path.
 void DrawMesh(PdfRenderDc* target, PdfRenderDc* dc, const PdfShading& shading, const PdfMatrix& ctm) {
-  if (!shading.stream) return;
-  PdfDecoded decoded;
-  if (PdfFilterDecode(shading.stream.get(), &decoded) != 0) return;
-  const CornerValues values = shading.functions.empty() ? CornerValues::kColours : CornerValues::kParametric;
-  TriangleFill fill(dc, shading, PdfMatrix{}, ctm, values);
-  const bool outline = target != dc;
+  MeshPainting mesh(target, dc, shading, ctm, kPdfAlternate);
+  if (!mesh.ok()) return;
   size_t triangles = 0;
   double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
-  if (outline) {
-    target->SetPolyFillMode(kPdfAlternate);
-    target->BeginPath();
-  }
-  PdfShadeReadTriangles(shading, decoded.bytes(), [&](const PdfMeshTriangle& t) {
+  PdfShadeReadTriangles(shading, mesh.data(), [&](const PdfMeshTriangle& t) {
     for (const ShadeVertex& v : t) {
       minX = std::min(minX, v.x), maxX = std::max(maxX, v.x);
       minY = std::min(minY, v.y), maxY = std::max(maxY, v.y);
     }
-    if (outline && ++triangles <= limits::kMaxShadeClipTriangles) {
+    if (mesh.outline && ++triangles <= limits::kMaxShadeClipTriangles) {
       const std::array<PdfPoint, 3> corners = {UnitPoint({t[0].x, t[0].y}), UnitPoint({t[1].x, t[1].y}),
                                                UnitPoint({t[2].x, t[2].y})};
       target->Polygon(corners);
     }
-    fill.Triangle(t[0], t[1], t[2], 0);
-    return !fill.Spent();
+    mesh.fill.Triangle(t[0], t[1], t[2], 0);
+    return !mesh.fill.Spent();
   });
-  PdfFilterRelease(shading.stream.get(), &decoded);
-  if (!outline) return;
-  if (triangles > limits::kMaxShadeClipTriangles && minX <= maxX && minY <= maxY) {
+  if (mesh.outline && triangles > limits::kMaxShadeClipTriangles && minX <= maxX && minY <= maxY) {
     target->EndPath();
     target->BeginPath();
     const std::array<PdfPoint, 4> box = {UnitPoint({minX, minY}), UnitPoint({maxX, minY}), UnitPoint({maxX, maxY}),
                                          UnitPoint({minX, maxY})};
     target->Polygon(box);
   }
-  if (target->EndPath()) target->SelectClipPath(kPdfRgnOr);
+}
+
+// A point of a patch surface: the bicubic Bezier sum of its control points.
+Vec PatchPoint(const PdfMeshPatch& patch, double u, double v) {
+  const auto bernstein = [](double t) {
+    const double s = 1 - t;
+    return std::array<double, 4>{s * s * s, 3 * t * s * s, 3 * t * t * s, t * t * t};
+  };
+  const auto bu = bernstein(u), bv = bernstein(v);
+  Vec sum;
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) sum = sum + (bu[i] * bv[j]) * Vec{patch.p[i][j].x, patch.p[i][j].y};
+  }
+  return sum;
+}
+
+// The colour of a patch at (u, v): bilinear between its corner colours.
+std::vector<float> PatchColour(const PdfMeshPatch& patch, double u, double v) {
+  const size_t n = std::min({patch.c[0].size(), patch.c[1].size(), patch.c[2].size(), patch.c[3].size()});
+  std::vector<float> out(n);
+  for (size_t k = 0; k < n; ++k) {
+    // c[0] at p00, c[1] at p03, c[2] at p33, c[3] at p30 (i along u, j along v).
+    out[k] = static_cast<float>((1 - u) * ((1 - v) * patch.c[0][k] + v * patch.c[1][k]) +
+                                u * ((1 - v) * patch.c[3][k] + v * patch.c[2][k]));
+  }
+  return out;
+}
+
+// Patch meshes: each patch cut into a grid of cells sized from its control
+// points on the page (at most kMaxPatchCells a side), each cell two
+// triangles; the patch outlines are added to the target's clip.
+void DrawPatches(PdfRenderDc* target, PdfRenderDc* dc, const PdfShading& shading, const PdfMatrix& ctm) {
+  MeshPainting mesh(target, dc, shading, ctm, kPdfWinding);
+  if (!mesh.ok()) return;
+  TriangleFill& fill = mesh.fill;
+  size_t patches = 0;
+  PdfShadeReadPatches(shading, mesh.data(), [&](const PdfMeshPatch& patch) {
+    double lo[2] = {INFINITY, INFINITY}, hi[2] = {-INFINITY, -INFINITY};
+    for (const auto& row : patch.p) {
+      for (const PdfMeshVertex& q : row) {
+        const double px = q.x * ctm.a + q.y * ctm.c, py = q.x * ctm.b + q.y * ctm.d;
+        lo[0] = std::min(lo[0], px), hi[0] = std::max(hi[0], px);
+        lo[1] = std::min(lo[1], py), hi[1] = std::max(hi[1], py);
+      }
+    }
+    const double extent = std::max(hi[0] - lo[0], hi[1] - lo[1]);
+    if (!std::isfinite(extent)) return true;
+    const int n = static_cast<int>(std::clamp(std::ceil(extent / limits::kShadeSmallEdge), 1.0,
+                                              static_cast<double>(limits::kMaxPatchCells)));
+    std::vector<ShadeVertex> grid(static_cast<size_t>(n + 1) * (n + 1));
+    for (int i = 0; i <= n; ++i) {
+      for (int j = 0; j <= n; ++j) {
+        const double u = static_cast<double>(i) / n, v = static_cast<double>(j) / n;
+        const Vec at = PatchPoint(patch, u, v);
+        grid[static_cast<size_t>(i) * (n + 1) + j] = ShadeVertex{at.x, at.y, PatchColour(patch, u, v)};
+      }
+    }
+    const auto g = [&](int i, int j) -> const ShadeVertex& { return grid[static_cast<size_t>(i) * (n + 1) + j]; };
+    if (mesh.outline && ++patches <= limits::kMaxShadeClipTriangles) {
+      std::vector<PdfPoint> edge;
+      for (int k = 0; k < n; ++k) edge.push_back(UnitPoint({g(k, 0).x, g(k, 0).y}));
+      for (int k = 0; k < n; ++k) edge.push_back(UnitPoint({g(n, k).x, g(n, k).y}));
+      for (int k = n; k > 0; --k) edge.push_back(UnitPoint({g(k, n).x, g(k, n).y}));
+      for (int k = n; k > 0; --k) edge.push_back(UnitPoint({g(0, k).x, g(0, k).y}));
+      target->Polygon(edge);
+    }
+    for (int i = 0; i < n && !fill.Spent(); ++i) {
+      for (int j = 0; j < n; ++j) {
+        fill.Triangle(g(i, j), g(i + 1, j), g(i + 1, j + 1), 0);
+        fill.Triangle(g(i + 1, j + 1), g(i, j + 1), g(i, j), 0);
+      }
+    }
+    return !fill.Spent();
+  });
 }
 
 }  // namespace
@@ -451,7 +553,8 @@ void PdfShadeDraw(PdfRenderDc* target, PdfRenderDc* drawDc, const PdfMatrix& ctm
   const bool radial = shading.type == 3 && shading.coords.size() >= 6;
   const bool functionBased = shading.type == 1;
   const bool mesh = shading.type == 4 || shading.type == 5;
-  if (!axial && !radial && !functionBased && !mesh) return;
+  const bool patches = shading.type == 6 || shading.type == 7;
+  if (!axial && !radial && !functionBased && !mesh && !patches) return;
   std::array<Vec, 4> region;
   if (!CoverRegion(ctm, pageWidth, pageHeight, &region)) return;
   drawDc->SaveDC();
@@ -460,6 +563,7 @@ void PdfShadeDraw(PdfRenderDc* target, PdfRenderDc* drawDc, const PdfMatrix& ctm
   if (radial) DrawRadial(drawDc, shading, region);
   if (functionBased) DrawFunctionBased(target != nullptr ? target : drawDc, drawDc, shading, ctm);
   if (mesh) DrawMesh(target != nullptr ? target : drawDc, drawDc, shading, ctm);
+  if (patches) DrawPatches(target != nullptr ? target : drawDc, drawDc, shading, ctm);
   drawDc->RestoreDC(-1);
 }
 

@@ -18,9 +18,7 @@ inline constexpr int kAxialBands = 250, kRadialRings = 167;
 
 // Paints the shading into drawDc; target is the page's context (the same
 // or the one an offscreen drawing is copied to: its clip then keeps only
-// what is painted). Patch meshes (types 6 and 7) are not painted, and their
-// offscreen copy changes nothing; a missing or unusable shading paints
-// nothing.
+// what is painted). A missing or unusable shading paints nothing.
 void PdfShadeDraw(PdfRenderDc* target, PdfRenderDc* drawDc, const PdfMatrix& ctm, int rotation, float pageWidth,
                   float pageHeight, const PdfShading& shading, PdfRenderContext* ctx);
 

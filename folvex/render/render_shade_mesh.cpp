@@ -36,7 +36,7 @@ class VertexReader {
       : s_(s), reader_(data), components_(s.functions.empty() ? 0 : 1) {}
 
   bool Usable() {
-    const bool flags = s_.type == 4;
+    const bool flags = s_.type == 4 || s_.type == 6 || s_.type == 7;
     if (!ValidWidth(s_.bitsPerCoordinate, {1, 2, 4, 8, 12, 16, 24, 32})) return false;
     if (!ValidWidth(s_.bitsPerComponent, {1, 2, 4, 8, 12, 16})) return false;
     if (flags && !ValidWidth(s_.bitsPerFlag, {2, 4, 8})) return false;
@@ -52,20 +52,29 @@ class VertexReader {
   }
 
   bool Next(uint32_t* flag, PdfMeshVertex* v) {
-    if (s_.type == 4 && !reader_.Read(s_.bitsPerFlag, flag)) return false;
+    if (s_.type == 4 && !Flag(flag)) return false;
+    if (!Point(v) || !Colour(&v->c)) return false;
+    reader_.Align();
+    return true;
+  }
+  bool Flag(uint32_t* flag) { return reader_.Read(s_.bitsPerFlag, flag); }
+  bool Point(PdfMeshVertex* v) {
     uint32_t x = 0, y = 0;
     if (!reader_.Read(s_.bitsPerCoordinate, &x) || !reader_.Read(s_.bitsPerCoordinate, &y)) return false;
     v->x = Map(x, s_.bitsPerCoordinate, 0);
     v->y = Map(y, s_.bitsPerCoordinate, 1);
-    v->c.resize(components_);
-    for (size_t i = 0; i < components_; ++i) {
-      uint32_t c = 0;
-      if (!reader_.Read(s_.bitsPerComponent, &c)) return false;
-      v->c[i] = static_cast<float>(Map(c, s_.bitsPerComponent, 2 + i));
-    }
-    reader_.Align();
     return std::isfinite(v->x) && std::isfinite(v->y);
   }
+  bool Colour(std::vector<float>* c) {
+    c->resize(components_);
+    for (size_t i = 0; i < components_; ++i) {
+      uint32_t raw = 0;
+      if (!reader_.Read(s_.bitsPerComponent, &raw)) return false;
+      (*c)[i] = static_cast<float>(Map(raw, s_.bitsPerComponent, 2 + i));
+    }
+    return true;
+  }
+  void Align() { reader_.Align(); }
 
  private:
   size_t ColourComponents() const {
@@ -88,7 +97,78 @@ class VertexReader {
   size_t components_;
 };
 
+// Where the 12 boundary points of a patch record go in the 4 × 4 grid, in
+// the order the record lists them, then the 4 interior ones of a tensor
+// patch.
+constexpr std::array<std::pair<int, int>, 16> kPatchOrder = {{{0, 0}, {0, 1}, {0, 2}, {0, 3}, {1, 3}, {2, 3},
+                                                              {3, 3}, {3, 2}, {3, 1}, {3, 0}, {2, 0}, {1, 0},
+                                                              {1, 1}, {1, 2}, {2, 2}, {2, 1}}};
+// Corner colours in record order: p00, p03, p33, p30.
+constexpr std::array<std::pair<int, int>, 4> kCornerOrder = {{{0, 0}, {0, 3}, {3, 3}, {3, 0}}};
+
+// The interior control points of a Coons patch from its boundary.
+void CoonsInterior(PdfMeshPatch* patch) {
+  auto& p = patch->p;
+  const auto at = [&](int i, int j, double PdfMeshVertex::*f) { return p[i][j].*f; };
+  const auto interior = [&](int i, int j, std::array<std::pair<int, int>, 7> k) {
+    for (double PdfMeshVertex::*f : {&PdfMeshVertex::x, &PdfMeshVertex::y}) {
+      p[i][j].*f = (-4 * at(k[0].first, k[0].second, f) +
+                    6 * (at(k[1].first, k[1].second, f) + at(k[2].first, k[2].second, f)) -
+                    2 * (at(k[3].first, k[3].second, f) + at(k[4].first, k[4].second, f)) +
+                    3 * (at(k[5].first, k[5].second, f) + at(k[6].first, k[6].second, f)) -
+                    at(3 - k[0].first, 3 - k[0].second, f)) /
+                   9;
+    }
+  };
+  interior(1, 1, {{{0, 0}, {0, 1}, {1, 0}, {0, 3}, {3, 0}, {3, 1}, {1, 3}}});
+  interior(1, 2, {{{0, 3}, {0, 2}, {1, 3}, {0, 0}, {3, 3}, {3, 2}, {1, 0}}});
+  interior(2, 1, {{{3, 0}, {3, 1}, {2, 0}, {3, 3}, {0, 0}, {0, 1}, {2, 3}}});
+  interior(2, 2, {{{3, 3}, {3, 2}, {2, 3}, {3, 0}, {0, 3}, {0, 2}, {2, 0}}});
+}
+
 }  // namespace
+
+bool PdfShadeReadPatches(const PdfShading& shading, std::span<const uint8_t> data,
+                         const std::function<bool(const PdfMeshPatch&)>& each) {
+  if (shading.type != 6 && shading.type != 7) return false;
+  VertexReader reader(shading, data);
+  if (!reader.Usable()) return false;
+  const size_t points = shading.type == 7 ? 16 : 12;
+  PdfMeshPatch previous, patch;
+  bool have = false;
+  uint32_t flag = 0;
+  for (size_t read = 0; read < limits::kMaxMeshVertices && reader.Flag(&flag); read += points) {
+    if (flag > 3) break;
+    // An edge shared with the previous patch: its points 3..6 (flag 1),
+    // 6..9 (flag 2) or 9, 10, 11, 0 (flag 3) and their two colours.
+    size_t first = 0;
+    if (flag != 0) {
+      if (!have) break;
+      const size_t from = 3 * flag;
+      for (size_t k = 0; k < 4; ++k) {
+        const auto [i, j] = kPatchOrder[(from + k) % 12];
+        const auto [pi, pj] = kPatchOrder[k];
+        patch.p[pi][pj] = previous.p[i][j];
+      }
+      patch.c[0] = previous.c[flag % 4];
+      patch.c[1] = previous.c[(flag + 1) % 4];
+      first = 4;
+    }
+    bool ok = true;
+    for (size_t k = first; k < points && ok; ++k) {
+      const auto [i, j] = kPatchOrder[k];
+      ok = reader.Point(&patch.p[i][j]);
+    }
+    for (size_t k = flag != 0 ? 2 : 0; k < 4 && ok; ++k) ok = reader.Colour(&patch.c[k]);
+    if (!ok) break;
+    reader.Align();
+    if (shading.type == 6) CoonsInterior(&patch);
+    if (!each(patch)) break;
+    previous = patch;
+    have = true;
+  }
+  return true;
+}
 
 bool PdfShadeReadTriangles(const PdfShading& shading, std::span<const uint8_t> data,
                            const std::function<bool(const PdfMeshTriangle&)>& each) {

@@ -44,4 +44,18 @@ using PdfMeshTriangle = std::array<PdfMeshVertex, 3>;
 bool PdfShadeReadTriangles(const PdfShading& shading, std::span<const uint8_t> data,
                            const std::function<bool(const PdfMeshTriangle&)>& each);
 
+// A patch of a Coons (type 6) or tensor (type 7) shading: its 16 control
+// points p[i][j] (i along u, j along v; the interior ones of a Coons patch
+// computed from its boundary) and the colours at p00, p03, p33 and p30.
+struct PdfMeshPatch {
+  std::array<std::array<PdfMeshVertex, 4>, 4> p;  // only x and y are used
+  std::array<std::vector<float>, 4> c;
+};
+
+// Hands each patch of a type 6 or 7 shading's decoded data to each, as it
+// is read; a patch sharing an edge with a previous one that does not exist
+// is skipped. False when the shading's fields cannot describe a patch.
+bool PdfShadeReadPatches(const PdfShading& shading, std::span<const uint8_t> data,
+                         const std::function<bool(const PdfMeshPatch&)>& each);
+
 }  // namespace folvex
