@@ -75,6 +75,8 @@ TEST_F(DataLogSettingTest, OkAppendsCsvAndWritesTheFiveValues) {
   EXPECT_EQ(StoredText("OcrLogFilePath"), "/logs/words.csv");
   EXPECT_EQ(Stored("BarcodeLogFileEnable"), 1);
   EXPECT_EQ(Stored("OcrLogFileEnable"), 1);
+  EXPECT_EQ(Stored("OCRLogFileEnable"), 1) << "the scan reads the OCR values by this spelling";
+  EXPECT_EQ(StoredText("OCRLogFilePath"), "/logs/words.csv");
   EXPECT_EQ(Stored("DataLogFileDialog_CurrentTab"), 0);
 }
 
