@@ -99,6 +99,17 @@ PdfImageStatus PdfImageDraw(const PdfImage& image, PdfGState* state, PdfRenderCo
       dc->SelectObject(previous);
       dc->DeleteObject(brush);
     }
+  } else if (!bitmap.keyMask.empty() && raster == PdfImageRaster::kCopy) {
+    // Image XOR page, AND the mask (black where the image shows), XOR the
+    // image again: the image where the mask is black, the page where white.
+    PdfDib mask;
+    mask.width = w;
+    mask.height = -h;
+    mask.bitCount = 1;
+    mask.palette[1] = 0xFFFFFF;
+    drawn = dc->StretchDIBits(to.x, to.y, to.w, to.h, 0, 0, w, h, bitmap.bits, bitmap.dib, kSrcInvert);
+    if (drawn > 0) drawn = dc->StretchDIBits(to.x, to.y, to.w, to.h, 0, 0, w, h, bitmap.keyMask, mask, kPdfSrcAnd);
+    if (drawn > 0) drawn = dc->StretchDIBits(to.x, to.y, to.w, to.h, 0, 0, w, h, bitmap.bits, bitmap.dib, kSrcInvert);
   } else {
     drawn = dc->StretchDIBits(to.x, to.y, to.w, to.h, 0, 0, w, h, bitmap.bits, bitmap.dib, RasterOp(raster));
   }

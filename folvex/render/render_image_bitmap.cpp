@@ -178,6 +178,28 @@ int ReducedJpegScale(const PdfImage& image, int comps) {
   return 0;
 }
 
+// The colour-key mask of 8-bit samples (rows stride apart, RGB stored as
+// BGR): a pixel is hidden when every component lies inside its pair.
+std::vector<uint8_t> ColorKeyMask(const PdfImage& image, std::span<const uint8_t> rows, uint64_t stride, int comps,
+                                  bool bgr) {
+  const auto w = static_cast<uint64_t>(image.width), h = static_cast<uint64_t>(image.height);
+  const uint64_t maskStride = Aligned4((w + 7) / 8);
+  std::vector<uint8_t> mask(maskStride * h, 0);
+  for (uint64_t y = 0; y < h; ++y) {
+    const uint8_t* row = rows.data() + y * stride;
+    for (uint64_t x = 0; x < w; ++x) {
+      bool hidden = true;
+      for (int c = 0; c < comps && hidden; ++c) {
+        const int component = bgr ? comps - 1 - c : c;
+        const int v = row[x * comps + static_cast<uint64_t>(c)];
+        hidden = v >= image.colorKey[2 * component] && v <= image.colorKey[2 * component + 1];
+      }
+      if (hidden) mask[y * maskStride + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+    }
+  }
+  return mask;
+}
+
 void ReversePalette(PdfDib* dib, uint32_t entries) { std::reverse(dib->palette.begin(), dib->palette.begin() + entries); }
 
 }  // namespace
@@ -232,6 +254,12 @@ PdfImageStatus PdfImageMakeBitmap(const PdfImage& image, PdfImageBitmap* out) {
   PdfDib& dib = out->dib;
   dib.width = image.width;
   dib.height = -image.height;
+  // A colour key compares the samples as stored: 8-bit grey, index and RGB samples.
+  if (image.colorKey.size() == static_cast<size_t>(2 * comps) && bits == 8 &&
+      (layout == Layout::kGray || layout == Layout::kIndexed ||
+       (layout == Layout::kRgb && EffectiveFamily(image.colorSpace.get()) == kPdfCsDeviceRGB))) {
+    out->keyMask = ColorKeyMask(image, rows.bits, stride, comps, layout == Layout::kRgb);
+  }
   const bool spread = layout != Layout::kIndexed && (bits == 2 || bits == 4);
   if (spread) SpreadSamples(rows.bits, bits);
   switch (layout) {

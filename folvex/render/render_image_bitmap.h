@@ -17,6 +17,9 @@ struct PdfImageBitmap {
   // An image mask: bits that come out black take the fill colour, white
   // ones leave the page as it is.
   bool stencil = false;
+  // A colour-key mask: 1-bit rows of the same size, white where the
+  // image's pixel is hidden; empty when the image has none.
+  std::vector<uint8_t> keyMask;
 };
 
 enum class PdfImageStatus {

@@ -488,6 +488,24 @@ TEST(FormNesting, AChainOfDistinctFormsEndsAtTheNestingBound) {
             std::make_pair(limits::kMaxFormNesting, limits::kMaxFormNesting));
 }
 
+TEST(ImagePixels, ColourKeyMasksLetThePageShowThroughAsPdftoppmDoes) {
+  if (!vd::test::HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
+  const auto wave = [](int x, int y, int c) { return (x * 37 + y * 11 + c * 101) ^ (x * y); };
+  const std::string rgbLookup = "<FF0000 00FF00 0000FF FFFF00 00FFFF FF00FF 808080 000000>";
+  const std::vector<HandImage> images = {
+      {"Gray", "/ColorSpace /DeviceGray /BitsPerComponent 8 /Mask [0 100]", 37, 21, PackSamples(37, 21, 1, 8, wave),
+       Place(37, 21, 5, 5)},
+      {"Rgb", "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Mask [0 128 0 255 0 60]", 25, 19,
+       PackSamples(25, 19, 3, 8, wave), Place(25, 19, 50, 5)},
+      {"Ix", "/ColorSpace [/Indexed /DeviceRGB 7 " + rgbLookup + "] /BitsPerComponent 8 /Mask [3 5]", 23, 17,
+       PackSamples(23, 17, 1, 8, [&](int x, int y, int) { return wave(x, y, 0) % 8; }), Place(23, 17, 5, 35)},
+  };
+  // pdftoppm's one-pixel image overhang lands on the green here, not on white.
+  EXPECT_LT(CompareWithPdftoppm(ImagePage(images, 90, 60, "0 0.5 0 rg 0 0 90 30 re f\n"), "colourkey", 90, 60,
+                                Match::kShifted),
+            kDifferingShare);
+}
+
 // ---- rotated pages, hostile images, refused drawing ---------------------------------
 
 TEST(ImagePixels, ImagesOnTurnedPagesMatchPdftoppm) {

@@ -1,6 +1,8 @@
 // Image XObjects: size, depth, colour space, /Decode of any length, and the
 // data as stored. Masks, soft masks, alternates and metadata travel with
 // the record as the values they are.
+#include <algorithm>
+
 #include "folvex/resources/res_colorspace.h"
 #include "folvex/resources/res_limits.h"
 #include "folvex/resources/res_records.h"
@@ -42,6 +44,13 @@ std::unique_ptr<PdfResourceRecord> PdfResReadImage(PdfFile* file, PdfResourceSto
     else if (key == "/Decode") {
       ok = reader.Resolve(v.text, &text) && PdfResReadReals(text, &image.decode) &&
            image.decode.size() <= limits::kMaxDecodeValues && image.decode.size() % 2 == 0 && ok;
+    } else if (key == "/Mask") {
+      // Only the colour-key form (an array) is kept; a mask image is not read.
+      std::vector<float> key;
+      if (reader.Resolve(v.text, &text) && text.starts_with("[") && PdfResReadReals(text, &key) &&
+          key.size() <= limits::kMaxDecodeValues && key.size() % 2 == 0) {
+        for (const float k : key) image.colorKey.push_back(static_cast<int32_t>(std::clamp(k, -1.0f, 65535.0f)));
+      }
     } else if (key == "/OPI") {
       record->opi.emplace();
       if (!PdfResReadOpi(&reader, v.text, &*record->opi)) record->opi.reset();

@@ -159,6 +159,10 @@ struct PdfImage {
   std::shared_ptr<PdfColorSpace> colorSpace;
   std::unique_ptr<PdfStream> stream;
   int32_t intent = kPdfIntentNone;
+  // /Mask given as an array: a minimum and a maximum sample value per
+  // component; pixels with every component inside are not painted. Empty
+  // when absent or given as an image.
+  std::vector<int32_t> colorKey;
 };
 
 // The stored bytes of a stream (none for a negative or missing length).
