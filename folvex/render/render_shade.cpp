@@ -216,6 +216,13 @@ class TriangleFill {
                CornerValues values)
       : dc_(dc), shading_(shading), toUser_(toUser), ctm_(ctm), values_(values) {}
   bool Spent() const { return fills_ >= limits::kMaxShadeFills; }
+  // Triangles wholly outside the region (user space) are dropped.
+  void CullOutside(const std::array<Vec, 4>& region) {
+    for (Vec v : region) {
+      lo_.x = std::min(lo_.x, v.x), lo_.y = std::min(lo_.y, v.y);
+      hi_.x = std::max(hi_.x, v.x), hi_.y = std::max(hi_.y, v.y);
+    }
+  }
 
   bool Vertex(double x, double y, ShadeVertex* v) {
     v->x = x;
@@ -225,7 +232,7 @@ class TriangleFill {
   }
 
   void Triangle(const ShadeVertex& a, const ShadeVertex& b, const ShadeVertex& c, int depth) {
-    if (fills_ >= limits::kMaxShadeFills) return;
+    if (fills_ >= limits::kMaxShadeFills || Outside(a, b, c)) return;
     if (depth >= limits::kMaxShadeDepth || Flat(a, b, c) || Small(a, b, c)) {
       Fill(a, b, c);
       return;
@@ -246,6 +253,12 @@ class TriangleFill {
   }
 
  private:
+  bool Outside(const ShadeVertex& a, const ShadeVertex& b, const ShadeVertex& c) const {
+    const Vec p[3] = {User(a.x, a.y), User(b.x, b.y), User(c.x, c.y)};
+    return std::max({p[0].x, p[1].x, p[2].x}) < lo_.x || std::min({p[0].x, p[1].x, p[2].x}) > hi_.x ||
+           std::max({p[0].y, p[1].y, p[2].y}) < lo_.y || std::min({p[0].y, p[1].y, p[2].y}) > hi_.y;
+  }
+
   bool Midpoint(const ShadeVertex& p, const ShadeVertex& q, ShadeVertex* m) {
     if (values_ == CornerValues::kFunctionOfPlace) return Vertex((p.x + q.x) / 2, (p.y + q.y) / 2, m);
     m->x = (p.x + q.x) / 2;
@@ -296,13 +309,15 @@ class TriangleFill {
   const PdfShading& shading_;
   PdfMatrix toUser_, ctm_;
   CornerValues values_;
+  Vec lo_{-INFINITY, -INFINITY}, hi_{INFINITY, INFINITY};
   uint64_t budget_ = limits::kShadeFunctionSteps * 64;
   size_t fills_ = 0;
 };
 
 // Function-based: the Domain rectangle as two triangles through Matrix; its
 // outline is added to the target's clip, so that only it is copied.
-void DrawFunctionBased(PdfRenderDc* target, PdfRenderDc* dc, const PdfShading& shading, const PdfMatrix& ctm) {
+void DrawFunctionBased(PdfRenderDc* target, PdfRenderDc* dc, const PdfShading& shading, const PdfMatrix& ctm,
+                       const std::array<Vec, 4>& region) {
   const auto& d = shading.domain;
   const double x0 = d.size() >= 4 ? d[0] : 0, x1 = d.size() >= 4 ? d[1] : 1;
   const double y0 = d.size() >= 4 ? d[2] : 0, y1 = d.size() >= 4 ? d[3] : 1;
@@ -310,6 +325,7 @@ void DrawFunctionBased(PdfRenderDc* target, PdfRenderDc* dc, const PdfShading& s
   const PdfMatrix toUser = m.size() == 6 ? PdfMatrix{m[0], m[1], m[2], m[3], m[4], m[5]} : PdfMatrix{};
   if (!std::isfinite(x0 + x1 + y0 + y1)) return;
   TriangleFill fill(dc, shading, toUser, ctm, CornerValues::kFunctionOfPlace);
+  fill.CullOutside(region);
   const Vec quad[4] = {fill.User(x0, y0), fill.User(x1, y0), fill.User(x1, y1), fill.User(x0, y1)};
   if (target != dc) {
     std::vector<PdfPoint> outline;
@@ -353,7 +369,6 @@ class MeshPainting {
 
   bool ok() const { return ok_; }
   std::span<const uint8_t> data() const { return decoded_.bytes(); }
-  PdfRenderDc* target() const { return target_; }
 
   TriangleFill fill;
   const bool outline;
@@ -368,8 +383,10 @@ class MeshPainting {
 // Triangle meshes: each triangle of the data filled by subdivision; the
 // triangles' outlines (their bounding box past kMaxShadeClipTriangles) are
 // added to the target's clip in one path.
-void DrawMesh(PdfRenderDc* target, PdfRenderDc* dc, const PdfShading& shading, const PdfMatrix& ctm) {
+void DrawMesh(PdfRenderDc* target, PdfRenderDc* dc, const PdfShading& shading, const PdfMatrix& ctm,
+              const std::array<Vec, 4>& region) {
   MeshPainting mesh(target, dc, shading, ctm, kPdfAlternate);
+  mesh.fill.CullOutside(region);
   if (!mesh.ok()) return;
   size_t triangles = 0;
   double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
@@ -424,8 +441,10 @@ std::vector<float> PatchColour(const PdfMeshPatch& patch, double u, double v) {
 // Patch meshes: each patch cut into a grid of cells sized from its control
 // points on the page (at most kMaxPatchCells a side), each cell two
 // triangles; the patch outlines are added to the target's clip.
-void DrawPatches(PdfRenderDc* target, PdfRenderDc* dc, const PdfShading& shading, const PdfMatrix& ctm) {
+void DrawPatches(PdfRenderDc* target, PdfRenderDc* dc, const PdfShading& shading, const PdfMatrix& ctm,
+                 const std::array<Vec, 4>& region) {
   MeshPainting mesh(target, dc, shading, ctm, kPdfWinding);
+  mesh.fill.CullOutside(region);
   if (!mesh.ok()) return;
   TriangleFill& fill = mesh.fill;
   size_t patches = 0;
@@ -561,9 +580,9 @@ void PdfShadeDraw(PdfRenderDc* target, PdfRenderDc* drawDc, const PdfMatrix& ctm
   ClipToBBox(drawDc, shading);
   if (axial) DrawAxial(drawDc, shading, region);
   if (radial) DrawRadial(drawDc, shading, region);
-  if (functionBased) DrawFunctionBased(target != nullptr ? target : drawDc, drawDc, shading, ctm);
-  if (mesh) DrawMesh(target != nullptr ? target : drawDc, drawDc, shading, ctm);
-  if (patches) DrawPatches(target != nullptr ? target : drawDc, drawDc, shading, ctm);
+  if (functionBased) DrawFunctionBased(target != nullptr ? target : drawDc, drawDc, shading, ctm, region);
+  if (mesh) DrawMesh(target != nullptr ? target : drawDc, drawDc, shading, ctm, region);
+  if (patches) DrawPatches(target != nullptr ? target : drawDc, drawDc, shading, ctm, region);
   drawDc->RestoreDC(-1);
 }
 

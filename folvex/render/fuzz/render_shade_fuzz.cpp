@@ -1,0 +1,59 @@
+// Arbitrary bytes as the vertex or patch data of a mesh shading (types 4 to
+// 7), its field widths, Decode ranges, row length and matrix taken from the
+// first bytes, painted onto the recording back end directly and through an
+// offscreen context: bounded time and memory, no crash.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "folvex/render/render_shade.h"
+#include "folvex/render/testing/render_recorder.h"
+#include "folvex/resources/res_records.h"
+
+using namespace folvex;
+
+namespace {
+
+constexpr size_t kHeader = 12;
+
+float Scale(uint8_t b) {
+  // Zero, tiny, ordinary and huge scales, with either sign.
+  constexpr std::array<float, 8> kScales = {0.0f, 1e-6f, 0.5f, 1.0f, 3.0f, 1e6f, -1.0f, 1e30f};
+  return kScales[b % kScales.size()];
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < kHeader) return 0;
+  constexpr std::array<int32_t, 9> kWidths = {0, 1, 2, 4, 8, 12, 16, 24, 32};
+  PdfShading s;
+  s.type = 4 + data[0] % 4;
+  s.bitsPerCoordinate = kWidths[data[1] % kWidths.size()];
+  s.bitsPerComponent = kWidths[data[2] % kWidths.size()];
+  s.bitsPerFlag = kWidths[data[3] % kWidths.size()];
+  s.verticesPerRow = static_cast<int32_t>(data[4]) - 8;
+  s.colorSpace = std::make_shared<PdfColorSpace>();
+  s.colorSpace->family = data[5] % 2 ? kPdfCsDeviceRGB : kPdfCsDeviceGray;
+  const size_t comps = s.colorSpace->family == kPdfCsDeviceRGB ? 3 : 1;
+  const float range = Scale(data[6]) * 100;
+  s.decode = {0, range, 0, range * Scale(data[7])};
+  for (size_t i = 0; i < comps; ++i) s.decode.insert(s.decode.end(), {0, 1});
+  if (data[8] % 5 == 0) s.decode.resize(2);  // too short
+  s.stream = std::make_unique<PdfStream>();
+  s.stream->length = static_cast<int32_t>(size - kHeader);
+  s.stream->data = std::make_unique<uint8_t[]>(size - kHeader);
+  std::memcpy(s.stream->data.get(), data + kHeader, size - kHeader);
+  const PdfMatrix ctm{Scale(data[9]), 0, Scale(data[10]) * 0.1f, Scale(data[11]), 10, 20};
+
+  auto log = std::make_shared<testing::RenderLog>();
+  log->on = false;
+  testing::RecordingDc page(log), offscreen(log);
+  PdfRenderContext ctx;
+  ctx.dc = &page;
+  PdfShadeDraw(&page, &page, ctm, 0, 300, 300, s, &ctx);
+  PdfShadeDraw(&page, &offscreen, ctm, 90, 300, 300, s, &ctx);
+  return 0;
+}
