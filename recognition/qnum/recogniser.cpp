@@ -1,12 +1,11 @@
 #include "recognition/qnum/recogniser.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
 #include <new>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <span>
+#include <string>
 
+#include "platform/file_io.h"
 #include "recognition/qnum/qnum_limits.h"
 #include "recognition/qnum/qnum_status.h"
 #include "recognition/qnum/segmenter.h"
@@ -17,31 +16,16 @@ namespace {
 // Below this the best shape is no match at all.
 constexpr int kLeastMatchScore = 2500;
 
-// Reads a whole dictionary file; a read status on failure.
-int ReadFile(const char* path, std::vector<std::uint8_t>& out) {
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return kDicCannotOpen;
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return kDicReadFailed;
-  if (static_cast<unsigned long long>(st.st_size) > kMaxDictionaryBytes) return kDicDamagedEntry;
-  try {
-    out.resize(static_cast<std::size_t>(st.st_size));
-  } catch (const std::bad_alloc&) {
-    return kRecogNoMemory;
+// Reads a whole dictionary file through the platform's bounded read; a read
+// status on failure.
+int ReadFile(const char* path, std::string& out) {
+  switch (vd::platform::ReadWholeFile(path, kMaxDictionaryBytes, out)) {
+    case vd::platform::ReadStatus::kOk: return 0;
+    case vd::platform::ReadStatus::kMissing: return kDicCannotOpen;
+    case vd::platform::ReadStatus::kTooLarge: return kDicDamagedEntry;
+    case vd::platform::ReadStatus::kError: return kDicReadFailed;
   }
-  std::size_t got = 0;
-  while (got < out.size()) {
-    const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return kDicReadFailed;
-    if (n == 0) return kDicTruncated;
-    got += static_cast<std::size_t>(n);
-  }
-  return 0;
+  return kDicReadFailed;
 }
 
 class TemplateRecogniser final : public Recogniser {
@@ -65,11 +49,12 @@ class TemplateRecogniser final : public Recogniser {
     if (id < 1 || id > static_cast<int>(slots_.size())) return kDicBadId;
     if (slots_[id - 1]) return kDicAlreadyRead;
     if (path == nullptr) return kDicCannotOpen;
-    std::vector<std::uint8_t> bytes;
-    if (const int st = ReadFile(path, bytes); st != 0) return st;
     Dictionary d;
     try {
-      if (const int st = DecodeDictionary(bytes, d); st != 0) return st;
+      std::string bytes;
+      if (const int st = ReadFile(path, bytes); st != 0) return st;
+      const std::span<const std::uint8_t> view(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+      if (const int st = DecodeDictionary(view, d); st != 0) return st;
     } catch (const std::bad_alloc&) {
       return kRecogNoMemory;
     }

@@ -314,7 +314,7 @@ int WriteLayout2(Page& page, QnumResult& result) {
   // Which lines fit, in order: each needs its character and space records,
   // its line record and the copies for its blank lines.
   std::size_t room = out.Room() - 24;
-  std::size_t lineRecords = 0, charRecords = 0, fitting = 0;
+  std::size_t lineRecords = 0, fitting = 0;
   int status = kOk;
   for (const Line* l : lines) {
     const std::size_t records = l->chars.size() + static_cast<std::size_t>(SpacesBetween(*l, 1));
@@ -326,7 +326,6 @@ int WriteLayout2(Page& page, QnumResult& result) {
     }
     room -= need;
     lineRecords += 1 + copies;
-    charRecords += records;
     ++fitting;
   }
   if (fitting == 0) return kNothingFound;
@@ -385,7 +384,6 @@ int WriteLayout2(Page& page, QnumResult& result) {
       }
     }
   }
-  (void)charRecords;
   out.Commit();
   return status;
 }
