@@ -31,4 +31,8 @@ inline constexpr std::size_t kMaxMutexNameBytes = 200;
 // Largest text the CP932 and UTF-16 converters take in one call.
 inline constexpr std::size_t kMaxConvertBytes = 64u * 1024u * 1024u;
 
+// Output kept from a helper program started to answer a question (a
+// one-line setting); anything longer is cut.
+inline constexpr std::size_t kMaxProgramOutputBytes = 64u * 1024u;
+
 }  // namespace vd::platform
