@@ -21,3 +21,14 @@ inline constexpr int kIpcReplyTimeoutMs = 10000;
 inline constexpr std::size_t kMaxIpcSocketPathBytes = 107;
 
 }  // namespace vd::platform::ipc
+
+namespace vd::platform::ipc {
+
+// Descriptors one call frame may carry (memory blocks handed over).
+inline constexpr std::size_t kMaxCallFds = 2;
+
+// Largest memory block a peer may hand over in a memfd (a colour A3 page at
+// 600 dpi is about 210 MB).
+inline constexpr std::size_t kMaxSealedBlockBytes = 512u * 1024u * 1024u;
+
+}  // namespace vd::platform::ipc
