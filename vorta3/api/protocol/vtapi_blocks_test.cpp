@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "vorta3/api/protocol/vtapi_blocks.h"
+
+namespace vorta3::api {
+namespace {
+
+uint32_t At32(const std::vector<uint8_t>& b, std::size_t at) {
+  uint32_t v = 0;
+  std::memcpy(&v, b.data() + at, 4);
+  return v;
+}
+
+TEST(VtApiBlocksTest, ResolutionListLayout) {
+  const std::vector<ListEntry> entries = {{200, "200"}, {300, "300"}};
+  const std::vector<uint8_t> block = EncodeListInfo(entries, true, 99);
+  ASSERT_EQ(block.size(), 46u);
+  struct Field {
+    std::size_t at;
+    uint32_t value;
+    const char* what;
+  } fields[] = {
+      {0, 2, "nCount"},           {4, 36, "dwSize = 4 + 2 x (13 + 3)"},
+      {8, 12, "first entry"},     {12, 200, "entry 0 num (+2 zero bytes)"},
+      {16, 3, "entry 0 dwlen"},   {20, 36, "entry 0 text"},
+      {24, 300, "entry 1 num"},   {28, 3, "entry 1 dwlen"},
+      {32, 40, "entry 1 text"},
+  };
+  for (const Field& f : fields) EXPECT_EQ(At32(block, f.at), f.value) << f.what;
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(block.data() + 36)), "200");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(block.data() + 40)), "300");
+  EXPECT_EQ(block[44], 0);
+  EXPECT_EQ(block[45], 0);
+  std::vector<ListEntry> back;
+  uint32_t size = 0;
+  ASSERT_TRUE(DecodeListInfo(block, back, size));
+  EXPECT_EQ(size, 36u);
+  ASSERT_EQ(back.size(), 2u);
+  EXPECT_EQ(back[1].num, 300);
+  EXPECT_EQ(back[1].text, "300");
+}
+
+TEST(VtApiBlocksTest, ListThatCouldNotBeBuiltKeepsTheRequestSize) {
+  const std::vector<uint8_t> block = EncodeListInfo({}, false, 0x7FFFFFF0);
+  EXPECT_EQ(At32(block, 0), 0u);
+  EXPECT_EQ(At32(block, 4), 0x7FFFFFF0u);
+  EXPECT_EQ(block.size(), 22u) << "the block never grows with a size the client claims";
+}
+
+TEST(VtApiBlocksTest, ListWithBadOffsetsIsRefused) {
+  std::vector<uint8_t> block = EncodeListInfo(std::vector<ListEntry>{{1, "abc"}}, true, 0);
+  std::vector<ListEntry> out;
+  uint32_t size = 0;
+  struct Case {
+    std::size_t at;
+    uint32_t value;
+    const char* what;
+  } cases[] = {
+      {0, 1000, "count past the block"},
+      {20, 0xFFFFFFF0u, "text offset past the block"},
+      {16, 100, "length past the block"},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bad = block;
+    std::memcpy(bad.data() + c.at, &c.value, 4);
+    EXPECT_FALSE(DecodeListInfo(bad, out, size)) << c.what;
+  }
+}
+
+TEST(VtApiBlocksTest, TagInfoAnswerLayout) {
+  TagInfo info;
+  info.dwSize = 28;
+  info.dwTagID = 282;
+  info.lValue = -7;
+  info.nIndex = 3;
+  info.lNum = 300;
+  info.lDenom = 1;
+  info.text = std::string(300, 'x');
+  const std::vector<uint8_t> block = EncodeTagInfoAnswer(info);
+  ASSERT_EQ(block.size(), 298u);
+  EXPECT_EQ(At32(block, 0), 28u);
+  EXPECT_EQ(At32(block, 4), 282u);
+  EXPECT_EQ(static_cast<int32_t>(At32(block, 8)), -7);
+  EXPECT_EQ(At32(block, 12), 3u);
+  EXPECT_EQ(At32(block, 16), 28u) << "lpText is the offset of the text area";
+  EXPECT_EQ(At32(block, 20), 300u);
+  EXPECT_EQ(At32(block, 24), 1u);
+  EXPECT_EQ(std::strlen(reinterpret_cast<const char*>(block.data() + 28)), 259u);
+  for (std::size_t i = 287; i < 298; ++i) EXPECT_EQ(block[i], 0) << i;
+}
+
+TEST(VtApiBlocksTest, ImageHeaderLayoutAndCuts) {
+  ImageHeader h;
+  h.width = 5;
+  h.height = 2;
+  h.bytesPerRow = 16;
+  h.samples = 3;
+  h.bits = 8;
+  h.dpi = 300;
+  h.feederSide = 1;
+  h.hasPixels = true;
+  h.texts = {"/out/a.tif", std::string(400, 'b'), "", "0001"};
+  for (const bool wide : {false, true}) {
+    const std::vector<uint8_t> block = EncodeImageHeader(h, wide);
+    ASSERT_EQ(block.size(), 1092u);
+    EXPECT_EQ(At32(block, 0), 52u);
+    EXPECT_EQ(At32(block, 32), 1092u) << "pixels follow the header";
+    const uint32_t texts[] = {52, 312, 572, 832};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(At32(block, 36 + 4 * i), texts[i]);
+    ImageHeader back;
+    ASSERT_TRUE(DecodeImageHeader(block, wide, back));
+    EXPECT_EQ(back.texts[0], "/out/a.tif");
+    EXPECT_EQ(back.texts[1].size(), wide ? 129u : 259u);
+    EXPECT_EQ(back.texts[3], "0001");
+    if (wide) {
+      EXPECT_EQ(block[52], '/');
+      EXPECT_EQ(block[53], 0) << "UTF-16 little-endian";
+    }
+  }
+}
+
+TEST(VtApiBlocksTest, TextCutsNeverSplitACharacter) {
+  // 200 three-byte characters: 259 bytes hold 86 of them whole.
+  std::string kana;
+  for (int i = 0; i < 200; ++i) kana += "\xE3\x81\x82";
+  const std::vector<uint8_t> narrow = EncodeStringBlock(kana, false);
+  EXPECT_EQ(std::strlen(reinterpret_cast<const char*>(narrow.data())), 258u);
+  // 70 characters outside the BMP are 140 code units: the cut keeps 64 pairs.
+  std::string emoji;
+  for (int i = 0; i < 70; ++i) emoji += "\xF0\x9F\x98\x80";
+  const std::string wide = ReadTextArea(EncodeStringBlock(emoji, true), true);
+  EXPECT_EQ(wide.size(), 64u * 4);
+}
+
+TEST(VtApiBlocksTest, RequestBlocksRoundTrip) {
+  VtAPIScanInfo info;
+  info.bOverWrite = 1;
+  info.nStartPage = 3;
+  info.szProfile = "/home/u/p.ini";
+  info.szOwnerPassword = "owner";
+  info.dwAuthorityFlags = 4;
+  info.lMaxScanPages = 3;
+  const std::vector<uint8_t> bytes = EncodeScanInfoRequest(info);
+  EXPECT_EQ(At32(bytes, 0), 48u);
+  EXPECT_EQ(At32(bytes, 20), 48u) << "first text right behind the record";
+  EXPECT_EQ(At32(bytes, 24), 0u) << "no user password";
+  VtAPIScanInfo back;
+  ASSERT_EQ(DecodeScanInfoRequest(bytes, back), BlockError::kNone);
+  EXPECT_EQ(back.szProfile, info.szProfile);
+  EXPECT_FALSE(back.szUserPassword);
+  EXPECT_EQ(back.szOwnerPassword, info.szOwnerPassword);
+  EXPECT_EQ(back.lMaxScanPages, 3);
+}
+
+// Hostile request blocks: each refused with its reason, nothing read past
+// the frame.
+TEST(VtApiBlocksTest, HostileRequestBlocksAreRefused) {
+  TagInfo tag;
+  tag.dwTagID = 2000;
+  tag.text = "abc";
+  const std::vector<uint8_t> good = EncodeTagInfoRequest(tag);
+  auto with = [&](std::size_t at, uint32_t value) {
+    std::vector<uint8_t> b = good;
+    std::memcpy(b.data() + at, &value, 4);
+    return b;
+  };
+  std::vector<uint8_t> unterminated = good;
+  unterminated.back() = 'z';
+  std::vector<uint8_t> longText = good;
+  longText.resize(28);
+  longText.insert(longText.end(), 300, 'a');
+  longText.push_back(0);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    BlockError expected;
+  } cases[] = {
+      {"shorter than the record", std::vector<uint8_t>(27, 0), BlockError::kShort},
+      {"dwSize past its frame", with(0, 1000), BlockError::kSizePastFrame},
+      {"text offset inside the record", with(16, 8), BlockError::kBadTextOffset},
+      {"text offset past the frame", with(16, 5000), BlockError::kBadTextOffset},
+      {"text without its NUL", unterminated, BlockError::kBadTextOffset},
+      {"text over 259 bytes", longText, BlockError::kTextTooLong},
+  };
+  for (const Case& c : cases) {
+    TagInfo out;
+    EXPECT_EQ(DecodeTagInfoRequest(c.bytes, out), c.expected) << c.what;
+  }
+  TagInfo out;
+  ASSERT_EQ(DecodeTagInfoRequest(good, out), BlockError::kNone);
+  EXPECT_EQ(out.text, "abc");
+  std::optional<std::string> text;
+  EXPECT_EQ(DecodeTextRequest(EncodeTextRequest(std::string(260, 'p')), text), BlockError::kTextTooLong);
+  EXPECT_EQ(DecodeTextRequest(std::vector<uint8_t>{'a', 'b'}, text), BlockError::kBadTextOffset);
+}
+
+}  // namespace
+}  // namespace vorta3::api
