@@ -41,21 +41,25 @@ class DialogTest : public ::testing::Test {
   std::filesystem::path folder_;
 };
 
-// Message boxes answered at once, their texts kept; the folder chooser
-// answers `folder`.
+// Message boxes answered at once (from `answers` in turn, then IDOK), their
+// texts kept; the folder chooser answers `folder`.
 class RecordingBoxes final : public MessageBoxPort {
  public:
   RecordingBoxes() { SetMessageBoxPort(this); }
   ~RecordingBoxes() override { SetMessageBoxPort(nullptr); }
   int Show(WindowRef, std::string_view text, std::string_view, unsigned) override {
     shown.emplace_back(text);
-    return IDOK;
+    if (answers.empty()) return IDOK;
+    const int answer = answers.front();
+    answers.erase(answers.begin());
+    return answer;
   }
   std::string BrowseForFolder(WindowRef, std::string_view, std::string_view, std::string_view preselect) override {
     browsedFrom.emplace_back(preselect);
     return folder;
   }
   std::vector<std::string> shown;
+  std::vector<int> answers;
   std::vector<std::string> browsedFrom;
   std::string folder;
 };
