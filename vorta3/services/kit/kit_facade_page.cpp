@@ -6,20 +6,14 @@
 
 #include "vorta3/services/common/app_log.h"
 #include "vorta3/services/kit/kit_facade.h"
+#include "vorta3/services/kit/kit_checked.h"
 
 namespace vorta3 {
 
 namespace {
 
 // Page and file calls report errors without a driver.
-pix_status Checked(pix_status status, const char* name) {
-  if (status < 0) {
-    char text[kVorPixErrorTextBytes] = {};
-    VorPixCheckError(nullptr, status, text, sizeof text);
-    WriteAppLog((std::string("\t") + name + " Error=" + text).c_str());
-  }
-  return status;
-}
+using kit_detail::Checked;
 
 pix_status Store(const char* name, PIXM_PAGE page, const void* buffer, size_t count, bool huge) {
   WriteAppLog((std::string("\tVor") + name).c_str());

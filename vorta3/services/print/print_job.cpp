@@ -1,0 +1,236 @@
+#include "vorta3/services/print/print_job.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPrinter>
+#include <QProgressDialog>
+
+#include "vorta3/services/common/app_log.h"
+#include "vorta3/services/common/localize.h"
+#include "vorta3/services/kit/kit_facade.h"
+#include "vorta3/services/kit/kit_facade_print.h"
+
+namespace vorta3::print {
+
+namespace {
+
+constexpr uint32_t kTagPrintJobAcceleration = 4139;
+constexpr uint32_t kTagPrintSettings = 4099;
+
+// Localised texts of the cancel window.
+constexpr int kTextPrintTitle = 599;
+constexpr int kTextCancelPrinting = 106;
+constexpr int kTextCancel = 82;
+
+// The old paper numbers a stored printer may name.
+std::optional<QPageSize::PageSizeId> PaperId(int paper) {
+  switch (paper) {
+    case 1: return QPageSize::Letter;
+    case 3: return QPageSize::Tabloid;
+    case 5: return QPageSize::Legal;
+    case 7: return QPageSize::Executive;
+    case 8: return QPageSize::A3;
+    case 9: return QPageSize::A4;
+    case 11: return QPageSize::A5;
+    case 12: return QPageSize::B4;
+    case 13: return QPageSize::B5;
+    default: return std::nullopt;
+  }
+}
+
+QString Text(int id) { return QString::fromUtf8(GetLocalize().GetMessageText(id)); }
+
+intptr_t PageTag(PIXM_PAGE page, uint32_t tag) {
+  intptr_t value = 0;
+  return VorPixmPageGet(page, tag, &value) < 0 ? 0 : value;
+}
+
+}  // namespace
+
+std::unique_ptr<QPrinter> MakeSystemPrinter(const PrinterRecord& record) {
+  auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  printer->setPrinterName(QString::fromStdString(record.device));
+  if (record.paperLength && record.paperWidth) {
+    printer->setPageSize(QPageSize(QSizeF(*record.paperWidth / 10.0, *record.paperLength / 10.0),
+                                   QPageSize::Millimeter));
+  } else if (record.paperSize) {
+    if (auto id = PaperId(*record.paperSize)) printer->setPageSize(QPageSize(*id));
+  }
+  if (record.orientation)
+    printer->setPageOrientation(*record.orientation == 2 ? QPageLayout::Landscape : QPageLayout::Portrait);
+  if (record.copies) printer->setCopyCount(*record.copies);
+  if (record.resolution) printer->setResolution(*record.resolution);
+  return printer;
+}
+
+CPrintState::CPrintState(PrinterFactory factory) : m_factory(std::move(factory)) {}
+
+CPrintState::~CPrintState() {
+  if (m_printer || m_job || m_settings) PrintEndDoc();
+}
+
+void CPrintState::PrintPrePare(std::optional<int> printFormat) {
+  WriteAppLog(" PrintPrePare in ");
+  m_printMode = PrintModeFromFormat(printFormat);
+  m_documentName = "Vortadesk3 ScanPrint";
+  WriteAppLog(" PrintPrePare out ");
+}
+
+int CPrintState::PrintStartDoc(const PrinterBlob& devMode, const PrinterBlob& devNames, bool scanning) {
+  WriteAppLog(" PrintStartDoc in ");
+  if (!devNames) {
+    WriteAppLog(" PrintStartDoc hDevNames == NULL ");
+    return -1;
+  }
+  std::optional<PrinterRecord> record = ReadDevNames(*devNames);
+  if (!record) {
+    WriteAppLog(" PrintStartDoc lpDevNames == NULL ");
+    return -1;
+  }
+  VorPixmPrintGetAccel(PrinterString(*record).c_str(), &m_acceleration);
+
+  if (m_settings) VorPixmSettingsFree(std::exchange(m_settings, nullptr));
+  if (pix_status s = VorPixmSettingsNew(&m_settings, 0); s < 0) return s;
+  VorPixmSettingsSet(m_settings, kTagPrintSettings, 0, 1, 0);
+  VorPixmSettingsSet(m_settings, TAG_SCALE_X, 0, m_printMode, 0);
+
+  if (!devMode) {
+    WriteAppLog(" PrintStartDoc hDevMode == NULL ");
+    return -1;
+  }
+  if (!ReadDevMode(*devMode, *record)) {
+    WriteAppLog(" PrintStartDoc lpDevMode == NULL ");
+    return -1;
+  }
+
+  m_painter.reset();
+  m_printer = m_factory(*record);
+  if (!m_printer || !m_printer->isValid()) {
+    WriteAppLog(" Error ***** CreateDC == NULL *****");
+    m_printer.reset();
+    m_error = true;
+    WriteAppLog(" PrintStartDoc out ");
+    return -1;
+  }
+  m_printer->setDocName(QString::fromStdString(m_documentName));
+  m_error = false;
+  m_cancel = false;
+  if (VorPixmPrintJobNew(&m_job) < 0) m_error = true;
+  if (m_job) VorPixmPrintJobSet(m_job, kTagPrintJobAcceleration, m_acceleration);
+
+  if (!scanning) {
+    m_cancelDialog = new QProgressDialog(Text(kTextCancelPrinting), Text(kTextCancel), 0, 0);
+    m_cancelDialog->setWindowTitle(Text(kTextPrintTitle));
+    m_cancelDialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    m_cancelDialog->setMinimumDuration(0);
+    QObject::connect(m_cancelDialog, &QProgressDialog::canceled, [this] { Cancel(); });
+    m_cancelDialog->show();
+  }
+  m_painter = std::make_unique<QPainter>();
+  if (!m_painter->begin(m_printer.get())) {
+    m_error = true;
+  } else if (m_job && VorPixmPrintJobSetPainter(m_job, m_painter.get()) < 0) {
+    m_error = true;
+  }
+  WriteAppLog(" PrintStartDoc out ");
+  return 0;
+}
+
+void CPrintState::KeepEventsFlowing() {
+  if (!m_cancelDialog) return;
+  QCoreApplication::processEvents();
+  if (m_cancelDialog && m_cancelDialog->wasCanceled()) Cancel();
+}
+
+int CPrintState::PlaceActualSizePage(PIXM_PAGE page) {
+  PrinterGeometry printer{m_printer->resolution(), m_printer->resolution(), m_pageWidth, m_pageHeight};
+  PageGeometry geometry{PageTag(page, TAG_IMAGEWIDTH), PageTag(page, TAG_IMAGELENGTH),
+                        static_cast<uint32_t>(PageTag(page, TAG_XRESOLUTION)),
+                        static_cast<uint32_t>(PageTag(page, TAG_YRESOLUTION))};
+  ActualSizePlacement placement = PlaceActualSize(printer, geometry);
+  if (placement.zoomX == 0) return -1;
+  // The kit takes where the page starts as a point of the page.
+  const int64_t numerator = placement.zoomX & 0xFFFF;
+  const int64_t denominator = (placement.zoomX >> 16) & 0xFFFF;
+  VorPixmSettingsSet(m_settings, TAG_XPOSITION, 0, static_cast<intptr_t>(placement.offsetX * denominator / numerator), 0);
+  VorPixmSettingsSet(m_settings, TAG_YPOSITION, 0, static_cast<intptr_t>(placement.offsetY * denominator / numerator), 0);
+  VorPixmSettingsSet(m_settings, TAG_SCALE_X, 0, placement.zoomX, 0);
+  return 0;
+}
+
+int CPrintState::PrintPage(PIXM_PAGE page) {
+  WriteAppLog("PrintPage() in");
+  if (!m_printer || !m_painter) {
+    WriteAppLog("PrintPage() out");
+    return -1;
+  }
+  KeepEventsFlowing();
+  // The print job starts each sheet after the first itself.
+  if (m_job && VorPixmPrintJobPageStart(m_job) < 0) m_error = true;
+
+  const QRect area = m_printer->pageLayout().paintRectPixels(m_printer->resolution());
+  m_pageWidth = area.width();
+  m_pageHeight = area.height();
+  if (m_printMode == kPrintActualSize) {
+    if (PlaceActualSizePage(page) < 0) m_error = true;
+  } else if (m_printMode == kPrintFit) {
+    VorPixmSettingsSet(m_settings, TAG_SCALE_X, 0, PIXM_SCALE_FIT, 0);
+    VorPixmSettingsSet(m_settings, TAG_SCALE_Y, 0, PIXM_FIT_PAGE, 0);
+  }
+
+  if (!m_error && !m_cancel && m_job) {
+    const PixRect band{0, 0, m_pageWidth, m_pageHeight};
+    int32_t paint = 0;
+    if (VorPixmPrintJobBandStart(m_job, &band, &paint) < 0) m_error = true;
+    if (!m_error && paint != 0 && VorPixmPrintJobPaint(m_job, page, m_settings, &band) != 0) m_error = true;
+    if (VorPixmPrintJobBandDone(m_job) < 0) m_error = true;
+    KeepEventsFlowing();
+  }
+  int result = -1;
+  if (!m_error && !m_cancel && m_job && VorPixmPrintJobPageDone(m_job) >= 0) {
+    result = 0;
+  } else {
+    if (m_job) VorPixmPrintJobPageAbort(m_job);
+  }
+  WriteAppLog("PrintPage() out");
+  return result;
+}
+
+int CPrintState::PrintEndDoc() {
+  int result = 0;
+  const bool abandon = m_error || m_cancel;
+  if (m_job) {
+    if (abandon) {
+      VorPixmPrintJobAbort(m_job);
+    } else if (VorPixmPrintJobDone(m_job) < 0) {
+      result = -1;
+    }
+    m_job = nullptr;
+  }
+  if (m_printer) {
+    const QString file = m_printer->outputFileName();
+    if (abandon) m_printer->abort();
+    if (m_painter && m_painter->isActive() && !m_painter->end()) result = -1;
+    // A file printer writes what it was given when the painter ends; an
+    // abandoned print must not leave a document that looks finished.
+    if (abandon && !file.isEmpty()) QFile::remove(file);
+  }
+  if (abandon) result = -1;
+  if (m_cancelDialog) {
+    m_cancelDialog->hide();
+    delete m_cancelDialog.data();
+  }
+  m_painter.reset();
+  m_printer.reset();
+  if (m_settings) VorPixmSettingsFree(std::exchange(m_settings, nullptr));
+  return result;
+}
+
+void CPrintState::Cancel() { m_cancel = true; }
+
+QProgressDialog* CPrintState::CancelDialog() const { return m_cancelDialog.data(); }
+
+}  // namespace vorta3::print
