@@ -10,6 +10,7 @@
 #include "folvex/com/cpdf_geometry.h"
 #include "folvex/com/cpdf_page.h"
 #include "folvex/com/doc_security.h"
+#include "folvex/com/image_export.h"
 #include "folvex/com/page_geometry.h"
 #include "folvex/cos/document/info.h"
 #include "folvex/cos/save/doc_save.h"
@@ -306,7 +307,19 @@ IDispatch* CPDFDoc::GetAcroForm() {
 }
 VARIANT_BOOL CPDFDoc::CreateThumbs(LONG, LONG) { return NotAvailable(); }
 VARIANT_BOOL CPDFDoc::GetText(BSTR, LONG, LONG) { return NotAvailable(); }
-VARIANT_BOOL CPDFDoc::GetImage(BSTR, BSTR, LONG, LONG) { return NotAvailable(); }
+VARIANT_BOOL CPDFDoc::GetImage(BSTR DestinationFolerPath, BSTR PrefixString, LONG nStartPage, LONG nPage) {
+  lastError_ = 0;
+  return Guarded(lastError_, kFalse, [&] {
+    const auto folder = AnsiFromBstr(DestinationFolerPath);
+    const auto prefix = AnsiFromBstr(PrefixString);
+    int status = 5;  // folder or prefix missing
+    if (!IsOpen()) status = -112;
+    else if (DestinationFolerPath != nullptr && PrefixString != nullptr && folder && prefix)
+      status = PdfDocGetImages(document_->get(), &document_->pages(), *folder, *prefix, nStartPage, nPage);
+    lastError_ = Status16(status);
+    return Result(status == 0);
+  });
+}
 VARIANT_BOOL CPDFDoc::CheckPDF(LONG, LONG, float) { return NotAvailable(); }
 VARIANT_BOOL CPDFDoc::ReleasePage(LONG nPageNumber) {
   lastError_ = 0;

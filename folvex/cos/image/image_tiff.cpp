@@ -1,5 +1,6 @@
 #include "folvex/cos/image/image_tiff.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -73,6 +74,19 @@ int UndoFirstFilter(const PdfStream& stream, int32_t code, uint32_t rows, std::v
 }
 
 }  // namespace
+
+int PdfImageDecodeForExport(const PdfImage& image, std::vector<uint8_t>* out) {
+  out->clear();
+  std::vector<int32_t> codes;
+  if (!image.stream || !PdfFilterParseCodes(image.stream->filterCodes, &codes) || codes.empty())
+    return kPdfFilterUnknown;
+  try {
+    return UndoFirstFilter(*image.stream, codes[0], static_cast<uint32_t>(std::max(image.height, 0)), out);
+  } catch (const std::bad_alloc&) {
+    out->clear();
+    return -108;
+  }
+}
 
 int PdfImageWriteTiff(const PdfImage* image, const std::string& path, const float matrix[6]) {
   if (!image || !image->stream || !matrix || path.empty()) return kPdfBadArgument;

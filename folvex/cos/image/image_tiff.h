@@ -1,7 +1,9 @@
 // Export of an image's still-encoded fax or LZW data as a one-strip TIFF file.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "folvex/cos/image/image_records.h"
 
@@ -19,5 +21,11 @@ inline constexpr int kPdfTiffUnrepresentable = -4528; // parameters a TIFF file 
 // above; the status of undoing a first filter; a file error code
 // (-94 .. -100).
 int PdfImageWriteTiff(const PdfImage* image, const std::string& path, const float matrix[6]);
+
+// Undoes the first filter of an image stream of two filters (ASCIIHex,
+// ASCII85, RunLength or Flate with its predictor), for data that is written
+// out still encoded with the second. 0; -2010 LZW; -2011 another filter;
+// -108 past the decoding cap; -2012 damaged data (what came before in out).
+int PdfImageDecodeForExport(const PdfImage& image, std::vector<uint8_t>* out);
 
 }  // namespace folvex

@@ -1,0 +1,27 @@
+// Every bound the document operations of the COM layer put on what a file
+// may hold: content they scan, states they save, forms they follow.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace folvex::com::limits {
+
+// The decoded content streams of one page joined for a scan (each stream
+// is bounded by the text decoding on its own).
+inline constexpr uint64_t kMaxPageContentBytes = uint64_t{256} << 20;
+
+// Graphics states a content scan saves with q; past it q saves nothing and
+// the matching Q restores nothing.
+inline constexpr size_t kMaxScanStateDepth = 1024;
+
+// Form XObjects the colour test follows inside one another, and form
+// XObjects it reads for one page in all (each once).
+inline constexpr int kMaxColorFormNesting = 32;
+inline constexpr size_t kMaxColorFormsPerPage = 4096;
+
+// Annotations of one page the support check and the colour test look at,
+// with the kids and pop-ups they reach.
+inline constexpr size_t kMaxPageAnnots = 65536;
+
+}  // namespace folvex::com::limits
