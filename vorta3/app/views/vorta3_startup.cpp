@@ -22,6 +22,7 @@
 #include "vorta3/services/ocr/textlift_library.h"
 #include "vorta3/services/pages/app_folders.h"
 #include "vorta3/services/pages/page_list_undo.h"
+#include "vorta3/services/pdf/pdf_access.h"
 #include "vorta3/services/scanner/pxn_scanner.h"
 #include "vorta3/services/scanner/scan_load.h"
 #include "vorta3/settings/jobfile/job_file.h"
@@ -152,6 +153,9 @@ bool Vorta3Program::InitInstance(const std::vector<std::string>& args, int& exit
   // The recognition library, from the program's own folder; without it the
   // program runs and OCR fails where it is used.
   if (!OcrLibrary().Load()) WriteAppLogS("Textlift: %s", OcrLibrary().LoadError().c_str());
+  // The PDF engine: Folvex when it is installed and registered, else the
+  // read-only Pagelift engine.
+  InitPdfAccess();
   // The scan commands of the Scan menu.
   m_scanRun = std::make_unique<CScanRun>();
   m_scanSession = std::make_unique<CScanSession>(*m_app, *m_scanRun);

@@ -379,8 +379,13 @@ int DeleteLastPage(const std::string& file) {
   }
   if (count < 1) return 0;
   const std::string ext = GetFileExtension(file);
-  // Other types hold one page; PDF pages are removed by the PDF layer.
   if (EqualNoCase(ext, "tif")) return DeleteTiffPage(file, count);
+  // PDF pages are removed by the PDF layer; a file it cannot edit keeps its
+  // page, and that is a failure, not a page removed.
+  if (IsPdfFile(file)) {
+    IPdfPageAccess* access = Hooks().access;
+    return access != nullptr && access->DeletePages(file, count, 1) ? 0 : kErrPdfEdit;
+  }
   return 0;
 }
 

@@ -1,6 +1,7 @@
-// What the output-side helpers need of the PDF access layer: page counts and
-// moving pages between files. The layer itself asks for passwords (or, in
-// client mode, uses the client's) and refuses files it may not edit.
+// What the output-side helpers need of the PDF access layer: page counts,
+// moving pages between files and removing pages. The layer itself asks for
+// passwords (or, in client mode, uses the client's) and refuses files it may
+// not edit.
 #pragma once
 
 #include <string>
@@ -20,6 +21,9 @@ class IPdfPageAccess {
   // `source` from `firstSource`. True on success.
   virtual bool ReplacePages(const std::string& target, int first, const std::string& source, int firstSource,
                             int count) = 0;
+  // Removes `count` pages of `file` from page `first` (from 1). True on
+  // success; a layer that cannot edit PDF files removes nothing.
+  virtual bool DeletePages(const std::string& /*file*/, int /*first*/, int /*count*/) { return false; }
 };
 
 }  // namespace vorta3
