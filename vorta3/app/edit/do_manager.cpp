@@ -138,15 +138,15 @@ void CDoManager::RemoveFile(const std::string& file) {
   position_ = std::max(position_, 0);
 }
 
-bool CDoManager::RestoreFile(const std::string& file) {
+int CDoManager::RestoreFile(const std::string& file) {
   const auto it = std::find_if(entries_.begin(), entries_.end(), [&](const DoEntry& e) { return e.file == file; });
-  if (it == entries_.end()) return false;
+  if (it == entries_.end()) return 0;
   if (!pages::CopyFileAtomically(it->backup, it->file)) {
     WriteAppLog("CDoManager::RestoreFile() CopyFile ERROR");
-    return false;
+    return -1;
   }
   RemoveFile(file);
-  return true;
+  return 1;
 }
 
 void CDoManager::RemoveAt(int n) {

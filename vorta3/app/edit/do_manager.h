@@ -76,10 +76,10 @@ class CDoManager {
   // Drops every entry of the file; the position follows the entries at or
   // below it.
   void RemoveFile(const std::string& file);
-  // Puts the file back from its first entry's backup, then RemoveFile. True
-  // when the file was restored; false when no entry matches or the copy
-  // failed (the entries then stay, so a later try can still restore it).
-  bool RestoreFile(const std::string& file);
+  // Puts the file back from its first entry's backup, then RemoveFile. 1
+  // restored; 0 no entry of the file; -1 the copy failed (the entries then
+  // stay, so a later try can still restore it).
+  int RestoreFile(const std::string& file);
   void RemoveAt(int n);
   void RemoveLast();
   void RemoveAll();

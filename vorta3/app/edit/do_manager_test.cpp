@@ -94,11 +94,11 @@ TEST_F(DoManagerTest, TheFirstStateStoreKeepsEveryFileByItsExactName) {
   EXPECT_FALSE(org.HasFile(vd::test::TestPath("B.PDF").string()));
 
   vd::test::WriteFile(b, "edited");
-  ASSERT_TRUE(org.RestoreFile(b));
+  ASSERT_EQ(org.RestoreFile(b), 1);
   EXPECT_EQ(Read(b), "b");
   EXPECT_FALSE(org.HasFile(b));
   EXPECT_EQ(org.GetCount(), 2);
-  EXPECT_FALSE(org.RestoreFile(b)) << "no entry left";
+  EXPECT_EQ(org.RestoreFile(b), 0) << "no entry left";
 }
 
 TEST_F(DoManagerTest, RemovingTheOnlyEntryLeavesNothing) {
@@ -158,7 +158,7 @@ TEST_F(DoManagerTest, FailedCopiesChangeNothing) {
   fs::remove_all(folder);  // the file's folder went away
   EXPECT_FALSE(undo.UnDo());
   EXPECT_EQ(undo.GetPosition(), 1);
-  EXPECT_FALSE(org.RestoreFile(file));
+  EXPECT_EQ(org.RestoreFile(file), -1);
   EXPECT_TRUE(org.HasFile(file)) << "the first state is kept for another try";
 
   CDoManager redo;

@@ -348,7 +348,12 @@ int SetPixmPagetoFile(const std::string& file, const std::string& key, PIXM_PAGE
   return result;
 }
 
-pix_status DeleteTiffPage(const std::string& file, int page) {
+namespace {
+
+// Opens a multi-page TIFF as a kit document, runs one change on it and
+// closes it; the kit replaces the file whole or leaves it as it was.
+template <typename Change>
+pix_status ChangeTiffDocument(const std::string& file, Change change) {
   PixIFEnv* env = nullptr;
   if (const pix_status s = VorPixIFEnvNew(&env); s < 0) return s;
   VorPixIFEnvAdd(env, "*");
@@ -358,7 +363,7 @@ pix_status DeleteTiffPage(const std::string& file, int page) {
   if (s >= 0) s = VorPixtTagSetOneLong(PixIFDocTag(doc, TAG_OPENATTRIBUTE), 66);
   if (s >= 0) s = VorPixIFDocOpen(doc);
   if (s >= 0) {
-    s = PixIFDocDeletePages(doc, page, page);
+    s = change(doc);
     if (s < 0) VorPixCheckError(nullptr, s, nullptr, 0);
   }
   if (doc) {
@@ -368,6 +373,16 @@ pix_status DeleteTiffPage(const std::string& file, int page) {
   }
   VorPixIFEnvFree(env);
   return s;
+}
+
+}  // namespace
+
+pix_status DeleteTiffPage(const std::string& file, int page) {
+  return ChangeTiffDocument(file, [&](PixIFDoc* doc) { return PixIFDocDeletePages(doc, page, page); });
+}
+
+pix_status MoveTiffPage(const std::string& file, int page, int newPosition) {
+  return ChangeTiffDocument(file, [&](PixIFDoc* doc) { return PixIFDocMovePage(doc, page, page, newPosition); });
 }
 
 int DeleteLastPage(const std::string& file) {

@@ -61,6 +61,9 @@ int SavePixmPageToPdfFile(const std::string& file, const std::string& key, PIXM_
 
 // Removes one page (from 1) of a multi-page TIFF file.
 pix_status DeleteTiffPage(const std::string& file, int page);
+// Moves one page (from 1) of a multi-page TIFF file so that it becomes page
+// `newPosition`.
+pix_status MoveTiffPage(const std::string& file, int page, int newPosition);
 // Removes the last page of a page file (a one-page file is deleted).
 int DeleteLastPage(const std::string& file);
 
