@@ -1,0 +1,173 @@
+// The client-API server: the program-wide object that serves one client
+// process over a private socket. The client sends requests (message numbers
+// 0x8064-0x80E4 with their blocks); the server answers and notifies it by
+// sending frames back from inside those requests, and hands it each scanned
+// page. Everything runs on the user-interface thread: the socket is watched
+// there, and the scan's yield callback serves the socket between strips.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "imagingkit/pixm.h"
+#include "platform/unique_fd.h"
+#include "vorta3/api/protocol/vtapi_blocks.h"
+#include "vorta3/api/wire/vtapi_endpoint.h"
+#include "vorta3/services/common/ui_port.h"
+#include "vorta3/services/pages/secret_text.h"
+#include "vorta3/settings/jobfile/job_records.h"
+
+namespace vorta3::api {
+
+// One request as it arrived.
+struct VtRequest {
+  uint32_t message = 0;
+  int64_t wParam = 0;
+  int64_t lParam = 0;
+  std::span<const uint8_t> payload;
+};
+
+// Why a descriptor handed to the server did not become its client.
+enum class AttachResult { kAttached, kNotSocket, kOtherUser, kRefused };
+
+class CVtAPI final : public ApiModeSource {
+ public:
+  CVtAPI();
+  ~CVtAPI() override;
+  CVtAPI(const CVtAPI&) = delete;
+  CVtAPI& operator=(const CVtAPI&) = delete;
+
+  // ---- binding ------------------------------------------------------------------
+  // The descriptor of "/VORTAAPI<fd>" or an accepted connection: a connected
+  // AF_UNIX seqpacket socket of this user, else refused (and closed). A new
+  // client replaces the old one, whose connection ends first.
+  AttachResult AttachClient(vd::platform::UniqueFd fd);
+  // The descriptor to watch for frames (-1 without a client).
+  int ClientFd() const;
+  // Serves the frames that arrived (from the socket watcher). False once the
+  // client is gone; the server then ends through the client-ended callback.
+  bool ServeClient(int timeout_ms = 0);
+  // What happens when the client ends: the program posts its own close.
+  void SetClientEndedProc(std::function<void()> proc) { m_ClientEnded = std::move(proc); }
+  // Keeps the windows alive while the server waits for the client.
+  void SetIdleProc(std::function<void()> proc);
+  // The scanner selection dialog (owned by the client's window): fills the
+  // chosen scanner and answers true, false when cancelled.
+  void SetScannerSelection(std::function<bool(std::string&)> select) { m_SelectScanner = std::move(select); }
+  // Drops the client (tests and shutdown).
+  void DetachClient();
+
+  // ---- what the rest of the program asks ----------------------------------------------
+  bool IsAPIMode() const override { return m_bAPIMode; }
+  WindowRef GetHWND() const override;
+  void SetAPIMode(bool on, int64_t window);
+  void NotifyReady(int64_t serverWindow, int64_t logSetting);
+  void NotifyError(int code);
+  int RequestMessageBox(int code, std::string_view text);
+  bool IsBusy() const { return m_bBusy; }
+  // Records the last error, mapped to the wire codes; returns the kept value.
+  int SetVortaError(int code);
+  int GetLastError() const { return m_nLastError; }
+  // The kit's yield callback during a scan for a client.
+  int Yield();
+
+  // ---- the request entry (one table: vtapi_dispatch.cpp) -------------------------------
+  int64_t DispatchRequest(const VtRequest& request);
+
+  // ---- requests -------------------------------------------------------------------------
+  int64_t SelectScanner(const VtRequest& r);
+  int64_t ScannerSettings(const VtRequest& r);
+  int64_t SetScanner(const VtRequest& r);
+  int64_t SetWideChar(const VtRequest& r);
+  int64_t OnStartPage(const VtRequest& r);
+  int64_t OnScanMode(const VtRequest& r);
+  int64_t MakeProfile(const VtRequest& r);
+  int64_t SetParamUI(const VtRequest& r);
+  int64_t SetParamLength(const VtRequest& r);
+  int64_t GetParamLength(const VtRequest& r);
+  int64_t SetParamLong(const VtRequest& r);
+  int64_t GetParamLong(const VtRequest& r);
+  int64_t SetParamString(const VtRequest& r);
+  int64_t GetParamString(const VtRequest& r);
+  int64_t GetParamType(const VtRequest& r);
+  int64_t SetParamRational(const VtRequest& r);
+  int64_t GetParamRational(const VtRequest& r);
+  int64_t DrawImageEx(const VtRequest& r);
+  int64_t SetHWND(const VtRequest& r);
+  int64_t IsDiruroScanner(const VtRequest& r);
+  int64_t OnReady(const VtRequest& r);
+  int64_t ChoiceRequest(const VtRequest& r);
+  int64_t ListRequest(const VtRequest& r);
+  int64_t CapabilityRequest(const VtRequest& r);
+  int64_t SettingRequest(const VtRequest& r);
+  int64_t UnloadScanner(const VtRequest& r);
+  int64_t DrvSend(const VtRequest& r);
+
+  // ---- session values (read by tests and the program's services) ---------------------------
+  const VtAPIScanInfo& ScanInfo() const { return m_ScanInfo; }
+  ScanFileSetting m_ScanFileSetting;
+  BarcodeOcrSetting m_BarcodeOcrSetting;
+  KeikokuSettings m_KeikokuSettings;
+  OCRSettings m_OCRSettings;
+  int m_nPagesLeft = 0;
+  // The page the last scan left (DrawImage paints it).
+  PIXM_PAGE m_CurrentPage = nullptr;
+
+ private:
+  friend class VtBlockTransport;
+  // Sends to the client and returns its answer; nullopt without a client.
+  std::optional<int64_t> SendToClient(uint32_t message, int64_t wParam, int64_t lParam,
+                                      std::span<const uint8_t> block = {},
+                                      vd::platform::UniqueFd pixels = {});
+  // An answer block handed over with its message; -1 without a client.
+  int64_t SendBlock(uint32_t message, std::span<const uint8_t> block, int64_t status);
+  void ClientEnded();
+
+  // Parameters (vtapi_params.cpp).
+  int SetServerLong(uint32_t id, int32_t value);
+  int GetServerLong(uint32_t id, int32_t& value);
+  int SetServerText(uint32_t id, const std::string& text);
+  int GetServerText(uint32_t id, std::string& text) const;
+  int CheckDriverTag(uint32_t tag, int32_t value) const;
+
+  // Scans (vtapi_session.cpp).
+  int StartPage();
+  int HandOverPage(PIXM_PAGE page, const std::string& file);
+  int ShowDriverSettings();
+  int DrawImage(int64_t window, int64_t option);
+  int MapScanResult(int raw) const;
+  int ReadProfile();
+
+  std::unique_ptr<VtEndpoint> m_pClient;
+  uint64_t m_nClientSerial = 0;  // which client a handed-over block belongs to
+  std::function<void()> m_ClientEnded;
+  std::function<void()> m_Idle;
+  std::function<bool(std::string&)> m_SelectScanner;
+  bool m_bAPIMode = false;
+  int64_t m_hClientWindow = 0;
+  int64_t m_hServerWindow = 0;
+  bool m_bBusy = false;
+  bool m_bWideChar = false;
+  int m_nLastError = 0;
+  int m_nScanCancel = 0;
+  int m_nDirectedCancelToDriver = 0;
+  bool m_bInYield = false;
+
+  VtAPIScanInfo m_ScanInfo;  // its texts: only the profile path is kept here
+  SharedSecret m_UserPassword, m_OwnerPassword;
+  uint32_t m_dwPdfAuthority = 32;
+  // Server parameters 105-108.
+  int32_t m_nPreviewWindow = 0, m_nPreviewOption = 0, m_nBackground = 0xFFFFFF, m_nPixelTransfer = 1;
+};
+
+// The one server of the program.
+CVtAPI& GetVtAPI();
+// The kit's yield callback while the server scans.
+int VtAPIYield();
+
+}  // namespace vorta3::api

@@ -1,0 +1,320 @@
+// The server driven through the client library over a socket pair, on the
+// virtual scanner: every request as a client sends it, and clients that do
+// not keep to the protocol.
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+#include "platform/ipc/ipc_call.h"
+#include "testing/test_folder.h"
+#include "vorta3/api/client/vtapi_client.h"
+#include "vorta3/api/server/vtapi_server.h"
+#include "vorta3/services/kit/kit_facade.h"
+#include "vorta3/services/scanner/scan_test_support.h"
+
+namespace vorta3::api {
+namespace {
+
+using vd::platform::UniqueFd;
+
+// What the client saw, in order, and how it answers.
+struct ClientScript {
+  std::vector<uint32_t> messages;
+  std::vector<intptr_t> lParams;
+  std::vector<VtTagInfo> tags;
+  std::vector<std::string> tagTexts;
+  std::vector<std::vector<VtListEntry>> lists;
+  std::vector<std::string> listTexts;
+  int images = 0, yields = 0;
+  VtImageHeader lastImage{};
+  std::string lastFileText;
+  std::vector<uint8_t> lastPixels;
+  std::function<intptr_t(uint32_t, intptr_t, intptr_t)> answer;
+};
+
+intptr_t Notify(void* user, uint32_t message, intptr_t wParam, intptr_t lParam) {
+  auto& s = *static_cast<ClientScript*>(user);
+  s.messages.push_back(message);
+  s.lParams.push_back(lParam);
+  if (message == WM_VTAPI_NOTIFY_BATCH_YIELD) ++s.yields;
+  if (message == WM_VTAPI_NOTIFY_IMAGE) {
+    ++s.images;
+    s.lastImage = *reinterpret_cast<const VtImageHeader*>(wParam);
+    if (s.lastImage.pixels) s.lastPixels.assign(s.lastImage.pixels, s.lastImage.pixels + s.lastImage.pixelBytes);
+    s.lastImage.pixels = nullptr;
+    s.lastFileText = s.lastImage.texts[0];
+    for (auto& t : s.lastImage.texts) t = nullptr;
+    s.lastImage.block = nullptr;
+  }
+  if (message == WM_VTAPI_GET_PARAM_LONG || message == WM_VTAPI_GET_PARAM_STRING ||
+      message == WM_VTAPI_GET_PARAM_RATIONAL || (message >= WM_VTAPI_CHOICE_GET_COUNT && message <= WM_VTAPI_CHOICE_GET_FLAGS)) {
+    s.tags.push_back(*reinterpret_cast<const VtTagInfo*>(wParam));
+    s.tagTexts.emplace_back(s.tags.back().lpText);
+  }
+  if (message >= WM_VTAPI_GET_ALL_IMAGE_TYPE_LIST && message <= WM_VTAPI_GET_ALL_DROPOUT_LIST) {
+    const auto* list = reinterpret_cast<const VtListInfo*>(wParam);
+    s.lists.emplace_back(list->entries, list->entries + list->nCount);
+    for (auto& e : s.lists.back()) s.listTexts.emplace_back(e.string);
+  }
+  return s.answer ? s.answer(message, wParam, lParam) : 0;
+}
+
+class VtApiServerTest : public services::testing::ScannerFixture {
+ protected:
+  void SetUp() override {
+    ScannerFixture::SetUp();
+    ASSERT_EQ(VorPixDrvLoad(0, "PIXMISIS", &g_PageSink, 0), PIX_OK);
+    UniqueFd serverEnd, clientEnd;
+    ASSERT_TRUE(vd::platform::ipc::MakeCallSocketPair(serverEnd, clientEnd));
+    ASSERT_EQ(GetVtAPI().AttachClient(std::move(serverEnd)), AttachResult::kAttached);
+    GetVtAPI().SetClientEndedProc([this] { ended_ = true; });
+    clientFd_ = clientEnd.Release();
+    client_ = VtApiAdopt(clientFd_, &Notify, &script_);
+    ASSERT_NE(client_, nullptr);
+    server_ = std::thread([] {
+      while (GetVtAPI().ServeClient(20)) {
+      }
+    });
+  }
+  void TearDown() override {
+    VtApiClose(client_);
+    client_ = nullptr;
+    if (server_.joinable()) server_.join();
+    GetVtAPI().SetClientEndedProc({});
+    if (GetVtAPI().m_CurrentPage) {
+      VorPixmPageFree(GetVtAPI().m_CurrentPage);
+      GetVtAPI().m_CurrentPage = nullptr;
+    }
+    VorPixDrvUnload(&g_PageSink);
+    ScannerFixture::TearDown();
+  }
+  // A session on the virtual scanner.
+  void Ready() {
+    ASSERT_EQ(VtSendMessage(client_, WM_VTAPI_SET_HWND, 77, 0), 0);
+    ASSERT_EQ(VtSendText(client_, WM_VTAPI_SET_SCANNER, services::testing::kSimDriver), 0);
+    VtScanInfo info{};
+    info.dwSize = VTAPI_SCANINFO_BYTES;
+    ASSERT_EQ(VtSendScanInfo(client_, &info), 0);
+  }
+  intptr_t SetLong(uint32_t id, int32_t value, int32_t index = 0) {
+    VtTagInfo tag{VTAPI_TAGINFO_BYTES, id, value, index, nullptr, 0, 0};
+    return VtSendTagInfo(client_, WM_VTAPI_SET_PARAM_LONG, &tag);
+  }
+
+  ClientScript script_;
+  VtApiClient* client_ = nullptr;
+  int clientFd_ = -1;
+  std::thread server_;
+  std::atomic<bool> ended_{false};
+};
+
+TEST_F(VtApiServerTest, SessionAndOnePageReachTheClient) {
+  ASSERT_EQ(VtSendMessage(client_, WM_VTAPI_SET_HWND, 77, 0), 0);
+  EXPECT_TRUE(script_.messages.empty()) << "the ready notice never overtakes the reply";
+  ASSERT_EQ(VtApiServe(client_, 1000), 0);
+  ASSERT_EQ(script_.messages, std::vector<uint32_t>{WM_VTAPI_SERVER_READY});
+  EXPECT_EQ(VtSendText(client_, WM_VTAPI_SET_SCANNER, "/usr/lib/x86_64-linux-gnu/libc.so.6"), VTAPI_ERR_PARAM)
+      << "only a driver of the catalogue, never a file";
+  ASSERT_EQ(VtSendText(client_, WM_VTAPI_SET_SCANNER, services::testing::kSimDriver), 0);
+  VtScanInfo info{};
+  info.dwSize = VTAPI_SCANINFO_BYTES;
+  info.szUserPassword = "user secret";
+  ASSERT_EQ(VtSendScanInfo(client_, &info), 0);
+  EXPECT_EQ(script_.messages.back(), static_cast<uint32_t>(WM_VTAPI_READY));
+  script_.messages.clear();
+  script_.lParams.clear();
+  ASSERT_EQ(VtSendMessage(client_, WM_VTAPI_START_PAGE, 0, 0), 0);
+  ASSERT_GE(script_.messages.size(), 3u);
+  EXPECT_EQ(script_.messages.front(), static_cast<uint32_t>(WM_VTAPI_NOTIFY_SCAN_START));
+  EXPECT_EQ(script_.lParams.front(), 0);
+  EXPECT_EQ(script_.messages.back(), static_cast<uint32_t>(WM_VTAPI_NOTIFY_SCAN_RESULT));
+  EXPECT_EQ(script_.lParams.back(), 0);
+  EXPECT_GT(script_.yields, 0);
+  ASSERT_EQ(script_.images, 1);
+  const VtImageHeader& page = script_.lastImage;
+  EXPECT_GT(page.width, 0u);
+  EXPECT_GT(page.height, 0u);
+  EXPECT_EQ(page.bytesPerRow % 4, 0u);
+  EXPECT_EQ(script_.lastFileText, "") << "a page kept in memory names no file";
+  EXPECT_GE(script_.lastPixels.size(), static_cast<size_t>(page.bytesPerRow) * page.height);
+}
+
+// Server parameters: what a set accepts and what a get answers.
+TEST_F(VtApiServerTest, ServerParameterTable) {
+  Ready();
+  struct Row {
+    uint32_t id;
+    int32_t value;
+    intptr_t expected;
+    const char* what;
+  } rows[] = {
+      {6, 1, VTAPI_ERR_PARAM, "pages per file below 2"},
+      {6, 2, 0, "pages per file 2"},
+      {6, 9999, 0, "pages per file 9999"},
+      {36, 4, 0, "stream 1 figure 4"},
+      {37, 9999, 0, "start within 4 figures"},
+      {37, 10000, VTAPI_ERR_PARAM, "start past 4 figures"},
+      {37, -5, 0, "a negative start is accepted"},
+      {55, 0x08, VTAPI_ERR_PARAM, "only the feeder-side component"},
+      {55, 0x108, 0, "with a naming component"},
+      {24, 1, VTAPI_ERR_PARAM, "read-only stream use"},
+      {1, 0, VTAPI_ERR_PARAM, "a text id as a number"},
+      {67, 4, 0, "G4 for bilevel TIFF"},
+      {67, 3, VTAPI_ERR_PARAM, "no such bilevel compression"},
+      {107, 0x1000000, VTAPI_ERR_PARAM, "background past RGB"},
+      {109, 1, VTAPI_ERR_PARAM, "scanner condition is read only"},
+      {1299, 0x41414141, VTAPI_ERR_PARAM, "the yield callback's address"},
+      {2176, 1, VTAPI_ERR_PARAM, "the extended yield callback's address"},
+      {1883, 1, VTAPI_ERR_PARAM, "the custom-colour record"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(SetLong(row.id, row.value), row.expected) << row.what;
+
+  script_.tags.clear();
+  VtTagInfo get{VTAPI_TAGINFO_BYTES, 24, 0, 0, nullptr, 0, 0};
+  EXPECT_EQ(VtSendTagInfo(client_, WM_VTAPI_GET_PARAM_LONG, &get), 0);
+  ASSERT_EQ(script_.tags.size(), 1u);
+  EXPECT_EQ(script_.tags[0].lValue, 1);
+  EXPECT_EQ(script_.lParams.back(), 0);
+  get.dwTagID = 1;
+  VtSendTagInfo(client_, WM_VTAPI_GET_PARAM_LONG, &get);
+  EXPECT_EQ(script_.lParams.back(), VTAPI_ERR_PARAM) << "a text id read as a number";
+  get.dwTagID = 6;
+  script_.messages.clear();
+  VtSendTagInfo(client_, WM_VTAPI_GET_PARAM_LENGTH, &get);
+  EXPECT_EQ(script_.messages, std::vector<uint32_t>{WM_VTAPI_GET_PARAM_LONG}) << "length answered as 0x807B";
+  // Texts: the two data logs never share a file; passwords never come back.
+  VtTagInfo text{VTAPI_TAGINFO_BYTES, 72, 0, 0, "codes.csv", 0, 0};
+  EXPECT_EQ(VtSendTagInfo(client_, WM_VTAPI_SET_PARAM_STRING, &text), 0);
+  text.dwTagID = 73;
+  text.lpText = "CODES.CSV";
+  EXPECT_EQ(VtSendTagInfo(client_, WM_VTAPI_SET_PARAM_STRING, &text), VTAPI_ERR_PARAM);
+  text.dwTagID = 101;
+  text.lpText = "pw";
+  EXPECT_EQ(VtSendTagInfo(client_, WM_VTAPI_SET_PARAM_STRING, &text), 0);
+  get.dwTagID = 101;
+  VtSendTagInfo(client_, WM_VTAPI_GET_PARAM_STRING, &get);
+  EXPECT_EQ(script_.lParams.back(), VTAPI_ERR_PARAM);
+  EXPECT_EQ(script_.tagTexts.back(), "");
+  EXPECT_EQ(VtSendMessage(client_, WM_VTAPI_GET_PARAM_TYPE, 72, 0), 1);
+  EXPECT_EQ(VtSendMessage(client_, WM_VTAPI_GET_PARAM_TYPE, 110, 0), 0) << "ids to 120 are the server's here";
+}
+
+TEST_F(VtApiServerTest, ChoicesListsAndCapabilities) {
+  Ready();
+  VtSendListRequest(client_, WM_VTAPI_GET_ALL_RESOLUTION_LIST, 12);
+  ASSERT_EQ(script_.lists.size(), 1u);
+  ASSERT_FALSE(script_.lists[0].empty());
+  EXPECT_EQ(std::to_string(script_.lists[0][0].num), script_.listTexts[0]);
+  VtTagInfo tag{VTAPI_TAGINFO_BYTES, 5, 0, 0, nullptr, 0, 0};
+  VtSendTagInfo(client_, WM_VTAPI_CHOICE_GET_COUNT, &tag);
+  EXPECT_EQ(script_.lParams.back(), VTAPI_ERR_PARAM) << "a server id has no choices";
+  tag.dwTagID = TAG_XRESOLUTION;
+  VtSendTagInfo(client_, WM_VTAPI_CHOICE_GET_COUNT, &tag);
+  EXPECT_EQ(script_.lParams.back(), 0);
+  script_.answer = [](uint32_t, intptr_t, intptr_t) -> intptr_t { return 5; };
+  EXPECT_EQ(VtSendMessage(client_, WM_VTAPI_IS_SUPPORTED_MULTISTREAM, 0, 0), 0) << "reports by its answer only";
+  EXPECT_EQ(VtSendMessage(client_, WM_VTAPI_IS_SUPPORTED_BARCODE, 0, 0), 5) << "the client's answer";
+}
+
+// Clients that break the protocol get the server's codes, and the server
+// goes on serving.
+TEST_F(VtApiServerTest, HostileRequestsAreRefused) {
+  Ready();
+  std::vector<uint8_t> tag(VTAPI_TAGINFO_BYTES, 0);
+  tag[4] = 6;
+  std::vector<uint8_t> pastFrame = tag;
+  pastFrame[0] = 200;
+  std::vector<uint8_t> badText = tag;
+  badText[16] = 100;
+  struct Case {
+    const char* what;
+    uint32_t message;
+    std::vector<uint8_t> payload;
+    intptr_t expected;
+  } cases[] = {
+      {"TagInfo shorter than its record", WM_VTAPI_SET_PARAM_LONG, std::vector<uint8_t>(10, 0), VTAPI_ERR_PARAM},
+      {"dwSize past its frame", WM_VTAPI_SET_PARAM_LONG, pastFrame, VTAPI_ERR_PARAM},
+      {"text offset past the frame", WM_VTAPI_SET_PARAM_STRING, badText, VTAPI_ERR_PARAM},
+      {"scan info shorter than its record", WM_VTAPI_READY, std::vector<uint8_t>(20, 0), VTAPI_ERR_PARAM},
+      {"profile path without its NUL", WM_VTAPI_MAKE_PROFILE, std::vector<uint8_t>{'/', 't'}, VTAPI_ERR_PROFILE},
+      {"no such request", 0x9000, {}, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(VtSendRaw(client_, c.message, 0, 0, c.payload.data(), c.payload.size()), c.expected) << c.what;
+  // Driver messages: only plain-number ones pass.
+  VtTagInfo send{VTAPI_TAGINFO_BYTES, PIXMSG_TAGSETPOINTER, 1299, 0x41414141, nullptr, 0, 0};
+  EXPECT_EQ(VtSendTagInfo(client_, WM_VTAPI_DRV_SEND, &send), VTAPI_ERR_PARAM) << "pointer tag through DrvSend";
+  send.dwTagID = PIXMSG_DRVVENDORTEXT;
+  EXPECT_EQ(VtSendTagInfo(client_, WM_VTAPI_DRV_SEND, &send), VTAPI_ERR_PARAM) << "a message taking a buffer";
+  // Profiles: empty, too long, or something that is not a regular file.
+  const std::filesystem::path folder = vd::test::TestFolder();
+  std::filesystem::create_directories(folder / "dir.ini");
+  std::filesystem::create_symlink(folder / "elsewhere.ini", folder / "link.ini");
+  EXPECT_EQ(VtSendText(client_, WM_VTAPI_MAKE_PROFILE, ""), VTAPI_ERR_PROFILE);
+  EXPECT_EQ(VtSendText(client_, WM_VTAPI_MAKE_PROFILE, (folder / std::string(250, 'p')).c_str()), VTAPI_ERR_PROFILE);
+  EXPECT_EQ(VtSendText(client_, WM_VTAPI_MAKE_PROFILE, (folder / "dir.ini").c_str()), VTAPI_ERR_PROFILE);
+  EXPECT_EQ(VtSendText(client_, WM_VTAPI_MAKE_PROFILE, (folder / "link.ini").c_str()), VTAPI_ERR_PROFILE);
+  EXPECT_FALSE(std::filesystem::exists(folder / "elsewhere.ini"));
+  EXPECT_EQ(VtSendText(client_, WM_VTAPI_MAKE_PROFILE, (folder / "p.ini").c_str()), 0);
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder / "p.ini"));
+  EXPECT_EQ(SetLong(6, 5), 0) << "still serving";
+}
+
+// A scan request from inside the yield notification is refused as busy; a
+// nonzero yield answer cancels the scan, reported once as -4526.
+TEST_F(VtApiServerTest, RequestsDuringAScan) {
+  Ready();
+  intptr_t nested = 1;
+  script_.answer = [&](uint32_t message, intptr_t, intptr_t) -> intptr_t {
+    if (message == WM_VTAPI_NOTIFY_BATCH_YIELD && nested == 1) {
+      nested = VtSendMessage(client_, WM_VTAPI_START_PAGE, 0, 0);
+      VtTagInfo get{VTAPI_TAGINFO_BYTES, 6, 0, 0, nullptr, 0, 0};
+      VtSendTagInfo(client_, WM_VTAPI_GET_PARAM_LONG, &get);  // served in the middle of the scan
+    }
+    return 0;
+  };
+  EXPECT_EQ(VtSendMessage(client_, WM_VTAPI_START_PAGE, 0, 0), 0);
+  EXPECT_EQ(nested, VTAPI_ERR_BUSY);
+  EXPECT_EQ(script_.tags.size(), 1u);
+  script_.answer = [](uint32_t message, intptr_t, intptr_t) -> intptr_t {
+    return message == WM_VTAPI_NOTIFY_BATCH_YIELD ? 1 : 0;
+  };
+  script_.lParams.clear();
+  script_.messages.clear();
+  EXPECT_EQ(VtSendMessage(client_, WM_VTAPI_START_PAGE, 0, 0), VTAPI_ERR_CANCELLED);
+  EXPECT_EQ(script_.messages.back(), static_cast<uint32_t>(WM_VTAPI_NOTIFY_SCAN_RESULT));
+  EXPECT_EQ(script_.lParams.back(), VTAPI_ERR_CANCELLED);
+}
+
+TEST_F(VtApiServerTest, ClientThatDropsMidScanEndsTheServerCleanly) {
+  Ready();
+  // The client's connection goes away from inside the scan's yield notice.
+  script_.answer = [&](uint32_t message, intptr_t, intptr_t) -> intptr_t {
+    if (message == WM_VTAPI_NOTIFY_BATCH_YIELD) ::shutdown(clientFd_, SHUT_RDWR);
+    return 0;
+  };
+  EXPECT_EQ(VtSendMessage(client_, WM_VTAPI_START_PAGE, 0, 0), VTAPI_ERR_NO_CLIENT);
+  server_.join();
+  EXPECT_TRUE(ended_) << "the program is told to close";
+  EXPECT_FALSE(GetVtAPI().IsAPIMode());
+  EXPECT_EQ(GetVtAPI().ClientFd(), -1);
+}
+
+TEST(VtApiAttachTest, OnlyASocketOfThisUserBecomesTheClient) {
+  int pipeEnds[2];
+  ASSERT_EQ(::pipe(pipeEnds), 0);
+  ::close(pipeEnds[1]);
+  EXPECT_EQ(GetVtAPI().AttachClient(UniqueFd(pipeEnds[0])), AttachResult::kNotSocket);
+  EXPECT_EQ(GetVtAPI().ClientFd(), -1);
+}
+
+}  // namespace
+}  // namespace vorta3::api
