@@ -11,6 +11,7 @@
 #include <string>
 
 #include "imagingkit/pixm_print.h"
+#include "vorta3/services/print/page_printer.h"
 #include "vorta3/services/print/print_placement.h"
 #include "vorta3/services/print/printer_record.h"
 #include "vorta3/settings/jobfile/job_records.h"
@@ -27,28 +28,28 @@ using PrinterFactory = std::function<std::unique_ptr<QPrinter>(const PrinterReco
 // A printer of the system's print queues, set up from the record.
 std::unique_ptr<QPrinter> MakeSystemPrinter(const PrinterRecord& record);
 
-class CPrintState {
+class CPrintState final : public IPagePrinter {
  public:
   explicit CPrintState(PrinterFactory factory = MakeSystemPrinter);
-  ~CPrintState();
+  ~CPrintState() override;
   CPrintState(const CPrintState&) = delete;
   CPrintState& operator=(const CPrintState&) = delete;
 
   // The print mode from the stored print format and the document's name.
-  void PrintPrePare(std::optional<int> printFormat);
+  void PrintPrePare(std::optional<int> printFormat) override;
   void SetPrintMode(std::intptr_t mode) { m_printMode = mode; }
   void SetDocumentName(std::string name) { m_documentName = std::move(name); }
 
   // Opens the printer the blocks name and starts the document; without
   // `scanning` the cancel window is shown. 0, a negative kit status, or -1.
-  int PrintStartDoc(const PrinterBlob& devMode, const PrinterBlob& devNames, bool scanning);
+  int PrintStartDoc(const PrinterBlob& devMode, const PrinterBlob& devNames, bool scanning) override;
   // Prints one page on a sheet of its own; 0, or -1 when it failed or the
   // print was cancelled.
-  int PrintPage(PIXM_PAGE page);
+  int PrintPage(PIXM_PAGE page) override;
   // Ends the document, or aborts it after an error or a cancel: an aborted
   // print to a file leaves no file behind. 0, or -1 when the document
   // could not be finished.
-  int PrintEndDoc();
+  int PrintEndDoc() override;
 
   // What the cancel window does.
   void Cancel();

@@ -31,12 +31,6 @@ namespace {
 
 int Profile(const char* key, int fallback) { return vd::platform::GetProfileInt("General", key, fallback); }
 
-// The split mode of the output: 0 none; value 0 gives 2, value 1 gives 1.
-int MapOutputSubMode(int splitOn, int splitValue) {
-  if (splitOn == 0) return 0;
-  return splitValue == 0 ? 2 : 1;
-}
-
 // The scanner's job-separation detection value for a choice of its list.
 int DetectionOfChoice(int index) {
   std::vector<uint16_t> list;
@@ -44,7 +38,13 @@ int DetectionOfChoice(int index) {
   return list[static_cast<std::size_t>(index)];
 }
 
-// Barcodes and imprinter texts: which the scanner reports itself.
+}  // namespace
+
+int MapOutputSubMode(int splitOn, int splitValue) {
+  if (splitOn == 0) return 0;
+  return splitValue == 0 ? 2 : 1;
+}
+
 void TellLogsWhatTheScannerReports(CScanSession& session, bool barcodeInName) {
   if (barcodeInName) {
     SetBarcodeMode(1);
@@ -54,8 +54,6 @@ void TellLogsWhatTheScannerReports(CScanSession& session, bool barcodeInName) {
   }
   session.m_Imprint.SetDriverImprint(IsImprinterActive(g_ScannerDriver) ? 1 : 0);
 }
-
-}  // namespace
 
 CScanCommands::CScanCommands(CVorta3App& app, CScanRun& run, CScanSession& session)
     : app_(app), run_(run), session_(session) {}

@@ -17,6 +17,11 @@ namespace vorta3 {
 
 class CJobFile;
 
+// The split mode of the output: 0 none; value 0 gives 2, value 1 gives 1.
+int MapOutputSubMode(int splitOn, int splitValue);
+// Barcodes and imprinter texts: which the scanner reports itself.
+void TellLogsWhatTheScannerReports(CScanSession& session, bool barcodeInName);
+
 class CScanCommands {
  public:
   CScanCommands(CVorta3App& app, CScanRun& run, CScanSession& session);
@@ -25,6 +30,7 @@ class CScanCommands {
   void SetDialogs(IScanDialogs* dialogs);
   // The stored jobs a batch runs when the run-job command asks for one.
   void SetJobFile(CJobFile* jobs);
+  CJobFile* JobFile() const { return jobs_; }
   // Keeps the machine awake while the returned token lives.
   using KeepAwakeProc = std::function<std::shared_ptr<void>()>;
   void SetKeepAwake(KeepAwakeProc keepAwake) { keepAwake_ = std::move(keepAwake); }

@@ -1,0 +1,207 @@
+// Scan to printer and scan to mail from beginning to end: SimScanner sheets
+// through the batch machinery, printed into a PDF file or handed to a fake
+// mail program that records what it was given.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <QPageSize>
+#include <QPrinter>
+
+#include <fstream>
+#include <sstream>
+
+#include "vorta3/app/scan/commands/scan_command_ids.h"
+#include "vorta3/app/scan/commands/scan_output_commands.h"
+#include "vorta3/app/scan/commands/scan_test_support.h"
+#include "vorta3/services/common/localize.h"
+#include "vorta3/services/common/page_reference.h"
+#include "vorta3/services/print/print_job.h"
+
+namespace vorta3::scancommands::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "vorta3_scan_output_test";
+  static char* argv[] = {name, nullptr};
+  static QApplication app(argc, argv);
+  return app;
+}
+
+class AlwaysOk final : public IScanSettingsQuestion {
+ public:
+  bool AskScanSettings(int mode) override {
+    modes.push_back(mode);
+    return answer;
+  }
+  bool answer = true;
+  std::vector<int> modes;
+};
+
+class ScanOutputTest : public ScanCommandTest {
+ protected:
+  void SetUp() override {
+    ScanCommandTest::SetUp();
+    App();
+    pdf_ = folder_ / "out" / "printed.pdf";
+    printer_ = std::make_unique<print::CPrintState>([this](const print::PrinterRecord&) {
+      auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+      printer->setOutputFormat(QPrinter::PdfFormat);
+      printer->setOutputFileName(QString::fromStdString(pdf_.string()));
+      printer->setResolution(300);
+      printer->setPageSize(QPageSize(QPageSize::A4));
+      return printer;
+    });
+    mail_ = std::make_unique<mail::CMailSender>(folder_ / "mail");
+    fs::create_directories(folder_ / "bin");
+    if (const char* old = std::getenv("PATH")) oldPath_ = old;
+    ::setenv("PATH", ((folder_ / "bin").string() + ":/usr/bin:/bin").c_str(), 1);
+  }
+  void TearDown() override {
+    output_.reset();
+    mail_.reset();
+    printer_.reset();
+    ::setenv("PATH", oldPath_.c_str(), 1);
+    ScanCommandTest::TearDown();
+  }
+  void StartOutput() {
+    Start();
+    output_ = std::make_unique<CScanOutputCommands>(*app_, *run_, *session_, *commands_, *printer_, *mail_);
+    output_->SetQuestion(&question_);
+  }
+  void SelectPrinter() {
+    print::PrinterRecord record;
+    record.device = "Test Printer";
+    record.driver = "pdf";
+    record.port = "file";
+    output_->SetPrinterSelection(std::make_shared<const std::vector<uint8_t>>(print::MakeDevMode(record)),
+                                 std::make_shared<const std::vector<uint8_t>>(print::MakeDevNames(record)));
+  }
+  // Fake desktop mail tools: every attachment's path and size, one per line.
+  void InstallMailProgram(bool handler = true) {
+    const auto script = [](const fs::path& path, const std::string& body) {
+      std::ofstream(path) << "#!/bin/sh\n" << body;
+      ::chmod(path.c_str(), 0700);
+    };
+    script(folder_ / "bin" / "xdg-mime", handler ? "echo mail.desktop\n" : "exit 0\n");
+    script(folder_ / "bin" / "xdg-email",
+           "while [ $# -gt 0 ]; do if [ \"$1\" = --attach ]; then shift; printf '%s %s\\n' \"$(wc -c < \"$1\")\" \"$1\" >> '" +
+               (folder_ / "mailed.txt").string() + "'; fi; shift; done\ntouch '" + (folder_ / "mailed.ran").string() +
+               "'\n");
+  }
+  std::vector<std::pair<std::string, long>> Mailed() const {
+    std::vector<std::pair<std::string, long>> out;
+    std::ifstream in(folder_ / "mailed.txt");
+    // "<size> <path>": the path may hold blanks.
+    for (long size = 0; in >> size;) {
+      std::string path;
+      std::getline(in >> std::ws, path);
+      out.emplace_back(path, size);
+    }
+    return out;
+  }
+
+  fs::path pdf_;
+  std::string oldPath_;
+  AlwaysOk question_;
+  std::unique_ptr<print::CPrintState> printer_;
+  std::unique_ptr<mail::CMailSender> mail_;
+  std::unique_ptr<CScanOutputCommands> output_;
+};
+
+TEST_F(ScanOutputTest, EverySheetIsPrintedAsItArrives) {
+  Feed("sheets 3 kind=bw\n");
+  Load();
+  StartOutput();
+  SelectPrinter();
+  output_->OnCommand(ID_SCAN_PRINT);
+  EXPECT_EQ(run_->m_nLastScanError, 0);
+  EXPECT_EQ(question_.modes, std::vector<int>{2});
+  EXPECT_EQ(PageCount(pdf_), 3);
+  // The pages sit in one temporary multi-page TIFF that the page list shows.
+  const auto listed = Listed();
+  ASSERT_EQ(listed.size(), 3u);
+  std::string file = listed[0];
+  int page = 0;
+  ExtractPageNumber(file, page);
+  EXPECT_EQ(PageCount(file), 3);
+  const auto temps = GetTempFileList();
+  EXPECT_NE(std::find(temps.begin(), temps.end(), file), temps.end());
+  EXPECT_EQ(app_->m_nScanState, 0);
+}
+
+TEST_F(ScanOutputTest, NoPrinterOrNoMailProgramScansNothing) {
+  Feed("sheets 2 kind=bw\n");
+  Load();
+  StartOutput();
+  output_->OnCommand(ID_SCAN_PRINT);
+  ASSERT_EQ(boxes_.shown.size(), 1u);
+  EXPECT_EQ(boxes_.shown[0], GetLocalize().GetMessageText(70));
+  InstallMailProgram(false);
+  output_->OnCommand(ID_SCAN_MAIL);
+  ASSERT_EQ(boxes_.shown.size(), 2u);
+  EXPECT_EQ(boxes_.shown[1], GetLocalize().GetMessageText(276));
+  EXPECT_TRUE(question_.modes.empty());
+  EXPECT_EQ(g_PageManager.GetCount(), 0);
+  EXPECT_FALSE(fs::exists(folder_ / "mailed.ran"));
+}
+
+TEST_F(ScanOutputTest, MailSendsEveryFileOnceFromAPrivateCopy) {
+  Feed("sheets 3 kind=bw\n");
+  Load();
+  InstallMailProgram();
+  Profile("ScanMail_Fmt", 0);
+  vd::platform::WriteProfileString("General", "ScanMail_Fil", std::string_view("mail scan.tif"));
+  Profile("MultiPage", 0);
+  StartOutput();
+  output_->OnCommand(ID_SCAN_MAIL);
+  EXPECT_EQ(run_->m_nLastScanError, 0);
+  EXPECT_EQ(question_.modes, std::vector<int>{1});
+  const auto mailed = Mailed();
+  ASSERT_EQ(mailed.size(), 3u);
+  for (const auto& [path, size] : mailed) {
+    EXPECT_TRUE(fs::path(path).is_absolute());
+    EXPECT_GT(size, 0);
+    EXPECT_TRUE(fs::exists(path)) << "attachment gone before the mail program is done";
+  }
+  // The scan's files are temporary and the next scan removes them; the
+  // attachments are copies that stay.
+  for (const std::string& file : Listed()) {
+    const auto temps = GetTempFileList();
+    EXPECT_NE(std::find(temps.begin(), temps.end(), file), temps.end()) << file;
+  }
+}
+
+TEST_F(ScanOutputTest, ReachingTheSizeLimitExactlyRemovesThatPageAndMailsTheRest) {
+  Feed("sheets 5 kind=bw\n");
+  Load();
+  InstallMailProgram();
+  Profile("ScanMail_Fmt", 0);
+  vd::platform::WriteProfileString("General", "ScanMail_Fil", std::string_view("limit.tif"));
+  Profile("MultiPage", 0);
+  StartOutput();
+  // Every sheet is alike, so every file has one size: learn it from a first mail.
+  output_->OnCommand(ID_SCAN_MAIL);
+  const auto first = Mailed();
+  ASSERT_EQ(first.size(), 5u);
+  const long size = first[0].second;
+  fs::remove(folder_ / "mailed.txt");
+
+  Feed("sheets 5 kind=bw\n");
+  Load();
+  app_->m_nScanMailMaxSize = static_cast<int>(2 * size);
+  output_->OnCommand(ID_SCAN_MAIL);
+  const auto mailed = Mailed();
+  ASSERT_EQ(mailed.size(), 1u) << "the second page reached the limit exactly and goes";
+  EXPECT_EQ(g_PageManager.GetCount(), 1);
+  bool limitShown = false;
+  for (const std::string& text : boxes_.shown)
+    limitShown |= text == GetLocalize().FormatMessageText(275, {static_cast<int>(2 * size) / 1000000});
+  EXPECT_TRUE(limitShown);
+}
+
+}  // namespace
+}  // namespace vorta3::scancommands::testing

@@ -1,0 +1,22 @@
+// What scanning and the print command need of a printer: the four steps of
+// a print. The Qt printer (print_job.h) is the one the program uses; code
+// that prints stays free of the GUI library.
+#pragma once
+
+#include <optional>
+
+#include "imagingkit/pixm.h"
+#include "vorta3/settings/jobfile/job_records.h"
+
+namespace vorta3::print {
+
+class IPagePrinter {
+ public:
+  virtual ~IPagePrinter() = default;
+  virtual void PrintPrePare(std::optional<int> printFormat) = 0;
+  virtual int PrintStartDoc(const PrinterBlob& devMode, const PrinterBlob& devNames, bool scanning) = 0;
+  virtual int PrintPage(PIXM_PAGE page) = 0;
+  virtual int PrintEndDoc() = 0;
+};
+
+}  // namespace vorta3::print
