@@ -19,6 +19,7 @@ inline constexpr int kTemplateFileExists = 193;
 inline constexpr int kTemplateFolderCapacity = 163;
 inline constexpr int kTemplateDataLogSetting = 306;
 inline constexpr int kTemplateSelectScanner = 308;
+inline constexpr int kTemplatePasswordInput = 311;
 
 // Texts every dialog shares: the face of the dialog font and the two buttons.
 inline constexpr int kTextDialogFontFace = 326;

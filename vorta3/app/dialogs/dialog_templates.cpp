@@ -24,6 +24,7 @@
 #include "vorta3/app/dialogs/ocr_setting_dialog.h"
 #include "vorta3/app/dialogs/output_settings.h"
 #include "vorta3/app/dialogs/page_options.h"
+#include "vorta3/app/dialogs/password_input_dialog.h"
 #include "vorta3/app/dialogs/select_scanner.h"
 
 namespace vorta3 {
@@ -139,6 +140,17 @@ void BuildWarning(CVortaDialog& d) {
   top->addLayout(row);
   top->addWidget(Make<QCheckBox>(d, W::kStopCheck));
   top->addLayout(ButtonRow(d, {IDOK}));
+}
+
+void BuildPasswordInput(CVortaDialog& d) {
+  using P = CPasswordInputDialog;
+  auto* top = new QVBoxLayout(&d);
+  top->addWidget(Make<QLabel>(d, P::kFileNameText));
+  top->addWidget(Make<QLabel>(d, P::kPromptText));
+  auto* edit = Make<QLineEdit>(d, P::kPasswordEdit);
+  edit->setEchoMode(QLineEdit::Password);
+  top->addWidget(edit);
+  top->addLayout(ButtonRow(d, {IDOK, IDCANCEL}));
 }
 
 // Radio buttons beside the picture of the chosen result.
@@ -266,6 +278,7 @@ constexpr TemplateEntry kTemplates[] = {
     {kTemplateNamingSchema, BuildNamingSchema},   {kTemplateBatchSepPage, BuildBatchSepPage},
     {kTemplateDataLogSetting, BuildDataLogSetting}, {kTemplateFolderCapacity, BuildFolderCapacity},
     {kTemplateOcrSetting, BuildOcrSetting},
+    {kTemplatePasswordInput, BuildPasswordInput},
 };
 
 }  // namespace

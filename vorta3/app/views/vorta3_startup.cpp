@@ -5,6 +5,7 @@
 
 #include "platform/library_loader.h"
 #include "platform/profile.h"
+#include "vorta3/app/dialogs/password_input_dialog.h"
 #include "vorta3/app/scan/commands/scan_commands.h"
 #include "vorta3/app/scan/commands/scan_dialogs_qt.h"
 #include "vorta3/app/scan/step/scan_run.h"
@@ -22,7 +23,6 @@
 #include "vorta3/services/ocr/textlift_library.h"
 #include "vorta3/services/pages/app_folders.h"
 #include "vorta3/services/pages/page_list_undo.h"
-#include "vorta3/services/pdf/pdf_access.h"
 #include "vorta3/services/scanner/pxn_scanner.h"
 #include "vorta3/services/scanner/scan_load.h"
 #include "vorta3/settings/jobfile/job_file.h"
@@ -72,6 +72,8 @@ Vorta3Program::~Vorta3Program() {
   m_scanCommands.reset();
   m_scanSession.reset();
   m_scanRun.reset();
+  g_PdfAccess.SetPrompt(nullptr);
+  m_passwordPrompt.reset();
   m_frame.reset();
   m_scanDialogs.reset();
   m_jobs.reset();
@@ -156,6 +158,8 @@ bool Vorta3Program::InitInstance(const std::vector<std::string>& args, int& exit
   // The PDF engine: Folvex when it is installed and registered, else the
   // read-only Pagelift engine.
   InitPdfAccess();
+  m_passwordPrompt = std::make_unique<CQtPasswordPrompt>(m_frame.get());
+  g_PdfAccess.SetPrompt(m_passwordPrompt.get());
   // The scan commands of the Scan menu.
   m_scanRun = std::make_unique<CScanRun>();
   m_scanSession = std::make_unique<CScanSession>(*m_app, *m_scanRun);

@@ -11,6 +11,7 @@
 namespace vorta3 {
 
 class CJobFile;
+class CQtPasswordPrompt;
 class CQtScanDialogs;
 class CScanCommands;
 class CScanRun;
@@ -44,6 +45,7 @@ class Vorta3Program {
   std::unique_ptr<CScanSession> m_scanSession;
   std::unique_ptr<CScanCommands> m_scanCommands;
   std::unique_ptr<CQtScanDialogs> m_scanDialogs;
+  std::unique_ptr<CQtPasswordPrompt> m_passwordPrompt;
   bool m_bSecondInstance = false;
 };
 
