@@ -20,8 +20,10 @@ inline constexpr size_t kMaxScanStateDepth = 1024;
 inline constexpr int kMaxColorFormNesting = 32;
 inline constexpr size_t kMaxColorFormsPerPage = 4096;
 
-// Annotations of one page the support check and the colour test look at,
-// with the kids and pop-ups they reach.
-inline constexpr size_t kMaxPageAnnots = 65536;
+// Appearance streams read of one annotation (each state of /N, /R, /D).
+inline constexpr size_t kMaxAppearanceStreams = 256;
+
+// Kids read of one annotation.
+inline constexpr size_t kMaxAnnotKids = 4096;
 
 }  // namespace folvex::com::limits

@@ -9,6 +9,7 @@
 #include "folvex/com/cpdf_form.h"
 #include "folvex/com/cpdf_geometry.h"
 #include "folvex/com/cpdf_page.h"
+#include "folvex/com/color_page.h"
 #include "folvex/com/doc_security.h"
 #include "folvex/com/image_export.h"
 #include "folvex/com/page_geometry.h"
@@ -18,6 +19,12 @@
 #include "folvex/resources/res_readers.h"
 
 namespace folvex::com {
+namespace {
+
+// The list of colour pages could not be handed out as an array.
+constexpr int kColorArrayFailed = -2002;
+
+}  // namespace
 
 using vd::com::S_FALSE;
 using vd::com::S_OK;
@@ -286,7 +293,43 @@ VARIANT_BOOL CPDFDoc::InsertPages(LONG, IDispatch*, LONG, LONG, VARIANT_BOOL) { 
 VARIANT_BOOL CPDFDoc::ReplacePages(LONG, IDispatch*, LONG, LONG, VARIANT_BOOL) { return NotAvailable(); }
 VARIANT_BOOL CPDFDoc::InsertWhitePage(LONG, LONG, LONG) { return NotAvailable(); }
 VARIANT_BOOL CPDFDoc::DeletePages(LONG, LONG) { return NotAvailable(); }
-VARIANT_BOOL CPDFDoc::GetColorPage(VARIANT*, LONG, LONG) { return NotAvailable(); }
+VARIANT_BOOL CPDFDoc::GetColorPage(VARIANT* pvtPages, LONG lStartPage, LONG lNumPages) {
+  lastError_ = 0;
+  if (pvtPages == nullptr || lStartPage < 0) {
+    lastError_ = Status16(kPdfColorBadArgument);
+    return kFalse;
+  }
+  return Guarded(lastError_, kFalse, [&] {
+    PdfDocument* doc = IsOpen() ? document_->get() : nullptr;
+    int32_t total = 0;
+    int status = PdfDocGetPageCount(doc, &total);
+    if (status == 0 && total == 0) return kFalse;  // nothing to look at: no result, no error
+    std::vector<int32_t> found;
+    if (status == 0) status = PdfDocGetColorPages(doc, &document_->pages(), lStartPage, lNumPages, &found);
+    if (status != 0) {
+      lastError_ = Status16(status);
+      return kFalse;
+    }
+    vd::com::VariantClear(pvtPages);
+    if (found.empty()) {
+      pvtPages->vt = vd::com::VT_NULL;
+      return kTrue;
+    }
+    vd::com::SAFEARRAY* array =
+        vd::com::SafeArrayCreateVector(vd::com::VT_I4, 0, static_cast<vd::com::ULONG>(found.size()));
+    void* data = nullptr;
+    if (array == nullptr || vd::com::SafeArrayAccessData(array, &data) != S_OK) {
+      if (array != nullptr) vd::com::SafeArrayDestroy(array);
+      lastError_ = Status16(kColorArrayFailed);
+      return kFalse;
+    }
+    std::copy(found.begin(), found.end(), static_cast<LONG*>(data));
+    vd::com::SafeArrayUnaccessData(array);
+    pvtPages->vt = static_cast<vd::com::VARTYPE>(vd::com::VT_ARRAY | vd::com::VT_I4);
+    pvtPages->parray = array;
+    return kTrue;
+  });
+}
 IDispatch* CPDFDoc::GetAcroForm() {
   lastError_ = 0;
   if (!IsOpen()) {

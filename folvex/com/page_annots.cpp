@@ -1,0 +1,105 @@
+#include "folvex/com/page_annots.h"
+
+#include <mutex>
+
+#include "folvex/com/com_limits.h"
+#include "folvex/cos/file/object_access.h"
+#include "folvex/cos/syntax/lexer.h"
+#include "folvex/structure/struct_io.h"
+
+namespace folvex::com {
+namespace {
+
+// The stream object a value names; null when it names none.
+std::unique_ptr<PdfStream> StreamAt(PdfFile* file, const PdfDictValue& value) {
+  if (!value.isRef || value.ref.number <= 0) return nullptr;
+  PdfObjectScope object(file, value.ref.number);
+  if (!object.loaded() || !object.isStream()) return nullptr;
+  auto stream = std::make_unique<PdfStream>();
+  if (object.ReadStream(stream.get()) != 0) return nullptr;
+  return stream;
+}
+
+// The text of a value, the object's when it is a reference to a dictionary.
+std::string TextOf(PdfFile* file, std::string_view value) {
+  std::string text;
+  int32_t number = 0;
+  if (!PdfStructResolve(file, value, &text, &number)) return {};
+  return text;
+}
+
+}  // namespace
+
+int ReadPageAnnots(PdfDocument* doc, const PdfPageContent& content, PageAnnots* out) {
+  std::string_view annots;
+  for (const auto& [key, kept] : content.kept) {
+    if (key == "/Annots") annots = kept.value;
+  }
+  if (annots.empty()) return 0;
+  std::lock_guard<std::mutex> hold(doc->lock);
+  if (PdfStructReadInit(doc, &out->read) != 0) return 1;
+  const int status = PdfAnnotReadList(out->read, annots, &out->list, &out->slots);
+  for (const PdfAnnotSlot& slot : out->slots) out->unread += slot.annot == nullptr ? 1 : 0;
+  PdfAnnotListLink(&out->list);
+  return status == 0 ? 0 : 1;
+}
+
+std::string_view AnnotEntry(const PdfAnnot& annot, std::string_view key) {
+  for (const PdfCatalogEntry& entry : annot.other) {
+    if (entry.key == key) return entry.value;
+  }
+  return {};
+}
+
+std::vector<PdfAnnot*> AnnotKids(PageAnnots* annots, const PdfAnnot& annot) {
+  std::vector<PdfAnnot*> kids;
+  const std::string_view value = AnnotEntry(annot, "/Kids");
+  if (value.empty() || annots->read.file == nullptr) return kids;
+  std::string text;
+  int32_t number = 0;
+  if (!PdfStructResolve(annots->read, value, &text, &number)) return kids;
+  PdfStructForEachElement(text, limits::kMaxAnnotKids, [&](const PdfDictValue& element) {
+    if (PdfAnnot* kid = PdfAnnotReadOne(annots->read, element.text, &annots->list)) kids.push_back(kid);
+    return true;
+  });
+  return kids;
+}
+
+std::vector<std::unique_ptr<PdfStream>> AnnotAppearances(PdfDocument* doc, const PdfAnnot& annot) {
+  std::vector<std::unique_ptr<PdfStream>> streams;
+  const std::string_view ap = AnnotEntry(annot, "/AP");
+  if (ap.empty() || doc == nullptr || !doc->file) return streams;
+  std::lock_guard<std::mutex> hold(doc->lock);
+  PdfFile* file = doc->file.get();
+  const std::string apText = TextOf(file, ap);
+  const auto take = [&](std::unique_ptr<PdfStream> stream) {
+    if (stream && streams.size() < limits::kMaxAppearanceStreams) streams.push_back(std::move(stream));
+  };
+  PdfStructForEachEntry(apText, [&](std::string_view key, const PdfDictValue& set) {
+    if (key != "/N" && key != "/R" && key != "/D") return;
+    if (auto stream = StreamAt(file, set)) {
+      take(std::move(stream));
+      return;
+    }
+    // A dictionary of appearances by state.
+    const std::string states = TextOf(file, set.text);
+    PdfStructForEachEntry(states, [&](std::string_view, const PdfDictValue& state) { take(StreamAt(file, state)); });
+  });
+  return streams;
+}
+
+std::vector<float> NumbersOf(std::string_view value) {
+  std::vector<float> numbers;
+  if (value.empty()) return numbers;
+  if (value.front() != '[') {
+    numbers.push_back(static_cast<float>(PdfLexStrReal(value)));
+    return numbers;
+  }
+  PdfStructForEachElement(value, 64, [&](const PdfDictValue& element) {
+    numbers.push_back(static_cast<float>(PdfLexStrReal(element.text)));
+    return true;
+  });
+  return numbers;
+}
+
+}  // namespace folvex::com
