@@ -1,6 +1,6 @@
-// A PDF's first page drawn with the renderer's path and shading painting on
-// the platform's drawing context as a whole process, the way pdftoppm draws
-// it: open, draw at the given dpi, write the pixels as a PPM file.
+// A PDF's first page drawn with the renderer's production painting on the
+// platform's drawing context as a whole process, the way pdftoppm draws it:
+// open, draw at the given dpi, write the pixels as a PPM file.
 // Arguments: file.pdf out.ppm dpi.
 #include <cstdio>
 #include <fstream>
@@ -11,7 +11,6 @@
 
 #include "folvex/render/render_dc_gdi.h"
 #include "folvex/render/render_page.h"
-#include "folvex/render/testing/render_recorder.h"
 #include "folvex/render/testing/render_test_page.h"
 
 using namespace folvex;
@@ -38,10 +37,7 @@ int main(int argc, char** argv) {
   gdi::SetViewportExtEx(hdc, wPt * dpi / 72, hPt * dpi / 72, nullptr);
   {
     auto dc = PdfGdiRenderDc::Borrow(hdc);
-    auto log = std::make_shared<testing::RenderLog>();
-    log->on = false;
-    testing::DrawingPaint paint(log);
-    if (PdfRenderPage(opened.page(), opened.content(), dc.get(), &paint, dpi * 100 / 72, 0, nullptr) != 0) return 1;
+    if (PdfRenderPage(opened.page(), opened.content(), dc.get(), nullptr, dpi * 100 / 72, 0, nullptr) != 0) return 1;
   }
   gdi::DeleteDC(hdc);
   std::remove(copy.c_str());

@@ -109,6 +109,7 @@ struct PdfRenderContext {
   int32_t pathKind = kPdfPathEmpty;
   PdfMatrixStack matrixStack;
   PdfMatrix baseMatrix;
+  PdfMatrix contentMatrix;  // the CTM the content being drawn started with (its patterns' space)
   float unitsPerPointX = 0, unitsPerPointY = 0;
   std::vector<PdfPoint> devicePoints;  // the path's points, for the painting to map
   int32_t paintFlags = 0;
@@ -139,6 +140,9 @@ struct PdfRenderPlacement {
   PdfMatrix matrix;
   PdfBox box;
   int32_t rotation = 0;
+  // The graphics state nested content starts from (a form's: the state at
+  // its Do); null: a fresh one.
+  const PdfGState* inherited = nullptr;
 };
 
 // Puts back what the painting's brush and pen displaced and deletes them.

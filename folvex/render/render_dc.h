@@ -42,6 +42,8 @@ inline constexpr int kPdfNullRegion = 1, kPdfSimpleRegion = 2, kPdfComplexRegion
 // Stock objects and raster operations.
 inline constexpr int kPdfWhiteBrush = 0;
 inline constexpr uint32_t kPdfSrcCopy = 0x00CC0020, kPdfSrcAnd = 0x008800C6;
+// The brush where the source is black, the destination where it is white.
+inline constexpr uint32_t kPdfPsdPxax = 0x00B8074A;
 inline constexpr uint32_t kPdfClrInvalid = 0xFFFFFFFF;
 inline constexpr int kPdfColorOnColor = 3;
 

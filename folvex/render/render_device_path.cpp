@@ -25,21 +25,6 @@ int32_t ToInt(double v) {
   return static_cast<int32_t>(std::clamp(v, -2147483648.0, 2147483647.0));
 }
 
-// Device-path routines draw in device pixels: origins 0 and extents 1 × 1
-// for their duration, the caller's values back afterwards.
-class UnitMappingScope {
- public:
-  explicit UnitMappingScope(PdfRenderDc* dc) : dc_(dc) { PdfGdiSetMapping(dc, PdfMapping{}, &old_); }
-  ~UnitMappingScope() { PdfGdiSetMapping(dc_, old_, nullptr); }
-  UnitMappingScope(const UnitMappingScope&) = delete;
-  UnitMappingScope& operator=(const UnitMappingScope&) = delete;
-  const PdfMapping& old() const { return old_; }
-
- private:
-  PdfRenderDc* dc_;
-  PdfMapping old_;
-};
-
 // The identity world transform for a scope, the old one back afterwards.
 class IdentityWorldScope {
  public:
@@ -298,7 +283,7 @@ bool PdfDashStart(std::span<const uint32_t> dash, size_t* element, double* remai
 
 int PdfPathDrawSegments(PdfRenderDc* dc, std::span<const uint8_t> types, PdfRenderContext* ctx) {
   if (!dc || !ctx) return 0;
-  UnitMappingScope unit(dc);
+  PdfGdiUnitMappingScope unit(dc);
   const size_t n = std::min(types.size(), ctx->devicePoints.size());
   const auto device = AllToDevice(std::span(ctx->devicePoints).first(n), *ctx, unit.old());
   return WalkSegments(dc, device, types.first(n)) ? 1 : 0;
@@ -307,7 +292,7 @@ int PdfPathDrawSegments(PdfRenderDc* dc, std::span<const uint8_t> types, PdfRend
 int PdfPathPolyDraw(PdfRenderDc* dc, std::span<const uint8_t> types, PdfRenderContext* ctx) {
   if (!dc || !ctx) return 0;
   IdentityWorldScope identity(dc);
-  UnitMappingScope unit(dc);
+  PdfGdiUnitMappingScope unit(dc);
   const size_t n = std::min(types.size(), ctx->devicePoints.size());
   const auto device = AllToDevice(std::span(ctx->devicePoints).first(n), *ctx, unit.old());
   return dc->PolyDraw(device, types.first(n)) ? 1 : 0;
@@ -317,7 +302,7 @@ int PdfPathDrawRectPolygon(PdfRenderDc* dc, size_t first, size_t count, PdfRende
   if (!dc || !ctx || count != 4 || first > ctx->devicePoints.size() || ctx->devicePoints.size() - first < 4) {
     return -1;
   }
-  UnitMappingScope unit(dc);
+  PdfGdiUnitMappingScope unit(dc);
   const auto device = AllToDevice(std::span(ctx->devicePoints).subspan(first, 4), *ctx, unit.old());
   // A rectangle thinner than a pixel: the painting widens such ones.
   if (device[0] == device[1] || device[1] == device[2] || device[2] == device[3] || device[3] == device[0]) {
@@ -357,7 +342,7 @@ int PdfPathDrawDashed(PdfRenderDc* dc, std::span<const uint8_t> types, std::span
       }
     }
   }
-  UnitMappingScope unit(dc);
+  PdfGdiUnitMappingScope unit(dc);
   const PdfMapping old = unit.old();
   DashWalker walker(dc, Lengths(dash, 1), element, remainder,
                     [ctx, old](DPt p) { return PageToDevice(p, *ctx, old.windowOrg, old.viewportOrg); }, true);

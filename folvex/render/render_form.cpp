@@ -104,6 +104,7 @@ bool PdfXObjectDrawForm(const PdfRenderRequest& request, std::string_view name, 
     placement.matrix = formToPage;
     placement.box = PdfBox{0, 0, ctx->pageWidth, ctx->pageHeight};
     placement.rotation = static_cast<int32_t>(ctx->rotation);
+    placement.inherited = state;  // the form starts from the state at its Do
     PdfRenderContext copy = *ctx;  // the nested drawing hands its transform stack back to this copy
     copy.matrixStack.Free();
     copy.baseMatrix = PdfMatrix{};

@@ -24,6 +24,21 @@ bool PdfGdiSetMapping(PdfRenderDc* dc, const PdfMapping& mapping, PdfMapping* ol
 // The unit mapping the display variant draws in: MM_TEXT, origins 0,
 // extents 1 × 1.
 bool PdfGdiSetUnitMapping(PdfRenderDc* dc);
+// Device pixels for a scope: origins 0 and extents 1 × 1 (the mode kept),
+// the previous values back afterwards.
+class PdfGdiUnitMappingScope {
+ public:
+  explicit PdfGdiUnitMappingScope(PdfRenderDc* dc) : dc_(dc) { PdfGdiSetMapping(dc, PdfMapping{}, &old_); }
+  ~PdfGdiUnitMappingScope() { PdfGdiSetMapping(dc_, old_, nullptr); }
+  PdfGdiUnitMappingScope(const PdfGdiUnitMappingScope&) = delete;
+  PdfGdiUnitMappingScope& operator=(const PdfGdiUnitMappingScope&) = delete;
+  const PdfMapping& old() const { return old_; }
+
+ private:
+  PdfRenderDc* dc_;
+  PdfMapping old_;
+};
+
 // The caller's mapping (its mode too).
 bool PdfGdiSetCallerMapping(PdfRenderDc* dc, const PdfMapping& mapping);
 // Window extent in points (× 20 logical units).

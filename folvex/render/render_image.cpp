@@ -16,7 +16,6 @@ namespace {
 // Raster operations of the bitmap drawing.
 constexpr uint32_t kSrcInvert = 0x00660046;
 // The brush where the source is black, the page where it is white.
-constexpr uint32_t kPsdPxax = 0x00B8074A;
 
 // Image drawing of the whole process is serialised (decoders and the
 // bitmap drawing share state); recursive because a glyph procedure or a
@@ -94,7 +93,7 @@ PdfImageStatus PdfImageDraw(const PdfImage& image, PdfGState* state, PdfRenderCo
     const uint32_t brush = dc->CreateSolidBrush(PdfColorToColorref(state->fill));
     const uint32_t previous = brush != 0 ? dc->SelectObject(brush) : 0;
     if (brush != 0) {
-      const uint32_t rop = raster == PdfImageRaster::kCopy ? kPsdPxax : RasterOp(raster);
+      const uint32_t rop = raster == PdfImageRaster::kCopy ? kPdfPsdPxax : RasterOp(raster);
       drawn = dc->StretchDIBits(to.x, to.y, to.w, to.h, 0, 0, w, h, bitmap.bits, bitmap.dib, rop);
       dc->SelectObject(previous);
       dc->DeleteObject(brush);

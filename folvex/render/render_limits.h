@@ -92,4 +92,11 @@ inline constexpr uint64_t kJpegQuarterSizeBytes = uint64_t{512} << 20;
 // content bound kMaxDrawNesting still holds above it).
 inline constexpr int kMaxFormNesting = 12;
 
+// A tiling pattern's cell drawn into its tile: pixels a side and in all (a
+// larger cell is drawn at a coarser resolution), and the copies of it one
+// fill may make (a fill needing more paints nothing of the pattern).
+inline constexpr int32_t kMaxPatternTileSide = 4096;
+inline constexpr int64_t kMaxPatternTilePixels = int64_t{4} << 20;
+inline constexpr int64_t kMaxPatternCells = int64_t{1} << 18;
+
 }  // namespace folvex::limits

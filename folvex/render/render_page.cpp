@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "folvex/cos/document/document.h"
 #include "folvex/cos/page/page_load.h"
 #include "folvex/cos/status.h"
 #include "folvex/render/render_gdi.h"
+#include "folvex/render/render_painter.h"
 #include "folvex/render/render_setup.h"
 #include "folvex/resources/res_font_registry.h"
 
@@ -21,9 +23,23 @@ constexpr int32_t kFontLimitRaise = 4;
 
 int PdfRenderControlBit29(int32_t flags) { return (flags >> 29) & 1; }
 
+PdfDeviceCaps PdfRenderDeviceCaps(PdfRenderDc* dc) {
+  return PdfDeviceCaps{dc->GetDeviceCaps(kPdfCapTechnology), dc->GetDeviceCaps(kPdfCapRasterCaps),
+                       dc->GetDeviceCaps(kPdfCapLogPixelsX), dc->GetDeviceCaps(kPdfCapLogPixelsY),
+                       dc->GetDeviceCaps(kPdfCapHorzRes),    dc->GetDeviceCaps(kPdfCapVertRes),
+                       dc->GetDeviceCaps(kPdfCapNumColors),  dc->GetDeviceCaps(kPdfCapBitsPixel)};
+}
+
 int PdfRenderPage(const PdfPage* page, const PdfPageContent* content, PdfRenderDc* dc, PdfRenderPaint* paint,
                   int32_t zoom, int32_t flags, const PdfCancelToken* cancel, PdfFontRegistry* registry) {
-  if (page == nullptr || dc == nullptr || paint == nullptr) return kPdfBadArgument;
+  if (page == nullptr || dc == nullptr) return kPdfBadArgument;
+  std::unique_ptr<PdfRenderPainter> painter;
+  if (paint == nullptr) {
+    painter = std::make_unique<PdfRenderPainter>();
+    paint = painter.get();
+  }
+  // Images and pattern tiles are placed through world transforms.
+  const int previousMode = dc->SetGraphicsMode(kPdfGmAdvanced);
   PdfRenderContext ctx;
   ctx.dc = dc;
   ctx.paint = paint;
@@ -48,10 +64,7 @@ int PdfRenderPage(const PdfPage* page, const PdfPageContent* content, PdfRenderD
     saved.viewportExt = viewport;
     PdfGdiSetUnitMapping(dc);
   }
-  ctx.caps = PdfDeviceCaps{dc->GetDeviceCaps(kPdfCapTechnology), dc->GetDeviceCaps(kPdfCapRasterCaps),
-                           dc->GetDeviceCaps(kPdfCapLogPixelsX), dc->GetDeviceCaps(kPdfCapLogPixelsY),
-                           dc->GetDeviceCaps(kPdfCapHorzRes),    dc->GetDeviceCaps(kPdfCapVertRes),
-                           dc->GetDeviceCaps(kPdfCapNumColors),  dc->GetDeviceCaps(kPdfCapBitsPixel)};
+  ctx.caps = PdfRenderDeviceCaps(dc);
   PdfGdiDeviceClipBox(dc, &ctx.deviceClipBox);
   // Fonts may be made ready for this drawing beyond the usual number.
   if (registry != nullptr) registry->RaiseLimit(kFontLimitRaise);
@@ -80,6 +93,10 @@ int PdfRenderPage(const PdfPage* page, const PdfPageContent* content, PdfRenderD
   if (!printer) {
     dc->SetMapMode(ctx.callerMapping.mode);
     PdfGdiSetMapping(dc, ctx.callerMapping, nullptr);
+  }
+  if (previousMode != 0 && previousMode != kPdfGmAdvanced) {
+    dc->SetWorldTransform(PdfMatrix{});
+    dc->SetGraphicsMode(previousMode);
   }
   if (cancel != nullptr && ctx.cancelled) return kPdfRenderCancelled;
   return status;

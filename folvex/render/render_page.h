@@ -17,6 +17,10 @@ inline constexpr int kPdfRenderCancelled = -10000;
 // on printers they stay pinned until the pages are unregistered.
 // 0; 5 for a null page or context; -10000 when cancelled; else the content
 // drawing's status. flags: bit 0 and bit 29 are kept for the painting.
+// paint null draws with the production painting routines (PdfRenderPainter).
+// The context is put into the advanced graphics mode for the drawing (images
+// and patterns are placed through world transforms) and given its previous
+// mode back afterwards.
 int PdfRenderPage(const PdfPage* page, const PdfPageContent* content, PdfRenderDc* dc, PdfRenderPaint* paint,
                   int32_t zoom, int32_t flags, const PdfCancelToken* cancel, PdfFontRegistry* registry = nullptr);
 
@@ -28,5 +32,8 @@ int PdfRenderPageZoomed(const PdfPage* page, const PdfPageContent* content, PdfR
                         int32_t originX, int32_t originY, float zoom, int32_t flags);
 
 int PdfRenderControlBit29(int32_t flags);
+
+// The capabilities a drawing reads from its context.
+PdfDeviceCaps PdfRenderDeviceCaps(PdfRenderDc* dc);
 
 }  // namespace folvex

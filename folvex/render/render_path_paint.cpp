@@ -7,6 +7,7 @@
 #include "folvex/render/render_gdi.h"
 #include "folvex/render/render_paint.h"
 #include "folvex/render/render_pen.h"
+#include "folvex/cos/image/color_convert.h"
 
 namespace folvex {
 namespace {
@@ -229,71 +230,126 @@ void PdfRenderClipPath(PdfRenderDc* dc, PdfGState* state, PdfRenderContext* ctx,
   }
 }
 
-void PdfRenderPaintPath(PdfGState* state, PdfPathBuffer* path, int kind, PdfRenderContext* ctx) {
+namespace {
+
+bool Fills(int kind) { return kind >= kPdfPaintFill; }
+bool Strokes(int kind) { return kind != kPdfPaintFill && kind != kPdfPaintFillEvenOdd; }
+bool EvenOdd(int kind) {
+  return kind == kPdfPaintFillEvenOdd || kind == kPdfPaintFillStrokeEvenOdd || kind == kPdfPaintCloseFillStrokeEvenOdd;
+}
+
+// Selects the pen and brush a painting of kind uses: a fill alone strokes
+// with a one-unit pen of the fill colour and no dashes.
+void SelectPenAndBrush(PdfRenderDc* dc, const PdfGState& state, int kind, PdfRenderContext* ctx) {
+  const uint32_t fillColor = PdfColorToColorref(state.fill), strokeColor = PdfColorToColorref(state.stroke);
+  const bool fillOnly = !Strokes(kind);
+  const std::span<const int32_t> dash = fillOnly ? std::span<const int32_t>{} : std::span(state.dash);
+  dc->SetMiterLimit(state.miterLimit);
+  const float scale = PdfRenderLengthScale(ctx->baseMatrix);
+  const float width = ctx->unitsPerPointX * (fillOnly ? 0.0f : state.lineWidth) * scale;
+  PdfRenderSelectPen(dc, PdfRenderPenStyle(state.lineCap, state.lineJoin), width, fillOnly ? fillColor : strokeColor,
+                     dash, static_cast<double>(ctx->unitsPerPointX) * scale, ctx);
+  PdfRenderSelectBrush(dc, Fills(kind) ? fillColor : strokeColor, ctx);
+}
+
+// Fills and strokes the path in solid colours.
+void PaintSolid(PdfGState* state, const PdfPathBuffer& path, int kind, PdfRenderContext* ctx) {
+  PdfRenderDc* dc = ctx->dc;
+  SelectPenAndBrush(dc, *state, kind, ctx);
+  const std::vector<uint32_t> strokeDash = DashForPath(state->dash);
+  const size_t n = path.count();
+  const bool fills = Fills(kind);
+  if (fills) PdfGdiSetFillMode(dc, EvenOdd(kind) ? kPdfAlternate : kPdfWinding, ctx);
+  if (!fills) {
+    if (BuildPath(dc, path, 0, n, strokeDash, ctx)) dc->StrokePath();
+  } else if (!Strokes(kind)) {
+    if (PdfTransformMode() == 1) MarkThinShape(path, ctx);
+    if (BuildPath(dc, path, 0, n, {}, ctx)) Fill(dc, *state, path, PdfColorToColorref(state->fill), ctx);
+  } else if (PdfTransformMode() == 2 &&
+             (kind == kPdfPaintCloseFillStroke || kind == kPdfPaintCloseFillStrokeEvenOdd) && state->dash.empty()) {
+    if (BuildPath(dc, path, 0, n, {}, ctx)) dc->StrokeAndFillPath();
+  } else {
+    if (BuildPath(dc, path, 0, n, {}, ctx)) dc->FillPath();
+    if (BuildPath(dc, path, 0, n, strokeDash, ctx)) dc->StrokePath();
+  }
+}
+
+// One part (the fill, or the stroke) in a pattern colour: the clip is cut
+// to the path (a stroke: to its widened outline) for the tile to cover it.
+// Without a tile nothing is painted. Pen, brush and fill mode are chosen
+// before SaveDC so that the record's caches still hold after RestoreDC.
+void PaintPatternPart(PdfGState* state, const PdfPathBuffer& path, int kind, bool stroke,
+                      const PdfPatternTile* tile, PdfRenderContext* ctx) {
+  if (tile == nullptr) return;
+  PdfRenderDc* dc = ctx->dc;
+  const int fillMode = !stroke && EvenOdd(kind) ? kPdfAlternate : kPdfWinding;
+  SelectPenAndBrush(dc, *state, stroke ? kPdfPaintStroke : kind, ctx);
+  // An uncoloured tile paints its underlying colour, kept as RGB.
+  const PdfGStateColor& color = stroke ? state->stroke : state->fill;
+  if (tile->uncoloured) PdfRenderSelectBrush(dc, PdfColorOpToColorref('r', color.comps.data()), ctx);
+  PdfGdiSetFillMode(dc, fillMode, ctx);
+  if (dc->SaveDC() == 0) return;
+  if (stroke) {
+    if (BuildPath(dc, path, 0, path.count(), DashForPath(state->dash), ctx) && dc->WidenPath()) {
+      dc->SelectClipPath(kPdfRgnAnd);
+    }
+  } else {
+    // The path's clip, not a pending W: that one is applied after painting.
+    const int32_t pending = state->pendingClip;
+    PdfRenderClipPath(dc, state, ctx, path, fillMode);
+    state->pendingClip = pending;
+  }
+  PdfPatternCover(dc, *tile, *ctx);
+  dc->RestoreDC(-1);
+}
+
+}  // namespace
+
+void PdfRenderPaintPath(PdfGState* state, PdfPathBuffer* path, int kind, PdfRenderContext* ctx,
+                        const PdfPatternTile* tile) {
   PdfRenderDc* dc = ctx->dc;
   if (ctx->pathTransformSet == 0) {
     PdfGdiSetWorldTransform(dc, PdfMatrix{});
     ctx->pathTransformSet = 1;
   }
-  const float lineWidth = state->lineWidth;
+  // Points, pens and dashes are in device pixels, so they are painted in
+  // them too: nested content and printers draw under the caller's mapping.
+  PdfGdiUnitMappingScope unit(dc);
   const auto cleanUp = [&] {
-    state->lineWidth = lineWidth;
     state->pathStats = PdfPathStats{};
     path->Clear();
     ctx->devicePoints.clear();
     ctx->pathKind = kPdfPathEmpty;
     ctx->rectangleFlag() = 0;
   };
-  if (kind == kPdfPaintNone) {
+  const auto clipPending = [&] {
     if (state->pendingClip != kPdfClipNone) {
-      PdfRenderClipPath(dc, state, ctx, *path,
-                        state->pendingClip == kPdfClipEvenOdd ? kPdfAlternate : kPdfWinding);
+      PdfRenderClipPath(dc, state, ctx, *path, state->pendingClip == kPdfClipEvenOdd ? kPdfAlternate : kPdfWinding);
     }
-    cleanUp();
-    return;
-  }
+  };
   if (kind < kPdfPaintNone || kind > kPdfPaintCloseFillStrokeEvenOdd || path->count() == 0) {
     cleanUp();
     return;
   }
-  // Pattern colours belong to the pattern fills, which are not drawn here.
-  const bool fills = kind >= kPdfPaintFill, strokes = kind != kPdfPaintFill && kind != kPdfPaintFillEvenOdd;
-  if ((fills && state->fill.op == 'p') || (strokes && state->stroke.op == 'P')) {
-    cleanUp();
-    return;
-  }
-
-  const uint32_t fillColor = PdfColorToColorref(state->fill), strokeColor = PdfColorToColorref(state->stroke);
-  const bool fillOnly = !strokes;
-  if (fillOnly) state->lineWidth = 0;
-  const uint32_t penColor = fillOnly ? fillColor : strokeColor;
-  const uint32_t brushColor = fills ? fillColor : strokeColor;
-  const std::span<const int32_t> dash = fillOnly ? std::span<const int32_t>{} : std::span(state->dash);
-
-  dc->SetMiterLimit(state->miterLimit);
-  const float scale = PdfRenderLengthScale(ctx->baseMatrix);
-  const float width = ctx->unitsPerPointX * state->lineWidth * scale;
-  PdfRenderSelectPen(dc, PdfRenderPenStyle(state->lineCap, state->lineJoin), width, penColor, dash,
-                     static_cast<double>(ctx->unitsPerPointX) * scale, ctx);
-  PdfRenderSelectBrush(dc, brushColor, ctx);
-
-  const std::vector<uint32_t> strokeDash = DashForPath(state->dash);
-  const size_t n = path->count();
-  const bool evenOdd = kind == kPdfPaintFillEvenOdd || kind == kPdfPaintFillStrokeEvenOdd ||
-                       kind == kPdfPaintCloseFillStrokeEvenOdd;
-  if (fills) PdfGdiSetFillMode(dc, evenOdd ? kPdfAlternate : kPdfWinding, ctx);
-  if (!fills) {
-    if (BuildPath(dc, *path, 0, n, strokeDash, ctx)) dc->StrokePath();
-  } else if (fillOnly) {
-    if (PdfTransformMode() == 1) MarkThinShape(*path, ctx);
-    if (BuildPath(dc, *path, 0, n, {}, ctx)) Fill(dc, *state, *path, fillColor, ctx);
-  } else if (PdfTransformMode() == 2 &&
-             (kind == kPdfPaintCloseFillStroke || kind == kPdfPaintCloseFillStrokeEvenOdd) && state->dash.empty()) {
-    if (BuildPath(dc, *path, 0, n, {}, ctx)) dc->StrokeAndFillPath();
+  const bool patternFill = Fills(kind) && state->fill.op == 'p';
+  const bool patternStroke = Strokes(kind) && state->stroke.op == 'P';
+  if (kind == kPdfPaintNone) {
+    // n: the clip alone.
+  } else if (!patternFill && !patternStroke) {
+    PaintSolid(state, *path, kind, ctx);
   } else {
-    if (BuildPath(dc, *path, 0, n, {}, ctx)) dc->FillPath();
-    if (BuildPath(dc, *path, 0, n, strokeDash, ctx)) dc->StrokePath();
+    // Fill part, then stroke part, each in its own colour.
+    if (Fills(kind)) {
+      if (patternFill) PaintPatternPart(state, *path, kind, false, tile, ctx);
+      else PaintSolid(state, *path, EvenOdd(kind) ? kPdfPaintFillEvenOdd : kPdfPaintFill, ctx);
+    }
+    if (Strokes(kind)) {
+      if (patternStroke) PaintPatternPart(state, *path, kind, true, tile, ctx);
+      else PaintSolid(state, *path, kPdfPaintStroke, ctx);
+    }
   }
+  // W and W* clip after the painting they come with (W f paints, then clips).
+  clipPending();
   cleanUp();
 }
 

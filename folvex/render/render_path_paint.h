@@ -12,6 +12,7 @@
 #include "folvex/render/render_context.h"
 #include "folvex/render/render_gstate.h"
 #include "folvex/render/render_operands.h"
+#include "folvex/render/render_pattern_tile.h"
 
 namespace folvex {
 
@@ -36,8 +37,11 @@ std::vector<size_t> PdfRenderClipChunkEnds(std::span<const uint8_t> types);
 void PdfRenderClipPath(PdfRenderDc* dc, PdfGState* state, PdfRenderContext* ctx, const PdfPathBuffer& path,
                        int fillMode);
 
-// Paints or clips the path for a paint code (render_paint.h) and empties it
-// with the per-path counters, the path kind and the thin-shape flag.
-void PdfRenderPaintPath(PdfGState* state, PdfPathBuffer* path, int paintCode, PdfRenderContext* ctx);
+// Paints the path for a paint code (render_paint.h), then applies a pending
+// clip, and empties it with the per-path counters, the path kind and the
+// thin-shape flag. A part in a pattern colour is covered with tile (nothing
+// is painted of it without one).
+void PdfRenderPaintPath(PdfGState* state, PdfPathBuffer* path, int paintCode, PdfRenderContext* ctx,
+                        const PdfPatternTile* tile = nullptr);
 
 }  // namespace folvex

@@ -14,6 +14,7 @@
 #include "folvex/render/render_limits.h"
 #include "folvex/render/render_pen.h"
 #include "folvex/render/render_shade.h"
+#include "folvex/render/testing/render_page_raster.h"
 #include "folvex/render/testing/render_raster.h"
 #include "folvex/render/testing/render_recorder.h"
 #include "folvex/render/testing/render_test_page.h"
@@ -226,34 +227,6 @@ TEST(PathPaintSetup, TheFillModeIsSetOncePerValue) {
 constexpr int kChannelTolerance = 16;
 constexpr double kWrongShare = 0.005;
 
-bool Near(uint32_t a, uint32_t b) {
-  for (int s = 0; s <= 16; s += 8) {
-    if (std::abs(static_cast<int>((a >> s) & 0xFF) - static_cast<int>((b >> s) & 0xFF)) > kChannelTolerance) {
-      return false;
-    }
-  }
-  return true;
-}
-
-// The share of pixels wrong outside the reference's edge band.
-double WrongShare(const Raster& ours, const Raster& ref) {
-  size_t wrong = 0;
-  for (int y = 0; y < ref.h; ++y) {
-    for (int x = 0; x < ref.w; ++x) {
-      if (Near(ours.At(x, y), ref.At(x, y))) continue;
-      bool edge = false;
-      for (int dy = -1; dy <= 1 && !edge; ++dy) {
-        for (int dx = -1; dx <= 1 && !edge; ++dx) {
-          const int nx = x + dx, ny = y + dy;
-          if (nx >= 0 && ny >= 0 && nx < ref.w && ny < ref.h && ref.At(nx, ny) != ref.At(x, y)) edge = true;
-        }
-      }
-      if (!edge) ++wrong;
-    }
-  }
-  return static_cast<double>(wrong) / (static_cast<double>(ref.w) * ref.h);
-}
-
 Raster DrawOurs(const testing::OpenedTestPage& opened, int side, int dpi) {
   const int px = side * dpi / 72;
   vd::test::TestSurface surface(px, px);
@@ -273,17 +246,6 @@ Raster DrawOurs(const testing::OpenedTestPage& opened, int side, int dpi) {
     for (int x = 0; x < px; ++x) r.rgb.push_back(surface.Rgb(x, y));
   }
   return r;
-}
-
-// The mean of |ours - reference| over every channel of every pixel.
-double MeanDifference(const Raster& ours, const Raster& ref) {
-  double sum = 0;
-  for (size_t i = 0; i < ref.rgb.size(); ++i) {
-    for (int s = 0; s <= 16; s += 8) {
-      sum += std::abs(static_cast<int>((ours.rgb[i] >> s) & 0xFF) - static_cast<int>((ref.rgb[i] >> s) & 0xFF));
-    }
-  }
-  return sum / (3.0 * static_cast<double>(ref.rgb.size()));
 }
 
 // The page drawn by us and by pdftoppm at dpi (both 144 points square).
@@ -325,7 +287,7 @@ TEST(PathPaintPixels, FillsStrokesAndClipsMatchPdftoppm) {
       spec.contents = {content};
       spec.mediaBox = "[0 0 144 144]";
       const auto [ours, ref] = DrawBoth(testing::BuildTestPagePdf(spec), name, dpi);
-      EXPECT_LT(WrongShare(ours, ref), kWrongShare);
+      EXPECT_LT(testing::WrongShare(ours, ref, kChannelTolerance), kWrongShare);
     }
   }
 }
@@ -352,7 +314,7 @@ void ExpectShadedPagesMatch(const std::vector<std::pair<std::string, std::string
     for (int dpi : {72, 150}) {
       SCOPED_TRACE(files[i].first + " at " + std::to_string(dpi) + " dpi");
       const auto [ours, ref] = DrawBoth(files[i].second, prefix + std::to_string(i) + "-", dpi);
-      EXPECT_LE(MeanDifference(ours, ref), kShadeMeanTolerance);
+      EXPECT_LE(testing::MeanDifference(ours, ref), kShadeMeanTolerance);
     }
   }
 }

@@ -40,6 +40,22 @@ float DevicePixel(const PdfSize& window, const PdfSize& viewport, const PdfRende
   return pixel;
 }
 
+// Nested content starts from the state of the content drawing it; what
+// belongs to one drawing (its clip box, pending clip, path counters,
+// rectangle clips and font object) starts afresh. A pattern colour's tile is
+// used, and stays the drawing's that made it.
+void InheritState(const PdfGState& from, PdfGState* state) {
+  PdfGStateCopy(state, from);
+  state->pendingClip = kPdfClipNone;
+  state->smallCell = 0;
+  state->rectClipPoints.clear();
+  state->rectClipTypes.clear();
+  state->rectClipFlag = 0;
+  state->rectCount = 0;
+  state->clipOpCount = 0;
+  state->dcFont = PdfDcFont{};
+}
+
 int DrawContent(PdfRenderVariant variant, PdfRenderRequest* request, std::string_view text, float width, float height,
                 const PdfRenderPlacement* placement, PdfRenderContext* caller) {
   if (request == nullptr || caller == nullptr || caller->dc == nullptr || caller->paint == nullptr) return kPdfBadArgument;
@@ -77,12 +93,13 @@ int DrawContent(PdfRenderVariant variant, PdfRenderRequest* request, std::string
   ctx.devicePixel = DevicePixel(window, viewport, ctx);
   ctx.devicePixelFixed = PdfFixedFromReal(ctx.devicePixel);
 
-  // Fresh state.
+  // Fresh state, or the one nested content inherits.
   PdfPathBuffer path;
   PdfOperandStack operands;
   PdfGStateStack stack;
   PdfGState state;
   PdfGStateInit(&state);
+  if (placement != nullptr && placement->inherited != nullptr) InheritState(*placement->inherited, &state);
   dc->GetClipBox(&state.clipBox);
   state.clipBoxPoints = PdfRect{state.clipBox.left / 20, state.clipBox.top / 20, state.clipBox.right / 20,
                                 state.clipBox.bottom / 20};
@@ -103,11 +120,14 @@ int DrawContent(PdfRenderVariant variant, PdfRenderRequest* request, std::string
     if (PdfRenderPageBox(*request->page, &box) != 0) return kPdfOk;  // nothing of the page is visible
     m = PdfMatrix{1, 0, 0, 1, -box.llx, -box.lly};
     ctx.rotation = static_cast<float>(request->page->rotate);
-  } else if (request->form != nullptr && placement != nullptr) {
+  } else if ((request->form != nullptr || request->pattern != nullptr) && placement != nullptr) {
+    // Placed content: a form at its Do, a pattern cell into its tile.
     box = placement->box;
     const PdfMatrix& p = placement->matrix;
     m = PdfMatrix{p.a, p.b, p.c, p.d, p.e - box.llx, p.f - box.lly};
     ctx.rotation = static_cast<float>(placement->rotation);
+    ctx.pageWidth = box.urx - box.llx;
+    ctx.pageHeight = box.ury - box.lly;
   } else if (request->form != nullptr) {
     box = BoxOf(request->form->bbox);
     m = PdfMatrix{1, 0, 0, 1, -box.llx, -box.lly};
@@ -138,6 +158,7 @@ int DrawContent(PdfRenderVariant variant, PdfRenderRequest* request, std::string
     ctx.visibleBox = box;
     state.ctm = m;
     ctx.baseMatrix = m;
+    ctx.contentMatrix = m;
     ctx.matrixStack.Push(m);
     PdfGdiDeviceClipBox(dc, &ctx.deviceClipBox);
   }
@@ -185,7 +206,9 @@ int DrawContent(PdfRenderVariant variant, PdfRenderRequest* request, std::string
   PdfRenderRestoreAll(args);
   PdfRenderDropDcFont(dc, &dcFont);
   PdfRenderReleaseBrushAndPen(&ctx);
-  if (!(state.pattern == PdfPatternPaint{})) ctx.paint->PatternReleaseBrush(&state.pattern);
+  const bool inheritedTile = placement != nullptr && placement->inherited != nullptr &&
+                            state.pattern == placement->inherited->pattern;
+  if (!(state.pattern == PdfPatternPaint{}) && !inheritedTile) ctx.paint->PatternReleaseBrush(&state.pattern);
   PdfGdiSetWorldTransform(dc, PdfMatrix{});
   PdfGdiForgetXform(dc);
 

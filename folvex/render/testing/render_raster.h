@@ -15,10 +15,12 @@ struct Raster {
   uint32_t At(int x, int y) const { return rgb[static_cast<size_t>(y) * w + x]; }
 };
 
-// An empty raster when bytes are not an 8-bit binary PPM.
-inline Raster ReadPpm(const std::string& bytes) {
+// An empty raster when bytes are not an 8-bit binary PPM (a comment line
+// may follow the magic number, as Ghostscript writes one).
+inline Raster ReadPpm(std::string bytes) {
   Raster r;
   int maxval = 0, used = 0;
+  if (bytes.starts_with("P6\n#")) bytes.erase(3, bytes.find('\n', 3) - 2);
   if (std::sscanf(bytes.c_str(), "P6 %d %d %d%n", &r.w, &r.h, &maxval, &used) != 3 || maxval != 255) return {};
   const size_t start = static_cast<size_t>(used) + 1;
   if (r.w <= 0 || r.h <= 0 || bytes.size() < start + static_cast<size_t>(r.w) * r.h * 3) return {};

@@ -4,8 +4,6 @@
 #include <cstdio>
 
 #include "folvex/cos/page/page_load.h"
-#include "folvex/render/render_path_paint.h"
-#include "folvex/render/render_shade.h"
 #include "folvex/cos/syntax/number_text.h"
 #include "folvex/resources/res_inline_image.h"
 #include "folvex/resources/res_records.h"
@@ -328,14 +326,14 @@ int RecordingPaint::BlitCached(PdfRenderContext*) {
   return 0;
 }
 
-void DrawingPaint::PathPaint(PdfRenderVariant, PdfGState* state, PdfPathBuffer* path, int paintCode,
+void DrawingPaint::PathPaint(PdfRenderVariant variant, PdfGState* state, PdfPathBuffer* path, int paintCode,
                              PdfRenderContext* ctx) {
-  PdfRenderPaintPath(state, path, paintCode, ctx);
+  painter_.PathPaint(variant, state, path, paintCode, ctx);
 }
 
 void DrawingPaint::ShadeDraw(PdfRenderDc* pageDc, PdfRenderDc* drawDc, const PdfMatrix& ctm, int rotation,
                              float width, float height, const PdfShading& shading, PdfRenderContext* ctx) {
-  PdfShadeDraw(pageDc, drawDc, ctm, rotation, width, height, shading, ctx);
+  painter_.ShadeDraw(pageDc, drawDc, ctm, rotation, width, height, shading, ctx);
 }
 
 }  // namespace folvex::testing

@@ -12,6 +12,7 @@
 
 #include "folvex/render/render_dc.h"
 #include "folvex/render/render_paint.h"
+#include "folvex/render/render_painter.h"
 
 namespace folvex::testing {
 
@@ -136,8 +137,8 @@ class RecordingPaint : public PdfRenderPaint {
   std::shared_ptr<RenderLog> log_;
 };
 
-// Recorded painting whose paths and shadings are really painted (text and
-// images are still only recorded).
+// Recorded painting whose paths and shadings are painted by the production
+// painting routines (text, images and forms are only recorded).
 class DrawingPaint : public RecordingPaint {
  public:
   using RecordingPaint::RecordingPaint;
@@ -145,6 +146,9 @@ class DrawingPaint : public RecordingPaint {
                  PdfRenderContext* ctx) override;
   void ShadeDraw(PdfRenderDc* pageDc, PdfRenderDc* drawDc, const PdfMatrix& ctm, int rotation, float width,
                  float height, const PdfShading& shading, PdfRenderContext* ctx) override;
+
+ private:
+  PdfRenderPainter painter_;
 };
 
 // Short text of numbers for the log.

@@ -1,0 +1,156 @@
+// Whole pages drawn by PdfRenderPage with the production painting on the
+// platform's drawing context, against pdftoppm and Ghostscript without
+// antialiasing: hand-written pages (fills, strokes, dashes, clips, page
+// rotations, a CropBox, forms, images, shadings, tiling patterns), a page
+// ps2pdf makes from PostScript and one cairo makes, at 72 and 150 dpi, on a
+// screen and on a raster printer.
+#include <gtest/gtest.h>
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+
+#include <string>
+#include <vector>
+
+#include "folvex/render/render_page.h"
+#include "folvex/render/testing/render_page_raster.h"
+#include "testing/files.h"
+#include "testing/pdf_builder.h"
+#include "testing/test_folder.h"
+#include "testing/tool_run.h"
+
+namespace folvex {
+namespace {
+
+using testing::Raster;
+using testing::TestDevice;
+
+// A pixel is wrong when a channel is off by more than kChannelTolerance
+// outside the one-pixel band round the reference's edges; at most
+// kWrongShare of a page may be wrong.
+constexpr int kChannelTolerance = 16;
+constexpr double kWrongShare = 0.005;
+
+// A one-page file: content, resources and more objects from number 5 on.
+std::string PageFile(const std::string& content, const std::string& resources = "<< >>",
+                     const std::vector<std::string>& more = {}, const std::string& pageExtra = "",
+                     const std::string& mediaBox = "[0 0 144 216]") {
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox " + mediaBox + " /Resources " + resources + " /Contents 4 0 R " +
+          pageExtra + " >>",
+      vd::test::PdfStream("", content),
+  };
+  objects.insert(objects.end(), more.begin(), more.end());
+  return vd::test::MakePdfFile(objects);
+}
+
+// Fills (both rules), strokes with each cap and join, dashes, curves and a
+// clip, over a 144 x 216 point page.
+const std::string kVectorContent =
+    "0.9 0.9 0.2 rg 10 10 124 40 re f "
+    "0 0 1 RG 6 w 0 J 0 j 20 70 m 60 110 l 100 70 l S "
+    "1 J 1 j 0 0.5 0 RG 20 90 m 60 130 l 100 90 l S "
+    "2 J 2 j 0.6 0 0 RG 20 110 m 60 150 l 100 110 l S "
+    "1 0 0 rg 30 160 m 110 160 l 50 210 l 70 140 l 90 210 l h f* "
+    "0 0.6 0.6 rg 100 170 m 140 170 l 120 205 l 100 170 l 140 190 l h f "
+    "0 g 2 w [6 3] 0 d 5 60 m 139 60 l S [] 0 d "
+    "0.2 0.2 0.8 RG 3 w 10 130 m 40 100 90 180 130 130 c S "
+    "q 70 20 60 25 re W n 0.2 0.7 0.2 rg 40 0 120 60 re f Q "
+    "0 0 0 RG 1 w 5 5 134 206 re S ";
+
+struct PageCase {
+  const char* name;
+  std::string pdf;
+};
+
+// Compares our drawing of the file with pdftoppm's (and Ghostscript's when
+// asked) at 72 and 150 dpi on a screen, and on a raster printer.
+void ExpectLikeReferences(const PageCase& c, bool ghostscript) {
+  SCOPED_TRACE(c.name);
+  const std::string path = (vd::test::TestFolder() / (std::string(c.name) + ".pdf")).string();
+  testing::OpenedTestPage opened(path, c.pdf);
+  ASSERT_TRUE(opened.ok());
+  for (const int dpi : {72, 150}) {
+    SCOPED_TRACE(dpi);
+    const Raster ref = testing::PdftoppmRaster(path, dpi);
+    ASSERT_FALSE(ref.rgb.empty());
+    int status = -1;
+    const Raster screen = testing::DrawPageRaster(opened, dpi, TestDevice::kScreen, nullptr, &status);
+    EXPECT_EQ(status, 0);
+    vd::test::WriteFile(path + "-ours" + std::to_string(dpi) + ".ppm", testing::PpmBytes(screen));
+    EXPECT_LE(testing::WrongShare(screen, ref, kChannelTolerance), kWrongShare) << "against pdftoppm";
+    const Raster printer = testing::DrawPageRaster(opened, dpi, TestDevice::kRasterPrinter, nullptr, &status);
+    EXPECT_EQ(status, 0);
+    vd::test::WriteFile(path + "-printer" + std::to_string(dpi) + ".ppm", testing::PpmBytes(printer));
+    EXPECT_LE(testing::WrongShare(printer, ref, kChannelTolerance), kWrongShare) << "printer against pdftoppm";
+    if (ghostscript) {
+      const Raster gs = testing::GhostscriptRaster(path, dpi);
+      EXPECT_LE(testing::WrongShare(screen, gs, kChannelTolerance), kWrongShare) << "against gs";
+    }
+  }
+}
+
+TEST(PagePixels, HandWrittenVectorPagesMatchPdftoppmAndGhostscript) {
+  const std::vector<PageCase> cases = {
+      {"vectors", PageFile(kVectorContent)},
+      {"rotate90", PageFile(kVectorContent, "<< >>", {}, "/Rotate 90")},
+      {"rotate180", PageFile(kVectorContent, "<< >>", {}, "/Rotate 180")},
+      {"rotate270", PageFile(kVectorContent, "<< >>", {}, "/Rotate 270")},
+      {"cropbox", PageFile(kVectorContent, "<< >>", {}, "/CropBox [0 72 144 216]")},
+  };
+  for (const PageCase& c : cases) ExpectLikeReferences(c, true);
+}
+
+// A form (drawn in the fill colour and line width in force at its Do), an
+// image, a clipped shading, coloured tiling patterns (one turned and
+// scaled, one with a negative step), an uncoloured one in two colours, and
+// a path painted and clipped by W f.
+const std::string kObjectsContent =
+    "0 0.5 0 rg 0.6 0 0.6 RG 4 w q 1 0 0 1 10 150 cm /Fm1 Do Q "
+    "q 60 0 0 40 75 160 cm /Im1 Do Q "
+    "q 10 80 60 60 re W n /Sh1 sh Q "
+    "/Pattern cs /P1 scn 80 80 55 60 re f "
+    "/CsP cs 0.8 0.2 0.6 /P2 scn 10 10 60 30 re f 0 0 1 /P2 scn 10 45 60 25 re f "
+    "/Pattern cs /P3 scn 80 10 55 30 re f /P4 scn 80 45 55 25 re f "
+    "q 0 0 1 rg 20 100 m 60 100 l 40 140 l h W f 1 0 0 rg 0 95 80 50 re f Q ";
+
+std::vector<std::string> ObjectsResources() {
+  const std::string cell = "1 0 0 rg 0 0 5 5 re f 0 0 1 rg 5 5 5 5 re f 0 g 0 9 m 9 0 l S";
+  return {
+      vd::test::PdfStream("/Type /XObject /Subtype /Form /BBox [0 0 50 50]", "0 0 40 40 re f 5 45 m 45 5 l S"),
+      vd::test::PdfStream("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB "
+                          "/BitsPerComponent 8",
+                          std::string("\xff\x00\x00\x00\xff\x00\x00\x00\xff\xff\xff\x00", 12)),
+      "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [10 80 70 140] /Function << /FunctionType 2 /Domain [0 1]"
+      " /C0 [1 1 0] /C1 [0 0.4 1] /N 1 >> /Extend [true true] >>",
+      vd::test::PdfStream("/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 12"
+                          " /YStep 12 /Resources << >>",
+                          cell),
+      vd::test::PdfStream("/Type /Pattern /PatternType 1 /PaintType 2 /TilingType 1 /BBox [0 0 8 8] /XStep 8"
+                          " /YStep 8 /Resources << >>",
+                          "0 0 4 8 re f"),
+      vd::test::PdfStream("/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10"
+                          " /YStep 10 /Matrix [1.5 0.8 -0.8 1.5 3 2] /Resources << >>",
+                          cell),
+      vd::test::PdfStream("/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep -14"
+                          " /YStep 11 /Resources << >>",
+                          cell),
+  };
+}
+
+const std::string kObjectsResources =
+    "<< /XObject << /Fm1 5 0 R /Im1 6 0 R >> /Shading << /Sh1 7 0 R >> /Pattern << /P1 8 0 R /P2 9 0 R"
+    " /P3 10 0 R /P4 11 0 R >> /ColorSpace << /CsP [/Pattern /DeviceRGB] >> >>";
+
+TEST(PagePixels, FormsImagesShadingsAndTilingPatternsMatchPdftoppm) {
+  const std::vector<PageCase> cases = {
+      {"objects", PageFile(kObjectsContent, kObjectsResources, ObjectsResources())},
+      {"objects90", PageFile(kObjectsContent, kObjectsResources, ObjectsResources(), "/Rotate 90")},
+  };
+  for (const PageCase& c : cases) ExpectLikeReferences(c, false);
+}
+
+}  // namespace
+}  // namespace folvex

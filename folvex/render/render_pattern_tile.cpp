@@ -1,0 +1,275 @@
+#include "folvex/render/render_pattern_tile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "folvex/cos/filters/filters.h"
+#include "folvex/cos/image/color_convert.h"
+#include "folvex/cos/status.h"
+#include "folvex/render/render_device_path.h"
+#include "folvex/render/render_gdi.h"
+#include "folvex/render/render_limits.h"
+#include "folvex/render/render_page.h"
+#include "folvex/render/render_setup.h"
+#include "folvex/resources/res_records.h"
+
+namespace folvex {
+namespace {
+
+// The patterns whose cells are being drawn on this thread: a cell that uses
+// its own pattern, directly or through others, gets no tile of it.
+thread_local std::vector<const PdfPattern*> cellsBeingDrawn;
+
+class CellOnChain {
+ public:
+  explicit CellOnChain(const PdfPattern* pattern) { cellsBeingDrawn.push_back(pattern); }
+  ~CellOnChain() { cellsBeingDrawn.pop_back(); }
+  CellOnChain(const CellOnChain&) = delete;
+  CellOnChain& operator=(const CellOnChain&) = delete;
+};
+
+// Affine maps in double precision: x' = a x + c y + e, y' = b x + d y + f.
+struct Affine {
+  double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+};
+
+Affine Of(const PdfMatrix& m) { return {m.a, m.b, m.c, m.d, m.e, m.f}; }
+PdfMatrix ToMatrix(const Affine& m) {
+  return PdfMatrix{static_cast<float>(m.a), static_cast<float>(m.b), static_cast<float>(m.c),
+                   static_cast<float>(m.d), static_cast<float>(m.e), static_cast<float>(m.f)};
+}
+
+// p then q.
+Affine Then(const Affine& p, const Affine& q) {
+  return {p.a * q.a + p.b * q.c, p.a * q.b + p.b * q.d, p.c * q.a + p.d * q.c,
+          p.c * q.b + p.d * q.d, p.e * q.a + p.f * q.c + q.e, p.e * q.b + p.f * q.d + q.f};
+}
+
+bool Finite(const Affine& m) {
+  return std::isfinite(m.a) && std::isfinite(m.b) && std::isfinite(m.c) && std::isfinite(m.d) &&
+         std::isfinite(m.e) && std::isfinite(m.f);
+}
+
+// Page space (points, the CTM applied) onto device pixels, as the path
+// painting maps points: the page's flip and rotation, the device's units per
+// point and the caller's origins.
+Affine PageToDevice(const PdfRenderContext& ctx) {
+  const auto map = [&ctx](float x, float y) {
+    PdfPathRotatePoint(&x, &y, ctx.pageWidth, ctx.pageHeight, static_cast<int32_t>(ctx.rotation));
+    const PdfMapping& m = ctx.callerMapping;
+    return std::pair<double, double>{double{x} * ctx.unitsPerPointX + (m.viewportOrg.x - m.windowOrg.x),
+                                     double{y} * ctx.unitsPerPointY + (m.viewportOrg.y - m.windowOrg.y)};
+  };
+  const auto [ox, oy] = map(0, 0);
+  const auto [xx, xy] = map(1, 0);
+  const auto [yx, yy] = map(0, 1);
+  return {xx - ox, xy - oy, yx - ox, yy - oy, ox, oy};
+}
+
+Affine PatternMatrix(const PdfPattern& pattern) {
+  const std::vector<float>& m = pattern.matrix;
+  return m.size() == 6 ? Affine{m[0], m[1], m[2], m[3], m[4], m[5]} : Affine{};
+}
+
+// The colour of the components of an uncoloured pattern's underlying space,
+// as RGB components.
+void UnderlyingRgb(std::span<const float> comps, int32_t family, std::array<float, 4>* out) {
+  float c[4] = {0, 0, 0, 0};
+  std::copy_n(comps.begin(), std::min<size_t>(comps.size(), 4), c);
+  const char op = family == kPdfCsDeviceCMYK || comps.size() == 4 ? 'k'
+                  : family == kPdfCsDeviceGray || comps.size() == 1 ? 'g'
+                                                                     : 'r';
+  const PdfColorRef ref = PdfColorOpToColorref(op, c);
+  *out = {static_cast<float>(ref & 0xFF) / 255.0f, static_cast<float>((ref >> 8) & 0xFF) / 255.0f,
+          static_cast<float>((ref >> 16) & 0xFF) / 255.0f, 0.0f};
+}
+
+size_t UnderlyingCount(const PdfColorSpace* space) {
+  if (space == nullptr) return 0;
+  switch (space->patternFamily) {
+    case kPdfCsDeviceGray: case kPdfCsCalGray: case kPdfCsSeparation: case kPdfCsIndexed: return 1;
+    case kPdfCsDeviceRGB: case kPdfCsCalRGB: case kPdfCsLab: return 3;
+    case kPdfCsDeviceCMYK: return 4;
+    case kPdfCsICCBased:
+      return space->patternBase && space->patternBase->icc.n > 0 ? std::min<size_t>(space->patternBase->icc.n, 4) : 0;
+    default: return 0;
+  }
+}
+
+// Reads the device's capabilities as PdfRenderPage does.
+PdfDeviceCaps CapsOf(PdfRenderDc* dc) { return PdfRenderDeviceCaps(dc); }
+
+}  // namespace
+
+PdfPatternTile::~PdfPatternTile() {
+  if (dc && bitmap != 0) {
+    dc->SelectObject(previousBitmap);
+    dc->DeleteObject(bitmap);
+  }
+  if (dc) PdfGdiForgetXform(dc.get());
+}
+
+void PdfPatternSetFromOperands(PdfOperandStack* operands, const PdfRenderRequest& request, const PdfPattern* owner,
+                               PdfGStateColor* color, PdfPatternPaint* paint) {
+  std::string name;
+  PdfOperandPopString(operands, &name);
+  const auto* record = PdfRenderFindRecord<PdfResPatternRecord>(request, kPdfResPattern, name);
+  const PdfPattern* pattern = record != nullptr ? &record->pattern : nullptr;
+  // The pattern whose cell is being drawn is not found again from inside it.
+  if (pattern != nullptr && pattern == owner) pattern = nullptr;
+  paint->pattern = pattern;
+  paint->cellScale = 1;
+  const size_t n = std::min(UnderlyingCount(color->colorSpace), operands->count());
+  if (n == 0) return;
+  std::vector<float> comps(n);
+  for (size_t i = n; i-- > 0;) comps[i] = static_cast<float>(PdfOperandPopReal(operands));
+  UnderlyingRgb(comps, color->colorSpace->patternFamily, &color->comps);
+}
+
+uint32_t PdfPatternTiles::Make(const PdfRenderRequest& request, const PdfPattern& pattern, PdfRenderContext* ctx) {
+  if (pattern.type != 1 || pattern.stream == nullptr || pattern.bbox.size() != 4 || ctx == nullptr) return 0;
+  if (std::find(cellsBeingDrawn.begin(), cellsBeingDrawn.end(), &pattern) != cellsBeingDrawn.end()) return 0;
+  const double x0 = std::min(pattern.bbox[0], pattern.bbox[2]), x1 = std::max(pattern.bbox[0], pattern.bbox[2]);
+  const double y0 = std::min(pattern.bbox[1], pattern.bbox[3]), y1 = std::max(pattern.bbox[1], pattern.bbox[3]);
+  const double xStep = std::fabs(double{pattern.xStep}), yStep = std::fabs(double{pattern.yStep});
+  if (!(x1 > x0) || !(y1 > y0) || !(xStep > 0) || !(yStep > 0) || !std::isfinite(x1 - x0) ||
+      !std::isfinite(y1 - y0) || !std::isfinite(xStep) || !std::isfinite(yStep)) {
+    return 0;
+  }
+
+  // The cell at the device's resolution: pixels per cell unit along each
+  // of the cell's axes, within the tile bounds.
+  const Affine cellToPage = Then(PatternMatrix(pattern), Of(ctx->contentMatrix));
+  const Affine cellToDevice = Then(cellToPage, PageToDevice(*ctx));
+  if (!Finite(cellToDevice)) return 0;
+  double kx = std::hypot(cellToDevice.a, cellToDevice.b), ky = std::hypot(cellToDevice.c, cellToDevice.d);
+  if (!(kx > 0) || !(ky > 0) || std::fabs(cellToDevice.a * cellToDevice.d - cellToDevice.b * cellToDevice.c) <= 0) {
+    return 0;
+  }
+  // At least one pixel a side; a cell wider than the bounds is drawn smaller.
+  const double side = static_cast<double>(limits::kMaxPatternTileSide);
+  kx = std::clamp(kx, 1.0 / (x1 - x0), side / (x1 - x0));
+  ky = std::clamp(ky, 1.0 / (y1 - y0), side / (y1 - y0));
+  const double pixels = std::ceil((x1 - x0) * kx) * std::ceil((y1 - y0) * ky);
+  if (pixels > static_cast<double>(limits::kMaxPatternTilePixels)) {
+    const double shrink = std::sqrt(static_cast<double>(limits::kMaxPatternTilePixels) / pixels);
+    kx = std::max(kx * shrink, 1.0 / (x1 - x0));
+    ky = std::max(ky * shrink, 1.0 / (y1 - y0));
+  }
+  const auto w = static_cast<int32_t>(std::ceil((x1 - x0) * kx)), h = static_cast<int32_t>(std::ceil((y1 - y0) * ky));
+
+  PdfDecoded content;
+  const int decoded = PdfFilterDecode(pattern.stream.get(), &content);
+  if (decoded != kPdfOk && decoded != kPdfFilterDamaged) return 0;
+
+  PdfPatternTile tile;
+  tile.dc = PdfGdiCreateMemoryDC(ctx->dc);
+  if (tile.dc) tile.bitmap = PdfTransformMode() == 2 ? tile.dc->CreateDibSection24(w, h)
+                                                     : ctx->dc->CreateCompatibleBitmap(w, h);
+  if (tile.bitmap == 0) {
+    PdfFilterRelease(pattern.stream.get(), &content);
+    return 0;
+  }
+  PdfRenderDc* memory = tile.dc.get();
+  tile.previousBitmap = memory->SelectObject(tile.bitmap);
+  tile.width = w;
+  tile.height = h;
+  tile.tileToCell = ToMatrix(Affine{1 / kx, 0, 0, -1 / ky, x0, y1});
+  tile.cellToPage = ToMatrix(cellToPage);
+  tile.xStep = xStep;
+  tile.yStep = yStep;
+  tile.uncoloured = pattern.paintType == 2;
+  tile.pattern = &pattern;
+
+  // The cell in 1/20-point logical units, a point a pixel, on white.
+  memory->SetWindowExtEx(2000, 2000, nullptr);
+  memory->SetViewportExtEx(100, 100, nullptr);
+  memory->FillRect(PdfRect{-20, -20, 20 * (w + 1), 20 * (h + 1)}, memory->GetStockObject(kPdfWhiteBrush));
+  {
+    CellOnChain onChain(&pattern);
+    PdfRenderRequest nested;
+    nested.pattern = &pattern;
+    // A pattern without resources of its own uses those of the content using it.
+    nested.pageContent = pattern.resources ? nullptr : request.pageContent;
+    nested.form = pattern.resources ? nullptr : request.form;
+    PdfRenderPlacement placement;
+    placement.matrix = PdfMatrix{static_cast<float>(kx), 0, 0, static_cast<float>(ky),
+                                 static_cast<float>(-x0 * kx), static_cast<float>(-y0 * ky)};
+    placement.box = PdfBox{0, 0, static_cast<float>(w), static_cast<float>(h)};
+    PdfRenderContext copy = *ctx;
+    copy.dc = memory;
+    copy.matrixStack.Free();
+    copy.baseMatrix = PdfMatrix{};
+    copy.caps = CapsOf(memory);
+    copy.unitsPerPointX = copy.unitsPerPointY = 1;
+    copy.callerMapping = PdfMapping{kPdfMmAnisotropic, {}, {}, {2000, 2000}, {100, 100}};
+    PdfGdiDeviceClipBox(memory, &copy.deviceClipBox);
+    PdfRenderDrawContentA(&nested, std::string_view(reinterpret_cast<const char*>(content.data()), content.size()),
+                          0, 0, &placement, &copy);
+    if (copy.cancelled) ctx->cancelled = true;
+    copy.matrixStack.Free();
+  }
+  PdfFilterRelease(pattern.stream.get(), &content);
+  // From here on the tile is read pixel for pixel.
+  memory->SetWindowExtEx(1, 1, nullptr);
+  memory->SetViewportExtEx(1, 1, nullptr);
+  PdfGdiSetWorldTransform(memory, PdfMatrix{});
+
+  const uint32_t id = ++next_;
+  tiles_.emplace(id, std::move(tile));
+  return id;
+}
+
+const PdfPatternTile* PdfPatternTiles::Find(uint32_t id) const {
+  const auto it = tiles_.find(id);
+  return it != tiles_.end() ? &it->second : nullptr;
+}
+
+void PdfPatternTiles::Release(uint32_t id) { tiles_.erase(id); }
+
+void PdfPatternCover(PdfRenderDc* dc, const PdfPatternTile& tile, const PdfRenderContext& ctx) {
+  // Device pixels for the duration: origins 0, unit extents, no transform.
+  PdfMapping old;
+  PdfGdiSetMapping(dc, PdfMapping{}, &old);
+  dc->SetWorldTransform(PdfMatrix{});
+  PdfRect clip;
+  const Affine cellToDevice = Then(Of(tile.cellToPage), PageToDevice(ctx));
+  const double det = cellToDevice.a * cellToDevice.d - cellToDevice.b * cellToDevice.c;
+  if (dc->GetClipBox(&clip) > kPdfNullRegion && Finite(cellToDevice) && det != 0 && std::isfinite(1 / det)) {
+    // The clip box's corners in cell space give the lattice cells that meet it.
+    const Affine inverse{cellToDevice.d / det,  -cellToDevice.b / det, -cellToDevice.c / det, cellToDevice.a / det,
+                         (cellToDevice.c * cellToDevice.f - cellToDevice.d * cellToDevice.e) / det,
+                         (cellToDevice.b * cellToDevice.e - cellToDevice.a * cellToDevice.f) / det};
+    double minX = HUGE_VAL, maxX = -HUGE_VAL, minY = HUGE_VAL, maxY = -HUGE_VAL;
+    for (const auto& [px, py] : {std::pair{clip.left, clip.top}, std::pair{clip.right, clip.top},
+                                 std::pair{clip.left, clip.bottom}, std::pair{clip.right, clip.bottom}}) {
+      const double x = inverse.a * px + inverse.c * py + inverse.e, y = inverse.b * px + inverse.d * py + inverse.f;
+      minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
+    }
+    const Affine tileToCell = Of(tile.tileToCell);
+    const double x0 = tileToCell.e, y1 = tileToCell.f;
+    const double x1 = x0 + tile.width * tileToCell.a, y0 = y1 + tile.height * tileToCell.d;
+    const double iFirst = std::ceil((minX - x1) / tile.xStep), iLast = std::floor((maxX - x0) / tile.xStep);
+    const double jFirst = std::ceil((minY - y1) / tile.yStep), jLast = std::floor((maxY - y0) / tile.yStep);
+    const double cells = (iLast - iFirst + 1) * (jLast - jFirst + 1);
+    if (std::isfinite(cells) && cells > 0 && cells <= static_cast<double>(limits::kMaxPatternCells)) {
+      const Affine tileToDevice = Then(tileToCell, cellToDevice);
+      const uint32_t rop = tile.uncoloured ? kPdfPsdPxax : kPdfSrcCopy;
+      for (double j = jFirst; j <= jLast; ++j) {
+        for (double i = iFirst; i <= iLast; ++i) {
+          // Cell (i, j) is cell (0, 0) moved along the lattice.
+          Affine world = tileToDevice;
+          world.e += i * tile.xStep * cellToDevice.a + j * tile.yStep * cellToDevice.c;
+          world.f += i * tile.xStep * cellToDevice.b + j * tile.yStep * cellToDevice.d;
+          dc->SetWorldTransform(ToMatrix(world));
+          dc->StretchBlt(0, 0, tile.width, tile.height, tile.dc.get(), 0, 0, tile.width, tile.height, rop);
+        }
+      }
+    }
+  }
+  dc->SetWorldTransform(PdfMatrix{});
+  PdfGdiSetMapping(dc, old, nullptr);
+}
+
+}  // namespace folvex
