@@ -10,6 +10,7 @@
 #include "folvex/render/render_path_paint.h"
 #include "folvex/render/render_pattern_tile.h"
 #include "folvex/render/render_shade.h"
+#include "folvex/render/render_text_show.h"
 #include "folvex/resources/res_records.h"
 
 namespace folvex {
@@ -26,18 +27,17 @@ void PdfRenderPainter::PathPaint(PdfRenderVariant, PdfGState* state, PdfPathBuff
   PdfRenderPaintPath(state, path, paintCode, ctx, tiles_->table.Find(state->pattern.memoryDc));
 }
 
-// Text is drawn by the text painters; until they are joined here a string
-// shows nothing and does not move the text matrix.
-float PdfRenderPainter::TextShowString(std::string_view, PdfGState*, PdfRenderContext*, const PdfRenderRequest&,
-                                       int* status) {
-  *status = 0;
-  return 0;
+float PdfRenderPainter::TextShowString(std::string_view token, PdfGState* state, PdfRenderContext* ctx,
+                                       const PdfRenderRequest& request, int* status) {
+  return PdfRenderTextShowString(token, state, ctx, request, status);
 }
 
-void PdfRenderPainter::TextShowArray(std::string_view, PdfGState*, PdfRenderContext*, const PdfRenderRequest&,
-                                     int* status) {
-  *status = 0;
+void PdfRenderPainter::TextShowArray(std::string_view arrayToken, PdfGState* state, PdfRenderContext* ctx,
+                                     const PdfRenderRequest& request, int* status) {
+  PdfRenderTextShowArray(arrayToken, state, ctx, request, status);
 }
+
+PdfLogFont PdfRenderPainter::FontLogFont(const PdfFont& font) { return PdfRenderFontLogFont(font); }
 
 bool PdfRenderPainter::XObjectDrawImage(const PdfRenderRequest& request, std::string_view name,
                                         PdfRenderContext* ctx, PdfGState* state) {

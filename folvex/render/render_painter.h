@@ -25,6 +25,7 @@ class PdfRenderPainter : public PdfRenderPaint {
                        int* status) override;
   void TextShowArray(std::string_view arrayToken, PdfGState* state, PdfRenderContext* ctx,
                      const PdfRenderRequest& request, int* status) override;
+  PdfLogFont FontLogFont(const PdfFont& font) override;
   bool XObjectDrawImage(const PdfRenderRequest& request, std::string_view name, PdfRenderContext* ctx,
                         PdfGState* state) override;
   void XObjectDrawForm(const PdfRenderRequest& sub, std::string_view name, PdfRenderContext* ctx, PdfGState* state,
