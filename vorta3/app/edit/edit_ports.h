@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "vorta3/services/pages/page_info.h"
+#include "vorta3/services/pdf/pdf_engine.h"
 
 namespace vorta3 {
 
@@ -49,17 +50,10 @@ class IEditDialogs {
 
 // ---- the PDF layer ---------------------------------------------------------------
 
-// Capability bits of the PDF engine.
-inline constexpr int kPdfCanRead = 0x01;
-inline constexpr int kPdfCanCreate = 0x02;
-inline constexpr int kPdfCanDelete = 0x04;
-inline constexpr int kPdfCanInsert = 0x08;
-inline constexpr int kPdfCanReplace = 0x20;
-inline constexpr int kPdfCanMove = 0x40;
-
 class IPdfEditPort {
  public:
   virtual ~IPdfEditPort() = default;
+  // The engine's capability bits (kPdfCan*, pdf_engine.h).
   virtual int GetCapabilities() = 0;
   // Pages of the file; 0 or less when it cannot be read.
   virtual int GetPageCount(const std::string& file) = 0;

@@ -6,6 +6,7 @@
 #include "platform/profile.h"
 #include "vorta3/app/edit/edit_commands.h"
 #include "vorta3/app/edit/edit_steps.h"
+#include "vorta3/app/edit/staged_output.h"
 #include "vorta3/services/common/app_log.h"
 #include "vorta3/services/common/localize.h"
 #include "vorta3/services/common/page_reference.h"
@@ -54,6 +55,16 @@ int WritePageInto(const std::string& reference, const std::string& file, int n, 
   return written < 0 ? written : 0;
 }
 
+// A page going behind the last one of a TIFF file would be appended to the
+// file in place, and a kill then could leave bytes no page links to at its
+// end; the page goes into a whole copy beside the file, which replaces it.
+int AppendTiffPageStaged(const std::string& reference, const std::string& file, int n) {
+  edit::StagedOutput staged(GetFileDirectoryForCreate(file), GetFileExtension(file));
+  if (!staged.CopyOf(file)) return kErrEditFailed;
+  if (const int s = WritePageInto(reference, staged.path(), n, 2); s < 0) return s;
+  return staged.CommitTo(file) ? 0 : kErrEditFailed;
+}
+
 }  // namespace
 
 // The files the user picks, as page references offered to the dialog; the
@@ -100,7 +111,9 @@ int CEditCommands::InsertPageFromFile(const std::string& reference, const std::s
   if (IsPdfFile(file) && IsPdfFile(reference)) {
     // A one-page PDF goes in as a PDF page; a refusal is a failure.
     if (!pdf_ || !pdf_->InsertPages(file, n - 1, reference, 1, 1)) return kErrEditFailed;
-  } else if (const int s = WritePageInto(reference, file, n, 2); s < 0) {
+  } else if (const int s = !IsPdfFile(file) && n > CountPages(file) ? AppendTiffPageStaged(reference, file, n)
+                                                                    : WritePageInto(reference, file, n, 2);
+             s < 0) {
     return s;
   }
   edit::EditStep("page inserted");

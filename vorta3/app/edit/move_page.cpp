@@ -40,7 +40,7 @@ int CEditCommands::OnThumbnailDrop(int from, int to, int before) {
       ShowText(749);
       return 0;
     }
-    if (!pdf_ || (pdf_->GetCapabilities() & kPdfCanMove) == 0) return 0;
+    if (!pdf_ || (pdf_->GetCapabilities() & kPdfCanMovePages) == 0) return 0;
   }
   return MovePageInFile(from, to, before);
 }

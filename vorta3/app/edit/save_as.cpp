@@ -11,6 +11,7 @@
 #include "vorta3/app/edit/edit_commands.h"
 #include "vorta3/app/edit/edit_limits.h"
 #include "vorta3/app/edit/edit_steps.h"
+#include "vorta3/app/edit/staged_output.h"
 #include "vorta3/services/common/app_log.h"
 #include "vorta3/services/common/localize.h"
 #include "vorta3/services/common/page_reference.h"
@@ -32,33 +33,7 @@ using vd::platform::GetProfileInt;
 using vd::platform::GetProfileString;
 using vd::platform::WriteProfileInt;
 using vd::platform::WriteProfileString;
-
-// A staging name beside the output: a reserved "~~$" name of the output's
-// folder with the output's extension, so the page writers pick the type.
-// The staged file goes when the holder does, unless it was renamed away.
-class StagedOutput {
- public:
-  StagedOutput(const std::string& folder, const std::string& extension) : reserved_(1, folder) {
-    if (reserved_.made()) path_ = reserved_.path() + "." + extension;
-  }
-  ~StagedOutput() {
-    if (!path_.empty()) ::unlink(path_.c_str());
-  }
-  StagedOutput(const StagedOutput&) = delete;
-  StagedOutput& operator=(const StagedOutput&) = delete;
-  bool made() const { return !path_.empty(); }
-  const std::string& path() const { return path_; }
-  // Renames the staged file over `output`; true when done.
-  bool CommitTo(const std::string& output) {
-    if (RenameTempToFormalWDirSecurity(path_, output) != 0) return false;
-    path_.clear();
-    return true;
-  }
-
- private:
-  CTempFileName reserved_;
-  std::string path_;
-};
+using edit::StagedOutput;
 
 // The page file of a list entry, turned as the page is shown.
 struct ListPage {

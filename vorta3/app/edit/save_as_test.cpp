@@ -1,0 +1,151 @@
+// Save As over TIFF, JPEG and PDF outputs: names, page choices, the copy of
+// one encrypted PDF, and failures that report themselves and replace nothing.
+#include <gtest/gtest.h>
+
+#include "platform/profile.h"
+#include "testing/file_size_limit.h"
+#include "testing/files.h"
+#include "testing/pdf_builder.h"
+#include "vorta3/app/edit/edit_test_support.h"
+
+namespace vorta3::edit_testing {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+class SaveAsTest : public EditTest {
+ protected:
+  Strings Listing() const {
+    Strings names;
+    for (const auto& entry : fs::directory_iterator(folder_ / "out")) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  std::string Out(const std::string& name) const { return (folder_ / "out" / name).string(); }
+  void SetUp() override {
+    EditTest::SetUp();
+    fs::create_directories(folder_ / "out");
+  }
+};
+
+// What the typed name and the chosen type make of the output's names.
+TEST_F(SaveAsTest, NamesTable) {
+  struct Case {
+    const char* typed;
+    int type, multiPage, pageChoice;
+    std::vector<std::uint16_t> pages;
+    Strings files;
+    const char* prefix;
+  } const cases[] = {
+      {"report.txt", 0, 1, 0, {}, {"report.txt.tif"}, "report.txt"},
+      {"scan.TIF", 0, 1, 0, {}, {"scan.TIF"}, "scan"},
+      {"name", 3, 1, 0, {}, {"name0001.jpg", "name0002.jpg", "name0003.jpg"}, "name"},
+      {"page", 0, 0, 2, {3, 1}, {"page0001.tif", "page0002.tif"}, "page"},
+      {"one", 3, 1, 1, {}, {"one.jpg"}, "one"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    TearDown();
+    SetUp();
+    fs::remove_all(folder_ / "out");
+    fs::create_directories(folder_ / "out");
+    const std::string a = MakeTiff("a.tif", 3);
+    Open({a}, 1);
+    dialogs_.saveAs = {Out(c.typed), c.type, c.multiPage, c.pageChoice, c.pages};
+    EXPECT_EQ(commands_->FileSaveAs(), 0);
+    EXPECT_EQ(Listing(), c.files) << "and no staging file is left";
+    EXPECT_EQ(vd::platform::GetProfileString("General", "FileSave_FileName", ""), c.prefix);
+    EXPECT_EQ(vd::platform::GetProfileString("General", "FileSave_Dir", ""), (folder_ / "out").string());
+    EXPECT_EQ(vd::platform::GetProfileInt("General", "FileSave_Fmt", -1), c.type);
+  }
+}
+
+TEST_F(SaveAsTest, PagesOfAMultiPageTiffInTheOrderAsked) {
+  const std::string a = MakeTiff("a.tif", 3), b = MakeTiff("b.tif", 2, 61);
+  Open({a, b}, 0);
+  dialogs_.saveAs = {Out("all.tif"), 0, 1, 0, {}};
+  ASSERT_EQ(commands_->FileSaveAs(), 0);
+  EXPECT_EQ(TiffWidths(Out("all.tif")), (std::vector<int>{41, 42, 43, 61, 62}));
+  dialogs_.saveAs = {Out("some.tif"), 0, 1, 2, {5, 1, 9}};  // 9 is past the list
+  ASSERT_EQ(commands_->FileSaveAs(), 0);
+  EXPECT_EQ(TiffWidths(Out("some.tif")), (std::vector<int>{62, 41}));
+}
+
+// The existing-file question: Cancel writes nothing; an answer for all asks
+// once; the first file of a multi-page save is asked about once.
+TEST_F(SaveAsTest, ExistingFiles) {
+  const std::string a = MakeTiff("a.tif", 3);
+  Open({a}, 0);
+  vd::test::WriteFile(Out("x0002.tif"), "keep");
+  dialogs_.saveAs = {Out("x"), 0, 0, 0, {}};
+  dialogs_.overwrite = 0;
+  EXPECT_EQ(commands_->FileSaveAs(), kErrSaveAsCancelled);
+  EXPECT_EQ(vd::test::ReadFile(Out("x0002.tif")), "keep");
+  EXPECT_EQ(dialogs_.questions, Strings{Out("x0002.tif")});
+
+  dialogs_.answerSaveAs = false;
+  EXPECT_EQ(commands_->FileSaveAs(), kErrSaveAsCancelled);
+  dialogs_.answerSaveAs = true;
+
+  dialogs_.overwrite = 1;
+  dialogs_.overwriteAll = true;
+  dialogs_.questions.clear();
+  vd::test::WriteFile(Out("x0003.tif"), "old");
+  EXPECT_EQ(commands_->FileSaveAs(), 0);
+  EXPECT_EQ(dialogs_.questions.size(), 1u);
+  EXPECT_EQ(TiffWidths(Out("x0003.tif")), std::vector<int>{43});
+}
+
+// A write that fails half-way (a full disk) is reported, and the existing
+// output keeps its bytes: the new file is never put in its place.
+TEST_F(SaveAsTest, AFailedWriteReplacesNothingAndSaysSo) {
+  const std::string a = MakeTiff("a.tif", 4);
+  Open({a}, 0);
+  vd::test::WriteFile(Out("big.tif"), "the old output");
+  dialogs_.saveAs = {Out("big.tif"), 0, 1, 0, {}};
+  const std::uint64_t limit = fs::file_size(a) / 2;
+  EXPECT_EQ(vd::test::RunWithFileSizeLimit(limit, [&] { return commands_->FileSaveAs(); }), kErrEditFailed);
+  EXPECT_EQ(vd::test::ReadFile(Out("big.tif")), "the old output");
+  EXPECT_EQ(Listing(), Strings{"big.tif"});
+}
+
+// One encrypted PDF saved as PDF with all pages is the same file, byte for
+// byte, so its security stays.
+TEST_F(SaveAsTest, OneEncryptedPdfIsCopiedByteForByte) {
+  const std::string plain = Path("plain.pdf"), locked = Path("locked.pdf");
+  vd::test::WriteFile(plain, vd::test::MakePdfFile({"<< /Type /Catalog /Pages 2 0 R >>",
+                                                   "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 30 30] >>"}));
+  vd::test::RunToolChecked({"qpdf", "--allow-weak-crypto", "--encrypt", "user", "owner", "128", "--", plain, locked});
+  g_PageManager.AddPath(locked.c_str());
+  PDFInfo info;
+  info.bEncryption = 1;
+  g_PageManager.SetPDFinfoByFile(locked.c_str(), info);
+  app_.RefreshPageListState();
+  ASSERT_EQ(app_.m_nSingleEncryptedPdf, 1);
+  ASSERT_TRUE(commands_->IsCommandEnabled(ID_FILE_SAVE_AS));
+  dialogs_.saveAs = {Out("copy.pdf"), 2, 1, 0, {}};
+  ASSERT_EQ(commands_->FileSaveAs(), 0);
+  EXPECT_EQ(vd::test::ReadFile(Out("copy.pdf")), vd::test::ReadFile(locked));
+  EXPECT_TRUE(vd::test::RunTool({"qpdf", "--check", "--password=user", Out("copy.pdf")}).ok());
+}
+
+// A TIFF saved over the file its pages came from: its edits count as kept,
+// so closing asks nothing.
+TEST_F(SaveAsTest, SavingOverTheSourceAcceptsItsEdits) {
+  const std::string a = MakeTiff("a.tif", 3), b = MakeTiff("b.tif", 2, 61);
+  Open({a, b}, 0);
+  commands_->OnDeletePage();
+  Show(2);
+  commands_->OnDeletePage();
+  ASSERT_EQ(commands_->EditedFiles(), (Strings{a, b}));
+  Show(0);
+  dialogs_.saveAs = {a, 0, 1, 2, {1, 2}};
+  ASSERT_EQ(commands_->FileSaveAs(), 0);
+  EXPECT_EQ(TiffWidths(a), (std::vector<int>{42, 43}));
+  EXPECT_EQ(commands_->EditedFiles(), Strings{b});
+  EXPECT_FALSE(commands_->IsCommandEnabled(ID_EDIT_UNDO) && commands_->Undo().imageFile.HasFile(a));
+}
+
+}  // namespace
+}  // namespace vorta3::edit_testing
