@@ -36,8 +36,9 @@ struct VtApiClient {
   std::FILE* transcript = nullptr;
   bool wide = false;  // the text form this client asked the server for
 
-  void Record(const char* direction, const CallFrame& f) {
+  void Record(bool out, const CallFrame& f) {
     if (!transcript) return;
+    const char* direction = out ? "out" : "in ";
     std::fprintf(transcript, "%s kind=%u seq=%u msg=0x%04X w=%lld l=%lld payload=%zu fds=%zu\n", direction,
                  static_cast<unsigned>(f.kind), f.seq, f.message, static_cast<long long>(f.wParam),
                  static_cast<long long>(f.lParam), f.payload.size(), f.fds.size());
@@ -48,7 +49,6 @@ struct VtApiClient {
 
   // Decodes the frame's block for the procedure and calls it.
   int64_t Handle(CallFrame& f) {
-    Record("in ", f);
     const bool tagAnswer = f.message == WM_VTAPI_GET_PARAM_LONG || f.message == WM_VTAPI_GET_PARAM_STRING ||
                            f.message == WM_VTAPI_GET_PARAM_RATIONAL ||
                            (f.message >= WM_VTAPI_CHOICE_GET_COUNT && f.message <= WM_VTAPI_CHOICE_GET_FLAGS);
@@ -119,7 +119,6 @@ struct VtApiClient {
     f.wParam = w;
     f.lParam = l;
     f.payload = std::move(payload);
-    Record("out", f);
     int64_t result = 0;
     if (endpoint->Call(std::move(f), result) != IpcStatus::kOk) return VTAPI_ERR_NO_CLIENT;
     // The texts of pages and questions come in the form asked for.
@@ -139,6 +138,7 @@ VtApiClient* Make(UniqueFd fd, VtNotifyProc notify, void* user) {
   client->endpoint = std::make_unique<VtEndpoint>(std::move(*channel));
   VtApiClient* raw = client.get();
   client->endpoint->SetHandler([raw](CallFrame& f) { return raw->Handle(f); });
+  client->endpoint->SetObserver([raw](bool out, const CallFrame& f) { raw->Record(out, f); });
   return client.release();
 }
 

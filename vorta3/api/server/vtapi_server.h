@@ -115,8 +115,10 @@ class CVtAPI final : public ApiModeSource {
   KeikokuSettings m_KeikokuSettings;
   OCRSettings m_OCRSettings;
   int m_nPagesLeft = 0;
-  // The page the last scan left (DrawImage paints it).
+  // The page the last scan left (DrawImage paints it) until the next scan
+  // or the end of the server.
   PIXM_PAGE m_CurrentPage = nullptr;
+  void ReleaseCurrentPage();
 
  private:
   friend class VtBlockTransport;

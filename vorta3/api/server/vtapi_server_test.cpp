@@ -89,10 +89,7 @@ class VtApiServerTest : public services::testing::ScannerFixture {
     client_ = nullptr;
     if (server_.joinable()) server_.join();
     GetVtAPI().SetClientEndedProc({});
-    if (GetVtAPI().m_CurrentPage) {
-      VorPixmPageFree(GetVtAPI().m_CurrentPage);
-      GetVtAPI().m_CurrentPage = nullptr;
-    }
+    GetVtAPI().ReleaseCurrentPage();
     VorPixDrvUnload(&g_PageSink);
     ScannerFixture::TearDown();
   }

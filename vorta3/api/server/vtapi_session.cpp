@@ -265,7 +265,7 @@ int CVtAPI::StartPage() {
     SetVortaError(-8002);
     return -8002;
   }
-  if (m_CurrentPage) VorPixmPageFree(m_CurrentPage);
+  ReleaseCurrentPage();
   m_CurrentPage = page;
   if (const pix_status s = VorPixDrvInitialize(&g_PageSink, nullptr, page); s < 0) {
     undo();
@@ -298,6 +298,11 @@ int CVtAPI::StartPage() {
   VorPixDrvLink(&g_ScannerDriver, nullptr);
   WriteAppLog("StartPage out");
   return handed;
+}
+
+void CVtAPI::ReleaseCurrentPage() {
+  if (m_CurrentPage) VorPixmPageFree(m_CurrentPage);
+  m_CurrentPage = nullptr;
 }
 
 // ---- the page hand-over ----------------------------------------------------------------

@@ -17,12 +17,17 @@ void VtEndpoint::Close() {
   outbox_.clear();
 }
 
+bool VtEndpoint::SendFrame(const CallFrame& frame) {
+  Saw(true, frame);
+  return channel_.Send(frame);
+}
+
 IpcStatus VtEndpoint::Call(CallFrame request, int64_t& result, int timeout_ms) {
   result = -1;
   if (closed_) return IpcStatus::kClosed;
   request.kind = CallKind::kSend;
   request.seq = nextSeq_++;
-  if (!channel_.Send(request)) {
+  if (!SendFrame(request)) {
     Close();
     return IpcStatus::kClosed;
   }
@@ -47,6 +52,7 @@ IpcStatus VtEndpoint::Call(CallFrame request, int64_t& result, int timeout_ms) {
       Close();
       break;
     }
+    Saw(false, frame);
     if (frame.kind == CallKind::kReply) {
       // Calls nest strictly: the only reply that may come is the newest one's.
       if (frame.seq != request.seq) {
@@ -74,7 +80,7 @@ bool VtEndpoint::Post(CallFrame frame) {
     outbox_.push_back(std::move(frame));
     return true;
   }
-  return channel_.Send(frame);
+  return SendFrame(frame);
 }
 
 IpcStatus VtEndpoint::Dispatch(CallFrame& frame) {
@@ -106,7 +112,7 @@ IpcStatus VtEndpoint::Dispatch(CallFrame& frame) {
     --depth_;
   }
   if (closed_) return IpcStatus::kClosed;
-  if (!channel_.Send(reply)) {
+  if (!SendFrame(reply)) {
     Close();
     return IpcStatus::kClosed;
   }
@@ -118,7 +124,7 @@ void VtEndpoint::FlushOutbox() {
   while (!outbox_.empty() && !closed_) {
     CallFrame frame = std::move(outbox_.front());
     outbox_.pop_front();
-    if (!channel_.Send(frame)) Close();
+    if (!SendFrame(frame)) Close();
   }
 }
 
@@ -142,6 +148,7 @@ IpcStatus VtEndpoint::ServePending(int timeout_ms) {
       Close();
       return status;
     }
+    Saw(false, frame);
     if (frame.kind == CallKind::kReply) {
       // A reply nobody waits for: the peer does not keep to the protocol.
       Close();

@@ -31,6 +31,9 @@ class VtEndpoint {
 
   void SetHandler(Handler handler) { handler_ = std::move(handler); }
   void SetIdle(Idle idle) { idle_ = std::move(idle); }
+  // Sees every frame that goes out (`out` true) or comes in, as it is on the wire.
+  using Observer = std::function<void(bool out, const CallFrame& frame)>;
+  void SetObserver(Observer observer) { observer_ = std::move(observer); }
 
   // Sends `request` and waits for its reply; `result` gets the reply's value.
   // kTimeout after `timeout_ms` without the reply (-1: no limit).
@@ -54,10 +57,15 @@ class VtEndpoint {
   IpcStatus Dispatch(CallFrame& frame);
   void DeliverQueuedPosts();
   void FlushOutbox();
+  bool SendFrame(const CallFrame& frame);
+  void Saw(bool out, const CallFrame& frame) {
+    if (observer_) observer_(out, frame);
+  }
 
   vd::platform::ipc::CallChannel channel_;
   Handler handler_;
   Idle idle_;
+  Observer observer_;
   uint32_t nextSeq_ = 1;
   int depth_ = 0;     // sends being handled
   int waiting_ = 0;   // calls waiting for their reply

@@ -11,12 +11,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/profile.h"
+#include "testing/program_home.h"
 #include "testing/test_folder.h"
 #include "testing/tool_run.h"
 #include "vorta3/app/shell/instance_channel.h"
@@ -59,23 +61,11 @@ class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
     // Each case its own runtime folder (lock and socket) and profile.
-    home_ = vd::test::TestFolder();
-    for (const char* sub : {"run", "config"}) {
-      fs::create_directories(home_ / sub);
-      fs::permissions(home_ / sub, fs::perms::owner_all, fs::perm_options::replace);
-    }
-    // A socket's path must fit in 108 bytes and the case's folder is too
-    // deep for that: the program reaches its runtime folder through a short
-    // link in the test program's home, one for each process running a case.
-    runtime_link_ = fs::path(std::getenv("VD_TEST_HOME")) / "run" / std::to_string(::getpid());
-    fs::create_directories(runtime_link_.parent_path());
-    fs::remove(runtime_link_);
-    fs::create_directory_symlink(home_ / "run", runtime_link_);
-    ::setenv("XDG_RUNTIME_DIR", runtime_link_.c_str(), 1);
-    ::setenv("VORTADESK_HOME", (home_ / "config").c_str(), 1);
+    program_home_ = std::make_unique<vd::test::ProgramHome>();
+    home_ = program_home_->home();
     vd::platform::WriteProfileInt("General", "APP_LOG", 1);
   }
-  void TearDown() override { fs::remove(runtime_link_); }
+  void TearDown() override { program_home_.reset(); }
   fs::path Socket() const { return home_ / "run" / "vortadesk" / vorta3::kInstanceSocketName; }
   // Waits until the running copy serves its socket.
   bool WaitServing() const {
@@ -99,8 +89,8 @@ class ProgramTest : public ::testing::Test {
     }
     return false;
   }
+  std::unique_ptr<vd::test::ProgramHome> program_home_;
   fs::path home_;
-  fs::path runtime_link_;
 };
 
 }  // namespace

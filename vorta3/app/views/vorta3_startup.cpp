@@ -6,6 +6,8 @@
 #include "platform/library_loader.h"
 #include "platform/profile.h"
 #include "vorta3/app/dialogs/password_input_dialog.h"
+#include "vorta3/api/qt/vtapi_socket_watch.h"
+#include "vorta3/api/server/vtapi_server.h"
 #include "vorta3/app/scan/commands/scan_commands.h"
 #include "vorta3/app/scan/commands/scan_dialogs_qt.h"
 #include "vorta3/app/scan/step/scan_run.h"
@@ -31,20 +33,6 @@
 namespace vorta3 {
 namespace {
 
-// Whether the program serves a client process, as the command line says.
-class CommandLineApiMode final : public ApiModeSource {
- public:
-  CommandLineApiMode(bool on, long client) : on_(on), client_(client) {}
-  bool IsAPIMode() const override { return on_; }
-  WindowRef GetHWND() const override { return reinterpret_cast<WindowRef>(static_cast<intptr_t>(client_)); }
-
- private:
-  bool on_;
-  long client_;
-};
-
-std::unique_ptr<CommandLineApiMode> g_apiMode;
-
 // A still-image device started the program: the library that knows such
 // devices names its data source. Nothing is chosen from it.
 void AskDataSourceOfDevice(const std::string& device) {
@@ -68,6 +56,8 @@ struct KitRun {
 Vorta3Program::Vorta3Program() : m_app(std::make_unique<CVorta3App>()) {}
 
 Vorta3Program::~Vorta3Program() {
+  // The client goes first: nothing it asks may reach a half-closed program.
+  m_apiWatch.reset();
   if (m_frame) m_frame->SetScanCommands(nullptr);
   m_scanCommands.reset();
   m_scanSession.reset();
@@ -79,8 +69,6 @@ Vorta3Program::~Vorta3Program() {
   m_jobs.reset();
   if (m_kit) StopImagingKit(m_kit->objects, m_kit->services, m_bSecondInstance);
   g_PageManager.RemoveAll();
-  SetApiModeSource(nullptr);
-  g_apiMode.reset();
 }
 
 bool Vorta3Program::InitInstance(const std::vector<std::string>& args, int& exit_code) {
@@ -116,14 +104,19 @@ bool Vorta3Program::InitInstance(const std::vector<std::string>& args, int& exit
   if (!line.sti_device.empty()) AskDataSourceOfDevice(line.sti_device);
   if (!line.requested_driver.empty() && GetPxnScanner().SetReqPxn(line.requested_driver.c_str()) == 0)
     WriteAppLogS("Requested driver %s is not a scanner of the catalogue", line.requested_driver.c_str());
-  g_apiMode = std::make_unique<CommandLineApiMode>(line.api_mode, line.api_client);
-  SetApiModeSource(g_apiMode.get());
   SetEventPump(&PumpEvents);
 
   // 8. The main frame, at its stored place.
   m_frame = std::make_unique<CMainFrame>(*m_app);
   m_frame->ApplyWindowPlacement(QString::fromStdString(vd::platform::GetProfileString("Settings", "WindowPos")));
-  CSplashWindow::SetSplashEnabled(!line.api_mode);
+  // A client process started the program over a socket pair: serve it, and
+  // close when it ends. A number that is no such socket serves nobody.
+  if (line.api_mode) {
+    CMainFrame* frame = m_frame.get();
+    m_apiWatch = api::VtApiSocketWatch::Start(vd::platform::UniqueFd(static_cast<int>(line.api_client)), frame,
+                                              [frame] { frame->close(); });
+  }
+  CSplashWindow::SetSplashEnabled(!api::GetVtAPI().IsAPIMode());
   CSplashWindow::ShowSplashWindow();
   if (m_instance) m_frame->ServeInstance(*m_instance);
   // 10, 11. Thumbnail strip and the window shown.
@@ -160,6 +153,8 @@ bool Vorta3Program::InitInstance(const std::vector<std::string>& args, int& exit
   InitPdfAccess();
   m_passwordPrompt = std::make_unique<CQtPasswordPrompt>(m_frame.get());
   g_PdfAccess.SetPrompt(m_passwordPrompt.get());
+  // A client's PDF passwords come with its session: nobody is asked.
+  g_PdfAccess.SetPromptEnabled(!api::GetVtAPI().IsAPIMode());
   // The scan commands of the Scan menu.
   m_scanRun = std::make_unique<CScanRun>();
   m_scanSession = std::make_unique<CScanSession>(*m_app, *m_scanRun);
@@ -172,6 +167,8 @@ bool Vorta3Program::InitInstance(const std::vector<std::string>& args, int& exit
   m_frame->SetScanCommands(m_scanCommands.get());
   // 24. The scanner the command line asks for.
   LoadRequestedScanner(m_kit->services);
+  // The client learns the server is ready once start-up is done.
+  if (m_apiWatch) api::GetVtAPI().NotifyReady(static_cast<int64_t>(m_frame->winId()), GetAppLogLevel());
   return true;
 }
 

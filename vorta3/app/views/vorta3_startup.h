@@ -20,6 +20,9 @@ class CMainFrame;
 class CVorta3App;
 class InstanceServer;
 struct KitRun;
+namespace api {
+class VtApiSocketWatch;
+}
 
 class Vorta3Program {
  public:
@@ -46,6 +49,8 @@ class Vorta3Program {
   std::unique_ptr<CScanCommands> m_scanCommands;
   std::unique_ptr<CQtScanDialogs> m_scanDialogs;
   std::unique_ptr<CQtPasswordPrompt> m_passwordPrompt;
+  // The client-API server's watch on its client, when a client started us.
+  std::unique_ptr<api::VtApiSocketWatch> m_apiWatch;
   bool m_bSecondInstance = false;
 };
 

@@ -1,0 +1,90 @@
+// The program Vorta3 started by a client through the library: it serves the
+// client over the socket pair, and ends when the client goes away.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testing/program_home.h"
+#include "vorta3/api/client/vtapi_client.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Program() { return (fs::path(std::getenv("VD_BINARY_DIR")) / "bin" / "Vorta3").string(); }
+
+struct Seen {
+  std::vector<uint32_t> messages;
+  std::vector<intptr_t> values;
+};
+
+intptr_t Record(void* user, uint32_t message, intptr_t wParam, intptr_t lParam) {
+  auto& seen = *static_cast<Seen*>(user);
+  seen.messages.push_back(message);
+  seen.values.push_back(message == WM_VTAPI_GET_PARAM_LONG ? reinterpret_cast<const VtTagInfo*>(wParam)->lValue : lParam);
+  return 0;
+}
+
+class VtApiProgramTest : public ::testing::Test {
+ protected:
+  vd::test::ProgramHome program_;
+  const fs::path& home_ = program_.home();
+};
+
+TEST_F(VtApiProgramTest, StartedProgramServesItsClientAndEndsWithIt) {
+  Seen seen;
+  VtApiClient* client = VtApiSpawn(Program().c_str(), nullptr, &Record, &seen);
+  ASSERT_NE(client, nullptr);
+  const std::string transcript = (home_ / "transcript.txt").string();
+  ASSERT_EQ(VtApiSetTranscript(client, transcript.c_str()), 0);
+  // The ready notice comes once start-up is done.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (seen.messages.empty() && std::chrono::steady_clock::now() < deadline) ASSERT_EQ(VtApiServe(client, 200), 0);
+  ASSERT_EQ(seen.messages, std::vector<uint32_t>{WM_VTAPI_SERVER_READY});
+  VtTagInfo get{VTAPI_TAGINFO_BYTES, 107, 0, 0, nullptr, 0, 0};
+  EXPECT_EQ(VtSendTagInfo(client, WM_VTAPI_GET_PARAM_LONG, &get), 0);
+  EXPECT_EQ(seen.values.back(), 0xFFFFFF) << "the background colour";
+  // Every frame in and out is in the transcript.
+  std::ifstream in(transcript);
+  std::string all((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(all.find("in  kind=3 seq=0 msg=0x80C8"), std::string::npos) << all;
+  EXPECT_NE(all.find("out kind=1 seq=1 msg=0x807B"), std::string::npos) << all;
+  // The client goes: the program closes by itself.
+  VtApiClose(client);  // waits for the program to end
+  SUCCEED();
+}
+
+TEST_F(VtApiProgramTest, ANumberThatIsNoSocketServesNobody) {
+  // The program is started with a descriptor number that is a pipe.
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const std::string sw = "/VORTAAPI" + std::to_string(ends[0]);
+  const std::string program = Program();
+  std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>(sw.c_str()), nullptr};
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  ::close(ends[1]);
+  // It runs as a program of its own (no client to end with): still alive.
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  int status = 0;
+  EXPECT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "the program did not crash on the pipe";
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, &status, 0);
+  ::close(ends[0]);
+}
+
+}  // namespace
