@@ -28,6 +28,7 @@
 #include "vorta3/app/views/job_list.h"
 #include "vorta3/app/views/main_frame_tables.h"
 #include "vorta3/app/views/thumbnail_model.h"
+#include "vorta3/app/views/thumbnail_pane.h"
 #include "vorta3/services/common/app_log.h"
 #include "vorta3/services/common/localize.h"
 #include "vorta3/services/common/temp_files.h"
@@ -109,6 +110,7 @@ CMainFrame::~CMainFrame() {
   m_app.SetHost(nullptr);
   for (CChildFrame* child : m_children) delete child;
   m_children.clear();
+  delete m_pDock;  // the thumbnail pane goes before the host it asks
 }
 
 QString CMainFrame::Text(int id) const { return QString::fromUtf8(GetLocalize().GetMessageText(id)); }
@@ -462,41 +464,57 @@ void CMainFrame::ConfirmJob(int job) {
 
 // ---- thumbnail strip ----------------------------------------------------------------------------
 
+namespace {
+
+// The pane's questions answered by the frame and the application.
+class CFrameThumbnailHost final : public IThumbnailHost {
+ public:
+  CFrameThumbnailHost(CMainFrame& frame, CVorta3App& app, const std::function<void(int, int, bool)>& mover)
+      : frame_(frame), app_(app), mover_(mover) {}
+  bool IsScanning() const override { return app_.m_nScanState != kScanIdle; }
+  void ShowPage(int index) override { app_.ShowPage(index, true); }
+  bool IsFullScreen() const override { return frame_.isFullScreen(); }
+  void ToggleThumbnailBar() override { frame_.ShowThumbnailBar(); }
+  void OnPageCommand(int command) override { frame_.OnCommand(command); }
+  void MovePage(int from, int to, bool before) override {
+    if (mover_) mover_(from, to, before);
+  }
+
+ private:
+  CMainFrame& frame_;
+  CVorta3App& app_;
+  const std::function<void(int, int, bool)>& mover_;
+};
+
+}  // namespace
+
 void CMainFrame::ShowThumbnailBar() {
   if (m_pDock) {
     m_pDock->setVisible(!m_pDock->isVisible());
+    if (m_pDock->isVisible()) m_pThumbPane->Update();
     return;
   }
   m_pDock = new QDockWidget(Text(381), this);
   m_pDock->setObjectName("ThumbnailBar");
   m_pDock->setAllowedAreas(Qt::LeftDockWidgetArea);
-  m_pThumbModel = new CThumbnailModel(m_pDock);
-  m_pThumbs = new QListView(m_pDock);
-  m_pThumbs->setViewMode(QListView::IconMode);
-  m_pThumbs->setFlow(QListView::TopToBottom);
-  m_pThumbs->setWrapping(false);
-  m_pThumbs->setUniformItemSizes(true);
-  m_pThumbs->setIconSize(QSize(kThumbWidth, kThumbHeight));
-  m_pThumbs->setMovement(QListView::Static);
-  m_pThumbs->setModel(m_pThumbModel);
-  m_pDock->setWidget(m_pThumbs);
+  m_pThumbHost = std::make_unique<CFrameThumbnailHost>(*this, m_app, m_pageMover);
+  m_pThumbPane = new CThumbnailDialog(*m_pThumbHost, m_pDock);
+  m_pThumbPane->setMinimumWidth(kThumbWidth + 40);
+  m_pDock->setWidget(m_pThumbPane);
   m_pDock->setMinimumWidth(32);
   addDockWidget(Qt::LeftDockWidgetArea, m_pDock);
   m_pDock->show();
+  m_pThumbPane->Refresh(m_app.GetCurrentPageIndex());
 }
 
 bool CMainFrame::IsThumbnailBarVisible() const { return m_pDock && m_pDock->isVisible(); }
 
 void CMainFrame::SetThumbnailSelection(int item) {
-  if (!m_pThumbs) return;
-  const QModelIndex index = m_pThumbModel->index(item, 0);
-  if (index.isValid()) m_pThumbs->setCurrentIndex(index);
+  if (m_pThumbPane) m_pThumbPane->SetSelection(item);
 }
 
 void CMainFrame::RefreshThumbnails(int current) {
-  if (!m_pThumbModel) return;
-  m_pThumbModel->Refresh();
-  SetThumbnailSelection(current);
+  if (m_pThumbPane) m_pThumbPane->Refresh(current);
 }
 
 // ---- files and closing --------------------------------------------------------------------------

@@ -7,7 +7,9 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QVector>
+#include <functional>
 #include <map>
+#include <memory>
 
 #include "vorta3/app/shell/instance_channel.h"
 #include "vorta3/app/shell/page_window_host.h"
@@ -26,7 +28,8 @@ namespace vorta3 {
 
 class CJobFile;
 class CChildFrame;
-class CThumbnailModel;
+class CThumbnailDialog;
+class IThumbnailHost;
 
 inline constexpr int kAppTextClosingWhileScanning = 287;
 inline constexpr int kAppTextClosingWhileMailing = 590;
@@ -63,6 +66,10 @@ class CMainFrame : public QMainWindow, public IPageWindowHost, public RunningIns
   void OnCommand(int command);
   void ShowThumbnailBar();
   bool IsThumbnailBarVisible() const;
+  CThumbnailDialog* ThumbnailPane() const { return m_pThumbPane; }
+  // Moves a page dragged in the thumbnail pane (from, to, dropped in front
+  // of the target); without one a drop does nothing.
+  void SetPageMover(std::function<void(int from, int to, bool before)> mover) { m_pageMover = std::move(mover); }
   QAction* Action(int command) const;
 
   // ---- running copy -------------------------------------------------------------------
@@ -117,8 +124,9 @@ class CMainFrame : public QMainWindow, public IPageWindowHost, public RunningIns
   QComboBox* m_pJobList = nullptr;
   QVector<QLabel*> m_panes;
   QDockWidget* m_pDock = nullptr;
-  QListView* m_pThumbs = nullptr;
-  CThumbnailModel* m_pThumbModel = nullptr;
+  std::unique_ptr<IThumbnailHost> m_pThumbHost;
+  CThumbnailDialog* m_pThumbPane = nullptr;
+  std::function<void(int, int, bool)> m_pageMover;
   CShutdownBlock m_shutdownBlock;
   CJobFile* m_pJobFile = nullptr;
   CScanCommands* m_pScan = nullptr;

@@ -24,6 +24,7 @@
 #include "vorta3/app/views/page_painter.h"
 #include "vorta3/app/views/splash_window.h"
 #include "vorta3/app/views/views_test_support.h"
+#include "vorta3/app/views/window_test_support.h"
 #include "vorta3/services/common/localize.h"
 #include "vorta3/services/kit/kit_facade.h"
 #include "vorta3/services/kit/kit_test_env.h"
@@ -37,28 +38,17 @@ using vorta3::views_testing::Fixtures;
 
 namespace {
 
-int g_argc = 1;
-char g_name[] = "vorta3_views_test";
-char* g_argv[] = {g_name, nullptr};
-
-class MainFrameTest : public vorta3::kit_testing::LoggedTest {
+class MainFrameTest : public vorta3::views_testing::WindowTest {
  protected:
   void SetUp() override {
-    LoggedTest::SetUp();
-    qt_ = std::make_unique<QApplication>(g_argc, g_argv);
-    GetLocalize().InitLocalize();
-    StartImagingKit(kit_, services_);
-    g_PageManager.RemoveAll();
+    WindowTest::SetUp();
     frame_ = std::make_unique<CMainFrame>(app_);
     frame_->resize(1000, 800);
     frame_->show();
   }
   void TearDown() override {
     frame_.reset();
-    g_PageManager.RemoveAll();
-    StopImagingKit(kit_, services_, false);
-    qt_.reset();
-    LoggedTest::TearDown();
+    WindowTest::TearDown();
   }
   void Open(std::vector<std::string> files, int rows = 1, int columns = 1) {
     app_.m_nRows = rows;
@@ -73,9 +63,6 @@ class MainFrameTest : public vorta3::kit_testing::LoggedTest {
   std::string Title() const { return frame_->windowTitle().toStdString(); }
   std::string Shown(int window) const { return frame_->PageWindow(window)->document().reference(); }
 
-  std::unique_ptr<QApplication> qt_;
-  KitAppObjects kit_;
-  KitStartupServices services_;
   CVorta3App app_;
   std::unique_ptr<CMainFrame> frame_;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "imagingkit/pixm_paint.h"
+#include "vorta3/app/shell/page_zoom.h"
 #include "vorta3/services/kit/kit_facade.h"
 
 namespace vorta3 {
@@ -81,6 +82,18 @@ QImage PaintPageWindow(PIXM_PAGE page, PIXM_SETTINGS settings, QSize client, int
                      static_cast<int32_t>(image.bytesPerLine())};
   VorPixmRectPaint(nullptr, &surface, page, settings, 0, &dest, nullptr, nullptr, 0, PIXM_PAINT_WINDOW, 0,
                    nullptr);
+  return image;
+}
+
+QImage Page2BitMapFit(PIXM_PAGE page, QSize size) {
+  PIXM_SETTINGS settings = nullptr;
+  if (!page || size.isEmpty() || VorPixmSettingsNew(&settings, 1) < 0 || !settings) return {};
+  ApplyPageZoom(settings, kZoomFitPage);
+  VorPixmSettingsSet(settings, 4148, 0, 0xFFFFFF, 0);
+  VorPixmSettingsSet(settings, 4098, 0, 4, 0);
+  VorPixmSettingsSet(settings, 4100, 0, 80, 0);
+  QImage image = PaintPageWindow(page, settings, size, 0, 0);
+  VorPixmSettingsFree(settings);
   return image;
 }
 

@@ -25,6 +25,11 @@ PagePlacement PlacePage(PIXM_PAGE page, PIXM_SETTINGS settings, QSize client);
 // window and moved by the scroll position when larger.
 QImage PaintPageWindow(PIXM_PAGE page, PIXM_SETTINGS settings, QSize client, int scrollX, int scrollY);
 
+// The whole page fitted into `size` on white, 1-bit pages scaled to grey and
+// smoothed: thumbnails and previews. A null image when the page cannot be
+// painted.
+QImage Page2BitMapFit(PIXM_PAGE page, QSize size);
+
 // The zoom in percent now shown (-1 without a page).
 int PageMagnification(PIXM_PAGE page, PIXM_SETTINGS settings, QSize client);
 
