@@ -280,8 +280,9 @@ bool AnnotationIsColor(PdfDocument* doc, const PdfAnnot& annot, ColorTest* test,
   if (annot.subtype == kPdfAnnotWidget) {
     const std::string_view da = com::AnnotEntry(annot, "/DA");
     if (da.size() >= 2 && da.front() == '(' && test->Content(da.substr(1, da.size() - 2), page, 0)) return true;
-    for (const auto& stream : com::AnnotAppearances(doc, annot)) {
-      if (test->Stream(stream.get(), page, 0)) return true;
+    const com::Appearances appearances(doc, annot);
+    for (const com::AppearanceForm& form : appearances.forms()) {
+      if (test->Stream(form.stream.get(), page, 0)) return true;
     }
     return false;
   }

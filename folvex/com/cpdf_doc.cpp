@@ -12,6 +12,7 @@
 #include "folvex/com/color_page.h"
 #include "folvex/com/doc_security.h"
 #include "folvex/com/image_export.h"
+#include "folvex/com/pdf_check.h"
 #include "folvex/com/page_geometry.h"
 #include "folvex/cos/document/info.h"
 #include "folvex/cos/save/doc_save.h"
@@ -363,7 +364,16 @@ VARIANT_BOOL CPDFDoc::GetImage(BSTR DestinationFolerPath, BSTR PrefixString, LON
     return Result(status == 0);
   });
 }
-VARIANT_BOOL CPDFDoc::CheckPDF(LONG, LONG, float) { return NotAvailable(); }
+VARIANT_BOOL CPDFDoc::CheckPDF(LONG nStartPage, LONG nTotalPages, float fUnSupportedPDFVersion) {
+  lastError_ = 0;
+  return Guarded(lastError_, kFalse, [&] {
+    const int status = IsOpen() ? PdfDocCheckSupport(document_->get(), &document_->pages(), nStartPage, nTotalPages,
+                                                     fUnSupportedPDFVersion)
+                                : -112;
+    lastError_ = Status16(status);
+    return Result(status == 0);
+  });
+}
 VARIANT_BOOL CPDFDoc::ReleasePage(LONG nPageNumber) {
   lastError_ = 0;
   if (!IsOpen()) {

@@ -10,16 +10,6 @@
 namespace folvex::com {
 namespace {
 
-// The stream object a value names; null when it names none.
-std::unique_ptr<PdfStream> StreamAt(PdfFile* file, const PdfDictValue& value) {
-  if (!value.isRef || value.ref.number <= 0) return nullptr;
-  PdfObjectScope object(file, value.ref.number);
-  if (!object.loaded() || !object.isStream()) return nullptr;
-  auto stream = std::make_unique<PdfStream>();
-  if (object.ReadStream(stream.get()) != 0) return nullptr;
-  return stream;
-}
-
 // The text of a value, the object's when it is a reference to a dictionary.
 std::string TextOf(PdfFile* file, std::string_view value) {
   std::string text;
@@ -65,27 +55,41 @@ std::vector<PdfAnnot*> AnnotKids(PageAnnots* annots, const PdfAnnot& annot) {
   return kids;
 }
 
-std::vector<std::unique_ptr<PdfStream>> AnnotAppearances(PdfDocument* doc, const PdfAnnot& annot) {
-  std::vector<std::unique_ptr<PdfStream>> streams;
+Appearances::Appearances(PdfDocument* doc, const PdfAnnot& annot, PdfResourceStore* store) : store_(store) {
   const std::string_view ap = AnnotEntry(annot, "/AP");
-  if (ap.empty() || doc == nullptr || !doc->file) return streams;
+  if (ap.empty() || doc == nullptr || !doc->file) return;
   std::lock_guard<std::mutex> hold(doc->lock);
   PdfFile* file = doc->file.get();
-  const std::string apText = TextOf(file, ap);
-  const auto take = [&](std::unique_ptr<PdfStream> stream) {
-    if (stream && streams.size() < limits::kMaxAppearanceStreams) streams.push_back(std::move(stream));
+  const auto take = [&](const PdfDictValue& value) {
+    if (!value.isRef || value.ref.number <= 0 || forms_.size() >= limits::kMaxAppearanceStreams) return false;
+    PdfObjectScope object(file, value.ref.number);
+    if (!object.loaded() || !object.isStream()) return false;
+    AppearanceForm form;
+    form.stream = std::make_unique<PdfStream>();
+    if (object.ReadStream(form.stream.get()) != 0 || object.PlainText(&form.dict) != 0) return true;
+    if (store_ != nullptr) {
+      std::string resources;
+      if (PdfLexFindKeyValueDup(form.dict.data(), form.dict.data() + form.dict.size(), "/Resources", &resources))
+        PdfResourcesRead(resources, object.ref(), file, store_, &form.resources);
+    }
+    forms_.push_back(std::move(form));
+    return true;
   };
+  const std::string apText = TextOf(file, ap);
   PdfStructForEachEntry(apText, [&](std::string_view key, const PdfDictValue& set) {
     if (key != "/N" && key != "/R" && key != "/D") return;
-    if (auto stream = StreamAt(file, set)) {
-      take(std::move(stream));
-      return;
-    }
+    if (take(set)) return;
     // A dictionary of appearances by state.
     const std::string states = TextOf(file, set.text);
-    PdfStructForEachEntry(states, [&](std::string_view, const PdfDictValue& state) { take(StreamAt(file, state)); });
+    PdfStructForEachEntry(states, [&](std::string_view, const PdfDictValue& state) { take(state); });
   });
-  return streams;
+}
+
+Appearances::~Appearances() {
+  if (store_ == nullptr) return;
+  for (const AppearanceForm& form : forms_) {
+    if (form.resources) store_->Release(PdfResourcesUses(*form.resources));
+  }
 }
 
 std::vector<float> NumbersOf(std::string_view value) {

@@ -35,9 +35,29 @@ std::string_view AnnotEntry(const PdfAnnot& annot, std::string_view key);
 // (those it reads again give their records); at most the structure's bound.
 std::vector<PdfAnnot*> AnnotKids(PageAnnots* annots, const PdfAnnot& annot);
 
-// Every appearance stream of the annotation's /AP (/N, /R, /D, each a
-// stream or a dictionary of streams by state), read from the file.
-std::vector<std::unique_ptr<PdfStream>> AnnotAppearances(PdfDocument* doc, const PdfAnnot& annot);
+// One appearance form of an annotation: its stream, its dictionary, and its
+// resources when they were asked for.
+struct AppearanceForm {
+  std::unique_ptr<PdfStream> stream;
+  std::string dict;
+  std::unique_ptr<PdfResources> resources;
+};
+
+// Every appearance form of an annotation's /AP (/N, /R, /D, each a stream
+// or a dictionary of streams by state), read from the file; with a store,
+// their resources are read through it and given back when this goes.
+class Appearances {
+ public:
+  Appearances(PdfDocument* doc, const PdfAnnot& annot, PdfResourceStore* store = nullptr);
+  ~Appearances();
+  Appearances(const Appearances&) = delete;
+  Appearances& operator=(const Appearances&) = delete;
+  const std::vector<AppearanceForm>& forms() const { return forms_; }
+
+ private:
+  PdfResourceStore* store_;
+  std::vector<AppearanceForm> forms_;
+};
 
 // A value's numbers: the elements of an array of numbers, or the one number.
 std::vector<float> NumbersOf(std::string_view value);
