@@ -103,6 +103,73 @@ TEST(PagePixels, HandWrittenVectorPagesMatchPdftoppmAndGhostscript) {
   for (const PageCase& c : cases) ExpectLikeReferences(c, true);
 }
 
+// The same kind of page as PostScript, turned into PDF by ps2pdf.
+const char kPostScript[] = R"(%!PS
+<< /PageSize [144 216] >> setpagedevice
+0.9 0.9 0.2 setrgbcolor 10 10 124 40 rectfill
+0 0 1 setrgbcolor 6 setlinewidth 0 setlinecap 0 setlinejoin
+newpath 20 70 moveto 60 110 lineto 100 70 lineto stroke
+1 setlinecap 1 setlinejoin 0 0.5 0 setrgbcolor
+newpath 20 90 moveto 60 130 lineto 100 90 lineto stroke
+2 setlinecap 2 setlinejoin 0.6 0 0 setrgbcolor
+newpath 20 110 moveto 60 150 lineto 100 110 lineto stroke
+1 0 0 setrgbcolor newpath 30 160 moveto 110 160 lineto 50 210 lineto 70 140 lineto 90 210 lineto closepath eofill
+0 setgray 2 setlinewidth [6 3] 0 setdash newpath 5 60 moveto 139 60 lineto stroke [] 0 setdash
+0.2 0.2 0.8 setrgbcolor 3 setlinewidth newpath 10 130 moveto 40 100 90 180 130 130 curveto stroke
+gsave newpath 70 20 60 25 rectclip 0.2 0.7 0.2 setrgbcolor 40 0 120 60 rectfill grestore
+gsave 100 180 translate 30 rotate 0.5 0 0.5 setrgbcolor 4 setlinewidth newpath 0 0 20 0 360 arc stroke grestore
+showpage
+)";
+
+TEST(PagePixels, Ps2pdfAndCairoPagesMatchPdftoppmAndGhostscript) {
+  const auto folder = vd::test::TestFolder();
+  vd::test::WriteFile((folder / "page.ps").string(), kPostScript);
+  ASSERT_TRUE(vd::test::RunToolChecked({"ps2pdf", (folder / "page.ps").string(), (folder / "ps2pdf.pdf").string()}));
+
+  // cairo: fills under both rules, dashed and joined strokes, curves, a
+  // clip and a page turned with a matrix.
+  const std::string cairoPath = (folder / "cairo.pdf").string();
+  {
+    cairo_surface_t* surface = cairo_pdf_surface_create(cairoPath.c_str(), 144, 216);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 0.1, 0.4, 0.9);
+    cairo_rectangle(cr, 10, 10, 124, 40);
+    cairo_fill(cr);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_set_source_rgb(cr, 0.9, 0.1, 0.1);
+    cairo_move_to(cr, 30, 56), cairo_line_to(cr, 110, 56), cairo_line_to(cr, 50, 6 + 100);
+    cairo_line_to(cr, 70, 76), cairo_line_to(cr, 90, 106), cairo_close_path(cr);
+    cairo_fill(cr);
+    cairo_set_line_width(cr, 5);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    const double dashes[] = {8, 4};
+    cairo_set_dash(cr, dashes, 2, 0);
+    cairo_set_source_rgb(cr, 0, 0.5, 0);
+    cairo_move_to(cr, 10, 130), cairo_curve_to(cr, 40, 100, 90, 180, 130, 130);
+    cairo_stroke(cr);
+    cairo_set_dash(cr, nullptr, 0, 0);
+    cairo_save(cr);
+    cairo_rectangle(cr, 20, 150, 60, 40);
+    cairo_clip(cr);
+    cairo_translate(cr, 50, 170), cairo_rotate(cr, 0.4);
+    cairo_set_source_rgb(cr, 0.6, 0.2, 0.7);
+    cairo_rectangle(cr, -40, -15, 80, 30);
+    cairo_fill(cr);
+    cairo_restore(cr);
+    cairo_set_line_width(cr, 1);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_rectangle(cr, 5.5, 5.5, 133, 205);
+    cairo_stroke(cr);
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    ASSERT_EQ(cairo_surface_status(surface), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(surface);
+  }
+  ExpectLikeReferences({"ps2pdf-page", vd::test::ReadFile((folder / "ps2pdf.pdf").string())}, true);
+  ExpectLikeReferences({"cairo-page", vd::test::ReadFile(cairoPath)}, true);
+}
+
 // A form (drawn in the fill colour and line width in force at its Do), an
 // image, a clipped shading, coloured tiling patterns (one turned and
 // scaled, one with a negative step), an uncoloured one in two colours, and
