@@ -61,11 +61,10 @@ void MarkThinShape(const PdfPathBuffer& path, PdfRenderContext* ctx) {
   size_t from = 0;
   for (size_t i = 0; i < n; ++i) {
     if (types[i] != (kPdfPtLineTo | kPdfPtClose)) continue;
-    const auto [minX, maxX] = std::ranges::minmax(device | std::views::drop(from) | std::views::take(i + 1 - from) |
-                                                  std::views::transform(&PdfPoint::x));
-    const auto [minY, maxY] = std::ranges::minmax(device | std::views::drop(from) | std::views::take(i + 1 - from) |
-                                                  std::views::transform(&PdfPoint::y));
-    if (minX == maxX || minY == maxY) ctx->rectangleFlag() = 1;
+    const std::span<const PdfPoint> subpath = std::span(device).subspan(from, i + 1 - from);
+    const auto [minX, maxX] = std::ranges::minmax(subpath, {}, &PdfPoint::x);
+    const auto [minY, maxY] = std::ranges::minmax(subpath, {}, &PdfPoint::y);
+    if (minX.x == maxX.x || minY.y == maxY.y) ctx->rectangleFlag() = 1;
     from = i + 1;
   }
 }

@@ -215,14 +215,26 @@ bool EvalStitching(const PdfFunction& f, std::span<const float> in, std::vector<
   return true;
 }
 
+// The function's stream decoded, once per record and stream; null when it
+// does not decode.
+std::shared_ptr<const std::vector<uint8_t>> StreamBytes(const PdfFunction& f) {
+  if (!f.stream || !f.decoded) return nullptr;
+  return f.decoded->Get(f.stream.get(), [&f]() -> std::shared_ptr<const std::vector<uint8_t>> {
+    PdfDecoded decoded;
+    if (PdfFilterDecode(f.stream.get(), &decoded) != 0) return nullptr;
+    const std::span<const uint8_t> bytes = decoded.bytes();
+    return std::make_shared<const std::vector<uint8_t>>(bytes.begin(), bytes.end());
+  });
+}
+
 bool EvalPostScript(const PdfFunction& f, std::span<const float> in, std::vector<float>* out, uint64_t* budget) {
   if (!f.stream || (budget != nullptr && *budget == 0)) return false;
-  PdfDecoded program;
-  if (PdfFilterDecode(f.stream.get(), &program) != 0) return false;
+  const auto program = StreamBytes(f);
+  if (!program) return false;
   std::vector<PdfPsValue> inputs;
   for (size_t i = 0; i < f.domain.size() / 2; ++i) inputs.push_back({i < in.size() ? in[i] : 0.0, kPdfPsReal, {}});
   std::vector<double> results;
-  const std::string_view text(reinterpret_cast<const char*>(program.data()), program.size());
+  const std::string_view text(reinterpret_cast<const char*>(program->data()), program->size());
   if (PdfFuncEvalPostScript(f, inputs, &results, text, budget) != kPdfPsOk) return false;
   for (double v : results) out->push_back(static_cast<float>(v));
   return true;
@@ -234,10 +246,9 @@ bool Eval(const PdfFunction& f, std::span<const float> in, std::vector<float>* o
   bool ok = false;
   switch (f.kind) {
     case kPdfFuncSampled: {
-      if (!f.stream) return false;
-      PdfDecoded samples;
-      if (PdfFilterDecode(f.stream.get(), &samples) != 0) return false;
-      ok = PdfFuncEvalSampledN(in, out, f, samples.bytes());
+      const auto samples = StreamBytes(f);
+      if (!samples) return false;
+      ok = PdfFuncEvalSampledN(in, out, f, *samples);
       break;
     }
     case kPdfFuncExponential:

@@ -255,3 +255,33 @@ TEST(Function, StreamsAreDecodedForSampledAndCalculator) {
 
 }  // namespace
 }  // namespace folvex
+
+namespace folvex {
+namespace {
+
+// A calculator program and a sample table are decoded at the first
+// evaluation and read from that copy afterwards; a record given another
+// stream decodes that one.
+TEST(Function, StreamsAreDecodedOncePerRecordAndStream) {
+  PdfFunction f;
+  f.kind = kPdfFuncPostScript;
+  f.domain = {0, 1};
+  f.range = {0, 10};
+  f.stream = RawStream("{ 2 mul }");
+  const float in[1] = {0.25f};
+  std::vector<float> out;
+  ASSERT_TRUE(PdfFuncEval(f, in, &out));
+  ExpectOutputs(out, {0.5f}, "first");
+  f.stream->data[2] = '5';  // "{ 5 mul }" in the stream's own bytes
+  ASSERT_TRUE(PdfFuncEval(f, in, &out));
+  ExpectOutputs(out, {0.5f}, "the decoded copy");
+  f.stream = RawStream("{ 4 mul }");
+  ASSERT_TRUE(PdfFuncEval(f, in, &out));
+  ExpectOutputs(out, {1.0f}, "a new stream");
+  f.stream = RawStream("{ 4 mul");  // damaged: no result, and none cached
+  EXPECT_FALSE(PdfFuncEval(f, in, &out));
+  EXPECT_FALSE(PdfFuncEval(f, in, &out));
+}
+
+}  // namespace
+}  // namespace folvex

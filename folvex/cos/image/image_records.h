@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <utility>
@@ -43,6 +44,29 @@ enum PdfFunctionKind : int32_t {
 
 // One function: which entries mean something depends on the kind. Arrays are
 // empty when the key was absent.
+// A function's sample or program stream as decoded the first time it was
+// evaluated, for the record's later evaluations (a shading evaluates its
+// functions thousands of times). Shared by the threads drawing with it.
+class PdfFunctionStreamCache {
+ public:
+  // The decoded bytes of stream, decoded by decode on the first call for
+  // that stream; null when decoding failed.
+  template <typename Decode>
+  std::shared_ptr<const std::vector<uint8_t>> Get(const PdfStream* stream, Decode&& decode) {
+    std::lock_guard hold(lock_);
+    if (stream != source_) {
+      source_ = stream;
+      bytes_ = decode();
+    }
+    return bytes_;
+  }
+
+ private:
+  std::mutex lock_;
+  const PdfStream* source_ = nullptr;
+  std::shared_ptr<const std::vector<uint8_t>> bytes_;
+};
+
 struct PdfFunction {
   int32_t kind = kPdfFuncNone;
   PdfObjRef ref;
@@ -59,6 +83,7 @@ struct PdfFunction {
   std::vector<std::unique_ptr<PdfFunction>> functions;
   // the sample stream of a sampled function, the program of a calculator
   std::unique_ptr<PdfStream> stream;
+  std::shared_ptr<PdfFunctionStreamCache> decoded = std::make_shared<PdfFunctionStreamCache>();
 };
 
 struct PdfColorSpace;
