@@ -22,6 +22,7 @@
 #include <QToolBar>
 
 #include "vorta3/app/scan/commands/scan_command_ids.h"
+#include "vorta3/app/edit/edit_commands.h"
 #include "vorta3/app/scan/commands/scan_commands.h"
 #include "vorta3/app/views/child_frame.h"
 #include "vorta3/app/views/help_commands.h"
@@ -251,6 +252,7 @@ Owner OwnerOf(int command) {
 
 bool CMainFrame::IsCommandEnabled(int command) const {
   if (m_pScan && CScanCommands::Handles(command)) return m_pScan->IsCommandEnabled(command);
+  if (m_pEdit && CEditCommands::Handles(command)) return m_pEdit->IsCommandEnabled(command);
   switch (OwnerOf(command)) {
     case Owner::kApp: return m_app.IsCommandEnabled(command);
     case Owner::kView: {
@@ -274,6 +276,10 @@ void CMainFrame::UpdateCommands() {
   check(ID_VIEW_THUMBNAIL, IsThumbnailBarVisible());
   check(ID_VIEW_STATUS_BAR, statusBar()->isVisible());
   if (m_pScan) check(ID_SCAN_CONTINUE, m_pScan->IsCommandChecked(ID_SCAN_CONTINUE));
+  // Undo and Redo name the edit they would take back or repeat.
+  if (m_pEdit)
+    for (const int command : {ID_EDIT_UNDO, ID_EDIT_REDO})
+      if (QAction* action = Action(command)) action->setText(QString::fromStdString(m_pEdit->MenuText(command)));
   // Table 129 while the review scan runs, else 128.
   const bool review = m_app.m_nScanState == kScanReview;
   for (auto& [shortcut, command] : m_accel128) shortcut->setEnabled(!review);
@@ -284,6 +290,8 @@ void CMainFrame::OnCommand(int command) {
   if (!IsCommandEnabled(command)) return;
   if (m_pScan && CScanCommands::Handles(command)) {
     m_pScan->OnCommand(command);
+  } else if (m_pEdit && CEditCommands::Handles(command)) {
+    m_pEdit->OnCommand(command);
   } else if (OwnerOf(command) == Owner::kApp) {
     m_app.OnCommand(command);
   } else if (OwnerOf(command) == Owner::kView) {
@@ -552,6 +560,11 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
   }
   if (m_app.m_bMailBusy) {
     GetMessageBoxPort().Show(static_cast<QWidget*>(this), GetLocalize().GetMessageText(kAppTextClosingWhileMailing), "", MB_OK);
+    event->ignore();
+    return;
+  }
+  // Edited page files are kept or reverted before the program ends.
+  if (m_pEdit && m_pEdit->SaveOrRevertEdits() < 0) {
     event->ignore();
     return;
   }

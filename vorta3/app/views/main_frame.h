@@ -36,6 +36,7 @@ inline constexpr int kAppTextClosingWhileMailing = 590;
 inline constexpr int kAppTextShutdownWhileScanning = 375;
 
 class CScanCommands;
+class CEditCommands;
 
 class CMainFrame : public QMainWindow, public IPageWindowHost, public RunningInstanceHandler {
   Q_OBJECT
@@ -92,6 +93,8 @@ class CMainFrame : public QMainWindow, public IPageWindowHost, public RunningIns
 
   // The scan commands of the Scan menu (the frame does not own them).
   void SetScanCommands(CScanCommands* scan) { m_pScan = scan; }
+  // The page-edit commands (the frame does not own them).
+  void SetEditCommands(CEditCommands* edit) { m_pEdit = edit; }
 
   void SetStatusPaneText(int pane, const QString& text);
   QString StatusPaneText(int pane) const;
@@ -130,6 +133,7 @@ class CMainFrame : public QMainWindow, public IPageWindowHost, public RunningIns
   CShutdownBlock m_shutdownBlock;
   CJobFile* m_pJobFile = nullptr;
   CScanCommands* m_pScan = nullptr;
+  CEditCommands* m_pEdit = nullptr;
   int m_nCurrentJob = 0;
   bool m_bFillingJobs = false;
 };

@@ -15,6 +15,9 @@
 
 #include "imagingkit/pixm_paint.h"
 #include "platform/profile.h"
+#include "testing/files.h"
+#include "vorta3/app/edit/edit_commands.h"
+#include "vorta3/app/edit/edit_test_support.h"
 #include "vorta3/app/shell/kit_startup.h"
 #include "vorta3/app/shell/page_zoom.h"
 #include "vorta3/app/shell/vorta3_app.h"
@@ -30,6 +33,7 @@
 #include "vorta3/services/kit/kit_test_env.h"
 #include "vorta3/services/pagefiles/filter_modules.h"
 #include "vorta3/services/pages/page_list_undo.h"
+#include "vorta3/settings/datalog/data_log_file.h"
 #include "vorta3/settings/jobfile/job_file.h"
 
 namespace fs = std::filesystem;
@@ -351,4 +355,33 @@ TEST_F(MainFrameTest, RotatingPagesOfTheListTurnsEveryWindow) {
   frame_->OnCommand(ID_ROTATE_EVEN_RIGHT);
   EXPECT_EQ(g_PageManager.GetInt(1, kTagOrientation), 2);
   app_.m_nScanState = 0;
+}
+
+// The page-edit commands run through the frame: Delete Page, the Undo
+// item's text naming the edit, Undo, and the keep-or-revert question that a
+// Cancel answers by keeping the window open.
+TEST_F(MainFrameTest, PageEditCommandsRunThroughTheFrame) {
+  const fs::path a = folder_ / "three.tif";
+  fs::copy_file(Fixtures() / "three.tif", a);
+  const std::string before = vd::test::ReadFile(a);
+  CDataLogFile barcode, ocr;
+  CEditCommands edit(app_, barcode, ocr);
+  edit.SetHost(frame_.get());
+  frame_->SetEditCommands(&edit);
+  Open({a.string()});
+  edit_testing::ScriptedBoxes boxes;
+  frame_->OnCommand(ID_PAGE_DELETE);
+  EXPECT_EQ(boxes.shown, std::vector<std::string>{GetLocalize().GetMessageText(647)});
+  EXPECT_EQ(g_PageManager.GetCount(), 2);
+  EXPECT_EQ(frame_->Action(ID_EDIT_UNDO)->text().toStdString(), "Undo - Delete Pages");
+  frame_->OnCommand(ID_EDIT_UNDO);
+  EXPECT_EQ(g_PageManager.GetCount(), 3);
+  EXPECT_EQ(vd::test::ReadFile(a), before);
+  EXPECT_EQ(frame_->Action(ID_EDIT_REDO)->text().toStdString(), "Redo - Delete Pages");
+  boxes.answers = {IDCANCEL};
+  EXPECT_FALSE(frame_->close());
+  EXPECT_TRUE(frame_->isVisible());
+  boxes.answers = {IDYES};
+  EXPECT_TRUE(frame_->close());
+  frame_->SetEditCommands(nullptr);
 }

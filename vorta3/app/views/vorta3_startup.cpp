@@ -8,6 +8,9 @@
 #include "vorta3/app/dialogs/password_input_dialog.h"
 #include "vorta3/api/qt/vtapi_socket_watch.h"
 #include "vorta3/api/server/vtapi_server.h"
+#include "vorta3/app/edit/edit_commands.h"
+#include "vorta3/app/edit/edit_dialogs_qt.h"
+#include "vorta3/app/edit/pdf_edit_access.h"
 #include "vorta3/app/scan/commands/scan_commands.h"
 #include "vorta3/app/scan/commands/scan_dialogs_qt.h"
 #include "vorta3/app/scan/step/scan_run.h"
@@ -59,6 +62,10 @@ Vorta3Program::~Vorta3Program() {
   // The client goes first: nothing it asks may reach a half-closed program.
   m_apiWatch.reset();
   if (m_frame) m_frame->SetScanCommands(nullptr);
+  if (m_frame) m_frame->SetEditCommands(nullptr);
+  m_editCommands.reset();
+  m_editDialogs.reset();
+  m_pdfEdit.reset();
   m_scanCommands.reset();
   m_scanSession.reset();
   m_scanRun.reset();
@@ -165,6 +172,14 @@ bool Vorta3Program::InitInstance(const std::vector<std::string>& args, int& exit
   m_scanCommands->SetJobFile(m_jobs.get());
   m_scanCommands->SetKeepAwake([] { return std::static_pointer_cast<void>(std::make_shared<CKeepAwake>()); });
   m_frame->SetScanCommands(m_scanCommands.get());
+  // The page-edit commands work on the scan session's data logs.
+  m_editCommands = std::make_unique<CEditCommands>(*m_app, m_scanSession->m_Barcode, m_scanSession->m_Ocr);
+  m_pdfEdit = std::make_unique<CPdfEditAccess>(g_PdfAccess);
+  m_editDialogs = std::make_unique<CQtEditDialogs>(m_frame.get(), *m_scanDialogs);
+  m_editCommands->SetHost(m_frame.get());
+  m_editCommands->SetPdf(m_pdfEdit.get());
+  m_editCommands->SetDialogs(m_editDialogs.get());
+  m_frame->SetEditCommands(m_editCommands.get());
   // 24. The scanner the command line asks for.
   LoadRequestedScanner(m_kit->services);
   // The client learns the server is ready once start-up is done.

@@ -13,6 +13,9 @@ namespace vorta3 {
 class CJobFile;
 class CQtPasswordPrompt;
 class CQtScanDialogs;
+class CEditCommands;
+class CPdfEditAccess;
+class CQtEditDialogs;
 class CScanCommands;
 class CScanRun;
 class CScanSession;
@@ -48,6 +51,10 @@ class Vorta3Program {
   std::unique_ptr<CScanSession> m_scanSession;
   std::unique_ptr<CScanCommands> m_scanCommands;
   std::unique_ptr<CQtScanDialogs> m_scanDialogs;
+  // The page-edit commands, their PDF port and their dialogs.
+  std::unique_ptr<CEditCommands> m_editCommands;
+  std::unique_ptr<CPdfEditAccess> m_pdfEdit;
+  std::unique_ptr<CQtEditDialogs> m_editDialogs;
   std::unique_ptr<CQtPasswordPrompt> m_passwordPrompt;
   // The client-API server's watch on its client, when a client started us.
   std::unique_ptr<api::VtApiSocketWatch> m_apiWatch;
