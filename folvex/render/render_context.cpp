@@ -48,6 +48,7 @@ int PdfRenderCheckCancel(PdfRenderContext* ctx) {
 const std::vector<PdfResourceEntry>* PdfRenderResourceTable(const PdfRenderRequest& request, int32_t kind) {
   if (kind < 0 || kind >= kPdfResKindCount) return nullptr;
   const PdfResources* owners[] = {
+      request.resources,
       request.pageContent != nullptr ? request.pageContent->resources.get() : nullptr,
       request.form != nullptr ? request.form->resources.get() : nullptr,
       request.pattern != nullptr ? request.pattern->resources.get() : nullptr,

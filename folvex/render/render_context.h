@@ -24,6 +24,8 @@ struct PdfPattern;
 struct PdfResourceEntry;
 struct PdfDeviceFontCache;
 class PdfFontRegistry;
+class PdfTextFontCache;
+struct PdfResources;
 class PdfRenderPaint;
 
 // Stops a drawing from another thread. A drawing checks it at every
@@ -120,6 +122,7 @@ struct PdfRenderContext {
   bool cancelled = false;
   int nesting = 0;  // content drawn inside content
   std::shared_ptr<PdfKeptSpaces> keptSpaces;
+  std::shared_ptr<PdfTextFontCache> textFonts;  // fonts made ready for text, shared with nested drawings
 };
 
 // What is drawn; the first of page, form and pattern that is given names the
@@ -129,6 +132,7 @@ struct PdfRenderRequest {
   const PdfPageContent* pageContent = nullptr;  // resources and content streams of page
   const PdfFormXObject* form = nullptr;
   const PdfPattern* pattern = nullptr;
+  const PdfResources* resources = nullptr;  // looked up before all others (a Type 3 font's own)
   const void* preparedForms = nullptr;    // for the painting routines
   const void* preparedBrushes = nullptr;  // for the painting routines
   int32_t worldTransform = 0;  // out: the content places itself through the DC's transform
@@ -153,8 +157,9 @@ void PdfRenderDropDcFont(PdfRenderDc* dc, PdfDcFont* font);
 // 1 after the check; sets ctx->cancelled once the token asks to stop.
 int PdfRenderCheckCancel(PdfRenderContext* ctx);
 
-// The table of kind that lookups use: the page's, else the form's, else
-// the pattern's (the first that has such a table); null when none has one.
+// The table of kind that lookups use: the request's own resources', else
+// the page's, else the form's, else the pattern's (the first that has such
+// a table); null when none has one.
 const std::vector<PdfResourceEntry>* PdfRenderResourceTable(const PdfRenderRequest& request, int32_t kind);
 // The resource entry of name in the table of kind: the page's, else the
 // form's, else the pattern's (the first that has such a table decides).

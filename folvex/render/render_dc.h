@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "folvex/render/render_math.h"
@@ -56,6 +58,18 @@ struct PdfDib {
   uint32_t colorsUsed = 0;  // 0: the whole 2^bitCount palette
   std::array<uint32_t, 256> palette{};
 };
+
+struct PdfLogFont;
+
+// Text metrics of the selected font (TEXTMETRIC's fields the text needs),
+// in logical units.
+struct PdfTextMetric {
+  int32_t height = 0, ascent = 0, descent = 0, aveCharWidth = 0, maxCharWidth = 0, weight = 0;
+  uint8_t italic = 0, pitchAndFamily = 0, charSet = 0;
+};
+inline constexpr uint8_t kPdfTmpfTrueType = 4;
+inline constexpr uint32_t kPdfTaBaseline = 24, kPdfGdiError = 0xFFFFFFFF;
+inline constexpr uint32_t kPdfEtoGlyphIndex = 0x10;
 
 class PdfRenderDc {
  public:
@@ -151,6 +165,29 @@ class PdfRenderDc {
                             const PdfDib& /*dib*/, uint32_t /*rop*/) {
     return 0;
   }
+
+  // ---- fonts and text (the defaults: a context without fonts) ----
+  // A font object for the logical font, selected with SelectObject; 0 on failure.
+  virtual uint32_t CreateFontIndirect(const PdfLogFont& /*font*/) { return 0; }
+  virtual bool GetTextMetrics(PdfTextMetric* /*out*/) { return false; }
+  virtual bool GetTextExtentPoint32(std::u16string_view /*text*/, PdfSize* /*out*/) { return false; }
+  virtual uint32_t SetTextColor(uint32_t /*color*/) { return kPdfClrInvalid; }
+  virtual uint32_t SetTextAlign(uint32_t /*align*/) { return kPdfGdiError; }
+  // ExtTextOutW at (x, y) in logical units: UTF-16 text, or glyph indices
+  // with kPdfEtoGlyphIndex; dx (empty, or one advance per value) in logical
+  // units. Inside a path bracket the glyph outlines join the path.
+  virtual bool ExtTextOut(int32_t /*x*/, int32_t /*y*/, uint32_t /*options*/, std::u16string_view /*text*/,
+                          std::span<const int32_t> /*dx*/) {
+    return false;
+  }
+  // Makes a font program usable under faceName in this process while the
+  // returned token lives; null when the program is refused.
+  virtual std::shared_ptr<const void> AddMemoryFont(std::string_view /*faceName*/,
+                                                    std::vector<uint8_t> /*program*/) {
+    return nullptr;
+  }
+  // The TrueType families the context offers (EnumFontFamilies).
+  virtual std::vector<std::string> TrueTypeFamilies() { return {}; }
 };
 
 }  // namespace folvex

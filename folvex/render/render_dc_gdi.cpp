@@ -1,5 +1,11 @@
 #include "folvex/render/render_dc_gdi.h"
 
+#include <algorithm>
+#include <cstring>
+#include <tuple>
+
+#include "folvex/render/render_gstate.h"
+
 namespace folvex {
 
 namespace gdi = vd::gdi;
@@ -236,6 +242,89 @@ int PdfGdiRenderDc::StretchDIBits(int32_t x, int32_t y, int32_t width, int32_t h
     info.bmiColors[i] = {static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c >> 16), 0};
   }
   return gdi::StretchDIBits(dc_, x, y, width, height, sx, sy, sw, sh, bits, &info, gdi::DIB_RGB_COLORS, rop);
+}
+
+// ---- fonts and text ----
+
+uint32_t PdfGdiRenderDc::CreateFontIndirect(const PdfLogFont& font) {
+  gdi::LOGFONTA log;
+  log.lfHeight = font.height;
+  log.lfWidth = font.width;
+  log.lfEscapement = font.escapement;
+  log.lfOrientation = font.orientation;
+  log.lfWeight = font.weight;
+  log.lfItalic = font.italic;
+  log.lfUnderline = font.underline;
+  log.lfStrikeOut = font.strikeOut;
+  log.lfCharSet = font.charSet;
+  log.lfOutPrecision = font.outPrecision;
+  log.lfClipPrecision = font.clipPrecision;
+  log.lfQuality = font.quality;
+  log.lfPitchAndFamily = font.pitchAndFamily;
+  static_assert(sizeof(log.lfFaceName) == std::tuple_size_v<decltype(font.faceName)>);
+  std::copy(font.faceName.begin(), font.faceName.end(), log.lfFaceName);
+  log.lfFaceName[gdi::LF_FACESIZE - 1] = '\0';
+  return gdi::CreateFontIndirectA(&log);
+}
+
+bool PdfGdiRenderDc::GetTextMetrics(PdfTextMetric* out) {
+  gdi::TEXTMETRICA tm;
+  if (!gdi::GetTextMetricsA(dc_, &tm)) return false;
+  out->height = tm.tmHeight;
+  out->ascent = tm.tmAscent;
+  out->descent = tm.tmDescent;
+  out->aveCharWidth = tm.tmAveCharWidth;
+  out->maxCharWidth = tm.tmMaxCharWidth;
+  out->weight = tm.tmWeight;
+  out->italic = tm.tmItalic;
+  out->pitchAndFamily = tm.tmPitchAndFamily;
+  out->charSet = tm.tmCharSet;
+  return true;
+}
+
+bool PdfGdiRenderDc::GetTextExtentPoint32(std::u16string_view text, PdfSize* out) {
+  gdi::SIZE size;
+  if (!gdi::GetTextExtentPoint32W(dc_, text.data(), static_cast<int>(text.size()), &size)) return false;
+  *out = PdfSize{size.cx, size.cy};
+  return true;
+}
+
+uint32_t PdfGdiRenderDc::SetTextColor(uint32_t color) { return gdi::SetTextColor(dc_, color); }
+uint32_t PdfGdiRenderDc::SetTextAlign(uint32_t align) { return gdi::SetTextAlign(dc_, align); }
+
+bool PdfGdiRenderDc::ExtTextOut(int32_t x, int32_t y, uint32_t options, std::u16string_view text,
+                                std::span<const int32_t> dx) {
+  if (!dx.empty() && dx.size() != text.size()) return false;
+  return gdi::ExtTextOutW(dc_, x, y, options, nullptr, text.data(), static_cast<gdi::UINT>(text.size()),
+                          dx.empty() ? nullptr : dx.data());
+}
+
+std::shared_ptr<const void> PdfGdiRenderDc::AddMemoryFont(std::string_view faceName, std::vector<uint8_t> program) {
+  // The token removes the font when its last holder lets go.
+  struct Token {
+    explicit Token(gdi::HANDLE32 h) : handle(h) {}
+    ~Token() { gdi::GdiRemoveMemoryFont(handle); }
+    Token(const Token&) = delete;
+    Token& operator=(const Token&) = delete;
+    gdi::HANDLE32 handle;
+  };
+  const gdi::HANDLE32 handle = gdi::GdiAddMemoryFont(faceName, std::move(program));
+  if (handle == gdi::kNoHandle) return nullptr;
+  return std::make_shared<const Token>(handle);
+}
+
+std::vector<std::string> PdfGdiRenderDc::TrueTypeFamilies() {
+  std::vector<std::string> out;
+  gdi::EnumFontFamiliesA(
+      dc_, nullptr,
+      [](const gdi::LOGFONTA* log, const gdi::TEXTMETRICA*, gdi::DWORD type, gdi::LPARAM data) {
+        if (type & gdi::TRUETYPE_FONTTYPE) {
+          reinterpret_cast<std::vector<std::string>*>(data)->emplace_back(log->lfFaceName, strnlen(log->lfFaceName, gdi::LF_FACESIZE - 1));
+        }
+        return 1;
+      },
+      reinterpret_cast<gdi::LPARAM>(&out));
+  return out;
 }
 
 }  // namespace folvex

@@ -83,6 +83,15 @@ class PdfGdiRenderDc final : public PdfRenderDc {
   bool SelectClipPath(int mode) override;
   int StretchDIBits(int32_t x, int32_t y, int32_t width, int32_t height, int32_t sx, int32_t sy, int32_t sw,
                     int32_t sh, std::span<const uint8_t> bits, const PdfDib& dib, uint32_t rop) override;
+  uint32_t CreateFontIndirect(const PdfLogFont& font) override;
+  bool GetTextMetrics(PdfTextMetric* out) override;
+  bool GetTextExtentPoint32(std::u16string_view text, PdfSize* out) override;
+  uint32_t SetTextColor(uint32_t color) override;
+  uint32_t SetTextAlign(uint32_t align) override;
+  bool ExtTextOut(int32_t x, int32_t y, uint32_t options, std::u16string_view text,
+                  std::span<const int32_t> dx) override;
+  std::shared_ptr<const void> AddMemoryFont(std::string_view faceName, std::vector<uint8_t> program) override;
+  std::vector<std::string> TrueTypeFamilies() override;
 
  private:
   PdfGdiRenderDc(vd::gdi::HDC dc, bool owned) : dc_(dc), owned_(owned) {}

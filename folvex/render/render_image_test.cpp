@@ -65,14 +65,7 @@ class PaintingImages : public testing::RecordingPaint {
   }
 };
 
-bool Differs(uint32_t a, uint32_t b) {
-  for (int s = 0; s <= 16; s += 8) {
-    if (std::abs(static_cast<int>((a >> s) & 0xFF) - static_cast<int>((b >> s) & 0xFF)) > kChannelTolerance) {
-      return true;
-    }
-  }
-  return false;
-}
+bool Differs(uint32_t a, uint32_t b) { return testing::ChannelsDiffer(a, b, kChannelTolerance); }
 
 // pdftoppm lets an image reach one device pixel further right and down,
 // repeating its last column or row, where we stop at the image's edge.

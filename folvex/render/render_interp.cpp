@@ -290,7 +290,10 @@ void Interpreter::ShowText(PdfOp op) {
   int status = 0;
   if (op == PdfOp::kShowTextArray) {
     ctx_.paint->TextShowArray(token, &state_, &ctx_, request_, &status);
-  } else if (op == PdfOp::kShowText) {
+  } else {
+    // ' and " go to the next line first; every string then moves the text
+    // position by its advance, so that a following Tj continues after it.
+    if (op != PdfOp::kShowText) PdfTextNextLine(&t);
     const float w = ctx_.paint->TextShowString(token, &state_, &ctx_, request_, &status);
     // The string's advance moves the text matrix along the line's direction.
     float xs = 0, ys = 0, angle = 0;
@@ -305,9 +308,6 @@ void Interpreter::ShowText(PdfOp op) {
       t.textMatrix.e += static_cast<float>(w * std::sin(theta));
       t.textMatrix.f -= static_cast<float>(w * std::cos(theta));
     }
-  } else {
-    PdfTextNextLine(&t);
-    ctx_.paint->TextShowString(token, &state_, &ctx_, request_, &status);
   }
   if (status != 0) {
     status_ = status;

@@ -56,6 +56,24 @@ inline constexpr size_t kMaxShadeClipTriangles = 65536;
 // Bytes of a font resource name kept in the text state (NUL included).
 inline constexpr size_t kFontNameSize = 52;
 
+// Bytes of a glyph name kept from a /Differences array; longer names are
+// cut (no glyph list holds a name that long).
+inline constexpr size_t kMaxGlyphNameBytes = 127;
+
+// Type 3 glyph procedures drawn inside one another's text (a glyph that
+// shows text in a Type 3 font); deeper glyphs draw nothing.
+inline constexpr int kMaxType3Nesting = 4;
+// Glyphs of one string drawn from Type 3 procedures, at most; the rest of
+// the string only advances.
+inline constexpr size_t kMaxType3GlyphsPerString = 65536;
+
+// Bytes of an embedded font program decoded for drawing.
+inline constexpr uint64_t kMaxFontProgramBytes = uint64_t{64} << 20;
+
+// Text whose em passes this many logical units (1/20 point: 100 000
+// points) is not drawn, only advanced.
+inline constexpr double kMaxTextEmUnits = 2.0e6;
+
 // Content drawn inside content (forms, pattern cells, glyph procedures,
 // appearance streams); a deeper drawing draws nothing.
 inline constexpr int kMaxDrawNesting = 32;

@@ -34,6 +34,42 @@ uint32_t PdfFtFace::GlyphOfUnicode(uint32_t unicode) const {
   return FT_Get_Char_Index(face_, unicode);
 }
 
+uint32_t PdfFtFace::GlyphOfCode(uint32_t code, int platformId, int encodingId) const {
+  for (int i = 0; i < face_->num_charmaps; ++i) {
+    const FT_CharMap map = face_->charmaps[i];
+    if (map->platform_id != platformId || map->encoding_id != encodingId) continue;
+    if (FT_Set_Charmap(face_, map) != 0) return 0;
+    return FT_Get_Char_Index(face_, code);
+  }
+  return 0;
+}
+
+bool PdfFtFace::HasCharMap(int platformId, int encodingId) const {
+  for (int i = 0; i < face_->num_charmaps; ++i) {
+    if (face_->charmaps[i]->platform_id == platformId && face_->charmaps[i]->encoding_id == encodingId) return true;
+  }
+  return false;
+}
+
+uint32_t PdfFtFace::GlyphOfBuiltinCode(uint32_t code) const {
+  for (int i = 0; i < face_->num_charmaps; ++i) {
+    const FT_CharMap map = face_->charmaps[i];
+    const FT_Encoding e = map->encoding;
+    if (e != FT_ENCODING_ADOBE_CUSTOM && e != FT_ENCODING_ADOBE_STANDARD && e != FT_ENCODING_ADOBE_EXPERT &&
+        e != FT_ENCODING_ADOBE_LATIN_1) {
+      continue;
+    }
+    if (FT_Set_Charmap(face_, map) != 0) return 0;
+    return FT_Get_Char_Index(face_, code);
+  }
+  return 0;
+}
+
+uint32_t PdfFtFace::GlyphOfName(const std::string& name) const {
+  if (name.empty() || !FT_HAS_GLYPH_NAMES(face_)) return 0;
+  return FT_Get_Name_Index(face_, name.c_str());
+}
+
 std::optional<PdfFtFace::Outline> PdfFtFace::GlyphOutline(uint32_t glyph) const {
   if (FT_Load_Glyph(face_, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0) return std::nullopt;
   const FT_Outline& o = face_->glyph->outline;

@@ -29,6 +29,17 @@ class PdfFtFace {
   std::string FamilyName() const;
   // The glyph of a Unicode value through the face's character map (0: none).
   uint32_t GlyphOfUnicode(uint32_t unicode) const;
+  // The glyph of a code through the character map (platform, encoding)
+  // (0: none, or no such map).
+  uint32_t GlyphOfCode(uint32_t code, int platformId, int encodingId) const;
+  bool HasCharMap(int platformId, int encodingId) const;
+  // The glyph of a code through the program's own encoding (a Type 1 or
+  // CFF font's built-in map; 0: none).
+  uint32_t GlyphOfBuiltinCode(uint32_t code) const;
+  // The glyph of a PostScript glyph name (0: none, or no names).
+  uint32_t GlyphOfName(const std::string& name) const;
+  // The program's bytes, as loaded.
+  const std::vector<uint8_t>& bytes() const { return bytes_; }
 
   // The contour ends and points of a glyph's outline in font units;
   // nullopt when the glyph does not load.

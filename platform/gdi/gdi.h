@@ -13,12 +13,15 @@
 // Failures return what GDI returns (FALSE, 0, ERROR, CLR_INVALID).
 //
 // Threads: the handle table is shared and locked; one DC is used by one
-// thread at a time. Fonts and text output are not part of this layer yet.
+// thread at a time. Fonts are FreeType faces: programs added from memory
+// under a face name, else system faces matched through fontconfig.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string_view>
+#include <vector>
 
 #include "platform/gdi/gdi_types.h"
 
@@ -196,5 +199,35 @@ BOOL MaskBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, i
 // describes. For a bottom-up DIB srcY counts from the bottom row.
 int StretchDIBits(HDC hdc, int x, int y, int width, int height, int srcX, int srcY, int srcWidth, int srcHeight,
                   std::span<const uint8_t> bits, const BITMAPINFO* info, UINT usage, DWORD rop);
+
+// Fonts and text. A face name resolves first to a program added from
+// memory under that name, then through fontconfig (the project's aliases
+// give the Windows and standard-14 names Debian's URW, Liberation and IPA
+// families); an "@" face stands full-width glyphs upright in a turned run.
+// Text is drawn at the reference point by the text alignment, through the
+// world transform and mapping; lpDx gives each character's advance in
+// logical units. Inside a path bracket the glyph outlines join the path.
+HFONT CreateFontIndirectA(const LOGFONTA* font);
+BOOL GetTextMetricsA(HDC hdc, TEXTMETRICA* out);
+BOOL GetTextExtentPoint32W(HDC hdc, const char16_t* text, int count, SIZE* out);
+BOOL GetTextExtentPoint32A(HDC hdc, const char* text, int count, SIZE* out);
+// Bytes become UTF-16 by the font's charset: CP932 for SHIFTJIS_CHARSET,
+// 0xF000 + byte for SYMBOL_CHARSET, CP1252 otherwise. With ETO_GLYPH_INDEX
+// the values are glyph indices.
+BOOL ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, const char* text, UINT count,
+                 const int* dx);
+BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, const char16_t* text, UINT count,
+                 const int* dx);
+BOOL TextOutA(HDC hdc, int x, int y, const char* text, int count);
+BOOL TextOutW(HDC hdc, int x, int y, const char16_t* text, int count);
+// The scalable families (fontconfig's TrueType and CFF families and the
+// aliases' names), each as a TRUETYPE_FONTTYPE family; family: only that
+// one, when offered. The last value proc returned (1 when none was called).
+int EnumFontFamiliesA(HDC hdc, const char* family, FONTENUMPROCA proc, LPARAM data);
+// A font program (TrueType, OpenType, CFF or Type 1) made usable under
+// faceName (at most LF_FACESIZE - 1 bytes) in this process until removed;
+// no file is written. 0 when FreeType takes no face from the bytes.
+HANDLE32 GdiAddMemoryFont(std::string_view faceName, std::vector<uint8_t> program);
+BOOL GdiRemoveMemoryFont(HANDLE32 handle);
 
 }  // namespace vd::gdi

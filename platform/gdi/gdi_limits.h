@@ -35,4 +35,17 @@ inline constexpr double kMaxDashesPerStroke = 1 << 18;
 // Line segments one Bézier is flattened into, at most.
 inline constexpr int kMaxBezierSegments = 1024;
 
+// Bytes of a font program added from memory.
+inline constexpr size_t kMaxFontProgramBytes = size_t{64} << 20;
+
+// Fonts added from memory and alive at once.
+inline constexpr size_t kMaxMemoryFonts = 4096;
+
+// Characters one text call draws; a longer string fails the call.
+inline constexpr size_t kMaxTextCallChars = size_t{1} << 20;
+
+// Largest em a font is made at, in device pixels: a larger size draws
+// nothing (its outlines would only cover or miss the whole surface).
+inline constexpr double kMaxEmPixels = 1.0e5;
+
 }  // namespace vd::gdi

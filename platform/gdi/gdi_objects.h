@@ -51,6 +51,17 @@ struct RegionObj {
   Region region;
 };
 
+class FontFace;
+
+// A logical font and the face it resolved to when it was made.
+struct FontObj {
+  LOGFONTA log;
+  std::shared_ptr<const FontFace> face;  // null: no face at all; text draws nothing
+  bool vertical = false;                 // an "@" face: full-width glyphs stand upright in a turned run
+  bool boldSynth = false;                // bold asked of a face that is not
+  bool italicSynth = false;              // italic asked of a face that is not
+};
+
 // Everything SaveDC keeps.
 struct DcState {
   int mapMode = MM_TEXT;
@@ -66,6 +77,8 @@ struct DcState {
   std::shared_ptr<const PenObj> penObj;
   std::shared_ptr<const BrushObj> brushObj;
   std::shared_ptr<BitmapObj> bitmapObj;
+  HFONT font = kNoHandle;
+  std::shared_ptr<const FontObj> fontObj;  // null: the system font
   COLORREF textColor = RGB(0, 0, 0);
   COLORREF bkColor = RGB(255, 255, 255);
   int bkMode = OPAQUE;
@@ -95,7 +108,7 @@ struct DcObj {
 };
 
 struct GdiObject {
-  std::variant<PenObj, BrushObj, BitmapObj, RegionObj, DcObj> value;
+  std::variant<PenObj, BrushObj, BitmapObj, RegionObj, DcObj, FontObj> value;
   bool stock = false;  // stock objects are never deleted
 };
 
@@ -125,6 +138,11 @@ HANDLE32 Add(T value) {
 // The bitmap a DC draws into (its surface or its selected bitmap), or null.
 BitmapObj* DcTarget(DcObj& dc);
 RECT DcBounds(DcObj& dc);
+
+// The font a DC shows text with: the selected one, else the system font.
+std::shared_ptr<const FontObj> DcFont(const DcState& state);
+// The system font record (a default sans face, 16 logical units high).
+FontObj SystemFont();
 
 // A new bitmap owning zeroed storage; null when the size is refused.
 std::optional<BitmapObj> NewBitmap(int width, int height, int bitCount, bool bottomUp);

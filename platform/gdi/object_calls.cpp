@@ -63,7 +63,7 @@ std::vector<HGDIOBJ> MakeStockObjects() {
     p.color = c;
     return p;
   };
-  std::vector<HGDIOBJ> handles(kDefaultBitmap + 1);
+  std::vector<HGDIOBJ> handles(DEFAULT_GUI_FONT + 1);
   handles[WHITE_BRUSH] = stock(brush(BS_SOLID, RGB(255, 255, 255)));
   handles[LTGRAY_BRUSH] = stock(brush(BS_SOLID, RGB(192, 192, 192)));
   handles[GRAY_BRUSH] = stock(brush(BS_SOLID, RGB(128, 128, 128)));
@@ -74,6 +74,8 @@ std::vector<HGDIOBJ> MakeStockObjects() {
   handles[BLACK_PEN] = stock(pen(PS_SOLID, RGB(0, 0, 0)));
   handles[NULL_PEN] = stock(pen(PS_NULL, 0));
   handles[kDefaultBitmap] = stock(*NewBitmap(1, 1, 1, false));
+  handles[SYSTEM_FONT] = stock(SystemFont());
+  handles[DEFAULT_GUI_FONT] = stock(SystemFont());
   return handles;
 }
 
@@ -219,6 +221,12 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
     s.bitmapObj = std::move(bitmap);
     return previous;
   }
+  if (auto font = Find<FontObj>(object)) {
+    const HGDIOBJ previous = s.font != kNoHandle ? s.font : StockObject(SYSTEM_FONT);
+    s.font = object;
+    s.fontObj = std::move(font);
+    return previous;
+  }
   if (Find<RegionObj>(object)) return static_cast<HGDIOBJ>(SelectClip(hdc, object, RGN_COPY));
   return kNoHandle;
 }
@@ -231,6 +239,7 @@ HGDIOBJ GetCurrentObject(HDC hdc, UINT type) {
     case OBJ_PEN: return dc->state.pen;
     case OBJ_BRUSH: return dc->state.brush;
     case OBJ_BITMAP: return dc->state.bitmap;
+    case OBJ_FONT: return dc->state.font != kNoHandle ? dc->state.font : StockObject(SYSTEM_FONT);
     default: return kNoHandle;
   }
 }
@@ -251,6 +260,7 @@ DWORD GetObjectType(HGDIOBJ object) {
     case 1: return OBJ_BRUSH;
     case 2: return OBJ_BITMAP;
     case 3: return OBJ_REGION;
+    case 5: return OBJ_FONT;
     default: return std::get<DcObj>(found->value).memory ? OBJ_MEMDC : OBJ_DC;
   }
 }
@@ -280,6 +290,7 @@ int GetObjectA(HGDIOBJ object, int size, void* out) {
     r.lopnColor = p->color;
     return put(r);
   }
+  if (auto font = Find<FontObj>(object)) return put(font->log);
   if (auto br = Find<BrushObj>(object)) {
     LOGBRUSH r;
     r.lbStyle = br->style;

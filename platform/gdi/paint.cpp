@@ -138,6 +138,12 @@ void PaintWithBrush(DcObj& dc, const Region& region) {
   Paint(dc, region, source);
 }
 
+void PaintWithColor(DcObj& dc, const Region& region, COLORREF color) {
+  BitmapObj* target = DcTarget(dc);
+  if (!target) return;
+  Paint(dc, region, {PixelRows(*target).ValueOf(color & 0xFFFFFF)});
+}
+
 int CombineClip(DcObj& dc, const Region& region, int mode) {
   Region combined;
   if (mode == RGN_COPY) {

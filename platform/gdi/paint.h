@@ -25,6 +25,8 @@ Region FillRegion(DcObj& dc, std::span<const PathPoint> path, const RECT& limit)
 // (solid or pattern) through the DC's ROP2. Nothing for a null pen/brush.
 void PaintWithPen(DcObj& dc, const Region& region);
 void PaintWithBrush(DcObj& dc, const Region& region);
+// Paints the region (within the clip) with one colour through the ROP2.
+void PaintWithColor(DcObj& dc, const Region& region, COLORREF color);
 
 // The clip becomes clip `mode` region (no clip counts as the whole surface);
 // the resulting region kind.

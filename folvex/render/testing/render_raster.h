@@ -31,6 +31,15 @@ inline Raster ReadPpm(std::string bytes) {
   return r;
 }
 
+// True when a channel of a and b (0xRRGGBB) is more than tolerance apart.
+inline bool ChannelsDiffer(uint32_t a, uint32_t b, int tolerance) {
+  for (int s = 0; s <= 16; s += 8) {
+    const int d = static_cast<int>((a >> s) & 0xFF) - static_cast<int>((b >> s) & 0xFF);
+    if (d > tolerance || -d > tolerance) return true;
+  }
+  return false;
+}
+
 inline std::string PpmBytes(const Raster& r) {
   std::string ppm = "P6 " + std::to_string(r.w) + " " + std::to_string(r.h) + " 255\n";
   for (uint32_t v : r.rgb) ppm += {static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};

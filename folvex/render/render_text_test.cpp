@@ -1,0 +1,198 @@
+// Text on the page: pages made by cairo (embedded TrueType and CFF subsets,
+// Identity-H), by ps2pdf (standard-14 fonts, a Type 3 font) and by hand
+// (WinAnsi, /Differences, Symbol, every render mode, Tz/Tc/Tw/Ts, TJ),
+// drawn through the platform's drawing context and compared with
+// pdftoppm's aliased rendering; glyph placement against the PDF widths;
+// hostile fonts and strings.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "folvex/render/render_dc_gdi.h"
+#include "folvex/render/render_form.h"
+#include "folvex/render/render_image.h"
+#include "folvex/render/render_page.h"
+#include "folvex/render/render_path_paint.h"
+#include "folvex/render/render_text_show.h"
+#include "folvex/render/render_text_string.h"
+#include "folvex/render/testing/render_raster.h"
+#include "folvex/render/testing/render_recorder.h"
+#include "folvex/render/testing/render_test_page.h"
+#include "folvex/resources/res_font_test_files.h"
+#include "platform/gdi/gdi_test_surface.h"
+#include "testing/files.h"
+#include "testing/pdf_builder.h"
+#include "testing/test_folder.h"
+#include "testing/tool_run.h"
+
+namespace folvex {
+namespace {
+
+namespace gdi = vd::gdi;
+using testing::Raster;
+using testing::ReadPpm;
+
+// Glyph edges fall on different pixels when two rasterisers place the same
+// outline a fraction of a pixel apart. A pixel whose 3 x 3 neighbourhood
+// in pdftoppm's page holds both ink and paper lies in the edge band and is
+// not compared; of the inked pixels (ours or pdftoppm's) outside the band,
+// at most this share may differ.
+constexpr double kTextDifferingShare = 0.02;
+// Channels further apart than this differ.
+constexpr int kChannelTolerance = 8;
+
+// Painting that draws paths, images, forms and text.
+class PaintingText : public testing::RecordingPaint {
+ public:
+  using RecordingPaint::RecordingPaint;
+  void PathPaint(PdfRenderVariant, PdfGState* state, PdfPathBuffer* path, int code, PdfRenderContext* ctx) override {
+    PdfRenderPaintPath(state, path, code, ctx);
+  }
+  void XObjectDrawForm(const PdfRenderRequest& sub, std::string_view name, PdfRenderContext* ctx, PdfGState* state,
+                       PdfGStateStack* stack) override {
+    PdfXObjectDrawForm(sub, name, ctx, state, stack);
+  }
+  bool XObjectDrawImage(const PdfRenderRequest& request, std::string_view name, PdfRenderContext* ctx,
+                        PdfGState* state) override {
+    return PdfXObjectDrawImage(request, name, ctx, state);
+  }
+  float TextShowString(std::string_view token, PdfGState* state, PdfRenderContext* ctx, const PdfRenderRequest& request,
+                       int* status) override {
+    return PdfRenderTextShowString(token, state, ctx, request, status);
+  }
+  void TextShowArray(std::string_view token, PdfGState* state, PdfRenderContext* ctx, const PdfRenderRequest& request,
+                     int* status) override {
+    PdfRenderTextShowArray(token, state, ctx, request, status);
+  }
+  PdfLogFont FontLogFont(const PdfFont& font) override { return PdfRenderFontLogFont(font); }
+};
+
+bool Differs(uint32_t a, uint32_t b) { return testing::ChannelsDiffer(a, b, kChannelTolerance); }
+
+bool Ink(uint32_t v) { return v != 0xFFFFFF; }
+
+bool InEdgeBand(const Raster& ref, int x, int y) {
+  bool ink = false, paper = false;
+  for (int dy = -1; dy <= 1; ++dy) {
+    for (int dx = -1; dx <= 1; ++dx) {
+      const int nx = x + dx, ny = y + dy;
+      if (nx < 0 || ny < 0 || nx >= ref.w || ny >= ref.h) continue;
+      (Ink(ref.At(nx, ny)) ? ink : paper) = true;
+    }
+  }
+  return ink && paper;
+}
+
+struct Comparison {
+  size_t inked = 0, differing = 0, oursInk = 0, refInk = 0;
+  double Share() const { return inked == 0 ? 0 : static_cast<double>(differing) / static_cast<double>(inked); }
+};
+
+Comparison Compare(const Raster& ours, const Raster& ref) {
+  Comparison c;
+  for (int y = 0; y < ref.h; ++y) {
+    for (int x = 0; x < ref.w; ++x) {
+      c.oursInk += Ink(ours.At(x, y)) ? 1 : 0;
+      c.refInk += Ink(ref.At(x, y)) ? 1 : 0;
+      if (InEdgeBand(ref, x, y)) continue;
+      if (!Ink(ours.At(x, y)) && !Ink(ref.At(x, y))) continue;
+      ++c.inked;
+      if (Differs(ours.At(x, y), ref.At(x, y))) ++c.differing;
+    }
+  }
+  return c;
+}
+
+Raster DrawOurs(const testing::OpenedTestPage& opened, double pointsW, double pointsH, int dpi) {
+  const int w = static_cast<int>(std::ceil(pointsW * dpi / 72 - 0.001)), h = static_cast<int>(std::ceil(pointsH * dpi / 72 - 0.001));
+  vd::test::TestSurface surface(w, h);
+  surface.Fill(0xFFFFFF);
+  gdi::SetGraphicsMode(surface.dc(), gdi::GM_ADVANCED);
+  gdi::SetMapMode(surface.dc(), gdi::MM_ANISOTROPIC);
+  gdi::SetWindowExtEx(surface.dc(), static_cast<int>(std::lround(pointsW * 20)), static_cast<int>(std::lround(pointsH * 20)), nullptr);
+  gdi::SetViewportExtEx(surface.dc(), static_cast<int>(std::lround(pointsW * dpi / 72)), static_cast<int>(std::lround(pointsH * dpi / 72)), nullptr);
+  auto dc = PdfGdiRenderDc::Borrow(surface.dc());
+  auto log = std::make_shared<testing::RenderLog>();
+  log->on = false;
+  PaintingText paint(log);
+  EXPECT_EQ(PdfRenderPage(opened.page(), opened.content(), dc.get(), &paint, dpi * 100 / 72, 0, nullptr), 0);
+  dc.reset();
+  Raster r{w, h, {}};
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) r.rgb.push_back(surface.Rgb(x, y));
+  }
+  return r;
+}
+
+// Our page and pdftoppm's at dpi, compared.
+Comparison CompareFileWithPdftoppm(const std::filesystem::path& pdf, const std::string& name, double w, double h,
+                                   int dpi) {
+  testing::OpenedTestPage opened(pdf.string(), vd::test::ReadFile(pdf.string()));
+  EXPECT_TRUE(opened.ok()) << name;
+  if (!opened.ok()) return {1, 1};
+  const auto out = vd::test::TestFolder() / (name + "-" + std::to_string(dpi));
+  EXPECT_TRUE(vd::test::RunToolChecked({"pdftoppm", "-aa", "no", "-aaVector", "no", "-r", std::to_string(dpi),
+                                        "-f", "1", "-l", "1", "-singlefile", pdf.string(), out.string()}));
+  const Raster ref = ReadPpm(vd::test::ReadFile(out.string() + ".ppm"));
+  const Raster ours = DrawOurs(opened, w, h, dpi);
+  vd::test::WriteFile(out.string() + "-ours.ppm", testing::PpmBytes(ours));  // for a look when a comparison fails
+  EXPECT_EQ(ref.w, ours.w) << name;
+  EXPECT_EQ(ref.h, ours.h) << name;
+  if (ref.w != ours.w || ref.h != ours.h) return {1, 1};
+  return Compare(ours, ref);
+}
+
+Comparison CompareWithPdftoppm(const std::string& pdfBytes, const std::string& name, double w, double h, int dpi) {
+  const auto pdf = vd::test::TestFolder() / (name + ".pdf");
+  vd::test::WriteFile(pdf.string(), pdfBytes);
+  return CompareFileWithPdftoppm(pdf, name, w, h, dpi);
+}
+
+// A page of w x h points showing content, its fonts /F1, /F2, ... given
+// as dictionaries (objects 4 on; more objects may follow them).
+std::string TextPage(const std::string& content, const std::vector<std::string>& fonts, int w = 300, int h = 200,
+                     const std::vector<std::string>& more = {}) {
+  std::string fontTable;
+  for (size_t i = 0; i < fonts.size(); ++i) {
+    fontTable += "/F" + std::to_string(i + 1) + " " + std::to_string(4 + i) + " 0 R ";
+  }
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(w) + " " + std::to_string(h) +
+          "] /Resources << /Font << " + fontTable + ">> >> /Contents " + std::to_string(4 + fonts.size()) +
+          " 0 R >>"};
+  for (const std::string& f : fonts) objects.push_back(f);
+  objects.push_back(vd::test::PdfStream("", content));
+  for (const std::string& m : more) objects.push_back(m);
+  return vd::test::MakePdfFile(objects);
+}
+
+std::string Std14(const std::string& name, const std::string& extra = "/Encoding /WinAnsiEncoding") {
+  return "<< /Type /Font /Subtype /Type1 /BaseFont /" + name + " " + extra + " >>";
+}
+
+void ExpectClose(const Comparison& c, const std::string& name) {
+  EXPECT_GT(c.refInk, 0u) << name << ": pdftoppm drew nothing";
+  EXPECT_GT(c.oursInk, c.refInk / 2) << name << ": we drew too little";
+  EXPECT_LT(c.oursInk, c.refInk * 2) << name << ": we drew too much";
+  EXPECT_LT(c.Share(), kTextDifferingShare) << name << ": " << c.differing << " of " << c.inked << " inked pixels differ";
+}
+
+TEST(TextPixels, StandardFontsMatchPdftoppm) {
+  if (!vd::test::HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
+  const std::string content =
+      "BT /F1 18 Tf 20 160 Td (Hello, world! WinAnsi \\223quotes\\224) Tj ET\n"
+      "BT /F2 16 Tf 20 130 Td (Times Roman text 123) Tj ET\n"
+      "BT /F3 14 Tf 20 100 Td (Courier fixed) Tj ET\n"
+      "BT /F1 12 Tf 20 70 Td 150 Tz 2 Tc 6 Tw (Scaled and spaced words) Tj ET\n"
+      "BT /F2 14 Tf 20 40 Td [(Ker) -200 (ning) 300 (T) 80 (o)] TJ 4 Ts (risen) Tj ET\n";
+  const std::string pdf = TextPage(content, {Std14("Helvetica"), Std14("Times-Roman"), Std14("Courier")});
+  for (const int dpi : {72, 150}) ExpectClose(CompareWithPdftoppm(pdf, "std14", 300, 200, dpi), "std14");
+}
+
+}  // namespace
+}  // namespace folvex

@@ -1,0 +1,186 @@
+#include "platform/gdi/font_engine.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include FT_TRUETYPE_TABLES_H
+#include FT_FONT_FORMATS_H
+
+#include <string_view>
+
+#include "platform/gdi/gdi_limits.h"
+
+namespace vd::gdi {
+
+std::shared_ptr<FontFace> FontFace::FromMemory(std::shared_ptr<const std::vector<uint8_t>> bytes, int index) {
+  if (!bytes || bytes->empty() || bytes->size() > kMaxFontProgramBytes) return nullptr;
+  std::shared_ptr<FontFace> face(new FontFace());
+  face->bytes_ = std::move(bytes);
+  if (!face->Open(face->bytes_->data(), static_cast<long>(face->bytes_->size()), nullptr, index)) return nullptr;
+  return face;
+}
+
+std::shared_ptr<FontFace> FontFace::FromFile(const std::string& path, int index) {
+  std::shared_ptr<FontFace> face(new FontFace());
+  if (!face->Open(nullptr, 0, path.c_str(), index)) return nullptr;
+  return face;
+}
+
+FontFace::~FontFace() {
+  if (face_) FT_Done_Face(face_);
+  if (library_) FT_Done_FreeType(library_);
+}
+
+bool FontFace::Open(const void* data, long size, const char* path, int index) {
+  if (FT_Init_FreeType(&library_) != 0) return false;
+  const FT_Error e = path ? FT_New_Face(library_, path, index, &face_)
+                          : FT_New_Memory_Face(library_, static_cast<const FT_Byte*>(data), size, index, &face_);
+  if (e != 0 || !face_) {
+    face_ = nullptr;
+    return false;
+  }
+  if (!FT_IS_SCALABLE(face_) || face_->units_per_EM == 0) return false;
+  glyphCount_ = static_cast<uint32_t>(face_->num_glyphs > 0 ? face_->num_glyphs : 0);
+  FaceMetrics& m = metrics_;
+  m.unitsPerEm = face_->units_per_EM;
+  m.ascender = face_->ascender;
+  m.descender = face_->descender;
+  if (m.ascender <= m.descender) {  // some Type 1 and CFF programs give none
+    m.ascender = m.unitsPerEm * 4 / 5;
+    m.descender = -m.unitsPerEm / 5;
+  }
+  m.lineGap = face_->height > m.ascender - m.descender ? face_->height - (m.ascender - m.descender) : 0;
+  m.maxAdvance = face_->max_advance_width > 0 ? face_->max_advance_width : m.unitsPerEm;
+  m.avgCharWidth = m.maxAdvance / 2;
+  m.weight = (face_->style_flags & FT_STYLE_FLAG_BOLD) ? 700 : 400;
+  if (const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face_, FT_SFNT_OS2))) {
+    if (os2->xAvgCharWidth > 0) m.avgCharWidth = os2->xAvgCharWidth;
+    if (os2->usWeightClass >= 100 && os2->usWeightClass <= 1000) m.weight = os2->usWeightClass;
+  }
+  m.italic = (face_->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
+  m.fixedPitch = FT_IS_FIXED_WIDTH(face_);
+  const char* format = FT_Get_Font_Format(face_);
+  m.trueType = format && std::string_view(format) == "TrueType";
+  m.family = face_->family_name ? face_->family_name : "";
+  bool unicode = false;
+  for (int i = 0; i < face_->num_charmaps; ++i) {
+    const FT_CharMap map = face_->charmaps[i];
+    if (map->encoding == FT_ENCODING_UNICODE) unicode = true;
+    if (map->platform_id == 3 && map->encoding_id == 0) m.symbol = true;
+  }
+  if (unicode) m.symbol = false;
+  return true;
+}
+
+uint32_t FontFace::GlyphOfChar(uint32_t ch) const {
+  std::lock_guard hold(lock_);
+  for (int i = 0; i < face_->num_charmaps; ++i) {
+    const FT_CharMap map = face_->charmaps[i];
+    if (map->encoding == FT_ENCODING_UNICODE) {
+      FT_Set_Charmap(face_, map);
+      if (const FT_UInt g = FT_Get_Char_Index(face_, ch)) return g;
+    }
+  }
+  // Symbol maps hold their codes at 0xF000 + byte; a face with only another
+  // map (a Type 1 program's own encoding) is asked for the code itself.
+  for (int i = 0; i < face_->num_charmaps; ++i) {
+    const FT_CharMap map = face_->charmaps[i];
+    if (map->encoding == FT_ENCODING_UNICODE) continue;
+    FT_Set_Charmap(face_, map);
+    const bool symbolMap = map->platform_id == 3 && map->encoding_id == 0;
+    if (symbolMap) {
+      if (const FT_UInt g = FT_Get_Char_Index(face_, 0xF000 | (ch & 0xFF))) return g;
+    }
+    if (const FT_UInt g = FT_Get_Char_Index(face_, ch)) return g;
+  }
+  return 0;
+}
+
+double FontFace::Advance(uint32_t glyph) const {
+  std::lock_guard hold(lock_);
+  if (FT_Load_Glyph(face_, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return 0;
+  return static_cast<double>(face_->glyph->metrics.horiAdvance);
+}
+
+namespace {
+
+struct OutlineSink {
+  const Affine* toDevice;
+  DevicePath* out;
+  size_t figureStart;
+  FT_Vector last{};
+  bool overflow = false;
+
+  void Add(const FT_Vector& v, BYTE type) {
+    if (out->size() >= kMaxPathPoints) {
+      overflow = true;
+      return;
+    }
+    const DPoint d = toDevice->Apply(static_cast<double>(v.x), static_cast<double>(v.y));
+    out->push_back({d.x, d.y, type});
+    last = v;
+  }
+  void CloseFigure() {
+    if (out->size() > figureStart && out->back().type != PT_MOVETO) out->back().type |= PT_CLOSEFIGURE;
+  }
+};
+
+int MoveTo(const FT_Vector* to, void* user) {
+  auto* s = static_cast<OutlineSink*>(user);
+  s->CloseFigure();
+  s->figureStart = s->out->size();
+  s->Add(*to, PT_MOVETO);
+  return s->overflow ? 1 : 0;
+}
+int LineTo(const FT_Vector* to, void* user) {
+  auto* s = static_cast<OutlineSink*>(user);
+  s->Add(*to, PT_LINETO);
+  return s->overflow ? 1 : 0;
+}
+// A quadratic segment is the cubic with control points 2/3 of the way to
+// the quadratic's control point.
+int ConicTo(const FT_Vector* control, const FT_Vector* to, void* user) {
+  auto* s = static_cast<OutlineSink*>(user);
+  const FT_Vector from = s->last;
+  const FT_Vector c1{from.x + (control->x - from.x) * 2 / 3, from.y + (control->y - from.y) * 2 / 3};
+  const FT_Vector c2{to->x + (control->x - to->x) * 2 / 3, to->y + (control->y - to->y) * 2 / 3};
+  s->Add(c1, PT_BEZIERTO);
+  s->Add(c2, PT_BEZIERTO);
+  s->Add(*to, PT_BEZIERTO);
+  return s->overflow ? 1 : 0;
+}
+int CubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
+  auto* s = static_cast<OutlineSink*>(user);
+  s->Add(*c1, PT_BEZIERTO);
+  s->Add(*c2, PT_BEZIERTO);
+  s->Add(*to, PT_BEZIERTO);
+  return s->overflow ? 1 : 0;
+}
+
+}  // namespace
+
+bool FontFace::AppendOutline(uint32_t glyph, const Affine& toDevice, double emboldenUnits, DevicePath* out) const {
+  std::lock_guard hold(lock_);
+  if (FT_Load_Glyph(face_, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return false;
+  if (face_->glyph->format != FT_GLYPH_FORMAT_OUTLINE) return false;
+  FT_Outline& outline = face_->glyph->outline;
+  if (emboldenUnits > 0) {
+    const auto strength = static_cast<FT_Pos>(emboldenUnits);
+    FT_Outline_EmboldenXY(&outline, strength, strength);
+  }
+  const size_t before = out->size();
+  OutlineSink sink{&toDevice, out, before};
+  FT_Outline_Funcs funcs{};
+  funcs.move_to = MoveTo;
+  funcs.line_to = LineTo;
+  funcs.conic_to = ConicTo;
+  funcs.cubic_to = CubicTo;
+  if (FT_Outline_Decompose(&outline, &funcs, &sink) != 0 || sink.overflow) {
+    out->resize(before);
+    return false;
+  }
+  sink.CloseFigure();
+  return true;
+}
+
+}  // namespace vd::gdi

@@ -1,0 +1,70 @@
+// The drawing context's one wrapper of FreeType: a scalable face loaded from
+// memory or from a system file, its metrics, its character map and its
+// glyph outlines handed over as device paths. Each face keeps a FreeType
+// library of its own and a lock, so faces are used from any thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/affine.h"
+#include "platform/gdi/device_path.h"
+
+struct FT_LibraryRec_;
+struct FT_FaceRec_;
+
+namespace vd::gdi {
+
+// Font units (the face's em is unitsPerEm); descender is negative.
+struct FaceMetrics {
+  int unitsPerEm = 1000;
+  int ascender = 800;
+  int descender = -200;
+  int lineGap = 0;
+  int avgCharWidth = 500;  // OS/2 xAvgCharWidth when the face has one
+  int maxAdvance = 1000;
+  int weight = 400;
+  bool italic = false;
+  bool fixedPitch = false;
+  bool trueType = false;  // glyf outlines (else CFF or Type 1)
+  bool symbol = false;    // only a (3,0) symbol character map
+  std::string family;
+};
+
+class FontFace {
+ public:
+  // Null when FreeType takes no scalable face from the bytes or the file.
+  static std::shared_ptr<FontFace> FromMemory(std::shared_ptr<const std::vector<uint8_t>> bytes, int index = 0);
+  static std::shared_ptr<FontFace> FromFile(const std::string& path, int index);
+  ~FontFace();
+  FontFace(const FontFace&) = delete;
+  FontFace& operator=(const FontFace&) = delete;
+
+  const FaceMetrics& Metrics() const { return metrics_; }
+  uint32_t GlyphCount() const { return glyphCount_; }
+  // The glyph of a character through the Unicode map; a symbol face is
+  // asked for 0xF000 + the low byte as well (0: none).
+  uint32_t GlyphOfChar(uint32_t ch) const;
+  // Horizontal advance in font units (0 for a glyph that does not load).
+  double Advance(uint32_t glyph) const;
+  // Appends the glyph's outline, mapped from font units by toDevice, each
+  // contour a closed figure; emboldenUnits > 0 thickens it (synthetic
+  // bold). False when the glyph does not load (nothing appended).
+  bool AppendOutline(uint32_t glyph, const Affine& toDevice, double emboldenUnits, DevicePath* out) const;
+
+ private:
+  FontFace() = default;
+  bool Open(const void* data, long size, const char* path, int index);
+
+  mutable std::mutex lock_;
+  std::shared_ptr<const std::vector<uint8_t>> bytes_;
+  FT_LibraryRec_* library_ = nullptr;
+  FT_FaceRec_* face_ = nullptr;
+  FaceMetrics metrics_;
+  uint32_t glyphCount_ = 0;
+};
+
+}  // namespace vd::gdi
