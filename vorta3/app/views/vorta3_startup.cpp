@@ -140,6 +140,15 @@ bool Vorta3Program::InitInstance(const std::vector<std::string>& args, int& exit
   m_app->LoadProfileSettings();
   m_frame->SetPageWindowLayout(m_app->m_nRows, m_app->m_nColumns);
   m_frame->ActivatePageWindow(0);
+  // The PDF engine: Folvex when it is installed and registered, else the
+  // read-only Pagelift engine; the command line's PDF files are read through
+  // it.
+  InitPdfAccess();
+  m_passwordPrompt = std::make_unique<CQtPasswordPrompt>(m_frame.get());
+  g_PdfAccess.SetPrompt(m_passwordPrompt.get());
+  // A client's PDF passwords come with its session: nobody is asked.
+  g_PdfAccess.SetPromptEnabled(!api::GetVtAPI().IsAPIMode());
+  m_app->SetPdfAccess(&g_PdfAccess);
   // 18, 19. An empty page list, then the command line's files.
   g_PageManager.RemoveAll();
   m_app->m_nPageCount = 0;
@@ -155,16 +164,10 @@ bool Vorta3Program::InitInstance(const std::vector<std::string>& args, int& exit
   // The recognition library, from the program's own folder; without it the
   // program runs and OCR fails where it is used.
   if (!OcrLibrary().Load()) WriteAppLogS("Textlift: %s", OcrLibrary().LoadError().c_str());
-  // The PDF engine: Folvex when it is installed and registered, else the
-  // read-only Pagelift engine.
-  InitPdfAccess();
-  m_passwordPrompt = std::make_unique<CQtPasswordPrompt>(m_frame.get());
-  g_PdfAccess.SetPrompt(m_passwordPrompt.get());
-  // A client's PDF passwords come with its session: nobody is asked.
-  g_PdfAccess.SetPromptEnabled(!api::GetVtAPI().IsAPIMode());
   // The scan commands of the Scan menu.
   m_scanRun = std::make_unique<CScanRun>();
   m_scanSession = std::make_unique<CScanSession>(*m_app, *m_scanRun);
+  m_scanRun->SetPdfAccess(&g_PdfAccess);
   m_scanCommands = std::make_unique<CScanCommands>(*m_app, *m_scanRun, *m_scanSession);
   m_scanDialogs = std::make_unique<CQtScanDialogs>(m_frame.get());
   m_scanCommands->SetHost(m_frame.get());

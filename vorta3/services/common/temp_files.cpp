@@ -37,6 +37,11 @@ void AddTempFiles(const std::vector<std::string>& names) {
   TempList().insert(TempList().end(), names.begin(), names.end());
 }
 
+void RemoveTempFile(const std::string& name) {
+  std::lock_guard lock(g_list_mutex);
+  std::erase(TempList(), name);
+}
+
 void DeleteTempFiles() {
   std::vector<std::string> list;
   {

@@ -16,6 +16,8 @@ namespace vorta3 {
 
 void AddTempFile(const std::string& name);
 void AddTempFiles(const std::vector<std::string>& names);
+// Takes a file off the list (every entry of that name): it is kept.
+void RemoveTempFile(const std::string& name);
 // Deletes every listed file (failures ignored), then empties the list.
 void DeleteTempFiles();
 // Empties the list without deleting anything.

@@ -63,6 +63,13 @@ TEST(TempFilesTest, TempFileListDeletesTogetherAndForgets) {
   EmptyTempFileList();
   DeleteTempFiles();
   EXPECT_TRUE(fs::exists(c));
+  // A file taken off the list is kept; the others still go.
+  std::ofstream(a) << "x";
+  AddTempFiles({c.string(), a.string(), c.string()});
+  RemoveTempFile(c.string());
+  DeleteTempFiles();
+  EXPECT_TRUE(fs::exists(c));
+  EXPECT_FALSE(fs::exists(a));
 }
 
 TEST(TempFilesTest, FileSizeIsSixtyFourBit) {

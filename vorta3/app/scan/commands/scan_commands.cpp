@@ -7,6 +7,7 @@
 #include "platform/text_codec.h"
 #include "vorta3/app/scan/commands/scan_command_ids.h"
 #include "vorta3/app/scan/pipeline/batch_pipeline.h"
+#include "vorta3/app/scan/pipeline/pdf_merge.h"
 #include "vorta3/app/scan/pipeline/pipeline_limits.h"
 #include "vorta3/app/scan/pipeline/writer_status.h"
 #include "vorta3/app/scan/step/status_texts.h"
@@ -19,6 +20,7 @@
 #include "vorta3/services/ocr/ocr_text.h"
 #include "vorta3/services/pages/page_manager.h"
 #include "vorta3/services/pages/safe_file_replace.h"
+#include "vorta3/services/pdf/pdf_access.h"
 #include "vorta3/services/scanner/scan_load.h"
 #include "vorta3/services/scanner/scan_options.h"
 #include "vorta3/services/scanner/scan_settings.h"
@@ -402,12 +404,24 @@ void CScanCommands::OnScanBatch() {
       run_.m_NamingSchema.SetResolutionText(GetCurrentResolution(g_ScannerDriver));
     }
     RunPipeline(compression, rotation, split);
-    if (run_.m_nLastScanError < 0 || session_.StopRequested()) break;
+    // The multi-page PDF file still open gets the pages of this pass.
+    const bool pdfFile = IsPdfFile(run_.m_csExt) && run_.m_nMultiPage != 0 && run_.m_nMultiStream == 0;
+    if (run_.m_nLastScanError < 0 || session_.StopRequested()) {
+      if (pdfFile) MergePdfPages(run_.m_szPdfTarget, run_.m_szPdfPages);
+      break;
+    }
     FreeOcrText();
+    if (pdfFile) {
+      if (const int merged = MergePdfPages(run_.m_szPdfTarget, run_.m_szPdfPages); merged < 0) {
+        run_.SetLastScanError(merged);
+        break;
+      }
+    }
     g_SafeFileReplace1.End(true);
     g_SafeFileReplace2.End(true);
     DeleteTempFiles();
-    if (app_.m_nScanContinue == 0 || !AskContinue()) break;
+    if (app_.m_nScanContinue == 0 || (IsPdfFile(run_.m_csExt) && g_PdfAccess.CanAppend() == 0) || !AskContinue())
+      break;
     rotation = MapRotationMode(m_nRotateOn, m_nRotateType);
     split = MapOutputSubMode(m_nSplitOn, m_nSplitValue);
     compression = run_.GetCompression();

@@ -1,5 +1,7 @@
 #include "vorta3/app/scan/pipeline/batch_pipeline.h"
 
+#include "vorta3/app/scan/pipeline/batch_run.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,79 +31,29 @@
 
 namespace vorta3 {
 
-namespace {
-
-// Where the loop goes after a sheet.
-enum class Next { kPaperCheck, kEnd };
-
-class BatchRun {
- public:
-  explicit BatchRun(CScanSession& session) : s_(session), run_(session.Run()) {}
-  int Run();
-
- private:
-  // ---- preparation -------------------------------------------------------
-  int AttachOutput();
-  void SetScannerTags();
-  // ---- one sheet ------------------------------------------------------------
-  Next ScanSheet();
-  int LoadPdfWriter();
-  pix_status CloseOutputFile(pix_status zone);
-  Next SeparationSheet();
-  int NormalPage();
-  int PageStep();
-  int WriteDataLogs();
-  Next FailedZone(pix_status status);
-  void ErrorStep(int code);
-  void DropSheet();
-  // ---- folder limits and throughput ------------------------------------------
-  void CheckFolder() { s_.CheckFolderSize(); }
-  void MeasureStart() { run_.m_DebugMeasure.Start(); }
-  void MeasurePageDone() { run_.m_DebugMeasure.PageDone(); }
-  void MeasureReport() { run_.m_DebugMeasure.Report(); }
-  // ---- end --------------------------------------------------------------------
-  void EndSteps();
-
-  bool Pdf() const { return IsPdfFile(run_.m_csExt); }
-  int& Counter() { return run_.m_nPageCounter[0]; }
-  // The file the writer really writes: the staged copy while a safe
-  // replacement of the target runs.
-  std::string WrittenFile(const std::string& name) const {
-    return g_SafeFileReplace1.IsActive() && name == g_SafeFileReplace1.GetTargetName() ? g_SafeFileReplace1.GetTempName()
-                                                                                    : name;
-  }
-
-  CScanSession& s_;
-  CScanRun& run_;
-  int result_ = 0;
-  int32_t fileType_ = 0;
-  intptr_t scannerCompression_ = 0;
-  PixDrvHandle conversion_{};  // PDF output: the conversion filters before the writer
-  std::string working_, target_;
-  std::string lastReference_;
-  PIXM_PAGE page_ = nullptr;
-  uint8_t feederLoaded_ = 0;
-  uint8_t applied_ = 0, changed_ = 0;
-  intptr_t savedKind_ = -1, savedBlankSkip_ = 0;
-  int keepSheet_ = 1, endBatch_ = 0;
-  std::array<char, pipeline::kZoneBufferBytes> zone_{};
-};
+namespace pipeline {
 
 int BatchRun::Run() {
   WriteAppLog("ScanBatch: Start");
   if (s_.PrepareOcrDataLog() < 0) return -1;
-  if (Pdf() && run_.m_nMultiPage != 0) {
-    if (s_.m_ScanBatch4PDF) return s_.m_ScanBatch4PDF(s_);
-    run_.SetLastScanError(PIX_ERR_UNSUPPORTED);
-    return -1;
-  }
+  if (Pdf() && run_.m_nMultiPage != 0) return RunPdfFiles();
   if (s_.PrepareBarcodeDataLog() < 0) return -1;
+  if (!StartChain(nullptr)) return result_;
+  while (ScanSheet() == Next::kPaperCheck) {
+  }
+  RestoreScanType(changed_, savedKind_, savedBlankSkip_);
+  EndSteps();
+  return result_;
+}
+
+bool BatchRun::StartChain(const char* failedLine) {
   if (const int attached = AttachOutput(); attached < 0) {
     // Nothing was scanned; the chain is taken apart and the failure stays
     // recorded, so the command reports it rather than a clean end.
+    if (failedLine != nullptr) WriteAppLog(failedLine);
     result_ = attached;
     EndSteps();
-    return result_;
+    return false;
   }
   WriteAppLog("ScanBatch: DriverLoaded");
   SetScannerTags();
@@ -112,13 +64,9 @@ int BatchRun::Run() {
     run_.SetLastScanError(feeder);
     result_ = feeder;
     EndSteps();
-    return result_;
+    return false;
   }
-  while (ScanSheet() == Next::kPaperCheck) {
-  }
-  RestoreScanType(changed_, savedKind_, savedBlankSkip_);
-  EndSteps();
-  return result_;
+  return true;
 }
 
 // The conversion filters the kit names for the saved format, then the file
@@ -128,7 +76,7 @@ int BatchRun::AttachOutput() {
   const int compression = run_.GetCompression();
   TagValueList list;
   BuildSaveTagList(g_ScannerDriver, list, compression);
-  std::array<char, pipeline::kPipeStringBytes> pipe{};
+  std::array<char, kPipeStringBytes> pipe{};
   const pix_status filters = VorPixAutoPipeIsis(&g_ScannerDriver, &list.count, pipe.data(), pipe.size());
   if (filters < 0) {
     VorPixDrvLink(&g_ScannerDriver, nullptr);
@@ -179,8 +127,7 @@ void BatchRun::SetScannerTags() {
   SetJpegQuality(g_ScannerDriver, run_.m_nJpegQuality);
 }
 
-Next BatchRun::ScanSheet() {
-  // Paper check.
+bool BatchRun::PaperCheck() {
   int paper = CheckPageLoaded(applied_ != 0, feederLoaded_);
   while (paper == 2) {
     s_.ClearStop();
@@ -188,14 +135,19 @@ Next BatchRun::ScanSheet() {
   }
   if (paper == 1 || paper == -1) {
     result_ = paper;
-    return Next::kEnd;
+    return false;
   }
   if (paper < 0) {
     run_.SetLastScanError(paper);
     result_ = paper;
-    return Next::kEnd;
+    return false;
   }
   ApplyScanTypeOnce(applied_, changed_, paper, savedKind_, savedBlankSkip_);
+  return true;
+}
+
+Next BatchRun::ScanSheet() {
+  if (!PaperCheck()) return Next::kEnd;
   // A page that begins a new multi-page file: the writer lets go of the
   // file it has open before its safe replacement is ended and renamed.
   if (run_.m_nMultiPage != 0 && !Pdf() && Counter() == 0) {
@@ -206,29 +158,16 @@ Next BatchRun::ScanSheet() {
   }
   if (run_.m_nMultiPage == 0) run_.m_NamingSchema.SetDropOutText(GetCurrentDropOut(g_ScannerDriver));
   run_.MakeFileName(working_, target_);
-  if (run_.NeedsExistingFileCheck(Counter()) && run_.ConfirmOverwrite(target_, &working_) == 0) {
-    StopScanDriver();
-    run_.SetLastScanError(kErrOverwriteCancelled);
-    result_ = -1;
-    return Next::kEnd;
-  }
+  if (run_.NeedsExistingFileCheck(Counter()) && run_.ConfirmOverwrite(target_, &working_) == 0)
+    return OverwriteCancelled();
   if (Pdf()) {
     if (const int loaded = LoadPdfWriter(); loaded < 0) {
       ErrorStep(kErrFilterLoadFailed);
       return Next::kPaperCheck;
     }
   }
-  run_.SetScanBatchTags(&g_OutputPipe, Counter());
-  SetOutputFileName(g_OutputPipe, working_.c_str(), 0);
-  VorPixTagSetLong(&g_OutputPipe, TAG_FILETYPE, 0, fileType_);
-  if (VorPixmPageNew(&page_) < 0 || page_ == nullptr) {
-    page_ = nullptr;
-    ErrorStep(kErrNewPageFailed);
-    return Next::kPaperCheck;
-  }
-  VorPixDrvInitialize(&g_PageSink, nullptr, page_);
-
-  const pix_status zone = VorPixRunZone(&g_ScannerDriver, zone_.data(), zone_.size());
+  pix_status zone = PIX_OK;
+  if (!RunZone(zone)) return Next::kPaperCheck;
   const int separation = run_.IsJobSep(zone, &keepSheet_, &endBatch_);
   pix_status status = zone;
   if (Pdf()) {
@@ -267,6 +206,27 @@ Next BatchRun::ScanSheet() {
   CheckFolder();
   MeasurePageDone();
   return Next::kPaperCheck;
+}
+
+Next BatchRun::OverwriteCancelled() {
+  StopScanDriver();
+  run_.SetLastScanError(kErrOverwriteCancelled);
+  result_ = -1;
+  return Next::kEnd;
+}
+
+bool BatchRun::RunZone(pix_status& zone) {
+  run_.SetScanBatchTags(&g_OutputPipe, Counter());
+  SetOutputFileName(g_OutputPipe, working_.c_str(), 0);
+  VorPixTagSetLong(&g_OutputPipe, TAG_FILETYPE, 0, fileType_);
+  if (VorPixmPageNew(&page_) < 0 || page_ == nullptr) {
+    page_ = nullptr;
+    ErrorStep(kErrNewPageFailed);
+    return false;
+  }
+  VorPixDrvInitialize(&g_PageSink, nullptr, page_);
+  zone = VorPixRunZone(&g_ScannerDriver, zone_.data(), zone_.size());
+  return true;
 }
 
 int BatchRun::LoadPdfWriter() {
@@ -329,15 +289,20 @@ void BatchRun::DropSheet() {
 
 // The OCR step and the page step of a page that stays in the document.
 int BatchRun::NormalPage() {
-  WriteAppLog("ScanBatch: Write OCR Log Start");
+  if (const int ocr = OcrStep("ScanBatch: Write OCR Log Start", "ScanBatch: Write OCR Log End"); ocr < 0) return ocr;
+  if (const int step = PageStep(); step < 0) return step;
+  lastReference_ = PageRef(working_, Counter());
+  if (run_.m_nMultiPage == 2 && run_.m_nPagesPerFile <= Counter()) run_.m_SeparationNaming.Next(1, 0);
+  return 0;
+}
+
+int BatchRun::OcrStep(const char* startLine, const char* endLine) {
+  if (startLine != nullptr) WriteAppLog(startLine);
   if (const int ocr = ExcuteOCR(page_, s_.m_nOcrForNaming != 0); ocr < 0) return ocr;
   const std::string* text = GetOcrText();
   run_.m_szOcrText = text ? std::optional<std::string>(*text) : std::nullopt;
   s_.m_Ocr.SetText(run_.m_szOcrText);
-  WriteAppLog("ScanBatch: Write OCR Log End");
-  if (const int step = PageStep(); step < 0) return step;
-  lastReference_ = PageRef(working_, Counter());
-  if (run_.m_nMultiPage == 2 && run_.m_nPagesPerFile <= Counter()) run_.m_SeparationNaming.Next(1, 0);
+  if (endLine != nullptr) WriteAppLog(endLine);
   return 0;
 }
 
@@ -409,8 +374,8 @@ void BatchRun::EndSteps() {
   MeasureReport();
 }
 
-}  // namespace
+}  // namespace pipeline
 
-int ScanBatch(CScanSession& session) { return BatchRun(session).Run(); }
+int ScanBatch(CScanSession& session) { return pipeline::BatchRun(session).Run(); }
 
 }  // namespace vorta3

@@ -40,9 +40,6 @@ class CScanSession {
   CImprint m_Imprint;
   // The page step's windows and the scan's questions.
   CHostStepPort m_StepPort;
-  // The pipeline for multi-page PDF output, which collects the pages of a
-  // document before it writes them; without one such output is refused.
-  std::function<int(CScanSession&)> m_ScanBatch4PDF;
   // The naming schema needs the page's OCR text.
   int m_nOcrForNaming = 0;
   // The program-wide barcode-log form (General\CompatibleVorta2Barcodelog).

@@ -1,0 +1,134 @@
+// Batches into multi-page PDF files from a SimScanner script: files of the
+// pages-per-file size merged as they complete, the last one merged by the
+// command after the pass, pixels equal to the scanned pages, and a merge
+// that fails keeping the scanned pages where the user is told.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "vorta3/app/scan/commands/scan_test_support.h"
+#include "vorta3/app/scan/pipeline/pdf_merge.h"
+#include "vorta3/services/pdf/pagelift_pdf_engine.h"
+#include "vorta3/services/pdf/pdf_access.h"
+
+namespace vorta3::scancommands::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The pixels of every image of a PDF as PBM/PGM/PPM files, in page order.
+std::vector<fs::path> PdfImages(const fs::path& pdf, const fs::path& dir) {
+  fs::create_directories(dir);
+  vd::test::RunToolChecked({"pdfimages", "-png", pdf.string(), (dir / "img").string()});
+  std::vector<fs::path> out;
+  for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Differing pixels of two pictures (ImageMagick's count), -1 when they
+// cannot be compared.
+long DifferentPixels(const fs::path& a, const fs::path& b) {
+  const vd::test::ToolRun r = vd::test::RunTool({"compare", "-metric", "AE", a.string(), b.string(), "null:"});
+  if (r.exit_code > 1) return -1;
+  try {
+    return std::stol(r.err);
+  } catch (...) {
+    return -1;
+  }
+}
+
+class ScanBatchPdf : public ScanCommandTest {
+ protected:
+  void SetUp() override {
+    ScanCommandTest::SetUp();
+    g_PdfAccess.SetEngine(std::make_unique<CPageliftPdfEngine>());
+    g_PdfAccess.Register();
+  }
+  void TearDown() override {
+    pagefiles::SetPdfPageAccess(nullptr);
+    pagefiles::SetPdfPageImageReader(nullptr);
+    g_PdfAccess.SetEngine(nullptr);
+    ScanCommandTest::TearDown();
+  }
+  void Batch(const fs::path& path, int multiPage, int perFile) {
+    Start();
+    Profile("MultiPage", multiPage);
+    Profile("PagesPerFile", perFile);
+    std::filesystem::create_directories(path.parent_path());
+    dialogs_.path = path.string();
+    dialogs_.filterIndex = path.extension() == ".pdf" ? 3 : 1;
+    commands_->OnScanBatch();
+  }
+};
+
+TEST_F(ScanBatchPdf, FilesOfTwoPagesAndTheLastMergedByTheCommand) {
+  const std::string script = "sheets 5 kind=bw\n";
+  Feed(script);
+  Load();
+  Batch(folder_ / "tif" / "page.tif", 0, 1);
+  ASSERT_EQ(run_->m_nLastScanError, 0);
+  const auto scanned = Files(folder_ / "tif");
+  ASSERT_EQ(scanned.size(), 5u);
+
+  Feed(script);
+  Load();
+  Batch(folder_ / "out" / "doc.pdf", 2, 2);
+  EXPECT_EQ(run_->m_nLastScanError, 0);
+  EXPECT_TRUE(boxes_.shown.empty()) << boxes_.shown.front();
+  const auto files = Files(folder_ / "out");
+  ASSERT_EQ(files.size(), 3u);
+  std::vector<int> pages;
+  int page = 0;
+  for (const auto& f : files) {
+    SCOPED_TRACE(f);
+    EXPECT_EQ(f.extension(), ".pdf");
+    EXPECT_TRUE(vd::test::RunToolChecked({"qpdf", "--check", f.string()}));
+    pages.push_back(PageCount(f));
+    const auto images = PdfImages(f, folder_ / ("img-" + f.stem().string()));
+    for (const auto& image : images) {
+      ASSERT_LT(page, 5);
+      EXPECT_EQ(DifferentPixels(image, scanned[static_cast<std::size_t>(page)]), 0) << image;
+      ++page;
+    }
+  }
+  EXPECT_EQ(pages, (std::vector<int>{2, 2, 1}));
+  EXPECT_EQ(page, 5);
+  const auto listed = Listed();
+  ASSERT_EQ(listed.size(), 5u);
+  EXPECT_EQ(listed[0], files[0].string() + "(1)");
+  EXPECT_EQ(listed[4], files[2].string() + "(1)");
+  // No pages file is left behind.
+  for (const auto& f : Files(folder_ / "out")) EXPECT_EQ(f.filename().string().rfind("~~$", 0), std::string::npos);
+}
+
+TEST_F(ScanBatchPdf, OneMultiPageFile) {
+  Feed("sheets 3 kind=bw\n");
+  Load();
+  Batch(folder_ / "out" / "all.pdf", 1, 2);
+  EXPECT_EQ(run_->m_nLastScanError, 0);
+  const auto files = Files(folder_ / "out");
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(PageCount(files[0]), 3);
+  EXPECT_TRUE(vd::test::RunToolChecked({"qpdf", "--check", files[0].string()}));
+}
+
+TEST_F(ScanBatchPdf, AFailedMergeKeepsThePagesAndNamesThem) {
+  const fs::path out = folder_ / "out";
+  const fs::path pages = out / "~~$kept.pdf";
+  vd::test::WriteFile(pages, "%PDF-1.4 pages");
+  // The target exists but cannot be read by the engine: the pages cannot go in.
+  vd::test::WriteFile(out / "target.pdf", "not a pdf");
+  AddTempFile(pages.string());
+  Start();
+  EXPECT_LT(MergePdfPages((out / "target.pdf").string(), pages.string()), 0);
+  EXPECT_TRUE(fs::exists(pages));
+  DeleteTempFiles();
+  EXPECT_TRUE(fs::exists(pages)) << "the kept pages are no temporary file";
+  ASSERT_EQ(boxes_.shown.size(), 1u);
+  EXPECT_NE(boxes_.shown[0].find(pages.string()), std::string::npos);
+  EXPECT_EQ(vd::test::ReadFile(out / "target.pdf"), "not a pdf");
+}
+
+}  // namespace
+}  // namespace vorta3::scancommands::testing

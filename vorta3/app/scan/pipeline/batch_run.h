@@ -1,0 +1,101 @@
+// The run of one batch through the scanner's chain: the steps every batch
+// pipeline shares (paper check, zone, separation sheets, OCR and page step,
+// data logs, failed zones, error step, end steps) and the two ways the
+// standard pipeline writes its output -- the file writer at the end of the
+// chain, or the PDF writer collecting the pages of a multi-page PDF file
+// that is merged into its target when the file is complete. The page-source
+// pipelines build on the same steps.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "imagingkit/pixkit.h"
+#include "vorta3/app/scan/pipeline/pipeline_limits.h"
+#include "vorta3/app/scan/pipeline/scan_session.h"
+#include "vorta3/services/common/string_helpers.h"
+#include "vorta3/services/pages/safe_file_replace.h"
+
+namespace vorta3::pipeline {
+
+// Where the loop goes after a sheet.
+enum class Next { kPaperCheck, kEnd };
+
+class BatchRun {
+ public:
+  explicit BatchRun(CScanSession& session) : s_(session), run_(session.Run()) {}
+  virtual ~BatchRun() = default;
+  BatchRun(const BatchRun&) = delete;
+  BatchRun& operator=(const BatchRun&) = delete;
+  int Run();
+
+ protected:
+  // ---- preparation -------------------------------------------------------
+  int AttachOutput();
+  // Output attached, scanner tags set, measurement started and the feeder
+  // read; false (the end steps done, the failure recorded) when the batch
+  // cannot begin. `failedLine` is logged when the output cannot be attached.
+  bool StartChain(const char* failedLine);
+  void SetScannerTags();
+  // ---- one sheet ------------------------------------------------------------
+  // The paper check and the batch's scan type: false when the batch ends.
+  bool PaperCheck();
+  Next ScanSheet();
+  // The existing-file question was cancelled: the batch ends at once.
+  Next OverwriteCancelled();
+  // The page's tags to the writer, a new kit page in the page sink, the
+  // zone. False (an error step taken) when no kit page could be made.
+  bool RunZone(pix_status& zone);
+  int LoadPdfWriter();
+  pix_status CloseOutputFile(pix_status zone);
+  Next SeparationSheet();
+  int NormalPage();
+  int OcrStep(const char* startLine, const char* endLine);
+  int PageStep();
+  int WriteDataLogs();
+  Next FailedZone(pix_status status);
+  void ErrorStep(int code);
+  void DropSheet();
+  // ---- multi-page PDF output (pdf_batch.cpp) ------------------------------------
+  int RunPdfFiles();
+  Next ScanPdfSheet();
+  // The PDF writer lets go of the pages file (completing it) and the pages
+  // are merged into the target. 0, or the failure, recorded.
+  int EndPdfFile();
+  // ---- folder limits and throughput ------------------------------------------
+  void CheckFolder() { s_.CheckFolderSize(); }
+  void MeasureStart() { run_.m_DebugMeasure.Start(); }
+  void MeasurePageDone() { run_.m_DebugMeasure.PageDone(); }
+  void MeasureReport() { run_.m_DebugMeasure.Report(); }
+  // ---- end --------------------------------------------------------------------
+  void EndSteps();
+
+  bool Pdf() const { return IsPdfFile(run_.m_csExt); }
+  int& Counter() { return run_.m_nPageCounter[0]; }
+  // The file the writer really writes: the staged copy while a safe
+  // replacement of the target runs.
+  std::string WrittenFile(const std::string& name) const {
+    return g_SafeFileReplace1.IsActive() && name == g_SafeFileReplace1.GetTargetName() ? g_SafeFileReplace1.GetTempName()
+                                                                                    : name;
+  }
+
+  CScanSession& s_;
+  CScanRun& run_;
+  int result_ = 0;
+  int32_t fileType_ = 0;
+  intptr_t scannerCompression_ = 0;
+  PixDrvHandle conversion_{};  // PDF output: the conversion filters before the writer
+  std::string working_, target_;
+  std::string lastReference_;
+  PIXM_PAGE page_ = nullptr;
+  uint8_t feederLoaded_ = 0;
+  uint8_t applied_ = 0, changed_ = 0;
+  intptr_t savedKind_ = -1, savedBlankSkip_ = 0;
+  int keepSheet_ = 1, endBatch_ = 0;
+  // Multi-page PDF output: the next page begins a new file.
+  uint8_t newFile_ = 1;
+  std::array<char, kZoneBufferBytes> zone_{};
+};
+
+}  // namespace vorta3::pipeline
