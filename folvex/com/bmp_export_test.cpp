@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "testing/file_size_limit.h"
 #include "testing/files.h"
 #include "testing/test_folder.h"
 
@@ -141,6 +142,15 @@ TEST(BmpWriting, RefusalsAndFailedWritesLeaveNoFile) {
   EXPECT_EQ(PdfImageWriteBmp(shortBits, (folder / "a.bmp").string(), {8, 0, 0, 8, 0, 0}, 0), 5);
   EXPECT_EQ(PdfImageWriteBmp(badDepth, (folder / "b.bmp").string(), {8, 0, 0, 8, 0, 0}, 0), 5);
   EXPECT_EQ(PdfImageWriteBmp(Gray8(8, 8), (folder / "none" / "c.bmp").string(), {8, 0, 0, 8, 0, 0}, 0), -97);
+  EXPECT_TRUE(fs::is_empty(folder));
+
+  // The disk refuses the file half-way: a failure, and neither the file
+  // nor its temporary copy is left.
+  const int status = vd::test::RunWithFileSizeLimit(4096, [&] {
+    return PdfImageWriteBmp(Gray8(200, 200), (folder / "d.bmp").string(), {200, 0, 0, 200, 0, 0}, 0);
+  });
+  EXPECT_LT(status, 0);
+  EXPECT_NE(status, vd::test::kStepGaveNoResult);
   EXPECT_TRUE(fs::is_empty(folder));
 }
 

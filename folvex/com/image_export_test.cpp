@@ -8,6 +8,7 @@
 #include <map>
 
 #include "folvex/com/folvex_com_test_support.h"
+#include "folvex/cos/security/sec_test_support.h"
 #include "folvex/render/testing/render_raster.h"
 
 namespace folvex::com {
@@ -17,6 +18,7 @@ using namespace vd::com;
 using namespace folvex::com::testing;
 using folvex::testing::Raster;
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 struct TestImage {
   std::string dict;  // the image dictionary's entries but /Length
@@ -332,6 +334,32 @@ TEST_F(ImageExport, NamesCountImagesPerPageAndPassOverSmallAndLzwImages) {
   EXPECT_EQ(names, (std::vector<std::string>{"0000000.bmp", "0000003.bmp"}));
 }
 
+TEST_F(ImageExport, InlineImagesAndCmykImages) {
+  // An inline image counts in content order; a CMYK image becomes 24-bit
+  // pixels without a palette.
+  std::string cmyk;
+  for (int i = 0; i < 120 * 110; ++i) cmyk += std::string("\xFF\0\0\0", 4);  // pure cyan
+  const std::string content = "q 120 0 0 110 0 0 cm BI /W 120 /H 110 /CS /G /BPC 8 ID\n" + Samples(120, 110, 1, 8) +
+                              "\nEI Q q 120 0 0 110 0 200 cm /Im0 Do Q";
+  const fs::path folder = Export(
+      "inline", BuildPdf({{"", content, {{"/Width 120 /Height 110 /BitsPerComponent 8 /ColorSpace /DeviceCMYK", cmyk}}}}));
+  const auto files = FilesIn(folder);
+  ASSERT_EQ(files.size(), 2u);
+  const std::string& gray = files.at("p0000000.bmp");
+  ASSERT_GT(gray.size(), 54u);
+  EXPECT_EQ(gray[28], 8);  // 8 bits with the grey palette
+  const std::string& colour = files.at("p0000001.bmp");
+  ASSERT_GT(colour.size(), 57u);
+  EXPECT_EQ(colour[28], 24);
+  EXPECT_EQ(colour.substr(46, 4), std::string(4, '\0'));  // no palette
+  EXPECT_EQ(colour.substr(54, 3), "\xFF\xFF\x00"s);         // blue, green, red of cyan
+  if (vd::test::HaveTool("pdfimages") && vd::test::HaveTool("convert")) {
+    const Difference d =
+        ChannelDifference(AsRaster(folder / "p0000000.bmp"), AsRaster(Reference("inline", {"-png"}) / "r-000.png"));
+    EXPECT_EQ(d.max, 0);
+  }
+}
+
 TEST_F(ImageExport, BadCallsAreRefusedWithTheirStatus) {
   const std::string pdf = BuildPdf({{"", "", {}}, {"", "", {}}});
   const fs::path file = vd::test::TestPath("calls.pdf");
@@ -352,6 +380,19 @@ TEST_F(ImageExport, BadCallsAreRefusedWithTheirStatus) {
       {"folder missing", "GetImage", {"s:" + folder + "/none", "s:p", "i:0", "i:1"}, "0", -2020},
       {"a file is no folder", "GetImage", {"s:" + file.string(), "s:p", "i:0", "i:1"}, "0", -2020},
   });
+
+  // Copying forbidden: refused to the user, allowed to the owner, at both key lengths.
+  for (const char* bits : {"40", "128 --use-aes=n"}) {
+    SCOPED_TRACE(bits);
+    const fs::path locked = vd::test::TestPath(std::string("locked") + bits[0] + ".pdf");
+    ASSERT_TRUE(folvex::sec_testing::QpdfEncrypt(file, std::string("user owner ") + bits + " --extract=n", locked));
+    auto asUser = NewDoc();
+    RunRows(asUser.get(), {{"open as user", "OpenSecure", {"s:" + locked.string(), "s:user"}, "1", 0},
+                           {"no copying", "GetImage", {"s:" + folder, "s:p", "i:0", "i:-1"}, "0", -9007}});
+    auto asOwner = NewDoc();
+    RunRows(asOwner.get(), {{"open as owner", "OpenSecure", {"s:" + locked.string(), "s:owner"}, "1", 0},
+                            {"the owner may", "GetImage", {"s:" + folder, "s:p", "i:0", "i:-1"}, "1", 0}});
+  }
 }
 
 // Hostile images end the run with a clear status, and no file — whole or
