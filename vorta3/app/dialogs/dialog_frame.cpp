@@ -85,6 +85,13 @@ bool CVortaDialog::Create(QWidget* parent) {
   return true;
 }
 
+bool CVortaDialog::ShowModeless() {
+  if (!built_) return false;
+  InitOnce();
+  show();
+  return true;
+}
+
 void CVortaDialog::accept() {
   if (OnOK()) done(IDOK);
 }

@@ -32,6 +32,9 @@ class CVortaDialog : public QDialog {
   // initialised and shown. False without a template. The parent deletes the
   // pages it still holds, so a page it does not own must go before it.
   bool Create(QWidget* parent);
+  // A modeless window of its own: initialised once, then shown. False
+  // without a template.
+  bool ShowModeless();
 
   // The controls by id (IDOK and IDCANCEL are the two buttons).
   QWidget* Control(int id) const;

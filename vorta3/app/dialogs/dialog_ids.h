@@ -20,6 +20,15 @@ inline constexpr int kTemplateFolderCapacity = 163;
 inline constexpr int kTemplateDataLogSetting = 306;
 inline constexpr int kTemplateSelectScanner = 308;
 inline constexpr int kTemplatePasswordInput = 311;
+inline constexpr int kTemplateGotoPage = 142;
+inline constexpr int kTemplateBrightness = 164;
+inline constexpr int kTemplateSaveAsPanel = 166;
+inline constexpr int kTemplateInsertFile = 167;
+inline constexpr int kTemplateAddPage = 179;
+inline constexpr int kTemplateReplaceFile = 191;
+inline constexpr int kTemplateReplacePage = 192;
+inline constexpr int kTemplateImageProperty = 195;
+inline constexpr int kTemplateDataLogCorrect = 307;
 
 // Texts every dialog shares: the face of the dialog font and the two buttons.
 inline constexpr int kTextDialogFontFace = 326;

@@ -10,12 +10,22 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTabBar>
+#include <array>
 #include <span>
 
 #include "vorta3/app/dialogs/batch_sep_page.h"
+#include "vorta3/app/dialogs/brightness_dialog.h"
+#include "vorta3/app/dialogs/data_log_correct.h"
+#include "vorta3/app/dialogs/goto_page.h"
+#include "vorta3/app/dialogs/image_property.h"
+#include "vorta3/app/dialogs/insert_file_dialog.h"
+#include "vorta3/app/dialogs/page_scan_dialogs.h"
+#include "vorta3/app/dialogs/save_as_dialog.h"
 #include "vorta3/app/dialogs/data_log_settings.h"
 #include "vorta3/app/dialogs/folder_capacity_dialog.h"
 #include "vorta3/app/dialogs/dialog_frame.h"
@@ -265,6 +275,177 @@ void BuildOcrSetting(CVortaDialog& d) {
   grid->addLayout(ButtonRow(d, {O::kBack, IDOK, IDCANCEL}), 3, 0, 1, 2);
 }
 
+// ---- the page commands' dialogs --------------------------------------------------------------
+
+// The rotate and split rows, the scanner's settings and the dialog's own OK
+// and Cancel (they are not the frame's IDOK and IDCANCEL).
+void AddScanPageOptions(CVortaDialog& d, QVBoxLayout* top) {
+  using O = CScanPageOptions;
+  auto* grid = new QGridLayout;
+  grid->addWidget(Make<QLabel>(d, O::kScannerLabel), 0, 0);
+  grid->addWidget(Button(d, O::kScannerButton), 0, 1);
+  grid->addWidget(Make<QCheckBox>(d, O::kRotateCheck), 1, 0);
+  grid->addWidget(Button(d, O::kRotateOptions), 1, 1);
+  grid->addWidget(Make<QCheckBox>(d, O::kSplitCheck), 2, 0);
+  grid->addWidget(Button(d, O::kSplitOptions), 2, 1);
+  top->addLayout(grid);
+  auto* row = new QHBoxLayout;
+  row->addStretch();
+  auto* ok = Button(d, O::kOkButton);
+  ok->setDefault(true);
+  row->addWidget(ok);
+  row->addWidget(Button(d, O::kCancelButton));
+  top->addLayout(row);
+}
+
+void BuildAddPage(CVortaDialog& d) {
+  auto* top = new QVBoxLayout(&d);
+  auto* group = new QGroupBox(&d);
+  auto* radios = new QVBoxLayout(group);
+  for (int id : CAddPageDialog::kPositionRadios) radios->addWidget(Make<QRadioButton>(d, id));
+  top->addWidget(group);
+  AddScanPageOptions(d, top);
+}
+
+void BuildReplacePage(CVortaDialog& d) { AddScanPageOptions(d, new QVBoxLayout(&d)); }
+
+void BuildGotoPage(CVortaDialog& d) {
+  using G = CGotoPageDialog;
+  auto* top = new QVBoxLayout(&d);
+  auto* row = new QHBoxLayout;
+  row->addWidget(Make<QLabel>(d, G::kPageLabel));
+  row->addWidget(Make<QLineEdit>(d, G::kPageEdit), 1);
+  top->addLayout(row);
+  top->addLayout(ButtonRow(d, {IDOK, IDCANCEL}));
+}
+
+void BuildImageProperty(CVortaDialog& d) {
+  using I = CImagePropertyDialog;
+  auto* grid = new QGridLayout(&d);
+  grid->addWidget(Make<QLabel>(d, I::kTypeValue), 0, 0, 1, 3);
+  const std::array<std::array<int, 3>, 7> rows{{{I::kWidthLabel, I::kWidthValue, I::kWidthUnit},
+                                                {I::kHeightLabel, I::kHeightValue, I::kHeightUnit},
+                                                {I::kResolutionLabel, I::kResolutionValue, I::kResolutionUnit},
+                                                {I::kSizeLabel, I::kSizeValue, I::kSizeUnit},
+                                                {I::kCreatedLabel, I::kCreatedValue, 0},
+                                                {I::kModifiedLabel, I::kModifiedValue, 0},
+                                                {I::kAccessedLabel, I::kAccessedValue, 0}}};
+  int line = 1;
+  for (const auto& [label, value, unit] : rows) {
+    grid->addWidget(Make<QLabel>(d, label), line, 0);
+    grid->addWidget(Make<QLabel>(d, value), line, 1);
+    if (unit != 0) grid->addWidget(Make<QLabel>(d, unit), line, 2);
+    ++line;
+  }
+  grid->addLayout(ButtonRow(d, {IDOK}), line, 0, 1, 3);
+}
+
+void BuildBrightness(CVortaDialog& d) {
+  using B = CBrightnessDialog;
+  auto* grid = new QGridLayout(&d);
+  int line = 0;
+  for (const auto [label, bar, value] : {std::array{B::kBrightnessLabel, B::kBrightnessBar, B::kBrightnessValue},
+                                         std::array{B::kContrastLabel, B::kContrastBar, B::kContrastValue}}) {
+    grid->addWidget(Make<QLabel>(d, label), line, 0);
+    auto* scroll = Make<QScrollBar>(d, bar, Qt::Horizontal);
+    scroll->setMinimumWidth(160);
+    scroll->setFocusPolicy(Qt::StrongFocus);
+    grid->addWidget(scroll, line, 1);
+    grid->addWidget(Make<QLabel>(d, value), line, 2);
+    ++line;
+  }
+}
+
+// The preview with its page walk and the page-range group.
+void AddPageFileChoice(CVortaDialog& d, QBoxLayout* top) {
+  using P = CPageFileDialog;
+  auto* preview = Make<QLabel>(d, P::kPreview);
+  preview->setFixedSize(160, 200);
+  preview->setAlignment(Qt::AlignCenter);
+  preview->setFrameShape(QFrame::Box);
+  top->addWidget(preview, 0, Qt::AlignHCenter);
+  auto* walk = new QHBoxLayout;
+  walk->addWidget(Button(d, P::kPrevious));
+  auto* page = Make<QLineEdit>(d, P::kPageEdit);
+  page->setMaximumWidth(60);
+  walk->addWidget(page);
+  walk->addWidget(Make<QLabel>(d, P::kPageCount));
+  walk->addWidget(Button(d, P::kNext));
+  top->addLayout(walk);
+  auto* group = Make<QGroupBox>(d, P::kRangeGroup);
+  auto* range = new QGridLayout(group);
+  range->addWidget(Make<QRadioButton>(d, P::kRadioAll), 0, 0, 1, 2);
+  range->addWidget(Make<QRadioButton>(d, P::kRadioPreviewed), 1, 0, 1, 2);
+  range->addWidget(Make<QRadioButton>(d, P::kRadioList), 2, 0);
+  range->addWidget(Make<QLineEdit>(d, P::kListEdit), 2, 1);
+  auto* explanation = Make<QLabel>(d, P::kExplanation);
+  explanation->setWordWrap(true);
+  range->addWidget(explanation, 3, 0, 1, 2);
+  top->addWidget(group);
+}
+
+void BuildInsertFile(CVortaDialog& d) {
+  auto* top = new QVBoxLayout(&d);
+  auto* position = new QGroupBox(&d);
+  auto* radios = new QVBoxLayout(position);
+  for (int id : CInsertFileDialog::kPositionRadios) radios->addWidget(Make<QRadioButton>(d, id));
+  top->addWidget(position);
+  AddPageFileChoice(d, top);
+  top->addLayout(ButtonRow(d, {IDOK, IDCANCEL}));
+}
+
+void BuildReplaceFile(CVortaDialog& d) {
+  auto* top = new QVBoxLayout(&d);
+  AddPageFileChoice(d, top);
+  top->addLayout(ButtonRow(d, {IDOK, IDCANCEL}));
+}
+
+void BuildSaveAsPanel(CVortaDialog& d) {
+  using S = CFileSaveAsDialog;
+  auto* top = new QVBoxLayout(&d);
+  top->setContentsMargins(0, 0, 0, 0);
+  auto* group = Make<QGroupBox>(d, S::kRangeGroup);
+  auto* range = new QGridLayout(group);
+  range->addWidget(Make<QRadioButton>(d, S::kRadioAll), 0, 0);
+  range->addWidget(Make<QRadioButton>(d, S::kRadioCurrent), 0, 1);
+  range->addWidget(Make<QRadioButton>(d, S::kRadioList), 0, 2);
+  range->addWidget(Make<QLineEdit>(d, S::kRangeEdit), 0, 3);
+  auto* explanation = Make<QLabel>(d, S::kExplanation);
+  explanation->setWordWrap(true);
+  range->addWidget(explanation, 1, 0, 1, 4);
+  top->addWidget(group);
+  top->addWidget(Make<QCheckBox>(d, S::kMultiCheck));
+}
+
+void BuildDataLogCorrect(CVortaDialog& d) {
+  using C = CDataLogCorrectDialog;
+  auto* top = new QVBoxLayout(&d);
+  auto* file = new QHBoxLayout;
+  file->addWidget(Make<QLabel>(d, C::kFileLabel));
+  auto* name = Make<QLineEdit>(d, C::kFileEdit);
+  name->setReadOnly(true);
+  file->addWidget(name, 1);
+  top->addLayout(file);
+  auto* barcode = Make<QGroupBox>(d, C::kBarcodeGroup);
+  auto* lines = new QGridLayout(barcode);
+  for (size_t i = 0; i < C::kLineEdits.size(); ++i) {
+    lines->addWidget(Make<QLabel>(d, C::kLineLabels[i]), static_cast<int>(i), 0);
+    lines->addWidget(Make<QLineEdit>(d, C::kLineEdits[i]), static_cast<int>(i), 1);
+  }
+  top->addWidget(barcode);
+  auto* ocr = Make<QGroupBox>(d, C::kOcrGroup);
+  (new QVBoxLayout(ocr))->addWidget(Make<QPlainTextEdit>(d, C::kOcrEdit));
+  top->addWidget(ocr);
+  auto* row = new QHBoxLayout;
+  for (int id : {C::kPrevious, C::kNext, C::kChange}) row->addWidget(Button(d, id));
+  row->addStretch();
+  auto* ok = Button(d, IDOK);
+  ok->setDefault(true);
+  QObject::connect(ok, &QPushButton::clicked, &d, &QDialog::accept);
+  row->addWidget(ok);
+  top->addLayout(row);
+}
+
 struct TemplateEntry {
   int number;
   void (*build)(CVortaDialog&);
@@ -279,6 +460,11 @@ constexpr TemplateEntry kTemplates[] = {
     {kTemplateDataLogSetting, BuildDataLogSetting}, {kTemplateFolderCapacity, BuildFolderCapacity},
     {kTemplateOcrSetting, BuildOcrSetting},
     {kTemplatePasswordInput, BuildPasswordInput},
+    {kTemplateAddPage, BuildAddPage}, {kTemplateReplacePage, BuildReplacePage},
+    {kTemplateGotoPage, BuildGotoPage}, {kTemplateImageProperty, BuildImageProperty},
+    {kTemplateBrightness, BuildBrightness}, {kTemplateInsertFile, BuildInsertFile},
+    {kTemplateReplaceFile, BuildReplaceFile}, {kTemplateSaveAsPanel, BuildSaveAsPanel},
+    {kTemplateDataLogCorrect, BuildDataLogCorrect},
 };
 
 }  // namespace

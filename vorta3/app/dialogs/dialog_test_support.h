@@ -12,6 +12,8 @@
 
 #include "platform/profile.h"
 #include "testing/test_folder.h"
+#include "testing/tool_run.h"
+#include "vorta3/services/common/page_reference.h"
 #include "vorta3/services/common/localize.h"
 #include "vorta3/services/common/ui_port.h"
 
@@ -40,6 +42,19 @@ class DialogTest : public ::testing::Test {
 
   std::filesystem::path folder_;
 };
+
+// The page references of a TIFF file of `pages` small grey pages, each a
+// different grey, made in `folder`.
+inline std::vector<std::string> MultiPageTiff(const std::filesystem::path& folder, int pages) {
+  const std::string path = (folder / ("f" + std::to_string(pages) + ".tif")).string();
+  std::vector<std::string> args{"convert"};
+  for (int i = 0; i < pages; ++i) args.insert(args.end(), {"-size", "40x60", "xc:gray" + std::to_string(20 * i)});
+  args.push_back(path);
+  EXPECT_TRUE(vd::test::RunToolChecked(args));
+  std::vector<std::string> references;
+  for (int i = 1; i <= pages; ++i) references.push_back(PageRef(path, i));
+  return references;
+}
 
 // Message boxes answered at once (from `answers` in turn, then IDOK), their
 // texts kept; the folder chooser answers `folder`.

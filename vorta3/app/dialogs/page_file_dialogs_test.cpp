@@ -138,17 +138,7 @@ class PageFileDialogs : public DialogTest {
     SetAppLogTarget({}, nullptr);
     PixdfltDone();
   }
-  // The page references of a TIFF file of `pages` pages made here.
-  std::vector<std::string> File(int pages) {
-    const std::string path = (folder_ / ("f" + std::to_string(pages) + ".tif")).string();
-    std::vector<std::string> args{"convert"};
-    for (int i = 0; i < pages; ++i) args.insert(args.end(), {"-size", "40x60", "xc:gray" + std::to_string(20 * i)});
-    args.push_back(path);
-    EXPECT_TRUE(vd::test::RunToolChecked(args));
-    std::vector<std::string> references;
-    for (int i = 1; i <= pages; ++i) references.push_back(PageRef(path, i));
-    return references;
-  }
+  std::vector<std::string> File(int pages) const { return dialog_testing::MultiPageTiff(folder_, pages); }
   std::string Log() const { return vd::test::ReadFile(GetAppLogPath()); }
 
   vd::platform::FixedClock clock_{vd::platform::LocalTime{2026, 12, 17, 10, 0, 0, 0}};
