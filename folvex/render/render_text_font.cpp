@@ -161,10 +161,15 @@ void PdfTextFont::PrepareSimple() {
       simple_[static_cast<size_t>(c)] = static_cast<char16_t>(SimpleEmbeddedGlyph(code, name));
       continue;
     }
-    uint32_t u = name.empty() ? 0 : PdfGlyphNameToUnicode(name);
-    // Symbol faces without a named glyph take the code in their symbol map.
-    if (u == 0 && (symbolFace || dingbats)) u = 0xF000 | code;
-    if (u == 0 && name.empty()) u = code;
+    uint32_t u = 0;
+    if (symbolFace || dingbats) {
+      // Symbol faces hold their glyphs at the codes of their own encoding;
+      // a /Differences name is taken back to that code.
+      const int own = differences_[code].empty() ? -1 : PdfEncodingCodeOfName(PdfBaseEncoding::kSymbol, name);
+      u = own >= 0 ? static_cast<uint32_t>(own) : code;
+    } else {
+      u = name.empty() ? code : PdfGlyphNameToUnicode(name);
+    }
     simple_[static_cast<size_t>(c)] = u <= 0xFFFF ? static_cast<char16_t>(u) : u'\uFFFD';
   }
   widthKnown_ = !font_.widths.empty();

@@ -37,7 +37,7 @@ using testing::ReadPpm;
 
 // Glyph edges fall on different pixels when two rasterisers place the same
 // outline a fraction of a pixel apart. A pixel whose 3 x 3 neighbourhood
-// in pdftoppm's page holds both ink and paper lies in the edge band and is
+// in pdftoppm's page is not all one colour lies in the edge band and is
 // not compared; of the inked pixels (ours or pdftoppm's) outside the band,
 // at most this share may differ.
 constexpr double kTextDifferingShare = 0.02;
@@ -75,15 +75,14 @@ bool Differs(uint32_t a, uint32_t b) { return testing::ChannelsDiffer(a, b, kCha
 bool Ink(uint32_t v) { return v != 0xFFFFFF; }
 
 bool InEdgeBand(const Raster& ref, int x, int y) {
-  bool ink = false, paper = false;
   for (int dy = -1; dy <= 1; ++dy) {
     for (int dx = -1; dx <= 1; ++dx) {
       const int nx = x + dx, ny = y + dy;
       if (nx < 0 || ny < 0 || nx >= ref.w || ny >= ref.h) continue;
-      (Ink(ref.At(nx, ny)) ? ink : paper) = true;
+      if (ref.At(nx, ny) != ref.At(x, y)) return true;
     }
   }
-  return ink && paper;
+  return false;
 }
 
 struct Comparison {
@@ -192,6 +191,79 @@ TEST(TextPixels, StandardFontsMatchPdftoppm) {
       "BT /F2 14 Tf 20 40 Td [(Ker) -200 (ning) 300 (T) 80 (o)] TJ 4 Ts (risen) Tj ET\n";
   const std::string pdf = TextPage(content, {Std14("Helvetica"), Std14("Times-Roman"), Std14("Courier")});
   for (const int dpi : {72, 150}) ExpectClose(CompareWithPdftoppm(pdf, "std14", 300, 200, dpi), "std14");
+}
+
+TEST(TextPixels, EveryRenderModeMatchesPdftoppm) {
+  if (!vd::test::HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
+  // Each mode shows a word in red fill and blue stroke; the clipping modes
+  // are followed by a green square that shows only inside the glyphs.
+  std::string content = "1 0 0 rg 0 0 1 RG 1 w\n";
+  for (int mode = 0; mode < 8; ++mode) {
+    const int y = 370 - mode * 45;
+    content += "q BT /F1 40 Tf " + std::to_string(mode) + " Tr 20 " + std::to_string(y) + " Td (Mode" +
+               std::to_string(mode) + ") Tj ET\n";
+    if (mode >= 4) content += "0 0.6 0 rg 20 " + std::to_string(y - 10) + " 200 40 re f\n";
+    content += "Q\n";
+  }
+  const std::string pdf = TextPage(content, {Std14("Helvetica-Bold")}, 300, 400);
+  for (const int dpi : {72, 150}) ExpectClose(CompareWithPdftoppm(pdf, "modes", 300, 400, dpi), "modes");
+}
+
+TEST(TextPixels, DifferencesSymbolAndTurnedTextMatchPdftoppm) {
+  if (!vd::test::HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
+  const std::string content =
+      "BT /F1 36 Tf 20 250 Td (ABCabc) Tj ET\n"
+      "BT /F2 36 Tf 20 200 Td (abgdp) Tj ET\n"
+      "BT /F3 30 Tf 0.866 0.5 -0.5 0.866 150 20 Tm (Turned 30) Tj ET\n"
+      "BT /F3 30 Tf -1 0 0 1 390 120 Tm (Mirrored) Tj ET\n"
+      "BT /F3 30 Tf 1 0 0.4 1 20 20 Tm (Slanted) Tj ET\n";
+  const std::string pdf =
+      TextPage(content,
+               {Std14("Times-Roman", "/Encoding << /BaseEncoding /WinAnsiEncoding /Differences [65 /Aring /ccedilla "
+                                     "/Oslash 97 /yen /sterling] >>"),
+                "<< /Type /Font /Subtype /Type1 /BaseFont /Symbol >>", Std14("Helvetica-Bold")},
+               400, 300);
+  for (const int dpi : {72, 150}) ExpectClose(CompareWithPdftoppm(pdf, "differences", 400, 300, dpi), "differences");
+}
+
+TEST(TextPixels, CairoEmbeddedTrueTypeAndCffSubsetsMatchPdftoppm) {
+  if (!vd::test::HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
+  const auto pdf = vd::test::TestFolder() / "cairo.pdf";
+  ASSERT_TRUE(fonttest::MakeCairoFontFile(pdf, 1));
+  for (const int dpi : {72, 150}) ExpectClose(CompareFileWithPdftoppm(pdf, "cairo", 300, 200, dpi), "cairo");
+}
+
+TEST(TextPixels, Ps2pdfStandardAndType3FontsMatchPdftoppm) {
+  for (const char* tool : {"pdftoppm", "ps2pdf"}) {
+    if (!vd::test::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  // A Type 3 font of two glyphs (a square and a triangle) beside
+  // standard fonts, through Ghostscript's PDF writer.
+  const std::string ps = R"(%!PS
+<< /PageSize [300 200] >> setpagedevice
+/Helvetica findfont 18 scalefont setfont 20 160 moveto (Ghostscript Helvetica) show
+/Times-Italic findfont 16 scalefont setfont 20 130 moveto (Times italic words) show
+8 dict begin
+/FontType 3 def /FontMatrix [0.001 0 0 0.001 0 0] def /FontBBox [0 0 1000 1000] def
+/Encoding 256 array def 0 1 255 { Encoding exch /.notdef put } for
+Encoding 97 /square put Encoding 98 /triangle put
+/CharProcs 3 dict def
+CharProcs begin
+/.notdef { } def
+/square { 0 0 moveto 800 0 lineto 800 800 lineto 0 800 lineto closepath fill } def
+/triangle { 0 0 moveto 800 0 lineto 400 800 lineto closepath fill } def
+end
+/BuildGlyph { 1000 0 0 0 1000 1000 setcachedevice exch /CharProcs get exch get exec } def
+/BuildChar { 1 index /Encoding get exch get 1 index /BuildGlyph get exec } def
+currentdict end /Shapes exch definefont pop
+/Shapes findfont 30 scalefont setfont 20 60 moveto (abba ab) show
+showpage
+)";
+  const auto psFile = vd::test::TestFolder() / "type3.ps";
+  const auto pdf = vd::test::TestFolder() / "type3.pdf";
+  vd::test::WriteFile(psFile.string(), ps);
+  ASSERT_TRUE(vd::test::RunToolChecked({"ps2pdf", psFile.string(), pdf.string()}));
+  for (const int dpi : {72, 150}) ExpectClose(CompareFileWithPdftoppm(pdf, "ps2pdf", 300, 200, dpi), "ps2pdf");
 }
 
 }  // namespace

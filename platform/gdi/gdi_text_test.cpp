@@ -1,0 +1,186 @@
+// Fonts and text of the drawing context: faces found by name (the aliases,
+// programs added from memory), metrics and extents, where ExtTextOut puts
+// its ink by alignment, advances and transform, glyph outlines joining an
+// open path, and refused input: bad programs, huge sizes, long strings.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/gdi_limits.h"
+#include "platform/gdi/gdi_test_surface.h"
+
+namespace vd::gdi {
+namespace {
+
+using test::TestSurface;
+
+HFONT MakeFont(const char* face, LONG height, LONG weight = FW_NORMAL, LONG escapement = 0) {
+  LOGFONTA log;
+  log.lfHeight = height;
+  log.lfWeight = weight;
+  log.lfEscapement = log.lfOrientation = escapement;
+  std::snprintf(log.lfFaceName, sizeof log.lfFaceName, "%s", face);
+  return CreateFontIndirectA(&log);
+}
+
+// The box round the pixels that are not white; left > right when none.
+RECT InkBox(const TestSurface& s, int w, int h) {
+  RECT box{w, h, -1, -1};
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      if (s.Rgb(x, y) == 0xFFFFFF) continue;
+      box.left = std::min<LONG>(box.left, x);
+      box.top = std::min<LONG>(box.top, y);
+      box.right = std::max<LONG>(box.right, x + 1);
+      box.bottom = std::max<LONG>(box.bottom, y + 1);
+    }
+  }
+  return box;
+}
+
+struct TextFixture : ::testing::Test {
+  TestSurface surface{400, 200};
+  void SetUp() override {
+    surface.Fill(0xFFFFFF);
+    SetBkMode(surface.dc(), TRANSPARENT);
+  }
+};
+
+TEST_F(TextFixture, FacesResolveThroughTheAliasesAndDrawInk) {
+  // Every alias family draws something, each from its own face.
+  // (The URW symbol faces hold their glyphs at the Symbol encoding's codes.)
+  struct Case {
+    const char* face;
+    std::u16string text;
+  };
+  const Case cases[] = {{"Helvetica", u"Hello"},     {"Arial", u"Hello"},
+                        {"Times New Roman", u"Hello"}, {"Courier", u"Hello"},
+                        {"Symbol", u"ab"},  {"MS Mincho", u"\u65E5\u672C"},
+                        {"HeiseiKakuGo-W5", u"\u65E5\u672C"}};
+  for (const Case& c : cases) {
+    surface.Fill(0xFFFFFF);
+    const HFONT font = MakeFont(c.face, -40);
+    ASSERT_NE(font, kNoHandle) << c.face;
+    const HGDIOBJ old = SelectObject(surface.dc(), font);
+    EXPECT_TRUE(TextOutW(surface.dc(), 10, 100, c.text.data(), static_cast<int>(c.text.size()))) << c.face;
+    const RECT ink = InkBox(surface, 400, 200);
+    EXPECT_LT(ink.left, ink.right) << c.face << " drew nothing";
+    SelectObject(surface.dc(), old);
+    DeleteObject(font);
+  }
+}
+
+TEST_F(TextFixture, MetricsAndExtentsFollowTheHeight) {
+  const HFONT font = MakeFont("Liberation Sans", -100);
+  SelectObject(surface.dc(), font);
+  TEXTMETRICA tm;
+  ASSERT_TRUE(GetTextMetricsA(surface.dc(), &tm));
+  // Liberation Sans: ascender 1854, descender 434 of 2048 units.
+  EXPECT_NEAR(tm.tmAscent, 91, 1);
+  EXPECT_NEAR(tm.tmDescent, 21, 1);
+  EXPECT_EQ(tm.tmHeight, tm.tmAscent + tm.tmDescent);
+  EXPECT_GT(tm.tmAveCharWidth, 30);
+  EXPECT_NE(tm.tmPitchAndFamily & TMPF_TRUETYPE, 0);
+  SIZE one, two;
+  ASSERT_TRUE(GetTextExtentPoint32A(surface.dc(), "W", 1, &one));
+  ASSERT_TRUE(GetTextExtentPoint32A(surface.dc(), "WW", 2, &two));
+  EXPECT_EQ(two.cx, 2 * one.cx);
+  EXPECT_EQ(one.cy, tm.tmHeight);
+  DeleteObject(font);
+}
+
+TEST_F(TextFixture, AlignmentAndAdvancesPlaceTheInk) {
+  const HFONT font = MakeFont("Liberation Sans", -50);
+  SelectObject(surface.dc(), font);
+  TEXTMETRICA tm;
+  GetTextMetricsA(surface.dc(), &tm);
+  // TA_TOP: the ink hangs below the reference; TA_BASELINE: it sits on it.
+  SetTextAlign(surface.dc(), TA_TOP);
+  TextOutA(surface.dc(), 20, 50, "H", 1);
+  EXPECT_NEAR(InkBox(surface, 400, 200).bottom, 50 + tm.tmAscent, 2);
+  surface.Fill(0xFFFFFF);
+  SetTextAlign(surface.dc(), TA_BASELINE);
+  TextOutA(surface.dc(), 20, 150, "H", 1);
+  EXPECT_NEAR(InkBox(surface, 400, 200).bottom, 150, 1);
+  // lpDx puts the second glyph where it says.
+  surface.Fill(0xFFFFFF);
+  const int dx[2] = {200, 0};
+  ExtTextOutA(surface.dc(), 20, 150, 0, nullptr, "HH", 2, dx);
+  const RECT both = InkBox(surface, 400, 200);
+  surface.Fill(0xFFFFFF);
+  TextOutA(surface.dc(), 20, 150, "H", 1);
+  const RECT first = InkBox(surface, 400, 200);
+  EXPECT_EQ(both.right - first.right, 200);
+  DeleteObject(font);
+}
+
+TEST_F(TextFixture, GlyphsJoinAnOpenPathInsteadOfDrawing) {
+  const HFONT font = MakeFont("Liberation Sans", -50);
+  SelectObject(surface.dc(), font);
+  ASSERT_TRUE(BeginPath(surface.dc()));
+  ASSERT_TRUE(TextOutA(surface.dc(), 20, 150, "O", 1));
+  ASSERT_TRUE(EndPath(surface.dc()));
+  EXPECT_GT(GetPath(surface.dc(), nullptr, nullptr, 0), 8);  // two contours of curves
+  const RECT none = InkBox(surface, 400, 200);
+  EXPECT_GT(none.left, none.right);
+  // The glyph as a clip: a fill shows only inside the O's ring.
+  ASSERT_TRUE(SelectClipPath(surface.dc(), RGN_AND));
+  const RECT all{0, 0, 400, 200};
+  FillRect(surface.dc(), &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  const RECT ink = InkBox(surface, 400, 200);
+  EXPECT_GT(ink.left, 15);
+  EXPECT_LT(ink.right, 70);
+  DeleteObject(font);
+}
+
+TEST_F(TextFixture, AnEscapementTurnsTheRun) {
+  const HFONT font = MakeFont("Liberation Sans", -30, FW_NORMAL, 900);
+  SelectObject(surface.dc(), font);
+  TextOutA(surface.dc(), 200, 180, "IIIIII", 6);
+  const RECT ink = InkBox(surface, 400, 200);
+  EXPECT_GT(ink.bottom - ink.top, ink.right - ink.left);  // runs upwards
+  DeleteObject(font);
+}
+
+TEST_F(TextFixture, MemoryFontsAreUsedByNameAndRefusedWhenBroken) {
+  std::ifstream in("/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf", std::ios::binary);
+  if (!in) GTEST_SKIP() << "Liberation Mono is not installed";
+  std::vector<uint8_t> program((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Bytes FreeType takes no face from, a cut program, a too long name: refused.
+  EXPECT_EQ(GdiAddMemoryFont("KXT_bad", std::vector<uint8_t>(1000, 0x41)), kNoHandle);
+  EXPECT_EQ(GdiAddMemoryFont("KXT_cut", std::vector<uint8_t>(program.begin(), program.begin() + 64)), kNoHandle);
+  EXPECT_EQ(GdiAddMemoryFont(std::string(40, 'x'), program), kNoHandle);
+  const HANDLE32 added = GdiAddMemoryFont("KXT_mono", program);
+  ASSERT_NE(added, kNoHandle);
+  const HFONT font = MakeFont("KXT_mono", -40);
+  SelectObject(surface.dc(), font);
+  SIZE i, m;
+  GetTextExtentPoint32A(surface.dc(), "i", 1, &i);
+  GetTextExtentPoint32A(surface.dc(), "m", 1, &m);
+  EXPECT_EQ(i.cx, m.cx);  // the monospaced program, not a substitute
+  EXPECT_TRUE(GdiRemoveMemoryFont(added));
+  EXPECT_FALSE(GdiRemoveMemoryFont(added));
+  DeleteObject(font);
+}
+
+TEST_F(TextFixture, HugeSizesAndLongStringsEndQuicklyWithAFailure) {
+  const auto start = std::chrono::steady_clock::now();
+  const HFONT huge = MakeFont("Liberation Sans", -2000000000);
+  SelectObject(surface.dc(), huge);
+  EXPECT_FALSE(TextOutA(surface.dc(), 0, 100, "W", 1));
+  const HFONT small = MakeFont("Liberation Sans", -10);
+  SelectObject(surface.dc(), small);
+  std::u16string tooLong(kMaxTextCallChars + 1, u'x');
+  EXPECT_FALSE(ExtTextOutW(surface.dc(), 0, 100, 0, nullptr, tooLong.data(), static_cast<UINT>(tooLong.size()), nullptr));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  DeleteObject(huge);
+  DeleteObject(small);
+}
+
+}  // namespace
+}  // namespace vd::gdi
