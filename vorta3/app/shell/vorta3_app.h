@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,15 @@ class CVorta3App {
   int m_nSingleEncryptedPdf = 0;
   int m_nEncryptedPdfFiles = 0;
   int m_nPdfFiles = 0;
+  // The printer selection: the printer's settings blocks (device mode and
+  // device names, as job files store them), set at start-up and by the
+  // printer setup command.
+  std::shared_ptr<const std::vector<std::uint8_t>> m_hDevMode;
+  std::shared_ptr<const std::vector<std::uint8_t>> m_hDevNames;
+  // -1 when either block of the printer selection is missing, else 0.
+  int HasPrinterSelection() const {
+    return m_hDevMode && !m_hDevMode->empty() && m_hDevNames && !m_hDevNames->empty() ? 0 : -1;
+  }
 
   // Every scan command moves the scan state through here, so the windows
   // learn when a scan starts and ends.

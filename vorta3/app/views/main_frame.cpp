@@ -250,7 +250,14 @@ Owner OwnerOf(int command) {
 
 }  // namespace
 
+ICommandGroup* CMainFrame::GroupOf(int command) const {
+  for (ICommandGroup* group : m_groups)
+    if (group->Handles(command)) return group;
+  return nullptr;
+}
+
 bool CMainFrame::IsCommandEnabled(int command) const {
+  if (ICommandGroup* group = GroupOf(command)) return group->IsCommandEnabled(command);
   if (m_pScan && CScanCommands::Handles(command)) return m_pScan->IsCommandEnabled(command);
   if (m_pEdit && CEditCommands::Handles(command)) return m_pEdit->IsCommandEnabled(command);
   switch (OwnerOf(command)) {
@@ -280,6 +287,12 @@ void CMainFrame::UpdateCommands() {
   if (m_pEdit)
     for (const int command : {ID_EDIT_UNDO, ID_EDIT_REDO})
       if (QAction* action = Action(command)) action->setText(QString::fromStdString(m_pEdit->MenuText(command)));
+  for (auto& [command, action] : m_actions) {
+    ICommandGroup* group = GroupOf(command);
+    if (!group || !group->IsCommandCheckable(command)) continue;
+    action->setCheckable(true);
+    action->setChecked(group->IsCommandChecked(command));
+  }
   // Table 129 while the review scan runs, else 128.
   const bool review = m_app.m_nScanState == kScanReview;
   for (auto& [shortcut, command] : m_accel128) shortcut->setEnabled(!review);
@@ -288,7 +301,9 @@ void CMainFrame::UpdateCommands() {
 
 void CMainFrame::OnCommand(int command) {
   if (!IsCommandEnabled(command)) return;
-  if (m_pScan && CScanCommands::Handles(command)) {
+  if (ICommandGroup* group = GroupOf(command)) {
+    group->OnCommand(command);
+  } else if (m_pScan && CScanCommands::Handles(command)) {
     m_pScan->OnCommand(command);
   } else if (m_pEdit && CEditCommands::Handles(command)) {
     m_pEdit->OnCommand(command);
@@ -314,6 +329,11 @@ void CMainFrame::OnCommand(int command) {
 }
 
 // ---- page windows ---------------------------------------------------------------------------
+
+void CMainFrame::SetPageViewCursor(const QCursor& cursor) {
+  m_viewCursor = cursor;
+  for (CChildFrame* child : m_children) child->view()->viewport()->setCursor(cursor);
+}
 
 CChildFrame* CMainFrame::PageWindow(int index) const {
   return index >= 0 && index < static_cast<int>(m_children.size()) ? m_children[index] : nullptr;
@@ -376,6 +396,7 @@ void CMainFrame::SetPageWindowLayout(int rows, int columns) {
       for (CChildFrame* pane : m_children) pane->document().UpdateView();
     }, Qt::QueuedConnection);
     child->document().m_onTitle = [this](const std::string& title) { SetMainTitle(title); };
+    if (m_viewCursor) view->viewport()->setCursor(*m_viewCursor);
     child->show();
     m_children.push_back(child);
   }

@@ -4,13 +4,17 @@
 // while a scan runs, and the running copy's side of the single instance.
 #pragma once
 
+#include <QCursor>
 #include <QMainWindow>
 #include <QPointer>
 #include <QVector>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <vector>
 
+#include "vorta3/app/shell/command_group.h"
 #include "vorta3/app/shell/instance_channel.h"
 #include "vorta3/app/shell/page_window_host.h"
 #include "vorta3/app/shell/vorta3_app.h"
@@ -95,6 +99,11 @@ class CMainFrame : public QMainWindow, public IPageWindowHost, public RunningIns
   void SetScanCommands(CScanCommands* scan) { m_pScan = scan; }
   // The page-edit commands (the frame does not own them).
   void SetEditCommands(CEditCommands* edit) { m_pEdit = edit; }
+  // Commands carried by other parts of the program; asked in the order added.
+  void AddCommandGroup(ICommandGroup* group) { m_groups.push_back(group); }
+  void RemoveCommandGroup(ICommandGroup* group) { std::erase(m_groups, group); }
+  // The pointer over every page window, now and for windows made later.
+  void SetPageViewCursor(const QCursor& cursor);
 
   void SetStatusPaneText(int pane, const QString& text);
   QString StatusPaneText(int pane) const;
@@ -107,6 +116,8 @@ class CMainFrame : public QMainWindow, public IPageWindowHost, public RunningIns
   void dropEvent(QDropEvent* event) override;
 
  private:
+  // The group that carries a command, or null.
+  ICommandGroup* GroupOf(int command) const;
   void BuildMenu();
   void BuildToolBar();
   void BuildStatusBar();
@@ -134,6 +145,8 @@ class CMainFrame : public QMainWindow, public IPageWindowHost, public RunningIns
   CJobFile* m_pJobFile = nullptr;
   CScanCommands* m_pScan = nullptr;
   CEditCommands* m_pEdit = nullptr;
+  std::vector<ICommandGroup*> m_groups;
+  std::optional<QCursor> m_viewCursor;
   int m_nCurrentJob = 0;
   bool m_bFillingJobs = false;
 };

@@ -97,6 +97,30 @@ QImage Page2BitMapFit(PIXM_PAGE page, QSize size) {
   return image;
 }
 
+QImage PaintPageArea(PIXM_PAGE page, const PixRect& area) {
+  intptr_t width = 0, height = 0;
+  if (VorPixmPageGet(page, TAG_IMAGEWIDTH, &width) < 0 || VorPixmPageGet(page, TAG_IMAGELENGTH, &height) < 0)
+    return {};
+  const PixRect cut{std::max<int32_t>(area.left, 0), std::max<int32_t>(area.top, 0),
+                    static_cast<int32_t>(std::min<intptr_t>(area.right, width)),
+                    static_cast<int32_t>(std::min<intptr_t>(area.bottom, height))};
+  if (cut.right <= cut.left || cut.bottom <= cut.top) return {};
+  QImage image(cut.right - cut.left, cut.bottom - cut.top, QImage::Format_RGB32);
+  if (image.isNull()) return {};
+  PIXM_SETTINGS settings = nullptr;
+  if (VorPixmSettingsNew(&settings, 0) < 0) return {};
+  VorPixmSettingsSet(settings, TAG_SCALE_X, 0, PixmPackRational(1, 1), 0);
+  VorPixmSettingsSet(settings, 286, 0, cut.left, 0);
+  VorPixmSettingsSet(settings, 287, 0, cut.top, 0);
+  PixSurface surface{reinterpret_cast<uint32_t*>(image.bits()), image.width(), image.height(),
+                     static_cast<int32_t>(image.bytesPerLine())};
+  const PixRect dest{0, 0, image.width(), image.height()};
+  const pix_status s = VorPixmRectPaint(nullptr, &surface, page, settings, 0, &dest, nullptr, nullptr, 0,
+                                        PIXM_PAINT_WINDOW, 0, nullptr);
+  VorPixmSettingsFree(settings);
+  return s < 0 ? QImage() : image;
+}
+
 int PageMagnification(PIXM_PAGE page, PIXM_SETTINGS settings, QSize client) {
   Shown s;
   if (!ReadShown(page, settings, s)) return -1;

@@ -7,6 +7,7 @@
 #include <QSize>
 
 #include "imagingkit/pixm.h"
+#include "imagingkit/pixm_paint.h"
 
 namespace vorta3 {
 
@@ -29,6 +30,11 @@ QImage PaintPageWindow(PIXM_PAGE page, PIXM_SETTINGS settings, QSize client, int
 // smoothed: thumbnails and previews. A null image when the page cannot be
 // painted.
 QImage Page2BitMapFit(PIXM_PAGE page, QSize size);
+
+// The page's own pixels in `area` (page pixels, cut to the page), one page
+// pixel per image pixel; a null image when nothing of the area lies on the
+// page.
+QImage PaintPageArea(PIXM_PAGE page, const PixRect& area);
 
 // The zoom in percent now shown (-1 without a page).
 int PageMagnification(PIXM_PAGE page, PIXM_SETTINGS settings, QSize client);

@@ -5,6 +5,9 @@
 
 #include "platform/library_loader.h"
 #include "platform/profile.h"
+#include "vorta3/app/print/print_commands.h"
+#include "vorta3/app/print/print_ports_qt.h"
+#include "vorta3/services/print/print_job.h"
 #include "vorta3/app/dialogs/password_input_dialog.h"
 #include "vorta3/api/qt/vtapi_socket_watch.h"
 #include "vorta3/api/server/vtapi_server.h"
@@ -66,6 +69,10 @@ Vorta3Program::~Vorta3Program() {
   m_editCommands.reset();
   m_editDialogs.reset();
   m_pdfEdit.reset();
+  if (m_frame && m_printCommands) m_frame->RemoveCommandGroup(m_printCommands.get());
+  m_printCommands.reset();
+  m_printPorts.reset();
+  m_printer.reset();
   m_scanCommands.reset();
   m_scanSession.reset();
   m_scanRun.reset();
@@ -134,6 +141,7 @@ bool Vorta3Program::InitInstance(const std::vector<std::string>& args, int& exit
   m_kit->services.requested_driver = [] { return std::string(GetPxnScanner().GetReqPxn()); };
   m_kit->services.scan_maybe_load = [] { return ScanMaybeLoad(); };
   m_kit->services.scan_maybe_unload = [] { return ScanMaybeUnload(); };
+  m_kit->services.take_printer_defaults = [this] { LoadDefaultPrinterSelection(*m_app); };
   StartImagingKit(m_kit->objects, m_kit->services);
   // 13 to 17. Temporary files, profile settings, page windows.
   EmptyTempFileList();
@@ -183,6 +191,14 @@ bool Vorta3Program::InitInstance(const std::vector<std::string>& args, int& exit
   m_editCommands->SetPdf(m_pdfEdit.get());
   m_editCommands->SetDialogs(m_editDialogs.get());
   m_frame->SetEditCommands(m_editCommands.get());
+  // Print, copy and the pointer modes.
+  m_printer = std::make_unique<print::CPrintState>();
+  m_printPorts = std::make_unique<CQtPrintPorts>(m_frame.get(), [this](const QCursor& cursor) {
+    m_frame->SetPageViewCursor(cursor);
+  });
+  m_printCommands = std::make_unique<CPrintCommands>(*m_app, *m_printer, *m_printPorts);
+  m_frame->AddCommandGroup(m_printCommands.get());
+  m_printCommands->SetViewCursor();
   // 24. The scanner the command line asks for.
   LoadRequestedScanner(m_kit->services);
   // The client learns the server is ready once start-up is done.

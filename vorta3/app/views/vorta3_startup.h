@@ -11,6 +11,11 @@
 namespace vorta3 {
 
 class CJobFile;
+class CPrintCommands;
+class CQtPrintPorts;
+namespace print {
+class CPrintState;
+}
 class CQtPasswordPrompt;
 class CQtScanDialogs;
 class CEditCommands;
@@ -58,6 +63,10 @@ class Vorta3Program {
   std::unique_ptr<CQtPasswordPrompt> m_passwordPrompt;
   // The client-API server's watch on its client, when a client started us.
   std::unique_ptr<api::VtApiSocketWatch> m_apiWatch;
+  // Printing, the clipboard and the pointer modes.
+  std::unique_ptr<print::CPrintState> m_printer;
+  std::unique_ptr<CQtPrintPorts> m_printPorts;
+  std::unique_ptr<CPrintCommands> m_printCommands;
   bool m_bSecondInstance = false;
 };
 

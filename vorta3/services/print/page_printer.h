@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "imagingkit/pixm.h"
 #include "vorta3/settings/jobfile/job_records.h"
@@ -14,6 +15,8 @@ class IPagePrinter {
  public:
   virtual ~IPagePrinter() = default;
   virtual void PrintPrePare(std::optional<int> printFormat) = 0;
+  // The name the print queue shows for the next document.
+  virtual void SetDocumentName(std::string name) = 0;
   virtual int PrintStartDoc(const PrinterBlob& devMode, const PrinterBlob& devNames, bool scanning) = 0;
   virtual int PrintPage(PIXM_PAGE page) = 0;
   virtual int PrintEndDoc() = 0;

@@ -6,6 +6,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QProgressDialog>
 
 #include "vorta3/services/common/app_log.h"
@@ -41,6 +42,13 @@ std::optional<QPageSize::PageSizeId> PaperId(int paper) {
   }
 }
 
+// The old paper number of a page size, 0 for one without.
+int PaperNumber(QPageSize::PageSizeId id) {
+  for (int paper : {1, 3, 5, 7, 8, 9, 11, 12, 13})
+    if (PaperId(paper) == id) return paper;
+  return 0;
+}
+
 QString Text(int id) { return QString::fromUtf8(GetLocalize().GetMessageText(id)); }
 
 intptr_t PageTag(PIXM_PAGE page, uint32_t tag) {
@@ -64,6 +72,30 @@ std::unique_ptr<QPrinter> MakeSystemPrinter(const PrinterRecord& record) {
   if (record.copies) printer->setCopyCount(*record.copies);
   if (record.resolution) printer->setResolution(*record.resolution);
   return printer;
+}
+
+PrinterRecord RecordOfPrinter(const QPrinter& printer) {
+  PrinterRecord record;
+  record.device = printer.printerName().toStdString();
+  record.orientation = printer.pageLayout().orientation() == QPageLayout::Landscape ? 2 : 1;
+  const QPageSize size = printer.pageLayout().pageSize();
+  if (int paper = PaperNumber(size.id())) {
+    record.paperSize = paper;
+  } else {
+    const QSizeF mm = size.size(QPageSize::Millimeter);
+    record.paperWidth = static_cast<int>(mm.width() * 10 + 0.5);
+    record.paperLength = static_cast<int>(mm.height() * 10 + 0.5);
+  }
+  record.copies = printer.copyCount();
+  record.resolution = printer.resolution();
+  return record;
+}
+
+std::optional<PrinterRecord> DefaultPrinterRecord() {
+  const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+  if (info.isNull()) return std::nullopt;
+  QPrinter printer(info, QPrinter::HighResolution);
+  return RecordOfPrinter(printer);
 }
 
 CPrintState::CPrintState(PrinterFactory factory) : m_factory(std::move(factory)) {}

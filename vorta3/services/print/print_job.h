@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QPrinter>
 
 #include <functional>
 #include <memory>
@@ -17,7 +18,7 @@
 #include "vorta3/settings/jobfile/job_records.h"
 
 class QPainter;
-class QPrinter;
+
 class QProgressDialog;
 
 namespace vorta3::print {
@@ -27,6 +28,11 @@ namespace vorta3::print {
 using PrinterFactory = std::function<std::unique_ptr<QPrinter>(const PrinterRecord&)>;
 // A printer of the system's print queues, set up from the record.
 std::unique_ptr<QPrinter> MakeSystemPrinter(const PrinterRecord& record);
+// The record of a printer as a print dialog left it (the inverse of
+// MakeSystemPrinter).
+PrinterRecord RecordOfPrinter(const QPrinter& printer);
+// The system's default print queue; nullopt when there is none.
+std::optional<PrinterRecord> DefaultPrinterRecord();
 
 class CPrintState final : public IPagePrinter {
  public:
@@ -38,7 +44,7 @@ class CPrintState final : public IPagePrinter {
   // The print mode from the stored print format and the document's name.
   void PrintPrePare(std::optional<int> printFormat) override;
   void SetPrintMode(std::intptr_t mode) { m_printMode = mode; }
-  void SetDocumentName(std::string name) { m_documentName = std::move(name); }
+  void SetDocumentName(std::string name) override { m_documentName = std::move(name); }
 
   // Opens the printer the blocks name and starts the document; without
   // `scanning` the cancel window is shown. 0, a negative kit status, or -1.

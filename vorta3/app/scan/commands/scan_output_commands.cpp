@@ -65,16 +65,7 @@ CScanOutputCommands::CScanOutputCommands(CVorta3App& app, CScanRun& run, CScanSe
                                          mail::CMailSender& mail)
     : app_(app), run_(run), session_(session), commands_(commands), printer_(printer), mail_(mail) {}
 
-void CScanOutputCommands::SetPrinterSelection(PrinterBlob devMode, PrinterBlob devNames) {
-  devMode_ = std::move(devMode);
-  devNames_ = std::move(devNames);
-}
-
-int CScanOutputCommands::HasPrinterSelection() const {
-  return devMode_ && !devMode_->empty() && devNames_ && !devNames_->empty() ? 0 : -1;
-}
-
-bool CScanOutputCommands::Handles(int command) { return command == ID_SCAN_MAIL || command == ID_SCAN_PRINT; }
+bool CScanOutputCommands::Handles(int command) const { return command == ID_SCAN_MAIL || command == ID_SCAN_PRINT; }
 
 bool CScanOutputCommands::IsCommandEnabled(int command) const {
   return Handles(command) && IsEnabledWhenIdle(app_.m_nScanState);
@@ -255,7 +246,7 @@ void CScanOutputCommands::OnScanMail() {
 void CScanOutputCommands::OnScanPrint() {
   WriteAppLog("OnScanPrint in");
   if (!PrepareIdleScan()) return;
-  if (HasPrinterSelection() < 0) {
+  if (app_.HasPrinterSelection() < 0) {
     ShowText(GetLocalize().GetMessageText(kTextNoPrinter));
     run_.m_nJobRun = 0;
     return;
@@ -265,8 +256,8 @@ void CScanOutputCommands::OnScanPrint() {
     run_.m_nJobRun = 0;
     return;
   }
-  PrinterBlob devMode = devMode_;
-  PrinterBlob devNames = devNames_;
+  PrinterBlob devMode = app_.m_hDevMode;
+  PrinterBlob devNames = app_.m_hDevNames;
   if (run_.m_nJobRun != 0) {
     ScanCommonSetting job;
     CJobFile* jobs = commands_.JobFile();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "vorta3/app/scan/commands/scan_commands.h"
+#include "vorta3/app/shell/command_group.h"
 #include "vorta3/services/mail/mail_sender.h"
 #include "vorta3/services/print/page_printer.h"
 #include "vorta3/settings/jobfile/job_records.h"
@@ -20,20 +21,15 @@ class IScanSettingsQuestion {
   virtual bool AskScanSettings(int mode) = 0;
 };
 
-class CScanOutputCommands {
+class CScanOutputCommands final : public ICommandGroup {
  public:
   CScanOutputCommands(CVorta3App& app, CScanRun& run, CScanSession& session, CScanCommands& commands,
                       print::IPagePrinter& printer, mail::CMailSender& mail);
 
   void SetQuestion(IScanSettingsQuestion* question) { question_ = question; }
-  // The printer the program prints on (the printer setup command changes it).
-  void SetPrinterSelection(PrinterBlob devMode, PrinterBlob devNames);
-  // -1 when either block of the printer selection is missing, else 0.
-  int HasPrinterSelection() const;
-
-  static bool Handles(int command);
-  bool IsCommandEnabled(int command) const;
-  void OnCommand(int command);
+  bool Handles(int command) const override;
+  bool IsCommandEnabled(int command) const override;
+  void OnCommand(int command) override;
 
   void OnScanMail();
   void OnScanPrint();
@@ -52,8 +48,6 @@ class CScanOutputCommands {
   print::IPagePrinter& printer_;
   mail::CMailSender& mail_;
   IScanSettingsQuestion* question_ = nullptr;
-  PrinterBlob devMode_;
-  PrinterBlob devNames_;
 };
 
 }  // namespace vorta3

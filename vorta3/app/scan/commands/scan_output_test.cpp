@@ -77,8 +77,8 @@ class ScanOutputTest : public ScanCommandTest {
     record.device = "Test Printer";
     record.driver = "pdf";
     record.port = "file";
-    output_->SetPrinterSelection(std::make_shared<const std::vector<uint8_t>>(print::MakeDevMode(record)),
-                                 std::make_shared<const std::vector<uint8_t>>(print::MakeDevNames(record)));
+    app_->m_hDevMode = std::make_shared<const std::vector<uint8_t>>(print::MakeDevMode(record));
+    app_->m_hDevNames = std::make_shared<const std::vector<uint8_t>>(print::MakeDevNames(record));
   }
   // Fake desktop mail tools: every attachment's path and size, one per line.
   void InstallMailProgram(bool handler = true) {
