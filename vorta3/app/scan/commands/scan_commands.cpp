@@ -7,6 +7,7 @@
 #include "platform/text_codec.h"
 #include "vorta3/app/scan/commands/scan_command_ids.h"
 #include "vorta3/app/scan/pipeline/batch_pipeline.h"
+#include "vorta3/app/scan/pipeline/page_source_pipeline.h"
 #include "vorta3/app/scan/pipeline/pdf_merge.h"
 #include "vorta3/app/scan/pipeline/pipeline_limits.h"
 #include "vorta3/app/scan/pipeline/writer_status.h"
@@ -307,7 +308,7 @@ int CScanCommands::RunPipeline(int compression, int rotation, int split) {
   const bool ownPipeline = GetDetectPageTypeFlag() || run_.m_nMultiStream != 0;
   if (!ownPipeline && run_.NeedsPageSourcePipeline(compression, rotation, split, run_.m_csExt) == 0)
     return ScanBatch(session_);
-  if (!ownPipeline && pageSource_) return pageSource_(session_, compression, rotation, split);
+  if (!ownPipeline) return ScanBatchWithFromPixm(session_, compression, rotation, split);
   // No pipeline here can scan these settings: say so rather than scan wrongly.
   WriteAppLog("OnScanBatch: no pipeline for these settings");
   char text[kVorPixErrorTextBytes] = {};

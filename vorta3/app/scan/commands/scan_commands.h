@@ -53,11 +53,7 @@ class CScanCommands {
   void EndScanBatch();
   void EndScanPage();
 
-  // The batch pipeline for the current settings; the page-source pipelines
-  // (rotation, split, BMP, uncompressed TIFF, separation sheets) are
-  // installed by whoever builds them.
-  using PipelineProc = std::function<int(CScanSession&, int compression, int rotation, int split)>;
-  void SetPageSourcePipeline(PipelineProc pipeline) { pageSource_ = std::move(pipeline); }
+  // The batch pipeline the settings call for, run once.
   int RunPipeline(int compression, int rotation, int split);
 
   // Rotation and split of the batch's output.
@@ -80,7 +76,6 @@ class CScanCommands {
   IScanDialogs* dialogs_ = nullptr;
   CJobFile* jobs_ = nullptr;
   KeepAwakeProc keepAwake_;
-  PipelineProc pageSource_;
 };
 
 }  // namespace vorta3

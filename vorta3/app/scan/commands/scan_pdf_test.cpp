@@ -26,18 +26,6 @@ std::vector<fs::path> PdfImages(const fs::path& pdf, const fs::path& dir) {
   return out;
 }
 
-// Differing pixels of two pictures (ImageMagick's count), -1 when they
-// cannot be compared.
-long DifferentPixels(const fs::path& a, const fs::path& b) {
-  const vd::test::ToolRun r = vd::test::RunTool({"compare", "-metric", "AE", a.string(), b.string(), "null:"});
-  if (r.exit_code > 1) return -1;
-  try {
-    return std::stol(r.err);
-  } catch (...) {
-    return -1;
-  }
-}
-
 class ScanBatchPdf : public ScanCommandTest {
  protected:
   void SetUp() override {

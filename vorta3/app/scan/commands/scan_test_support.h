@@ -43,6 +43,18 @@ inline int PageCount(const std::filesystem::path& file) {
   return pages;
 }
 
+// Differing pixels of two pictures (ImageMagick's count), -1 when they
+// cannot be compared.
+inline long DifferentPixels(const std::filesystem::path& a, const std::filesystem::path& b) {
+  const vd::test::ToolRun r = vd::test::RunTool({"compare", "-metric", "AE", a.string(), b.string(), "null:"});
+  if (r.exit_code > 1) return -1;
+  try {
+    return std::stol(r.err);
+  } catch (...) {
+    return -1;
+  }
+}
+
 inline int Occurrences(const std::string& text, const std::string& what) {
   int n = 0;
   for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;

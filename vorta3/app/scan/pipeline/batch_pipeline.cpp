@@ -58,12 +58,19 @@ bool BatchRun::StartChain(const char* failedLine) {
   WriteAppLog("ScanBatch: DriverLoaded");
   SetScannerTags();
   MeasureStart();
+  if (!ReadFeederState()) {
+    EndSteps();
+    return false;
+  }
+  return true;
+}
+
+bool BatchRun::ReadFeederState() {
   if (const pix_status feeder = GetFeederLoadedState(feederLoaded_); feeder < 0) {
     // Nothing can be scanned: the command is told, not left to think the
     // batch ended well.
     run_.SetLastScanError(feeder);
     result_ = feeder;
-    EndSteps();
     return false;
   }
   return true;

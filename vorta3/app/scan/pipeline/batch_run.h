@@ -60,9 +60,17 @@ class BatchRun {
   // ---- multi-page PDF output (pdf_batch.cpp) ------------------------------------
   int RunPdfFiles();
   Next ScanPdfSheet();
-  // The PDF writer lets go of the pages file (completing it) and the pages
-  // are merged into the target. 0, or the failure, recorded.
-  int EndPdfFile();
+  // The PDF writer at the end of `head`'s chain lets go of the pages file
+  // (completing it) and the pages are merged into the target. 0, or the
+  // failure, recorded.
+  int EndPdfFile(PixDrvHandle& head);
+  // At the end of a batch: the PDF writer still at the end of `head`'s chain
+  // completes the open pages file (the command merges it); a file it could
+  // not complete is a failure of the batch.
+  void CompleteOpenPdfFile(PixDrvHandle& head);
+  // The feeder's state at batch start; false (recorded, end steps done)
+  // when it cannot be read.
+  bool ReadFeederState();
   // ---- folder limits and throughput ------------------------------------------
   void CheckFolder() { s_.CheckFolderSize(); }
   void MeasureStart() { run_.m_DebugMeasure.Start(); }

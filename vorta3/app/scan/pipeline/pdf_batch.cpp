@@ -27,13 +27,7 @@ int BatchRun::RunPdfFiles() {
   while (ScanPdfSheet() == Next::kPaperCheck) {
   }
   RestoreScanType(changed_, savedKind_, savedBlankSkip_);
-  // A file still open is completed here; its pages stay in the pages file
-  // for the scan command to merge.
-  if (g_OutputPipe.entry != nullptr) {
-    VorPixDrvTailChop(&g_ScannerDriver);
-    if (const pix_status completed = FilterDrvUnload(g_OutputPipe); completed < 0 && run_.m_nLastScanError >= 0)
-      run_.SetLastScanError(ReportWriterFailure(PIX_OK, completed));
-  }
+  CompleteOpenPdfFile(g_ScannerDriver);
   EndSteps();
   return result_;
 }
@@ -68,7 +62,7 @@ Next BatchRun::ScanPdfSheet() {
     bool merged = true;
     if (run_.m_nMultiPage == 2 && Counter() == 0) {
       // NormalPage moved the naming on: this file is complete.
-      merged = EndPdfFile() >= 0;
+      merged = EndPdfFile(g_ScannerDriver) >= 0;
     } else if (run_.m_nMultiPage == 2) {
       run_.m_bPdfPending = 1;
     }
@@ -86,10 +80,17 @@ Next BatchRun::ScanPdfSheet() {
   return next;
 }
 
-int BatchRun::EndPdfFile() {
+void BatchRun::CompleteOpenPdfFile(PixDrvHandle& head) {
+  if (g_OutputPipe.entry == nullptr) return;
+  VorPixDrvTailChop(&head);
+  if (const pix_status completed = FilterDrvUnload(g_OutputPipe); completed < 0 && run_.m_nLastScanError >= 0)
+    run_.SetLastScanError(ReportWriterFailure(PIX_OK, completed));
+}
+
+int BatchRun::EndPdfFile(PixDrvHandle& head) {
   newFile_ = 1;
   run_.m_bPdfPending = 0;
-  VorPixDrvTailChop(&g_ScannerDriver);
+  VorPixDrvTailChop(&head);
   // The writer completes the pages file as it is unloaded.
   if (const pix_status completed = FilterDrvUnload(g_OutputPipe); completed < 0) {
     const pix_status failed = ReportWriterFailure(PIX_OK, completed);
