@@ -12,7 +12,9 @@
 #include <map>
 #include <set>
 
+#include "testing/files.h"
 #include "testing/tool_run.h"
+#include "vorta3/app/edit/edit_commands.h"
 #include "vorta3/app/shell/kit_startup.h"
 #include "vorta3/app/views/thumbnail_model.h"
 #include "vorta3/app/views/window_test_support.h"
@@ -20,6 +22,7 @@
 #include "vorta3/services/common/page_reference.h"
 #include "vorta3/services/kit/kit_test_env.h"
 #include "vorta3/services/pages/page_list_undo.h"
+#include "vorta3/settings/datalog/data_log_file.h"
 
 namespace vorta3 {
 namespace {
@@ -225,6 +228,94 @@ TEST_F(ThumbnailPaneTest, ADropNamesTheDraggedItemTheTargetAndTheSide) {
   drop(0, Centre(1), "garbage");
   EXPECT_EQ(host_.moves, (std::vector<std::tuple<int, int, bool>>{{0, 2, true}, {3, 2, false}}));
   EXPECT_EQ(pane_->ItemCount(), 4) << "the list itself never moves an item";
+}
+
+}  // namespace
+}  // namespace vorta3
+
+namespace vorta3 {
+namespace {
+
+// The drop as the program wires it: into the edit commands' page move.
+class EditHost final : public IThumbnailHost {
+ public:
+  explicit EditHost(CEditCommands& edit) : edit_(edit) {}
+  bool IsScanning() const override { return false; }
+  void ShowPage(int) override {}
+  bool IsFullScreen() const override { return false; }
+  void ToggleThumbnailBar() override {}
+  void OnPageCommand(int) override {}
+  void MovePage(int from, int to, bool before) override { edit_.OnThumbnailDrop(from, to, before ? 1 : 0); }
+
+ private:
+  CEditCommands& edit_;
+};
+
+class ThumbnailDragTest : public views_testing::WindowTest {
+ protected:
+  // The mean grey of each page of a TIFF file, in file order.
+  static std::vector<std::string> Greys(const std::string& file) {
+    std::vector<std::string> greys;
+    for (int page = 0;; ++page) {
+      const vd::test::ToolRun run =
+          vd::test::RunTool({"convert", file + "[" + std::to_string(page) + "]", "-format", "%[fx:round(mean*100)]", "info:"});
+      if (!run.ok() || run.out.empty()) break;
+      greys.push_back(run.out);
+    }
+    return greys;
+  }
+  std::string Make(const std::string& name, std::initializer_list<const char*> greys) {
+    const std::string file = (folder_ / name).string();
+    std::vector<std::string> args{"convert"};
+    for (const char* grey : greys) args.insert(args.end(), {"-size", "60x80", std::string("xc:") + grey});
+    args.insert(args.end(), {"-depth", "8", "-type", "Grayscale", file});
+    EXPECT_TRUE(vd::test::RunToolChecked(args));
+    return file;
+  }
+  void Drop(CThumbnailDialog& pane, int from, int to, bool before) {
+    CThumbnailListctrl* list = pane.List();
+    const QRect target = list->visualRect(list->model()->index(to, 0));
+    const QPoint at = before ? target.topLeft() + QPoint(target.width() / 2, 2)
+                             : target.bottomLeft() + QPoint(target.width() / 2, -2);
+    QMimeData data;
+    data.setData("application/x-vorta3-thumbnail", CThumbnailModel::DragData(from));
+    QDragEnterEvent enter(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &enter);
+    QDropEvent drop(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &drop);
+  }
+};
+
+TEST_F(ThumbnailDragTest, ADragInsideATiffReordersTheFileAndADragOntoAnotherFileChangesNothing) {
+  const std::string three = Make("three.tif", {"gray10", "gray50", "gray90"});
+  const std::string other = Make("other.tif", {"gray30"});
+  const std::vector<std::string> before = Greys(three);
+  ASSERT_EQ(before, (std::vector<std::string>{"10", "50", "90"}));
+  const auto item = [&](int page) { return three + "(" + std::to_string(page) + ")"; };
+  for (int page = 1; page <= 3; ++page) g_PageManager.AddPath(item(page).c_str());
+  g_PageManager.AddPath(other.c_str());
+
+  CVorta3App app;
+  CDataLogFile barcode, ocr;
+  CEditCommands edit(app, barcode, ocr);
+  EditHost host(edit);
+  CThumbnailDialog pane(host);
+  pane.resize(130, 600);
+  pane.show();
+  ASSERT_EQ(pane.Refresh(0), 1);
+  QApplication::processEvents();
+
+  const std::vector<uint8_t> otherBytes = vd::test::ReadBytes(other);
+  Drop(pane, 0, 3, false);  // page 1 onto the other file
+  EXPECT_EQ(Greys(three), before);
+  EXPECT_EQ(vd::test::ReadBytes(other), otherBytes);
+
+  Drop(pane, 0, 2, false);  // page 1 behind page 3
+  EXPECT_EQ(Greys(three), (std::vector<std::string>{"50", "90", "10"}));
+  ASSERT_TRUE(vd::test::RunToolChecked({"tiffinfo", three}));
+  ASSERT_EQ(g_PageManager.GetCount(), 4);
+  for (int page = 1; page <= 3; ++page) EXPECT_EQ(g_PageManager.GetFileName(page - 1), item(page));
+  EXPECT_STREQ(g_PageManager.GetFileName(3), other.c_str());
 }
 
 }  // namespace

@@ -191,6 +191,10 @@ bool Vorta3Program::InitInstance(const std::vector<std::string>& args, int& exit
   m_editCommands->SetPdf(m_pdfEdit.get());
   m_editCommands->SetDialogs(m_editDialogs.get());
   m_frame->SetEditCommands(m_editCommands.get());
+  // A thumbnail dropped on another page moves the page inside its file.
+  m_frame->SetPageMover([edit = m_editCommands.get()](int from, int to, bool before) {
+    edit->OnThumbnailDrop(from, to, before ? 1 : 0);
+  });
   // Print, copy and the pointer modes.
   m_printer = std::make_unique<print::CPrintState>();
   m_printPorts = std::make_unique<CQtPrintPorts>(m_frame.get(), [this](const QCursor& cursor) {
