@@ -52,6 +52,7 @@ VtApiSocketWatch::~VtApiSocketWatch() {
   GetVtAPI().SetIdleProc({});
   SetClientPaperQuestion({});
   GetVtAPI().DetachClient();
+  GetVtAPI().ForgetApplication();
   GetVtAPI().ReleaseCurrentPage();
   SetApiModeSource(nullptr);
 }

@@ -10,6 +10,10 @@
 
 #include "platform/ipc/sealed_block.h"
 #include "vorta3/api/server/vtapi_server.h"
+#include "vorta3/api/server/vtapi_step_port.h"
+#include "vorta3/app/scan/pipeline/scan_session.h"
+#include "vorta3/app/scan/step/scan_run.h"
+#include "vorta3/services/pages/page_manager.h"
 #include "vorta3/services/common/app_log.h"
 #include "vorta3/services/common/temp_files.h"
 
@@ -84,6 +88,7 @@ CVtAPI::CVtAPI() { SetRemoteBufferTransport(&Transport()); }
 CVtAPI::~CVtAPI() {
   SetRemoteBufferTransport(nullptr);
   DetachClient();
+  ForgetApplication();
 }
 
 AttachResult CVtAPI::AttachClient(UniqueFd fd) {
@@ -231,6 +236,8 @@ int CVtAPI::Yield() {
     m_pClient->ServePending(0);
     m_bInYield = false;
   }
+  // A stop asked for inside the scan machinery is a cancel too.
+  if (m_pSession && m_pSession->StopRequested()) m_nScanCancel = -1;
   if (m_nScanCancel != 0 && m_nDirectedCancelToDriver == 0) {
     m_nDirectedCancelToDriver = 1;
     WriteAppLog("VtAPIYield g_VtAPI.m_nDirectedCancelToDriver = true g_VtAPI.m_nScanCancel");

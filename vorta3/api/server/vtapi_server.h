@@ -22,7 +22,16 @@
 #include "vorta3/services/pages/secret_text.h"
 #include "vorta3/settings/jobfile/job_records.h"
 
+namespace vorta3 {
+class CVorta3App;
+class CScanRun;
+class CScanSession;
+class CPageManager;
+}  // namespace vorta3
+
 namespace vorta3::api {
+
+class VtApiStepPort;
 
 // One request as it arrived.
 struct VtRequest {
@@ -61,6 +70,11 @@ class CVtAPI final : public ApiModeSource {
   void SetScannerSelection(std::function<bool(std::string&)> select) { m_SelectScanner = std::move(select); }
   // Drops the client (tests and shutdown).
   void DetachClient();
+
+  // The application whose scan machinery the client's batches share (the
+  // server keeps a run, session and page list of its own on it).
+  void UseApplication(CVorta3App& app);
+  void ForgetApplication();
 
   // ---- what the rest of the program asks ----------------------------------------------
   bool IsAPIMode() const override { return m_bAPIMode; }
@@ -141,11 +155,24 @@ class CVtAPI final : public ApiModeSource {
   int StartPage();
   int HandOverPage(PIXM_PAGE page, const std::string& file);
   int ShowDriverSettings();
+  // Batches (vtapi_batch.cpp).
+  bool CanScanMode(int mode) const;
+  int ScanBatch(int mode);
+  int SetUpBatch(int mode);
+  void SetUpDataLogs();
+  bool HasPageLimit() const;
+  bool BeforeSheet();
+  int PageStored(PIXM_PAGE page, const std::string& file);
+  bool IsScanStopped() const;
   int DrawImage(int64_t window, int64_t option);
   int MapScanResult(int raw) const;
   int ReadProfile();
 
   std::unique_ptr<VtEndpoint> m_pClient;
+  std::unique_ptr<CPageManager> m_pPages;
+  std::unique_ptr<CScanRun> m_pRun;
+  std::unique_ptr<CScanSession> m_pSession;
+  std::unique_ptr<VtApiStepPort> m_pPort;
   uint64_t m_nClientSerial = 0;  // which client a handed-over block belongs to
   std::function<void()> m_ClientEnded;
   std::function<void()> m_Idle;

@@ -232,14 +232,6 @@ int64_t CVtAPI::OnStartPage(const VtRequest&) {
   return result;
 }
 
-int64_t CVtAPI::OnScanMode(const VtRequest&) {
-  WriteAppLog("CVtAPI::ScanBatch");
-  // Batches into files for a client are not offered yet: refused before
-  // anything is scanned, as a mode the output cannot take.
-  SendToClient(WM_VTAPI_NOTIFY_SCAN_RESULT, 0, VTAPI_ERR_MODE);
-  return VTAPI_ERR_MODE;
-}
-
 int CVtAPI::StartPage() {
   WriteAppLog("StartPage in");
   SendToClient(WM_VTAPI_NOTIFY_SCAN_START, m_nBackground, 0);

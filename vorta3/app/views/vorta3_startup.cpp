@@ -203,6 +203,8 @@ bool Vorta3Program::InitInstance(const std::vector<std::string>& args, int& exit
   m_printCommands = std::make_unique<CPrintCommands>(*m_app, *m_printer, *m_printPorts);
   m_frame->AddCommandGroup(m_printCommands.get());
   m_printCommands->SetViewCursor();
+  // A client's batches run on the same scan machinery, with a run of their own.
+  if (m_apiWatch) api::GetVtAPI().UseApplication(*m_app);
   // 24. The scanner the command line asks for.
   LoadRequestedScanner(m_kit->services);
   // The client learns the server is ready once start-up is done.

@@ -34,28 +34,11 @@ namespace {
 
 int Profile(const char* key, int fallback) { return vd::platform::GetProfileInt("General", key, fallback); }
 
-// The scanner's job-separation detection value for a choice of its list.
-int DetectionOfChoice(int index) {
-  std::vector<uint16_t> list;
-  if (GetDetectJobsepList(list) < 0 || index < 0 || static_cast<std::size_t>(index) >= list.size()) return 0;
-  return list[static_cast<std::size_t>(index)];
-}
-
 }  // namespace
 
 int MapOutputSubMode(int splitOn, int splitValue) {
   if (splitOn == 0) return 0;
   return splitValue == 0 ? 2 : 1;
-}
-
-void TellLogsWhatTheScannerReports(CScanSession& session, bool barcodeInName) {
-  if (barcodeInName) {
-    SetBarcodeMode(1);
-    session.m_Barcode.SetDriverBarcode(1);
-  } else {
-    session.m_Barcode.SetDriverBarcode(GetBarcodeTag(g_ScannerDriver) != 0 ? 1 : 0);
-  }
-  session.m_Imprint.SetDriverImprint(IsImprinterActive(g_ScannerDriver) ? 1 : 0);
 }
 
 CScanCommands::CScanCommands(CVorta3App& app, CScanRun& run, CScanSession& session)

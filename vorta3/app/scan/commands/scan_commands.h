@@ -19,8 +19,6 @@ class CJobFile;
 
 // The split mode of the output: 0 none; value 0 gives 2, value 1 gives 1.
 int MapOutputSubMode(int splitOn, int splitValue);
-// Barcodes and imprinter texts: which the scanner reports itself.
-void TellLogsWhatTheScannerReports(CScanSession& session, bool barcodeInName);
 
 class CScanCommands {
  public:

@@ -128,13 +128,21 @@ pix_status BatchRun::CloseOutputFile(pix_status zone) { return CloseWriterFile(z
 
 void BatchRun::SetScannerTags() {
   VorPixTagSetLong(&g_ScannerDriver, TAG_SCANAHEAD, 0, 1);
-  VorPixTagSetPointer(&g_ScannerDriver, TAG_YIELDPROC, 0, reinterpret_cast<void*>(&VortaYield));
-  VorPixTagSetPointer(&g_ScannerDriver, TAG_YIELDPROC_EX, 0, reinterpret_cast<void*>(&VortaYieldEx));
+  // A client's batch yields to the client; the program's to its windows.
+  void* const yield = s_.m_Client.yield ? reinterpret_cast<void*>(s_.m_Client.yield) : reinterpret_cast<void*>(&VortaYield);
+  void* const yieldEx = s_.m_Client.yield ? reinterpret_cast<void*>(s_.m_Client.yield) : reinterpret_cast<void*>(&VortaYieldEx);
+  VorPixTagSetPointer(&g_ScannerDriver, TAG_YIELDPROC, 0, yield);
+  VorPixTagSetPointer(&g_ScannerDriver, TAG_YIELDPROC_EX, 0, yieldEx);
   VorPixTagGetLong(&g_ScannerDriver, TAG_COMPRESSION, 0, &scannerCompression_);
   SetJpegQuality(g_ScannerDriver, run_.m_nJpegQuality);
 }
 
 bool BatchRun::PaperCheck() {
+  // A client's page limit ends the batch before the sheet is fed.
+  if (s_.m_Client.beforeSheet && !s_.m_Client.beforeSheet()) {
+    result_ = 1;
+    return false;
+  }
   int paper = CheckPageLoaded(applied_ != 0, feederLoaded_);
   while (paper == 2) {
     s_.ClearStop();
@@ -299,6 +307,10 @@ int BatchRun::NormalPage() {
   if (const int ocr = OcrStep("ScanBatch: Write OCR Log Start", "ScanBatch: Write OCR Log End"); ocr < 0) return ocr;
   if (const int step = PageStep(); step < 0) return step;
   lastReference_ = PageRef(working_, Counter());
+  if (s_.m_Client.pageStored) {
+    const std::string file = FileOfReference(run_.PageList().GetFileName(run_.m_nCurrentPage));
+    if (const int handed = s_.m_Client.pageStored(page_, file); handed < 0) return handed;
+  }
   if (run_.m_nMultiPage == 2 && run_.m_nPagesPerFile <= Counter()) run_.m_SeparationNaming.Next(1, 0);
   return 0;
 }

@@ -4,6 +4,7 @@
 #include "vorta3/services/common/app_log.h"
 #include "vorta3/services/kit/kit_facade.h"
 #include "vorta3/services/scanner/scan_options.h"
+#include "vorta3/services/scanner/scan_settings.h"
 #include "vorta3/settings/datalog/kestrel_link.h"
 #include "vorta3/settings/datalog/log_file_io.h"
 
@@ -40,13 +41,20 @@ CScanSession::CScanSession(CVorta3App& app, CScanRun& run) : m_StepPort(app, run
   LoadLogSettings(m_Ocr, "OCRLogFileEnable", "OCRLogFilePath", "ocrlog.csv");
   m_nCompatibleBarcodeLog = vd::platform::GetProfileInt("General", "CompatibleVorta2Barcodelog", 0);
   m_Barcode.SetCompatible(m_nCompatibleBarcodeLog);
+  Activate();
+}
+
+void CScanSession::Activate() {
   g_session = this;
   SetScanStopNotice([this] { RequestStop(); });
 }
 
+CScanSession* CScanSession::Active() { return g_session; }
+
 CScanSession::~CScanSession() {
+  if (g_session != this) return;
   SetScanStopNotice({});
-  if (g_session == this) g_session = nullptr;
+  g_session = nullptr;
 }
 
 void CScanSession::RequestStop() {
@@ -108,6 +116,22 @@ void BarcodeResultCallback(void* block) {
 void ImprintResultCallback(void* block) {
   datalog::ResultBlock owned(block);
   if (g_session != nullptr) g_session->m_Imprint.SetResult(std::move(owned));
+}
+
+void TellLogsWhatTheScannerReports(CScanSession& session, bool barcodeInName) {
+  if (barcodeInName) {
+    SetBarcodeMode(1);
+    session.m_Barcode.SetDriverBarcode(1);
+  } else {
+    session.m_Barcode.SetDriverBarcode(GetBarcodeTag(g_ScannerDriver) != 0 ? 1 : 0);
+  }
+  session.m_Imprint.SetDriverImprint(IsImprinterActive(g_ScannerDriver) ? 1 : 0);
+}
+
+int DetectionOfChoice(int index) {
+  std::vector<uint16_t> list;
+  if (GetDetectJobsepList(list) < 0 || index < 0 || static_cast<std::size_t>(index) >= list.size()) return 0;
+  return list[static_cast<std::size_t>(index)];
 }
 
 void ReleaseScanChain() {

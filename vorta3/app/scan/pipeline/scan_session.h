@@ -50,6 +50,24 @@ class CScanSession {
   int m_nPdfDocType = 0;
   int m_nPdfOcrLanguage = 0;
 
+  // ---- a batch run for a client of the scanning server ---------------------
+  // Unset for the program's own batches.
+  struct ClientHooks {
+    // The kit's yield callback in place of the application's.
+    int (*yield)() = nullptr;
+    // Asked before each sheet: false ends the batch normally (page limit).
+    std::function<bool()> beforeSheet;
+    // Each stored page with its file, once it is named and listed; a
+    // negative result fails the page.
+    std::function<int(PIXM_PAGE page, const std::string& file)> pageStored;
+  };
+  ClientHooks m_Client;
+
+  // The session the barcode collector and the stop notice serve; a new
+  // session becomes it. Activate() makes this one it again.
+  void Activate();
+  static CScanSession* Active();
+
   // ---- the stop request --------------------------------------------------
   // Set by StopScanDriver (and the stop command): the run's request and the
   // application's, which the yield callbacks pass on to the kit once.
@@ -80,6 +98,12 @@ class CScanSession {
 // session that runs a scan now (dropped when none does).
 void BarcodeResultCallback(void* block);
 void ImprintResultCallback(void* block);
+
+// Barcodes and imprinter texts: which the scanner reports itself.
+void TellLogsWhatTheScannerReports(CScanSession& session, bool barcodeInName);
+
+// The scanner's job-separation detection value for a choice of its list.
+int DetectionOfChoice(int index);
 
 // The take-down at the end of every scan command: the barcode collector
 // unloaded, page sink and scanner unlinked, the file writer unloaded.

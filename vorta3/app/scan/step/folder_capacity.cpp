@@ -17,10 +17,6 @@ constexpr std::uint64_t kMegabyte = 1048576;
 
 std::string Key(const char* stem, std::size_t i) { return stem + std::to_string(i); }
 
-bool Confirmed(const std::string& text) {
-  return GetMessageBoxPort().Show(nullptr, text, {}, MB_OKCANCEL) != IDCANCEL;
-}
-
 std::uint64_t Measure(const std::string& path) {
   std::uint64_t total = 0;
   GetFolderSize(path, total);
@@ -29,20 +25,31 @@ std::uint64_t Measure(const std::string& path) {
 
 }  // namespace
 
+bool CFolderCapacity::ReadEntry(std::size_t i, std::string& path, std::uint32_t& megabytes) const {
+  if (source_) return source_(i, path, megabytes);
+  if (vd::platform::GetProfileInt("General", Key("MaxFolderCheck", i), 0) != 1) return false;
+  path = vd::platform::GetProfileString("General", Key("MaxFolderPath", i));
+  // The value is a DWORD: a negative int is a large number of megabytes.
+  megabytes = static_cast<std::uint32_t>(vd::platform::GetProfileInt("General", Key("MaxFolderSize", i), kDefaultLimitMegabytes));
+  return true;
+}
+
+bool CFolderCapacity::Confirm(const std::string& text) const {
+  if (question_) return question_(text);
+  return GetMessageBoxPort().Show(nullptr, text, {}, MB_OKCANCEL) != IDCANCEL;
+}
+
 int CFolderCapacity::InitFolderSizeCheck() {
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     FolderCapacityEntry& e = entries_[i];
     e = {};
-    if (vd::platform::GetProfileInt("General", Key("MaxFolderCheck", i), 0) != 1) continue;
-    e.path = vd::platform::GetProfileString("General", Key("MaxFolderPath", i));
+    std::uint32_t megabytes = 0;
+    if (!ReadEntry(i, e.path, megabytes)) continue;
     const std::uint64_t total = Measure(e.path);
-    // The value is a DWORD: a negative int is a large number of megabytes.
-    const auto megabytes = static_cast<std::uint32_t>(
-        vd::platform::GetProfileInt("General", Key("MaxFolderSize", i), kDefaultLimitMegabytes));
-    e.limit = megabytes * kMegabyte;
+    e.limit = static_cast<std::uint64_t>(megabytes) * kMegabyte;
     e.active = 1;
     if (total > e.limit) {
-      if (!Confirmed(e.path + "\r\n" + GetLocalize().GetMessageText(kTextFolderOverLimitAtStart))) return 0;
+      if (!Confirm(e.path + "\r\n" + GetLocalize().GetMessageText(kTextFolderOverLimitAtStart))) return 0;
       e.active = 0;
     } else {
       e.size = total;
@@ -64,7 +71,7 @@ void CFolderCapacity::CheckFolderSize(const std::string& outputFolder, std::uint
     if (e.size < e.limit) continue;
     const std::string text = e.path + GetLocalize().GetMessageText(kTextFolderReachedLimit);
     WriteAppLogS("********CheckFolderSize %s", text.c_str());
-    if (!Confirmed(text)) {
+    if (!Confirm(text)) {
       stopRequest = 1;
       return;
     }

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "vorta3/app/scan/step/step_limits.h"
@@ -26,6 +27,15 @@ inline constexpr int kTextFolderReachedLimit = 779;
 
 class CFolderCapacity {
  public:
+  // Where the entries and the answers come from: the application profile
+  // and the user unless a client of the scanning server sets its own.
+  // Entry i: true when monitored, with its folder and limit in megabytes.
+  using EntrySource = std::function<bool(std::size_t i, std::string& path, std::uint32_t& megabytes)>;
+  // Asks about a folder over its limit: true goes on.
+  using Question = std::function<bool(const std::string& text)>;
+  void SetEntrySource(EntrySource source) { source_ = std::move(source); }
+  void SetQuestion(Question question) { question_ = std::move(question); }
+
   // Reads the five entries, measures the monitored folders and asks about
   // each one already above its limit: 1 go on, 0 the user cancelled.
   int InitFolderSizeCheck();
@@ -37,7 +47,12 @@ class CFolderCapacity {
   const FolderCapacityEntry& Entry(int i) const { return entries_[static_cast<std::size_t>(i)]; }
 
  private:
+  bool ReadEntry(std::size_t i, std::string& path, std::uint32_t& megabytes) const;
+  bool Confirm(const std::string& text) const;
+
   std::array<FolderCapacityEntry, scanstep::kFolderCapacityEntries> entries_;
+  EntrySource source_;
+  Question question_;
 };
 
 }  // namespace vorta3

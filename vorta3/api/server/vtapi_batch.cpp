@@ -1,0 +1,240 @@
+// Batches for a client: the client's settings turned into a scan run, the
+// program's own batch pipeline driven with the client's yield, page limit,
+// questions and page hand-over, and the batch frame around it (start
+// notices, the continue question, the end steps).
+#include <string>
+
+#include "platform/profile.h"
+#include "vorta3/api/server/vtapi_server.h"
+#include "vorta3/api/server/vtapi_step_port.h"
+#include "vorta3/app/scan/pipeline/batch_pipeline.h"
+#include "vorta3/app/scan/pipeline/scan_session.h"
+#include "vorta3/app/scan/step/scan_run.h"
+#include "vorta3/services/common/app_log.h"
+#include "vorta3/services/common/string_helpers.h"
+#include "vorta3/services/common/temp_files.h"
+#include "vorta3/services/common/ui_helpers.h"
+#include "vorta3/services/kit/kit_facade.h"
+#include "vorta3/services/ocr/ocr_text.h"
+#include "vorta3/services/pages/page_manager.h"
+#include "vorta3/services/pages/safe_file_replace.h"
+#include "vorta3/services/scanner/scan_options.h"
+#include "vorta3/services/scanner/scan_settings.h"
+#include "vorta3/settings/jobfile/pdf_setting_convert.h"
+
+namespace vorta3::api {
+
+namespace {
+
+constexpr uint16_t kTagPageLimit = 1404;
+constexpr uint32_t kDriverBatchEnd = 1542;
+
+}  // namespace
+
+void CVtAPI::UseApplication(CVorta3App& app) {
+  CScanSession* const previous = CScanSession::Active();
+  m_pPages = std::make_unique<CPageManager>();
+  m_pRun = std::make_unique<CScanRun>();
+  m_pSession = std::make_unique<CScanSession>(app, *m_pRun);
+  m_pPort = std::make_unique<VtApiStepPort>(*this);
+  m_pRun->SetPageList(m_pPages.get());
+  m_pRun->SetPort(m_pPort.get());
+  // The program's own session stays the one its commands use.
+  if (previous) previous->Activate();
+}
+
+void CVtAPI::ForgetApplication() {
+  m_pSession.reset();
+  m_pRun.reset();
+  m_pPort.reset();
+  m_pPages.reset();
+}
+
+bool CVtAPI::CanScanMode(int mode) const {
+  if (mode == 1) return true;
+  // Adding to or replacing pages of an existing file is not offered for a
+  // client: refused before anything is scanned.
+  return false;
+}
+
+int64_t CVtAPI::OnScanMode(const VtRequest& r) {
+  const int mode = static_cast<int>(r.message - WM_VTAPI_SCAN_MODE1) + 1;
+  WriteAppLog("CVtAPI::ScanBatch");
+  int result = VTAPI_ERR_MODE;
+  if (CanScanMode(mode)) {
+    m_bBusy = true;
+    const int raw = ScanBatch(mode);
+    m_bBusy = false;
+    result = MapScanResult(raw);
+  }
+  SendToClient(WM_VTAPI_NOTIFY_SCAN_RESULT, 0, result);
+  return result;
+}
+
+int CVtAPI::SetUpBatch(int mode) {
+  CScanRun& run = *m_pRun;
+  CScanSession& session = *m_pSession;
+  SetVortaError(0);
+  run.SetLastScanError(0);
+  run.m_nScanState = kScanBatchToFiles;
+  const std::string& name = m_ScanFileSetting.FileName;
+  run.m_csOutputFolder = GetFileDirectory(name);
+  run.m_csFileTitle = RemoveFileExtension(GetFileNameFromPath(name));
+  run.m_csExt = GetExtensionByType(m_ScanFileSetting.FileFormatIndex);
+  run.m_nMultiPage = IsMultiPageFileType(run.m_csExt) ? m_ScanFileSetting.MultiPage : 0;
+  run.m_nPagesPerFile = m_ScanFileSetting.PagesPerFile;
+  (void)mode;
+  run.m_nOverwriteAll = m_ScanInfo.bOverWrite != 0 ? 1 : 0;
+  run.m_nPageCounter = {};
+  run.m_csStreamWord.clear();
+  m_nScanCancel = 0;
+  m_nDirectedCancelToDriver = 0;
+  session.ClearStop();
+  run.m_nMultiStream = 0;
+  run.m_nJpegQuality = m_ScanFileSetting.Jpeg.Quality;
+  run.m_nPdfJpeg = m_ScanFileSetting.Pdf.JpegTrans;
+  run.m_nSepDetection = DetectionOfChoice(m_ScanFileSetting.BatchIndex);
+  ConvertPdfSettings(m_ScanFileSetting.Pdf, session.m_nPdfDocType, session.m_nPdfOcrLanguage);
+
+  run.m_NamingSchema.SetMultiStream(0);
+  run.m_NamingSchema.SetSchema(m_ScanFileSetting.Schema);
+  run.m_NamingSchema.SetOptions(run.m_nMultiPage, m_ScanFileSetting.MultiStream.Multi1,
+                                m_ScanFileSetting.MultiStream.Multi2);
+  CSeparationNaming& sep = run.m_SeparationNaming;
+  sep.Reset();
+  sep.SetMode(vd::platform::GetProfileInt("General", "Sep_CharaTypePrefix4VTAPI", 2),
+              vd::platform::GetProfileInt("General", "Sep_CharaTypeDir4VTAPI", 2));
+  sep.SetMultiPage(run.m_nMultiPage, m_ScanFileSetting.MultiStream.Multi1, m_ScanFileSetting.MultiStream.Multi2);
+  sep.SetPageCounters(&run.m_nPageCounter[0], &run.m_nPageCounter[1], &run.m_nPageCounter[2]);
+  sep.SetRootFolder(run.m_csOutputFolder);
+  sep.SetFileNameParts(run.m_csFileTitle.c_str(), run.m_csExt.c_str(), run.m_csExt.c_str(), run.m_csExt.c_str());
+  if (run.m_nSepDetection != 0 || run.m_nMultiPage == 2) sep.Next(1, 0);
+
+  if (!IsDirectory(run.m_csOutputFolder)) return VTAPI_ERR_NO_FOLDER;
+  // The client's folder limits, asked about through the client.
+  run.m_FolderCapacity.SetEntrySource([this](std::size_t i, std::string& path, std::uint32_t& megabytes) {
+    if (m_KeikokuSettings.Enable[i] != 1) return false;
+    path = m_KeikokuSettings.Path[i];
+    megabytes = static_cast<std::uint32_t>(m_KeikokuSettings.Size[i]);
+    return true;
+  });
+  run.m_FolderCapacity.SetQuestion([this](const std::string& text) { return RequestMessageBox(2, text) == 1; });
+  if (run.InitFolderSizeCheck() == 0) return VTAPI_ERR_FOLDER_LIMIT;
+  return 0;
+}
+
+void CVtAPI::SetUpDataLogs() {
+  CScanSession& session = *m_pSession;
+  const bool single = m_pRun->m_nMultiPage == 0;
+  const int flags = m_ScanFileSetting.Schema.dwFlag;
+  session.m_Barcode.SetEnable(m_BarcodeOcrSetting.BarcodeEnable);
+  session.m_Barcode.SetFilePath(m_BarcodeOcrSetting.BarcodeFileName);
+  session.m_Ocr.SetEnable(m_BarcodeOcrSetting.OcrEnable);
+  session.m_Ocr.SetFilePath(m_BarcodeOcrSetting.OcrFileName);
+  const bool barcodeInName = (flags & 0x01) != 0 && single;
+  session.m_Barcode.SetNeed(barcodeInName ? 1 : 0);
+  session.m_nOcrForNaming = (flags & 0x02) != 0 && single ? 1 : 0;
+  session.m_Ocr.SetSchemaFlag(session.m_nOcrForNaming);
+  session.m_Ocr.SetOcrFlag(m_OCRSettings.Enable);
+  session.m_Imprint.SetNeed((flags & 0x04) != 0 && single ? 1 : 0);
+  TellLogsWhatTheScannerReports(session, barcodeInName);
+  GetDetectPageType();
+}
+
+// The page limit: tag 1404 holds the pages the scanner may still feed.
+bool CVtAPI::HasPageLimit() const { return m_ScanInfo.lMaxScanPages > 0; }
+
+bool CVtAPI::BeforeSheet() {
+  if (!HasPageLimit()) return true;
+  if (m_nPagesLeft <= 0) return false;
+  VorPixTagSetLong(&g_ScannerDriver, kTagPageLimit, 0, m_nPagesLeft);
+  return true;
+}
+
+int CVtAPI::PageStored(PIXM_PAGE page, const std::string& file) {
+  const int handed = HandOverPage(page, file);
+  if (HasPageLimit() && m_nPagesLeft > 0) --m_nPagesLeft;
+  return handed < 0 ? handed : 0;
+}
+
+int CVtAPI::ScanBatch(int mode) {
+  if (!m_pSession) return VTAPI_ERR_MODE;
+  CScanSession* const previous = CScanSession::Active();
+  m_pSession->Activate();
+  struct Restore {
+    CScanSession* previous;
+    CScanSession* mine;
+    ~Restore() {
+      mine->m_Client = {};
+      if (previous && previous != mine) previous->Activate();
+    }
+  } restore{previous, m_pSession.get()};
+
+  if (const int setup = SetUpBatch(mode); setup < 0) return SetVortaError(setup);
+  CScanRun& run = *m_pRun;
+  if (m_ScanInfo.bShowDriver != 0) {
+    if (const int shown = ShowDriverSettings(); shown < 0) return shown;
+  }
+  SetUpDataLogs();
+  SendToClient(WM_VTAPI_NOTIFY_SCAN_START, m_nBackground, 0);
+  if (SendToClient(WM_VTAPI_NOTIFY_BATCH_START, 0, 0).value_or(-1) < 0) return VTAPI_ERR_CANCELLED;
+
+  const int compression = run.GetCompression();
+  const int rotation = MapRotationMode(m_ScanFileSetting.Kaiten.Enable, m_ScanFileSetting.Kaiten.Type);
+  const int split = m_ScanFileSetting.Bunkatsu.Enable == 0 ? 0 : m_ScanFileSetting.Bunkatsu.Type == 0 ? 2 : 1;
+  // Only the standard pipeline is offered to clients: every page straight
+  // from the scanner into its file. Anything that needs the pages copied
+  // (rotation, split, BMP, automatic colour, two streams, documents of many
+  // PDF pages) is refused before a sheet is fed.
+  const bool pdfDocument = IsPdfFile(run.m_csExt) && run.m_nMultiPage != 0;
+  if (GetDetectPageTypeFlag() || m_ScanFileSetting.MultiStream.Enable != 0 || pdfDocument ||
+      run.NeedsPageSourcePipeline(compression, rotation, split, run.m_csExt) != 0) {
+    WriteAppLog("CVtAPI::ScanBatch: no pipeline for these settings");
+    return VTAPI_ERR_MODE;
+  }
+  m_pSession->m_Client.yield = &VtAPIYield;
+  m_pSession->m_Client.beforeSheet = [this] { return BeforeSheet(); };
+  m_pSession->m_Client.pageStored = [this](PIXM_PAGE page, const std::string& file) { return PageStored(page, file); };
+
+  int result = 0;
+  for (;;) {
+    run.m_nPageCounterAtStart = run.m_nPageCounter;
+    SetCurrentDetectJobsep(run.m_nSepDetection);
+    if (run.m_nMultiPage == 0) {
+      run.m_NamingSchema.SetImageTypeText(GetCurrentImageType());
+      run.m_NamingSchema.SetResolutionText(GetCurrentResolution(g_ScannerDriver));
+    }
+    result = vorta3::ScanBatch(*m_pSession);
+    if (run.m_nLastScanError != 0) SetVortaError(run.m_nLastScanError);
+    FreeOcrText();
+    g_SafeFileReplace1.End(true);
+    g_SafeFileReplace2.End(true);
+    DeleteTempFiles();
+    if (IsScanStopped()) break;
+    // Continuing into the same output: only when the client asked for it
+    // and no page limit is set.
+    if (m_ScanInfo.bScanContinue == 0 || HasPageLimit() || IsPdfFile(run.m_csExt)) break;
+    if (RequestMessageBox(4, "") != 1) {
+      result = 0;
+      break;
+    }
+  }
+  g_SafeFileReplace1.End(true);
+  g_SafeFileReplace2.End(true);
+  ReleaseScanChain();
+  ResetMultiStream();
+  VorPixDrvSend(&g_ScannerDriver, kDriverBatchEnd, 0, 0);
+  if (HasPageLimit()) {
+    VorPixTagSetLong(&g_ScannerDriver, kTagPageLimit, 0, 0);
+    m_nPagesLeft = m_ScanInfo.lMaxScanPages;
+  }
+  run.m_NamingSchema.SaveNextStart();
+  DeleteTempFiles();
+  // The pipeline's normal end is a success for the client.
+  if (result == 0 && m_nLastError == 0) return 1;
+  return result;
+}
+
+bool CVtAPI::IsScanStopped() const { return m_nLastError < 0 || m_nScanCancel < 0; }
+
+}  // namespace vorta3::api

@@ -1,0 +1,303 @@
+// Batches for a client: sheets of a SimScanner script through the client
+// library, the server and the program's batch pipeline into files, each page
+// handed to the client with its file; the client's limits, questions and
+// failures.
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include <sys/socket.h>
+
+#include <atomic>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include "platform/ipc/ipc_call.h"
+#include "testing/tool_run.h"
+#include "vorta3/api/client/vtapi_client.h"
+#include "vorta3/api/server/vtapi_server.h"
+#include "vorta3/app/scan/commands/scan_test_support.h"
+#include "vorta3/services/scanner/scan_options.h"
+
+namespace vorta3::api {
+namespace {
+
+using vd::platform::UniqueFd;
+
+struct Page {
+  std::string file;
+  uint32_t width = 0, height = 0, bytesPerRow = 0, bits = 0, samples = 0;
+  std::vector<uint8_t> pixels;
+  int32_t pageLimitTag = -1;
+};
+
+struct Client {
+  std::vector<uint32_t> messages;
+  std::vector<intptr_t> lParams;
+  std::vector<Page> pages;
+  VtApiClient* connection = nullptr;
+  int fd = -1;
+  bool readLimit = false;
+  int stopAtPage = 0;  // answer -1 to this page's notice
+  int dropAtPage = 0;  // the connection goes away at this page
+  intptr_t fileExists = 1;
+  int32_t lastTagValue = 0;
+};
+
+intptr_t Notify(void* user, uint32_t message, intptr_t wParam, intptr_t lParam) {
+  auto& c = *static_cast<Client*>(user);
+  c.messages.push_back(message);
+  c.lParams.push_back(lParam);
+  if (message == WM_VTAPI_GET_PARAM_LONG) c.lastTagValue = reinterpret_cast<const VtTagInfo*>(wParam)->lValue;
+  if (message == WM_VTAPI_MESSAGE_BOX && wParam == 3) return c.fileExists;
+  if (message != WM_VTAPI_NOTIFY_IMAGE) return 0;
+  const auto* h = reinterpret_cast<const VtImageHeader*>(wParam);
+  Page p{h->texts[0], h->width, h->height, h->bytesPerRow, h->bits, h->samples, {}, -1};
+  if (h->pixels) p.pixels.assign(h->pixels, h->pixels + static_cast<std::size_t>(h->bytesPerRow) * h->height);
+  c.pages.push_back(std::move(p));
+  const int n = static_cast<int>(c.pages.size());
+  if (c.readLimit) {
+    // A request from inside the notification: the scanner's page limit now.
+    VtTagInfo get{VTAPI_TAGINFO_BYTES, 1404, 0, 0, nullptr, 0, 0};
+    VtSendTagInfo(c.connection, WM_VTAPI_GET_PARAM_LONG, &get);
+    c.pages.back().pageLimitTag = c.lastTagValue;
+  }
+  if (n == c.dropAtPage) ::shutdown(c.fd, SHUT_RDWR);
+  return n == c.stopAtPage ? -1 : 0;
+}
+
+class VtApiBatchTest : public scancommands::testing::ScanCommandTest {
+ protected:
+  void SetUp() override {
+    ScanCommandTest::SetUp();
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  }
+  void TearDown() override {
+    if (client_.connection) VtApiClose(client_.connection);
+    GetVtAPI().DetachClient();
+    GetVtAPI().ForgetApplication();
+    GetVtAPI().ReleaseCurrentPage();
+    SetClientPaperQuestion({});
+    ScanCommandTest::TearDown();
+  }
+  // The program with a client attached and a session on `sheets`.
+  void Begin(const std::string& sheets) {
+    Feed(sheets);
+    Load();
+    Start();
+    GetVtAPI().UseApplication(*app_);
+    UniqueFd serverEnd, clientEnd;
+    ASSERT_TRUE(vd::platform::ipc::MakeCallSocketPair(serverEnd, clientEnd));
+    ASSERT_EQ(GetVtAPI().AttachClient(std::move(serverEnd)), AttachResult::kAttached);
+    client_.fd = clientEnd.Release();
+    client_.connection = VtApiAdopt(client_.fd, &Notify, &client_);
+    SetClientPaperQuestion([](int) { return GetVtAPI().RequestMessageBox(1, "paper"); });
+    AsClient([&] { Session(); });
+  }
+  // The client's requests run on a thread of their own while this thread
+  // serves them, as the program's window thread does (the kit's writers
+  // keep per-thread state on the thread that first used them).
+  void AsClient(const std::function<void()>& requests) {
+    std::atomic<bool> done{false};
+    std::thread client([&] {
+      requests();
+      done = true;
+    });
+    while (!done) GetVtAPI().ServeClient(20);
+    client.join();
+  }
+  void Session() {
+    ASSERT_EQ(VtSendMessage(client_.connection, WM_VTAPI_SET_HWND, 1, 0), 0);
+    ASSERT_EQ(VtSendText(client_.connection, WM_VTAPI_SET_SCANNER, kSimDriver), 0);
+    VtScanInfo info{};
+    info.dwSize = VTAPI_SCANINFO_BYTES;
+    info.lMaxScanPages = maxPages_;
+    ASSERT_EQ(VtSendScanInfo(client_.connection, &info), 0);
+    // The session's profile is empty: the output comes from the requests.
+    ASSERT_EQ(SetText(1, (folder_ / "out" / "scan.tif").string()), 0);
+    ASSERT_EQ(SetLong(2, 0), 0);
+    ASSERT_EQ(SetLong(5, 0), 0);
+    ASSERT_EQ(SetLong(67, 4), 0);
+    ASSERT_EQ(SetLong(TAG_PAGESIZE, 2), 0);
+    ASSERT_EQ(SetLong(TAG_XRESOLUTION, 300), 0);
+    ASSERT_EQ(SetLong(TAG_SAMPLESPERPIXEL, 1), 0);
+    ASSERT_EQ(SetLong(TAG_BITSPERSAMPLE, 1), 0);
+  }
+  intptr_t SetLong(uint32_t id, int32_t value) {
+    VtTagInfo tag{VTAPI_TAGINFO_BYTES, id, value, 0, nullptr, 0, 0};
+    return VtSendTagInfo(client_.connection, WM_VTAPI_SET_PARAM_LONG, &tag);
+  }
+  intptr_t SetText(uint32_t id, const std::string& text) {
+    VtTagInfo tag{VTAPI_TAGINFO_BYTES, id, 0, 0, text.c_str(), 0, 0};
+    return VtSendTagInfo(client_.connection, WM_VTAPI_SET_PARAM_STRING, &tag);
+  }
+  intptr_t Scan(uint32_t request = WM_VTAPI_SCAN_MODE1) {
+    intptr_t result = 0;
+    AsClient([&] { result = VtSendMessage(client_.connection, request, 0, 0); });
+    return result;
+  }
+  intptr_t Long(uint32_t id, int32_t value) {
+    intptr_t result = 0;
+    AsClient([&] { result = SetLong(id, value); });
+    return result;
+  }
+  intptr_t Text(uint32_t id, const std::string& text) {
+    intptr_t result = 0;
+    AsClient([&] { result = SetText(id, text); });
+    return result;
+  }
+
+  Client client_;
+  int32_t maxPages_ = 0;
+};
+
+// The rows of a TIFF page, top first, as 1-bit rows of (width + 7) / 8 bytes
+// with 1 for black.
+std::vector<std::vector<uint8_t>> TiffRows(const std::string& file) {
+  std::vector<std::vector<uint8_t>> rows;
+  TIFF* tif = TIFFOpen(file.c_str(), "r");
+  if (!tif) return rows;
+  uint32_t height = 0;
+  uint16_t photometric = 0;
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+  TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+  const tmsize_t size = TIFFScanlineSize(tif);
+  for (uint32_t y = 0; y < height; ++y) {
+    std::vector<uint8_t> row(static_cast<std::size_t>(size));
+    if (TIFFReadScanline(tif, row.data(), y) < 0) break;
+    if (photometric == PHOTOMETRIC_MINISBLACK)
+      for (uint8_t& b : row) b = static_cast<uint8_t>(~b);
+    rows.push_back(std::move(row));
+  }
+  TIFFClose(tif);
+  return rows;
+}
+
+// The client's bottom-up pixel block against the file: equal row for row,
+// with the block's bit meaning found from the first differing page content.
+void ExpectSamePixels(const Page& page) {
+  const auto rows = TiffRows(page.file);
+  ASSERT_EQ(rows.size(), page.height) << page.file;
+  const std::size_t bytes = (page.width + 7) / 8;
+  int inverted = -1;
+  for (uint32_t y = 0; y < page.height; ++y) {
+    const uint8_t* block = page.pixels.data() + static_cast<std::size_t>(page.height - 1 - y) * page.bytesPerRow;
+    for (std::size_t x = 0; x < bytes; ++x) {
+      // The last byte's padding bits are no pixels.
+      const int used = x + 1 < bytes || page.width % 8 == 0 ? 8 : static_cast<int>(page.width % 8);
+      const uint8_t mask = static_cast<uint8_t>(0xFF << (8 - used));
+      const uint8_t file = rows[y][x] & mask, mine = block[x] & mask;
+      if (inverted < 0 && file != (mask & static_cast<uint8_t>(~file))) inverted = (file != mine) ? 1 : 0;
+      const uint8_t expected = inverted == 1 ? static_cast<uint8_t>(~file) & mask : file;
+      ASSERT_EQ(mine, expected) << page.file << " row " << y << " byte " << x;
+    }
+  }
+}
+
+TEST_F(VtApiBatchTest, EveryPageIsStoredAndHandedOverWithItsFile) {
+  Begin("sheets 4 kind=bw\n");
+  EXPECT_EQ(Scan(), 0);
+  EXPECT_EQ(client_.messages.back(), static_cast<uint32_t>(WM_VTAPI_NOTIFY_SCAN_RESULT));
+  EXPECT_EQ(client_.lParams.back(), 0);
+  const auto files = Files(folder_ / "out");
+  ASSERT_EQ(files.size(), 4u);
+  ASSERT_EQ(client_.pages.size(), 4u);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    EXPECT_EQ(client_.pages[i].file, files[i].string());
+    EXPECT_EQ(client_.pages[i].bits * client_.pages[i].samples, 1u);
+    ExpectSamePixels(client_.pages[i]);
+    const vd::test::ToolRun info = vd::test::RunTool({"tiffinfo", files[i].string()});
+    EXPECT_NE(info.out.find("CCITT Group 4"), std::string::npos) << info.out;
+  }
+  EXPECT_EQ(g_PageManager.GetCount(), 0) << "the program's own page list is not the client's";
+}
+
+TEST_F(VtApiBatchTest, PageLimitCountsDownOnTheScanner) {
+  maxPages_ = 3;
+  Begin("sheets 5 kind=bw\n");
+  client_.readLimit = true;
+  EXPECT_EQ(Scan(), 0);
+  ASSERT_EQ(client_.pages.size(), 3u);
+  EXPECT_EQ(client_.pages[0].pageLimitTag, 3);
+  EXPECT_EQ(client_.pages[1].pageLimitTag, 2);
+  EXPECT_EQ(client_.pages[2].pageLimitTag, 1);
+  EXPECT_EQ(Files(folder_ / "out").size(), 3u);
+  intptr_t tag = 0;
+  VorPixTagGetLong(&g_ScannerDriver, 1404, 0, &tag);
+  EXPECT_EQ(tag, 0) << "reset after the batch";
+}
+
+TEST_F(VtApiBatchTest, AClientStopAfterAPageKeepsEveryPageWritten) {
+  Begin("sheets 6 kind=bw\n");
+  client_.stopAtPage = 2;
+  EXPECT_EQ(Scan(), VTAPI_ERR_CANCELLED);
+  const auto files = Files(folder_ / "out");
+  ASSERT_EQ(files.size(), 2u);
+  for (const auto& f : files) EXPECT_EQ(vd::test::RunTool({"tiffinfo", f.string()}).exit_code, 0) << f;
+}
+
+TEST_F(VtApiBatchTest, AClientThatDropsMidBatchLeavesWholePages) {
+  Begin("sheets 8 kind=bw\n");
+  client_.dropAtPage = 3;
+  EXPECT_EQ(Scan(), VTAPI_ERR_NO_CLIENT);
+  GetVtAPI().ServeClient(0);
+  EXPECT_FALSE(GetVtAPI().IsAPIMode());
+  const auto files = Files(folder_ / "out");
+  ASSERT_GE(files.size(), 3u);
+  for (const auto& f : files) {
+    EXPECT_EQ(f.filename().string().rfind("~~$", 0), std::string::npos) << "a half-written page: " << f;
+    EXPECT_EQ(vd::test::RunTool({"tiffinfo", f.string()}).exit_code, 0) << f;
+  }
+}
+
+TEST_F(VtApiBatchTest, OneMultiPageFile) {
+  Begin("sheets 5 kind=bw\n");
+  ASSERT_EQ(Long(5, 1), 0);
+  EXPECT_EQ(Scan(), 0);
+  const auto files = Files(folder_ / "out");
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(scancommands::testing::PageCount(files[0]), 5);
+  ASSERT_EQ(client_.pages.size(), 5u);
+  for (const Page& p : client_.pages) EXPECT_EQ(p.file, files[0].string());
+}
+
+TEST_F(VtApiBatchTest, RefusedBeforeAnySheetIsFed) {
+  Begin("sheets 3 kind=bw\n");
+  struct Case {
+    const char* what;
+    std::function<void()> set;
+    uint32_t request;
+    intptr_t expected;
+  } cases[] = {
+      {"mode 3 on TIFF", [] {}, WM_VTAPI_SCAN_MODE3, VTAPI_ERR_MODE},
+      {"mode 4 on TIFF", [] {}, WM_VTAPI_SCAN_MODE4, VTAPI_ERR_MODE},
+      {"BMP needs the pages copied", [&] { Long(2, 1); }, WM_VTAPI_SCAN_MODE1, VTAPI_ERR_MODE},
+      {"output folder missing",
+       [&] { Long(2, 0), Text(1, (folder_ / "no such folder" / "scan.tif").string()); }, WM_VTAPI_SCAN_MODE1,
+       VTAPI_ERR_NO_FOLDER},
+  };
+  for (const Case& c : cases) {
+    c.set();
+    EXPECT_EQ(Scan(c.request), c.expected) << c.what;
+    EXPECT_EQ(client_.lParams.back(), c.expected) << c.what;
+  }
+  EXPECT_TRUE(client_.pages.empty());
+  EXPECT_TRUE(Files(folder_ / "out").empty());
+}
+
+TEST_F(VtApiBatchTest, ExistingMultiPageFileIsTheClientsQuestion) {
+  Begin("sheets 2 kind=bw\n");
+  ASSERT_EQ(Long(5, 1), 0);
+  { std::ofstream(folder_ / "out" / "scan.tif") << "old"; }
+  client_.fileExists = -1;  // cancel
+  EXPECT_EQ(Scan(), VTAPI_ERR_CANCELLED);
+  EXPECT_EQ(vd::test::ReadFile(folder_ / "out" / "scan.tif"), "old") << "nothing overwritten";
+  client_.fileExists = 1;
+  Feed("sheets 2 kind=bw\n");
+  Load();
+  EXPECT_EQ(Scan(), 0);
+  EXPECT_EQ(scancommands::testing::PageCount(folder_ / "out" / "scan.tif"), 2);
+}
+
+}  // namespace
+}  // namespace vorta3::api
