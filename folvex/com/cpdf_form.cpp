@@ -8,7 +8,7 @@
 #include "folvex/cos/document/info.h"
 #include "folvex/cos/security/sec_permissions.h"
 #include "folvex/cos/status.h"
-#include "folvex/structure/form_fill.h"
+#include "folvex/formfill/form_fill.h"
 #include "platform/text_codec.h"
 
 namespace folvex::com {

@@ -13,19 +13,22 @@ namespace {
 
 constexpr std::string_view kJapaneseCMap = "-UniJIS-UCS2-H";
 
-// The document's next free object number, advanced past it; 0 when the
-// numbers are used up.
-int32_t NextFreeNumber(PdfFile* file) {
+// The document's next free object number, advanced past it: neither
+// defined by the file nor taken by an edit. 0 when the numbers are used up.
+int32_t NextFreeNumber(PdfDocument* doc) {
+  PdfFile* file = doc->file.get();
   int32_t number = std::max(file->size, 1);
-  while (number <= limits::kMaxObjectNumber && PdfXrefGetEntry(file, number).type != kPdfXrefUndefined) ++number;
+  while (number <= limits::kMaxObjectNumber &&
+         (PdfXrefGetEntry(file, number).type != kPdfXrefUndefined || doc->edits.count(number) != 0))
+    ++number;
   if (number > limits::kMaxObjectNumber) return 0;
   file->size = number + 1;
   return number;
 }
 
-bool GiveNumber(PdfObjRef* ref, PdfFile* file) {
+bool GiveNumber(PdfObjRef* ref, PdfDocument* doc) {
   if (ref->number > 0) return true;
-  ref->number = NextFreeNumber(file);
+  ref->number = NextFreeNumber(doc);
   ref->generation = 0;
   return ref->number > 0;
 }
@@ -63,13 +66,12 @@ PdfSharedResource* PdfFontFindByName(PdfResourceStore* store, std::string_view b
 
 int PdfFontMarkNew(PdfResFontRecord* record, PdfDocument* doc) {
   if (record == nullptr || doc == nullptr || !doc->file) return kPdfBadArgument;
-  PdfFile* file = doc->file.get();
   PdfFont& font = record->font;
-  bool ok = GiveNumber(&font.ref, file);
-  if (font.descriptor) ok = ok && GiveNumber(&font.descriptor->ref, file);
+  bool ok = GiveNumber(&font.ref, doc);
+  if (font.descriptor) ok = ok && GiveNumber(&font.descriptor->ref, doc);
   if (font.descendant) {
-    ok = ok && GiveNumber(&font.descendant->ref, file);
-    if (font.descendant->descriptor) ok = ok && GiveNumber(&font.descendant->descriptor->ref, file);
+    ok = ok && GiveNumber(&font.descendant->ref, doc);
+    if (font.descendant->descriptor) ok = ok && GiveNumber(&font.descendant->descriptor->ref, doc);
   }
   if (!ok) return kPdfBadArgument;
   record->objects.clear();
@@ -85,7 +87,8 @@ PdfSharedResource* PdfFontAddStandard(PdfDocument* doc, PdfResourceStore* store,
     auto record = std::make_unique<PdfResFontRecord>();
     record->font.subtype = kPdfFontType1;
     record->font.baseFont.assign(baseFont);
-    if (baseFont != "/ZapfDingbats") record->font.encoding.name = "/WinAnsiEncoding";
+    // The symbol fonts keep their built-in encodings.
+    if (baseFont != "/ZapfDingbats" && baseFont != "/Symbol") record->font.encoding.name = "/WinAnsiEncoding";
     shared = Enter(std::move(record), doc, store);
     if (shared == nullptr) return nullptr;
   }

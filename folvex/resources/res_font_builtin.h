@@ -30,8 +30,8 @@ class PdfFormFontTable {
 
 // The standard Type 1 font baseFont ("/Helvetica"): the one the document's
 // store holds already, else a new one (use count 1, encoding
-// "/WinAnsiEncoding" unless it is "/ZapfDingbats"). Entered in form's
-// default resources under resourceName unless they hold it. Null for a
+// "/WinAnsiEncoding" unless it is "/ZapfDingbats" or "/Symbol"). Entered in
+// form's default resources under resourceName unless they hold it. Null for a
 // missing document or store, or an empty name.
 PdfSharedResource* PdfFontAddStandard(PdfDocument* doc, PdfResourceStore* store, PdfFormFontTable* form,
                                       std::string_view baseFont, std::string_view resourceName);
@@ -47,8 +47,9 @@ PdfSharedResource* PdfFontAddJapaneseCID(PdfDocument* doc, PdfResourceStore* sto
 PdfSharedResource* PdfFontFindByName(PdfResourceStore* store, std::string_view baseFont, uint32_t subtype);
 
 // Gives every part of a font made in memory that has no object number yet
-// the document's next free number, and writes its objects from the record,
-// so that the next save writes it. kPdfOk or kPdfBadArgument.
+// the document's next free number (one neither the file nor an edit uses),
+// and writes its objects from the record, so that the next save writes it.
+// kPdfOk or kPdfBadArgument.
 int PdfFontMarkNew(PdfResFontRecord* font, PdfDocument* doc);
 
 // The built-in descriptors of the two Japanese fonts.

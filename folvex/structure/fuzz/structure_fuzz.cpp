@@ -22,7 +22,7 @@
 #include "folvex/structure/doc_structure.h"
 #include "folvex/structure/annot_fields.h"
 #include "folvex/structure/form.h"
-#include "folvex/structure/form_fill.h"
+#include "folvex/formfill/form_fill.h"
 
 using namespace folvex;
 

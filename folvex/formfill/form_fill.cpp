@@ -1,5 +1,5 @@
 // Setting a field's value and drawing its new appearance.
-#include "folvex/structure/form_fill.h"
+#include "folvex/formfill/form_fill.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +12,7 @@
 #include "folvex/cos/status.h"
 #include "folvex/cos/syntax/lexer.h"
 #include "folvex/cos/syntax/number_text.h"
+#include "folvex/resources/res_font_builtin.h"
 #include "folvex/structure/record_graph.h"
 #include "folvex/structure/structure_limits.h"
 #include "platform/text_codec.h"
@@ -25,8 +26,10 @@ constexpr int32_t kSignature = 3;
 // The resource name of the font an appearance shows its text in.
 constexpr std::string_view kFontName = "/FvFont";
 
-// The two Japanese fonts are CID fonts shown through the UCS-2 CMap.
+// The two Japanese fonts are CID fonts shown through the UCS-2 CMap, the
+// name of the Type 0 font telling which.
 bool IsJapanese(std::string_view base) { return base == "HeiseiKakuGo-W5" || base == "HeiseiMin-W3"; }
+constexpr std::string_view kJapaneseEncodingSuffix = "-UniJIS-UCS2-H";
 
 // dict with key's value replaced (or key added before its end).
 std::string WithKey(std::string_view dict, std::string_view key, std::string_view value) {
@@ -184,37 +187,49 @@ class Filler {
     return number;
   }
 
-  // The font object of base font: one the edits made before, else a new one.
-  int32_t Font(const std::string& base) {
-    if (auto made = fonts_.find(base); made != fonts_.end()) return made->second;
-    const std::string name = "/" + base;
-    const std::string opening = IsJapanese(base) ? "<< /Type /Font /Subtype /Type0 /BaseFont " + name + " "
-                                                 : "<< /Type /Font /Subtype /Type1 /BaseFont " + name + " ";
-    for (const auto& [number, edit] : doc_->edits) {
-      if (!edit.isStream && edit.text.rfind(opening, 0) == 0) return fonts_[base] = number;
-    }
+  // The font object of base font: one the edits made before, else a new
+  // one made as a font record and entered in form's default resources
+  // under resource (form null: entered nowhere). 0 when none can be made.
+  int32_t Font(const std::string& base, PdfFormFontTable* form, std::string_view resource) {
+    const std::string name = "/" + base + (IsJapanese(base) ? std::string(kJapaneseEncodingSuffix) : std::string());
     int32_t font = 0;
-    if (IsJapanese(base)) {
-      const int32_t descriptor = New("<< /Type /FontDescriptor /FontName " + name +
-                                     " /Flags 4 /FontBBox [-92 -250 1010 922] /ItalicAngle 0 /Ascent 880"
-                                     " /Descent -120 /CapHeight 737 /StemV 114 >>");
-      const int32_t cid = New("<< /Type /Font /Subtype /CIDFontType0 /BaseFont " + name +
-                              " /CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 2 >>"
-                              " /FontDescriptor " + PdfFormatInt(descriptor) + " 0 R /DW 1000 >>");
-      font = New(opening + "/Encoding /UniJIS-UCS2-H /DescendantFonts [" + PdfFormatInt(cid) + " 0 R] >>");
+    if (auto made = fonts_.find(base); made != fonts_.end()) {
+      font = made->second;
     } else {
-      // Symbol and ZapfDingbats keep their own encodings.
-      const bool symbolic = base == "Symbol" || base == "ZapfDingbats";
-      font = New(opening + (symbolic ? std::string() : std::string("/Encoding /WinAnsiEncoding ")) + ">>");
+      for (const auto& [number, edit] : doc_->edits) {
+        if (!edit.isStream && PdfGraphValueOf(edit.text, "/Type") == "/Font" &&
+            PdfGraphValueOf(edit.text, "/BaseFont") == name) {
+          font = number;
+          break;
+        }
+      }
     }
-    fonts_.emplace(base, font);
-    return font;
+    if (font != 0) {
+      // Made before: the form still has to name it.
+      PdfSharedResource made;
+      made.ref.number = font;
+      if (form != nullptr && !form->HoldsFont(&made)) form->AddDefaultResource(&made, resource);
+      return fonts_[base] = font;
+    }
+    PdfSharedResource* shared =
+        IsJapanese(base) ? PdfFontAddJapaneseCID(doc_, &fontStore_, form, "/" + base, resource)
+                         : PdfFontAddStandard(doc_, &fontStore_, form, "/" + base, resource);
+    const auto* record = shared != nullptr ? dynamic_cast<const PdfResFontRecord*>(shared->record.get()) : nullptr;
+    if (record == nullptr) return 0;
+    // The record's objects become edits, which every save writes; the
+    // numbers it took are above every edit, so new edits go above them.
+    for (const PdfPassThroughObject& object : record->objects) {
+      doc_->edits[object.ref.number] = PdfEditedObject{object.text, false, {}};
+      next_ = std::max(next_, object.ref.number + 1);
+    }
+    return fonts_[base] = record->font.ref.number;
   }
 
  private:
   PdfDocument* doc_;
   int32_t next_ = 1;
   std::map<std::string, int32_t> fonts_;
+  PdfResourceStore fontStore_;  // the font records made by this filling
 };
 
 std::string Ref(int32_t n) { return PdfFormatInt(n) + " 0 R"; }
@@ -310,7 +325,8 @@ int32_t Rotation(std::string_view widgetDict) {
 // by rotation, with the appearance font under fontName.
 int32_t NewAppearance(Filler* filler, const std::string& content, double w, double h, int32_t rotation,
                       std::string_view fontName, const std::string& base) {
-  const int32_t font = filler->Font(base);
+  const int32_t font = filler->Font(base, nullptr, {});
+  if (font == 0) return 0;
   return filler->New("<< /Type /XObject /Subtype /Form /BBox [0 0 " + PdfFormatNumber(w) + " " + PdfFormatNumber(h) +
                          "] /Matrix " + RotationMatrix(rotation, w, h) + " /Resources << /Font << " +
                          std::string(fontName) + " " + Ref(font) + " >> /ProcSet [/PDF /Text] >> >>",
@@ -340,6 +356,7 @@ int Redraw(Filler* filler, const PdfFormField& field, std::string_view value, co
     double width = 0, height = 0;
     const std::string content = AppearanceContent(rect, look.size, look.alignment, look.colour, shown, &width, &height);
     const int32_t stream = NewAppearance(filler, content, width, height, rotation, kFontName, base);
+    if (stream == 0) return 1;
     filler->Set(widget->source, WithKey(text, "/AP", "<< /N " + Ref(stream) + " >>"));
   }
   return kPdfOk;
@@ -485,6 +502,45 @@ bool AddDefaultFont(Filler* filler, PdfCatalog& catalog, std::string_view resour
   });
 }
 
+// The text of a value: in place, or the dictionary of the object it names.
+std::string Resolved(Filler* filler, std::string_view value) {
+  int32_t object = 0;
+  if (value.empty() || !PdfLexIsReference(value.data(), value.data() + value.size(), &object)) return std::string(value);
+  std::string text;
+  return filler->Text(object, &text) ? text : std::string();
+}
+
+// The default resources of the catalog's form as the font records enter
+// their fonts in them.
+class FormFonts final : public PdfFormFontTable {
+ public:
+  FormFonts(Filler* filler, PdfCatalog* catalog) : filler_(filler), catalog_(catalog) {}
+
+  bool HoldsFont(const PdfSharedResource* font) const override {
+    std::string_view form;
+    for (const PdfCatalogEntry& e : catalog_->kept) {
+      if (e.key == "/AcroForm") form = e.value;
+    }
+    const std::string formText = Resolved(filler_, form);
+    const std::string dr = Resolved(filler_, PdfGraphValueOf(formText, "/DR"));
+    const std::string fonts = Resolved(filler_, PdfGraphValueOf(dr, "/Font"));
+    bool held = false;
+    PdfForEachDictEntry(fonts, [&](std::string_view, const PdfDictValue& v) {
+      held = v.isRef && v.ref.number == font->ref.number;
+      return !held;
+    });
+    return held;
+  }
+
+  int AddDefaultResource(PdfSharedResource* font, std::string_view resourceName) override {
+    return AddDefaultFont(filler_, *catalog_, resourceName, font->ref.number) ? 0 : 1;
+  }
+
+ private:
+  Filler* filler_;
+  PdfCatalog* catalog_;
+};
+
 // Gives the field and every field under it a /DA made by rewrite from its
 // own or the nearest one, then draws a text or choice field anew as look.
 template <typename Rewrite>
@@ -528,7 +584,8 @@ int PdfFormSetFieldFontName(PdfDocument* doc, const PdfForm& form, const PdfForm
   {
     std::lock_guard<std::mutex> hold(doc->lock);
     Filler filler(doc);
-    if (!AddDefaultFont(&filler, *doc->catalog, resource, filler.Font(look.base))) return 1;
+    FormFonts fonts(&filler, doc->catalog.get());
+    if (filler.Font(look.base, &fonts, resource) == 0) return 1;
   }
   return RewriteDA(doc, form, field, [&](std::string_view da) { return WithFont(da, resource); }, look);
 }
@@ -691,7 +748,9 @@ int PdfFormAddField(PdfDocument* doc, std::string_view name, std::string_view ty
     // The first appearance: the field's box with no value yet.
     const std::string content = "/Tx BMC\nq\n0 0 " + n(bw) + " " + n(bh) +
                                 " re W n\nBT\n/Helv 14 Tf 0 g\n1 0 0 1 0 0 Tm\n() Tj\nET\nQ\nEMC\n";
-    widget += " /AP << /N " + Ref(NewAppearance(&filler, content, bw, bh, rotation, "/Helv", "Helvetica")) + " >>";
+    const int32_t appearance = NewAppearance(&filler, content, bw, bh, rotation, "/Helv", "Helvetica");
+    if (appearance == 0) return 1;
+    widget += " /AP << /N " + Ref(appearance) + " >>";
   }
   const int32_t field = filler.New(widget + " >>");
   const std::string ref = Ref(field);

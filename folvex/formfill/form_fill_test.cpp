@@ -6,7 +6,7 @@
 #include <functional>
 #include <tuple>
 
-#include "folvex/structure/form_fill.h"
+#include "folvex/formfill/form_fill.h"
 #include "folvex/structure/structure_test_files.h"
 #include "testing/test_folder.h"
 
@@ -272,6 +272,65 @@ TEST(FormFill, AJapaneseFontShowsAJapaneseValue) {
     const std::string fontRef = catalog.substr(kaGo + 6, catalog.find(' ', kaGo + 6) - kaGo - 6);
     const std::string font = ToolOutput({"qpdf", "--show-object=" + fontRef, to.string()});
     EXPECT_NE(font.find("/BaseFont /HeiseiKakuGo-W5"), std::string::npos) << font;
+  }
+}
+
+// Fonts given to fields are the font records' fonts: a Japanese font a
+// Type 0 font over a CIDFont with its widths, the text fonts in
+// WinAnsiEncoding, the symbol fonts in their own encodings; each entered in
+// the form's default resources once, under numbers that no edit made
+// before or after it takes.
+TEST(FormFill, FieldFontsComeFromTheFontRecords) {
+  const fs::path dir = vd::test::TestFolder();
+  const fs::path made = dir / "fonts.pdf";
+  WriteAll(made, FillFile());
+  struct Step {
+    const char* field;
+    const char* font;  // empty: a value
+  };
+  const Step steps[] = {{"name", ""},           {"name", "HeiseiMin-W3"}, {"street", ""}, {"street", "Symbol"},
+                        {"color", "Courier"},   {"name", "HeiseiMin-W3"}, {"color", ""},  {"street", "Courier"}};
+  const auto saved = SavedBothWays(made, [&](PdfDocument* doc) {
+    for (const Step& step : steps) {
+      PdfForm form;
+      ASSERT_EQ(PdfFormReadDocument(doc, &form), 0);
+      const PdfFormField* field = Find(form, step.field);
+      ASSERT_NE(field, nullptr) << step.field;
+      if (*step.font == '\0') {
+        EXPECT_EQ(PdfFormSetFieldValue(doc, form, *field, std::string(step.field) == "color" ? "red" : "text"), 0);
+      } else {
+        EXPECT_EQ(PdfFormSetFieldFontName(doc, form, *field, step.font), 0) << step.font;
+      }
+    }
+  });
+  for (const fs::path& to : saved) {
+    SCOPED_TRACE(to.filename().string());
+    ExpectQpdfClean(to);
+    const std::string catalog = ToolOutput({"qpdf", "--show-object=1", to.string()});
+    const auto fontNamed = [&](std::string_view base) {
+      const std::string key = std::string(PdfFormFontResourceName(base)) + " ";
+      const size_t at = catalog.find(key);
+      EXPECT_NE(at, std::string::npos) << key << catalog;
+      EXPECT_EQ(catalog.find(key, at + 1), std::string::npos) << "entered once: " << catalog;
+      if (at == std::string::npos) return std::string();
+      const std::string ref = catalog.substr(at + key.size(), catalog.find(' ', at + key.size()) - at - key.size());
+      return ToolOutput({"qpdf", "--show-object=" + ref, to.string()});
+    };
+    const std::string japanese = fontNamed("HeiseiMin-W3");
+    EXPECT_NE(japanese.find("/Subtype /Type0"), std::string::npos) << japanese;
+    EXPECT_NE(japanese.find("/Encoding /UniJIS-UCS2-H"), std::string::npos) << japanese;
+    EXPECT_NE(japanese.find("/DescendantFonts"), std::string::npos) << japanese;
+    const std::string courier = fontNamed("Courier");
+    EXPECT_NE(courier.find("/BaseFont /Courier"), std::string::npos) << courier;
+    EXPECT_NE(courier.find("/Encoding /WinAnsiEncoding"), std::string::npos) << courier;
+    const std::string symbol = fontNamed("Symbol");
+    EXPECT_NE(symbol.find("/BaseFont /Symbol"), std::string::npos) << symbol;
+    EXPECT_EQ(symbol.find("/Encoding"), std::string::npos) << symbol;
+    // The CIDFont carries the built-in widths.
+    const std::string json = ToolOutput({"qpdf", "--json", "--json-key=qpdf", to.string()});
+    EXPECT_NE(json.find("\"/BaseFont\": \"/HeiseiMin-W3\""), std::string::npos);
+    EXPECT_NE(json.find("\"/W\": ["), std::string::npos);
+    EXPECT_GT(DarkPixels(to, "", 20, 240, 280, 270), 20);
   }
 }
 
