@@ -7,6 +7,7 @@
 #include "platform/text_codec.h"
 #include "vorta3/app/scan/commands/scan_command_ids.h"
 #include "vorta3/app/scan/pipeline/batch_pipeline.h"
+#include "vorta3/app/scan/pipeline/auto_color_pipeline.h"
 #include "vorta3/app/scan/pipeline/page_source_pipeline.h"
 #include "vorta3/app/scan/pipeline/pdf_merge.h"
 #include "vorta3/app/scan/pipeline/pipeline_limits.h"
@@ -287,11 +288,17 @@ bool CScanCommands::ReadJobSettings() {
 }
 
 int CScanCommands::RunPipeline(int compression, int rotation, int split) {
-  // Automatic colour and two output streams have pipelines of their own.
-  const bool ownPipeline = GetDetectPageTypeFlag() || run_.m_nMultiStream != 0;
-  if (!ownPipeline && run_.NeedsPageSourcePipeline(compression, rotation, split, run_.m_csExt) == 0)
-    return ScanBatch(session_);
-  if (!ownPipeline) return ScanBatchWithFromPixm(session_, compression, rotation, split);
+  const bool autoColour = GetDetectPageTypeFlag();
+  const bool multiStream = run_.m_nMultiStream != 0;
+  const bool tifOrJpg = vd::platform::EqualsIgnoreCase(run_.m_csExt, "tif") ||
+                        vd::platform::EqualsIgnoreCase(run_.m_csExt, "jpg");
+  if (run_.NeedsPageSourcePipeline(compression, rotation, split, run_.m_csExt) != 0) {
+    if (autoColour && tifOrJpg) return ScanAutoColorWithFromPixm(session_, compression, rotation, split);
+    if (!multiStream) return ScanBatchWithFromPixm(session_, compression, rotation, split);
+  } else {
+    if (autoColour) return ScanAutoColor(session_, compression, rotation, split);
+    if (!multiStream) return ScanBatch(session_);
+  }
   // No pipeline here can scan these settings: say so rather than scan wrongly.
   WriteAppLog("OnScanBatch: no pipeline for these settings");
   char text[kVorPixErrorTextBytes] = {};

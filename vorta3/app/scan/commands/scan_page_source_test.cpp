@@ -71,7 +71,8 @@ TEST_F(ScanPageSource, TurnedPagesAreTheScannedPagesTurned) {
     const auto turned = Batch(kScript, folder_ / (std::string("r") + row.degrees) / "p.tif");
     ASSERT_EQ(turned.size(), 3u);
     for (std::size_t i = 0; i < turned.size(); ++i) {
-      EXPECT_TRUE(vd::test::RunToolChecked({"tiffinfo", turned[i].string()}));
+      const vd::test::ToolRun info = vd::test::RunTool({"tiffinfo", turned[i].string()});
+      EXPECT_NE(info.out.find("CCITT Group 4"), std::string::npos) << info.out;
       EXPECT_EQ(Differ(turned[i], plain[i], {"-rotate", row.degrees}, folder_), 0) << turned[i];
     }
   }

@@ -29,6 +29,8 @@ class BatchRun {
   BatchRun(const BatchRun&) = delete;
   BatchRun& operator=(const BatchRun&) = delete;
   int Run();
+  // Automatic colour with the file writer in the chain (auto_color_batch.cpp).
+  int RunAutoColor(int compression);
 
  protected:
   // ---- preparation -------------------------------------------------------
@@ -57,6 +59,9 @@ class BatchRun {
   Next FailedZone(pix_status status);
   void ErrorStep(int code);
   void DropSheet();
+  // A kept page's end: data logs, folder check, measurement.
+  void PageDone();
+  void FreePage();
   // ---- multi-page PDF output (pdf_batch.cpp) ------------------------------------
   int RunPdfFiles();
   Next ScanPdfSheet();
@@ -71,6 +76,11 @@ class BatchRun {
   // The feeder's state at batch start; false (recorded, end steps done)
   // when it cannot be read.
   bool ReadFeederState();
+  // ---- automatic colour, the file writer in the chain (auto_color_batch.cpp) ----
+  Next ScanAutoColorSheet();
+  // The page step with the extension of the page's file: with JPEG output
+  // a black-and-white page is a TIFF file.
+  int AutoColorPageStep();
   // ---- folder limits and throughput ------------------------------------------
   void CheckFolder() { s_.CheckFolderSize(); }
   void MeasureStart() { run_.m_DebugMeasure.Start(); }

@@ -2,8 +2,11 @@
 // scanned into a kit page, then each page or half is saved from memory.
 #include "vorta3/app/scan/pipeline/page_source_pipeline.h"
 
+#include "vorta3/app/scan/pipeline/auto_color_pipeline.h"
+
 #include <unistd.h>
 
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -38,8 +41,8 @@ void CopyName(char (&field)[260], const std::string& name) {
 
 class PageSourceRun : public BatchRun {
  public:
-  PageSourceRun(CScanSession& session, int compression, int rotation, int split)
-      : BatchRun(session), compression_(compression), rotation_(rotation), split_(split) {}
+  PageSourceRun(CScanSession& session, int compression, int rotation, int split, bool autoColour = false)
+      : BatchRun(session), compression_(compression), rotation_(rotation), split_(split), autoColour_(autoColour) {}
   int RunPages();
 
  private:
@@ -47,6 +50,9 @@ class PageSourceRun : public BatchRun {
   void Log(const char* what) const { WriteAppLog(Line(what).c_str()); }
   int Prepare();
   int ChooseOutput(intptr_t samples, intptr_t bits);
+  // Automatic colour: a pipe and a record per depth, chosen per page.
+  int PrepareDepths();
+  void ChooseDepth();
   Next Sheet();
   void PageFormat();
   // Saves page_ (a whole page or a half) and hands it to the page step.
@@ -60,7 +66,18 @@ class PageSourceRun : public BatchRun {
   bool MultiPdf() const { return Pdf() && run_.m_nMultiPage != 0; }
 
   int compression_, rotation_, split_;
+  bool autoColour_;
   std::string prefix_ = "ScanBatchWithFromPixm: ";
+  // Automatic colour: colour, grey, black-and-white and the plain pipe for
+  // JPEG from the scanner, with their records. The kit holds one file
+  // writer at a time: the output pipe is loaded anew when the depth's pipe
+  // differs from the one loaded.
+  enum Depth { kColour, kGrey, kBilevel, kNative, kDepths };
+  std::array<std::string, kDepths> pipes_{};
+  std::array<PageSaveRecord, kDepths> records_{};
+  std::string loadedPipe_;
+  int bilevelCompression_ = PIX_COMPRESSION_CCITT_G4;
+  PixDrvHandle* out_ = &g_OutputPipe;
   // The scanner hands over JPEG data: it took compression 6 and says so.
   bool scannerJpeg_ = false;
   bool face_ = false;
@@ -68,7 +85,8 @@ class PageSourceRun : public BatchRun {
 };
 
 int PageSourceRun::RunPages() {
-  WriteAppLog("ScanBatchWithFromPixm: Start");
+  if (autoColour_) prefix_ = "ScanAutoColorWithFromPixm: ";
+  WriteAppLog(autoColour_ ? "ScanAutoColorWithFromPixm: Start" : "ScanBatchWithFromPixm: Start");
   if (s_.PrepareOcrDataLog() < 0) return -1;
   if (MultiPdf()) prefix_ = "ScanBatch4PDFWithFromPixm: ";
   if (MultiPdf()) Log("Start");
@@ -98,6 +116,7 @@ int PageSourceRun::Prepare() {
   VorPixTagGetLong(&g_ScannerDriver, TAG_SAMPLESPERPIXEL, 0, &samples);
   VorPixTagGetLong(&g_ScannerDriver, TAG_BITSPERSAMPLE, 0, &bits);
   fileType_ = GetFileTypeFromExt(run_.m_csExt);
+  if (autoColour_) return PrepareDepths();
   // What the scanner sends: JPEG only when it takes compression 6 and reads
   // it back, else raw lines that the output pipe codes itself.
   SetScannerTags();
@@ -144,6 +163,8 @@ int PageSourceRun::ChooseOutput(intptr_t samples, intptr_t bits) {
     pipe = colour ? "BGR2RGB|RAS2JPG|ZERORURI" : "RAS2JPG|ZERORURI";
   }
   if (const pix_status s = VorPixDrvLoadInitPipe(nullptr, pipe.c_str(), &g_OutputPipe, nullptr); s < 0) return s;
+  // The writer codes 1-bit pages itself: it is told the file compression.
+  if (oneBit && tif) VorPixTagSetLong(&g_OutputPipe, TAG_ZELFPACK_BILEVEL_COMPRESSION, 0, compression_);
   return VorPixDrvLink(&g_PageSource, &g_OutputPipe);
 }
 
@@ -175,11 +196,12 @@ Next PageSourceRun::Sheet() {
       }
     }
     if (save) {
-      PageFormat();
+      if (autoColour_) ChooseDepth();
+      else PageFormat();
       int counter = Counter();
       face_ = GetCurrentFeederFace(g_ScannerDriver) != -1 ? GetCurrentFeederFace(g_ScannerDriver) != 0
                                                          : counter % 2 != 0;
-      record_.nOrientation = RotationToOrientationBmp(face_, rotation_, fileType_);
+      record_.nOrientation = RotationToOrientationBmp(face_, rotation_, record_.nFileType);
       if (const int ocr = OcrStep(Line("Write OCR Log Start").c_str(), Line("Write OCR Log End").c_str()); ocr < 0) {
         ErrorStep(ocr);
       } else if (split_ == 0) {
@@ -245,6 +267,81 @@ void PageSourceRun::PageFormat() {
   record_.nPhotometric = static_cast<int>(photometric);
 }
 
+int PageSourceRun::PrepareDepths() {
+  // The pipe of each depth as the output type and its compression ask.
+  struct Made {
+    const char* pipe;
+    int32_t fileType;
+    int compression;
+  };
+  const int colourTiff = run_.GetTiffCompressionForDepth(3, 8), greyTiff = run_.GetTiffCompressionForDepth(1, 8),
+            bilevelTiff = run_.GetTiffCompressionForDepth(1, 1);
+  const auto byCompression = [](int c, const char* jpeg, const char* jpeg7) {
+    return c == PIX_COMPRESSION_JPEG ? jpeg : c == 7 ? jpeg7 : "ZERORURI";
+  };
+  std::array<Made, kDepths> made{};
+  if (fileType_ == kFileTypeJpeg) {
+    made[kColour] = {"BGR2RGB|RAS2JPG|ZERORURI", kFileTypeJpeg, PIX_COMPRESSION_JPEG};
+    made[kGrey] = {"RAS2JPG|ZERORURI", kFileTypeJpeg, PIX_COMPRESSION_JPEG};
+    made[kBilevel] = {"RAS2RUN|RUN2G4|ZERORURI", kFileTypeTiff, PIX_COMPRESSION_CCITT_G4};
+  } else {
+    made[kColour] = {byCompression(colourTiff, "BGR2RGB|RAS2JPG|ZERORURI", "BGR2RGB|RAS2JPG,7|ZERORURI"), fileType_,
+                     colourTiff};
+    made[kGrey] = {byCompression(greyTiff, "RAS2JPG|ZERORURI", "RAS2JPG,7|ZERORURI"), fileType_, greyTiff};
+    made[kBilevel] = {bilevelTiff == PIX_COMPRESSION_CCITT_G4 ? "RAS2RUN|RUN2G4|ZERORURI" : "ZERORURI", fileType_,
+                      bilevelTiff};
+  }
+  made[kNative] = {"ZERORURI", fileType_, PIX_COMPRESSION_JPEG};
+  bilevelCompression_ = made[kBilevel].compression;
+  for (int d = 0; d < kDepths; ++d) {
+    pipes_[d] = made[d].pipe;
+    PageSaveRecord& r = records_[d];
+    r.nFileType = made[d].fileType;
+    // The record says what the page source hands on: raw lines, which the
+    // depth's pipe codes; only JPEG from the scanner passes as it is.
+    r.nCompression = d == kNative ? PIX_COMPRESSION_JPEG : PIX_COMPRESSION_NONE;
+    r.nJpegQuality = run_.m_nJpegQuality;
+    r.nPdfType = s_.m_nPdfDocType;
+    r.nPdfOcrLanguage = s_.m_nPdfOcrLanguage;
+    r.bJpeg = d == kNative ? 1 : 0;
+  }
+  SetScannerTags();
+  SetStreamCompression(made[kColour].compression, run_.m_nJpegQuality);
+  Log("Drivers Loaded");
+  return 0;
+}
+
+// Automatic colour: the record and pipe of this page's depth, or the plain
+// pipe for JPEG data the scanner delivered; the page source feeds it.
+void PageSourceRun::ChooseDepth() {
+  intptr_t samples = 0, bits = 0, photometric = 0, compression = 0;
+  VorPixmPageGet(page_, TAG_SAMPLESPERPIXEL, &samples);
+  VorPixmPageGet(page_, TAG_BITSPERSAMPLE, &bits);
+  VorPixmPageGet(page_, TAG_PHOTOMETRICINTERPRETATION, &photometric);
+  VorPixmPageGet(page_, TAG_COMPRESSION, &compression);
+  const intptr_t depth = samples * bits;
+  if (fileType_ == kFileTypeJpeg) run_.m_csExt = depth == 1 ? "tif" : "jpg";
+  Depth chosen = depth == 24 ? kColour : depth == 8 ? kGrey : kBilevel;
+  if (compression == PIX_COMPRESSION_JPEG &&
+      IsJpegNonBinary(compression_, static_cast<int>(samples), static_cast<int>(bits)))
+    chosen = kNative;
+  record_ = records_[chosen];
+  if (photometric == kPhotometricBgr) photometric = kPhotometricRgb;
+  if (samples == 1 && bits == 8) photometric = kPhotometricMinBlack;
+  record_.nSamplesPerPixel = static_cast<int>(samples);
+  record_.nBitsPerSample = static_cast<int>(bits);
+  record_.nPhotometric = static_cast<int>(photometric);
+  if (loadedPipe_ != pipes_[chosen]) {
+    if (g_OutputPipe.entry != nullptr) VorPixDrvUnloadPipe(&g_OutputPipe);
+    g_OutputPipe = PixDrvHandle{};
+    loadedPipe_.clear();
+    if (VorPixDrvLoadInitPipe(nullptr, pipes_[chosen].c_str(), &g_OutputPipe, nullptr) >= 0) loadedPipe_ = pipes_[chosen];
+  }
+  if (chosen == kBilevel)
+    VorPixTagSetLong(&g_OutputPipe, TAG_ZELFPACK_BILEVEL_COMPRESSION, 0, bilevelCompression_);
+  VorPixDrvLink(&g_PageSource, &g_OutputPipe);
+}
+
 int PageSourceRun::OpenWriter() {
   if (const pix_status s = LumbraDrvAppend(g_PageSource, g_OutputPipe); s < 0) {
     g_OutputPipe = PixDrvHandle{};
@@ -257,11 +354,14 @@ int PageSourceRun::OpenWriter() {
 // own word, and a one-page PDF is completed (the writer unloaded) here.
 pix_status PageSourceRun::WritePage() {
   VorPixDrvInitialize(&g_PageSource, nullptr, page_);
-  run_.SetScanBatchTags(&g_OutputPipe, Counter());
+  run_.SetScanBatchTags(out_, Counter());
   CopyName(record_.szFileName, working_);
-  const pix_status zone = FromPixmToFile2(record_, 0);
+  const pix_status zone = autoColour_ ? SavePageThroughZelFPack2(record_, 0) : FromPixmToFile2(record_, 0);
   if (!Pdf()) {
-    return run_.m_nMultiPage == 0 ? CloseOutputFile(zone) : CheckWriterStatus(zone, PageWriter::kFile, g_OutputPipe);
+    // With automatic colour each depth has a writer of its own: every page
+    // is finished in its file, so no two writers hold one file open.
+    const bool close = run_.m_nMultiPage == 0 || autoColour_;
+    return close ? CloseWriterFile(zone, *out_) : CheckWriterStatus(zone, PageWriter::kFile, *out_);
   }
   pix_status status = CheckWriterStatus(zone, PageWriter::kPdf, g_OutputPipe);
   if (status < 0) Log("TAG_QEF_ERROR Error");
@@ -276,8 +376,8 @@ pix_status PageSourceRun::WritePage() {
 
 int PageSourceRun::SaveOne(int splitForOrientation) {
   // A multi-page file being begun: the writer lets go of the one before.
-  if (!Pdf() && run_.m_nMultiPage != 0 && Counter() == 0) {
-    if (const pix_status closed = CloseOutputFile(PIX_OK); closed < 0) {
+  if (!Pdf() && !autoColour_ && run_.m_nMultiPage != 0 && Counter() == 0) {
+    if (const pix_status closed = CloseWriterFile(PIX_OK, *out_); closed < 0) {
       ErrorStep(closed);
       return closed;
     }
@@ -352,6 +452,7 @@ Next PageSourceRun::SeparationEnd(bool barcodeSeparation) {
 
 void PageSourceRun::EndPageSource() {
   VorPixDrvLink(&g_PageSource, nullptr);
+  if (autoColour_ && fileType_ == kFileTypeJpeg) run_.m_csExt = "jpg";
   if (g_PageSource.entry != nullptr) VorPixDrvUnload(&g_PageSource);
   g_PageSource = PixDrvHandle{};
   EndSteps();
@@ -365,6 +466,10 @@ namespace vorta3 {
 
 int ScanBatchWithFromPixm(CScanSession& session, int compression, int rotation, int split) {
   return pipeline::PageSourceRun(session, compression, rotation, split).RunPages();
+}
+
+int ScanAutoColorWithFromPixm(CScanSession& session, int compression, int rotation, int split) {
+  return pipeline::PageSourceRun(session, compression, rotation, split, true).RunPages();
 }
 
 }  // namespace vorta3

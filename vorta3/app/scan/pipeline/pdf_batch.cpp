@@ -67,17 +67,23 @@ Next BatchRun::ScanPdfSheet() {
       run_.m_bPdfPending = 1;
     }
     // A file whose merge failed gets no data logs or folder check.
-    if (merged) {
-      if (const int logs = WriteDataLogs(); logs < 0) ErrorStep(logs);
-      CheckFolder();
-      MeasurePageDone();
-    }
+    if (merged) PageDone();
   }
+  FreePage();
+  return next;
+}
+
+void BatchRun::PageDone() {
+  if (const int logs = WriteDataLogs(); logs < 0) ErrorStep(logs);
+  CheckFolder();
+  MeasurePageDone();
+}
+
+void BatchRun::FreePage() {
   if (page_ != nullptr) {
     VorPixmPageFree(page_);
     page_ = nullptr;
   }
-  return next;
 }
 
 void BatchRun::CompleteOpenPdfFile(PixDrvHandle& head) {
