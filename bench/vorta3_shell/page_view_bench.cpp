@@ -3,7 +3,9 @@
 // window against QImage::scaled with smoothing (our view also averages when
 // it shrinks), and the first screen of thumbnails of a 500-page G4 TIFF file
 // against libtiff reading those pages and QImage::scaled making the
-// thumbnails.
+// thumbnails; and the thumbnail pane itself as a whole process (counting,
+// listing and drawing the items in view of an 800-pixel pane) against
+// ImageMagick's convert -thumbnail 80x100 of the same pages.
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
 #include <unistd.h>
@@ -167,8 +169,43 @@ void BM_FirstScreenOfThumbnails(benchmark::State& state) {
                     LibtiffVersion() + " + QImage::scaled", result);
 }
 
+std::string ToolPath(const char* name) {
+  return std::filesystem::read_symlink("/proc/self/exe").parent_path().string() + "/tools/" + name;
+}
+
+// The pages the pane shows on its first screen, as the pane itself tells.
+int PaneFirstScreen(const std::string& file) {
+  const std::string out = (std::filesystem::temp_directory_path() / ("vd-bench-pane-" + std::to_string(::getpid()))).string();
+  if (!vd::bench::RunProcess({ToolPath("thumbnail_screen"), file}, out.c_str())) return -1;
+  std::FILE* f = std::fopen(out.c_str(), "r");
+  int drawn = -1;
+  if (f && std::fscanf(f, "%d", &drawn) != 1) drawn = -1;
+  if (f) std::fclose(f);
+  std::filesystem::remove(out);
+  return drawn;
+}
+
+void BM_ThumbnailPaneAgainstConvert(benchmark::State& state) {
+  const std::string file = BigTiff();
+  const int shown = PaneFirstScreen(file);
+  if (shown <= 0) {
+    state.SkipWithError("the pane tool did not run");
+    return;
+  }
+  const std::string pages = file + "[0-" + std::to_string(shown - 1) + "]";
+  vd::bench::PairedResult result;
+  for (auto _ : state) {
+    result = vd::bench::RunPairs(
+        5, [&] { return vd::bench::RunProcess({ToolPath("thumbnail_screen"), file}); },
+        [&] { return vd::bench::RunProcess({"convert", pages, "-thumbnail", "80x100", "null:"}); });
+  }
+  vd::bench::Report(state, "pane: first screen (" + std::to_string(shown) + " thumbnails) of 500 A4 pages, whole process",
+                    vd::bench::FirstLine({"convert", "-version"}) + " -thumbnail 80x100", result);
+}
+
 }  // namespace
 
 BENCHMARK(BM_FitPage1Bit)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FitPage24Bit)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstScreenOfThumbnails)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThumbnailPaneAgainstConvert)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
