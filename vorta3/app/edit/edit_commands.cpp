@@ -35,7 +35,8 @@ bool CEditCommands::Handles(int command) {
     case ID_INSERT_FILE:
     case ID_REPLACE_FILE:
     case ID_FILE_CLOSE:
-    case ID_FILE_CLOSE_ALL: return true;
+    case ID_FILE_CLOSE_ALL:
+    case ID_FILE_OPEN: return true;
     default: return false;
   }
 }
@@ -80,6 +81,7 @@ bool CEditCommands::IsCommandEnabled(int command) const {
       return idle && loaded && CurrentPage(file, page);
     }
     case ID_FILE_CLOSE_ALL: return idle && loaded;
+    case ID_FILE_OPEN: return idle;
     case ID_FILE_SAVE_AS: return idle && loaded && (app_.m_nSingleEncryptedPdf == 1 || app_.m_nEncryptedPdfFiles == 0);
     case ID_INSERT_FILE: return CanEditFileOf(kPdfCanInsert);
     case ID_REPLACE_FILE: return CanEditFileOf(kPdfCanReplace);
@@ -120,6 +122,7 @@ void CEditCommands::OnCommand(int command) {
     case ID_INSERT_FILE: OnInsertFile(); break;
     case ID_REPLACE_FILE: OnReplaceFile(); break;
     case ID_FILE_SAVE_AS: FileSaveAs(); break;
+    case ID_FILE_OPEN: OnFileOpen(); break;
     default: break;
   }
 }

@@ -12,6 +12,7 @@
 
 #include "vorta3/app/edit/do_manager.h"
 #include "vorta3/app/edit/edit_ports.h"
+#include "vorta3/app/scan/commands/scan_command_ids.h"  // ID_FILE_OPEN
 #include "vorta3/app/shell/vorta3_app.h"
 
 namespace vorta3 {
@@ -71,6 +72,7 @@ class CEditCommands {
   void OnRedo();
   void OnInsertFile();
   void OnReplaceFile();
+  void OnFileOpen();
   // 0 saved, -8000 cancelled, -8001 a write or copy failed (nothing replaced).
   int FileSaveAs();
   // The drop of a thumbnail onto another page of the same file: the checks

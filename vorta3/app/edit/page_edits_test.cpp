@@ -2,6 +2,7 @@
 // list and both data logs hold after each edit and after its undo and redo.
 #include <gtest/gtest.h>
 
+#include "platform/profile.h"
 #include "testing/files.h"
 #include "vorta3/app/edit/edit_test_support.h"
 
@@ -15,6 +16,8 @@ std::vector<std::string> Refs(const std::string& file, int pages) {
 }
 
 std::vector<int> Widths(std::initializer_list<int> widths) { return widths; }
+
+using Strings = std::vector<std::string>;
 
 // Delete Page on each page of a five-page file: the file loses that page,
 // the list is renumbered "(1)".."(4)" and the logs' rows follow the pages.
@@ -301,6 +304,50 @@ TEST_F(EditTest, InsertAndReplaceOnlyForTiffFiles) {
   Show(0);
   EXPECT_FALSE(commands_->IsCommandEnabled(ID_INSERT_FILE));
   EXPECT_FALSE(commands_->IsCommandEnabled(ID_PAGE_DELETE));
+}
+
+}  // namespace
+}  // namespace vorta3::edit_testing
+
+namespace vorta3::edit_testing {
+namespace {
+
+// File Open replaces the document by the chosen files, sorted without
+// regard to case; the edited files are asked about first.
+TEST_F(EditTest, FileOpenTable) {
+  const std::string c = MakeTiff("c.tif", 3), a = MakeTiff("a.tif", 1), old = MakeTiff("old.tif", 2, 61);
+  const std::string jpg = Path("B.jpg");
+  vd::test::RunToolChecked({"convert", "-size", "20x20", "xc:gray", jpg});
+  Open({old}, 0);
+  commands_->OnDeletePage();
+  const std::string deleted = vd::test::ReadFile(old);
+  vd::platform::WriteProfileString("General", "OpenDirectory", "FALSE");
+
+  boxes_.answers = {IDCANCEL};
+  dialogs_.files = {c, a, jpg};
+  commands_->OnCommand(ID_FILE_OPEN);
+  EXPECT_EQ(List(), Strings{old + "(1)"}) << "a Cancel keeps the document";
+
+  boxes_.shown.clear();
+  boxes_.answers = {IDYES};
+  commands_->OnCommand(ID_FILE_OPEN);
+  EXPECT_EQ(dialogs_.startFolders.back(), "");
+  EXPECT_EQ(vd::test::ReadFile(old), deleted);
+  EXPECT_EQ(List(), (Strings{a, jpg, c + "(1)", c + "(2)", c + "(3)"}));
+  EXPECT_EQ(app_.m_nPageCount, 5);
+  EXPECT_EQ(app_.GetCurrentPageIndex(), 0);
+  EXPECT_EQ(vd::platform::GetProfileString("General", "OpenDirectory", ""), folder_.string());
+  EXPECT_FALSE(commands_->IsCommandEnabled(ID_EDIT_UNDO));
+
+  dialogs_.files = {Path(std::string(300, 'n') + ".tif")};
+  commands_->OnCommand(ID_FILE_OPEN);
+  EXPECT_TRUE(List().empty()) << "the document closed before the dialog";
+  EXPECT_EQ(boxes_.shown.back(), GetLocalize().GetMessageText(777));
+
+  dialogs_.files.clear();
+  Open({a});
+  commands_->OnCommand(ID_FILE_OPEN);
+  EXPECT_TRUE(List().empty()) << "a cancelled dialog leaves an empty document";
 }
 
 }  // namespace
