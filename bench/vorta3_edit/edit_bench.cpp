@@ -67,11 +67,22 @@ std::string OnePage() {
     TIFFSetField(t, TIFFTAG_YRESOLUTION, 300.0);
     std::mt19937 random(7);
     std::vector<uint8_t> line((w + 7) / 8);
+    // Lines of "letters": short black runs between white gaps, 25 lines of
+    // text 40 pixels apart, as a page of a typed letter compresses.
+    std::vector<std::vector<uint8_t>> textLines;
+    for (int k = 0; k < 16; ++k) {
+      std::vector<uint8_t> l(line.size(), 0);
+      for (int x = 150; x < w - 150;) {
+        x += 8 + static_cast<int>(random() % 40);
+        const int run = 2 + static_cast<int>(random() % 6);
+        for (int i = 0; i < run && x < w - 150; ++i, ++x) l[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+      }
+      textLines.push_back(std::move(l));
+    }
     for (int y = 0; y < h; ++y) {
-      std::fill(line.begin(), line.end(), 0);
-      if ((y / 40) % 2 == 0 && y > 200 && y < h - 200)
-        for (std::size_t x = 25; x + 25 < line.size(); ++x) line[x] = static_cast<uint8_t>(random() & random());
-      TIFFWriteScanline(t, line.data(), static_cast<uint32_t>(y), 0);
+      const bool ink = y > 250 && y < h - 250 && y % 70 < 22;
+      const std::vector<uint8_t>& l = ink ? textLines[static_cast<std::size_t>(random() % textLines.size())] : line;
+      TIFFWriteScanline(t, const_cast<uint8_t*>(l.data()), static_cast<uint32_t>(y), 0);
     }
     TIFFClose(t);
     return n;
