@@ -14,6 +14,7 @@
 #include "folvex/com/image_export.h"
 #include "folvex/com/pdf_check.h"
 #include "folvex/com/page_geometry.h"
+#include "folvex/com/page_ops.h"
 #include "folvex/cos/document/info.h"
 #include "folvex/cos/save/doc_save.h"
 #include "folvex/cos/security/sec_setup.h"
@@ -290,10 +291,67 @@ IDispatch* CPDFDoc::AcquirePage(LONG nPageNumber) {
     return page.detach();
   });
 }
-VARIANT_BOOL CPDFDoc::InsertPages(LONG, IDispatch*, LONG, LONG, VARIANT_BOOL) { return NotAvailable(); }
-VARIANT_BOOL CPDFDoc::ReplacePages(LONG, IDispatch*, LONG, LONG, VARIANT_BOOL) { return NotAvailable(); }
-VARIANT_BOOL CPDFDoc::InsertWhitePage(LONG, LONG, LONG) { return NotAvailable(); }
-VARIANT_BOOL CPDFDoc::DeletePages(LONG, LONG) { return NotAvailable(); }
+std::shared_ptr<SharedDocument> CPDFDoc::SourceDocument(IDispatch* source) {
+  vd::com::ComPtr<ICPDFDoc> doc;
+  if (source == nullptr || vd::com::Failed(source->QueryInterface(IID_ICPDFDoc, doc.receive_void()))) return nullptr;
+  VARIANT handle{};
+  if (doc->get_DocumentObject(&handle) != S_OK || handle.vt != vd::com::VT_BYREF) return nullptr;
+  auto shared = SharedDocument::Find(handle.byref);
+  return shared && shared->IsOpen() ? shared : nullptr;
+}
+
+VARIANT_BOOL CPDFDoc::PageOperation(const std::function<int()>& operation) {
+  lastError_ = 0;
+  return Guarded(lastError_, kFalse, [&] {
+    const int status = operation();
+    lastError_ = Status16(status);
+    return Result(status == 0);
+  });
+}
+
+VARIANT_BOOL CPDFDoc::InsertPages(LONG nInsertPageAfter, IDispatch* iPDDocSource, LONG nStartPage, LONG nNumPages,
+                                  VARIANT_BOOL bBookmarks) {
+  const auto source = SourceDocument(iPDDocSource);
+  if (!IsOpen() || !source) return NotAvailable();
+  return PageOperation([&] {
+    const int status = PdfDocInsertPages(document_->get(), nInsertPageAfter, source->get(), nStartPage, nNumPages,
+                                         bBookmarks != 0);
+    if (status == 0) document_->PagesInserted(nInsertPageAfter + 1, nNumPages);
+    return status;
+  });
+}
+
+VARIANT_BOOL CPDFDoc::ReplacePages(LONG nStartPage, IDispatch* iPDDocSource, LONG nStartSourcePage, LONG nNumPages,
+                                   VARIANT_BOOL bMergeTextAnnotations) {
+  const auto source = SourceDocument(iPDDocSource);
+  if (!IsOpen() || !source) return NotAvailable();
+  return PageOperation([&] {
+    PdfPageOpResult result;
+    const int status = PdfDocReplacePages(document_->get(), nStartPage, source->get(), nStartSourcePage, nNumPages,
+                                          bMergeTextAnnotations != 0, &result);
+    if (status == 0) document_->PagesReplaced(nStartPage, nNumPages, std::move(result.detached));
+    return status;
+  });
+}
+
+VARIANT_BOOL CPDFDoc::InsertWhitePage(LONG lPage, LONG lWidth, LONG lHeight) {
+  return PageOperation([&] {
+    if (lPage < -1) return kPdfInsertBadNumbers;
+    if (!IsOpen()) return kPdfDeleteNoCatalog;
+    const int status = PdfDocInsertWhitePage(document_->get(), lPage, lWidth, lHeight);
+    if (status == 0) document_->PagesInserted(lPage + 1, 1);
+    return status;
+  });
+}
+
+VARIANT_BOOL CPDFDoc::DeletePages(LONG lStartPage, LONG lEndPage) {
+  return PageOperation([&] {
+    PdfPageOpResult result;
+    const int status = PdfDocDeletePages(IsOpen() ? document_->get() : nullptr, lStartPage, lEndPage, &result);
+    if (status == 0) document_->PagesRemoved(lStartPage, lEndPage - lStartPage + 1, std::move(result.detached));
+    return status;
+  });
+}
 VARIANT_BOOL CPDFDoc::GetColorPage(VARIANT* pvtPages, LONG lStartPage, LONG lNumPages) {
   lastError_ = 0;
   if (pvtPages == nullptr || lStartPage < 0) {

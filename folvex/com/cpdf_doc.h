@@ -3,6 +3,7 @@
 // DocumentObject; the last holder to close or release it closes it.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "folvex/com/doc_record.h"
@@ -58,6 +59,10 @@ class CPDFDoc final : public vd::com::DispatchObject<CPDFDoc, ICPDFDoc> {
   IDispatch* PageGeometry(LONG index, const vd::com::CLSID& clsid, const vd::com::IID& iid, SHORT notCreated,
                           Fill&& fill);
   VARIANT_BOOL NotAvailable();
+  // The open document of a source CPDFDoc handed in, or null.
+  static std::shared_ptr<SharedDocument> SourceDocument(IDispatch* source);
+  // Runs a page operation, its status kept as the last error.
+  VARIANT_BOOL PageOperation(const std::function<int()>& operation);
   // A CPDFEncryption over this document, or null with -9014 stored.
   IDispatch* EncryptionChild();
 

@@ -56,7 +56,13 @@ PdfPage* CPDFPage::Page(std::shared_ptr<SharedDocument>* out) {
   auto document = document_.lock();
   if (!document || !document->IsOpen()) return nullptr;
   auto& items = document->get()->catalog->pages.items;
-  if (index_ < 0 || static_cast<std::size_t>(index_) >= items.size()) return nullptr;
+  if (record_ == nullptr) return nullptr;
+  if (index_ < 0 || static_cast<std::size_t>(index_) >= items.size() || items[index_].get() != record_) {
+    const auto it = std::find_if(items.begin(), items.end(), [&](const auto& p) { return p.get() == record_; });
+    detached_ = it == items.end();
+    if (detached_) return nullptr;
+    index_ = static_cast<int32_t>(it - items.begin());
+  }
   PdfPage* page = items[index_].get();
   if (out) *out = std::move(document);
   return page;
@@ -72,7 +78,7 @@ VARIANT_BOOL CPDFPage::SetRotate(SHORT sAngle) {
       return kFalse;
     }
     const int status = PdfPageSetRotate(page, sAngle);
-    lastError_ = Status16(status);
+    lastError_ = PageStatus(status);
     return Result(status == 0);
   });
 }
@@ -82,7 +88,7 @@ SHORT CPDFPage::GetRotate() {
   int32_t angle = 0;
   const int status = PdfPageGetRotate(Page(), &angle);
   if (status != 0) {
-    lastError_ = Status16(status);
+    lastError_ = PageStatus(status);
     return -1;
   }
   return static_cast<SHORT>(angle);
@@ -93,7 +99,10 @@ IDispatch* CPDFPage::Geometry(const vd::com::CLSID& clsid, const vd::com::IID& i
   lastError_ = 0;
   return Guarded(lastError_, static_cast<IDispatch*>(nullptr), [&]() -> IDispatch* {
     const PdfPage* page = Page();
-    return MakeGeometryChild<I>(lastError_, clsid, iid, notCreated, [&](I* child) { return fill(page, child); });
+    IDispatch* child =
+        MakeGeometryChild<I>(lastError_, clsid, iid, notCreated, [&](I* made) { return fill(page, made); });
+    if (lastError_ != 0) lastError_ = PageStatus(lastError_);
+    return child;
   });
 }
 
@@ -151,7 +160,7 @@ HRESULT CPDFPage::SetCropBox(IDispatch* pIRect) {
   rect->get_fRight(&box[2]);
   rect->get_fTop(&box[3]);
   const int status = PdfPageSetCropBox(page, box);
-  lastError_ = Status16(status);
+  lastError_ = PageStatus(status);
   return status == 0 ? S_OK : S_FALSE;
 }
 
@@ -171,7 +180,7 @@ LONG CPDFPage::GetEmbeddedFont(BSTR bstrFolderPath, BSTR bstrPrefixString) {
   return Guarded(lastError_, LONG{-1}, [&]() -> LONG {
     std::shared_ptr<SharedDocument> document;
     if (!Page(&document)) {
-      lastError_ = Status16(kPdfFontSaveNoPage);
+      lastError_ = PageStatus(kPdfFontSaveNoPage);
       return kPdfFontSaveNoPage;
     }
     const auto folder = AnsiFromBstr(bstrFolderPath);
@@ -233,6 +242,7 @@ HRESULT CPDFPage::put_PageObject(VARIANT newVal) {
   }
   document_ = document;
   index_ = index;
+  record_ = static_cast<const PdfPage*>(newVal.byref);
   return S_OK;
 }
 

@@ -1,5 +1,5 @@
 // CPDFPage: one page of an open document. The object names its page by
-// document and index and holds the document weakly, so a page object
+// document and page record and holds the document weakly, so a page object
 // outliving its document's last holder fails with -1007 instead of
 // reaching a freed record.
 #pragma once
@@ -43,7 +43,16 @@ class CPDFPage final : public vd::com::DispatchObject<CPDFPage, ICPDFPage> {
   template <typename I, typename Fill>
   IDispatch* Geometry(const vd::com::CLSID& clsid, const vd::com::IID& iid, SHORT notCreated, Fill&& fill);
 
+  // The status a page method reports: -1007 once the page was deleted or
+  // replaced, else the engine's.
+  SHORT PageStatus(int status) const { return detached_ ? SHORT{-1007} : static_cast<SHORT>(status); }
+
   std::weak_ptr<SharedDocument> document_;
+  // The page record named, and where it stood when last looked up: pages
+  // inserted or deleted before it move it; a page deleted or replaced is no
+  // page of the document any more (its methods fail with -1007).
+  const PdfPage* record_ = nullptr;
+  bool detached_ = false;
   int32_t index_ = -1;
   SHORT lastError_ = 0;
 };

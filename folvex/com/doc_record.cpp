@@ -30,6 +30,23 @@ PdfPageCache& SharedDocument::pages() {
   return *pages_;
 }
 
+void SharedDocument::PagesInserted(int32_t index, int32_t count) {
+  if (pages_) pages_->Inserted(index, count);
+  FormChanged();
+}
+
+void SharedDocument::PagesRemoved(int32_t first, int32_t count, std::vector<std::unique_ptr<PdfPage>> detached) {
+  if (pages_) pages_->Removed(first, count);
+  for (auto& page : detached) detached_.push_back(std::move(page));
+  FormChanged();
+}
+
+void SharedDocument::PagesReplaced(int32_t first, int32_t count, std::vector<std::unique_ptr<PdfPage>> detached) {
+  for (int32_t i = 0; pages_ && i < count; ++i) pages_->Replaced(first + i);
+  for (auto& page : detached) detached_.push_back(std::move(page));
+  FormChanged();
+}
+
 namespace {
 
 // Every live document, taken out of the table: one whose last holder lets go

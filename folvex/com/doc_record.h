@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "folvex/cos/document/document.h"
 #include "folvex/cos/page/page_load.h"
@@ -33,6 +34,14 @@ class SharedDocument {
   // released or the document closes).
   PdfPageCache& pages();
 
+  // Follow a page operation: the page cache moves its slots, and the page
+  // records taken out of the list stay alive (never reused for another
+  // page) until the document closes, so a CPDFPage naming one finds it is
+  // no page of the document any more.
+  void PagesInserted(int32_t index, int32_t count);
+  void PagesRemoved(int32_t first, int32_t count, std::vector<std::unique_ptr<PdfPage>> detached);
+  void PagesReplaced(int32_t first, int32_t count, std::vector<std::unique_ptr<PdfPage>> detached);
+
   // The document's form as read from its catalog (read once), or null with
   // the status (-800 without one).
   std::shared_ptr<const PdfForm> Form(int* status);
@@ -53,6 +62,7 @@ class SharedDocument {
   PdfDocumentOwner owner_;
   // Declared after the document: it goes first.
   std::unique_ptr<PdfPageCache> pages_;
+  std::vector<std::unique_ptr<PdfPage>> detached_;
   std::mutex formLock_;
   std::shared_ptr<const PdfForm> form_;
 };

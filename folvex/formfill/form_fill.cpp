@@ -144,20 +144,9 @@ std::vector<double> Numbers(std::string_view array) {
 
 class Filler {
  public:
-  Filler(PdfDocument* doc) : doc_(doc) {
-    // New numbers above every number the file defines, and above those
-    // given to edits before.
-    const PdfFile& file = *doc->file;
-    int64_t next = std::max<int64_t>(file.size, 1);
-    for (int64_t n = PdfXrefCapacity(&file) - 1; n >= next; --n) {
-      if (PdfXrefGetEntry(&file, n).type != kPdfXrefUndefined) {
-        next = n + 1;
-        break;
-      }
-    }
-    if (!doc->edits.empty()) next = std::max<int64_t>(next, doc->edits.rbegin()->first + 1);
-    next_ = static_cast<int32_t>(std::min<int64_t>(next, INT32_MAX - 1));
-  }
+  // New numbers above every number the file defines, and above those
+  // given to edits before.
+  Filler(PdfDocument* doc) : doc_(doc), next_(PdfDocNextFreeNumber(doc)) {}
 
   // The object's dictionary as the document now has it, strings in the clear.
   bool Text(int32_t number, std::string* text) {

@@ -1,6 +1,8 @@
 // Opening and closing a document: the file layer, Info, catalog and page list.
 #include "folvex/cos/document/document.h"
 
+#include <algorithm>
+
 #include "folvex/cos/syntax/dict_entries.h"
 #include "folvex/cos/syntax/lexer.h"
 #include "folvex/cos/file/lexer_values.h"
@@ -204,6 +206,19 @@ int PdfDocOpen(PdfDocument* doc, const std::string& path, const std::string& pas
     return status;
   }
   return kPdfOk;
+}
+
+int32_t PdfDocNextFreeNumber(const PdfDocument* doc) {
+  const PdfFile& file = *doc->file;
+  int64_t next = std::max<int64_t>(file.size, 1);
+  for (int64_t n = PdfXrefCapacity(&file) - 1; n >= next; --n) {
+    if (PdfXrefGetEntry(&file, n).type != kPdfXrefUndefined) {
+      next = n + 1;
+      break;
+    }
+  }
+  if (!doc->edits.empty()) next = std::max<int64_t>(next, doc->edits.rbegin()->first + 1);
+  return static_cast<int32_t>(std::min<int64_t>(next, INT32_MAX - 1));
 }
 
 }  // namespace folvex

@@ -157,6 +157,9 @@ class PdfDocumentOwner {
   PdfDocument doc_;
 };
 int32_t PdfDocGetPageCount(const PdfDocument* doc);
+// The number a new object of the document takes: above every number its
+// file defines (a /Size that is too small included) and above its edits.
+int32_t PdfDocNextFreeNumber(const PdfDocument* doc);
 inline constexpr int kPdfNoPageTree = -400;
 // The number of pages into count: 0, or -400 when there is no page tree (no
 // document, no catalog, or a catalog without /Pages).

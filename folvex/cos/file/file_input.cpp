@@ -29,7 +29,14 @@ void PdfInput::Close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   size_ = 0;
+  memory_.clear();
   pos = 0;
+}
+
+int64_t PdfInput::AppendInMemory(std::string_view bytes) {
+  const int64_t offset = size();
+  memory_.append(bytes);
+  return offset;
 }
 
 int PdfInput::Open(const std::string& path) {
@@ -65,7 +72,8 @@ int PdfInput::Adopt(int fd) {
 
 std::string PdfInput::Slice(int64_t offset, size_t n) const {
   std::string out;
-  if (fd_ < 0 || offset < 0 || offset >= size_) return out;
+  if (fd_ < 0 || offset < 0 || offset >= size()) return out;
+  if (offset >= size_) return memory_.substr(static_cast<size_t>(offset - size_), n);
   const size_t avail = static_cast<size_t>(size_ - offset);
   out.resize(n < avail ? n : avail);
   size_t done = 0;
@@ -76,6 +84,8 @@ std::string PdfInput::Slice(int64_t offset, size_t n) const {
     done += static_cast<size_t>(r);
   }
   out.resize(done);
+  // A read running past the file's end goes on into what memory holds.
+  if (done == avail && n > avail) out += memory_.substr(0, n - avail);
   return out;
 }
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace folvex {
 
@@ -26,7 +27,12 @@ class PdfInput {
   int Adopt(int fd);
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
-  int64_t size() const { return size_; }
+  // The file's bytes followed by the bytes held in memory.
+  int64_t size() const { return size_ + static_cast<int64_t>(memory_.size()); }
+  // Objects made in memory (copied pages and what they use) are read like
+  // the file's own: their bytes follow the file's end until a save puts
+  // them in a file. Returns the offset they start at.
+  int64_t AppendInMemory(std::string_view bytes);
   // Whether `fd` is open on the very file this input reads (same device and
   // inode), not merely one of the same name.
   bool IsFile(int fd) const;
@@ -40,6 +46,7 @@ class PdfInput {
  private:
   int fd_ = -1;
   int64_t size_ = 0;
+  std::string memory_;  // read after the file's size_ bytes
 };
 
 // Cuts the next token (a balanced dictionary or array whole) at in.pos with

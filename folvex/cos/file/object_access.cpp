@@ -40,7 +40,7 @@ PdfObjectScope::~PdfObjectScope() {
 PdfObjRef PdfObjectScope::ref() const { return loaded_ ? file_->current : PdfObjRef{}; }
 
 PdfObjRef PdfObjectScope::keyOwner() const {
-  return loaded_ && !file_->currentInObjStm ? file_->current : PdfObjRef{};
+  return loaded_ && !file_->currentInObjStm && !file_->currentInClear ? file_->current : PdfObjRef{};
 }
 
 bool PdfObjectScope::isStream() const {
@@ -48,7 +48,8 @@ bool PdfObjectScope::isStream() const {
 }
 
 bool PdfObjectScope::StringsEncrypted() const {
-  return loaded_ && file_->security != nullptr && file_->decryptString != nullptr && !file_->currentInObjStm;
+  return loaded_ && file_->security != nullptr && file_->decryptString != nullptr && !file_->currentInObjStm &&
+         !file_->currentInClear;
 }
 
 int PdfObjectScope::PlainText(std::string* out) const {
@@ -146,15 +147,18 @@ bool PdfReadStreamObject(PdfFile* file, int32_t number, PdfStream* stream, std::
 }
 
 std::string PdfDecryptValueStrings(PdfFile* file, std::string_view text, const PdfObjRef& owner) {
-  if (file == nullptr || file->security == nullptr || file->decryptString == nullptr || owner.number <= 0) {
+  if (file == nullptr || file->security == nullptr || file->decryptString == nullptr || owner.number <= 0 ||
+      PdfXrefGetEntry(file, owner.number).streamKind == kPdfXrefInMemory) {
     return std::string(text);
   }
   // The decrypter works on the current object: owner is made current for
   // the walk and what was current comes back after it.
   const PdfObjRef savedCurrent = file->current;
   const bool savedInObjStm = file->currentInObjStm;
+  const bool savedInClear = file->currentInClear;
   file->current = owner;
   file->currentInObjStm = false;
+  file->currentInClear = false;
   std::string out;
   size_t copied = 0;
   PdfWalkValueTokens(text, [&](const PdfValueToken& t) {
@@ -168,6 +172,7 @@ std::string PdfDecryptValueStrings(PdfFile* file, std::string_view text, const P
   out.append(text.substr(copied));
   file->current = savedCurrent;
   file->currentInObjStm = savedInObjStm;
+  file->currentInClear = savedInClear;
   return out;
 }
 

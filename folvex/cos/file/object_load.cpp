@@ -18,11 +18,11 @@
 namespace folvex {
 namespace {
 
-bool PushCurrent(PdfFile* file, const PdfObjRef& next, bool inObjStm) {
+bool PushCurrent(PdfFile* file, const PdfObjRef& next, bool inObjStm, bool inClear = false) {
   if (file->savedIds.count() >= limits::kMaxObjectNesting) return false;
   if (PdfStackPush(&file->savedIds, &file->current) != kPdfOk) return false;
   try {
-    file->savedInObjStm.push_back(file->currentInObjStm ? 1 : 0);
+    file->savedInObjStm.push_back(static_cast<uint8_t>((file->currentInObjStm ? 1 : 0) | (file->currentInClear ? 2 : 0)));
   } catch (const std::bad_alloc&) {
     PdfObjRef dropped;
     PdfStackPop(&file->savedIds, &dropped);
@@ -30,6 +30,7 @@ bool PushCurrent(PdfFile* file, const PdfObjRef& next, bool inObjStm) {
   }
   file->current = next;
   file->currentInObjStm = inObjStm;
+  file->currentInClear = inClear;
   return true;
 }
 
@@ -130,7 +131,7 @@ int PdfObjLoad(PdfFile* file, int32_t number, std::string* text) {
   ref.number = number;
   ref.generation = static_cast<int16_t>(static_cast<uint16_t>(foundGeneration));
   ref.offset = static_cast<int32_t>(entry.offset);
-  if (!PushCurrent(file, ref, false)) {
+  if (!PushCurrent(file, ref, false, entry.streamKind == kPdfXrefInMemory)) {
     in.pos = saved;
     return kPdfNoMemory;
   }
@@ -156,7 +157,8 @@ int PdfObjPop(PdfFile* file) {
   if (file == nullptr) return kPdfBadArgument;
   const int status = PdfStackPop(&file->savedIds, &file->current);
   if (status == kPdfOk && !file->savedInObjStm.empty()) {
-    file->currentInObjStm = file->savedInObjStm.back() != 0;
+    file->currentInObjStm = (file->savedInObjStm.back() & 1) != 0;
+    file->currentInClear = (file->savedInObjStm.back() & 2) != 0;
     file->savedInObjStm.pop_back();
   }
   return status;

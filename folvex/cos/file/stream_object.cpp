@@ -193,7 +193,7 @@ int PdfStreamRead(PdfStream* stream, std::string_view value, PdfFile* file, bool
   // The data is decrypted while its own object is current.
   int status = kPdfOk;
   if (decrypt && stream->data && file->security != nullptr && file->decryptStream != nullptr &&
-      !LeftInClear(dict, file)) {
+      !file->currentInClear && !LeftInClear(dict, file)) {
     status = file->decryptStream(file, stream);
   }
   if (popNeeded) PdfObjPop(file);

@@ -42,6 +42,9 @@ using PdfChangeForbiddenHook = bool (*)(const PdfFile* file);
 inline constexpr uint8_t kPdfXrefInUse = 'n';
 inline constexpr uint8_t kPdfXrefFree = 'f';
 inline constexpr uint8_t kPdfXrefUndefined = 0xFF;
+// streamKind of an object made in memory (PdfInput::AppendInMemory): its
+// strings and stream data are in the clear, whatever the file's security.
+inline constexpr int32_t kPdfXrefInMemory = 3;
 
 // Load kinds of the record registered on an entry.
 enum PdfLoadKind : int32_t {
@@ -117,9 +120,11 @@ struct PdfFile {
   // The current object came from an object stream: its strings were already
   // decrypted with the object stream and must not be again.
   bool currentInObjStm = false;
+  // The current object was made in memory: nothing of it is decrypted.
+  bool currentInClear = false;
   int32_t encryptOutput = 0;
   PdfStack savedIds;
-  std::vector<uint8_t> savedInObjStm;  // parallel to savedIds
+  std::vector<uint8_t> savedInObjStm;  // parallel to savedIds: 1 in an object stream, 2 in the clear
 };
 
 // ---- file structure ----------------------------------------------------------
@@ -152,6 +157,9 @@ uint64_t PdfXrefFieldValue(const uint8_t* bytes, int width);
 int PdfXrefSetEntry(PdfFile* file, int64_t number, int64_t offset, uint16_t generation, uint8_t type,
                     int32_t streamKind);
 PdfXrefEntry PdfXrefGetEntry(const PdfFile* file, int64_t number);
+// Puts object N, made in memory, at offset (bytes the input holds after the
+// file), replacing whatever entry N had. The same codes as PdfXrefSetEntry.
+int PdfXrefPutInMemory(PdfFile* file, int64_t number, int64_t offset);
 int64_t PdfXrefGetOffset(const PdfFile* file, int64_t number);
 int PdfXrefSetLoaded(PdfFile* file, int64_t number, void* record, int32_t kind);
 void* PdfXrefGetLoaded(const PdfFile* file, int64_t number);

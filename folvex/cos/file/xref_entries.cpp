@@ -36,6 +36,18 @@ int PdfXrefSetEntry(PdfFile* file, int64_t number, int64_t offset, uint16_t gene
   return kPdfOk;
 }
 
+int PdfXrefPutInMemory(PdfFile* file, int64_t number, int64_t offset) {
+  const int status = PdfXrefSetEntry(file, number, offset, 0, kPdfXrefInUse, kPdfXrefInMemory);
+  if (status != kPdfOk) return status;
+  PdfXrefEntry& e = *Find(file, number);
+  e = PdfXrefEntry{};
+  e.offset = offset;
+  e.generation = 0;
+  e.type = kPdfXrefInUse;
+  e.streamKind = kPdfXrefInMemory;
+  return kPdfOk;
+}
+
 PdfXrefEntry PdfXrefGetEntry(const PdfFile* file, int64_t number) {
   const PdfXrefEntry* e = Find(file, number);
   if (e == nullptr) {

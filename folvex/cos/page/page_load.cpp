@@ -240,6 +240,25 @@ void PdfPageCache::KeepLoaded(int32_t index) {
   slot.keepLoaded = true;
 }
 
+void PdfPageCache::Inserted(int32_t index, int32_t count) {
+  if (index < 0 || count <= 0 || static_cast<size_t>(index) > slots_.size()) return;
+  std::vector<std::unique_ptr<Slot>> fresh;
+  for (int32_t i = 0; i < count; ++i) fresh.push_back(std::make_unique<Slot>());
+  slots_.insert(slots_.begin() + index, std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
+}
+
+void PdfPageCache::Removed(int32_t first, int32_t count) {
+  if (first < 0 || count <= 0 || static_cast<size_t>(first) + static_cast<size_t>(count) > slots_.size()) return;
+  for (int32_t i = first; i < first + count; ++i) Unload(slots_[static_cast<size_t>(i)].get());
+  slots_.erase(slots_.begin() + first, slots_.begin() + first + count);
+}
+
+void PdfPageCache::Replaced(int32_t index) {
+  if (index < 0 || static_cast<size_t>(index) >= slots_.size()) return;
+  Unload(slots_[static_cast<size_t>(index)].get());
+  slots_[static_cast<size_t>(index)] = std::make_unique<Slot>();
+}
+
 int32_t PdfPageCache::UseCount(int32_t index) const {
   return Check(index) == kPdfOk ? slots_[static_cast<size_t>(index)]->useCount.load() : 0;
 }

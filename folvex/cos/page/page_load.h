@@ -88,6 +88,12 @@ class PdfPageCache {
   // Marks a page built in memory: it stays loaded after its last release.
   void KeepLoaded(int32_t index);
   int32_t UseCount(int32_t index) const;
+  // Follows a change of the page list: count pages went in at index (they
+  // start unused), count pages at first came out, the page at index was
+  // replaced. The uses of pages taken out are dropped with them.
+  void Inserted(int32_t index, int32_t count);
+  void Removed(int32_t first, int32_t count);
+  void Replaced(int32_t index);
   bool IsLoaded(int32_t index) const;
   PdfResourceStore& store() { return store_; }
 

@@ -462,6 +462,12 @@ class FullSave {
       catalog.dictText = std::move(text);
     }
     catalog.id.state &= static_cast<uint8_t>(~0x01);
+    // The values kept as read name objects by their old numbers: from now
+    // on they are read from, and written again into, the new file.
+    for (PdfCatalogEntry& entry : catalog.kept) entry.value = Remap(entry.value);
+    if (doc_->info) {
+      for (PdfCatalogEntry& entry : doc_->info->kept) entry.value = Remap(entry.value);
+    }
     doc_->pageTreeDirty.clear();
     doc_->edits.clear();  // written under the new file's numbers
     doc_->file = std::move(file);

@@ -13,6 +13,7 @@
 
 #include "folvex/cos/document/catalog_write.h"
 #include "folvex/cos/file/file_input.h"
+#include "folvex/cos/file/object_access.h"
 #include "folvex/cos/document/info.h"
 #include "folvex/cos/syntax/number_text.h"
 #include "folvex/cos/page/page_load.h"
@@ -40,19 +41,6 @@ bool SameFile(const std::string& a, const std::string& b) {
   return a == b || std::filesystem::equivalent(a, b, error);
 }
 
-// New objects take numbers no entry of the file uses: a /Size that is too
-// small must not make them collide with objects already there.
-int32_t NextFreeNumber(const PdfFile& file) {
-  int64_t next = std::max<int64_t>(file.size, 1);
-  for (int64_t n = PdfXrefCapacity(&file) - 1; n >= next; --n) {
-    if (PdfXrefGetEntry(&file, n).type != kPdfXrefUndefined) {
-      next = n + 1;
-      break;
-    }
-  }
-  return static_cast<int32_t>(next);
-}
-
 class IncrementalSave {
  public:
   IncrementalSave(PdfDocument* doc, PdfSecHandler* handler) : doc_(doc), handler_(handler) {}
@@ -61,9 +49,9 @@ class IncrementalSave {
     PdfFile& source = *doc_->file;
     section_.headerOffset = source.headerOffset;
     if (handler_ != nullptr) PdfSecInstallWriteHooks(&section_, handler_);
-    next_ = NextFreeNumber(source);
-    // Edited objects made new took numbers of their own already.
-    if (!doc_->edits.empty()) next_ = std::max(next_, doc_->edits.rbegin()->first + 1);
+    // New objects take numbers no entry of the file uses (a /Size that is
+    // too small must not make them collide), nor an edit.
+    next_ = PdfDocNextFreeNumber(doc_);
     int s = OpenOwnFile(path);
     if (s != kPdfOk) return s;
     originalLength_ = writer_.written;
@@ -161,6 +149,35 @@ class IncrementalSave {
     return kPdfOk;
   }
 
+  // Objects made in memory since the file was read (copied pages and what
+  // they use), under their numbers; an edit of the same number wins.
+  int WriteInMemory() {
+    PdfFile& source = *doc_->file;
+    for (int64_t n = 1; n < PdfXrefCapacity(&source); ++n) {
+      const PdfXrefEntry e = PdfXrefGetEntry(&source, n);
+      if (e.type != kPdfXrefInUse || e.streamKind != kPdfXrefInMemory || doc_->edits.count(static_cast<int32_t>(n))) {
+        continue;
+      }
+      PdfPassThroughObject object;
+      object.ref = PdfObjRef{static_cast<int32_t>(n), 0, 0, 0};
+      {
+        std::lock_guard<std::mutex> hold(doc_->lock);
+        PdfObjectScope loaded(&source, static_cast<int32_t>(n));
+        if (!loaded.loaded()) return kPdfNoMemory;
+        object.isStream = loaded.isStream();
+        if (object.isStream) {
+          PdfStream data;
+          if (loaded.ReadStream(&data) != kPdfOk) return kPdfNoMemory;
+          if (data.data && data.length > 0) object.streamData.assign(data.data.get(), data.data.get() + data.length);
+        }
+        object.text = loaded.text();
+      }
+      const int s = PdfWriteObjectInPlace(object, object.ref, &section_, &writer_);
+      if (s != kPdfOk) return s;
+    }
+    return kPdfOk;
+  }
+
   int WriteXref() {
     std::string text = "xref\n0 1\n0000000000 65535 f \n";
     for (int64_t n = 1; n < PdfXrefCapacity(&section_); ++n) {
@@ -220,6 +237,7 @@ class IncrementalSave {
     }
     if (s == kPdfOk) s = WriteChangedPages();
     if (s == kPdfOk) s = WriteEdits();
+    if (s == kPdfOk) s = WriteInMemory();
     int64_t sectionOffset = 0;
     if (s == kPdfOk) s = PdfWriterFlush(&writer_);
     if (s == kPdfOk) s = PdfWriterTell(&writer_, &sectionOffset);

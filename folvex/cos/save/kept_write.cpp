@@ -14,11 +14,8 @@
 #include "folvex/cos/file/writer.h"
 
 namespace folvex {
-namespace {
 
-// A stream's dictionary with /Length set to the bytes written (an
-// encrypted copy may differ in length from the plain data).
-std::string WithLength(std::string_view dict, size_t length) {
+std::string PdfStreamDictWithLength(std::string_view dict, size_t length) {
   std::string out(dict);
   PdfForEachDictEntry(dict, [&](std::string_view key, const PdfDictValue& value) {
     if (key != "/Length") return true;
@@ -31,8 +28,6 @@ std::string WithLength(std::string_view dict, size_t length) {
   if (close == std::string::npos) return out;
   return out.substr(0, close) + "/Length " + PdfFormatInt(static_cast<int64_t>(length)) + " " + out.substr(close);
 }
-
-}  // namespace
 
 int PdfWriteNullObject(const PdfObjRef& ref, PdfFile* out, PdfWriter* writer) {
   PdfObjRef begun = ref;
@@ -72,7 +67,9 @@ int WriteObject(const PdfPassThroughObject& object, std::string text, const PdfO
     }
   }
   const size_t length = data.data ? static_cast<size_t>(std::max<int32_t>(data.length, 0)) : 0;
-  s = PdfWriteRaw(writer, WithLength(text, length) + "\nstream\n");
+  // The bytes written decide /Length (an encrypted copy may differ in
+  // length from the plain data).
+  s = PdfWriteRaw(writer, PdfStreamDictWithLength(text, length) + "\nstream\n");
   if (s == kPdfOk && length > 0) s = PdfWriterWriteData(writer, data.data.get(), length);
   if (s == kPdfOk) s = PdfWriteRaw(writer, "\nendstream\nendobj\n");
   return s;

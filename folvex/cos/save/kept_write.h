@@ -3,6 +3,9 @@
 // data encrypted for the output, /Length set to the bytes written.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "folvex/cos/page/pass_through.h"
 #include "folvex/cos/save/renumber.h"
 #include "folvex/cos/syntax/values.h"
@@ -19,6 +22,10 @@ int PdfWriteKeptObject(const PdfPassThroughObject& object, const PdfObjRef& ref,
 // The same for an object whose references stay as they are (an object
 // appended to its own file).
 int PdfWriteObjectInPlace(const PdfPassThroughObject& object, const PdfObjRef& ref, PdfFile* out, PdfWriter* writer);
+
+// A stream's dictionary with /Length set to length (any other /Length
+// entry, direct or by reference, taken out).
+std::string PdfStreamDictWithLength(std::string_view dict, size_t length);
 
 // Writes "N G obj null endobj": a number kept for an object that could not be read.
 int PdfWriteNullObject(const PdfObjRef& ref, PdfFile* out, PdfWriter* writer);

@@ -1,0 +1,263 @@
+// The copy context: the memo of copied objects, the walk over what the
+// copied pages reach, and the commit that joins the copies to the target.
+#include "folvex/com/page_copy.h"
+
+#include <algorithm>
+#include <mutex>
+#include <unordered_map>
+
+#include "folvex/com/page_ops_limits.h"
+#include "folvex/cos/file/object_access.h"
+#include "folvex/cos/file/xref.h"
+#include "folvex/cos/page/pass_through.h"
+#include "folvex/cos/save/kept_write.h"
+#include "folvex/cos/status.h"
+#include "folvex/cos/syntax/dict_entries.h"
+#include "folvex/cos/syntax/number_text.h"
+
+namespace folvex {
+namespace {
+
+std::string RefText(int32_t number) { return PdfFormatInt(number) + " 0 R"; }
+
+constexpr std::string_view kPageOpening = "<< /Type /Page";
+
+std::string NumberText(const PdfNumber& n) {
+  if (n.kind == PdfNumber::kInteger) return PdfFormatInt(n.AsInt());
+  if (n.kind == PdfNumber::kReal) return PdfFormatNumber(n.AsReal());
+  return "0";
+}
+
+std::string BoxText(const std::array<PdfNumber, 4>& box) {
+  return "[" + NumberText(box[0]) + " " + NumberText(box[1]) + " " + NumberText(box[2]) + " " + NumberText(box[3]) +
+         "]";
+}
+
+// Keys of a page dictionary the copy writes itself, or leaves behind: the
+// tree link and inherited values are given anew, beads and the structure
+// parent key belong to structures of the source that do not come along.
+bool WrittenAnew(std::string_view key) {
+  static constexpr std::string_view kKeys[] = {"/Type",   "/Parent", "/MediaBox", "/CropBox",       "/Rotate",
+                                               "/Resources", "/Trans", "/B",        "/StructParents"};
+  return std::find(std::begin(kKeys), std::end(kKeys), key) != std::end(kKeys);
+}
+
+bool IsCatalog(std::string_view text) {
+  bool catalog = false;
+  PdfForEachDictEntry(text, [&](std::string_view key, const PdfDictValue& value) {
+    if (key != "/Type") return true;
+    catalog = value.text == "/Catalog";
+    return false;
+  });
+  return catalog;
+}
+
+}  // namespace
+
+std::string PdfDictWithout(std::string_view dict, std::string_view key) {
+  std::string out = "<<";
+  PdfForEachDictEntry(dict, [&](std::string_view k, const PdfDictValue& v) {
+    if (k != key) out.append(" ").append(k).append(" ").append(v.text);
+    return true;
+  });
+  return out + " >>";
+}
+
+PdfCopyContext::PdfCopyContext(PdfDocument* target, PdfDocument* source, const PdfCopyFaults& faults)
+    : target_(target), source_(source), faults_(faults), next_(PdfDocNextFreeNumber(target)) {
+  for (const auto& page : source_->catalog->pages.items) {
+    if (page) sourcePages_.insert(page->ref.number);
+  }
+  stops_.insert(source_->catalog->id.number);
+  stops_.insert(source_->catalog->pages.root.number);
+}
+
+void PdfCopyContext::MapPage(int32_t sourceIndex, int32_t reuse) {
+  const PdfPage& page = *source_->catalog->pages.items[static_cast<size_t>(sourceIndex)];
+  // A page listed twice in the run stands for its first copy.
+  if (!seen_.insert(page.ref.number).second) return;
+  map_.Alias(page.ref.number, PdfObjRef{reuse > 0 ? reuse : next_++, 0, 0, 0});
+}
+
+void PdfCopyContext::Alias(int32_t sourceNumber, int32_t targetNumber) {
+  seen_.insert(sourceNumber);
+  map_.Alias(sourceNumber, PdfObjRef{targetNumber, 0, 0, 0});
+}
+
+int32_t PdfCopyContext::CopyOf(int32_t sourceNumber) const {
+  const PdfObjRef* to = map_.Find(sourceNumber);
+  return to != nullptr ? to->number : 0;
+}
+
+int32_t PdfCopyContext::NewObject(std::string text) {
+  const int32_t number = next_++;
+  PutObject(number, std::move(text));
+  return number;
+}
+
+void PdfCopyContext::PutObject(int32_t number, std::string text) {
+  PdfStagedObject object;
+  object.number = number;
+  object.text = std::move(text);
+  own_.push_back(std::move(object));
+}
+
+int PdfCopyContext::CopyValue(std::string_view value, std::string* mapped) {
+  for (const PdfObjRef& r : PdfFindReferences(value)) {
+    if (!stops_.count(r.number) && seen_.insert(r.number).second) pending_.push_back(r.number);
+  }
+  values_.emplace_back(std::string(value), mapped);
+  return Walk();
+}
+
+int PdfCopyContext::CopyPage(int32_t sourceIndex, int32_t parent) {
+  const PdfPage& from = *source_->catalog->pages.items[static_cast<size_t>(sourceIndex)];
+  const PdfObjRef* self = map_.Find(from.ref.number);
+  if (self == nullptr) return kPdfBadArgument;
+  auto page = std::make_unique<PdfPage>();
+  page->ref = PdfObjRef{self->number, 0, 0, 0};
+  page->parentNumber = parent;
+  page->mediaBox = from.mediaBox;
+  page->mediaBoxF = from.mediaBoxF;
+  page->cropBox = from.cropBox;
+  page->cropBoxF = from.cropBoxF;
+  page->hasCropBox = from.hasCropBox;
+  page->hidden = from.hidden;
+  page->rotate = from.rotate;
+  page->dur = from.dur;
+  page->structParents = -100;
+
+  // The dictionary, with what the page inherits written into it. /Annots
+  // stays a direct array so that annotations can be added to it later.
+  // The parent, a node of the target, goes in once the rest is in the
+  // target's numbering (Finish).
+  std::string text = std::string(kPageOpening) + " /MediaBox " + BoxText(from.mediaBox);
+  if (from.hasCropBox) text += " /CropBox " + BoxText(from.cropBox);
+  if (from.rotate != 0) text += " /Rotate " + PdfFormatInt(from.rotate);
+  if (!from.resources.empty()) text += " /Resources " + from.resources;
+  if (!from.trans.empty()) text += " /Trans " + from.trans;
+  std::string annots;
+  {
+    std::lock_guard<std::mutex> hold(source_->lock);
+    PdfForEachDictEntry(from.dictText, [&](std::string_view key, const PdfDictValue& value) {
+      if (WrittenAnew(key)) return true;
+      if (key == "/Annots") {
+        std::string array;
+        if (PdfResolveValue(source_->file.get(), value, PdfStrings::kDecrypted, &array) == kPdfOk &&
+            array.rfind("[", 0) == 0 && array.size() >= 2) {
+          annots = array.substr(1, array.size() - 2);
+        }
+        return true;
+      }
+      text.append(" ").append(key).append(" ").append(value.text);
+      return true;
+    });
+  }
+  text += " /Annots [" + annots + " ]";
+  text += " >>";
+  for (const PdfObjRef& r : PdfFindReferences(text)) {
+    if (!stops_.count(r.number) && seen_.insert(r.number).second) pending_.push_back(r.number);
+  }
+  page->dictText = text;
+  page->resources = from.resources;
+  page->trans = from.trans;
+  pageTexts_.emplace_back(page.get(), std::move(text));
+  pages_.push_back(std::move(page));
+  if (const int s = Stage(PdfStagedObject{}); s != kPdfOk) return s;
+  return Walk();
+}
+
+int PdfCopyContext::Stage(PdfStagedObject object) {
+  ++staged_;
+  if (faults_.failAtObject > 0 && staged_ == faults_.failAtObject) return kPdfNoMemory;
+  bytes_ += object.text.size() + object.data.size();
+  if (copied_.size() >= limits::kMaxCopyObjects || bytes_ > limits::kMaxCopyBytes) return kPdfCopyTooLarge;
+  if (object.number > 0) copied_.push_back(std::move(object));
+  return kPdfOk;
+}
+
+// Copies every queued source object and, in turn, what it references. The
+// object is entered in the memo before its references are queued.
+int PdfCopyContext::Walk() {
+  std::lock_guard<std::mutex> hold(source_->lock);
+  PdfFile* file = source_->file.get();
+  while (!pending_.empty()) {
+    const int32_t number = pending_.back();
+    pending_.pop_back();
+    // Other pages of the source stand for nothing in the target.
+    if (sourcePages_.count(number)) continue;
+    PdfPassThroughObject read;
+    // An object that does not load is a dangling reference: null.
+    if (!PdfPassThroughReadObject(file, number, &read)) continue;
+    if (read.text == "<< /Type /Pages >>" || (!read.isStream && IsCatalog(read.text))) continue;
+    PdfStagedObject object;
+    object.number = next_++;
+    map_.Alias(number, PdfObjRef{object.number, 0, 0, 0});
+    for (const PdfObjRef& r : PdfFindReferences(read.text)) {
+      if (!stops_.count(r.number) && seen_.insert(r.number).second) pending_.push_back(r.number);
+    }
+    object.text = std::move(read.text);
+    object.isStream = read.isStream;
+    object.data = std::move(read.streamData);
+    if (const int s = Stage(std::move(object)); s != kPdfOk) return s;
+  }
+  return kPdfOk;
+}
+
+int PdfCopyContext::Finish() {
+  if (const int s = Walk(); s != kPdfOk) return s;
+  std::string out;
+  std::unordered_map<int32_t, std::vector<std::string>> drop;
+  for (const auto& [number, key] : dropped_) {
+    if (const int32_t copy = CopyOf(number); copy > 0) drop[copy].push_back(key);
+  }
+  for (PdfStagedObject& object : copied_) {
+    PdfRemapReferences(object.text, map_, &out);
+    object.text.swap(out);
+    if (const auto it = drop.find(object.number); it != drop.end() && !object.isStream) {
+      for (const std::string& key : it->second) object.text = PdfDictWithout(object.text, key);
+    }
+  }
+  for (auto& [page, text] : pageTexts_) {
+    PdfRemapReferences(text, map_, &out);
+    page->dictText = std::string(kPageOpening) + " /Parent " + RefText(page->parentNumber) +
+                     out.substr(kPageOpening.size());
+    PdfRemapReferences(page->resources, map_, &out);
+    page->resources.swap(out);
+    PdfRemapReferences(page->trans, map_, &out);
+    page->trans.swap(out);
+  }
+  for (auto& [value, mapped] : values_) PdfRemapReferences(value, map_, mapped);
+  for (auto& finisher : finishers_) finisher();
+  return kPdfOk;
+}
+
+void PdfCopyContext::StagePages() {
+  for (const auto& page : pages_) PutObject(page->ref.number, page->dictText);
+}
+
+void PdfDocPutObject(PdfDocument* doc, int32_t number, const std::string& text, bool isStream,
+                     const std::vector<uint8_t>& data) {
+  PdfFile* file = doc->file.get();
+  std::string bytes = PdfFormatInt(number) + " 0 obj\n";
+  if (isStream) {
+    bytes += PdfStreamDictWithLength(text, data.size()) + "\nstream\n";
+    bytes.append(data.begin(), data.end());
+    bytes += "\nendstream\nendobj\n";
+  } else {
+    bytes += text + "\nendobj\n";
+  }
+  PdfXrefPutInMemory(file, number, file->input.AppendInMemory(bytes));
+  // An earlier edit of the same object is superseded.
+  doc->edits.erase(number);
+}
+
+void PdfCopyContext::Commit() {
+  std::lock_guard<std::mutex> hold(target_->lock);
+  for (const PdfStagedObject& o : copied_) PdfDocPutObject(target_, o.number, o.text, o.isStream, o.data);
+  for (const PdfStagedObject& o : own_) PdfDocPutObject(target_, o.number, o.text, o.isStream, o.data);
+  copied_.clear();
+  own_.clear();
+}
+
+}  // namespace folvex

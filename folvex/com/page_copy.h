@@ -1,0 +1,129 @@
+// Copying pages of one document into another as object graphs.
+//
+// A copy context collects everything one operation makes: the target's new
+// objects (text with strings in the clear, stream data as stored) under
+// numbers the target does not use yet, and the new page records. Each
+// source object is copied once per operation: it is entered in the memo,
+// keyed by its source object number, before the objects it references are
+// looked at, so a form, pattern or appearance that names itself, or any
+// other cycle, ends. Nothing reaches the target before the commit.
+//
+// References to pages follow the operation's page mapping: a source page of
+// the copied run stands for its copy, any other page for nothing (null). The
+// source's page-tree nodes and catalog are never copied.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "folvex/com/page_ops.h"
+#include "folvex/cos/document/document.h"
+#include "folvex/cos/save/renumber.h"
+
+namespace folvex {
+
+// One object made for the target.
+struct PdfStagedObject {
+  int32_t number = 0;
+  std::string text;  // references still in the source's numbering until the copy ends
+  bool isStream = false;
+  std::vector<uint8_t> data;
+};
+
+class PdfCopyContext {
+ public:
+  // Numbers for new objects start at the target's next free number.
+  PdfCopyContext(PdfDocument* target, PdfDocument* source, const PdfCopyFaults& faults);
+
+  // Gives source page sourceIndex (of the copied run) its copy's number:
+  // fresh, or reuse (a replaced page's number) when reuse > 0.
+  void MapPage(int32_t sourceIndex, int32_t reuse);
+
+  // Stages the copy of source page sourceIndex (mapped before) as a page of
+  // the target whose parent node is parent. kPdfOk, or kPdfCopyTooLarge /
+  // kPdfNoMemory; the page record is appended to pages().
+  int CopyPage(int32_t sourceIndex, int32_t parent);
+
+  // Stages a copy of the object graph that value (a value text of the
+  // source, strings in the clear) reaches; the value comes back in the
+  // target's numbering in *mapped once Finish has run (pass the address of
+  // a string that lives until then).
+  int CopyValue(std::string_view value, std::string* mapped);
+
+  // A new object of the target made by the operation itself (its text in
+  // the target's numbering); its number.
+  int32_t NewObject(std::string text);
+  // A number given now, for an object staged later with PutObject.
+  int32_t Reserve() { return next_++; }
+  void PutObject(int32_t number, std::string text);
+
+  // Runs at the end of Finish, when every copy has its number (to stage
+  // objects made from mapped values).
+  void AddFinisher(std::function<void()> finisher) { finishers_.push_back(std::move(finisher)); }
+
+  // The copy of source object sourceNumber will not have key (a link that
+  // would close a cycle).
+  void DropKeyInCopy(int32_t sourceNumber, std::string key) { dropped_.emplace_back(sourceNumber, std::move(key)); }
+
+  // Maps a source object onto a target number (set before the copy meets it).
+  void Alias(int32_t sourceNumber, int32_t targetNumber);
+  // The copy of source object number, or 0 when it was not copied.
+  int32_t CopyOf(int32_t sourceNumber) const;
+
+  // Copies what the staged values reach and rewrites every staged text in
+  // the target's numbering.
+  int Finish();
+
+  // Stages the page objects as their texts stand now (after Finish and any
+  // change made to them since).
+  void StagePages();
+
+  // Joins everything to the target: the objects become objects of its file
+  // (read like the file's own, written by the next save). Only what cannot
+  // fail is left for this step.
+  void Commit();
+
+  std::vector<std::unique_ptr<PdfPage>>& pages() { return pages_; }
+  PdfDocument* target() { return target_; }
+  PdfDocument* source() { return source_; }
+
+ private:
+  int Walk();
+  int Stage(PdfStagedObject object);
+
+  PdfDocument* target_;
+  PdfDocument* source_;
+  PdfCopyFaults faults_;
+  int32_t next_ = 1;
+  PdfRenumberMap map_;             // source number -> target number (the memo)
+  std::unordered_set<int32_t> seen_;  // source numbers met (copied, dropped or queued)
+  std::vector<int32_t> pending_;   // source numbers still to copy
+  std::vector<PdfStagedObject> copied_;   // texts in source numbering
+  std::vector<PdfStagedObject> own_;      // texts in target numbering
+  std::vector<std::pair<std::string, std::string*>> values_;  // values to map at Finish
+  std::vector<std::function<void()>> finishers_;
+  std::vector<std::pair<int32_t, std::string>> dropped_;
+  std::vector<std::unique_ptr<PdfPage>> pages_;
+  std::vector<std::pair<PdfPage*, std::string>> pageTexts_;   // dictionaries in source numbering
+  std::unordered_set<int32_t> sourcePages_;  // every page object of the source
+  std::unordered_set<int32_t> stops_;        // source objects never copied (catalog, tree nodes)
+  int64_t staged_ = 0;
+  size_t bytes_ = 0;
+};
+
+// Makes object number of doc (strings in the clear, stream data as stored)
+// in memory: it is read like the file's objects and written by the next
+// save. The caller holds doc->lock.
+void PdfDocPutObject(PdfDocument* doc, int32_t number, const std::string& text, bool isStream,
+                     const std::vector<uint8_t>& data);
+
+// A dictionary text without key.
+std::string PdfDictWithout(std::string_view dict, std::string_view key);
+
+
+}  // namespace folvex

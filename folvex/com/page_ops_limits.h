@@ -1,0 +1,22 @@
+// Bounds the page operations put on what a source document may make them
+// copy or walk.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace folvex::limits {
+
+// Objects one insertion, replacement or overlay copies from its source.
+inline constexpr size_t kMaxCopyObjects = size_t{1} << 21;
+
+// Bytes of object text and stream data one operation copies.
+inline constexpr size_t kMaxCopyBytes = size_t{1} << 30;
+
+// Items of an outline walked when bookmarks are merged.
+inline constexpr size_t kMaxOutlineItems = size_t{1} << 20;
+
+// /Parent links followed up from a copied form field.
+inline constexpr int kMaxFieldDepth = 64;
+
+}  // namespace folvex::limits

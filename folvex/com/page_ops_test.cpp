@@ -1,0 +1,398 @@
+// Page operations across documents: files made by the test (by hand and
+// with ps2pdf, img2pdf and qpdf) have pages inserted, replaced, deleted and
+// added blank; every result is saved in full and as an incremental update
+// and checked with qpdf, pdfinfo, qpdf's JSON and pdftoppm.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "folvex/com/page_ops.h"
+#include "folvex/com/page_outline_merge.h"
+#include "folvex/cos/document/document.h"
+#include "folvex/cos/save/doc_save.h"
+#include "folvex/cos/security/sec_setup.h"
+#include "folvex/resources/res_readers.h"
+#include "platform/clock.h"
+#include "testing/files.h"
+#include "testing/pdf_builder.h"
+#include "testing/test_folder.h"
+#include "testing/tool_run.h"
+
+namespace folvex {
+namespace {
+
+namespace fs = std::filesystem;
+using vd::test::PdfStream;
+
+std::string Content(const std::string& text) { return PdfStream("", text); }
+
+// n pages of 200 x 200 sharing one font and one content stream, page 0
+// linking to the last page, one bookmark to the last page.
+std::string TargetPdf(int n) {
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R /Outlines 6 0 R >>", "",
+                                      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+                                      Content("BT /F1 24 Tf 20 100 Td (Target) Tj ET"), ""};
+  const int first = 8;
+  const std::string last = std::to_string(first + n - 1) + " 0 R";
+  objects[4] = "<< /Type /Annot /Subtype /Link /Rect [0 0 50 50] /Border [0 0 0] /Dest [" + last + " /Fit] >>";
+  objects.push_back("<< /Type /Outlines /First 7 0 R /Last 7 0 R /Count 1 >>");
+  objects.push_back("<< /Title (Last page) /Parent 6 0 R /Dest [" + last + " /Fit] >>");
+  std::string kids;
+  for (int i = 0; i < n; ++i) {
+    kids += std::to_string(first + i) + " 0 R ";
+    objects.push_back(std::string("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /Font << /F1 3 0 R "
+                                  ">> >> /Contents 4 0 R") +
+                      (i == 0 ? " /Annots [5 0 R]" : "") + " >>");
+  }
+  objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(n) + " >>";
+  return vd::test::MakePdfFile(objects);
+}
+
+// Two pages of 300 x 100 with hostile parts: a lying /Count, a form XObject
+// that names itself in its resources, a widget whose field chain is a
+// cycle, a bookmark whose /Next names itself and a dangling reference.
+std::string HostileSourcePdf() {
+  return vd::test::MakePdfFile({
+      "<< /Type /Catalog /Pages 2 0 R /Outlines 12 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 7 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 100] /Resources << /Font << /F1 6 0 R >> /XObject << /X1 8 0 R "
+      ">> >> /Contents 7 0 R /Annots [9 0 R] /Dangling 99 0 R >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 100] /Resources << /Font << /F1 6 0 R >> /XObject << /X1 8 0 R "
+      ">> >> /Contents 7 0 R >>",
+      "null",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>",
+      Content("q 2 0 0 2 0 0 cm /X1 Do Q BT /F1 30 Tf 40 40 Td (Source) Tj ET"),
+      PdfStream("/Type /XObject /Subtype /Form /BBox [0 0 20 20] /Resources << /XObject << /X1 8 0 R >> >>",
+                "0 0 1 rg 0 0 10 10 re f"),
+      "<< /Type /Annot /Subtype /Widget /FT /Tx /Rect [200 10 290 40] /Parent 10 0 R /P 3 0 R >>",
+      "<< /T (a) /Parent 11 0 R /Kids [9 0 R] >>",
+      "<< /T (b) /Parent 10 0 R >>",
+      "<< /Type /Outlines /First 13 0 R /Last 13 0 R /Count 1 >>",
+      "<< /Title (Second source page) /Parent 12 0 R /Dest [4 0 R /Fit] /Next 13 0 R >>",
+  });
+}
+
+struct Opened {
+  PdfDocumentOwner doc;
+  int status = 0;
+};
+
+void Open(const fs::path& path, Opened* out, const std::string& password = "") {
+  out->status = PdfDocOpen(out->doc.get(), path.string(), password, password.empty(), &PdfSecDocumentOpen);
+  if (out->status == 0) PdfResInstallReaders(out->doc.get());
+}
+
+int32_t Pages(Opened& o) { return static_cast<int32_t>(o.doc->catalog->pages.items.size()); }
+
+void ExpectQpdfClean(const fs::path& path, const std::string& password = "") {
+  std::vector<std::string> args = {"qpdf", "--check"};
+  if (!password.empty()) args.push_back("--password=" + password);
+  args.push_back(path.string());
+  const auto run = vd::test::RunTool(args);
+  EXPECT_EQ(run.exit_code, 0) << path << "\n" << run.out << run.err;
+}
+
+int PdfinfoPages(const fs::path& path, const std::string& password = "") {
+  std::vector<std::string> args = {"pdfinfo"};
+  if (!password.empty()) args.insert(args.end(), {"-upw", password});
+  args.push_back(path.string());
+  const auto run = vd::test::RunTool(args);
+  const size_t at = run.out.find("Pages:");
+  return at == std::string::npos ? -1 : std::stoi(run.out.substr(at + 6));
+}
+
+// One page rendered by pdftoppm as PPM bytes.
+std::string Render(const fs::path& path, int page, const std::string& password = "") {
+  std::vector<std::string> args = {"pdftoppm", "-r", "36", "-f", std::to_string(page), "-l", std::to_string(page)};
+  if (!password.empty()) args.insert(args.end(), {"-upw", password});
+  args.push_back(path.string());
+  vd::test::ToolOptions options;
+  const fs::path out = vd::test::TestPath("render-" + std::to_string(page) + ".ppm");
+  options.stdout_file = out;
+  vd::test::RunTool(args, options);
+  return vd::test::ReadFile(out);
+}
+
+// The 1-based pages qpdf's JSON gives for every outline item, in order.
+std::string OutlinePages(const fs::path& path) {
+  const auto run = vd::test::RunTool({"qpdf", "--json", "--json-key=outlines", path.string()});
+  std::string pages;
+  for (size_t at = run.out.find("\"destpageposfrom1\":"); at != std::string::npos;
+       at = run.out.find("\"destpageposfrom1\":", at + 1)) {
+    size_t v = at + 19;
+    while (v < run.out.size() && run.out[v] == ' ') ++v;
+    pages += run.out.substr(v, run.out.find_first_of(",\n}", v) - v) + " ";
+  }
+  return pages;
+}
+
+std::vector<std::string> OutlineTitles(const fs::path& path) {
+  const auto run = vd::test::RunTool({"qpdf", "--json", "--json-key=outlines", path.string()});
+  std::vector<std::string> titles;
+  for (size_t at = run.out.find("\"title\":"); at != std::string::npos; at = run.out.find("\"title\":", at + 1)) {
+    const size_t q = run.out.find('"', at + 8);
+    titles.push_back(run.out.substr(q + 1, run.out.find('"', q + 1) - q - 1));
+  }
+  return titles;
+}
+
+struct Files {
+  fs::path target, source;
+};
+
+Files Write(const std::string& name, const std::string& target, const std::string& source) {
+  const fs::path dir = vd::test::FreshFolder(name);
+  Files f{dir / "target.pdf", dir / "source.pdf"};
+  vd::test::WriteFile(f.target, target);
+  vd::test::WriteFile(f.source, source);
+  return f;
+}
+
+// ---- the merge table ---------------------------------------------------------
+
+struct MergeRow {
+  const char* what;
+  int32_t after, start, count;
+  int expectedPages;
+};
+
+TEST(PageOps, InsertedPagesSurviveBothSavesAndRenderLikeTheirSource) {
+  const MergeRow rows[] = {
+      {"before the first page", -1, 0, 2, 5},
+      {"in the middle", 0, 1, 1, 4},
+      {"after the last page", 2, 0, 2, 5},
+  };
+  for (const MergeRow& row : rows) {
+    SCOPED_TRACE(row.what);
+    for (const int32_t flags : {kPdfSaveFull, kPdfSaveIncremental}) {
+      const Files f = Write(std::string("insert-") + std::to_string(flags), TargetPdf(3), HostileSourcePdf());
+      Opened target, source;
+      Open(f.target, &target);
+      Open(f.source, &source);
+      ASSERT_EQ(target.status, 0);
+      ASSERT_EQ(source.status, 0);
+      ASSERT_EQ(PdfDocInsertPages(target.doc.get(), row.after, source.doc.get(), row.start, row.count, false), 0);
+      EXPECT_EQ(Pages(target), row.expectedPages);
+      const fs::path out = flags == kPdfSaveFull ? f.target.parent_path() / "out.pdf" : f.target;
+      ASSERT_EQ(PdfDocSave(target.doc.get(), out.string(), flags), 0);
+      ExpectQpdfClean(out);
+      EXPECT_EQ(PdfinfoPages(out), row.expectedPages);
+      for (int32_t i = 0; i < row.count; ++i) {
+        EXPECT_TRUE(Render(out, row.after + 2 + i) == Render(f.source, row.start + 1 + i)) << "copy " << i;
+      }
+      // The target's own link and bookmark still lead to its last page.
+      EXPECT_EQ(OutlinePages(out), std::to_string(row.after >= 2 ? 3 : row.expectedPages) + " ");
+    }
+  }
+}
+
+TEST(PageOps, ReplacedPagesKeepTheirPlaceAndWhatPointedAtThem) {
+  const Files f = Write("replace", TargetPdf(3), HostileSourcePdf());
+  Opened target, source;
+  Open(f.target, &target);
+  Open(f.source, &source);
+  PdfPageOpResult result;
+  const PdfPage* old = target.doc->catalog->pages.items[2].get();
+  ASSERT_EQ(PdfDocReplacePages(target.doc.get(), 2, source.doc.get(), 0, 1, false, &result), 0);
+  ASSERT_EQ(result.detached.size(), 1u);
+  EXPECT_EQ(result.detached[0].get(), old);
+  EXPECT_EQ(Pages(target), 3);
+  ASSERT_EQ(PdfDocSave(target.doc.get(), f.target.string(), kPdfSaveIncremental), 0);
+  ExpectQpdfClean(f.target);
+  EXPECT_TRUE(Render(f.target, 3) == Render(f.source, 1));
+  // The bookmark to the old last page leads to its replacement.
+  EXPECT_EQ(OutlinePages(f.target), "3 ");
+}
+
+TEST(PageOps, DeletionMovesBookmarksAndDropsThoseToDeletedPages) {
+  const Files f = Write("delete", TargetPdf(10), HostileSourcePdf());
+  Opened target;
+  Open(f.target, &target);
+  PdfPageOpResult result;
+  ASSERT_EQ(PdfDocDeletePages(target.doc.get(), 3, 5, &result), 0);
+  EXPECT_EQ(result.detached.size(), 3u);
+  EXPECT_EQ(Pages(target), 7);
+  const fs::path out = f.target.parent_path() / "out.pdf";
+  ASSERT_EQ(PdfDocSave(target.doc.get(), out.string(), kPdfSaveFull), 0);
+  ExpectQpdfClean(out);
+  EXPECT_EQ(PdfinfoPages(out), 7);
+  EXPECT_EQ(OutlinePages(out), "7 ");  // was page 10
+  ASSERT_EQ(PdfDocDeletePages(target.doc.get(), 6, 6, &result), 0);
+  ASSERT_EQ(PdfDocSave(target.doc.get(), out.string(), kPdfSaveIncremental), 0);
+  ExpectQpdfClean(out);
+  EXPECT_EQ(PdfinfoPages(out), 6);
+  EXPECT_EQ(OutlinePages(out), "null ");
+}
+
+struct StatusRow {
+  const char* what;
+  int32_t a, b;
+  int status;
+};
+
+TEST(PageOps, RangeChecksRefuseBeforeAnythingChanges) {
+  const Files f = Write("ranges", TargetPdf(3), HostileSourcePdf());
+  Opened target, source;
+  Open(f.target, &target);
+  Open(f.source, &source);
+  const StatusRow deletes[] = {{"every page", 0, 2, kPdfDeleteEveryPage}, {"past the end", 1, 3, kPdfDeleteBadIndex},
+                               {"negative", -1, 1, kPdfDeleteBadIndex},   {"backwards", 2, 1, kPdfDeleteBadOrder}};
+  for (const StatusRow& row : deletes) {
+    PdfPageOpResult result;
+    EXPECT_EQ(PdfDocDeletePages(target.doc.get(), row.a, row.b, &result), row.status) << row.what;
+  }
+  const StatusRow inserts[] = {{"after below -1", -2, 0, kPdfInsertBadNumbers},
+                               {"after the count", 3, 0, kPdfInsertPastEnd},
+                               {"source run past its end", 0, 1, kPdfInsertSourceRange}};
+  for (const StatusRow& row : inserts) {
+    EXPECT_EQ(PdfDocInsertPages(target.doc.get(), row.a, source.doc.get(), row.b, 2, false), row.status) << row.what;
+  }
+  const StatusRow blanks[] = {{"before -1", -2, 100, kPdfInsertBadNumbers},
+                              {"zero width", 0, 0, kPdfBlankBadSize},
+                              {"past the end", 3, 100, kPdfInsertPastEnd}};
+  for (const StatusRow& row : blanks) {
+    EXPECT_EQ(PdfDocInsertWhitePage(target.doc.get(), row.a, row.b, 100), row.status) << row.what;
+  }
+  PdfPageOpResult result;
+  EXPECT_EQ(PdfDocReplacePages(target.doc.get(), 2, source.doc.get(), 0, 2, false, &result), kPdfReplacePastEnd);
+  EXPECT_EQ(PdfDocReplacePages(target.doc.get(), 0, source.doc.get(), 1, 2, false, &result), kPdfReplaceSourceRange);
+  EXPECT_EQ(PdfDocReplacePages(target.doc.get(), 0, source.doc.get(), 0, 0, false, &result), kPdfReplaceBadCount);
+  EXPECT_EQ(Pages(target), 3);
+}
+
+TEST(PageOps, BlankPagesGoFirstOrLastWithTheirSize) {
+  const Files f = Write("blank", TargetPdf(2), HostileSourcePdf());
+  Opened target;
+  Open(f.target, &target);
+  ASSERT_EQ(PdfDocInsertWhitePage(target.doc.get(), -1, 612, 792), 0);
+  ASSERT_EQ(PdfDocInsertWhitePage(target.doc.get(), 2, 100, 50), 0);
+  ASSERT_EQ(PdfDocSave(target.doc.get(), f.target.string(), kPdfSaveIncremental), 0);
+  ExpectQpdfClean(f.target);
+  const auto info = vd::test::RunTool({"pdfinfo", "-f", "1", "-l", "4", f.target.string()}).out;
+  EXPECT_NE(info.find("Page    1 size:  612 x 792"), std::string::npos) << info;
+  EXPECT_NE(info.find("Page    4 size:  100 x 50"), std::string::npos) << info;
+}
+
+// A failure anywhere in the copy leaves the target as it was: its next
+// save is byte for byte the save of the untouched document.
+TEST(PageOps, AFailureMidCopyLeavesTheTargetsNextSaveUnchanged) {
+  vd::platform::LocalTime at;
+  at.year = 2026;
+  at.month = 3;
+  at.day = 4;
+  const vd::platform::FixedClock clock(at);
+  auto saveOf = [&](const std::string& name, int64_t failAt, int* status) {
+    const Files f = Write(name, TargetPdf(3), HostileSourcePdf());
+    Opened target, source;
+    Open(f.target, &target);
+    Open(f.source, &source);
+    target.doc->clock = &clock;
+    if (failAt >= 0) {
+      PdfCopyFaults faults;
+      faults.failAtObject = failAt;
+      *status = PdfDocInsertPages(target.doc.get(), 0, source.doc.get(), 0, 2, true, faults);
+    }
+    const fs::path out = f.target.parent_path() / "out.pdf";
+    EXPECT_EQ(PdfDocSave(target.doc.get(), f.target.string(), kPdfSaveIncremental), 0);
+    EXPECT_EQ(PdfDocSave(target.doc.get(), out.string(), kPdfSaveFull), 0);
+    return vd::test::ReadFile(f.target) + vd::test::ReadFile(out);
+  };
+  int ignored = 0;
+  const std::string untouched = saveOf("untouched", -1, &ignored);
+  for (const int64_t failAt : {1, 2, 3, 5, 8}) {
+    int status = 0;
+    EXPECT_EQ(saveOf("failed-" + std::to_string(failAt), failAt, &status), untouched) << failAt;
+    EXPECT_EQ(status, kPdfNoMemory) << failAt;
+  }
+}
+
+TEST(PageOps, BookmarksComeAlongUnderTheSourceFileName) {
+  const Files f = Write("bookmarks", TargetPdf(3), HostileSourcePdf());
+  Opened target, source;
+  Open(f.target, &target);
+  Open(f.source, &source);
+  ASSERT_EQ(PdfDocInsertPages(target.doc.get(), 2, source.doc.get(), 0, 2, true), 0);
+  const fs::path out = f.target.parent_path() / "out.pdf";
+  ASSERT_EQ(PdfDocSave(target.doc.get(), out.string(), kPdfSaveFull), 0);
+  ExpectQpdfClean(out);
+  // qpdf's JSON names an item's kids before its title.
+  const std::vector<std::string> expected = {"Last page", "Second source page", "source.pdf"};
+  EXPECT_EQ(OutlineTitles(out), expected);
+  // The target's bookmark, the new item (no destination) and the copied one
+  // leading to the copy of source page 2.
+  EXPECT_EQ(OutlinePages(out), "3 null 5 ");
+  ASSERT_EQ(PdfDocInsertPages(target.doc.get(), -1, source.doc.get(), 1, 1, true), 0);
+  ASSERT_EQ(PdfDocSave(target.doc.get(), out.string(), kPdfSaveIncremental), 0);
+  ExpectQpdfClean(out);
+  const std::vector<std::string> twice = {"Last page", "Second source page", "source.pdf", "Second source page",
+                                          "source.pdf"};
+  EXPECT_EQ(OutlineTitles(out), twice);
+  EXPECT_EQ(OutlinePages(out), "4 null 6 null 1 ");
+}
+
+TEST(PageOps, TheNewBookmarkTitleIsEscapedAndTakesTheFileName) {
+  const struct {
+    const char* path;
+    const char* title;
+  } rows[] = {{"/scans/new.pdf", "(new.pdf)"}, {"plain.pdf", "(plain.pdf)"}, {"/a/b(1).pdf", "(b\\(1\\).pdf)"},
+              {"/x/back\\slash).pdf", "(back\\\\slash\\).pdf)"}};
+  for (const auto& row : rows) EXPECT_EQ(PdfOutlineMergeTitle(row.path), row.title) << row.path;
+}
+
+TEST(PageOps, EncryptedSourcesAreRefusedAndTargetsFollowTheirPermissions) {
+  const Files f = Write("encrypted", TargetPdf(3), HostileSourcePdf());
+  const fs::path locked = f.target.parent_path() / "locked.pdf";
+  const fs::path lockedSource = f.target.parent_path() / "locked-source.pdf";
+  ASSERT_TRUE(vd::test::RunToolChecked({"qpdf", "--allow-weak-crypto", "--encrypt", "user", "owner", "128", "--modify=none", "--assemble=n",
+                                        "--", f.target.string(), locked.string()}));
+  ASSERT_TRUE(vd::test::RunToolChecked(
+      {"qpdf", "--allow-weak-crypto", "--encrypt", "", "owner", "128", "--", f.source.string(), lockedSource.string()}));
+  Opened source, encryptedSource;
+  Open(f.source, &source);
+  Open(lockedSource, &encryptedSource);
+  ASSERT_EQ(encryptedSource.status, 0);
+  {
+    Opened target;
+    Open(f.target, &target);
+    EXPECT_EQ(PdfDocInsertPages(target.doc.get(), 0, encryptedSource.doc.get(), 0, 1, false), kPdfNotPermitted);
+  }
+  {
+    Opened asUser;
+    Open(locked, &asUser, "user");
+    ASSERT_EQ(asUser.status, 0);
+    EXPECT_EQ(PdfDocInsertPages(asUser.doc.get(), 0, source.doc.get(), 0, 1, false), kPdfNotPermitted);
+    PdfPageOpResult result;
+    EXPECT_EQ(PdfDocDeletePages(asUser.doc.get(), 0, 0, &result), kPdfNotPermitted);
+  }
+  Opened asOwner;
+  Open(locked, &asOwner, "owner");
+  ASSERT_EQ(asOwner.status, 0);
+  ASSERT_EQ(PdfDocInsertPages(asOwner.doc.get(), 0, source.doc.get(), 0, 2, false), 0);
+  ASSERT_EQ(PdfDocSave(asOwner.doc.get(), locked.string(), kPdfSaveIncremental), 0);
+  ExpectQpdfClean(locked, "owner");
+  EXPECT_EQ(PdfinfoPages(locked, "user"), 5);
+  EXPECT_TRUE(Render(locked, 2, "user") == Render(f.source, 1));
+}
+
+}  // namespace
+}  // namespace folvex
+namespace folvex {
+namespace {
+// After a full save the document reads its new file: what its catalog kept
+// as read must name the objects there, or the next save loses them.
+TEST(PageOps, ASecondFullSaveKeepsTheCatalogsOutline) {
+  const Files f = Write("probe", TargetPdf(3), HostileSourcePdf());
+  Opened target;
+  Open(f.target, &target);
+  const fs::path out = f.target.parent_path() / "out.pdf";
+  const fs::path out2 = f.target.parent_path() / "out2.pdf";
+  ASSERT_EQ(PdfDocSave(target.doc.get(), out.string(), kPdfSaveFull), 0);
+  ASSERT_EQ(PdfDocSave(target.doc.get(), out2.string(), kPdfSaveFull), 0);
+  EXPECT_EQ(OutlinePages(out), "3 ");
+  EXPECT_EQ(OutlinePages(out2), "3 ");
+  ExpectQpdfClean(out2);
+}
+}
+}
