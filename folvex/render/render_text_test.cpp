@@ -18,6 +18,7 @@
 #include "folvex/render/render_path_paint.h"
 #include "folvex/render/render_text_show.h"
 #include "folvex/render/render_text_string.h"
+#include "folvex/resources/res_font.h"
 #include "folvex/render/testing/render_raster.h"
 #include "folvex/render/testing/render_recorder.h"
 #include "folvex/render/testing/render_test_page.h"
@@ -264,6 +265,163 @@ showpage
   vd::test::WriteFile(psFile.string(), ps);
   ASSERT_TRUE(vd::test::RunToolChecked({"ps2pdf", psFile.string(), pdf.string()}));
   for (const int dpi : {72, 150}) ExpectClose(CompareFileWithPdftoppm(pdf, "ps2pdf", 300, 200, dpi), "ps2pdf");
+}
+
+// A Type 0 font of the Japanese collection without a program.
+std::string JapaneseFont(const std::string& base, const std::string& cmap, const std::string& descendant) {
+  return "<< /Type /Font /Subtype /Type0 /BaseFont /" + base + " /Encoding /" + cmap + " /DescendantFonts [" +
+         descendant + "] >>";
+}
+
+// pdftoppm draws every font of the Japanese collection it lacks with one
+// Gothic face, where HeiseiMin-W3 is drawn here with IPAMincho as the
+// aliases say; the pages compared use HeiseiKakuGo-W5 (IPAGothic in both).
+TEST(TextPixels, JapaneseCMapsWithTheHeiseiFontsMatchPdftoppm) {
+  if (!vd::test::HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
+  const std::string cid = [](const std::string& base) {
+    return "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /" + base +
+           " /CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 2 >> /DW 1000 /FontDescriptor << "
+           "/Type /FontDescriptor /FontName /" + base +
+           " /Flags 6 /FontBBox [0 -141 1000 859] /ItalicAngle 0 /Ascent 859 /Descent -141 /CapHeight 709 "
+           "/StemV 69 >> >>";
+  }("HeiseiMin-W3");
+  const std::string gothic = [](std::string c) {
+    for (size_t at; (at = c.find("HeiseiMin-W3")) != std::string::npos;) c.replace(at, 12, "HeiseiKakuGo-W5");
+    return c;
+  }(cid);
+  // "Nihongo no moji" in Shift-JIS and in UCS-2, across and down.
+  const std::string content =
+      "BT /F1 28 Tf 20 240 Td <93fa967b8cea82cc95b68e9a> Tj ET\n"
+      "BT /F2 28 Tf 20 190 Td <65e5672c8a9e306e65875b57> Tj ET\n"
+      "BT /F3 24 Tf 300 280 Td <93fa967b8cea82cc95b68e9a> Tj ET\n"
+      "BT /F4 24 Tf 360 280 Td <65e5672c8a9e306e65875b57> Tj ET\n";
+  const std::string pdf =
+      TextPage(content,
+               {JapaneseFont("HeiseiKakuGo-W5", "90ms-RKSJ-H", gothic), JapaneseFont("HeiseiKakuGo-W5", "UniJIS-UCS2-H", gothic),
+                JapaneseFont("HeiseiKakuGo-W5", "90ms-RKSJ-V", gothic), JapaneseFont("HeiseiKakuGo-W5", "UniJIS-UCS2-V", gothic)},
+               400, 300);
+  for (const int dpi : {72, 150}) ExpectClose(CompareWithPdftoppm(pdf, "japanese", 400, 300, dpi), "japanese");
+}
+
+// ---- glyph placement, as the recording context sees it ------------------------------
+
+// Records what ExtTextOut is asked and the transform it is asked under.
+class TextRecordingDc : public testing::RecordingDc {
+ public:
+  using RecordingDc::RecordingDc;
+  struct Shown {
+    PdfMatrix world;
+    int32_t x = 0, y = 0;
+    std::u16string text;
+    std::vector<int32_t> dx;
+  };
+  uint32_t CreateFontIndirect(const PdfLogFont& font) override {
+    fonts.push_back(font);
+    return 0x9000 + static_cast<uint32_t>(fonts.size());
+  }
+  bool ExtTextOut(int32_t x, int32_t y, uint32_t, std::u16string_view text, std::span<const int32_t> dx) override {
+    shown.push_back({state_.world, x, y, std::u16string(text), std::vector<int32_t>(dx.begin(), dx.end())});
+    return true;
+  }
+  std::vector<Shown> shown;
+  std::vector<PdfLogFont> fonts;
+};
+
+// Every glyph origin the recorded calls give, in points of the default
+// space (y up).
+std::vector<std::pair<double, double>> GlyphOrigins(const TextRecordingDc& dc, double pageHeight) {
+  std::vector<std::pair<double, double>> out;
+  for (const auto& s : dc.shown) {
+    double x = s.x;
+    for (size_t i = 0; i < s.text.size(); ++i) {
+      const PdfMatrix& w = s.world;
+      const double lx = x * w.a + s.y * w.c + w.e, ly = x * w.b + s.y * w.d + w.f;
+      out.emplace_back(lx / 20, pageHeight - ly / 20);
+      if (i < s.dx.size()) x += s.dx[i];
+    }
+  }
+  return out;
+}
+
+struct RecordedText {
+  std::shared_ptr<testing::RenderLog> log = std::make_shared<testing::RenderLog>();
+  TextRecordingDc dc{log};
+  void Draw(const std::string& pdf, const std::string& name) {
+    testing::OpenedTestPage opened((vd::test::TestFolder() / (name + ".pdf")).string(), pdf);
+    ASSERT_TRUE(opened.ok());
+    log->on = false;
+    PaintingText paint(log);
+    PdfRenderPage(opened.page(), opened.content(), &dc, &paint, 100, 0, nullptr);
+  }
+};
+
+std::string EvenWidths(int width) {
+  std::string w = "/FirstChar 32 /LastChar 126 /Widths [";
+  for (int c = 32; c <= 126; ++c) w += std::to_string(width) + " ";
+  return w + "]";
+}
+
+TEST(TextPlacement, IntegerAdvancesCarryTheirRounding) {
+  // A device advance of 10.4 logical units a glyph: 10, 10, 11, 10.
+  RecordedText r;
+  r.Draw(TextPage("BT /F1 1 Tf (AAAA) Tj ET", {Std14("Helvetica", "/Encoding /WinAnsiEncoding " + EvenWidths(520))}),
+         "carry");
+  ASSERT_EQ(r.dc.shown.size(), 1u);
+  EXPECT_EQ(r.dc.shown[0].dx, (std::vector<int32_t>{10, 10, 11, 10}));
+}
+
+TEST(TextPlacement, GlyphOriginsFollowThePdfArithmetic) {
+  // Widths 500, size 12, Tz 150, Tc 1, Tw 5, a TJ kerning of -500 after A,
+  // then a Tj that goes on where the TJ ended, then a ' on the next line.
+  RecordedText r;
+  r.Draw(TextPage("BT /F1 12 Tf 14 TL 1 0 0 1 10 100 Tm 150 Tz 1 Tc 5 Tw [(A) -500 (B C)] TJ (D) Tj (E) ' ET",
+                  {Std14("Helvetica", "/Encoding /WinAnsiEncoding " + EvenWidths(500))}),
+         "origins");
+  const auto origins = GlyphOrigins(r.dc, 200);
+  // A at 0; A advances ((500 + 500) / 1000 * 12 + 1) * 1.5 = 19.5; B and C
+  // (6 + 1) * 1.5 = 10.5; the space (6 + 1 + 5) * 1.5 = 18.
+  const std::vector<std::pair<double, double>> expected = {
+      {10, 100}, {29.5, 100}, {40, 100}, {58, 100}, {68.5, 100}, {10, 86}};
+  ASSERT_EQ(origins.size(), expected.size());
+  // One device pixel at 72 dpi is a point.
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_NEAR(origins[i].first, expected[i].first, 0.1) << i;
+    EXPECT_NEAR(origins[i].second, expected[i].second, 0.1) << i;
+  }
+}
+
+TEST(TextPlacement, LogicalFontsOfPdfFontNames) {
+  struct Case {
+    std::string font;
+    const char* face;
+    int32_t weight;
+    uint8_t italic;
+    int32_t escapement;
+  };
+  const Case cases[] = {
+      {Std14("Arial,Bold"), "Arial", 700, 0, 0},
+      {Std14("Helvetica-BoldOblique"), "Helvetica", 700, 1, 0},
+      {Std14("Times-Italic"), "Times", 400, 1, 0},
+      {Std14("TimesNewRoman"), "TimesNewRoman", 400, 0, 0},
+      {JapaneseFont("MS-Mincho", "90ms-RKSJ-V", "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /MS-Mincho >>"),
+       "@MSMincho", 400, 0, 2700},  // no family of that name: its dashes go
+  };
+  for (const Case& c : cases) {
+    const std::string pdf = TextPage("BT /F1 12 Tf ET", {c.font});
+    testing::OpenedTestPage opened((vd::test::TestFolder() / "logfont.pdf").string(), pdf);
+    ASSERT_TRUE(opened.ok());
+    const PdfFont* font = nullptr;
+    for (const PdfResourceEntry& e : *opened.content()->resources->tables[kPdfResFont]) {
+      if (const auto* rec = dynamic_cast<const PdfResFontRecord*>(e.shared->record.get())) font = &rec->font;
+    }
+    ASSERT_NE(font, nullptr);
+    const PdfLogFont lf = PdfRenderFontLogFont(*font);
+    EXPECT_EQ(std::string(lf.faceName.data()), c.face) << c.font;
+    EXPECT_EQ(lf.weight, c.weight) << c.font;
+    EXPECT_EQ(lf.italic, c.italic) << c.font;
+    EXPECT_EQ(lf.escapement, c.escapement) << c.font;
+    EXPECT_EQ(lf.faceName.back(), '\0');
+  }
 }
 
 }  // namespace

@@ -33,6 +33,10 @@ constexpr char kAliases[] = R"(<?xml version="1.0"?>
   <alias binding="same"><family>ZapfDingbats</family><prefer><family>D050000L</family></prefer></alias>
   <alias binding="same"><family>MS Mincho</family><prefer><family>IPAMincho</family></prefer></alias>
   <alias binding="same"><family>MS PMincho</family><prefer><family>IPAPMincho</family></prefer></alias>
+  <alias binding="same"><family>MSMincho</family><prefer><family>IPAMincho</family></prefer></alias>
+  <alias binding="same"><family>MSPMincho</family><prefer><family>IPAPMincho</family></prefer></alias>
+  <alias binding="same"><family>MSGothic</family><prefer><family>IPAGothic</family></prefer></alias>
+  <alias binding="same"><family>MSPGothic</family><prefer><family>IPAPGothic</family></prefer></alias>
   <alias binding="same"><family>MS-Mincho</family><prefer><family>IPAMincho</family></prefer></alias>
   <alias binding="same"><family>HeiseiMin-W3</family><prefer><family>IPAMincho</family></prefer></alias>
   <alias binding="same"><family>MS Gothic</family><prefer><family>IPAGothic</family></prefer></alias>
