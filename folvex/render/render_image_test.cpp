@@ -528,6 +528,9 @@ TEST(ImageHostile, HugeAndDamagedImagesAreSkippedAndTheRestIsDrawn) {
        Place(10, 10, 0, 0)},
       {"BadBits", "/ColorSpace /DeviceGray /BitsPerComponent 7", 4, 4, grey, Place(10, 10, 0, 0)},
       {"Shallow", "/ImageMask true /BitsPerComponent 8", 4, 4, grey, Place(10, 10, 0, 0)},
+      // Data that inflates to nothing: no image, not a black box.
+      {"NotFlate", "/ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode", 4, 4, grey,
+       Place(10, 10, 0, 0)},
       {"Good", "/ColorSpace /DeviceGray /BitsPerComponent 8", 4, 4, grey, Place(10, 10, 20, 20)},
   };
   testing::OpenedTestPage opened((vd::test::TestFolder() / "hostile.pdf").string(), ImagePage(images, 40, 40));

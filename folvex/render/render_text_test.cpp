@@ -424,5 +424,116 @@ TEST(TextPlacement, LogicalFontsOfPdfFontNames) {
   }
 }
 
+// ---- hostile fonts and strings ------------------------------------------------------
+
+// A Type 3 font (object 4) whose glyph "a" draws a square and shows the
+// string (a) in the font itself (its own /Resources name it /T3), and
+// whose glyph "b" has an undecodable procedure.
+std::vector<std::string> SelfShowingType3() {
+  return {vd::test::PdfStream("", "0 0 800 800 re f BT /T3 1 Tf (a) Tj ET"),
+          vd::test::PdfStream("/Filter /FlateDecode", "not deflate data")};
+}
+std::string SelfShowingType3Font(int firstExtraObject) {
+  return "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+         "/CharProcs << /a " + std::to_string(firstExtraObject) + " 0 R /b " +
+         std::to_string(firstExtraObject + 1) +
+         " 0 R >> /Encoding << /Type /Encoding /Differences [97 /a /b] >> /FirstChar 97 /LastChar 98 "
+         "/Widths [1000 1000] /Resources << /Font << /T3 4 0 R >> >> >>";
+}
+
+TEST(TextHostile, ASelfShowingType3GlyphIsDrawnOnceAndTheRestGoesOn) {
+  // Objects: 4 the font, 5 the content, 6 and 7 the glyph procedures.
+  const std::string pdf = TextPage("0 0 1 rg BT /F1 20 Tf 10 10 Td (abab) Tj ET 1 0 0 rg 150 150 20 20 re f",
+                                   {SelfShowingType3Font(6)}, 200, 200, SelfShowingType3());
+  testing::OpenedTestPage opened((vd::test::TestFolder() / "type3self.pdf").string(), pdf);
+  ASSERT_TRUE(opened.ok());
+  const auto start = std::chrono::steady_clock::now();
+  const Raster r = DrawOurs(opened, 200, 200, 72);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  // Both a's (the blue squares, in the text's fill colour) and the red
+  // square after the text are drawn; the b's draw nothing.
+  EXPECT_EQ(r.At(15, 185), 0x0000FFu);
+  EXPECT_EQ(r.At(55, 185), 0x0000FFu);
+  EXPECT_EQ(r.At(35, 185), 0xFFFFFFu);
+  EXPECT_EQ(r.At(160, 40), 0xFF0000u);
+}
+
+TEST(TextHostile, BadProgramsHugeSizesAndBrokenStringsEndInBoundedTime) {
+  struct Case {
+    const char* name;
+    std::string content;
+    std::string font;
+  };
+  const std::string garbageProgram =
+      "<< /Type /Font /Subtype /TrueType /BaseFont /Broken /FirstChar 32 /LastChar 126 /Encoding /WinAnsiEncoding "
+      "/FontDescriptor << /Type /FontDescriptor /FontName /Broken /Flags 32 /FontFile2 6 0 R >> >>";
+  const Case cases[] = {
+      {"garbage program", "BT /F1 20 Tf 10 100 Td (Still shown) Tj ET", garbageProgram},
+      {"huge size", "BT /F1 1e30 Tf 10 100 Td (W) Tj (W) Tj ET", Std14("Helvetica")},
+      {"huge matrix", "BT /F1 12 Tf 1e20 0 0 1e20 0 0 Tm (W) Tj ET", Std14("Helvetica")},
+      {"singular matrix", "BT /F1 12 Tf 0 0 0 0 10 10 Tm (W) Tj 0 Tz (W) Tj ET", Std14("Helvetica")},
+      {"odd hex runs", "BT /F1 12 Tf 10 100 Td [<1><1><1><1><1>] TJ <48 65 6C 6c 6F> Tj <4> Tj ET", Std14("Helvetica")},
+      {"open strings", "BT /F1 12 Tf 10 100 Td [(abc <12 (x\\) -5e300 1e400 ] TJ (\\", Std14("Helvetica")},
+      {"no font", "BT 10 100 Td (nothing) Tj [(nothing)] TJ ET", Std14("Helvetica")},
+      {"negative FirstChar", "BT /F1 12 Tf 10 100 Td (ABC) Tj ET",
+       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar -200 /LastChar 300 /Widths [500] >>"},
+      {"long Differences names",
+       "BT /F1 12 Tf 10 100 Td (ABC) Tj ET",
+       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences [65 /" + std::string(3000, 'x') +
+           " -1 /a 99999999999 /b] >> >>"},
+      {"many glyphs", "BT /F1 0.01 Tf (" + std::string(200000, 'i') + ") Tj ET", Std14("Helvetica")},
+  };
+  for (const Case& c : cases) {
+    const std::string pdf = TextPage(c.content, {c.font}, 200, 200, {vd::test::PdfStream("", std::string(300, '\x7f'))});
+    testing::OpenedTestPage opened((vd::test::TestFolder() / "hostile.pdf").string(), pdf);
+    ASSERT_TRUE(opened.ok()) << c.name;
+    const auto start = std::chrono::steady_clock::now();
+    const Raster r = DrawOurs(opened, 200, 200, 72);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << c.name;
+    if (std::string_view(c.name) == "garbage program") {
+      // The refused program gives way to the substitute face.
+      size_t ink = 0;
+      for (uint32_t v : r.rgb) ink += v != 0xFFFFFF ? 1 : 0;
+      EXPECT_GT(ink, 100u) << c.name;
+    }
+  }
+}
+
+TEST(TextStrings, DecodingFollowsTheStringRules) {
+  struct Case {
+    const char* token;
+    std::string codes;
+    bool dropControls;
+  };
+  const Case cases[] = {
+      {"(a\\\\\\)b)", "a\\)b", true},
+      {"(\\101\\102)", "AB", true},
+      {"(\\0053)", std::string("\x05") + "3", true},
+      {"(a\nb)", "ab", true},                       // a raw line feed: no glyph in a simple font
+      {"(a\nb)", "a\nb", false},                    // kept for a composite font
+      {"(a\\\nb)", "ab", false},                    // a backslash joins lines
+      {"(\\n\\t\\q)", "q", true},
+      {"(\\n\\t\\q)", "\n\tq", false},
+      {"(a(b)c)", "a(b)c", true},
+      {"<48 65\n6C>", "Hel", true},
+      {"<4>", "\x40", true},
+      {"<zz41>", "A", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PdfTextDecodeString(c.token, nullptr, c.dropControls), c.codes) << c.token;
+  }
+  PdfTextCodes a;
+  ASSERT_TRUE(PdfTextDecodeArray("[(AB) -250 (C)]", nullptr, true, &a));
+  EXPECT_EQ(a.codes, "ABC");
+  EXPECT_EQ(a.adjust, (std::vector<int32_t>{0, -250, 0}));
+  ASSERT_TRUE(PdfTextDecodeArray("[50 (A) 100 200 (B)]", nullptr, true, &a));
+  EXPECT_EQ(a.leading, 50);
+  EXPECT_EQ(a.adjust, (std::vector<int32_t>{200, 0}));
+  // Each element is sized by what it decodes to.
+  ASSERT_TRUE(PdfTextDecodeArray("[<1><1><1><1><1>]", nullptr, true, &a));
+  EXPECT_EQ(a.codes, std::string(5, '\x10'));
+  EXPECT_FALSE(PdfTextDecodeArray("(x)", nullptr, true, &a));
+}
+
 }  // namespace
 }  // namespace folvex

@@ -219,6 +219,12 @@ int PdfImageDecodeData(const PdfImage* image, uint64_t outputSize, uint64_t stri
       }
       work = std::move(next);
     }
+    // Filters that decode to nothing (data that is no Flate stream at all,
+    // say) give no image: zeroed rows would draw as a black box.
+    if (work.empty()) {
+      out->bits.clear();
+      return kPdfFilterDamaged;
+    }
     PdfImageUnpackRows(out->bits, work, rowBytes, stride, *image);
     return kPdfOk;
   } catch (const std::bad_alloc&) {

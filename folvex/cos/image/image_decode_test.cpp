@@ -145,6 +145,11 @@ TEST(ImageDecode, RefusedChainsAndBadArguments) {
                    1u << 21, (1u << 20) + 1, kPdfBadArgument});
   cases.push_back({"wrapping_size", Image(4, 1 << 20, 8, kPdfCsDeviceGray, MakeStream({1})), 16,
                    uint64_t{1} << 60, 4, kPdfBadArgument});
+  // Filters that decode to nothing: no rows (they would draw black).
+  cases.push_back({"flate_to_nothing", Image(2, 2, 8, kPdfCsDeviceGray, MakeStream({'n', 'o', 't', ' ', 'z'}, " 64")),
+                   4, 2, 2, kPdfFilterDamaged});
+  cases.push_back({"hex_to_nothing", Image(2, 2, 8, kPdfCsDeviceGray, MakeStream({'>'}, " 1")), 4, 2, 2,
+                   kPdfFilterDamaged});
   cases.push_back({"fax_rows_over_cap", Image(1 << 20, 1 << 20, 1, kPdfCsDeviceGray, MakeStream({1, 2}, " 16")),
                    1u << 20, 1, 1, kPdfNoMemory});
   for (Case& c : cases) {
@@ -184,8 +189,14 @@ TEST(ImageDecode, MutatedStreamsStayInBounds) {
       auto im = Image(4, 6, 8, kPdfCsDeviceRGB, std::move(s));
       PdfImageRows rows;
       const int r = PdfImageDecodeData(im.get(), 16 * 6, 16, 12, &rows);
-      EXPECT_EQ(r, kPdfOk);
-      EXPECT_EQ(rows.bits.size(), 16u * 6);
+      // A cut or change that leaves nothing decodable is damage without
+      // rows; anything else gives the whole block.
+      if (r == kPdfFilterDamaged) {
+        EXPECT_TRUE(rows.bits.empty()) << i << " " << variant;
+      } else {
+        EXPECT_EQ(r, kPdfOk) << i << " " << variant;
+        EXPECT_EQ(rows.bits.size(), 16u * 6);
+      }
     }
   }
 }
