@@ -29,6 +29,11 @@ inline constexpr int kTemplateReplaceFile = 191;
 inline constexpr int kTemplateReplacePage = 192;
 inline constexpr int kTemplateImageProperty = 195;
 inline constexpr int kTemplateDataLogCorrect = 307;
+inline constexpr int kTemplateScanSetting = 159;
+inline constexpr int kTemplateScanSettingJobMail = 199;
+inline constexpr int kTemplateFileNamePage = 160;
+inline constexpr int kTemplateFileNamePageJob = 200;
+inline constexpr int kTemplatePrinterPage = 176;
 
 // Texts every dialog shares: the face of the dialog font and the two buttons.
 inline constexpr int kTextDialogFontFace = 326;

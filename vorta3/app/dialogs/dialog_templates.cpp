@@ -26,6 +26,7 @@
 #include "vorta3/app/dialogs/insert_file_dialog.h"
 #include "vorta3/app/dialogs/page_scan_dialogs.h"
 #include "vorta3/app/dialogs/save_as_dialog.h"
+#include "vorta3/app/dialogs/scan_setting_dialog.h"
 #include "vorta3/app/dialogs/data_log_settings.h"
 #include "vorta3/app/dialogs/folder_capacity_dialog.h"
 #include "vorta3/app/dialogs/dialog_frame.h"
@@ -446,6 +447,60 @@ void BuildDataLogCorrect(CVortaDialog& d) {
   top->addLayout(row);
 }
 
+void BuildScanSetting(CVortaDialog& d) {
+  using S = CScanSettingDialog;
+  auto* top = new QVBoxLayout(&d);
+  // The mode's page takes the place holder's place.
+  auto* holder = Make<QWidget>(d, S::kPlaceHolder);
+  holder->setLayout(new QVBoxLayout);
+  holder->layout()->setContentsMargins(0, 0, 0, 0);
+  top->addWidget(holder);
+  auto* scanner = new QHBoxLayout;
+  scanner->addWidget(Make<QLabel>(d, S::kScannerLabel));
+  scanner->addWidget(Button(d, S::kScannerButton));
+  scanner->addStretch();
+  top->addLayout(scanner);
+  auto* options = new QGridLayout;
+  options->addWidget(Make<QCheckBox>(d, S::kRotateCheck), 0, 0);
+  options->addWidget(Button(d, S::kRotateButton), 0, 1);
+  options->addWidget(Make<QCheckBox>(d, S::kSplitCheck), 1, 0);
+  options->addWidget(Button(d, S::kSplitButton), 1, 1);
+  top->addLayout(options);
+  auto* group = Make<QGroupBox>(d, S::kMultiGroup);
+  auto* multi = new QGridLayout(group);
+  multi->addWidget(Make<QComboBox>(d, S::kMultiList), 0, 0, 1, 2);
+  multi->addWidget(Make<QLabel>(d, S::kCountLabel), 1, 0);
+  auto* count = Make<QLineEdit>(d, S::kCountEdit);
+  count->setMaxLength(4);
+  multi->addWidget(count, 1, 1);
+  multi->addWidget(Button(d, S::kSchemaButton), 2, 0, 1, 2);
+  top->addWidget(group);
+  top->addLayout(ButtonRow(d, {IDOK, IDCANCEL}));
+}
+
+void BuildFileNamePage(CVortaDialog& d) {
+  using F = CFileNamePage;
+  auto* grid = new QGridLayout(&d);
+  grid->addWidget(Make<QLabel>(d, F::kTypeLabel), 0, 0);
+  grid->addWidget(Make<QComboBox>(d, F::kTypeList), 0, 1);
+  grid->addWidget(Make<QLabel>(d, F::kNameLabel), 1, 0);
+  grid->addWidget(Make<QLineEdit>(d, F::kNameEdit), 1, 1);
+  if (d.TemplateNumber() == kTemplateFileNamePageJob) {
+    auto* row = new QHBoxLayout;
+    row->addWidget(Button(d, F::kFormatButton));
+    row->addWidget(Button(d, F::kJpegButton));
+    grid->addLayout(row, 2, 0, 1, 2);
+  }
+}
+
+void BuildPrinterPage(CVortaDialog& d) {
+  using P = CPrinterPage;
+  auto* grid = new QGridLayout(&d);
+  grid->addWidget(Make<QLabel>(d, P::kLabel), 0, 0);
+  grid->addWidget(Make<QLabel>(d, P::kName), 0, 1);
+  grid->addWidget(Button(d, P::kButton), 1, 1);
+}
+
 struct TemplateEntry {
   int number;
   void (*build)(CVortaDialog&);
@@ -465,6 +520,9 @@ constexpr TemplateEntry kTemplates[] = {
     {kTemplateBrightness, BuildBrightness}, {kTemplateInsertFile, BuildInsertFile},
     {kTemplateReplaceFile, BuildReplaceFile}, {kTemplateSaveAsPanel, BuildSaveAsPanel},
     {kTemplateDataLogCorrect, BuildDataLogCorrect},
+    {kTemplateScanSetting, BuildScanSetting}, {kTemplateScanSettingJobMail, BuildScanSetting},
+    {kTemplateFileNamePage, BuildFileNamePage}, {kTemplateFileNamePageJob, BuildFileNamePage},
+    {kTemplatePrinterPage, BuildPrinterPage},
 };
 
 }  // namespace

@@ -56,8 +56,12 @@ bool CQtPrintPorts::AskPrint(int pageCount, PrintChoice& choice) {
 }
 
 bool CQtPrintPorts::AskPrinterSetup(PrinterBlob& devMode, PrinterBlob& devNames) {
+  return ChoosePrinterInDialog(owner_, devMode, devNames);
+}
+
+bool ChoosePrinterInDialog(QWidget* owner, PrinterBlob& devMode, PrinterBlob& devNames) {
   std::unique_ptr<QPrinter> printer = SelectedPrinter(devMode, devNames);
-  QPrintDialog dialog(printer.get(), owner_);
+  QPrintDialog dialog(printer.get(), owner);
   dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
   if (dialog.exec() != QDialog::Accepted) return false;
   StoreSelection(*printer, devMode, devNames);

@@ -27,6 +27,10 @@ class CQtPrintPorts final : public IPrintPorts {
   std::function<void(const QCursor&)> setCursor_;
 };
 
+// The system's print dialog over a printer selection (the default printer
+// without one); on OK the blocks hold the printer chosen.
+bool ChoosePrinterInDialog(QWidget* owner, PrinterBlob& devMode, PrinterBlob& devNames);
+
 // The pointer of a cursor number (135 pan, 162 mark, 198 review).
 QCursor ViewCursorPicture(int cursor);
 

@@ -7,6 +7,7 @@
 #include "platform/profile.h"
 #include "vorta3/app/print/print_commands.h"
 #include "vorta3/app/print/print_ports_qt.h"
+#include "vorta3/app/scan/commands/scan_output_commands.h"
 #include "vorta3/services/print/print_job.h"
 #include "vorta3/app/dialogs/password_input_dialog.h"
 #include "vorta3/api/qt/vtapi_socket_watch.h"
@@ -70,6 +71,8 @@ Vorta3Program::~Vorta3Program() {
   m_editDialogs.reset();
   m_pdfEdit.reset();
   if (m_frame && m_printCommands) m_frame->RemoveCommandGroup(m_printCommands.get());
+  if (m_frame && m_scanOutput) m_frame->RemoveCommandGroup(m_scanOutput.get());
+  m_scanOutput.reset();
   m_printCommands.reset();
   m_printPorts.reset();
   m_printer.reset();
@@ -177,7 +180,9 @@ bool Vorta3Program::InitInstance(const std::vector<std::string>& args, int& exit
   m_scanSession = std::make_unique<CScanSession>(*m_app, *m_scanRun);
   m_scanRun->SetPdfAccess(&g_PdfAccess);
   m_scanCommands = std::make_unique<CScanCommands>(*m_app, *m_scanRun, *m_scanSession);
-  m_scanDialogs = std::make_unique<CQtScanDialogs>(m_frame.get());
+  m_scanDialogs = std::make_unique<CQtScanDialogs>(
+      m_frame.get(), m_app.get(),
+      [this](PrinterBlob& devMode, PrinterBlob& devNames) { return ChoosePrinterInDialog(m_frame.get(), devMode, devNames); });
   m_scanCommands->SetHost(m_frame.get());
   m_scanCommands->SetDialogs(m_scanDialogs.get());
   m_scanCommands->SetJobFile(m_jobs.get());
@@ -203,6 +208,11 @@ bool Vorta3Program::InitInstance(const std::vector<std::string>& args, int& exit
   m_printCommands = std::make_unique<CPrintCommands>(*m_app, *m_printer, *m_printPorts);
   m_frame->AddCommandGroup(m_printCommands.get());
   m_printCommands->SetViewCursor();
+  // Scan to mail and scan to printer.
+  m_scanOutput = std::make_unique<CScanOutputCommands>(*m_app, *m_scanRun, *m_scanSession, *m_scanCommands,
+                                                       *m_printer, mail::MailSender());
+  m_scanOutput->SetQuestion(m_scanDialogs.get());
+  m_frame->AddCommandGroup(m_scanOutput.get());
   // A client's batches run on the same scan machinery, with a run of their own.
   if (m_apiWatch) api::GetVtAPI().UseApplication(*m_app);
   // 24. The scanner the command line asks for.

@@ -12,6 +12,7 @@ namespace vorta3 {
 
 class CJobFile;
 class CPrintCommands;
+class CScanOutputCommands;
 class CQtPrintPorts;
 namespace print {
 class CPrintState;
@@ -67,6 +68,7 @@ class Vorta3Program {
   std::unique_ptr<print::CPrintState> m_printer;
   std::unique_ptr<CQtPrintPorts> m_printPorts;
   std::unique_ptr<CPrintCommands> m_printCommands;
+  std::unique_ptr<CScanOutputCommands> m_scanOutput;
   bool m_bSecondInstance = false;
 };
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include <QFileDialog>
-#include <QMessageBox>
 #include <QStringList>
 
 #include "vorta3/app/dialogs/file_exists_view.h"
@@ -22,7 +21,6 @@ const QStringList& TypeFilters() {
 QString Text(int id) { return QString::fromUtf8(GetLocalize().GetMessageText(id)); }
 
 constexpr int kTextBatchCaption = 212;
-constexpr int kTextScanContinue = 817;
 
 }  // namespace
 
@@ -40,9 +38,47 @@ bool CQtScanDialogs::AskBatchFile(BatchFileChoice& choice, const std::string& in
   return true;
 }
 
-bool CQtScanDialogs::AskContinue(ContinueChoice&) {
-  return QMessageBox::question(parent_, QString(), Text(kTextScanContinue), QMessageBox::Yes | QMessageBox::No) ==
-         QMessageBox::Yes;
+bool CQtScanDialogs::AskContinue(ContinueChoice& choice) {
+  CScanSettingDialog model(choice.mode == CScanSettingDialog::kContinueMultiStream ? choice.mode
+                           : choice.mode == CScanSettingDialog::kContinueMail ? choice.mode
+                                                                              : CScanSettingDialog::kContinue,
+                           nullptr, nullptr);
+  model.m_nSplitOn = choice.splitOn;
+  model.m_nSplitType = choice.splitValue;
+  model.m_nRotateOn = choice.rotationOn;
+  model.m_nRotateType = choice.rotationType;
+  model.m_BatchSepPage.m_nSeparateItemValue = choice.separationMode;
+  model.m_BatchSepPage.m_nCreateFolder = choice.separationFolders;
+  model.m_BatchSepPage.m_nSeparateAlways = choice.separateAlways;
+  model.m_BatchSepPage.m_bBarcodeMode = choice.barcodeSeparation != 0;
+  model.m_nJobSepValue = choice.separationDetection;
+  model.m_nMultiPage = choice.multiPage;
+  model.m_bSeparationAllowed = choice.noPerFileSplit != 0;
+  model.m_strExtension = choice.extension;
+  model.m_nJpegQuality = choice.jpegQuality;
+  CScanSettingView view(model, parent_, choosePrinter_);
+  if (view.DoModal() != IDOK) return false;
+  choice.splitOn = model.m_nSplitOn;
+  choice.splitValue = model.m_nSplitType;
+  choice.rotationOn = model.m_nRotateOn;
+  choice.rotationType = model.m_nRotateType;
+  choice.separationMode = model.m_BatchSepPage.m_nSeparateItemValue;
+  choice.separationFolders = model.m_BatchSepPage.m_nCreateFolder;
+  choice.separateAlways = model.m_BatchSepPage.m_nSeparateAlways;
+  choice.separationDetection = model.m_nJobSepValue;
+  choice.jpegQuality = model.m_nJpegQuality;
+  return true;
+}
+
+bool CQtScanDialogs::AskScanSettings(int mode) {
+  CScanSettingDialog model(mode, app_ ? app_->m_hDevMode : nullptr, app_ ? app_->m_hDevNames : nullptr);
+  CScanSettingView view(model, parent_, choosePrinter_);
+  if (view.DoModal() != IDOK) return false;
+  if (mode == CScanSettingDialog::kPrinter && app_) {
+    app_->m_hDevMode = model.m_PrinterPage.GetDevMode();
+    app_->m_hDevNames = model.m_PrinterPage.GetDevNames();
+  }
+  return true;
 }
 
 FileExistsReply CQtScanDialogs::AskFileExists(const FileExistsQuestion& question) {

@@ -1,23 +1,32 @@
-// The scan's questions on screen: a save dialog for the batch's output, a
-// yes/no question to go on scanning (both plain Qt dialogs until the
-// scan-settings dialogs replace them), and the file-exists prompt.
+// The scan's questions on screen: a save dialog for the batch's output (a
+// plain Qt dialog until the batch dialog replaces it), the scan-settings
+// dialog before a mail or printer scan and when a scan asks whether to go
+// on, and the file-exists prompt.
 #pragma once
 
+#include "vorta3/app/dialogs/scan_setting_view.h"
+#include "vorta3/app/scan/commands/scan_output_commands.h"
 #include "vorta3/app/scan/pipeline/scan_dialogs.h"
 
 class QWidget;
 
 namespace vorta3 {
 
-class CQtScanDialogs final : public IScanDialogs {
+class CQtScanDialogs final : public IScanDialogs, public IScanSettingsQuestion {
  public:
-  explicit CQtScanDialogs(QWidget* parent) : parent_(parent) {}
+  // `app` holds the printer selection a printer scan shows and changes;
+  // `choosePrinter` is the system's print dialog.
+  explicit CQtScanDialogs(QWidget* parent, CVorta3App* app = nullptr, ChoosePrinter choosePrinter = {})
+      : parent_(parent), app_(app), choosePrinter_(std::move(choosePrinter)) {}
   bool AskBatchFile(BatchFileChoice& choice, const std::string& initialFolder) override;
   bool AskContinue(ContinueChoice& choice) override;
   FileExistsReply AskFileExists(const FileExistsQuestion& question) override;
+  bool AskScanSettings(int mode) override;
 
  private:
   QWidget* parent_;
+  CVorta3App* app_;
+  ChoosePrinter choosePrinter_;
 };
 
 }  // namespace vorta3

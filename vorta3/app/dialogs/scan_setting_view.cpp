@@ -1,0 +1,203 @@
+#include "vorta3/app/dialogs/scan_setting_view.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+#include "vorta3/app/dialogs/naming_schema_view.h"
+#include "vorta3/app/dialogs/page_options_view.h"
+#include "vorta3/services/scanner/scan_options.h"
+#include "vorta3/services/scanner/scanner_dialog.h"
+
+namespace vorta3 {
+
+using S = CScanSettingDialog;
+
+// ---- file-name page ---------------------------------------------------------------------
+
+CFileNamePageView::CFileNamePageView(CFileNamePage& model, bool binaryScanner)
+    : CVortaDialog(model.m_nTemplate), model_(model), binary_(binaryScanner) {}
+
+void CFileNamePageView::OnInitDialog() {
+  using F = CFileNamePage;
+  SetControlText(F::kTypeLabel, F::kTypeLabelText);
+  SetControlText(F::kNameLabel, model_.m_nTemplate == F::kJobTemplate ? F::kNameLabelJobText : F::kNameLabelText);
+  if (Control(F::kFormatButton)) SetControlText(F::kFormatButton, F::kFormatButtonText);
+  if (Control(F::kJpegButton)) SetControlText(F::kJpegButton, F::kJpegButtonText);
+  model_.RebuildTypes(binary_);
+  auto* types = ControlAs<QComboBox>(F::kTypeList);
+  for (const std::string& type : model_.TypeEntries()) types->addItem(QString::fromStdString(type));
+  types->setCurrentIndex(model_.m_nFileType);
+  auto* name = ControlAs<QLineEdit>(F::kNameEdit);
+  name->setText(QString::fromStdString(model_.m_strName));
+  const auto showButtons = [this] {
+    if (QWidget* b = Control(CFileNamePage::kFormatButton)) b->setEnabled(model_.FormatButtonEnabled());
+    if (QWidget* b = Control(CFileNamePage::kJpegButton)) b->setEnabled(model_.JpegButtonEnabled());
+  };
+  showButtons();
+  connect(name, &QLineEdit::textChanged, this, [this](const QString& text) {
+    model_.m_strName = text.toStdString();
+    if (onNameChanged) onNameChanged();
+  });
+  connect(types, &QComboBox::currentIndexChanged, this, [this, showButtons](int index) {
+    model_.m_nFileType = index;
+    showButtons();
+    if (onTypeChanged) onTypeChanged(index);
+  });
+}
+
+// ---- printer page -----------------------------------------------------------------------
+
+CPrinterPageView::CPrinterPageView(CPrinterPage& model, ChoosePrinter choose)
+    : CVortaDialog(CPrinterPage::kTemplate), model_(model), choose_(std::move(choose)) {}
+
+void CPrinterPageView::OnInitDialog() {
+  using P = CPrinterPage;
+  SetControlText(P::kLabel, P::kLabelText);
+  SetControlText(P::kButton, P::kButtonText);
+  ControlAs<QLabel>(P::kName)->setText(QString::fromStdString(model_.PrinterName()));
+  Control(P::kButton)->setEnabled(model_.ButtonEnabled());
+  connect(ControlAs<QPushButton>(P::kButton), &QPushButton::clicked, this, [this] {
+    PrinterBlob devMode = model_.GetDevMode();
+    PrinterBlob devNames = model_.GetDevNames();
+    if (!choose_ || !choose_(devMode, devNames)) return;
+    model_.TakeChosenPrinter(std::move(devMode), std::move(devNames));
+    ControlAs<QLabel>(CPrinterPage::kName)->setText(QString::fromStdString(model_.PrinterName()));
+  });
+}
+
+// ---- the dialog --------------------------------------------------------------------------
+
+CScanSettingView::CScanSettingView(CScanSettingDialog& model, QWidget* owner, ChoosePrinter choosePrinter)
+    : CVortaDialog(model.m_nTemplate, owner), model_(model), choosePrinter_(std::move(choosePrinter)) {}
+
+void CScanSettingView::OnInitDialog() {
+  setWindowTitle(Text(model_.CaptionText()));
+  SetControlText(IDOK, model_.OkText());
+  SetControlText(IDCANCEL, model_.CancelText());
+  SetControlText(S::kScannerLabel, S::kScannerLabelText);
+  SetControlText(S::kScannerButton, S::kScannerButtonText);
+  SetControlText(S::kRotateCheck, S::kRotateText);
+  SetControlText(S::kRotateButton, S::kRotateButtonText);
+  SetControlText(S::kSplitCheck, S::kSplitText);
+  SetControlText(S::kSplitButton, S::kSplitButtonText);
+  SetControlText(S::kMultiGroup, S::kMultiGroupText);
+  SetControlText(S::kCountLabel, S::kCountText);
+  SetControlText(S::kSchemaButton, S::kSchemaButtonText);
+
+  QWidget* holder = Control(S::kPlaceHolder);
+  const int mode = model_.Mode();
+  if (mode == S::kMail) {
+    namePage_ = std::make_unique<CFileNamePageView>(model_.m_FileNamePage, model_.BinaryScanner());
+    namePage_->onNameChanged = [this] { Control(IDOK)->setEnabled(model_.OkEnabled()); };
+    namePage_->onTypeChanged = [this](int type) {
+      model_.OnFileTypeChanged(type);
+      ShowMultiPage();
+    };
+    namePage_->Create(holder);
+    holder->layout()->addWidget(namePage_.get());
+  } else if (mode == S::kPrinter) {
+    printerPage_ = std::make_unique<CPrinterPageView>(model_.m_PrinterPage, choosePrinter_);
+    printerPage_->Create(holder);
+    holder->layout()->addWidget(printerPage_.get());
+    // Printing takes every page as it comes: no split, turn, files or names.
+    for (int id : {S::kSchemaButton, S::kSplitButton, S::kRotateButton, S::kRotateCheck, S::kSplitCheck,
+                   S::kMultiGroup, S::kCountLabel}) {
+      Control(id)->hide();
+      Control(id)->setEnabled(false);
+    }
+    Control(S::kMultiList)->setEnabled(false);
+    Control(S::kCountEdit)->setEnabled(false);
+  } else {
+    batchPage_ = std::make_unique<CBatchSepPageView>(model_.m_BatchSepPage);
+    model_.m_BatchSepPage.SetDetectValue(model_.m_nJobSepValue);
+    model_.m_BatchSepPage.SetSeparationAllowed(model_.m_bSeparationAllowed);
+    batchPage_->CreateWithMode(holder, mode);
+    holder->layout()->addWidget(batchPage_.get());
+    for (int id : {S::kSchemaButton, S::kMultiList, S::kCountEdit, S::kMultiGroup, S::kCountLabel})
+      Control(id)->setEnabled(false);
+  }
+
+  auto* rotate = ControlAs<QCheckBox>(S::kRotateCheck);
+  auto* split = ControlAs<QCheckBox>(S::kSplitCheck);
+  rotate->setChecked(model_.m_nRotateOn != 0);
+  split->setChecked(model_.m_nSplitOn != 0);
+  Control(S::kRotateButton)->setEnabled(mode != S::kPrinter && model_.m_nRotateOn != 0);
+  Control(S::kSplitButton)->setEnabled(mode != S::kPrinter && model_.m_nSplitOn != 0);
+  connect(rotate, &QCheckBox::clicked, this, [this](bool on) {
+    model_.m_nRotateOn = on ? 1 : 0;
+    Control(S::kRotateButton)->setEnabled(on);
+  });
+  connect(split, &QCheckBox::clicked, this, [this](bool on) {
+    model_.m_nSplitOn = on ? 1 : 0;
+    Control(S::kSplitButton)->setEnabled(on);
+  });
+  connect(ControlAs<QPushButton>(S::kSplitButton), &QPushButton::clicked, this, [this] {
+    CSplitSettingDialog options;
+    options.m_nType = model_.m_nSplitType;
+    CSplitSettingView view(options, this);
+    if (view.DoModal() == IDOK) model_.m_nSplitType = options.m_nType;
+  });
+  connect(ControlAs<QPushButton>(S::kRotateButton), &QPushButton::clicked, this, [this] {
+    CRotateSettingDialog options;
+    options.m_nType = model_.m_nRotateType;
+    CRotateSettingView view(options, this);
+    if (view.DoModal() == IDOK) model_.m_nRotateType = options.m_nType;
+  });
+  connect(ControlAs<QPushButton>(S::kSchemaButton), &QPushButton::clicked, this, [this] {
+    CNamingSchemaDialog schema(model_.SchemaExampleName());
+    CNamingSchemaView view(schema, this);
+    view.DoModal();
+  });
+  connect(ControlAs<QPushButton>(S::kScannerButton), &QPushButton::clicked, this, [this] { OnScannerSettings(); });
+  connect(ControlAs<QComboBox>(S::kMultiList), &QComboBox::currentIndexChanged, this, [this](int index) {
+    model_.m_nMultiPage = index;
+    ShowMultiPage();
+  });
+  connect(ControlAs<QLineEdit>(S::kCountEdit), &QLineEdit::textChanged, this,
+          [this](const QString& text) { model_.m_strPagesPerFile = text.toStdString(); });
+  ShowMultiPage();
+  Control(IDOK)->setEnabled(model_.OkEnabled());
+}
+
+void CScanSettingView::ShowMultiPage() {
+  const CScanSettingDialog::MultiPageChoices choices = model_.RebuildMultiPage();
+  auto* list = ControlAs<QComboBox>(S::kMultiList);
+  {
+    const QSignalBlocker block(list);
+    list->clear();
+    for (int text : choices.texts) list->addItem(Text(text));
+    list->setCurrentIndex(model_.m_nMultiPage);
+  }
+  auto* count = ControlAs<QLineEdit>(S::kCountEdit);
+  {
+    const QSignalBlocker block(count);
+    count->setText(QString::fromStdString(model_.m_strPagesPerFile));
+  }
+  // Only the batch modes and the mail page may change the multi-page choice.
+  if (model_.Mode() == S::kMail) {
+    count->setEnabled(choices.countEnabled);
+    Control(S::kCountLabel)->setEnabled(choices.countEnabled);
+    Control(S::kSchemaButton)->setEnabled(choices.schemaEnabled);
+  }
+}
+
+void CScanSettingView::OnScannerSettings() {
+  SetJpegQualityTag(model_.m_nJpegQuality);
+  ShowScannerDialog(this, nullptr);
+  intptr_t quality = model_.m_nJpegQuality;
+  if (GetJpegQualityTag(quality) >= 0) model_.m_nJpegQuality = static_cast<int>(quality);
+  if (batchPage_) batchPage_->ShowLists();
+}
+
+bool CScanSettingView::OnOK() {
+  if (!model_.OnOK()) return false;
+  if (batchPage_) model_.m_BatchSepPage.ApplyToScanner();
+  return true;
+}
+
+}  // namespace vorta3

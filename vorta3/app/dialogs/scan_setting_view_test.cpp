@@ -1,0 +1,86 @@
+// The scan-settings dialog on screen in its mail and printer forms.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "vorta3/app/dialogs/dialog_qt_test_support.h"
+#include "vorta3/app/dialogs/scan_setting_view.h"
+
+namespace vorta3 {
+namespace {
+
+using dialog_testing::QtDialogTest;
+using dialog_testing::RecordingBoxes;
+using ScanSettingViewTest = QtDialogTest;
+
+ScanSettingServices NoScanner() {
+  ScanSettingServices s;
+  s.isBinaryImage = [] { return false; };
+  s.jobRunning = [] { return false; };
+  return s;
+}
+
+TEST_F(ScanSettingViewTest, MailNeedsANameAndStoresIt) {
+  RecordingBoxes boxes;
+  Store("ScanMail_Fmt", 0);
+  StoreText("ScanMail_Fil", "");
+  CScanSettingDialog model(CScanSettingDialog::kMail, nullptr, nullptr, NoScanner());
+  CScanSettingView view(model, nullptr, {});
+  const int result = WhileModal([&] { return view.DoModal(); }, [&](CVortaDialog& d) {
+    EXPECT_EQ(d.windowTitle(), CVortaDialog::Text(231));
+    EXPECT_FALSE(d.Control(IDOK)->isEnabled()) << "OK without a name";
+    auto* name = d.findChild<QLineEdit*>();
+    ASSERT_NE(name, nullptr);
+    name->setText("mailed");
+    EXPECT_TRUE(d.Control(IDOK)->isEnabled());
+    // JPEG files hold one page each: the multi-page list shrinks to one entry.
+    const auto types = d.findChildren<QComboBox*>();
+    QComboBox* typeList = nullptr;
+    for (QComboBox* box : types)
+      if (box->count() == 4) typeList = box;
+    ASSERT_NE(typeList, nullptr);
+    typeList->setCurrentIndex(3);
+    EXPECT_EQ(d.ControlAs<QComboBox>(CScanSettingDialog::kMultiList)->count(), 1);
+    d.ControlAs<QPushButton>(IDOK)->click();
+  });
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(StoredText("ScanMail_Fil"), "mailed");
+  EXPECT_EQ(Stored("ScanMail_Fmt"), 3);
+  EXPECT_EQ(Stored("MultiPage"), 0);
+}
+
+TEST_F(ScanSettingViewTest, PrinterFormHidesTheFileChoicesAndTakesTheChosenPrinter) {
+  std::vector<uint8_t> mode(156, 0);
+  mode[0] = 'A';
+  auto blob = [](std::vector<uint8_t> b) { return std::make_shared<const std::vector<uint8_t>>(std::move(b)); };
+  CScanSettingDialog model(CScanSettingDialog::kPrinter, blob(mode), blob({1}), NoScanner());
+  int asked = 0;
+  ChoosePrinter choose = [&](PrinterBlob& devMode, PrinterBlob& devNames) {
+    ++asked;
+    std::vector<uint8_t> chosen(156, 0);
+    chosen[0] = 'B';
+    devMode = std::make_shared<const std::vector<uint8_t>>(chosen);
+    devNames = std::make_shared<const std::vector<uint8_t>>(std::vector<uint8_t>{2});
+    return true;
+  };
+  CScanSettingView view(model, nullptr, choose);
+  const int result = WhileModal([&] { return view.DoModal(); }, [&](CVortaDialog& d) {
+    for (int id : {CScanSettingDialog::kSplitCheck, CScanSettingDialog::kRotateCheck, CScanSettingDialog::kSchemaButton})
+      EXPECT_FALSE(d.Control(id)->isVisible()) << id;
+    QPushButton* settings = nullptr;
+    for (QPushButton* b : d.findChildren<QPushButton*>())
+      if (b->text() == CVortaDialog::Text(585)) settings = b;
+    ASSERT_NE(settings, nullptr);
+    settings->click();
+    d.ControlAs<QPushButton>(IDOK)->click();
+  });
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(model.m_PrinterPage.PrinterName(), "B");
+  EXPECT_EQ(StoredText("Print_Name"), "B");
+}
+
+}  // namespace
+}  // namespace vorta3
