@@ -289,7 +289,8 @@ TEST(FormFill, FieldFontsComeFromTheFontRecords) {
     const char* font;  // empty: a value
   };
   const Step steps[] = {{"name", ""},           {"name", "HeiseiMin-W3"}, {"street", ""}, {"street", "Symbol"},
-                        {"color", "Courier"},   {"name", "HeiseiMin-W3"}, {"color", ""},  {"street", "Courier"}};
+                        {"color", "Courier"},   {"name", "HeiseiMin-W3"}, {"color", ""},  {"street", "Courier"},
+                        {"agree", "ZapfDingbats"}, {"color", "Helvetica"}};
   const auto saved = SavedBothWays(made, [&](PdfDocument* doc) {
     for (const Step& step : steps) {
       PdfForm form;
@@ -309,7 +310,7 @@ TEST(FormFill, FieldFontsComeFromTheFontRecords) {
     const std::string catalog = ToolOutput({"qpdf", "--show-object=1", to.string()});
     const auto fontNamed = [&](std::string_view base) {
       const std::string key = std::string(PdfFormFontResourceName(base)) + " ";
-      const size_t at = catalog.find(key);
+      const size_t at = catalog.find(key, catalog.find("/Font <<"));
       EXPECT_NE(at, std::string::npos) << key << catalog;
       EXPECT_EQ(catalog.find(key, at + 1), std::string::npos) << "entered once: " << catalog;
       if (at == std::string::npos) return std::string();
@@ -326,6 +327,15 @@ TEST(FormFill, FieldFontsComeFromTheFontRecords) {
     const std::string symbol = fontNamed("Symbol");
     EXPECT_NE(symbol.find("/BaseFont /Symbol"), std::string::npos) << symbol;
     EXPECT_EQ(symbol.find("/Encoding"), std::string::npos) << symbol;
+    const std::string dingbats = fontNamed("ZapfDingbats");
+    EXPECT_NE(dingbats.find("/BaseFont /ZapfDingbats"), std::string::npos) << dingbats;
+    EXPECT_EQ(dingbats.find("/Encoding"), std::string::npos) << dingbats;
+    EXPECT_NE(fontNamed("Helvetica").find("/Encoding /WinAnsiEncoding"), std::string::npos);
+    // The fonts the appearances show are the ones a reader lists.
+    const std::string listed = ToolOutput({"pdffonts", to.string()});
+    for (const char* font : {"HeiseiMin-W3", "Courier", "Helvetica"}) {
+      EXPECT_NE(listed.find(font), std::string::npos) << font << "\n" << listed;
+    }
     // The CIDFont carries the built-in widths.
     const std::string json = ToolOutput({"qpdf", "--json", "--json-key=qpdf", to.string()});
     EXPECT_NE(json.find("\"/BaseFont\": \"/HeiseiMin-W3\""), std::string::npos);
