@@ -173,6 +173,30 @@ pix_status PixmRectPaint(PixSurface* surface, PIXM_PAGE page, PIXM_SETTINGS sett
   return PIX_OK;
 }
 
+// A 1-bit page copied unturned into 1-bit rows from a byte boundary wholly
+// inside the page: whole bytes per row (inverted where the page stores black
+// as 0), instead of one pixel at a time. False when it does not apply.
+bool CopyBilevelRows(const PageView& view, const Settings& s, int q, const PixRect& rect, uint8_t* out,
+                     int64_t stride, int64_t bits) {
+  const PixPageInfo& i = view.info;
+  if (bits != 1 || q != 0 || i.bits_per_sample != 1 || i.samples_per_pixel != 1) return false;
+  const int64_t u0 = s.x + rect.left, v0 = s.y + rect.top;
+  const int64_t rw = rect.right - rect.left, rh = rect.bottom - rect.top;
+  if (u0 < 0 || v0 < 0 || u0 % 8 != 0 || u0 + rw > i.width || v0 + rh > i.length) return false;
+  const size_t line = static_cast<size_t>(LineBytes(i));
+  const size_t bytes = static_cast<size_t>((rw + 7) / 8);
+  const size_t pitch = static_cast<size_t>(stride < 0 ? -stride : stride);
+  const bool invert = i.photometric == PIX_PHOTOMETRIC_BLACK_IS_ZERO;
+  const uint8_t lastMask = rw % 8 == 0 ? 0xFF : static_cast<uint8_t>(0xFF << (8 - rw % 8));
+  for (int64_t r = 0; r < rh; ++r) {
+    const uint8_t* src = view.raster.data() + line * static_cast<size_t>(v0 + r) + static_cast<size_t>(u0 / 8);
+    uint8_t* dst = out + static_cast<size_t>(stride < 0 ? rh - 1 - r : r) * pitch;
+    for (size_t b = 0; b < bytes; ++b) dst[b] = invert ? static_cast<uint8_t>(~src[b]) : src[b];
+    if (bytes > 0) dst[bytes - 1] &= lastMask;
+  }
+  return true;
+}
+
 pix_status PixmRectToBuffer(PIXM_PAGE page, PIXM_SETTINGS settings, const PixRect* rect, void* buffer,
                             int64_t stride, size_t size, uint32_t format) {
   PageView view;
@@ -192,6 +216,7 @@ pix_status PixmRectToBuffer(PIXM_PAGE page, PIXM_SETTINGS settings, const PixRec
   if (rh > 0 && static_cast<uint64_t>(pitch) * static_cast<uint64_t>(rh) > size) return PIX_ERR_BUFFER;
 
   auto* out = static_cast<uint8_t*>(buffer);
+  if (CopyBilevelRows(view, s, q, *rect, out, stride, bits)) return PIX_OK;
   for (int64_t r = 0; r < rh; ++r) {
     uint8_t* dst = out + static_cast<size_t>((stride < 0 ? rh - 1 - r : r) * pitch);
     std::memset(dst, bits == 1 ? 0x00 : 0xFF, static_cast<size_t>(row_bytes));

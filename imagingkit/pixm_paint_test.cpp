@@ -129,5 +129,49 @@ TEST_F(PaintTest, RectangleCopyHonoursTurnsOriginAndBottomUpRows) {
   EXPECT_EQ(PixmRectToBuffer(page, settings, &rect, small.data(), 8, small.size(), 12345), PIX_ERR_PARAM);
 }
 
+// 1-bit copies, whole bytes or pixel by pixel, give what the pixel rule
+// gives: 1 for black, white outside the page, bits past the width clear.
+TEST_F(PaintTest, BilevelCopiesMatchThePixelRule) {
+  constexpr int32_t w = 37, h = 5;
+  const int32_t line = (w + 7) / 8;
+  std::vector<uint8_t> data(static_cast<size_t>(line * h));
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 73 + 19);
+  struct Case {
+    const char* what;
+    int32_t photometric;
+    PixRect rect;
+    int32_t originX;
+  } cases[] = {
+      {"whole page, white is 0", PIX_PHOTOMETRIC_WHITE_IS_ZERO, {0, 0, w, h}, 0},
+      {"whole page, black is 0", PIX_PHOTOMETRIC_BLACK_IS_ZERO, {0, 0, w, h}, 0},
+      {"from byte 1, three rows", PIX_PHOTOMETRIC_WHITE_IS_ZERO, {8, 1, 30, 4}, 0},
+      {"off a byte boundary", PIX_PHOTOMETRIC_WHITE_IS_ZERO, {3, 0, 20, h}, 0},
+      {"past the page's right edge", PIX_PHOTOMETRIC_BLACK_IS_ZERO, {16, 0, 48, h}, 0},
+      {"origin moved in", PIX_PHOTOMETRIC_WHITE_IS_ZERO, {0, 0, 24, h}, 8},
+  };
+  for (const Case& c : cases) {
+    PixmPageFree(page);
+    ASSERT_EQ(PixmPageNew(&page), PIX_OK);
+    Fill(w, h, 1, 1, c.photometric, data);
+    ASSERT_EQ(PixmSettingsSet(settings, TAG_XPOSITION, 0, c.originX, 0), PIX_OK);
+    const int32_t rw = c.rect.right - c.rect.left, rh = c.rect.bottom - c.rect.top, pitch = ((rw + 31) / 32) * 4;
+    std::vector<uint8_t> buffer(static_cast<size_t>(pitch * rh), 0xEE);
+    ASSERT_EQ(PixmRectToBuffer(page, settings, &c.rect, buffer.data(), -pitch, buffer.size(), PIXM_FORMAT_BILEVEL),
+              PIX_OK)
+        << c.what;
+    for (int32_t r = 0; r < rh; ++r)
+      for (int32_t x = 0; x < ((rw + 7) / 8) * 8; ++x) {
+        const int32_t u = c.originX + c.rect.left + x, v = c.rect.top + r;
+        bool black = false;
+        if (x < rw && u < w && v < h) {
+          const bool bit = (data[static_cast<size_t>(v * line + u / 8)] >> (7 - u % 8)) & 1;
+          black = bit != (c.photometric == PIX_PHOTOMETRIC_BLACK_IS_ZERO);
+        }
+        const uint8_t got = buffer[static_cast<size_t>((rh - 1 - r) * pitch + x / 8)];
+        ASSERT_EQ(((got >> (7 - x % 8)) & 1) != 0, black) << c.what << " row " << r << " x " << x;
+      }
+  }
+}
+
 }  // namespace
 }  // namespace vd::pixkit

@@ -1,0 +1,260 @@
+// The client API's own cost, against what it stands on.
+//  - The yield notice a scan sends between strips (WM_VTAPI_NOTIFY_BATCH_YIELD,
+//    a send and its reply through both endpoints) against a bare
+//    SOCK_SEQPACKET ping-pong of the same frame size between two threads.
+//  - A 100-sheet bilevel SimScanner batch into one G4 TIFF per page through
+//    the client library with every page's pixels handed over, against the
+//    same batch through the program's own batch command.
+#include <benchmark/benchmark.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "bench/common/paired_runs.h"
+#include "imagingkit/scanner/scanner_catalogue.h"
+#include "platform/ipc/ipc_call.h"
+#include "platform/profile.h"
+#include "vorta3/api/client/vtapi_client.h"
+#include "vorta3/api/server/vtapi_server.h"
+#include "vorta3/app/scan/commands/scan_commands.h"
+#include "vorta3/app/scan/pipeline/batch_pipeline.h"
+#include "vorta3/app/shell/kit_startup.h"
+#include "vorta3/services/common/temp_files.h"
+#include "vorta3/services/kit/kit_facade.h"
+#include "vorta3/services/pages/page_list_undo.h"
+#include "vorta3/services/pages/page_manager.h"
+#include "vorta3/services/pages/safe_file_replace.h"
+#include "vorta3/services/scanner/pxn_scanner.h"
+#include "vorta3/services/scanner/scan_load.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace vorta3;
+using vd::platform::UniqueFd;
+
+constexpr int kRoundTrips = 20000;
+constexpr int kSheets = 100;
+
+fs::path Root() {
+  static const fs::path root = [] {
+    const char* base = std::getenv("VD_BENCH_FOLDER");
+    const fs::path r = fs::path(base ? base : "/var/tmp") / ("vd-vtapi-bench-" + std::to_string(::getpid()));
+    for (const char* sub : {"home", "data", "run"}) fs::create_directories(r / sub);
+    fs::permissions(r / "run", fs::perms::owner_all, fs::perm_options::replace);
+    ::setenv("VORTADESK_HOME", (r / "home").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (r / "data").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", (r / "run").c_str(), 1);
+    return r;
+  }();
+  static const struct Cleanup {
+    fs::path dir;
+    ~Cleanup() {
+      std::error_code ec;
+      fs::remove_all(dir, ec);
+    }
+  } cleanup{root};
+  return root;
+}
+
+intptr_t Answer(void*, uint32_t, intptr_t, intptr_t) { return 0; }
+
+// A client on a thread of its own, serving what the server sends it.
+struct ClientThread {
+  VtApiClient* client = nullptr;
+  std::thread thread;
+  explicit ClientThread(UniqueFd fd) {
+    client = VtApiAdopt(fd.Release(), &Answer, nullptr);
+    thread = std::thread([c = client] {
+      while (VtApiServe(c, 100) == 0) {
+      }
+    });
+  }
+  ~ClientThread() {
+    api::GetVtAPI().DetachClient();  // the client sees the hang-up and stops
+    thread.join();
+    VtApiClose(client);
+  }
+};
+
+bool YieldRoundTrips() {
+  UniqueFd serverEnd, clientEnd;
+  if (!vd::platform::ipc::MakeCallSocketPair(serverEnd, clientEnd)) return false;
+  if (api::GetVtAPI().AttachClient(std::move(serverEnd)) != api::AttachResult::kAttached) return false;
+  api::GetVtAPI().SetAPIMode(true, 1);
+  ClientThread client(std::move(clientEnd));
+  for (int i = 0; i < kRoundTrips; ++i)
+    if (api::GetVtAPI().Yield() != 0) return false;
+  return true;
+}
+
+bool BarePingPong() {
+  int ends[2];
+  if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) return false;
+  UniqueFd mine(ends[0]), theirs(ends[1]);
+  std::thread echo([fd = theirs.Get()] {
+    char frame[64];
+    for (;;) {
+      const ssize_t n = ::recv(fd, frame, sizeof frame, 0);
+      if (n <= 0 || ::send(fd, frame, static_cast<size_t>(n), MSG_NOSIGNAL) != n) return;
+    }
+  });
+  char frame[40] = {};
+  bool ok = true;
+  for (int i = 0; i < kRoundTrips && ok; ++i)
+    ok = ::send(mine.Get(), frame, sizeof frame, MSG_NOSIGNAL) == sizeof frame && ::recv(mine.Get(), frame, sizeof frame, 0) == sizeof frame;
+  ::shutdown(mine.Get(), SHUT_RDWR);
+  echo.join();
+  return ok;
+}
+
+void BM_YieldRoundTrip(benchmark::State& state) {
+  for (auto _ : state) {
+    const auto r = vd::bench::RunPairs(static_cast<int>(state.range(0)), YieldRoundTrips, BarePingPong);
+    vd::bench::Report(state, "NOTIFY_BATCH_YIELD round trip", "SOCK_SEQPACKET ping-pong", r);
+    if (r.ok) state.counters["us_per_yield"] = r.ours * 1e6 / kRoundTrips;
+  }
+}
+BENCHMARK(BM_YieldRoundTrip)->Arg(7)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// ---- 100 sheets through the client API against the program's command ----------------
+
+struct Program {
+  KitAppObjects kit;
+  std::unique_ptr<CVorta3App> app;
+  std::unique_ptr<CScanRun> run;
+  std::unique_ptr<CScanSession> session;
+  std::unique_ptr<CScanCommands> commands;
+  bool ok = false;
+
+  Program() {
+    Root();
+    StartImagingKit(kit, {});
+    vd::scanner::RegisterScannerDrivers();
+    GetPxnScanner().SetEnumerator([] { return std::vector<PxnEntry>{{"DIRURO Bench S-1", "SIMBENCH"}}; });
+    app = std::make_unique<CVorta3App>();
+    run = std::make_unique<CScanRun>();
+    session = std::make_unique<CScanSession>(*app, *run);
+    commands = std::make_unique<CScanCommands>(*app, *run, *session);
+    api::GetVtAPI().UseApplication(*app);
+    vd::platform::WriteProfileInt("General", "TIFFCOMP_B", 4);
+    ok = true;
+  }
+  ~Program() {
+    api::GetVtAPI().ForgetApplication();
+    api::GetVtAPI().ReleaseCurrentPage();
+    commands.reset();
+    session.reset();
+    run.reset();
+    app.reset();
+    g_PageManager.RemoveAll();
+    ScanMaybeUnload();
+    StopImagingKit(kit, {}, false);
+  }
+
+  bool Feed() {
+    if (vd::scanner::RegisterSimScannerScript("SIMBENCH", "name \"DIRURO Bench S-1\"\nsheets " +
+                                                              std::to_string(kSheets) + " kind=bw\n") < 0)
+      return false;
+    ScanMaybeUnload();
+    if (GetPxnScanner().SetReqPxn("SIMBENCH") != 1 || ScanMaybeLoad() != 0) return false;
+    VorPixTagSetLong(&g_ScannerDriver, TAG_PAGESIZE, 0, 1);  // A4
+    VorPixTagSetLong(&g_ScannerDriver, TAG_XRESOLUTION, 0, 300);
+    VorPixTagSetLong(&g_ScannerDriver, TAG_SAMPLESPERPIXEL, 0, 1);
+    VorPixTagSetLong(&g_ScannerDriver, TAG_BITSPERSAMPLE, 0, 1);
+    return true;
+  }
+
+  // The program's own batch, as its command runs it.
+  bool OwnCommand(const fs::path& out) {
+    fs::remove_all(out);
+    fs::create_directories(out);
+    if (!Feed()) return false;
+    run->m_csOutputFolder = out.string();
+    run->m_csFileTitle = "page";
+    run->m_csExt = "tif";
+    run->m_nMultiPage = 0;
+    run->m_NamingSchema.Load(0);
+    run->m_NamingSchema.SetOptions(0, 0, 0);
+    if (commands->BeginScanBatch(kScanBatchToFiles) != 1) return false;
+    g_SafeFileReplace1.Reset();
+    run->m_nPageCounterAtStart = run->m_nPageCounter;
+    ScanBatch(*session);
+    ReleaseScanChain();
+    commands->EndScanBatch();
+    DeleteTempFiles();
+    g_PageManager.RemoveAll();
+    return run->m_nLastScanError == 0 && run->m_nDocPageCount == kSheets;
+  }
+
+  // The same batch for a client: session, output settings and the scan as
+  // requests, every page's pixels handed over.
+  bool ThroughClient(const fs::path& out) {
+    fs::remove_all(out);
+    fs::create_directories(out);
+    if (!Feed()) return false;
+    UniqueFd serverEnd, clientEnd;
+    if (!vd::platform::ipc::MakeCallSocketPair(serverEnd, clientEnd)) return false;
+    if (api::GetVtAPI().AttachClient(std::move(serverEnd)) != api::AttachResult::kAttached) return false;
+    struct Pages {
+      int count = 0;
+    } pages;
+    VtApiClient* client = VtApiAdopt(clientEnd.Release(), [](void* user, uint32_t message, intptr_t, intptr_t) -> intptr_t {
+      if (message == WM_VTAPI_NOTIFY_IMAGE) ++static_cast<Pages*>(user)->count;
+      return 0;
+    }, &pages);
+    std::atomic<bool> done{false};
+    intptr_t result = -1;
+    std::thread requests([&] {
+      VtSendMessage(client, WM_VTAPI_SET_HWND, 1, 0);
+      VtSendText(client, WM_VTAPI_SET_SCANNER, "SIMBENCH");
+      VtScanInfo info{};
+      info.dwSize = VTAPI_SCANINFO_BYTES;
+      info.bOverWrite = 1;
+      VtSendScanInfo(client, &info);
+      const std::string name = (out / "page.tif").string();
+      VtTagInfo text{VTAPI_TAGINFO_BYTES, 1, 0, 0, name.c_str(), 0, 0};
+      VtSendTagInfo(client, WM_VTAPI_SET_PARAM_STRING, &text);
+      for (auto [id, value] : {std::pair{2u, 0}, std::pair{5u, 0}, std::pair{67u, 4}}) {
+        VtTagInfo tag{VTAPI_TAGINFO_BYTES, id, value, 0, nullptr, 0, 0};
+        VtSendTagInfo(client, WM_VTAPI_SET_PARAM_LONG, &tag);
+      }
+      result = VtSendMessage(client, WM_VTAPI_SCAN_MODE1, 0, 0);
+      done = true;
+    });
+    while (!done) api::GetVtAPI().ServeClient(20);
+    requests.join();
+    api::GetVtAPI().DetachClient();
+    VtApiClose(client);
+    DeleteTempFiles();
+    return result == 0 && pages.count == kSheets;
+  }
+};
+
+Program& TheProgram() {
+  static Program program;
+  return program;
+}
+
+void BM_ClientBatch100(benchmark::State& state) {
+  Program& program = TheProgram();
+  if (!program.ok) {
+    state.SkipWithError("set-up failed");
+    return;
+  }
+  for (auto _ : state) {
+    const auto r = vd::bench::RunPairs(static_cast<int>(state.range(0)), [&] { return program.ThroughClient(Root() / "api"); },
+                                       [&] { return program.OwnCommand(Root() / "own"); });
+    vd::bench::Report(state, "100 sheets A4 1-bit G4 TIFF via client API", "the program's own batch command", r);
+  }
+}
+BENCHMARK(BM_ClientBatch100)->Arg(5)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
