@@ -396,3 +396,112 @@ TEST(PageOps, ASecondFullSaveKeepsTheCatalogsOutline) {
 }
 }
 }
+
+namespace folvex {
+namespace {
+
+// Three pages from ps2pdf with bookmarks to each page, a link on page 1 to
+// page 3 and a named destination on page 2.
+fs::path Ps2PdfFile(const fs::path& dir) {
+  const fs::path ps = dir / "marks.ps";
+  vd::test::WriteFile(ps,
+                      "%!PS\n/Helvetica findfont 40 scalefont setfont\n"
+                      "[/Title (One) /Page 1 /View [/Fit] /OUT pdfmark\n"
+                      "[/Title (Two) /Page 2 /View [/Fit] /OUT pdfmark\n"
+                      "[/Title (Three) /Page 3 /View [/Fit] /OUT pdfmark\n"
+                      "[/Dest /There /Page 2 /View [/Fit] /DEST pdfmark\n"
+                      "[/Rect [50 50 300 300] /Page 3 /View [/Fit] /Subtype /Link /ANN pdfmark\n"
+                      "72 500 moveto (Page one) show showpage\n"
+                      "72 500 moveto (Page two) show showpage\n"
+                      "72 500 moveto (Page three) show showpage\n");
+  const fs::path pdf = dir / "marks.pdf";
+  vd::test::RunToolChecked({"ps2pdf", ps.string(), pdf.string()});
+  return pdf;
+}
+
+fs::path Img2PdfFile(const fs::path& dir) {
+  const fs::path png = dir / "scan.png";
+  vd::test::RunToolChecked({"convert", "-size", "96x64", "gradient:red-blue", png.string()});
+  const fs::path pdf = dir / "scan.pdf";
+  vd::test::RunToolChecked({"img2pdf", png.string(), "-o", pdf.string()});
+  return pdf;
+}
+
+fs::path QpdfRewrite(const fs::path& in, const std::string& option, const std::string& name) {
+  const fs::path out = in.parent_path() / name;
+  vd::test::RunToolChecked({"qpdf", option, in.string(), out.string()});
+  return out;
+}
+
+// The 1-based page a page's first link leads to, through qpdf's JSON of
+// every object.
+int LinkTarget(const fs::path& path, int page) {
+  const auto json = vd::test::RunTool({"qpdf", "--json", path.string()});
+  const fs::path file = path.parent_path() / (path.stem().string() + ".json");
+  vd::test::WriteFile(file, json.out);
+  const auto result = vd::test::RunTool({"python3", "-c",
+                                         "import json,sys\n"
+                                         "d=json.load(open(sys.argv[1]))\n"
+                                         "o=d['qpdf'][1]\n"
+                                         "val=lambda r: o['obj:'+r]['value'] if isinstance(r,str) and ('obj:'+r) in o else r\n"
+                                         "pages=[p['object'] for p in d['pages']]\n"
+                                         "annots=val(val(pages[int(sys.argv[2])-1])['/Annots'])\n"
+                                         "v=val(annots[0])\n"
+                                         "act=val(v.get('/A')) or {}\n"
+                                         "dest=val(v.get('/Dest') or act.get('/D'))\n"
+                                         "print(pages.index(dest[0])+1 if dest and dest[0] in pages else 0)\n",
+                                         file.string(), std::to_string(page)});
+  return result.ok() ? std::stoi(result.out) : -1;
+}
+
+TEST(PageOps, FilesFromOtherToolsMergeWithTheirLinksAndBookmarks) {
+  const fs::path dir = vd::test::FreshFolder("tools");
+  const fs::path marks = Ps2PdfFile(dir);
+  const fs::path scan = Img2PdfFile(dir);
+  const fs::path objstm = QpdfRewrite(marks, "--object-streams=generate", "objstm.pdf");
+  const fs::path linear = QpdfRewrite(marks, "--linearize", "linear.pdf");
+  const struct {
+    const char* what;
+    fs::path source;
+    int pages;
+    int linkPage;
+  } rows[] = {{"ps2pdf pdfmark", marks, 3, 1},
+              {"img2pdf scan", scan, 1, 0},
+              {"qpdf object streams", objstm, 3, 1},
+              {"qpdf linearized", linear, 3, 1}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    for (const fs::path& targetFile : {marks, objstm}) {
+      for (const int32_t flags : {kPdfSaveFull, kPdfSaveIncremental}) {
+        const fs::path work = vd::test::FreshFolder("tools-run");
+        const fs::path target = work / "target.pdf";
+        fs::copy_file(targetFile, target);
+        Opened t, s;
+        Open(target, &t);
+        Open(row.source, &s);
+        ASSERT_EQ(t.status, 0);
+        ASSERT_EQ(s.status, 0);
+        ASSERT_EQ(PdfDocInsertPages(t.doc.get(), 0, s.doc.get(), 0, row.pages, true), 0);
+        const fs::path out = flags == kPdfSaveFull ? work / "out.pdf" : target;
+        ASSERT_EQ(PdfDocSave(t.doc.get(), out.string(), flags), 0);
+        ExpectQpdfClean(out);
+        EXPECT_EQ(PdfinfoPages(out), 3 + row.pages);
+        for (int i = 1; i <= row.pages; ++i) {
+          EXPECT_TRUE(Render(out, 1 + i) == Render(row.source, i)) << i;
+        }
+        // The target's own link still leads to its page 3 (now 3 + pages);
+        // the copied link to the copy of the source's page 3.
+        EXPECT_EQ(LinkTarget(out, 1), 3 + row.pages);
+        if (row.linkPage > 0) {
+          EXPECT_EQ(LinkTarget(out, 1 + row.linkPage), 4);
+        }
+        const std::vector<std::string> titles = OutlineTitles(out);
+        // A source without bookmarks brings no bookmark item.
+        EXPECT_EQ(titles.size(), row.linkPage > 0 ? 7u : 3u);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace folvex
