@@ -12,10 +12,8 @@
 #include <vector>
 
 #include "folvex/render/render_dc_gdi.h"
-#include "folvex/render/render_form.h"
-#include "folvex/render/render_image.h"
 #include "folvex/render/render_page.h"
-#include "folvex/render/render_path_paint.h"
+#include "folvex/render/render_painter.h"
 #include "folvex/render/render_text_show.h"
 #include "folvex/render/render_text_string.h"
 #include "folvex/resources/res_font.h"
@@ -44,32 +42,6 @@ using testing::ReadPpm;
 constexpr double kTextDifferingShare = 0.02;
 // Channels further apart than this differ.
 constexpr int kChannelTolerance = 8;
-
-// Painting that draws paths, images, forms and text.
-class PaintingText : public testing::RecordingPaint {
- public:
-  using RecordingPaint::RecordingPaint;
-  void PathPaint(PdfRenderVariant, PdfGState* state, PdfPathBuffer* path, int code, PdfRenderContext* ctx) override {
-    PdfRenderPaintPath(state, path, code, ctx);
-  }
-  void XObjectDrawForm(const PdfRenderRequest& sub, std::string_view name, PdfRenderContext* ctx, PdfGState* state,
-                       PdfGStateStack* stack) override {
-    PdfXObjectDrawForm(sub, name, ctx, state, stack);
-  }
-  bool XObjectDrawImage(const PdfRenderRequest& request, std::string_view name, PdfRenderContext* ctx,
-                        PdfGState* state) override {
-    return PdfXObjectDrawImage(request, name, ctx, state);
-  }
-  float TextShowString(std::string_view token, PdfGState* state, PdfRenderContext* ctx, const PdfRenderRequest& request,
-                       int* status) override {
-    return PdfRenderTextShowString(token, state, ctx, request, status);
-  }
-  void TextShowArray(std::string_view token, PdfGState* state, PdfRenderContext* ctx, const PdfRenderRequest& request,
-                     int* status) override {
-    PdfRenderTextShowArray(token, state, ctx, request, status);
-  }
-  PdfLogFont FontLogFont(const PdfFont& font) override { return PdfRenderFontLogFont(font); }
-};
 
 bool Differs(uint32_t a, uint32_t b) { return testing::ChannelsDiffer(a, b, kChannelTolerance); }
 
@@ -115,9 +87,7 @@ Raster DrawOurs(const testing::OpenedTestPage& opened, double pointsW, double po
   gdi::SetWindowExtEx(surface.dc(), static_cast<int>(std::lround(pointsW * 20)), static_cast<int>(std::lround(pointsH * 20)), nullptr);
   gdi::SetViewportExtEx(surface.dc(), static_cast<int>(std::lround(pointsW * dpi / 72)), static_cast<int>(std::lround(pointsH * dpi / 72)), nullptr);
   auto dc = PdfGdiRenderDc::Borrow(surface.dc());
-  auto log = std::make_shared<testing::RenderLog>();
-  log->on = false;
-  PaintingText paint(log);
+  PdfRenderPainter paint;
   EXPECT_EQ(PdfRenderPage(opened.page(), opened.content(), dc.get(), &paint, dpi * 100 / 72, 0, nullptr), 0);
   dc.reset();
   Raster r{w, h, {}};
@@ -350,7 +320,7 @@ struct RecordedText {
     testing::OpenedTestPage opened((vd::test::TestFolder() / (name + ".pdf")).string(), pdf);
     ASSERT_TRUE(opened.ok());
     log->on = false;
-    PaintingText paint(log);
+    PdfRenderPainter paint;
     PdfRenderPage(opened.page(), opened.content(), &dc, &paint, 100, 0, nullptr);
   }
 };

@@ -10,10 +10,8 @@
 
 #include "folvex/render/render_dc_gdi.h"
 #include "folvex/render/render_page.h"
-#include "folvex/render/render_path_paint.h"
-#include "folvex/render/render_text_show.h"
+#include "folvex/render/render_painter.h"
 #include "folvex/render/render_text_string.h"
-#include "folvex/render/testing/render_recorder.h"
 #include "folvex/render/testing/render_test_page.h"
 #include "platform/gdi/gdi_test_surface.h"
 #include "testing/fuzz_input_file.h"
@@ -22,23 +20,6 @@
 using namespace folvex;
 
 namespace {
-
-class TextPaint : public testing::RecordingPaint {
- public:
-  using RecordingPaint::RecordingPaint;
-  void PathPaint(PdfRenderVariant, PdfGState* state, PdfPathBuffer* path, int code, PdfRenderContext* ctx) override {
-    PdfRenderPaintPath(state, path, code, ctx);
-  }
-  float TextShowString(std::string_view token, PdfGState* state, PdfRenderContext* ctx, const PdfRenderRequest& request,
-                       int* status) override {
-    return PdfRenderTextShowString(token, state, ctx, request, status);
-  }
-  void TextShowArray(std::string_view token, PdfGState* state, PdfRenderContext* ctx, const PdfRenderRequest& request,
-                     int* status) override {
-    PdfRenderTextShowArray(token, state, ctx, request, status);
-  }
-  PdfLogFont FontLogFont(const PdfFont& font) override { return PdfRenderFontLogFont(font); }
-};
 
 std::string Page(const std::string& content, const std::string& program) {
   using vd::test::PdfStream;
@@ -86,9 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   gdi::SetWindowExtEx(surface.dc(), 64 * 20, 64 * 20, nullptr);
   gdi::SetViewportExtEx(surface.dc(), 64, 64, nullptr);
   auto dc = PdfGdiRenderDc::Borrow(surface.dc());
-  auto log = std::make_shared<testing::RenderLog>();
-  log->on = false;
-  TextPaint paint(log);
+  PdfRenderPainter paint;
   PdfRenderPage(opened.page(), opened.content(), dc.get(), &paint, 100, 0, nullptr);
   return 0;
 }
