@@ -29,12 +29,12 @@ void PdfRenderPainter::PathPaint(PdfRenderVariant, PdfGState* state, PdfPathBuff
 
 float PdfRenderPainter::TextShowString(std::string_view token, PdfGState* state, PdfRenderContext* ctx,
                                        const PdfRenderRequest& request, int* status) {
-  return PdfRenderTextShowString(token, state, ctx, request, status);
+  return PdfRenderTextShowString(token, state, ctx, request, status, tiles_->table.Find(state->pattern.memoryDc));
 }
 
 void PdfRenderPainter::TextShowArray(std::string_view arrayToken, PdfGState* state, PdfRenderContext* ctx,
                                      const PdfRenderRequest& request, int* status) {
-  PdfRenderTextShowArray(arrayToken, state, ctx, request, status);
+  PdfRenderTextShowArray(arrayToken, state, ctx, request, status, tiles_->table.Find(state->pattern.memoryDc));
 }
 
 PdfLogFont PdfRenderPainter::FontLogFont(const PdfFont& font) { return PdfRenderFontLogFont(font); }

@@ -11,10 +11,12 @@
 #include <mutex>
 #include <vector>
 
+#include "folvex/cos/image/color_convert.h"
 #include "folvex/render/render_dc.h"
 #include "folvex/render/render_gdi.h"
 #include "folvex/render/render_limits.h"
 #include "folvex/render/render_math.h"
+#include "folvex/render/render_pattern_tile.h"
 #include "folvex/render/render_pen.h"
 #include "folvex/render/render_text_font.h"
 #include "folvex/render/render_text_type3.h"
@@ -166,7 +168,8 @@ void DrawGlyphs(const PdfTextFont& tf, const Placed& p, const PdfTextState& t, c
 
 // Draws the run in the render mode; status stays 0 (drawing failures of
 // the context are not the content's).
-void DrawRun(const PdfTextFont& tf, const Placed& p, PdfGState* state, PdfRenderContext* ctx, const RunSpace& run) {
+void DrawRun(const PdfTextFont& tf, const Placed& p, PdfGState* state, PdfRenderContext* ctx, const RunSpace& run,
+             const PdfPatternTile* tile) {
   PdfTextState& t = state->text;
   const int mode = t.renderMode >= 0 && t.renderMode <= 7 ? t.renderMode : 0;
   if (mode == 3 || !run.drawable || p.glyphs.empty()) return;
@@ -194,6 +197,17 @@ void DrawRun(const PdfTextFont& tf, const Placed& p, PdfGState* state, PdfRender
     PdfGdiSetWorldTransform(dc, PdfMatrix{});
     return dc->EndPath();
   };
+  const bool patternFills = (mode == 0 || mode == 2 || mode == 4 || mode == 6) && patternFill && tile != nullptr;
+  if (patternFills && dc->SaveDC() != 0) {
+    // The glyphs become the clip, which the pattern's tile then covers; an
+    // uncoloured tile paints its underlying colour (kept as RGB).
+    if (tile->uncoloured) PdfRenderSelectBrush(dc, PdfColorOpToColorref('r', state->fill.comps.data()), ctx);
+    if (collect() && dc->SelectClipPath(kRgnAnd)) {
+      PdfGdiUnitMappingScope unit(dc);
+      PdfPatternCover(dc, *tile, *ctx);
+    }
+    dc->RestoreDC(-1);
+  }
   if ((fills || strokes) && collect()) {
     // Logical units are 1/20 point here; the pen follows the CTM's scale.
     const float width = 20.0f * state->lineWidth * PdfRenderLengthScale(state->ctm);
@@ -217,7 +231,7 @@ void DrawRun(const PdfTextFont& tf, const Placed& p, PdfGState* state, PdfRender
 // Shows codes; the text-space advance (x, or y in vertical writing) or 0
 // with *status set.
 double Show(const PdfTextCodes& codes, PdfGState* state, PdfRenderContext* ctx, const PdfRenderRequest& request,
-            int* status) {
+            int* status, const PdfPatternTile* tile) {
   *status = 0;
   PdfTextState& t = state->text;
   if (t.font == nullptr) return 0;  // no current font: nothing drawn, no advance
@@ -228,7 +242,7 @@ double Show(const PdfTextCodes& codes, PdfGState* state, PdfRenderContext* ctx, 
   // The face's own widths are measured with the run's font.
   if (run.drawable && !tf.widthKnown()) SelectRunFont(tf, run.em, ctx);
   const Placed placed = Place(tf, codes, t, ctx, run);
-  DrawRun(tf, placed, state, ctx, run);
+  DrawRun(tf, placed, state, ctx, run, tile);
   return placed.total;
 }
 
@@ -244,11 +258,11 @@ bool DropControls(PdfGState* state) {
 }  // namespace
 
 float PdfRenderTextShowString(std::string_view token, PdfGState* state, PdfRenderContext* ctx,
-                              const PdfRenderRequest& request, int* status) {
+                              const PdfRenderRequest& request, int* status, const PdfPatternTile* tile) {
   int s = 0;
   PdfTextCodes codes;
   codes.codes = PdfTextDecodeString(token, NamesOf(state, ctx), DropControls(state));
-  const double advance = Show(codes, state, ctx, request, &s);
+  const double advance = Show(codes, state, ctx, request, &s, tile);
   if (status != nullptr) *status = s;
   if (s != 0) return 0;
   const PdfMatrix& m = state->text.textMatrix;
@@ -261,11 +275,11 @@ float PdfRenderTextShowString(std::string_view token, PdfGState* state, PdfRende
 }
 
 void PdfRenderTextShowArray(std::string_view arrayToken, PdfGState* state, PdfRenderContext* ctx,
-                            const PdfRenderRequest& request, int* status) {
+                            const PdfRenderRequest& request, int* status, const PdfPatternTile* tile) {
   int s = 0;
   PdfTextCodes codes;
   if (PdfTextDecodeArray(arrayToken, NamesOf(state, ctx), DropControls(state), &codes)) {
-    const double advance = Show(codes, state, ctx, request, &s);
+    const double advance = Show(codes, state, ctx, request, &s, tile);
     if (s == 0 && std::isfinite(advance)) {
       const bool vertical = state->text.font != nullptr && PreparedFont(*state->text.font, ctx).vertical();
       PdfMatrix& m = state->text.textMatrix;

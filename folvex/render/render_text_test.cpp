@@ -273,6 +273,37 @@ TEST(TextPixels, JapaneseCMapsWithTheHeiseiFontsMatchPdftoppm) {
   for (const int dpi : {72, 150}) ExpectClose(CompareWithPdftoppm(pdf, "japanese", 400, 300, dpi), "japanese");
 }
 
+TEST(TextPixels, TextFilledWithATilingPatternShowsTheTileInsideTheGlyphs) {
+  // A checker cell of 8 points. Text filled with it must paint exactly what
+  // the same glyphs as a clip (Tr 7) let a pattern-filled page show; its ink
+  // covers what pdftoppm's does (the tiles' phase is the path fills' own).
+  const std::string cell = "0 0 1 rg 0 0 4 4 re 4 4 4 4 re f 1 0 0 rg 4 0 4 4 re 0 4 4 4 re f";
+  const auto page = [&](const std::string& content) {
+    return vd::test::MakePdfFile({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 120] /Resources << /Font << /F1 4 0 R >> /Pattern << /P1 "
+        "6 0 R >> >> /Contents 5 0 R >>",
+        Std14("Helvetica-Bold"),
+        vd::test::PdfStream("", content),
+        vd::test::PdfStream("/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 8 8] /XStep 8 "
+                            "/YStep 8 /Resources << >>",
+                            cell),
+    });
+  };
+  const std::string filled = page("/Pattern cs /P1 scn BT /F1 72 Tf 10 30 Td (Tiles) Tj ET");
+  const std::string clipped = page("BT /F1 72 Tf 7 Tr 10 30 Td (Tiles) Tj ET /Pattern cs /P1 scn 0 0 300 120 re f");
+  testing::OpenedTestPage a((vd::test::TestFolder() / "filled.pdf").string(), filled);
+  testing::OpenedTestPage b((vd::test::TestFolder() / "clipped.pdf").string(), clipped);
+  ASSERT_TRUE(a.ok() && b.ok());
+  const Raster ra = DrawOurs(a, 300, 120, 150), rb = DrawOurs(b, 300, 120, 150);
+  EXPECT_EQ(ra.rgb, rb.rgb);
+  if (!vd::test::HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
+  const Comparison c = CompareWithPdftoppm(filled, "pattern", 300, 120, 150);
+  EXPECT_GT(c.refInk, 1000u);
+  EXPECT_NEAR(static_cast<double>(c.oursInk), static_cast<double>(c.refInk), c.refInk * 0.05);
+}
+
 // ---- glyph placement, as the recording context sees it ------------------------------
 
 // Records what ExtTextOut is asked and the transform it is asked under.
