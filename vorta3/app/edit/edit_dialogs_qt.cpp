@@ -3,13 +3,14 @@
 #include <QFileDialog>
 #include <QStringList>
 
-#include "vorta3/app/dialogs/insert_file_dialog.h"
-#include "vorta3/app/dialogs/save_as_dialog.h"
+#include "vorta3/app/dialogs/insert_file_view.h"
+#include "vorta3/app/dialogs/save_as_view.h"
 #include "vorta3/app/scan/pipeline/scan_dialogs.h"
 #include "vorta3/services/common/localize.h"
 #include "vorta3/services/common/string_helpers.h"
 #include "vorta3/services/pages/output_files.h"
 #include "vorta3/services/pages/page_list_undo.h"
+#include "vorta3/services/pdf/pdf_access.h"
 
 namespace vorta3 {
 namespace {
@@ -52,36 +53,27 @@ bool CQtEditDialogs::ChooseFiles(const std::string& folder, std::vector<std::str
 bool CQtEditDialogs::AskSaveAs(const std::string& name, const std::string& folder, int typeIndex,
                                SaveAsChoice& choice) {
   SaveAsContext context;
+  context.canCreatePdf = g_PdfAccess.CanCreate() != 0;
+  context.singlePdfLoaded = g_PageManager.CountPdfFiles() == 1;
+  context.onlyEncryptedPdf = g_PageManager.IsSingleEncryptedPdf();
   context.pageCount = g_PageManager.GetCount();
   CFileSaveAsDialog model(context);
-  QFileDialog dialog(parent_);
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setOption(QFileDialog::DontConfirmOverwrite);  // the command asks its own question
-  const QStringList filters = Filters(CFileSaveAsDialog::kFilterText);
-  dialog.setNameFilters(filters);
-  if (typeIndex >= 0 && typeIndex < filters.size()) dialog.selectNameFilter(filters[typeIndex]);
-  if (!folder.empty()) dialog.setDirectory(QString::fromStdString(folder));
-  dialog.selectFile(QString::fromStdString(name));
-  model.OnInitDialog(typeIndex);
-  for (;;) {
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-    const std::string path = dialog.selectedFiles().front().toStdString();
-    const int type = static_cast<int>(filters.indexOf(dialog.selectedNameFilter()));
-    if (model.OnFileNameOK(path, type) != CFileSaveAsDialog::NameCheck::kAccepted) continue;
-    choice = {path, type < 0 ? 0 : type, model.m_nMultiPage, model.m_nPage, model.Pages()};
-    return true;
-  }
+  CFileSaveAsView view(model, typeIndex, folder, name, parent_);
+  if (view.DoModal() != IDOK) return false;
+  const int type = view.TypeIndex();
+  choice = {model.CheckedPath(), type < 0 ? 0 : type, model.m_nMultiPage, model.m_nPage, model.Pages()};
+  return true;
 }
 
 bool CQtEditDialogs::AskPages(const std::vector<std::string>& references, bool replace, PageChoice& choice) {
   if (replace) {
     CReplaceFileDialog model(references);
-    if (model.OnOK(false) != CPageFileDialog::OkResult::kClose) return false;
+    if (CReplaceFileView(model, parent_).DoModal() != IDOK) return false;
     choice = {0, model.m_nAll, model.PageIndex(), model.Pages()};
     return true;
   }
   CInsertFileDialog model(references);
-  if (model.OnOK(false) != CPageFileDialog::OkResult::kClose) return false;
+  if (CInsertFileView(model, parent_).DoModal() != IDOK) return false;
   choice = {model.m_nAddPage, model.m_nAll, model.PageIndex(), model.Pages()};
   return true;
 }
