@@ -92,6 +92,7 @@ TEST_F(CheckPdf, OneDocumentPerStatus) {
       {"stroke adjustment", {.resources = "/ExtGState << /G0 5 0 R >>", .more = {"<< /SA true >>"}}, -3250},
       {"overprint mode", {.resources = "/ExtGState << /G0 5 0 R >>", .more = {"<< /OP true /OPM 1 >>"}}, -3260},
       {"constant alpha", {.resources = "/ExtGState << /G0 5 0 R >>", .more = {"<< /CA 0.5 >>"}}, -3297},
+      {"a graphics state given in place", {.resources = "/ExtGState << /G0 << /SA true >> >>"}, -3250},
       {"a blend mode", {.resources = "/ExtGState << /G0 5 0 R >>", .more = {"<< /BM /Multiply >>"}}, -3297},
       {"a Type1 font", {.resources = "/Font << /F0 5 0 R >>",
                         .more = {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}},

@@ -126,4 +126,12 @@ std::unique_ptr<PdfResourceRecord> PdfResReadExtGStateResource(PdfFile* file, Pd
   return reader.Done(std::move(record), ok);
 }
 
+std::unique_ptr<PdfResourceRecord> PdfResReadExtGStateInPlace(PdfFile* file, PdfResourceStore* store,
+                                                               std::string_view value) {
+  auto record = std::make_unique<PdfResExtGStateRecord>();
+  PdfResReader reader(file, store, record.get());
+  const bool ok = PdfResIsDict(value) && ReadState(&reader, value, &record->state);
+  return reader.Done(std::move(record), ok);
+}
+
 }  // namespace folvex

@@ -21,6 +21,7 @@ const PdfResourceReaders& PdfResReaders() {
     t.read[kPdfResShading] = PdfResReadShadingResource;
     t.read[kPdfResProperties] = PdfResReadPropertiesResource;
     t.readInPlace[kPdfResColorSpace] = PdfResReadColorSpaceInPlace;
+    t.readInPlace[kPdfResExtGState] = PdfResReadExtGStateInPlace;
     return t;
   }();
   return table;

@@ -164,6 +164,8 @@ bool PdfResReadNestedResources(PdfResReader* reader, std::string_view value, con
 
 // The readers of each kind, as installed for documents.
 std::unique_ptr<PdfResourceRecord> PdfResReadExtGStateResource(PdfFile*, PdfResourceStore*, const PdfObjRef&, int32_t*);
+// A graphics state given as a dictionary in place in an /ExtGState table.
+std::unique_ptr<PdfResourceRecord> PdfResReadExtGStateInPlace(PdfFile*, PdfResourceStore*, std::string_view value);
 std::unique_ptr<PdfResourceRecord> PdfResReadShadingResource(PdfFile*, PdfResourceStore*, const PdfObjRef&, int32_t*);
 std::unique_ptr<PdfResourceRecord> PdfResReadPatternResource(PdfFile*, PdfResourceStore*, const PdfObjRef&, int32_t*);
 std::unique_ptr<PdfResourceRecord> PdfResReadXObjectResource(PdfFile*, PdfResourceStore*, const PdfObjRef&, int32_t*);
