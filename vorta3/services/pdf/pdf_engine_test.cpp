@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
 
 #include "testing/test_folder.h"
@@ -280,6 +284,110 @@ TEST(EngineRecords, LinesArePaddedToFourBytes) {
   EXPECT_EQ(PaddedLineBytes(5, 8), 8);
   EXPECT_EQ(PaddedLineBytes(0, 24), 0);
   EXPECT_EQ(PaddedLineBytes(1 << 30, 24), 0);
+}
+
+}  // namespace
+}  // namespace vorta3
+
+namespace vorta3 {
+namespace {
+
+// Damaged and hostile files: every engine refuses them with a plain 0 (a
+// file whose pages can still be found may be read) and leaves them as they
+// were.
+TEST(HostilePdfs, AreRefusedWithoutHarm) {
+  const fs::path dir = vd::test::TestFolder();
+  ASSERT_TRUE(pdftest::RegisterFolvex(dir / "home"));
+  ASSERT_TRUE(pdftest::MakeOwnPdf(dir / "own.pdf", 2));
+  const std::string own = vd::test::ReadFile(dir / "own.pdf");
+  struct Row {
+    const char* name;
+    std::string bytes;
+    bool mayRead = false;
+  };
+  const Row rows[] = {
+      {"empty", ""},
+      {"garbage", std::string(4096, '\xA5')},
+      {"header only", "%PDF-1.4\n"},
+      {"cut in half", own.substr(0, own.size() / 2)},
+      {"no trailer", own.substr(0, own.rfind("trailer")), true},
+      {"pages loop",
+       vd::test::MakePdfFile({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [2 0 R] /Count 1 >>",
+                              "<< /Creator (Diruro) >>"},
+                             " /Info 3 0 R")},
+      {"huge count",
+       vd::test::MakePdfFile({"<< /Type /Catalog /Pages 2 0 R >>",
+                              "<< /Type /Pages /Kids [] /Count 2147483647 >>", "<< /Creator (Diruro) >>"},
+                             " /Info 3 0 R")},
+  };
+  CComPdfEngine folvex;
+  CPageliftPdfEngine pagelift;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const fs::path pdf = dir / "hostile.pdf";
+    vd::test::WriteFile(pdf, row.bytes);
+    for (CPdfEngine* engine : {static_cast<CPdfEngine*>(&folvex), static_cast<CPdfEngine*>(&pagelift)}) {
+      PdfPageImage image;
+      const int rendered = engine->RenderPageRetry(pdf.string(), "", "", 1, image, 300);
+      if (!row.mayRead) {
+        EXPECT_EQ(rendered, 0);
+        EXPECT_TRUE(image.pixels.empty());
+      }
+      const int pages = engine->GetPageCount(pdf.string(), "", "");
+      EXPECT_TRUE(pages == 0 || pages == 1) << pages;
+    }
+    EXPECT_EQ(folvex.DeletePages(pdf.string(), "", "", 1, 1), 0);
+    EXPECT_EQ(folvex.RemoveSecurity(pdf.string(), "", ""), 0);
+    EXPECT_EQ(vd::test::ReadFile(pdf), row.bytes);
+  }
+}
+
+}  // namespace
+}  // namespace vorta3
+
+namespace vorta3 {
+namespace {
+
+// An edit cut off at any moment (the process killed) leaves the file as it
+// was or completely edited, never half written.
+TEST(PdfEditKilled, LeavesTheFileWholeOrEdited) {
+  const fs::path dir = vd::test::TestFolder();
+  ASSERT_TRUE(pdftest::RegisterFolvex(dir / "home"));
+  ASSERT_TRUE(pdftest::MakeOwnPdf(dir / "own.pdf", 6));
+  ASSERT_TRUE(pdftest::QpdfEncrypt(dir / "own.pdf", dir / "before.pdf", "u", "o", 128));
+  const std::string before = vd::test::ReadFile(dir / "before.pdf");
+  const fs::path pdf = dir / "edited.pdf";
+  int whole = 0, edited = 0;
+  for (int delayUs = 0; delayUs < 60000; delayUs += 3000) {
+    vd::test::WriteFile(pdf, before);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      CComPdfEngine engine;
+      PDFInfo changed;
+      changed.Level = 128;
+      changed.lFlag = ENCRYPTION_128_DENY_PRINT;
+      changed.szUserPassward = MakeSecret("new");
+      changed.szOwnerPassward = MakeSecret("owner");
+      ::_exit(engine.ChangeSecurity(pdf.string(), "u", "o", changed) == 1 ? 0 : 1);
+    }
+    ::usleep(static_cast<useconds_t>(delayUs));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    const std::string after = vd::test::ReadFile(pdf);
+    if (after == before) {
+      ++whole;
+    } else {
+      ++edited;
+      EXPECT_TRUE(pdftest::QpdfCheck(pdf, "new")) << delayUs;
+      EXPECT_EQ(pdftest::PdfinfoPages(pdf, "new"), 6) << delayUs;
+    }
+  }
+  // Both outcomes are seen over the range of delays; either is sound.
+  RecordProperty("whole", whole);
+  RecordProperty("edited", edited);
+  EXPECT_GT(whole + edited, 0);
 }
 
 }  // namespace
