@@ -219,7 +219,9 @@ TEST_F(ComEngine, EditsPagesWhenTheLibraryCan) {
   ASSERT_EQ(engine_.CreateFromPages(made, 0, turned.string(), "", "", 1, 1, 180), 1);
   EXPECT_EQ(PdfinfoPages(made), 1);
   const vd::test::ToolRun info = vd::test::RunTool({"pdfinfo", "-f", "1", "-l", "1", made});
-  EXPECT_NE(info.out.find("rot:  90"), std::string::npos) << info.out;
+  const std::size_t rot = info.out.find("rot:");
+  ASSERT_NE(rot, std::string::npos) << info.out;
+  EXPECT_EQ(std::stoi(info.out.substr(rot + 4)), 90) << info.out;
   EXPECT_EQ(engine_.CreateFromPages(made, 1, made, "", "", 1, 0, 0), 0);
 }
 
