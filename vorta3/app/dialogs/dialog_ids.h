@@ -34,6 +34,7 @@ inline constexpr int kTemplateScanSettingJobMail = 199;
 inline constexpr int kTemplateFileNamePage = 160;
 inline constexpr int kTemplateFileNamePageJob = 200;
 inline constexpr int kTemplatePrinterPage = 176;
+inline constexpr int kTemplateScanBatchPanel = 162;
 
 // Texts every dialog shares: the face of the dialog font and the two buttons.
 inline constexpr int kTextDialogFontFace = 326;

@@ -26,6 +26,7 @@
 #include "vorta3/app/dialogs/insert_file_dialog.h"
 #include "vorta3/app/dialogs/page_scan_dialogs.h"
 #include "vorta3/app/dialogs/save_as_dialog.h"
+#include "vorta3/app/dialogs/scan_batch_file_dialog.h"
 #include "vorta3/app/dialogs/scan_setting_dialog.h"
 #include "vorta3/app/dialogs/data_log_settings.h"
 #include "vorta3/app/dialogs/folder_capacity_dialog.h"
@@ -447,6 +448,20 @@ void BuildDataLogCorrect(CVortaDialog& d) {
   top->addLayout(row);
 }
 
+// The multi-page mode, the pages-per-file count (4 digits) and the
+// naming-schema button, as the scan dialogs show them.
+QGroupBox* MultiPageGroup(CVortaDialog& d, int groupId, int listId, int labelId, int editId, int schemaId) {
+  auto* group = Make<QGroupBox>(d, groupId);
+  auto* multi = new QGridLayout(group);
+  multi->addWidget(Make<QComboBox>(d, listId), 0, 0, 1, 2);
+  multi->addWidget(Make<QLabel>(d, labelId), 1, 0);
+  auto* count = Make<QLineEdit>(d, editId);
+  count->setMaxLength(4);
+  multi->addWidget(count, 1, 1);
+  multi->addWidget(Button(d, schemaId), 2, 0, 1, 2);
+  return group;
+}
+
 void BuildScanSetting(CVortaDialog& d) {
   using S = CScanSettingDialog;
   auto* top = new QVBoxLayout(&d);
@@ -466,15 +481,7 @@ void BuildScanSetting(CVortaDialog& d) {
   options->addWidget(Make<QCheckBox>(d, S::kSplitCheck), 1, 0);
   options->addWidget(Button(d, S::kSplitButton), 1, 1);
   top->addLayout(options);
-  auto* group = Make<QGroupBox>(d, S::kMultiGroup);
-  auto* multi = new QGridLayout(group);
-  multi->addWidget(Make<QComboBox>(d, S::kMultiList), 0, 0, 1, 2);
-  multi->addWidget(Make<QLabel>(d, S::kCountLabel), 1, 0);
-  auto* count = Make<QLineEdit>(d, S::kCountEdit);
-  count->setMaxLength(4);
-  multi->addWidget(count, 1, 1);
-  multi->addWidget(Button(d, S::kSchemaButton), 2, 0, 1, 2);
-  top->addWidget(group);
+  top->addWidget(MultiPageGroup(d, S::kMultiGroup, S::kMultiList, S::kCountLabel, S::kCountEdit, S::kSchemaButton));
   top->addLayout(ButtonRow(d, {IDOK, IDCANCEL}));
 }
 
@@ -501,6 +508,27 @@ void BuildPrinterPage(CVortaDialog& d) {
   grid->addWidget(Button(d, P::kButton), 1, 1);
 }
 
+void BuildScanBatchPanel(CVortaDialog& d) {
+  using B = CScanBatchFileDialog;
+  auto* grid = new QGridLayout(&d);
+  grid->setContentsMargins(0, 0, 0, 0);
+  grid->addWidget(Make<QLabel>(d, B::kBatchLabel), 0, 0);
+  grid->addWidget(Make<QComboBox>(d, B::kBatchList), 0, 1);
+  grid->addWidget(Make<QLabel>(d, B::kSeparateLabel), 1, 0);
+  grid->addWidget(Make<QComboBox>(d, B::kSeparateList), 1, 1);
+  grid->addWidget(Button(d, B::kBarcodeButton), 1, 2);
+  grid->addWidget(Make<QLabel>(d, B::kScannerLabel), 2, 0);
+  grid->addWidget(Button(d, B::kScannerButton), 2, 1);
+  grid->addWidget(Make<QCheckBox>(d, B::kRotateCheck), 3, 0);
+  grid->addWidget(Button(d, B::kRotateButton), 3, 1);
+  grid->addWidget(Make<QCheckBox>(d, B::kSplitCheck), 4, 0);
+  grid->addWidget(Button(d, B::kSplitButton), 4, 1);
+  grid->addWidget(Make<QCheckBox>(d, B::kStreamCheck), 5, 0);
+  grid->addWidget(Button(d, B::kStreamButton), 5, 1);
+  grid->addWidget(MultiPageGroup(d, B::kMultiGroup, B::kMultiList, B::kCountLabel, B::kCountEdit, B::kSchemaButton), 0,
+                  3, 6, 1);
+}
+
 struct TemplateEntry {
   int number;
   void (*build)(CVortaDialog&);
@@ -522,7 +550,7 @@ constexpr TemplateEntry kTemplates[] = {
     {kTemplateDataLogCorrect, BuildDataLogCorrect},
     {kTemplateScanSetting, BuildScanSetting}, {kTemplateScanSettingJobMail, BuildScanSetting},
     {kTemplateFileNamePage, BuildFileNamePage}, {kTemplateFileNamePageJob, BuildFileNamePage},
-    {kTemplatePrinterPage, BuildPrinterPage},
+    {kTemplatePrinterPage, BuildPrinterPage}, {kTemplateScanBatchPanel, BuildScanBatchPanel},
 };
 
 }  // namespace

@@ -21,8 +21,6 @@ constexpr int kTextScan = 55, kTextStop = 54;
 constexpr int kTextMailCaption = 231, kTextPrinterCaption = 257, kTextContinueCaption = 55;
 constexpr size_t kMaxMailNameChars = 200;
 constexpr size_t kDeviceNameBytes = 32;
-// Characters a mail file name may not hold.
-constexpr std::string_view kForbidden = "\\/:,;*?\"<>|";
 
 int Profile(const char* key, int fallback) { return vd::platform::GetProfileInt("General", key, fallback); }
 void Write(const char* key, int value) { vd::platform::WriteProfileInt("General", key, value); }
@@ -122,22 +120,32 @@ int CScanSettingDialog::CaptionText() const {
 int CScanSettingDialog::OkText() const { return mode_ <= kPrinter ? kTextOk : kTextScan; }
 int CScanSettingDialog::CancelText() const { return mode_ <= kPrinter ? kTextCancel : kTextStop; }
 
-CScanSettingDialog::MultiPageChoices CScanSettingDialog::RebuildMultiPage() {
+MultiPageChoices RebuildMultiPageChoices(int fileType, int& mode, int& pagesPerFile, std::string& pagesText) {
   MultiPageChoices choices;
-  if (mode_ == kMail) m_nFileType = m_FileNamePage.m_nFileType;
-  // Only TIFF and PDF files hold several pages.
-  if (m_nFileType == kTypeBmp || m_nFileType == kTypeJpeg) {
+  if (fileType == kTypeBmp || fileType == kTypeJpeg) {
     choices.texts = {666};
-    m_nMultiPage = 0;
+    mode = 0;
   } else {
     choices.texts = {666, 667, 668};
-    m_nMultiPage = std::clamp(m_nMultiPage, 0, 2);
+    mode = std::clamp(mode, 0, 2);
   }
-  if (m_nPagesPerFile <= 0) m_nPagesPerFile = 2;
-  if (m_strPagesPerFile.empty() || m_strPagesPerFile == "0") m_strPagesPerFile = std::to_string(m_nPagesPerFile);
-  choices.countEnabled = m_nMultiPage == 2;
-  choices.schemaEnabled = m_nMultiPage == 0;
+  if (PagesPerFileOf(pagesText) > 0) pagesPerFile = PagesPerFileOf(pagesText);
+  if (pagesPerFile <= 0) pagesPerFile = 2;
+  pagesText = std::to_string(pagesPerFile);
+  choices.countEnabled = mode == 2;
+  choices.schemaEnabled = mode == 0;
   return choices;
+}
+
+int PagesPerFileOf(const std::string& text) {
+  const std::string count = text.substr(0, 4);
+  if (count.empty() || count.find_first_not_of("0123456789") != std::string::npos) return 0;
+  return std::atoi(count.c_str());
+}
+
+MultiPageChoices CScanSettingDialog::RebuildMultiPage() {
+  if (mode_ == kMail) m_nFileType = m_FileNamePage.m_nFileType;
+  return RebuildMultiPageChoices(m_nFileType, m_nMultiPage, m_nPagesPerFile, m_strPagesPerFile);
 }
 
 bool CScanSettingDialog::OkEnabled() const { return mode_ != kMail || !m_FileNamePage.m_strName.empty(); }
@@ -163,7 +171,7 @@ bool CScanSettingDialog::CheckFileName() {
     ShowFileNameError(full, kTextNameTooLong);
     return false;
   }
-  if (name.find_first_of(kForbidden) != std::string::npos) {
+  if (HasInvalidFileNameChar(name.c_str())) {
     ShowFileNameError(name, kTextBadCharacter);
     return false;
   }
@@ -178,8 +186,7 @@ bool CScanSettingDialog::RefusesJpegForBilevel() {
 }
 
 bool CScanSettingDialog::OnOK() {
-  const std::string count = m_strPagesPerFile.substr(0, 4);
-  m_nPagesPerFile = count.empty() ? 0 : std::atoi(count.c_str());
+  m_nPagesPerFile = PagesPerFileOf(m_strPagesPerFile);
   if (m_nMultiPage == 2 && (m_nPagesPerFile < 2 || m_nPagesPerFile > 9999)) {
     AppMessageBox(nullptr, GetLocalize().GetMessageText(kTextPagesPerFile), true);
     return false;

@@ -72,6 +72,19 @@ class CPrinterPage {
   PrinterBlob devNames_;
 };
 
+// The multi-page list for a file type, shared by the scan-settings and the
+// batch dialogs: its texts, and which of the count and the schema button
+// are on. BMP and JPEG files hold one page, so their mode becomes 0; a
+// count that is empty or 0 reads as 2.
+struct MultiPageChoices {
+  std::vector<int> texts;
+  bool countEnabled = false;
+  bool schemaEnabled = false;
+};
+MultiPageChoices RebuildMultiPageChoices(int fileType, int& mode, int& pagesPerFile, std::string& pagesText);
+// A pages-per-file count as typed (up to 4 characters); 0 when it is no number.
+int PagesPerFileOf(const std::string& text);
+
 // What the dialog asks of the program around it.
 struct ScanSettingServices {
   std::function<bool()> isBinaryImage;  // the scanner delivers 1-bit pages
@@ -105,13 +118,7 @@ class CScanSettingDialog {
   int OkText() const;
   int CancelText() const;
 
-  // The multi-page list for the file type: its texts, the mode shown, and
-  // which of the count and the schema button are on.
-  struct MultiPageChoices {
-    std::vector<int> texts;
-    bool countEnabled = false;
-    bool schemaEnabled = false;
-  };
+  // The multi-page list for the file type (the mode shown is m_nMultiPage).
   MultiPageChoices RebuildMultiPage();
   // Mode 1: OK only with a file name.
   bool OkEnabled() const;

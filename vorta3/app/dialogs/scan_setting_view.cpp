@@ -165,7 +165,7 @@ void CScanSettingView::OnInitDialog() {
 }
 
 void CScanSettingView::ShowMultiPage() {
-  const CScanSettingDialog::MultiPageChoices choices = model_.RebuildMultiPage();
+  const MultiPageChoices choices = model_.RebuildMultiPage();
   auto* list = ControlAs<QComboBox>(S::kMultiList);
   {
     const QSignalBlocker block(list);

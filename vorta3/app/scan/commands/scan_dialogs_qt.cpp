@@ -1,40 +1,16 @@
 #include "vorta3/app/scan/commands/scan_dialogs_qt.h"
 
-#include <algorithm>
-
-#include <QFileDialog>
-#include <QStringList>
-
 #include "vorta3/app/dialogs/file_exists_view.h"
-#include "vorta3/services/common/localize.h"
+#include "vorta3/app/dialogs/scan_batch_file_view.h"
 
 namespace vorta3 {
 
-namespace {
-
-// The output types in the order of their type codes (0 TIFF, 1 BMP, 2 PDF, 3 JPG).
-const QStringList& TypeFilters() {
-  static const QStringList filters{"TIFF (*.tif)", "BMP (*.bmp)", "PDF (*.pdf)", "JPG (*.jpg)"};
-  return filters;
-}
-
-QString Text(int id) { return QString::fromUtf8(GetLocalize().GetMessageText(id)); }
-
-constexpr int kTextBatchCaption = 212;
-
-}  // namespace
-
 bool CQtScanDialogs::AskBatchFile(BatchFileChoice& choice, const std::string& initialFolder) {
-  const int index = std::clamp(choice.filterIndex - 1, 0, static_cast<int>(TypeFilters().size()) - 1);
-  QString selected = TypeFilters()[index];
-  const QString start = QString::fromStdString(initialFolder) + "/" + QString::fromStdString(choice.path);
-  const QString path = QFileDialog::getSaveFileName(parent_, Text(kTextBatchCaption), start,
-                                                    TypeFilters().join(";;"), &selected,
-                                                    QFileDialog::DontConfirmOverwrite);
-  if (path.isEmpty()) return false;
-  choice.path = path.toStdString();
-  choice.filterIndex = static_cast<int>(TypeFilters().indexOf(selected)) + 1;
-  if (choice.filterIndex <= 0) choice.filterIndex = 1;
+  CScanBatchFileDialog model;
+  CScanBatchFileView view(model, parent_, initialFolder, choice.path, choice.filterIndex - 1);
+  if (view.exec() != QDialog::Accepted || view.Path().empty()) return false;
+  choice.path = view.Path();
+  choice.filterIndex = model.m_nFileType + 1;
   return true;
 }
 

@@ -1,0 +1,182 @@
+#include "vorta3/app/dialogs/scan_batch_file_view.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+#include "vorta3/app/dialogs/naming_schema_view.h"
+#include "vorta3/app/dialogs/page_options_view.h"
+#include "vorta3/services/scanner/scan_options.h"
+#include "vorta3/services/scanner/scanner_dialog.h"
+
+namespace vorta3 {
+
+using B = CScanBatchFileDialog;
+
+namespace {
+
+void Fill(QComboBox* list, const std::vector<CBatchSepPage::Entry>& entries, int current) {
+  const QSignalBlocker block(list);
+  list->clear();
+  for (const CBatchSepPage::Entry& entry : entries) list->addItem(QString::fromStdString(entry.name));
+  list->setCurrentIndex(current);
+}
+
+}  // namespace
+
+// ---- the panel ----------------------------------------------------------------------------
+
+CScanBatchPanel::CScanBatchPanel(CScanBatchFileDialog& model) : CVortaDialog(B::kTemplate), model_(model) {}
+
+void CScanBatchPanel::OnInitDialog() {
+  const std::pair<int, int> texts[] = {{B::kBatchLabel, 291},    {B::kSeparateLabel, 826}, {B::kBarcodeButton, 827},
+                                       {B::kScannerLabel, 366},  {B::kScannerButton, 9},   {B::kRotateCheck, 215},
+                                       {B::kRotateButton, 482},  {B::kSplitCheck, 761},    {B::kSplitButton, 457},
+                                       {B::kStreamCheck, 335},   {B::kStreamButton, 415},  {B::kMultiGroup, 669},
+                                       {B::kCountLabel, 670},    {B::kSchemaButton, 586}};
+  for (const auto& [id, text] : texts) SetControlText(id, text);
+  if (!model_.MultiStreamShown()) {
+    Control(B::kStreamCheck)->hide();
+    Control(B::kStreamButton)->hide();
+  }
+  connect(ControlAs<QCheckBox>(B::kSplitCheck), &QCheckBox::clicked, this, [this](bool on) {
+    model_.m_nSplitOn = on ? 1 : 0;
+    Control(B::kSplitButton)->setEnabled(on);
+  });
+  connect(ControlAs<QCheckBox>(B::kRotateCheck), &QCheckBox::clicked, this, [this](bool on) {
+    model_.m_nRotateOn = on ? 1 : 0;
+    Control(B::kRotateButton)->setEnabled(on);
+  });
+  connect(ControlAs<QCheckBox>(B::kStreamCheck), &QCheckBox::clicked, this, [this](bool on) {
+    model_.OnMultiStreamClicked(on);
+    ShowAll();
+  });
+  connect(ControlAs<QComboBox>(B::kMultiList), &QComboBox::currentIndexChanged, this, [this](int index) {
+    model_.m_nMultiPage = index;
+    model_.RebuildSeparationLists();
+    ShowAll();
+  });
+  connect(ControlAs<QLineEdit>(B::kCountEdit), &QLineEdit::textChanged, this,
+          [this](const QString& text) { model_.m_strPagesPerFile = text.toStdString(); });
+  connect(ControlAs<QComboBox>(B::kSeparateList), &QComboBox::currentIndexChanged, this, [this](int index) {
+    model_.OnSeparateChanged(index);
+    ShowLists();
+  });
+  connect(ControlAs<QComboBox>(B::kBatchList), &QComboBox::currentIndexChanged, this,
+          [this](int index) { model_.OnBatchChanged(index); });
+  connect(ControlAs<QPushButton>(B::kSplitButton), &QPushButton::clicked, this, [this] {
+    CSplitSettingDialog options;
+    CSplitSettingView(options, this).DoModal();
+  });
+  connect(ControlAs<QPushButton>(B::kRotateButton), &QPushButton::clicked, this, [this] {
+    CRotateSettingDialog options;
+    CRotateSettingView(options, this).DoModal();
+  });
+  connect(ControlAs<QPushButton>(B::kScannerButton), &QPushButton::clicked, this, [this] {
+    model_.m_Lists.ApplyToScanner();
+    ShowScannerDialog(this, nullptr);
+    ResetMultiStream();
+    model_.RebuildSeparationLists();
+    ShowAll();
+  });
+  ShowAll();
+}
+
+void CScanBatchPanel::ShowAll() {
+  auto* split = ControlAs<QCheckBox>(B::kSplitCheck);
+  auto* rotate = ControlAs<QCheckBox>(B::kRotateCheck);
+  auto* stream = ControlAs<QCheckBox>(B::kStreamCheck);
+  split->setChecked(model_.m_nSplitOn != 0);
+  rotate->setChecked(model_.m_nRotateOn != 0);
+  stream->setChecked(model_.m_nMultiStream != 0);
+  Control(B::kSplitButton)->setEnabled(model_.m_nSplitOn != 0);
+  Control(B::kRotateButton)->setEnabled(model_.m_nRotateOn != 0);
+  stream->setEnabled(model_.MultiStreamUsable());
+  Control(B::kStreamButton)->setEnabled(model_.MultiStreamUsable() && model_.m_nMultiStream != 0);
+  ShowMultiPage();
+  ShowLists();
+}
+
+void CScanBatchPanel::ShowMultiPage() {
+  const MultiPageChoices choices = model_.RebuildMultiPage();
+  auto* list = ControlAs<QComboBox>(B::kMultiList);
+  {
+    const QSignalBlocker block(list);
+    list->clear();
+    for (int text : choices.texts) list->addItem(Text(text));
+    list->setCurrentIndex(model_.m_nMultiPage);
+  }
+  auto* count = ControlAs<QLineEdit>(B::kCountEdit);
+  {
+    const QSignalBlocker block(count);
+    count->setText(QString::fromStdString(model_.m_strPagesPerFile));
+  }
+  const bool streams = model_.m_nMultiStream != 0;
+  count->setEnabled(choices.countEnabled);
+  Control(B::kCountLabel)->setEnabled(choices.countEnabled);
+  Control(B::kSchemaButton)->setEnabled(choices.schemaEnabled);
+  Control(B::kMultiGroup)->setEnabled(!streams);
+  list->setEnabled(!streams);
+}
+
+void CScanBatchPanel::ShowLists() {
+  const CBatchSepPage& lists = model_.m_Lists;
+  Fill(ControlAs<QComboBox>(B::kSeparateList), lists.SeparateEntries(), lists.SeparateIndex());
+  Fill(ControlAs<QComboBox>(B::kBatchList), lists.BatchEntries(), lists.BatchIndex());
+  Control(B::kBarcodeButton)->setEnabled(lists.BarcodeButtonEnabled());
+}
+
+// ---- the file dialog ------------------------------------------------------------------------
+
+QStringList CScanBatchFileView::Filters() {
+  // "TIFF file (*.tif)|*.tif|BMP file ..." : every other field names a filter.
+  const QStringList fields = CVortaDialog::Text(B::kFilterText).split('|');
+  QStringList filters;
+  for (qsizetype i = 0; i + 1 < fields.size(); i += 2)
+    if (!fields[i].isEmpty()) filters << fields[i];
+  return filters;
+}
+
+CScanBatchFileView::CScanBatchFileView(CScanBatchFileDialog& model, QWidget* owner, const std::string& folder,
+                                       const std::string& name, int fileType)
+    : QFileDialog(owner, CVortaDialog::Text(B::kCaptionText)), model_(model) {
+  setOption(QFileDialog::DontUseNativeDialog, true);
+  setOption(QFileDialog::DontConfirmOverwrite, true);
+  setAcceptMode(QFileDialog::AcceptSave);
+  setFileMode(QFileDialog::AnyFile);
+  const QStringList filters = Filters();
+  setNameFilters(filters);
+  model_.LoadSettings();
+  model_.m_nFileType = std::clamp(fileType, 0, static_cast<int>(filters.size()) - 1);
+  selectNameFilter(filters.value(model_.m_nFileType));
+  if (!folder.empty()) setDirectory(QString::fromStdString(folder));
+  selectFile(QString::fromStdString(name));
+  model_.RebuildMultiPage();
+  model_.RebuildSeparationLists();
+
+  panel_ = new CScanBatchPanel(model_);
+  panel_->Create(this);
+  if (auto* grid = qobject_cast<QGridLayout*>(layout())) grid->addWidget(panel_, grid->rowCount(), 0, 1, -1);
+  connect(this, &QFileDialog::filterSelected, this, [this](const QString& filter) {
+    model_.OnTypeChange(static_cast<int>(Filters().indexOf(filter)));
+    panel_->ShowAll();
+  });
+}
+
+void CScanBatchFileView::accept() {
+  const QStringList files = selectedFiles();
+  if (files.isEmpty() || QFileInfo(files.first()).isDir()) {
+    QFileDialog::accept();  // a folder: the dialog goes into it
+    return;
+  }
+  std::string path = files.first().toStdString();
+  if (!model_.OnFileNameOK(path)) return;
+  path_ = path;
+  QDialog::accept();
+}
+
+}  // namespace vorta3

@@ -1,0 +1,49 @@
+// The save dialog of a scan to files on screen: Qt's own (not the desktop's)
+// file dialog with the batch settings panel below it, so both are checked
+// together when the user confirms a name.
+#pragma once
+
+#include <QFileDialog>
+
+#include <string>
+
+#include "vorta3/app/dialogs/dialog_frame.h"
+#include "vorta3/app/dialogs/scan_batch_file_dialog.h"
+
+namespace vorta3 {
+
+// The batch settings panel (template 162).
+class CScanBatchPanel final : public CVortaDialog {
+ public:
+  explicit CScanBatchPanel(CScanBatchFileDialog& model);
+  void ShowAll();
+
+ private:
+  void OnInitDialog() override;
+  void ShowMultiPage();
+  void ShowLists();
+  CScanBatchFileDialog& model_;
+};
+
+class CScanBatchFileView final : public QFileDialog {
+ public:
+  // `name` and `folder` start the dialog; `fileType` picks the filter.
+  CScanBatchFileView(CScanBatchFileDialog& model, QWidget* owner, const std::string& folder, const std::string& name,
+                     int fileType);
+  // After OK: the confirmed path, the type's extension added.
+  const std::string& Path() const { return path_; }
+  CScanBatchPanel* Panel() const { return panel_; }
+
+  // The filters of text 308 ("name|pattern|..."), in file-type order.
+  static QStringList Filters();
+
+ protected:
+  void accept() override;
+
+ private:
+  CScanBatchFileDialog& model_;
+  CScanBatchPanel* panel_;
+  std::string path_;
+};
+
+}  // namespace vorta3
