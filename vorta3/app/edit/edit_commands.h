@@ -33,10 +33,10 @@ inline constexpr int ID_THUMB_DELETE = 32835;
 inline constexpr int kErrSaveAsCancelled = -8000;
 inline constexpr int kErrEditFailed = -8001;
 
-class CEditCommands {
+class CEditCommands final : public IPageEditGuard {
  public:
   CEditCommands(CVorta3App& app, CDataLogFile& barcodeLog, CDataLogFile& ocrLog);
-  ~CEditCommands();
+  ~CEditCommands() override;
   CEditCommands(const CEditCommands&) = delete;
   CEditCommands& operator=(const CEditCommands&) = delete;
 
@@ -59,9 +59,10 @@ class CEditCommands {
   std::vector<std::string> EditedFiles() const;
   // Asks for each edited file whether to keep its changes (text 710); 0
   // done, -1 cancelled (files answered before keep their answer).
-  int SaveOrRevertEdits();
-  // Forgets every undo state of the page files (a new document).
-  void ResetPageUndo();
+  int SaveOrRevertEdits() override;
+  // Forgets every undo state of the page files (a new document), of the logs.
+  void ResetPageUndo() override;
+  void ResetLogUndo() override;
   DoManagers& Undo() { return undo_; }
 
   // ---- the commands ---------------------------------------------------------------------

@@ -57,6 +57,13 @@ void CEditCommands::ResetPageUndo() {
   g_bPageManagerUndoPending = 0;
 }
 
+void CEditCommands::ResetLogUndo() {
+  undo_.orgBarLogFile.Reset();
+  undo_.orgOcrLogFile.Reset();
+  undo_.barLogFile.Reset();
+  undo_.ocrLogFile.Reset();
+}
+
 void CEditCommands::KeepEdits(const std::string& file) {
   undo_.orgImageFile.RemoveFile(file);
   undo_.imageFile.RemoveFile(file);

@@ -35,6 +35,18 @@ inline constexpr int ID_VIEW_ONE = 32795;
 inline constexpr int ID_VIEW_TWO = 32796;
 inline constexpr int ID_VIEW_FOUR = 32797;
 
+// What a new document needs of the page-edit commands: the question to keep
+// or revert the edited page files (0 go on, -1 cancelled) and forgetting
+// their undo state. The edit commands install themselves.
+class IPageEditGuard {
+ public:
+  virtual ~IPageEditGuard() = default;
+  virtual int SaveOrRevertEdits() = 0;
+  // The page files' undo state; the logs' undo state.
+  virtual void ResetPageUndo() = 0;
+  virtual void ResetLogUndo() = 0;
+};
+
 class CVorta3App {
  public:
   CVorta3App();
@@ -45,6 +57,8 @@ class CVorta3App {
   void SetHost(IPageWindowHost* host) { m_pHost = host; }
   // The PDF layer that counts the pages of PDF files (null: PDF files give no pages).
   void SetPdfAccess(IPdfPageAccess* access) { m_pPdfAccess = access; }
+  void SetEditGuard(IPageEditGuard* guard) { m_pEditGuard = guard; }
+  IPageEditGuard* EditGuard() const { return m_pEditGuard; }
 
   // ---- state -------------------------------------------------------------------
   int m_nScanState = kScanIdle;
@@ -117,6 +131,7 @@ class CVorta3App {
  private:
   IPageWindowHost* m_pHost = nullptr;
   IPdfPageAccess* m_pPdfAccess = nullptr;
+  IPageEditGuard* m_pEditGuard = nullptr;
   void SetLayout(int rows, int columns);
 };
 

@@ -67,6 +67,7 @@ Vorta3Program::~Vorta3Program() {
   m_apiWatch.reset();
   if (m_frame) m_frame->SetScanCommands(nullptr);
   if (m_frame) m_frame->SetEditCommands(nullptr);
+  m_app->SetEditGuard(nullptr);
   m_editCommands.reset();
   m_editDialogs.reset();
   m_pdfEdit.reset();
@@ -196,6 +197,7 @@ bool Vorta3Program::InitInstance(const std::vector<std::string>& args, int& exit
   m_editCommands->SetPdf(m_pdfEdit.get());
   m_editCommands->SetDialogs(m_editDialogs.get());
   m_frame->SetEditCommands(m_editCommands.get());
+  m_app->SetEditGuard(m_editCommands.get());
   // A thumbnail dropped on another page moves the page inside its file.
   m_frame->SetPageMover([edit = m_editCommands.get()](int from, int to, bool before) {
     edit->OnThumbnailDrop(from, to, before ? 1 : 0);

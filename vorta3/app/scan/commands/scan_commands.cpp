@@ -100,6 +100,7 @@ void CScanCommands::OnScanStop() { session_.RequestStop(); }
 // ---- start and end of a run ---------------------------------------------------------
 
 void CScanCommands::ResetDocument() {
+  if (IPageEditGuard* edits = app_.EditGuard()) edits->ResetPageUndo();
   if (host_)
     for (int i = 0; i < app_.m_nWindows; ++i) host_->ReleasePage(i);
   run_.PageList().RemoveAll();
@@ -350,7 +351,8 @@ bool CScanCommands::AskContinue() {
 void CScanCommands::OnScanBatch() {
   WriteAppLog("OnScanBatch in");
   const std::shared_ptr<void> awake = keepAwake_ ? keepAwake_() : nullptr;
-  if (app_.m_nScanState != kScanIdle) {
+  IPageEditGuard* edits = app_.EditGuard();
+  if (app_.m_nScanState != kScanIdle || (edits && edits->SaveOrRevertEdits() < 0)) {
     run_.m_nJobRun = 0;
     return;
   }
@@ -435,6 +437,10 @@ void CScanCommands::OnScanPage() {
   WriteAppLog("OnScanPage in");
   const std::shared_ptr<void> awake = keepAwake_ ? keepAwake_() : nullptr;
   if (app_.m_nScanState != kScanIdle) return;
+  if (IPageEditGuard* edits = app_.EditGuard()) {
+    if (edits->SaveOrRevertEdits() < 0) return;
+    edits->ResetLogUndo();
+  }
   if (ScanMaybeLoad() < 0) return;
   GetDetectPageType();
   session_.m_Barcode.SetCorrectMark(0);

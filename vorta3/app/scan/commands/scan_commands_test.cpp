@@ -78,6 +78,34 @@ TEST_F(ScanCommands, CancelledSaveDialogScansNothing) {
   EXPECT_TRUE(boxes_.shown.empty());
 }
 
+// The edited page files are kept or reverted before a scan starts a new
+// document; a Cancel there scans nothing, and a new document forgets the
+// page files' undo state.
+TEST_F(ScanCommands, ACancelledKeepOrRevertQuestionScansNothing) {
+  struct Guard final : IPageEditGuard {
+    int SaveOrRevertEdits() override { return ++asked, answer; }
+    void ResetPageUndo() override { ++pageResets; }
+    void ResetLogUndo() override { ++logResets; }
+    int answer = -1, asked = 0, pageResets = 0, logResets = 0;
+  } guard;
+  Feed("sheets 3 kind=bw\n");
+  Load();
+  Start();
+  app_->SetEditGuard(&guard);
+  commands_->OnScanBatch();
+  EXPECT_EQ(dialogs_.batchFileQuestions, 0);
+  commands_->OnScanPage();
+  EXPECT_TRUE(Listed().empty());
+  EXPECT_EQ(guard.asked, 2);
+  EXPECT_EQ(guard.pageResets, 0);
+  guard.answer = 0;
+  commands_->OnScanPage();
+  EXPECT_EQ(Listed().size(), 1u);
+  EXPECT_GE(guard.pageResets, 1);
+  EXPECT_EQ(guard.logResets, 1);
+  app_->SetEditGuard(nullptr);
+}
+
 // The one-page scan: one temporary "~~$" TIFF page, the only page of the
 // document; the next one-page scan deletes it first.
 TEST_F(ScanCommands, OnePageScanGivesOneTemporaryPage) {
