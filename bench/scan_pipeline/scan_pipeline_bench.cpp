@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/common/page_source.h"
+#include "bench/common/bench_folder.h"
 #include "bench/common/paired_runs.h"
 #include "imagingkit/scanner/scanner_catalogue.h"
 #include "imagingkit/scanner/sim_image.h"
@@ -42,31 +43,7 @@ using namespace vorta3;
 constexpr int kSheets = 40;
 constexpr int32_t kA4Width = 2480, kA4Length = 3508;
 
-fs::path Root() {
-  static const fs::path root = [] {
-    // VD_BENCH_FOLDER picks the file system (a tmpfs shows what the disk
-    // and the writers' syncs cost); the disk's by default.
-    const char* base = std::getenv("VD_BENCH_FOLDER");
-    const fs::path r = fs::path(base ? base : "/var/tmp") / ("vd-scan-pipeline-bench-" + std::to_string(::getpid()));
-    fs::create_directories(r / "home");
-    fs::create_directories(r / "data");
-    fs::create_directories(r / "run");
-    fs::permissions(r / "run", fs::perms::owner_all, fs::perm_options::replace);
-    ::setenv("VORTADESK_HOME", (r / "home").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (r / "data").c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", (r / "run").c_str(), 1);
-    return r;
-  }();
-  // The folder goes again when the program ends.
-  static const struct Cleanup {
-    fs::path dir;
-    ~Cleanup() {
-      std::error_code ec;
-      fs::remove_all(dir, ec);
-    }
-  } cleanup{root};
-  return root;
-}
+fs::path Root() { return vd::bench::BenchFolder("vd-scan-pipeline-bench"); }
 
 // The SimScanner's pages in memory, 1 black.
 const std::vector<std::vector<uint8_t>>& PageBits() {

@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/common/bench_folder.h"
 #include "bench/common/paired_runs.h"
 #include "imagingkit/scanner/scanner_catalogue.h"
 #include "platform/ipc/ipc_call.h"
@@ -43,26 +44,7 @@ using vd::platform::UniqueFd;
 constexpr int kRoundTrips = 20000;
 constexpr int kSheets = 100;
 
-fs::path Root() {
-  static const fs::path root = [] {
-    const char* base = std::getenv("VD_BENCH_FOLDER");
-    const fs::path r = fs::path(base ? base : "/var/tmp") / ("vd-vtapi-bench-" + std::to_string(::getpid()));
-    for (const char* sub : {"home", "data", "run"}) fs::create_directories(r / sub);
-    fs::permissions(r / "run", fs::perms::owner_all, fs::perm_options::replace);
-    ::setenv("VORTADESK_HOME", (r / "home").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (r / "data").c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", (r / "run").c_str(), 1);
-    return r;
-  }();
-  static const struct Cleanup {
-    fs::path dir;
-    ~Cleanup() {
-      std::error_code ec;
-      fs::remove_all(dir, ec);
-    }
-  } cleanup{root};
-  return root;
-}
+fs::path Root() { return vd::bench::BenchFolder("vd-vtapi-bench"); }
 
 intptr_t Answer(void*, uint32_t, intptr_t, intptr_t) { return 0; }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "testing/program_home.h"
+#include "testing/tool_run.h"
 #include "vorta3/api/client/vtapi_client.h"
 
 namespace fs = std::filesystem;
@@ -85,6 +86,30 @@ TEST_F(VtApiProgramTest, ANumberThatIsNoSocketServesNobody) {
   ::kill(pid, SIGKILL);
   ::waitpid(pid, &status, 0);
   ::close(ends[0]);
+}
+
+TEST_F(VtApiProgramTest, TestClientRunsAScriptAndKeepsATranscript) {
+  const fs::path script = home_ / "script.txt";
+  std::ofstream(script) << "# a session without a scanner\n"
+                           "serve 5000\n"
+                           "send 0x80C7 5\n"
+                           "tag 0x807A 6 1\n"
+                           "tag 0x807A 6 2\n"
+                           "tag 0x807B 6 0\n"
+                           "tag 0x807A 1299 4096\n"
+                           "answer 0x80DB 7\n"
+                           "send 0x80DB\n";
+  const fs::path transcript = home_ / "frames.txt";
+  const fs::path client = fs::path(std::getenv("VD_BINARY_DIR")) / "bin" / "vtapi_test_client";
+  const vd::test::ToolRun run = vd::test::RunTool({client.string(), Program(), script.string(), transcript.string()});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_NE(run.out.find("0x807A -> -4014\n0x807A -> 0\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("notify 0x807B value=2 text=\"\" l=0"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("0x807A -> -4014\nnotify 0x80DB"), std::string::npos) << "the yield callback's tag" << run.out;
+  EXPECT_NE(run.out.find("0x80DB -> 7"), std::string::npos) << "the client's answer is the result" << run.out;
+  std::ifstream in(transcript);
+  const std::string frames((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(frames.find("in  kind=3 seq=0 msg=0x80C8"), std::string::npos) << frames;
 }
 
 }  // namespace

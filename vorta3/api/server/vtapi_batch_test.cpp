@@ -261,6 +261,19 @@ TEST_F(VtApiBatchTest, OneMultiPageFile) {
   for (const Page& p : client_.pages) EXPECT_EQ(p.file, files[0].string());
 }
 
+// In UTF-16 mode the header's texts come as UTF-16 and read back the same.
+TEST_F(VtApiBatchTest, WideTextsNameTheSameFiles) {
+  Begin("sheets 2 kind=bw\n");
+  intptr_t wide = -1;
+  AsClient([&] { wide = VtSendMessage(client_.connection, WM_VTAPI_SET_WIDE_CHAR, 1, 0); });
+  ASSERT_EQ(wide, 0);
+  EXPECT_EQ(Scan(), 0);
+  const auto files = Files(folder_ / "out");
+  ASSERT_EQ(client_.pages.size(), 2u);
+  ASSERT_EQ(files.size(), 2u);
+  for (std::size_t i = 0; i < files.size(); ++i) EXPECT_EQ(client_.pages[i].file, files[i].string());
+}
+
 TEST_F(VtApiBatchTest, RefusedBeforeAnySheetIsFed) {
   Begin("sheets 3 kind=bw\n");
   struct Case {

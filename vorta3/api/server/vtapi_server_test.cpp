@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -303,6 +304,41 @@ TEST_F(VtApiServerTest, ClientThatDropsMidScanEndsTheServerCleanly) {
   EXPECT_TRUE(ended_) << "the program is told to close";
   EXPECT_FALSE(GetVtAPI().IsAPIMode());
   EXPECT_EQ(GetVtAPI().ClientFd(), -1);
+}
+
+// The yield callback asks the client on every call and gives the kit -4526
+// once; while the client takes its time the server's windows are looked after.
+TEST(VtApiYieldTest, CancelReachesTheKitOnceAndTheServerStaysResponsive) {
+  UniqueFd serverEnd, clientEnd;
+  ASSERT_TRUE(vd::platform::ipc::MakeCallSocketPair(serverEnd, clientEnd));
+  CVtAPI& server = GetVtAPI();
+  ASSERT_EQ(server.AttachClient(std::move(serverEnd)), AttachResult::kAttached);
+  server.SetAPIMode(true, 1);
+  int idles = 0;
+  server.SetIdleProc([&] { ++idles; });
+  std::atomic<int> yields{0};
+  struct Slow {
+    std::atomic<int>* yields;
+  } slow{&yields};
+  VtApiClient* client = VtApiAdopt(clientEnd.Release(), [](void* user, uint32_t message, intptr_t, intptr_t) -> intptr_t {
+    if (message != WM_VTAPI_NOTIFY_BATCH_YIELD) return 0;
+    // The first answer keeps the server waiting.
+    if (static_cast<Slow*>(user)->yields->fetch_add(1) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return 1;
+  }, &slow);
+  std::thread serving([client] {
+    while (VtApiServe(client, 100) == 0) {
+    }
+  });
+  EXPECT_EQ(server.Yield(), VTAPI_ERR_CANCELLED);
+  EXPECT_GE(idles, 5) << "the windows kept painting while the client decided";
+  EXPECT_EQ(server.Yield(), 0);
+  EXPECT_EQ(server.Yield(), 0);
+  EXPECT_EQ(yields.load(), 3) << "the client is asked on every yield";
+  server.SetIdleProc({});
+  server.DetachClient();
+  serving.join();
+  VtApiClose(client);
 }
 
 TEST(VtApiAttachTest, OnlyASocketOfThisUserBecomesTheClient) {
