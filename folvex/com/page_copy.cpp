@@ -18,8 +18,6 @@
 namespace folvex {
 namespace {
 
-std::string RefText(int32_t number) { return PdfFormatInt(number) + " 0 R"; }
-
 constexpr std::string_view kPageOpening = "<< /Type /Page";
 
 std::string NumberText(const PdfNumber& n) {
@@ -53,6 +51,32 @@ bool IsCatalog(std::string_view text) {
 }
 
 }  // namespace
+
+std::string PdfRefText(int32_t number) { return PdfFormatInt(number) + " 0 R"; }
+
+int32_t PdfRefNumber(std::string_view value) {
+  const PdfDictValue v = PdfValueFromText(value);
+  return v.isRef ? v.ref.number : 0;
+}
+
+std::string PdfCatalogKeptValue(const PdfDocument* doc, std::string_view key) {
+  for (const PdfCatalogEntry& entry : doc->catalog->kept) {
+    if (entry.key == key) return entry.value;
+  }
+  return {};
+}
+
+std::string PdfDictWithKey(std::string_view dict, std::string_view key, std::string_view value) {
+  std::string out = "<<";
+  bool set = false;
+  PdfForEachDictEntry(dict, [&](std::string_view k, const PdfDictValue& v) {
+    out.append(" ").append(k).append(" ").append(k == key ? value : v.text);
+    set = set || k == key;
+    return true;
+  });
+  if (!set) out.append(" ").append(key).append(" ").append(value);
+  return out + " >>";
+}
 
 std::string PdfDictWithout(std::string_view dict, std::string_view key) {
   std::string out = "<<";
@@ -154,6 +178,7 @@ int PdfCopyContext::CopyPage(int32_t sourceIndex, int32_t parent) {
     });
   }
   text += " /Annots [" + annots + " ]";
+  for (const PdfObjRef& r : PdfFindReferences(annots)) sourceAnnots_.push_back(r.number);
   text += " >>";
   for (const PdfObjRef& r : PdfFindReferences(text)) {
     if (!stops_.count(r.number) && seen_.insert(r.number).second) pending_.push_back(r.number);
@@ -220,7 +245,7 @@ int PdfCopyContext::Finish() {
   }
   for (auto& [page, text] : pageTexts_) {
     PdfRemapReferences(text, map_, &out);
-    page->dictText = std::string(kPageOpening) + " /Parent " + RefText(page->parentNumber) +
+    page->dictText = std::string(kPageOpening) + " /Parent " + PdfRefText(page->parentNumber) +
                      out.substr(kPageOpening.size());
     PdfRemapReferences(page->resources, map_, &out);
     page->resources.swap(out);
@@ -230,6 +255,16 @@ int PdfCopyContext::Finish() {
   for (auto& [value, mapped] : values_) PdfRemapReferences(value, map_, mapped);
   for (auto& finisher : finishers_) finisher();
   return kPdfOk;
+}
+
+bool PdfCopyContext::EditCopy(int32_t number, const std::function<void(std::string*)>& edit) {
+  for (PdfStagedObject& object : copied_) {
+    if (object.number == number && !object.isStream) {
+      edit(&object.text);
+      return true;
+    }
+  }
+  return false;
 }
 
 void PdfCopyContext::StagePages() {

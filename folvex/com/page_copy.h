@@ -70,6 +70,10 @@ class PdfCopyContext {
   // would close a cycle).
   void DropKeyInCopy(int32_t sourceNumber, std::string key) { dropped_.emplace_back(sourceNumber, std::move(key)); }
 
+  // Changes the text of a copied object (by its target number) once the
+  // copy has run (from a finisher). False when no such copy was staged.
+  bool EditCopy(int32_t number, const std::function<void(std::string*)>& edit);
+
   // Maps a source object onto a target number (set before the copy meets it).
   void Alias(int32_t sourceNumber, int32_t targetNumber);
   // The copy of source object number, or 0 when it was not copied.
@@ -89,6 +93,8 @@ class PdfCopyContext {
   void Commit();
 
   std::vector<std::unique_ptr<PdfPage>>& pages() { return pages_; }
+  // The source annotations of the pages copied so far, in page order.
+  const std::vector<int32_t>& sourceAnnots() const { return sourceAnnots_; }
   PdfDocument* target() { return target_; }
   PdfDocument* source() { return source_; }
 
@@ -109,6 +115,7 @@ class PdfCopyContext {
   std::vector<std::function<void()>> finishers_;
   std::vector<std::pair<int32_t, std::string>> dropped_;
   std::vector<std::unique_ptr<PdfPage>> pages_;
+  std::vector<int32_t> sourceAnnots_;
   std::vector<std::pair<PdfPage*, std::string>> pageTexts_;   // dictionaries in source numbering
   std::unordered_set<int32_t> sourcePages_;  // every page object of the source
   std::unordered_set<int32_t> stops_;        // source objects never copied (catalog, tree nodes)
@@ -121,6 +128,16 @@ class PdfCopyContext {
 // save. The caller holds doc->lock.
 void PdfDocPutObject(PdfDocument* doc, int32_t number, const std::string& text, bool isStream,
                      const std::vector<uint8_t>& data);
+
+// "N 0 R".
+std::string PdfRefText(int32_t number);
+// The object number a value names ("N G R"), or 0.
+int32_t PdfRefNumber(std::string_view value);
+// The value of key among a catalog's kept entries, or empty.
+std::string PdfCatalogKeptValue(const PdfDocument* doc, std::string_view key);
+
+// A dictionary text with key set to value (added at the end when absent).
+std::string PdfDictWithKey(std::string_view dict, std::string_view key, std::string_view value);
 
 // A dictionary text without key.
 std::string PdfDictWithout(std::string_view dict, std::string_view key);

@@ -4,6 +4,7 @@
 #include "folvex/com/doc_security.h"
 #include "folvex/com/page_copy.h"
 #include "folvex/com/page_list_edit.h"
+#include "folvex/com/page_form_merge.h"
 #include "folvex/com/page_outline_merge.h"
 #include "folvex/com/page_ops.h"
 #include "folvex/cos/file/object_access.h"
@@ -76,6 +77,8 @@ int PdfDocInsertPages(PdfDocument* target, int32_t after, PdfDocument* source, i
   for (int32_t i = 0; i < count; ++i) {
     if (const int s = copy.CopyPage(start + i, parent); s != kPdfOk) return s;
   }
+  PdfFormMerge form;
+  if (const int s = PdfFormMergeStage(&copy, &form); s != kPdfOk) return s;
   PdfOutlineMerge merge;
   if (bookmarks) {
     if (const int s = PdfOutlineMergeStage(&copy, &merge); s != kPdfOk) return s;
@@ -85,6 +88,7 @@ int PdfDocInsertPages(PdfDocument* target, int32_t after, PdfDocument* source, i
   // Nothing below fails once the page list has room.
   if (const int s = PdfPageListInsert(target, index, &copy.pages()); s != kPdfOk) return s;
   copy.Commit();
+  PdfFormMergeCommit(form, target);
   PdfOutlineMergeCommit(&merge, target);
   return kPdfOk;
 }
@@ -111,6 +115,8 @@ int PdfDocReplacePages(PdfDocument* target, int32_t first, PdfDocument* source, 
     const int32_t parent = old.parentNumber > 0 ? old.parentNumber : target->catalog->pages.root.number;
     if (const int s = copy.CopyPage(sourceFirst + k, parent); s != kPdfOk) return s;
   }
+  PdfFormMerge form;
+  if (const int s = PdfFormMergeStage(&copy, &form); s != kPdfOk) return s;
   if (const int s = copy.Finish(); s != kPdfOk) return s;
   // The kept annotations are the target's own objects, already in its
   // numbering; their /P names the old page's number, which the copy keeps.
@@ -125,6 +131,7 @@ int PdfDocReplacePages(PdfDocument* target, int32_t first, PdfDocument* source, 
     return kPdfNoMemory;
   }
   copy.Commit();
+  PdfFormMergeCommit(form, target);
   for (int32_t k = 0; k < count; ++k) {
     PdfPageListReplace(target, first + k, std::move(copy.pages()[static_cast<size_t>(k)]), &result->detached);
   }

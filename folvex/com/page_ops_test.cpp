@@ -505,3 +505,94 @@ TEST(PageOps, FilesFromOtherToolsMergeWithTheirLinksAndBookmarks) {
 
 }  // namespace
 }  // namespace folvex
+
+namespace folvex {
+namespace {
+
+// A one-page file with a form: a text field (a widget of its own) named
+// name with value, and a check box "Box" whose widget hangs under a parent field.
+std::string FormPdf(const std::string& name, const std::string& value) {
+  return vd::test::MakePdfFile({
+      "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 5 0 R] /DA (/Helv 0 Tf 0 g) /DR << /Font << /Helv 7 "
+      "0 R >> >> >> >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Annots [4 0 R 6 0 R] >>",
+      "<< /Type /Annot /Subtype /Widget /FT /Tx /T (" + name + ") /V (" + value +
+          ") /Rect [10 10 200 40] /P 3 0 R >>",
+      "<< /FT /Btn /T (Box) /Kids [6 0 R] >>",
+      "<< /Type /Annot /Subtype /Widget /Parent 5 0 R /Rect [10 50 30 70] /P 3 0 R >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+  });
+}
+
+// Fully qualified names of the fields qpdf's JSON lists, in order.
+std::vector<std::string> FieldNames(const fs::path& path) {
+  const auto run = vd::test::RunTool({"qpdf", "--json", "--json-key=acroform", path.string()});
+  std::vector<std::string> names;
+  for (size_t at = run.out.find("\"fullname\":"); at != std::string::npos; at = run.out.find("\"fullname\":", at + 1)) {
+    const size_t q = run.out.find('"', at + 11);
+    names.push_back(run.out.substr(q + 1, run.out.find('"', q + 1) - q - 1));
+  }
+  return names;
+}
+
+// The partial names of the form's top-level fields, through qpdf's JSON.
+std::string TopFields(const fs::path& path) {
+  const fs::path file = path.parent_path() / (path.stem().string() + "-form.json");
+  vd::test::WriteFile(file, vd::test::RunTool({"qpdf", "--json", path.string()}).out);
+  return vd::test::RunTool({"python3", "-c",
+                            "import json,sys\n"
+                            "o=json.load(open(sys.argv[1]))['qpdf'][1]\n"
+                            "val=lambda r: o['obj:'+r]['value'] if isinstance(r,str) and ('obj:'+r) in o else r\n"
+                            "root=val(o['trailer']['value']['/Root'])\n"
+                            "print(' '.join(val(f).get('/T','-') for f in val(val(root['/AcroForm'])['/Fields'])))\n",
+                            file.string()})
+      .out;
+}
+
+TEST(PageOps, CopiedFieldsJoinTheTargetsForm) {
+  const Files f = Write("forms", FormPdf("Name", "Target"), FormPdf("Other", "Source"));
+  const fs::path plain = f.target.parent_path() / "plain.pdf";
+  vd::test::WriteFile(plain, TargetPdf(2));
+  for (const int32_t flags : {kPdfSaveFull, kPdfSaveIncremental}) {
+    Opened target, source;
+    Open(f.target, &target);
+    Open(f.source, &source);
+    ASSERT_EQ(PdfDocInsertPages(target.doc.get(), 0, source.doc.get(), 0, 1, false), 0);
+    const fs::path out = flags == kPdfSaveFull ? f.target.parent_path() / "out.pdf" : f.target;
+    ASSERT_EQ(PdfDocSave(target.doc.get(), out.string(), flags), 0);
+    ExpectQpdfClean(out);
+    // One entry per widget; "Box" is the same field on both sides: one
+    // top-level field holds both widgets.
+    const std::vector<std::string> expected = {"Name", "Box", "Other", "Box"};
+    EXPECT_EQ(FieldNames(out), expected);
+    EXPECT_EQ(TopFields(out), "u:Name u:Box u:Other\n");
+  }
+  // A target without a form gets one, from the source's.
+  Opened target, source;
+  Open(plain, &target);
+  Open(f.source, &source);
+  ASSERT_EQ(PdfDocInsertPages(target.doc.get(), 1, source.doc.get(), 0, 1, false), 0);
+  ASSERT_EQ(PdfDocSave(target.doc.get(), plain.string(), kPdfSaveIncremental), 0);
+  ExpectQpdfClean(plain);
+  const std::vector<std::string> expected = {"Other", "Box"};
+  EXPECT_EQ(FieldNames(plain), expected);
+}
+
+// Two text fields of one name but other values become kids of one new
+// field of that name; each widget loses its own name.
+TEST(PageOps, SameNamedFieldsBecomeKidsOfOneField) {
+  const Files f = Write("same-named", FormPdf("Name", "Target"), FormPdf("Name", "Source"));
+  Opened target, source;
+  Open(f.target, &target);
+  Open(f.source, &source);
+  ASSERT_EQ(PdfDocInsertPages(target.doc.get(), 0, source.doc.get(), 0, 1, false), 0);
+  ASSERT_EQ(PdfDocSave(target.doc.get(), f.target.string(), kPdfSaveIncremental), 0);
+  ExpectQpdfClean(f.target);
+  const std::vector<std::string> expected = {"Name", "Box", "Name", "Box"};
+  EXPECT_EQ(FieldNames(f.target), expected);
+  EXPECT_EQ(TopFields(f.target), "u:Name u:Box\n");
+}
+
+}  // namespace
+}  // namespace folvex

@@ -17,16 +17,6 @@
 namespace folvex {
 namespace {
 
-std::string RefText(int32_t number) { return PdfFormatInt(number) + " 0 R"; }
-
-// The value of key in a catalog's kept entries, or empty.
-std::string CatalogValue(const PdfDocument* doc, std::string_view key) {
-  for (const PdfCatalogEntry& entry : doc->catalog->kept) {
-    if (entry.key == key) return entry.value;
-  }
-  return {};
-}
-
 // The dictionary an outline value names, strings in the clear; empty when
 // it does not load or is no dictionary.
 std::string LoadDict(PdfDocument* doc, std::string_view value, int32_t* number) {
@@ -38,29 +28,6 @@ std::string LoadDict(PdfDocument* doc, std::string_view value, int32_t* number) 
   return text.rfind("<<", 0) == 0 ? text : std::string();
 }
 
-// The dictionary with key set to value (added when absent).
-std::string WithKey(std::string_view dict, std::string_view key, std::string_view value) {
-  std::string out = "<<";
-  bool set = false;
-  PdfForEachDictEntry(dict, [&](std::string_view k, const PdfDictValue& v) {
-    out.append(" ").append(k).append(" ");
-    if (k == key) {
-      out.append(value);
-      set = true;
-    } else {
-      out.append(v.text);
-    }
-    return true;
-  });
-  if (!set) out.append(" ").append(key).append(" ").append(value);
-  return out + " >>";
-}
-
-int32_t RefNumber(std::string_view value) {
-  const PdfDictValue v = PdfValueFromText(value);
-  return v.isRef ? v.ref.number : 0;
-}
-
 // Walks the source's items from the root (first child, then siblings),
 // each once and at most kMaxOutlineItems of them; a /First or /Next that
 // leads back to an item met already is left out of the copy, so that the
@@ -69,7 +36,7 @@ void CutCycles(PdfCopyContext* copy, std::string_view rootText) {
   PdfDocument* source = copy->source();
   std::unordered_set<int32_t> met;
   std::vector<int32_t> work;
-  if (const int32_t first = RefNumber(PdfGraphValueOf(rootText, "/First")); first > 0) work.push_back(first);
+  if (const int32_t first = PdfRefNumber(PdfGraphValueOf(rootText, "/First")); first > 0) work.push_back(first);
   std::lock_guard<std::mutex> hold(source->lock);
   while (!work.empty() && met.size() < limits::kMaxOutlineItems) {
     const int32_t item = work.back();
@@ -78,7 +45,7 @@ void CutCycles(PdfCopyContext* copy, std::string_view rootText) {
     std::string text;
     if (PdfLoadObjectText(source->file.get(), item, PdfStrings::kDecrypted, &text) != kPdfOk) continue;
     for (const std::string_view key : {"/Next", "/First"}) {
-      const int32_t next = RefNumber(PdfGraphValueOf(text, key));
+      const int32_t next = PdfRefNumber(PdfGraphValueOf(text, key));
       if (next <= 0) continue;
       if (met.count(next)) {
         copy->DropKeyInCopy(item, std::string(key));
@@ -106,7 +73,7 @@ std::string PdfOutlineMergeTitle(std::string_view path) {
 int PdfOutlineMergeStage(PdfCopyContext* copy, PdfOutlineMerge* merge) {
   PdfDocument* source = copy->source();
   PdfDocument* target = copy->target();
-  const std::string sourceValue = CatalogValue(source, "/Outlines");
+  const std::string sourceValue = PdfCatalogKeptValue(source, "/Outlines");
   if (sourceValue.empty()) return kPdfOk;
   int32_t sourceRoot = 0;
   const std::string sourceRootText = LoadDict(source, sourceValue, &sourceRoot);
@@ -125,7 +92,7 @@ int PdfOutlineMergeStage(PdfCopyContext* copy, PdfOutlineMerge* merge) {
   if (const int s = copy->CopyValue(links, mapped.get()); s != kPdfOk) return s;
 
   // The target's root and its last top-level item.
-  const std::string targetValue = CatalogValue(target, "/Outlines");
+  const std::string targetValue = PdfCatalogKeptValue(target, "/Outlines");
   int32_t root = 0;
   std::string rootText = targetValue.empty() ? std::string() : LoadDict(target, targetValue, &root);
   merge->newRoot = root <= 0;
@@ -133,33 +100,33 @@ int PdfOutlineMergeStage(PdfCopyContext* copy, PdfOutlineMerge* merge) {
     root = copy->Reserve();
     if (rootText.empty()) rootText = "<< /Type /Outlines >>";
   }
-  const int32_t lastItem = RefNumber(PdfGraphValueOf(rootText, "/Last"));
+  const int32_t lastItem = PdfRefNumber(PdfGraphValueOf(rootText, "/Last"));
   std::string lastItemText;
   if (lastItem > 0) {
     int32_t number = 0;
-    lastItemText = LoadDict(target, RefText(lastItem), &number);
+    lastItemText = LoadDict(target, PdfRefText(lastItem), &number);
   }
   const bool appended = lastItem > 0 && !lastItemText.empty();
   if (appended) {
     merge->lastItem = lastItem;
-    merge->lastItemText = WithKey(lastItemText, "/Next", RefText(item));
+    merge->lastItemText = PdfDictWithKey(lastItemText, "/Next", PdfRefText(item));
   }
   int64_t rootCount = 0;
   PdfParseIntToken(PdfGraphValueOf(rootText, "/Count"), &rootCount);
   rootCount = !appended ? 1 : rootCount < 0 ? rootCount - 1 : rootCount == 0 ? -1 : rootCount + 1;
-  if (!appended) rootText = WithKey(rootText, "/First", RefText(item));
-  rootText = WithKey(rootText, "/Last", RefText(item));
-  merge->rootText = WithKey(rootText, "/Count", PdfFormatInt(rootCount));
+  if (!appended) rootText = PdfDictWithKey(rootText, "/First", PdfRefText(item));
+  rootText = PdfDictWithKey(rootText, "/Last", PdfRefText(item));
+  merge->rootText = PdfDictWithKey(rootText, "/Count", PdfFormatInt(rootCount));
   merge->root = root;
 
   // The new item; its links are known once the copy has its numbers.
   const std::string title = PdfOutlineMergeTitle(source->path);
   copy->AddFinisher([copy, item, root, appended, lastItem, title, count,
                      links = std::shared_ptr<std::string>(std::move(mapped))] {
-    std::string text = "<< /Title " + title + " /Parent " + RefText(root);
-    if (appended) text += " /Prev " + RefText(lastItem);
+    std::string text = "<< /Title " + title + " /Parent " + PdfRefText(root);
+    if (appended) text += " /Prev " + PdfRefText(lastItem);
     const std::vector<PdfObjRef> refs = PdfFindReferences(*links, false);
-    if (refs.size() == 2) text += " /First " + RefText(refs[0].number) + " /Last " + RefText(refs[1].number);
+    if (refs.size() == 2) text += " /First " + PdfRefText(refs[0].number) + " /Last " + PdfRefText(refs[1].number);
     if (!count.empty()) text += " /Count " + count;
     copy->PutObject(item, text + " >>");
   });
@@ -182,11 +149,11 @@ void PdfOutlineMergeCommit(PdfOutlineMerge* merge, PdfDocument* target) {
   // An outline given in place in the catalog is now the new root object.
   for (PdfCatalogEntry& entry : catalog.kept) {
     if (entry.key == "/Outlines") {
-      entry.value = RefText(merge->root);
+      entry.value = PdfRefText(merge->root);
       return;
     }
   }
-  catalog.kept.push_back(PdfCatalogEntry{"/Outlines", RefText(merge->root)});
+  catalog.kept.push_back(PdfCatalogEntry{"/Outlines", PdfRefText(merge->root)});
 }
 
 }  // namespace folvex

@@ -1,0 +1,209 @@
+// Joining the fields of copied widgets to the target's form.
+#include "folvex/com/page_form_merge.h"
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <unordered_set>
+#include <vector>
+
+#include "folvex/com/page_ops_limits.h"
+#include "folvex/cos/file/object_access.h"
+#include "folvex/cos/page/pass_through.h"
+#include "folvex/cos/status.h"
+#include "folvex/cos/syntax/dict_entries.h"
+#include "folvex/cos/syntax/number_text.h"
+#include "folvex/structure/record_graph.h"
+
+namespace folvex {
+namespace {
+
+// The top-level fields above the source's annotations, each once, in the
+// order the annotations name them. A /Parent chain is followed up to
+// kMaxFieldDepth links and stops where it comes back on itself.
+std::vector<int32_t> TopFields(PdfDocument* source, const std::vector<int32_t>& annots) {
+  std::vector<int32_t> tops;
+  std::unordered_set<int32_t> listed;
+  std::lock_guard<std::mutex> hold(source->lock);
+  for (const int32_t annot : annots) {
+    std::unordered_set<int32_t> chain{annot};
+    int32_t field = annot;
+    bool isField = false;
+    for (int depth = 0; depth < limits::kMaxFieldDepth; ++depth) {
+      std::string text;
+      if (PdfLoadObjectText(source->file.get(), field, PdfStrings::kAsStored, &text) != kPdfOk) break;
+      if (!PdfGraphValueOf(text, "/FT").empty() || !PdfGraphValueOf(text, "/T").empty()) isField = true;
+      const int32_t parent = PdfRefNumber(PdfGraphValueOf(text, "/Parent"));
+      if (parent <= 0 || !chain.insert(parent).second) break;
+      isField = true;
+      field = parent;
+    }
+    if (isField && listed.insert(field).second) tops.push_back(field);
+  }
+  return tops;
+}
+
+// A field of the target's form as it stands.
+struct TargetField {
+  int32_t number = 0;
+  std::string text;
+};
+
+std::vector<TargetField> LoadFields(PdfDocument* target, std::string_view fields) {
+  std::vector<TargetField> loaded;
+  std::lock_guard<std::mutex> hold(target->lock);
+  for (const PdfObjRef& r : PdfFindReferences(fields)) {
+    TargetField field{r.number, {}};
+    if (PdfLoadObjectText(target->file.get(), r.number, PdfStrings::kDecrypted, &field.text) == kPdfOk &&
+        field.text.rfind("<<", 0) == 0) {
+      loaded.push_back(std::move(field));
+    }
+  }
+  return loaded;
+}
+
+// The inside of a /Kids array (given in place).
+std::string KidsOf(std::string_view field) {
+  const std::string_view kids = PdfGraphValueOf(field, "/Kids");
+  return kids.size() >= 2 && kids.front() == '[' ? std::string(kids.substr(1, kids.size() - 2)) : std::string();
+}
+
+// Two fields with kids that are the same field: kind, flags, values.
+bool SameField(std::string_view a, std::string_view b) {
+  for (const std::string_view key : {"/FT", "/Ff", "/V", "/DV", "/Opt", "/MaxLen"}) {
+    if (PdfGraphValueOf(a, key) != PdfGraphValueOf(b, key)) return false;
+  }
+  return !KidsOf(a).empty() && !KidsOf(b).empty() && PdfGraphValueOf(a, "/FT") != "/Sig";
+}
+
+// Fields of one fully qualified name are one field: a copied top-level
+// field named like a target field either gives its kids to it (when they
+// are the same field) or both become kids of a new field of that name.
+// Returns the form's new field list.
+std::string JoinFields(PdfCopyContext* copy, std::vector<TargetField> targets, const std::string& fields,
+                       const std::string& copied) {
+  std::string list = fields;
+  for (const PdfObjRef& r : PdfFindReferences(copied)) {
+    std::string p;
+    copy->EditCopy(r.number, [&](std::string* text) { p = *text; });
+    const std::string_view name = PdfGraphValueOf(p, "/T");
+    auto f = std::find_if(targets.begin(), targets.end(), [&](const TargetField& t) {
+      return !name.empty() && PdfGraphValueOf(t.text, "/T") == name;
+    });
+    if (f == targets.end()) {
+      list += " " + PdfRefText(r.number);
+      continue;
+    }
+    if (SameField(f->text, p)) {
+      const std::string kids = KidsOf(p);
+      for (const PdfObjRef& kid : PdfFindReferences(kids)) {
+        copy->EditCopy(kid.number, [&](std::string* text) { *text = PdfDictWithKey(*text, "/Parent", PdfRefText(f->number)); });
+      }
+      f->text = PdfDictWithKey(f->text, "/Kids", "[" + KidsOf(f->text) + " " + kids + " ]");
+      copy->PutObject(f->number, f->text);
+      continue;
+    }
+    const int32_t parent = copy->Reserve();
+    std::string parentText = "<< /T " + std::string(name) + " /Kids [" + PdfRefText(f->number) + " " + PdfRefText(r.number) + "]";
+    const std::string_view kind = PdfGraphValueOf(p, "/FT");
+    if (!kind.empty() && kind == PdfGraphValueOf(f->text, "/FT")) {
+      parentText += " /FT " + std::string(kind);
+      for (const std::string_view key : {"/V", "/DV"}) {
+        const std::string_view v = PdfGraphValueOf(p, key);
+        if (!v.empty() && v == PdfGraphValueOf(f->text, key)) parentText += " " + std::string(key) + " " + std::string(v);
+      }
+    }
+    copy->PutObject(parent, parentText + " >>");
+    copy->PutObject(f->number, PdfDictWithKey(PdfDictWithout(f->text, "/T"), "/Parent", PdfRefText(parent)));
+    copy->EditCopy(r.number, [&](std::string* text) {
+      *text = PdfDictWithKey(PdfDictWithout(*text, "/T"), "/Parent", PdfRefText(parent));
+    });
+    // The new field stands where the target's stood; the name is taken.
+    const std::string was = " " + PdfRefText(f->number);
+    if (const size_t at = (" " + list).find(was); at != std::string::npos) {
+      list = (" " + list).replace(at, was.size(), " " + PdfRefText(parent));
+    } else {
+      list += " " + PdfRefText(parent);
+    }
+    targets.erase(f);
+  }
+  return list;
+}
+
+}  // namespace
+
+int PdfFormMergeStage(PdfCopyContext* copy, PdfFormMerge* merge) {
+  PdfDocument* source = copy->source();
+  PdfDocument* target = copy->target();
+  const std::vector<int32_t> tops = TopFields(source, copy->sourceAnnots());
+  if (tops.empty()) return kPdfOk;
+  std::string added;
+  for (const int32_t field : tops) added += " " + PdfRefText(field);
+
+  // The target's form and its fields as they stand.
+  const std::string value = PdfCatalogKeptValue(target, "/AcroForm");
+  std::string formText;
+  std::string fields;
+  PdfObjRef formRef;
+  if (!value.empty()) {
+    std::lock_guard<std::mutex> hold(target->lock);
+    PdfFile* file = target->file.get();
+    if (PdfResolveValue(file, value, PdfStrings::kDecrypted, &formText, &formRef) == kPdfOk &&
+        formText.rfind("<<", 0) == 0) {
+      const std::string_view list = PdfGraphValueOf(formText, "/Fields");
+      std::string array;
+      if (!list.empty() && PdfResolveValue(file, list, PdfStrings::kDecrypted, &array) == kPdfOk &&
+          array.rfind("[", 0) == 0 && array.size() >= 2) {
+        fields = array.substr(1, array.size() - 2);
+      }
+    } else {
+      formText.clear();
+    }
+  }
+  auto mapped = std::make_shared<std::string>();
+  std::string sourceForm;
+  if (formText.empty()) {
+    // No form yet: the source's, with what it names, copied along.
+    const std::string sourceValue = PdfCatalogKeptValue(source, "/AcroForm");
+    std::lock_guard<std::mutex> hold(source->lock);
+    if (!sourceValue.empty()) {
+      PdfResolveValue(source->file.get(), sourceValue, PdfStrings::kDecrypted, &sourceForm);
+    }
+    // Its field list is the source's whole form; only the copied fields come.
+    sourceForm = sourceForm.rfind("<<", 0) == 0 ? PdfDictWithout(sourceForm, "/Fields") : "<< >>";
+  }
+  // The copied fields' numbers, and a copy of the source's form, are known
+  // once the copy has run.
+  if (const int s = copy->CopyValue("[" + added + " ] " + sourceForm, mapped.get()); s != kPdfOk) return s;
+  merge->newObject = formRef.number <= 0;
+  merge->form = merge->newObject ? copy->Reserve() : formRef.number;
+  copy->AddFinisher([copy, merge, mapped, formText, fields, target] {
+    const size_t close = mapped->find(']');
+    const std::string copied = mapped->substr(1, close - 1);
+    const std::string base = formText.empty() ? mapped->substr(close + 1) : formText;
+    const std::string list = JoinFields(copy, LoadFields(target, fields), fields, copied);
+    copy->PutObject(merge->form, PdfDictWithKey(base, "/Fields", "[" + list + " ]"));
+  });
+  merge->active = true;
+  try {
+    target->catalog->kept.reserve(target->catalog->kept.size() + 1);
+  } catch (const std::bad_alloc&) {
+    return kPdfNoMemory;
+  }
+  return kPdfOk;
+}
+
+void PdfFormMergeCommit(const PdfFormMerge& merge, PdfDocument* target) {
+  if (!merge.active || !merge.newObject) return;
+  PdfCatalog& catalog = *target->catalog;
+  catalog.id.state |= 0x01;  // the catalog is written again
+  for (PdfCatalogEntry& entry : catalog.kept) {
+    if (entry.key == "/AcroForm") {
+      entry.value = PdfRefText(merge.form);
+      return;
+    }
+  }
+  catalog.kept.push_back(PdfCatalogEntry{"/AcroForm", PdfRefText(merge.form)});
+}
+
+}  // namespace folvex
