@@ -8,6 +8,7 @@
 #include "vorta3/app/print/print_commands.h"
 #include "vorta3/app/print/print_ports_qt.h"
 #include "vorta3/app/scan/commands/scan_output_commands.h"
+#include "vorta3/app/scan/commands/settings_dialogs_qt.h"
 #include "vorta3/services/print/print_job.h"
 #include "vorta3/app/dialogs/password_input_dialog.h"
 #include "vorta3/api/qt/vtapi_socket_watch.h"
@@ -73,6 +74,9 @@ Vorta3Program::~Vorta3Program() {
   m_pdfEdit.reset();
   if (m_frame && m_printCommands) m_frame->RemoveCommandGroup(m_printCommands.get());
   if (m_frame && m_scanOutput) m_frame->RemoveCommandGroup(m_scanOutput.get());
+  if (m_frame && m_settingsCommands) m_frame->RemoveCommandGroup(m_settingsCommands.get());
+  m_settingsCommands.reset();
+  m_settingsDialogs.reset();
   m_scanOutput.reset();
   m_printCommands.reset();
   m_printPorts.reset();
@@ -215,6 +219,10 @@ bool Vorta3Program::InitInstance(const std::vector<std::string>& args, int& exit
                                                        *m_printer, mail::MailSender());
   m_scanOutput->SetQuestion(m_scanDialogs.get());
   m_frame->AddCommandGroup(m_scanOutput.get());
+  // The settings commands of the Scan and Settings menus.
+  m_settingsDialogs = std::make_unique<CQtSettingsDialogs>(m_frame.get());
+  m_settingsCommands = std::make_unique<CSettingsCommands>(*m_app, *m_scanSession, *m_settingsDialogs);
+  m_frame->AddCommandGroup(m_settingsCommands.get());
   // A client's batches run on the same scan machinery, with a run of their own.
   if (m_apiWatch) api::GetVtAPI().UseApplication(*m_app);
   // 24. The scanner the command line asks for.

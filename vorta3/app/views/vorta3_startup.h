@@ -13,6 +13,8 @@ namespace vorta3 {
 class CJobFile;
 class CPrintCommands;
 class CScanOutputCommands;
+class CQtSettingsDialogs;
+class CSettingsCommands;
 class CQtPrintPorts;
 namespace print {
 class CPrintState;
@@ -69,6 +71,8 @@ class Vorta3Program {
   std::unique_ptr<CQtPrintPorts> m_printPorts;
   std::unique_ptr<CPrintCommands> m_printCommands;
   std::unique_ptr<CScanOutputCommands> m_scanOutput;
+  std::unique_ptr<CQtSettingsDialogs> m_settingsDialogs;
+  std::unique_ptr<CSettingsCommands> m_settingsCommands;
   bool m_bSecondInstance = false;
 };
 

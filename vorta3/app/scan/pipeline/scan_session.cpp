@@ -37,11 +37,15 @@ int CorrectMarkFor(int scanState) {
 CScanSession::CScanSession(CVorta3App& app, CScanRun& run) : m_StepPort(app, run), app_(app), run_(run) {
   run_.SetDataLogs(&m_Barcode, &m_Imprint);
   run_.SetPort(&m_StepPort);
-  LoadLogSettings(m_Barcode, "BarcodeLogFileEnable", "BarcodeLogFilePath", "barcodelog.csv");
-  LoadLogSettings(m_Ocr, "OCRLogFileEnable", "OCRLogFilePath", "ocrlog.csv");
+  ReloadLogSettings();
   m_nCompatibleBarcodeLog = vd::platform::GetProfileInt("General", "CompatibleVorta2Barcodelog", 0);
   m_Barcode.SetCompatible(m_nCompatibleBarcodeLog);
   Activate();
+}
+
+void CScanSession::ReloadLogSettings() {
+  LoadLogSettings(m_Barcode, "BarcodeLogFileEnable", "BarcodeLogFilePath", "barcodelog.csv");
+  LoadLogSettings(m_Ocr, "OCRLogFileEnable", "OCRLogFilePath", "ocrlog.csv");
 }
 
 void CScanSession::Activate() {

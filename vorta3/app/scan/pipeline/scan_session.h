@@ -75,6 +75,9 @@ class CScanSession {
   // A scan starts, or paper was loaded after the user was asked.
   void ClearStop();
   bool StopRequested() const;
+  // The barcode and OCR logs' switches and paths again from the profile
+  // (after the data-log settings changed them).
+  void ReloadLogSettings();
 
   // ---- output folder limits ---------------------------------------------------
   // At batch start: 1 go on, 0 the user declined a folder over its limit.
