@@ -36,7 +36,9 @@ bool CEditCommands::Handles(int command) {
     case ID_REPLACE_FILE:
     case ID_FILE_CLOSE:
     case ID_FILE_CLOSE_ALL:
-    case ID_FILE_OPEN: return true;
+    case ID_FILE_OPEN:
+    case ID_PDF_SECURITY:
+    case ID_PDF_REMOVE_SECURITY: return true;
     default: return false;
   }
 }
@@ -82,6 +84,18 @@ bool CEditCommands::IsCommandEnabled(int command) const {
     }
     case ID_FILE_CLOSE_ALL: return idle && loaded;
     case ID_FILE_OPEN: return idle;
+    case ID_PDF_SECURITY:
+    case ID_PDF_REMOVE_SECURITY: {
+      std::string file;
+      int page = 1;
+      if (!idle || !loaded || !pdf_ || (pdf_->GetCapabilities() & kPdfCanSecure) == 0 || !CurrentPage(file, page) ||
+          !IsPdfFile(file))
+        return false;
+      if (command == ID_PDF_SECURITY) return true;
+      PDFInfo info;
+      g_PageManager.GetPDFinfoByFile(file.c_str(), info);
+      return info.bEncryption != 0;
+    }
     case ID_FILE_SAVE_AS: return idle && loaded && (app_.m_nSingleEncryptedPdf == 1 || app_.m_nEncryptedPdfFiles == 0);
     case ID_INSERT_FILE: return CanEditFileOf(kPdfCanInsert);
     case ID_REPLACE_FILE: return CanEditFileOf(kPdfCanReplace);
@@ -123,6 +137,8 @@ void CEditCommands::OnCommand(int command) {
     case ID_REPLACE_FILE: OnReplaceFile(); break;
     case ID_FILE_SAVE_AS: FileSaveAs(); break;
     case ID_FILE_OPEN: OnFileOpen(); break;
+    case ID_PDF_SECURITY: OnPdfSecurity(); break;
+    case ID_PDF_REMOVE_SECURITY: OnRemovePdfSecurity(); break;
     default: break;
   }
 }

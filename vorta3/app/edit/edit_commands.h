@@ -29,6 +29,8 @@ inline constexpr int ID_REPLACE_FILE = 32838;
 inline constexpr int ID_FILE_CLOSE = 32843;
 inline constexpr int ID_FILE_CLOSE_ALL = 32844;
 inline constexpr int ID_THUMB_DELETE = 32835;
+inline constexpr int ID_PDF_SECURITY = 32831;
+inline constexpr int ID_PDF_REMOVE_SECURITY = 32839;
 // Program error codes.
 inline constexpr int kErrSaveAsCancelled = -8000;
 inline constexpr int kErrEditFailed = -8001;
@@ -74,6 +76,8 @@ class CEditCommands final : public IPageEditGuard {
   void OnInsertFile();
   void OnReplaceFile();
   void OnFileOpen();
+  void OnPdfSecurity();
+  void OnRemovePdfSecurity();
   // 0 saved, -8000 cancelled, -8001 a write or copy failed (nothing replaced).
   int FileSaveAs();
   // The drop of a thumbnail onto another page of the same file: the checks

@@ -1,6 +1,12 @@
 #include "vorta3/app/edit/edit_dialogs_qt.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFormLayout>
+#include <QLineEdit>
 #include <QStringList>
 
 #include "vorta3/app/dialogs/insert_file_view.h"
@@ -90,6 +96,46 @@ int CQtEditDialogs::ConfirmOverwrite(std::string& name, bool& all) {
     }
   }
   return 1;
+}
+
+// A plain form of the security settings: the two passwords with their
+// boxes, the key length (128 bits first) and the two permissions.
+bool CQtEditDialogs::AskPdfSecurity(const PDFInfo& current, PdfSecurityChoice& choice) {
+  QDialog dialog(parent_);
+  auto* form = new QFormLayout(&dialog);
+  auto* openBox = new QCheckBox(&dialog);
+  auto* openText = new QLineEdit(&dialog);
+  auto* ownerBox = new QCheckBox(&dialog);
+  auto* ownerText = new QLineEdit(&dialog);
+  for (QLineEdit* e : {openText, ownerText}) e->setEchoMode(QLineEdit::Password);
+  openBox->setChecked(current.bUEncryption != 0);
+  ownerBox->setChecked(current.bOEncryption != 0);
+  auto* key = new QComboBox(&dialog);
+  key->addItems({QStringLiteral("128 bit"), QStringLiteral("40 bit")});
+  key->setCurrentIndex(current.Level == 40 ? 1 : 0);
+  auto* denyPrint = new QCheckBox(&dialog);
+  auto* denyEdit = new QCheckBox(&dialog);
+  form->addRow(openBox, openText);
+  form->addRow(ownerBox, ownerText);
+  form->addRow(key);
+  form->addRow(denyPrint);
+  form->addRow(denyEdit);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  form->addRow(buttons);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  choice.openPassword = openBox->isChecked();
+  choice.userPassword = MakeSecret(openText->text().toStdString());
+  choice.permissionsPassword = ownerBox->isChecked();
+  choice.ownerPassword = MakeSecret(ownerText->text().toStdString());
+  // The typed passwords leave the widgets at once.
+  openText->clear();
+  ownerText->clear();
+  choice.keyLength = key->currentIndex() == 1 ? 40 : 128;
+  choice.denyPrint = denyPrint->isChecked();
+  choice.denyEdit = denyEdit->isChecked();
+  return true;
 }
 
 }  // namespace vorta3

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "vorta3/services/pages/page_info.h"
+#include "vorta3/services/pages/secret_text.h"
 #include "vorta3/services/pdf/pdf_engine.h"
 
 namespace vorta3 {
@@ -31,6 +32,17 @@ struct PageChoice {
   std::vector<std::uint16_t> pages;  // 1-based positions in the offered references
 };
 
+// The answer of the PDF security dialog. 128-bit keys unless the user
+// chose 40 bits.
+struct PdfSecurityChoice {
+  bool openPassword = false;         // a password to open the document
+  SharedSecret userPassword;
+  bool permissionsPassword = false;  // a password for permissions and password changes
+  SharedSecret ownerPassword;
+  int keyLength = 128;
+  bool denyPrint = false, denyEdit = false;
+};
+
 class IEditDialogs {
  public:
   virtual ~IEditDialogs() = default;
@@ -46,6 +58,8 @@ class IEditDialogs {
   // (the name may be changed to another); `all` is set when every later
   // question is to be answered the same.
   virtual int ConfirmOverwrite(std::string& name, bool& all) = 0;
+  // The PDF security dialog over the file's present settings; false for Cancel.
+  virtual bool AskPdfSecurity(const PDFInfo& current, PdfSecurityChoice& choice) = 0;
 };
 
 // ---- the PDF layer ---------------------------------------------------------------
@@ -71,6 +85,13 @@ class IPdfEditPort {
   // when `newFile`); 0, or a negative code.
   virtual int CreateFromPages(const std::string& target, int index, const std::string& file,
                               const PDFInfo& security, int page, bool newFile, int angle) = 0;
+  // Security: asks for the owner password when the file needs it (1 given,
+  // 0 not); encrypts a plain file, changes an encrypted one's settings,
+  // removes them. Each nonzero when done.
+  virtual int CheckOwnerAuthority(const std::string& file, const PDFInfo& info) = 0;
+  virtual int Encrypt(const std::string& file, const PDFInfo& info) = 0;
+  virtual int ChangeSecurity(const std::string& file, const PDFInfo& info) = 0;
+  virtual int RemoveSecurity(const std::string& file) = 0;
 };
 
 }  // namespace vorta3

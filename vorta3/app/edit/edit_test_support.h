@@ -66,6 +66,12 @@ class ScriptedDialogs final : public IEditDialogs {
     choice = pages;
     return answerPages;
   }
+  bool AskPdfSecurity(const PDFInfo&, PdfSecurityChoice& choice) override {
+    choice = security;
+    return answerSecurity;
+  }
+  PdfSecurityChoice security;
+  bool answerSecurity = true;
   int ConfirmOverwrite(std::string& name, bool& all) override {
     questions.push_back(name);
     all = overwriteAll;

@@ -32,4 +32,16 @@ int CPdfEditAccess::CreateFromPages(const std::string& target, int index, const 
   return made > 0 ? 0 : -1;
 }
 
+int CPdfEditAccess::CheckOwnerAuthority(const std::string& file, const PDFInfo& info) {
+  return access_.CheckOwnerAuthority(file, info);
+}
+
+int CPdfEditAccess::Encrypt(const std::string& file, const PDFInfo& info) { return access_.Encrypt(file, info); }
+
+int CPdfEditAccess::ChangeSecurity(const std::string& file, const PDFInfo& info) {
+  return access_.ChangeSecurity(file, info);
+}
+
+int CPdfEditAccess::RemoveSecurity(const std::string& file) { return access_.RemoveSecurity(file); }
+
 }  // namespace vorta3

@@ -22,6 +22,10 @@ class CPdfEditAccess final : public IPdfEditPort {
                     int count) override;
   int CreateFromPages(const std::string& target, int index, const std::string& file, const PDFInfo& security,
                       int page, bool newFile, int angle) override;
+  int CheckOwnerAuthority(const std::string& file, const PDFInfo& info) override;
+  int Encrypt(const std::string& file, const PDFInfo& info) override;
+  int ChangeSecurity(const std::string& file, const PDFInfo& info) override;
+  int RemoveSecurity(const std::string& file) override;
 
  private:
   CPdfAccess& access_;

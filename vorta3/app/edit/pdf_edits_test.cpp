@@ -71,10 +71,20 @@ class QpdfPort final : public IPdfEditPort {
   int CreateFromPages(const std::string&, int, const std::string&, const PDFInfo&, int, bool, int) override {
     return -1;
   }
+  int CheckOwnerAuthority(const std::string&, const PDFInfo&) override { return ownerAuthority; }
+  int Encrypt(const std::string& file, const PDFInfo& info) override { return Secure("Encrypt", file, info); }
+  int ChangeSecurity(const std::string& file, const PDFInfo& info) override { return Secure("Change", file, info); }
+  int RemoveSecurity(const std::string& file) override { return Secure("Remove", file, {}); }
   int capabilities = 0x17F;
   bool failDelete = false, failInsert = false;
+  int ownerAuthority = 1, securityResult = 1;
+  std::vector<std::pair<std::string, PDFInfo>> secured;
 
  private:
+  int Secure(const std::string& what, const std::string&, const PDFInfo& info) {
+    secured.emplace_back(what, info);
+    return securityResult;
+  }
   static std::string Range(int from, int to) {
     std::string list;
     for (int p = from; p <= to; ++p) list += (list.empty() ? "" : ",") + std::to_string(p);
@@ -216,6 +226,81 @@ TEST_F(PdfEditTest, TheDeleteRule) {
   EXPECT_TRUE(commands_->IsCommandEnabled(ID_PAGE_DELETE));
   app_.m_nCanEditPages = 0;
   EXPECT_FALSE(commands_->IsCommandEnabled(ID_PAGE_DELETE));
+}
+
+// The security command's record: permission codes by key length and
+// boxes, the authority that follows the passwords typed, 128 bits unless 40
+// is chosen and confirmed after the warning; a refused change changes
+// nothing.
+TEST_F(PdfEditTest, PdfSecurityTable) {
+  struct Case {
+    const char* name;
+    PdfSecurityChoice choice;
+    std::deque<int> answers;  // to the 40-bit warning
+    int result;               // of the engine
+    bool secured;
+    short level, authority;
+    long flags;
+  } const cases[] = {
+      {"128 bits, both boxes, both passwords", {true, MakeSecret("u"), true, MakeSecret("o"), 128, true, true}, {}, 1,
+       true, 128, 1, 0x2100},
+      {"only a password to open", {true, MakeSecret("u"), false, nullptr, 128, false, false}, {}, 1, true, 128, 0, 0x20},
+      {"a ticked box without its password", {false, nullptr, true, MakeSecret(""), 128, true, false}, {}, 1, true, 128,
+       0, 0x2000},
+      {"40 bits confirmed", {false, nullptr, false, nullptr, 40, false, false}, {IDYES}, 1, true, 40, 0, 1},
+      {"40 bits, editing forbidden", {false, nullptr, false, nullptr, 40, false, true}, {IDYES}, 1, true, 40, 0, 4},
+      {"40 bits declined", {false, nullptr, false, nullptr, 40, true, true}, {IDNO}, 1, false, 0, 0, 0},
+      {"the engine refuses", {true, MakeSecret("u"), true, MakeSecret("o"), 128, false, false}, {}, 0, false, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    const std::string a = MakePdf(Path("a.pdf"), 2, 101);
+    OpenPdf(a, 0);
+    ASSERT_TRUE(commands_->IsCommandEnabled(ID_PDF_SECURITY));
+    ASSERT_FALSE(commands_->IsCommandEnabled(ID_PDF_REMOVE_SECURITY));
+    pdf_.secured.clear();
+    dialogs_.security = c.choice;
+    boxes_.answers = c.answers;
+    pdf_.securityResult = c.result;
+    commands_->OnCommand(ID_PDF_SECURITY);
+    const PDFInfo listed = g_PageManager.GetPDFinfo(1);
+    EXPECT_EQ(listed.bEncryption, c.secured ? 1 : 0);
+    if (c.secured) {
+      ASSERT_EQ(pdf_.secured.size(), 1u);
+      EXPECT_EQ(pdf_.secured[0].first, "Encrypt");
+      EXPECT_EQ(listed.Level, c.level);
+      EXPECT_EQ(listed.Authority, c.authority);
+      EXPECT_EQ(listed.lFlag, c.flags);
+      EXPECT_EQ(boxes_.shown.back(), GetLocalize().GetMessageText(733));
+      EXPECT_TRUE(commands_->IsCommandEnabled(ID_PDF_REMOVE_SECURITY));
+    } else {
+      EXPECT_TRUE(boxes_.shown.empty() || boxes_.shown.back() == GetLocalize().GetMessageText(834));
+    }
+  }
+}
+
+TEST_F(PdfEditTest, RemovePdfSecurity) {
+  const std::string a = MakePdf(Path("a.pdf"), 2, 101);
+  OpenPdf(a, 0);
+  PDFInfo locked;
+  locked.bEncryption = 1;
+  g_PageManager.SetPDFinfoByFile(a.c_str(), locked);
+  boxes_.answers = {IDCANCEL};
+  commands_->OnCommand(ID_PDF_REMOVE_SECURITY);
+  EXPECT_TRUE(pdf_.secured.empty());
+  pdf_.securityResult = 0;
+  boxes_.answers = {IDOK};
+  commands_->OnCommand(ID_PDF_REMOVE_SECURITY);
+  EXPECT_EQ(boxes_.shown.back(), GetLocalize().GetMessageText(712));
+  EXPECT_EQ(g_PageManager.GetPDFinfo(0).bEncryption, 1);
+  pdf_.securityResult = 1;
+  boxes_.answers = {IDOK};
+  commands_->OnCommand(ID_PDF_REMOVE_SECURITY);
+  EXPECT_EQ(boxes_.shown.back(), GetLocalize().GetMessageText(713));
+  EXPECT_EQ(g_PageManager.GetPDFinfo(0).bEncryption, 0);
+  EXPECT_FALSE(commands_->IsCommandEnabled(ID_PDF_REMOVE_SECURITY));
 }
 
 }  // namespace
