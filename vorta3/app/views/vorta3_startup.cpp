@@ -24,6 +24,7 @@
 #include "vorta3/app/shell/kit_startup.h"
 #include "vorta3/app/shell/vorta3_app.h"
 #include "vorta3/app/views/main_frame.h"
+#include "vorta3/app/views/page_dialog_commands.h"
 #include "vorta3/app/views/power_inhibit.h"
 #include "vorta3/app/views/splash_window.h"
 #include "vorta3/services/common/app_log.h"
@@ -69,6 +70,8 @@ Vorta3Program::~Vorta3Program() {
   if (m_frame) m_frame->SetScanCommands(nullptr);
   if (m_frame) m_frame->SetEditCommands(nullptr);
   m_app->SetEditGuard(nullptr);
+  if (m_frame && m_pageDialogs) m_frame->RemoveCommandGroup(m_pageDialogs.get());
+  m_pageDialogs.reset();
   m_editCommands.reset();
   m_editDialogs.reset();
   m_pdfEdit.reset();
@@ -202,6 +205,9 @@ bool Vorta3Program::InitInstance(const std::vector<std::string>& args, int& exit
   m_editCommands->SetDialogs(m_editDialogs.get());
   m_frame->SetEditCommands(m_editCommands.get());
   m_app->SetEditGuard(m_editCommands.get());
+  m_pageDialogs = std::make_unique<CPageDialogCommands>(*m_app, *m_frame, &m_scanSession->m_Barcode,
+                                                        &m_scanSession->m_Ocr, m_editCommands.get(), &g_PdfAccess);
+  m_frame->AddCommandGroup(m_pageDialogs.get());
   // A thumbnail dropped on another page moves the page inside its file.
   m_frame->SetPageMover([edit = m_editCommands.get()](int from, int to, bool before) {
     edit->OnThumbnailDrop(from, to, before ? 1 : 0);

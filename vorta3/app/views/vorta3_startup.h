@@ -22,6 +22,7 @@ class CPrintState;
 class CQtPasswordPrompt;
 class CQtScanDialogs;
 class CEditCommands;
+class CPageDialogCommands;
 class CPdfEditAccess;
 class CQtEditDialogs;
 class CScanCommands;
@@ -63,6 +64,8 @@ class Vorta3Program {
   std::unique_ptr<CEditCommands> m_editCommands;
   std::unique_ptr<CPdfEditAccess> m_pdfEdit;
   std::unique_ptr<CQtEditDialogs> m_editDialogs;
+  // Go to page, image properties and the data-log correction.
+  std::unique_ptr<CPageDialogCommands> m_pageDialogs;
   std::unique_ptr<CQtPasswordPrompt> m_passwordPrompt;
   // The client-API server's watch on its client, when a client started us.
   std::unique_ptr<api::VtApiSocketWatch> m_apiWatch;

@@ -1,0 +1,102 @@
+#include "vorta3/app/views/page_dialog_commands.h"
+
+#include "vorta3/app/dialogs/data_log_correct_view.h"
+#include "vorta3/app/dialogs/goto_page_view.h"
+#include "vorta3/app/edit/edit_commands.h"
+#include "vorta3/app/shell/vorta3_app.h"
+#include "vorta3/app/views/child_frame.h"
+#include "vorta3/app/views/main_frame.h"
+#include "vorta3/services/pages/output_files.h"
+#include "vorta3/services/pages/page_list_undo.h"
+
+namespace vorta3 {
+
+namespace {
+
+// The main window's side of the correction dialog.
+class CCorrectionHost final : public IDataLogCorrectHost {
+ public:
+  CCorrectionHost(CVorta3App& app, CEditCommands* edit, IPdfPageAccess* pdf) : app_(app), edit_(edit), pdf_(pdf) {}
+  std::string PageReference(int index) override {
+    const char* reference = g_PageManager.GetFileName(index);
+    return reference ? reference : "";
+  }
+  int FilePageCount(const std::string& file) override { return GetFilePageCount(file, pdf_); }
+  bool RenamePageFile(const std::string& oldReference, const std::string& newPath) override {
+    return edit_ != nullptr && edit_->SetFileName4DataLogFile(oldReference, newPath) == 0;
+  }
+  void BarcodeRevised(const std::string& reference, const std::string& text) override {
+    if (edit_) edit_->ReviseBarcodeUndo(reference, text);
+  }
+  void OcrRevised(const std::string& reference, const std::string& text) override {
+    if (edit_) edit_->ReviseOcrUndo(reference, text);
+  }
+  void ShowNextPage() override { app_.OnCommand(ID_NEXT_PAGE); }
+  void ShowPreviousPage() override { app_.OnCommand(ID_PREV_PAGE); }
+
+ private:
+  CVorta3App& app_;
+  CEditCommands* edit_;
+  IPdfPageAccess* pdf_;
+};
+
+}  // namespace
+
+CPageDialogCommands::CPageDialogCommands(CVorta3App& app, CMainFrame& frame, CDataLogFile* barcodeLog,
+                                         CDataLogFile* ocrLog, CEditCommands* edit, IPdfPageAccess* pdf)
+    : app_(app), frame_(frame), barcodeLog_(barcodeLog), ocrLog_(ocrLog), edit_(edit), pdf_(pdf) {}
+
+bool CPageDialogCommands::Handles(int command) const {
+  return command == ID_GOTO_PAGE || command == ID_IMAGE_PROPERTY || command == ID_DATALOG_CORRECT;
+}
+
+bool CPageDialogCommands::IsCommandEnabled(int command) const {
+  const bool idle = app_.m_nScanState == kScanIdle;
+  switch (command) {
+    case ID_GOTO_PAGE: return app_.IsCommandEnabled(command);
+    case ID_IMAGE_PROPERTY: {
+      CChildFrame* shown = frame_.PageWindow(frame_.GetActiveWindowIndex());
+      return idle && shown != nullptr && shown->document().page() != nullptr;
+    }
+    case ID_DATALOG_CORRECT: return idle && g_PageManager.GetCount() > 0;
+    default: return false;
+  }
+}
+
+void CPageDialogCommands::OnCommand(int command) {
+  if (!IsCommandEnabled(command)) return;
+  switch (command) {
+    case ID_GOTO_PAGE: OnGotoPage(); break;
+    case ID_IMAGE_PROPERTY: OnImageProperty(); break;
+    case ID_DATALOG_CORRECT: OnDataLogCorrect(); break;
+    default: break;
+  }
+}
+
+void CPageDialogCommands::OnGotoPage() {
+  CGotoPageDialog model;
+  model.SetPage(app_.GetCurrentPageIndex() + 1);
+  if (CGotoPageView(model, &frame_).DoModal() == IDOK) app_.GoToPage(model.GetPage());
+}
+
+void CPageDialogCommands::OnImageProperty() {
+  CChildFrame* shown = frame_.PageWindow(frame_.GetActiveWindowIndex());
+  if (!shown) return;
+  CImagePropertyDialog model;
+  model.SetPageInfo(shown->document().page(), shown->document().reference(), CImagePropertyView::LocaleTime);
+  CImagePropertyView(model, &frame_).DoModal();
+}
+
+void CPageDialogCommands::OnDataLogCorrect() {
+  // The dialog walks the pages one at a time.
+  const int rows = app_.m_nRows, columns = app_.m_nColumns;
+  if (app_.m_nWindows != 1) app_.OnCommand(ID_VIEW_ONE);
+  CCorrectionHost host(app_, edit_, pdf_);
+  CDataLogCorrectDialog model(host, barcodeLog_, ocrLog_, g_PageManager.GetCount(), app_.GetCurrentPageIndex(),
+                              &frame_);
+  CDataLogCorrectView(model, &frame_).DoModal();
+  if (rows * columns == 2) app_.OnCommand(ID_VIEW_TWO);
+  if (rows * columns == 4) app_.OnCommand(ID_VIEW_FOUR);
+}
+
+}  // namespace vorta3

@@ -1,0 +1,125 @@
+// The page dialogs opened from the menu over the main frame, off-screen:
+// go to page moves the page windows, the image properties show the shown
+// page, and the correction dialog walks the pages in one window and puts the
+// layout back.
+#include "vorta3/app/views/page_dialog_commands.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <functional>
+
+#include "vorta3/app/dialogs/data_log_correct.h"
+#include "vorta3/app/dialogs/dialog_frame.h"
+#include "vorta3/app/dialogs/goto_page.h"
+#include "vorta3/app/dialogs/image_property.h"
+#include "vorta3/app/views/child_frame.h"
+#include "vorta3/app/views/main_frame.h"
+#include "vorta3/app/views/views_test_support.h"
+#include "vorta3/app/views/window_test_support.h"
+#include "vorta3/settings/datalog/data_log_file.h"
+
+namespace vorta3 {
+namespace {
+
+using views_testing::Fixtures;
+
+class PageDialogCommandsTest : public views_testing::WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    frame_ = std::make_unique<CMainFrame>(app_);
+    frame_->resize(1000, 800);
+    frame_->show();
+    barcode_.SetEnable(1);
+    barcode_.SetFilePath((folder_ / "barcode.csv").string());
+    barcode_.SetDateTimeSource([] { return std::string("2026/12/17 10:00:00"); });
+    commands_ = std::make_unique<CPageDialogCommands>(app_, *frame_, &barcode_, nullptr, nullptr, nullptr);
+    frame_->AddCommandGroup(commands_.get());
+  }
+  void TearDown() override {
+    frame_->RemoveCommandGroup(commands_.get());
+    commands_.reset();
+    frame_.reset();
+    WindowTest::TearDown();
+  }
+  void Open(const std::string& file, int columns) {
+    app_.m_nRows = 1;
+    app_.m_nColumns = columns;
+    app_.m_nWindows = columns;
+    frame_->SetPageWindowLayout(1, columns);
+    QApplication::processEvents();
+    app_.m_arrFiles = {file};
+    app_.OpenCommandLineFiles();
+    QApplication::processEvents();
+  }
+  // Runs the command; `act` works the dialog it opens.
+  void RunWithDialog(int command, const std::function<void(CVortaDialog&)>& act) {
+    bool acted = false;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = dynamic_cast<CVortaDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      acted = true;
+      act(*dialog);
+      if (dialog->isVisible()) dialog->done(IDCANCEL);
+    });
+    frame_->OnCommand(command);
+    EXPECT_TRUE(acted);
+  }
+
+  CVorta3App app_;
+  std::unique_ptr<CMainFrame> frame_;
+  CDataLogFile barcode_;
+  std::unique_ptr<CPageDialogCommands> commands_;
+};
+
+TEST_F(PageDialogCommandsTest, GoToPageAndImageProperties) {
+  const std::string file = (Fixtures() / "three.tif").string();
+  Open(file, 1);
+  ASSERT_TRUE(frame_->IsCommandEnabled(ID_GOTO_PAGE));
+  RunWithDialog(ID_GOTO_PAGE, [](CVortaDialog& d) {
+    auto* edit = d.ControlAs<QLineEdit>(CGotoPageDialog::kPageEdit);
+    EXPECT_EQ(edit->text(), "1");
+    edit->setText("3");
+    d.ControlAs<QPushButton>(IDOK)->click();
+  });
+  EXPECT_EQ(app_.GetCurrentPageIndex(), 2);
+  EXPECT_EQ(frame_->PageWindow(0)->document().reference(), file + "(3)");
+
+  ASSERT_TRUE(frame_->IsCommandEnabled(ID_IMAGE_PROPERTY));
+  RunWithDialog(ID_IMAGE_PROPERTY, [](CVortaDialog& d) {
+    using I = CImagePropertyDialog;
+    EXPECT_EQ(d.ControlAs<QLabel>(I::kWidthValue)->text(), "400");
+    EXPECT_EQ(d.ControlAs<QLabel>(I::kHeightValue)->text(), "500");
+    EXPECT_EQ(d.ControlAs<QLabel>(I::kTypeValue)->text(), "Black and White");
+    EXPECT_FALSE(d.ControlAs<QLabel>(I::kSizeValue)->text().isEmpty());
+    d.ControlAs<QPushButton>(IDOK)->click();
+  });
+
+  app_.m_nScanState = 1;
+  EXPECT_FALSE(frame_->IsCommandEnabled(ID_DATALOG_CORRECT)) << "refused while a scan runs";
+  EXPECT_FALSE(frame_->IsCommandEnabled(ID_IMAGE_PROPERTY));
+  app_.m_nScanState = kScanIdle;
+}
+
+TEST_F(PageDialogCommandsTest, TheCorrectionWalksOnePageWindowAndPutsTheLayoutBack) {
+  const std::string file = (Fixtures() / "three.tif").string();
+  Open(file, 2);
+  ASSERT_EQ(barcode_.WriteLine(file + "(2)", "CODE2"), 0);
+  ASSERT_TRUE(frame_->IsCommandEnabled(ID_DATALOG_CORRECT));
+  RunWithDialog(ID_DATALOG_CORRECT, [&](CVortaDialog& d) {
+    using C = CDataLogCorrectDialog;
+    EXPECT_EQ(frame_->PageWindowCount(), 1) << "one page at a time";
+    EXPECT_EQ(d.ControlAs<QLineEdit>(C::kFileEdit)->text().toStdString(), file) << "a first page shows as its file";
+    d.ControlAs<QPushButton>(C::kNext)->click();
+    EXPECT_EQ(d.ControlAs<QLineEdit>(C::kLineEdits[0])->text(), "CODE2");
+    EXPECT_EQ(frame_->PageWindow(0)->document().reference(), file + "(2)") << "the main window follows";
+    d.ControlAs<QPushButton>(IDOK)->click();
+  });
+  EXPECT_EQ(frame_->PageWindowCount(), 2) << "the layout comes back";
+}
+
+}  // namespace
+}  // namespace vorta3
