@@ -86,6 +86,14 @@ class VtApiBatchTest : public scancommands::testing::ScanCommandTest {
     Load();
     Start();
     GetVtAPI().UseApplication(*app_);
+    Connect();
+  }
+  // A new client: the one before it (if any) is let go first.
+  void Connect() {
+    if (client_.connection) VtApiClose(client_.connection);
+    client_.messages.clear();
+    client_.lParams.clear();
+    client_.pages.clear();
     UniqueFd serverEnd, clientEnd;
     ASSERT_TRUE(vd::platform::ipc::MakeCallSocketPair(serverEnd, clientEnd));
     ASSERT_EQ(GetVtAPI().AttachClient(std::move(serverEnd)), AttachResult::kAttached);
@@ -272,6 +280,24 @@ TEST_F(VtApiBatchTest, WideTextsNameTheSameFiles) {
   ASSERT_EQ(client_.pages.size(), 2u);
   ASSERT_EQ(files.size(), 2u);
   for (std::size_t i = 0; i < files.size(); ++i) EXPECT_EQ(client_.pages[i].file, files[i].string());
+}
+
+// Clients one after another, each with a session and a batch of its own;
+// each new client ends the watch on the one before.
+TEST_F(VtApiBatchTest, EightClientsInTurn) {
+  Begin("sheets 20 kind=bw\n");
+  for (int n = 0; n < 8; ++n) {
+    if (n > 0) {
+      Feed("sheets 20 kind=bw\n");
+      Load();
+      Connect();
+    }
+    ASSERT_EQ(Text(1, (folder_ / "out" / ("client" + std::to_string(n)) / "scan.tif").string()), 0);
+    std::filesystem::create_directories(folder_ / "out" / ("client" + std::to_string(n)));
+    EXPECT_EQ(Scan(), 0) << "client " << n;
+    EXPECT_EQ(client_.pages.size(), 20u) << "client " << n;
+    EXPECT_EQ(Files(folder_ / "out" / ("client" + std::to_string(n))).size(), 20u) << "client " << n;
+  }
 }
 
 TEST_F(VtApiBatchTest, RefusedBeforeAnySheetIsFed) {

@@ -103,6 +103,11 @@ AttachResult CVtAPI::AttachClient(UniqueFd fd) {
   DetachClient();
   m_pClient = std::make_unique<VtEndpoint>(std::move(*channel));
   ++m_nClientSerial;
+  // The client's process is watched too: a child of it may hold its end of
+  // the socket after it ended.
+  m_Watch.Start(m_pClient->peer_pid(), [this] {
+    if (m_ClientEnded) m_ClientEnded();
+  });
   m_pClient->SetHandler([this](CallFrame& frame) -> int64_t {
     if (frame.kind == CallKind::kPost) return 0;
     return DispatchRequest({frame.message, frame.wParam, frame.lParam, frame.payload});
@@ -117,6 +122,7 @@ void CVtAPI::SetIdleProc(std::function<void()> proc) {
 }
 
 void CVtAPI::DetachClient() {
+  m_Watch.Stop();
   if (m_pClient) m_pClient->Close();
   m_pClient.reset();
   m_bAPIMode = false;

@@ -17,6 +17,7 @@
 #include "imagingkit/pixm.h"
 #include "platform/unique_fd.h"
 #include "vorta3/api/protocol/vtapi_blocks.h"
+#include "vorta3/api/server/vtapi_process_watch.h"
 #include "vorta3/api/wire/vtapi_endpoint.h"
 #include "vorta3/services/common/ui_port.h"
 #include "vorta3/services/pages/secret_text.h"
@@ -62,6 +63,8 @@ class CVtAPI final : public ApiModeSource {
   // client is gone; the server then ends through the client-ended callback.
   bool ServeClient(int timeout_ms = 0);
   // What happens when the client ends: the program posts its own close.
+  // Called on the window thread after a hang-up, or on the process watch's
+  // thread when the client's process ended: it may only post.
   void SetClientEndedProc(std::function<void()> proc) { m_ClientEnded = std::move(proc); }
   // Keeps the windows alive while the server waits for the client.
   void SetIdleProc(std::function<void()> proc);
@@ -169,6 +172,7 @@ class CVtAPI final : public ApiModeSource {
   int ReadProfile();
 
   std::unique_ptr<VtEndpoint> m_pClient;
+  VtProcessWatch m_Watch;
   std::unique_ptr<CPageManager> m_pPages;
   std::unique_ptr<CScanRun> m_pRun;
   std::unique_ptr<CScanSession> m_pSession;

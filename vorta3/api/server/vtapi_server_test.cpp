@@ -5,6 +5,7 @@
 
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -205,6 +206,37 @@ TEST_F(VtApiServerTest, ServerParameterTable) {
   EXPECT_EQ(VtSendMessage(client_, WM_VTAPI_GET_PARAM_TYPE, 110, 0), 0) << "ids to 120 are the server's here";
 }
 
+// A profile the client has the server write is what a later session reads.
+TEST_F(VtApiServerTest, ProfileWrittenIsReadAtTheNextSession) {
+  Ready();
+  const std::string profile = (vd::test::TestFolder() / "client.ini").string();
+  ASSERT_EQ(SetLong(6, 12), 0);
+  ASSERT_EQ(SetLong(62, 90), 0);
+  VtTagInfo text{VTAPI_TAGINFO_BYTES, 72, 0, 0, "codes.csv", 0, 0};
+  ASSERT_EQ(VtSendTagInfo(client_, WM_VTAPI_SET_PARAM_STRING, &text), 0);
+  ASSERT_EQ(VtSendText(client_, WM_VTAPI_MAKE_PROFILE, profile.c_str()), 0);
+  ASSERT_EQ(SetLong(6, 2), 0);
+  VtScanInfo info{};
+  info.dwSize = VTAPI_SCANINFO_BYTES;
+  info.szProfile = profile.c_str();
+  ASSERT_EQ(VtSendScanInfo(client_, &info), 0);
+  script_.tags.clear();
+  script_.tagTexts.clear();
+  for (const uint32_t id : {6u, 62u}) {
+    VtTagInfo get{VTAPI_TAGINFO_BYTES, id, 0, 0, nullptr, 0, 0};
+    VtSendTagInfo(client_, WM_VTAPI_GET_PARAM_LONG, &get);
+  }
+  VtTagInfo get{VTAPI_TAGINFO_BYTES, 72, 0, 0, nullptr, 0, 0};
+  VtSendTagInfo(client_, WM_VTAPI_GET_PARAM_STRING, &get);
+  get.dwTagID = 100;
+  VtSendTagInfo(client_, WM_VTAPI_GET_PARAM_STRING, &get);
+  ASSERT_EQ(script_.tags.size(), 4u);
+  EXPECT_EQ(script_.tags[0].lValue, 12);
+  EXPECT_EQ(script_.tags[1].lValue, 90);
+  EXPECT_EQ(script_.tagTexts[2], "codes.csv");
+  EXPECT_EQ(script_.tagTexts[3], profile) << "the session's profile path";
+}
+
 TEST_F(VtApiServerTest, ChoicesListsAndCapabilities) {
   Ready();
   VtSendListRequest(client_, WM_VTAPI_GET_ALL_RESOLUTION_LIST, 12);
@@ -339,6 +371,48 @@ TEST(VtApiYieldTest, CancelReachesTheKitOnceAndTheServerStaysResponsive) {
   server.DetachClient();
   serving.join();
   VtApiClose(client);
+}
+
+// The client ends while a child of it still holds its end of the socket:
+// no hang-up comes, the watch on the client's process reports the end.
+TEST(VtApiWatchTest, ClientWhoseChildKeepsTheSocketIsSeenToEnd) {
+  UniqueFd toParent, toChild;
+  ASSERT_TRUE(vd::platform::ipc::MakeCallSocketPair(toParent, toChild));
+  const pid_t client = ::fork();
+  ASSERT_GE(client, 0);
+  if (client == 0) {
+    toParent.Reset();
+    UniqueFd mine, theirs;
+    if (!vd::platform::ipc::MakeCallSocketPair(mine, theirs)) ::_exit(2);
+    if (::fork() == 0) {  // the child keeps the client's end open until the server lets go
+      theirs.Reset();
+      char byte = 0;
+      (void)::read(mine.Get(), &byte, 1);
+      ::_exit(0);
+    }
+    auto channel = vd::platform::ipc::CallChannel::Adopt(std::move(toChild));
+    vd::platform::ipc::CallFrame frame;
+    frame.fds.push_back(std::move(theirs));
+    ::_exit(channel && channel->Send(frame) ? 0 : 3);
+  }
+  toChild.Reset();
+  auto channel = vd::platform::ipc::CallChannel::Adopt(std::move(toParent));
+  ASSERT_TRUE(channel);
+  vd::platform::ipc::CallFrame frame;
+  ASSERT_EQ(channel->Receive(frame, 5000), vd::platform::ipc::IpcStatus::kOk);
+  ASSERT_EQ(frame.fds.size(), 1u);
+  std::atomic<bool> ended{false};
+  GetVtAPI().SetClientEndedProc([&] { ended = true; });
+  ASSERT_EQ(GetVtAPI().AttachClient(std::move(frame.fds[0])), AttachResult::kAttached);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!ended && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(ended) << "the client's end was reported without a hang-up";
+  EXPECT_TRUE(GetVtAPI().ServeClient(0)) << "the socket itself is still open";
+  GetVtAPI().DetachClient();
+  GetVtAPI().SetClientEndedProc({});
+  int status = 0;
+  ::waitpid(client, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST(VtApiAttachTest, OnlyASocketOfThisUserBecomesTheClient) {
