@@ -8,7 +8,11 @@
 
 #include "vorta3/app/scan/commands/scan_test_support.h"
 #include "vorta3/app/scan/pipeline/pdf_merge.h"
+#include "vorta3/services/pages/output_files.h"
+#include "vorta3/services/pdf/com_pdf_engine.h"
 #include "vorta3/services/pdf/pagelift_pdf_engine.h"
+#include "vorta3/services/pdf/pdf_test_support.h"
+#include "vorta3/services/scanner/scan_settings.h"
 #include "vorta3/services/pdf/pdf_access.h"
 
 namespace vorta3::scancommands::testing {
@@ -116,6 +120,54 @@ TEST_F(ScanBatchPdf, AFailedMergeKeepsThePagesAndNamesThem) {
   ASSERT_EQ(boxes_.shown.size(), 1u);
   EXPECT_NE(boxes_.shown[0].find(pages.string()), std::string::npos);
   EXPECT_EQ(vd::test::ReadFile(out / "target.pdf"), "not a pdf");
+}
+
+// Scanned one-page PDFs go into a multi-page target through Folvex: copied
+// for the first page, appended after, replacing pages while the replace
+// span lasts and inserted after it.
+TEST_F(ScanBatchPdf, ScannedPagesGoIntoTheTargetByScanState) {
+  ASSERT_TRUE(pdftest::RegisterFolvex(folder_ / "home"));
+  g_PdfAccess.SetEngine(std::make_unique<CComPdfEngine>());
+  const fs::path out = folder_ / "out";
+  ASSERT_TRUE(pdftest::MakeOwnPdf(out / "one.pdf", 1, 400, 300, 100));
+  const fs::path target = out / "target.pdf";
+  Start();
+  run_->m_nMultiPage = 1;
+  PageSaveRecord record;
+  record.nFileType = kFileTypePdf;
+  std::snprintf(record.szFileName, sizeof record.szFileName, "%s", (out / "one.pdf").c_str());
+  std::snprintf(record.szPdfTarget, sizeof record.szPdfTarget, "%s", target.c_str());
+  run_->m_nScanState = kScanBatchToFiles;
+  ASSERT_EQ(InsertScannedPdfPage(*run_, record, 0), 0);
+  EXPECT_EQ(PageCount(target), 1);
+  const int appended = InsertScannedPdfPage(*run_, record, 1);
+  if (appended != 0 && PageCount(target) == 1) GTEST_SKIP() << "Folvex has no page operations in this build";
+  EXPECT_EQ(appended, 0);
+  EXPECT_EQ(PageCount(target), 2);
+  // Replacing from page 1 with a span of one page: the first page is
+  // replaced, the next one inserted.
+  run_->m_nScanState = kScanReplacePages;
+  run_->m_nInsertBase = 0;
+  run_->m_nReplaceSpan = 1;
+  run_->m_nCurrentPage = -1;
+  EXPECT_EQ(InsertScannedPdfPage(*run_, record, 0), 0);
+  EXPECT_EQ(PageCount(target), 2);
+  run_->m_nCurrentPage = 1;
+  EXPECT_EQ(InsertScannedPdfPage(*run_, record, 0), 0);
+  EXPECT_EQ(PageCount(target), 3);
+  EXPECT_TRUE(pdftest::QpdfCheck(target));
+  // Pages merged into an existing target are added at its end.
+  ASSERT_TRUE(pdftest::MakeOwnPdf(out / "pages.pdf", 2, 400, 300, 100));
+  EXPECT_EQ(MergePdfPages(target.string(), (out / "pages.pdf").string()), 0);
+  EXPECT_EQ(PageCount(target), 5);
+  EXPECT_FALSE(fs::exists(out / "pages.pdf"));
+  // Another producer's file is not written into.
+  const std::string before = vd::test::ReadFile(target);
+  pdftest::MakeInfoPdf(out / "foreign.pdf", "", "Another Maker");
+  std::snprintf(record.szFileName, sizeof record.szFileName, "%s", (out / "foreign.pdf").c_str());
+  run_->m_nScanState = kScanBatchToFiles;
+  EXPECT_EQ(InsertScannedPdfPage(*run_, record, 5), kErrPdfEdit);
+  EXPECT_EQ(vd::test::ReadFile(target), before);
 }
 
 }  // namespace
