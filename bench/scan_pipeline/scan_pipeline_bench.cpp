@@ -3,7 +3,9 @@
 // name, page list), into one Group 4 TIFF file per page and into one compact
 // PDF file per page (no text layer). The peers pack the same raw pages:
 // libtiff's tiffcp -c g4 and img2pdf, each as a whole process, alternating
-// with ours. Pages per minute of ours are reported beside the ratios. The
+// with ours; and all pages into one multi-page PDF file (the PDF writer
+// collecting them, then the merge into the target). Pages per minute of
+// ours are reported beside the ratios. The
 // SimScanner computes every line of its pictures while it scans, which is
 // most of its time; the same pages also come from a feeder of ready pages,
 // which shows the pipeline's own cost.
@@ -26,6 +28,7 @@
 #include "platform/profile.h"
 #include "vorta3/app/scan/commands/scan_commands.h"
 #include "vorta3/app/scan/pipeline/batch_pipeline.h"
+#include "vorta3/app/scan/pipeline/pdf_merge.h"
 #include "vorta3/app/shell/kit_startup.h"
 #include "vorta3/services/common/temp_files.h"
 #include "vorta3/services/kit/kit_facade.h"
@@ -135,8 +138,10 @@ struct Program {
     StopImagingKit(kit, {}, false);
   }
 
-  // A batch of kSheets A4 sheets into `out` as `ext` files, one per page.
-  bool Batch(const fs::path& out, const char* ext, bool simScanner) {
+  // A batch of kSheets A4 sheets into `out` as `ext` files, one per page,
+  // or (`onePdf`) all into one multi-page PDF file, merged as the scan
+  // command merges it after the batch.
+  bool Batch(const fs::path& out, const char* ext, bool simScanner, bool onePdf = false) {
     fs::remove_all(out);
     fs::create_directories(out);
     if (vd::scanner::RegisterSimScannerScript(
@@ -158,13 +163,14 @@ struct Program {
     run->m_csOutputFolder = out.string();
     run->m_csFileTitle = "page";
     run->m_csExt = ext;
-    run->m_nMultiPage = 0;
+    run->m_nMultiPage = onePdf ? 1 : 0;
     run->m_NamingSchema.Load(0);
-    run->m_NamingSchema.SetOptions(0, 0, 0);
+    run->m_NamingSchema.SetOptions(run->m_nMultiPage, 0, 0);
     if (commands->BeginScanBatch(kScanBatchToFiles) != 1) return false;
     g_SafeFileReplace1.Reset();
     run->m_nPageCounterAtStart = run->m_nPageCounter;
     ScanBatch(*session);
+    if (onePdf && MergePdfPages(run->m_szPdfTarget, run->m_szPdfPages) < 0) return false;
     ReleaseScanChain();
     commands->EndScanBatch();
     DeleteTempFiles();
@@ -196,7 +202,8 @@ bool Peer(const std::string& tool, const fs::path& out) {
   return vd::bench::RunProcess(argv);
 }
 
-void ScanPipeline(benchmark::State& state, const char* ext, const std::string& peer, bool simScanner) {
+void ScanPipeline(benchmark::State& state, const char* ext, const std::string& peer, bool simScanner,
+                  bool onePdf = false) {
   Program& program = TheProgram();
   if (!program.ok || RawPages().size() != static_cast<size_t>(kSheets)) {
     state.SkipWithError("set-up failed");
@@ -205,9 +212,10 @@ void ScanPipeline(benchmark::State& state, const char* ext, const std::string& p
   const fs::path ours = Root() / (std::string("out-") + ext);
   const fs::path theirs = Root() / (peer == "tiffcp" ? "peer.tif" : "peer.pdf");
   for (auto _ : state) {
-    const auto r = vd::bench::RunPairs(static_cast<int>(state.range(0)), [&] { return program.Batch(ours, ext, simScanner); },
+    const auto r = vd::bench::RunPairs(static_cast<int>(state.range(0)), [&] { return program.Batch(ours, ext, simScanner, onePdf); },
                                        [&] { return Peer(peer, theirs); });
-    const std::string what = std::string("ScanBatch A4 1-bit ") + (peer == "tiffcp" ? "G4 TIFF" : "PDF") +
+    const std::string what = std::string(onePdf ? "ScanBatch4PDF A4 1-bit one " : "ScanBatch A4 1-bit ") +
+                             (peer == "tiffcp" ? "G4 TIFF" : "PDF") +
                              (simScanner ? " SimScanner" : " ready pages");
     vd::bench::Report(state, what, peer == "tiffcp" ? "tiffcp -c g4" : "img2pdf", r);
     if (r.ok) state.counters["pages_per_min"] = kSheets * 60.0 / r.ours;
@@ -218,6 +226,10 @@ void BM_SimScannerToG4Tiff(benchmark::State& state) { ScanPipeline(state, "tif",
 void BM_SimScannerToPdf(benchmark::State& state) { ScanPipeline(state, "pdf", "img2pdf", true); }
 void BM_ReadyPagesToG4Tiff(benchmark::State& state) { ScanPipeline(state, "tif", "tiffcp", false); }
 void BM_ReadyPagesToPdf(benchmark::State& state) { ScanPipeline(state, "pdf", "img2pdf", false); }
+void BM_SimScannerToOnePdf(benchmark::State& state) { ScanPipeline(state, "pdf", "img2pdf", true, true); }
+void BM_ReadyPagesToOnePdf(benchmark::State& state) { ScanPipeline(state, "pdf", "img2pdf", false, true); }
+BENCHMARK(BM_SimScannerToOnePdf)->Arg(7)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadyPagesToOnePdf)->Arg(7)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SimScannerToG4Tiff)->Arg(7)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SimScannerToPdf)->Arg(7)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadyPagesToG4Tiff)->Arg(7)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -11,9 +11,9 @@
 #include "vorta3/services/pages/output_files.h"
 #include "vorta3/services/pdf/com_pdf_engine.h"
 #include "vorta3/services/pdf/pagelift_pdf_engine.h"
+#include "vorta3/services/pdf/pdf_access.h"
 #include "vorta3/services/pdf/pdf_test_support.h"
 #include "vorta3/services/scanner/scan_settings.h"
-#include "vorta3/services/pdf/pdf_access.h"
 
 namespace vorta3::scancommands::testing {
 namespace {
