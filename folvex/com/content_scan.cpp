@@ -1,6 +1,7 @@
 #include "folvex/com/content_scan.h"
 
 #include "folvex/com/com_limits.h"
+#include "folvex/cos/document/document.h"
 #include "folvex/cos/syntax/lexer.h"
 #include "folvex/render/render_text_decode.h"
 
@@ -25,6 +26,18 @@ int PageContentText(const PdfPageContent& content, std::string* out) {
     out->append(part);
     out->push_back('\n');
   }
+  return 0;
+}
+
+int PageRange(const PdfDocument& doc, int32_t* first, int32_t* count) {
+  if (!doc.catalog || doc.catalog->pages.root.number <= 0) return -113;
+  const auto pageCount = static_cast<int64_t>(doc.catalog->pages.items.size());
+  if (*count < -1 || *first < 0 || int64_t{*first} + 1 > pageCount) return -406;
+  if (*count == -1) {
+    *first = 0;
+    *count = static_cast<int32_t>(pageCount);
+  }
+  if (*count <= 0 || int64_t{*first} + *count > pageCount) return -406;
   return 0;
 }
 

@@ -21,6 +21,11 @@ namespace folvex::com {
 // of a stream that fails to decode, or -108 past the joined bound.
 int PageContentText(const PdfPageContent& content, std::string* out);
 
+// The run of pages first .. first + count - 1 of doc, count -1 standing for
+// every page (first then 0). 0; -113 without a page list; -406 for a
+// negative first, a count below -1 or 0, or a run past the last page.
+int PageRange(const PdfDocument& doc, int32_t* first, int32_t* count);
+
 // One use of a page of the document's page cache, given back when it goes.
 class HeldPage {
  public:

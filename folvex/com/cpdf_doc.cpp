@@ -12,6 +12,7 @@
 #include "folvex/com/color_page.h"
 #include "folvex/com/doc_security.h"
 #include "folvex/com/image_export.h"
+#include "folvex/com/text_export.h"
 #include "folvex/com/pdf_check.h"
 #include "folvex/com/page_geometry.h"
 #include "folvex/com/page_ops.h"
@@ -408,7 +409,19 @@ IDispatch* CPDFDoc::GetAcroForm() {
   });
 }
 VARIANT_BOOL CPDFDoc::CreateThumbs(LONG, LONG) { return NotAvailable(); }
-VARIANT_BOOL CPDFDoc::GetText(BSTR, LONG, LONG) { return NotAvailable(); }
+VARIANT_BOOL CPDFDoc::GetText(BSTR DestinationFilePath, LONG nStartPage, LONG nPage) {
+  lastError_ = 0;
+  return Guarded(lastError_, kFalse, [&] {
+    const auto path = AnsiFromBstr(DestinationFilePath);
+    int status = 5;  // no path
+    if (!IsOpen()) status = -112;
+    else if (DestinationFilePath != nullptr && path) status = PdfDocGetText(document_->get(), &document_->pages(), *path, nStartPage, nPage);
+    lastError_ = Status16(status);
+    // Pages left out for their search flag leave the file written and the
+    // call reports it (-5000).
+    return Result(status == 0);
+  });
+}
 VARIANT_BOOL CPDFDoc::GetImage(BSTR DestinationFolerPath, BSTR PrefixString, LONG nStartPage, LONG nPage) {
   lastError_ = 0;
   return Guarded(lastError_, kFalse, [&] {

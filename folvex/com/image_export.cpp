@@ -175,14 +175,7 @@ int PdfDocGetImages(PdfDocument* doc, PdfPageCache* pages, const std::string& fo
                     int32_t first, int32_t count) {
   if (doc == nullptr || pages == nullptr) return -112;
   if (com::PermissionDenied(doc, ENCRYPTION_40_DENY_COPY, ENCRYPTION_128_DENY_COPY)) return kPdfExportNoCopying;
-  if (!doc->catalog || doc->catalog->pages.root.number <= 0) return -113;
-  const auto pageCount = static_cast<int64_t>(doc->catalog->pages.items.size());
-  if (count < -1 || first < 0 || int64_t{first} + 1 > pageCount) return -406;
-  if (count == -1) {
-    first = 0;
-    count = static_cast<int32_t>(pageCount);
-  }
-  if (count <= 0 || int64_t{first} + count > pageCount) return -406;
+  if (const int range = com::PageRange(*doc, &first, &count); range != 0) return range;
   if (folder.empty()) return 5;
   struct stat info {};
   if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return kPdfExportFolderMissing;

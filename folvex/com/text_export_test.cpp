@@ -1,0 +1,161 @@
+// GetText: the text of pages as a UTF-16LE file, line breaks where the
+// text moves down, overprinted duplicates once, stored text first, pages
+// asked not to be searched left out; against pdftotext -raw for pages made
+// by hand, by cairo and by ps2pdf; bad calls and failures leave no file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "folvex/com/folvex_com_test_support.h"
+#include "folvex/resources/res_font_test_files.h"
+#include "platform/text_codec.h"
+#include "testing/files.h"
+#include "testing/pdf_builder.h"
+#include "testing/test_folder.h"
+#include "testing/tool_run.h"
+
+namespace folvex::com {
+namespace {
+
+using namespace vd::com;
+using namespace folvex::com::testing;
+namespace fs = std::filesystem;
+using GetText = FolvexCom;
+
+struct TextPageSpec {
+  std::string content;
+  std::string entries;     // more page entries
+  std::string streamDict;  // entries of the content stream's dictionary
+};
+
+// Pages of content, each with the font /F1 (Helvetica, WinAnsi, widths of
+// 500) and page entries of its own.
+std::string TextPdf(const std::vector<TextPageSpec>& pages) {
+  std::string kids;
+  for (size_t i = 0; i < pages.size(); ++i) kids += std::to_string(4 + 2 * i) + " 0 R ";
+  std::string widths = "[";
+  for (int c = 32; c <= 255; ++c) widths += "500 ";
+  widths += "]";
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding /FirstChar 32 /LastChar 255 "
+      "/Widths " + widths + " >>"};
+  for (size_t i = 0; i < pages.size(); ++i) {
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Resources << /Font << /F1 3 0 R >> >> "
+                      "/Contents " + std::to_string(5 + 2 * i) + " 0 R " + pages[i].entries + " >>");
+    objects.push_back(vd::test::PdfStream(pages[i].streamDict, pages[i].content));
+  }
+  return vd::test::MakePdfFile(objects);
+}
+
+std::string Utf16(std::string_view utf8) { return vd::platform::Utf8ToUtf16Le(utf8); }
+const std::string kBreak("\r\0\n\0", 4);
+
+TEST_F(GetText, WritesUtf16LinesOnceEachAsThePartSays) {
+  struct Case {
+    const char* name;
+    std::string content;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"two lines", "BT /F1 12 Tf 10 100 Td (Hello) Tj 0 -14 Td (World) Tj ET",
+       Utf16("Hello") + kBreak + Utf16("World")},
+      {"simulated bold", "BT /F1 12 Tf 10 100 Td (Bold) Tj 0.3 0 Td (Bold) Tj ET", Utf16("Bold")},
+      {"same word further right", "BT /F1 12 Tf 10 100 Td (ab) Tj 30 0 Td (ab) Tj ET", Utf16("abab")},
+      {"T* breaks the line", "BT /F1 12 Tf 14 TL 10 100 Td (x) Tj T* ET", Utf16("x") + kBreak},
+      {"non-breaking space", "BT /F1 12 Tf 10 100 Td (a\\240b) Tj ET", Utf16("a b")},
+      {"TJ kerning", "BT /F1 12 Tf 10 100 Td [(Ke) -80 (rn)] TJ ET", Utf16("Kern")},
+      {"quote goes to the next line", "BT /F1 12 Tf 14 TL 10 100 Td (one) Tj (two) ' (three) Tj ET",
+       Utf16("one") + kBreak + Utf16("two") + Utf16("three")},
+  };
+  for (const Case& c : cases) {
+    const fs::path pdf = vd::test::TestPath(std::string(c.name) + ".pdf");
+    vd::test::WriteFile(pdf, TextPdf({{c.content, "", ""}}));
+    const fs::path out = vd::test::TestPath(c.name);
+    auto doc = NewDoc();
+    RunRows(doc.get(), {{"open", "Open", {"s:" + pdf.string()}, "1", 0},
+                        {c.name, "GetText", {"s:" + out.string(), "i:0", "i:-1"}, "1", 0}});
+    EXPECT_EQ(vd::test::ReadFile(out.string() + ".txt"), c.want) << c.name;
+  }
+}
+
+TEST_F(GetText, StoredTextComesFirstAndUnsearchedPagesAreLeftOut) {
+  const std::string stored = "/PieceInfo << /App << /Private << /MvSearchFlag 2 /MvTextStream (stored bytes) >> >> >>";
+  const std::string unsearched = "/PieceInfo << /App << /Private << /MvSearchFlag 1 >> >> >>";
+  const fs::path pdf = vd::test::TestPath("flags.pdf");
+  vd::test::WriteFile(pdf, TextPdf({{"BT /F1 12 Tf 10 10 Td (one) Tj ET", stored, ""},
+                                    {"BT /F1 12 Tf 10 10 Td (two) Tj ET", unsearched, ""},
+                                    {"BT /F1 12 Tf 10 10 Td (three) Tj ET", "", ""}}));
+  const fs::path out = vd::test::TestPath("flags");
+  auto doc = NewDoc();
+  RunRows(doc.get(), {{"open", "Open", {"s:" + pdf.string()}, "1", 0},
+                      {"a page left out", "GetText", {"s:" + out.string(), "i:0", "i:-1"}, "0", -5000}});
+  EXPECT_EQ(vd::test::ReadFile(out.string() + ".txt"), "(stored bytes)" + Utf16("one") + Utf16("three"));
+}
+
+TEST_F(GetText, BadCallsAndFailuresLeaveNoFile) {
+  const fs::path pdf = vd::test::TestPath("calls.pdf");
+  // The second page's content claims Flate but holds none.
+  vd::test::WriteFile(pdf, TextPdf({{"BT /F1 12 Tf 10 10 Td (one) Tj ET", "", ""},
+                                    {"BT /F1 12 Tf (two) Tj ET", "", "/Filter /FlateDecode"}}));
+  const std::string folder = vd::test::FreshFolder("text").string();
+  auto doc = NewDoc();
+  RunRows(doc.get(), {
+      {"not open", "GetText", {"s:" + folder + "/a", "i:0", "i:1"}, "0", -112},
+      {"open", "Open", {"s:" + pdf.string()}, "1", 0},
+      {"count 0", "GetText", {"s:" + folder + "/a", "i:0", "i:0"}, "0", -406},
+      {"past the end", "GetText", {"s:" + folder + "/a", "i:2", "i:1"}, "0", -406},
+      {"a folder for a path", "GetText", {"s:" + folder + "/", "i:0", "i:1"}, "0", 5},
+      {"no path", "GetText", {"n", "i:0", "i:1"}, "0", 5},
+  });
+  EXPECT_TRUE(fs::is_empty(folder));
+  // A page that fails on the way (its Flate data is damaged): its status,
+  // and no file, whole or staged.
+  RunRows(doc.get(), {{"damaged page", "GetText", {"s:" + folder + "/b", "i:0", "i:2"}, "0", -2012},
+                      {"the good page alone", "GetText", {"s:" + folder + "/c", "i:0", "i:1"}, "1", 0}});
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator{}), 1);
+  EXPECT_TRUE(fs::exists(folder + "/c.txt"));
+}
+
+// pdftotext -raw's text and ours, both as UTF-8 with line breaks and runs of
+// blanks made one blank each.
+std::string Normalised(std::string text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\r' || c == '\n' || c == '\f' || c == '\t') c = ' ';
+    if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
+    out.push_back(c);
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+TEST_F(GetText, MatchesPdftotextForCairoAndGhostscriptPages) {
+  for (const char* tool : {"pdftotext", "ps2pdf"}) {
+    if (!vd::test::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  const fs::path cairo = vd::test::TestPath("cairo.pdf");
+  ASSERT_TRUE(fonttest::MakeCairoFontFile(cairo, 1));
+  const fs::path ps = vd::test::TestPath("gs.ps"), gs = vd::test::TestPath("gs.pdf");
+  vd::test::WriteFile(ps, "%!PS\n/Helvetica findfont 14 scalefont setfont 20 700 moveto (Ghostscript words) show\n"
+                          "20 680 moveto (second line) show showpage\n");
+  ASSERT_TRUE(vd::test::RunToolChecked({"ps2pdf", ps.string(), gs.string()}));
+  const fs::path hand = vd::test::TestPath("hand.pdf");
+  vd::test::WriteFile(hand, TextPdf({{"BT /F1 12 Tf 10 200 Td (Plain words) Tj 0 -14 Td [(Ke) -50 (rning)] TJ ET", "", ""}}));
+  for (const fs::path& pdf : {cairo, gs, hand}) {
+    const fs::path out = vd::test::TestPath(pdf.stem().string() + "-ours");
+    auto doc = NewDoc();
+    RunRows(doc.get(), {{"open", "Open", {"s:" + pdf.string()}, "1", 0},
+                        {"text", "GetText", {"s:" + out.string(), "i:0", "i:1"}, "1", 0}});
+    const std::string ours = vd::platform::Utf16LeToUtf8(vd::test::ReadFile(out.string() + ".txt"));
+    const fs::path ref = vd::test::TestPath(pdf.stem().string() + "-ref.txt");
+    ASSERT_TRUE(vd::test::RunToolChecked({"pdftotext", "-raw", "-f", "1", "-l", "1", pdf.string(), ref.string()}));
+    EXPECT_EQ(Normalised(ours), Normalised(vd::test::ReadFile(ref.string()))) << pdf;
+  }
+}
+
+}  // namespace
+}  // namespace folvex::com
