@@ -103,6 +103,20 @@ TEST_F(FolvexCom, ColourPagesAgreeWithInkCoverageSaveTheKnownDeltas) {
                                                              "/Resources << /XObject << /F0 5 0 R >> >>",
                                                              std::string("0.5 g") + kFill + "/F0 Do")}),
        false, false},
+      {"a text field whose appearance draws red",
+       OnePage("", std::string("0 g") + kFill,
+               {"<< /Type /Annot /Subtype /Widget /FT /Tx /T (t) /F 4 /Rect [10 150 190 190] /DA (/Helv 12 Tf 1 0 0 rg) "
+                "/AP << /N 6 0 R >> >>",
+                vd::test::PdfStream("/Type /XObject /Subtype /Form /BBox [0 0 180 40]", "1 0 0 rg 0 0 180 40 re f")},
+               "/Annots [5 0 R]"),
+       true, true},
+      {"an uncoloured pattern painted blue",
+       OnePage("/Pattern << /P0 5 0 R >> /ColorSpace << /PCS [/Pattern /DeviceRGB] >>",
+               std::string("/PCS cs 0 0 1 /P0 scn") + kFill,
+               {vd::test::PdfStream("/PatternType 1 /PaintType 2 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 "
+                                    "/Resources << >>",
+                                    "0 0 5 5 re f")}),
+       true, true},
       // Known deltas: an RGB image can hold colour even when its pixels are
       // grey; an annotation's colour counts even when it has no appearance to
       // draw; a colour set and never painted is still set.
