@@ -39,6 +39,9 @@ class CBrightnessDialog {
   // SetPage, then the bars from the kit's values; the record takes the raw
   // kit values.
   void UpdateFromPage(PIXM_SETTINGS settings, PIXM_PAGE page);
+  // The window whose settings are held is gone: moves change no kit values
+  // until the next page comes.
+  void Detach() { m_hSettings = nullptr; }
   // The bars from the kit's values of the settings held (as the dialog opens).
   void ReadKitValues();
 

@@ -81,7 +81,8 @@ void CBrightnessView::UpdateFromPage(PIXM_SETTINGS settings, PIXM_PAGE page) {
 
 bool CBrightnessView::StepFocused(bool up) {
   for (B::Bar bar : {B::kBrightness, B::kContrast}) {
-    if (!Control(BarId(bar))->hasFocus()) continue;
+    // The bar that has the focus in this window, whichever window is active.
+    if (focusWidget() != Control(BarId(bar))) continue;
     model_.OnScroll(bar, up ? B::kLineRight : B::kLineLeft);
     ShowValues();
     return true;

@@ -16,8 +16,8 @@ class CBrightnessView final : public CVortaDialog {
   void ShowTool();
   // A page window shows a new page.
   void UpdateFromPage(PIXM_SETTINGS settings, PIXM_PAGE page);
-  // The view's Left and Right keys: a step on the focused bar; false when
-  // neither bar has the focus (the keys then scroll the view).
+  // The view's Left and Right keys: a step on the bar that has the focus in
+  // the tool window; false when neither has it (the keys then scroll the view).
   bool StepFocused(bool up);
 
  private:

@@ -351,10 +351,12 @@ void CMainFrame::SetDocImageInfo(int window, const std::string& reference, PIXM_
   info.index = index;
   child->document().SetDocImageInfo(reference, info);
   UpdateStatusPanes();
+  if (m_pageShown) m_pageShown();
 }
 
 void CMainFrame::ReleasePage(int window) {
   if (CChildFrame* child = PageWindow(window)) child->document().FreeDocImageInfo();
+  if (m_pageShown) m_pageShown();
 }
 
 void CMainFrame::ActivatePageWindow(int window) {
@@ -363,6 +365,7 @@ void CMainFrame::ActivatePageWindow(int window) {
   m_nActive = window;
   m_pArea->setActiveSubWindow(child);
   UpdateStatusPanes();
+  if (m_pageShown) m_pageShown();
 }
 
 int CMainFrame::GetActiveWindowIndex() const { return m_nActive; }
@@ -378,6 +381,8 @@ void CMainFrame::SetPageWindowLayout(int rows, int columns) {
     m_pArea->removeSubWindow(child);
     delete child;
   }
+  // Nothing may keep the display settings of a window that is gone.
+  if (m_pageShown) m_pageShown();
   while (static_cast<int>(m_children.size()) < count) {
     auto* child = new CChildFrame(static_cast<int>(m_children.size()), nullptr);
     m_pArea->addSubWindow(child, Qt::FramelessWindowHint);
@@ -389,6 +394,7 @@ void CMainFrame::SetPageWindowLayout(int rows, int columns) {
       const char* reference = page < g_PageManager.GetCount() ? g_PageManager.GetFileName(page) : nullptr;
       SetMainTitle(reference && *reference ? std::string(reference) + " - " + kAppTitle : kAppTitle);
       UpdateStatusPanes();
+      if (m_pageShown) m_pageShown();
     });
     connect(view, &CVorta3View::filesDropped, this, &CMainFrame::DropFiles);
     // Posted, as the view tells the main window: every window re-reads its page.

@@ -75,6 +75,9 @@ class CMainFrame : public QMainWindow, public IPageWindowHost, public RunningIns
   // Moves a page dragged in the thumbnail pane (from, to, dropped in front
   // of the target); without one a drop does nothing.
   void SetPageMover(std::function<void(int from, int to, bool before)> mover) { m_pageMover = std::move(mover); }
+  // Told whenever the active page window shows another page, loses its page,
+  // or the page windows change (the brightness tool follows the page).
+  void SetPageShownHook(std::function<void()> hook) { m_pageShown = std::move(hook); }
   QAction* Action(int command) const;
 
   // ---- running copy -------------------------------------------------------------------
@@ -141,6 +144,7 @@ class CMainFrame : public QMainWindow, public IPageWindowHost, public RunningIns
   std::unique_ptr<IThumbnailHost> m_pThumbHost;
   CThumbnailDialog* m_pThumbPane = nullptr;
   std::function<void(int, int, bool)> m_pageMover;
+  std::function<void()> m_pageShown;
   CShutdownBlock m_shutdownBlock;
   CJobFile* m_pJobFile = nullptr;
   CScanCommands* m_pScan = nullptr;

@@ -1,11 +1,13 @@
 #include "vorta3/app/views/page_dialog_commands.h"
 
+#include "vorta3/app/dialogs/brightness_view.h"
 #include "vorta3/app/dialogs/data_log_correct_view.h"
 #include "vorta3/app/dialogs/goto_page_view.h"
 #include "vorta3/app/edit/edit_commands.h"
 #include "vorta3/app/shell/vorta3_app.h"
 #include "vorta3/app/views/child_frame.h"
 #include "vorta3/app/views/main_frame.h"
+#include "vorta3/app/views/vorta3_view.h"
 #include "vorta3/services/pages/output_files.h"
 #include "vorta3/services/pages/page_list_undo.h"
 
@@ -44,10 +46,23 @@ class CCorrectionHost final : public IDataLogCorrectHost {
 
 CPageDialogCommands::CPageDialogCommands(CVorta3App& app, CMainFrame& frame, CDataLogFile* barcodeLog,
                                          CDataLogFile* ocrLog, CEditCommands* edit, IPdfPageAccess* pdf)
-    : app_(app), frame_(frame), barcodeLog_(barcodeLog), ocrLog_(ocrLog), edit_(edit), pdf_(pdf) {}
+    : app_(app), frame_(frame), barcodeLog_(barcodeLog), ocrLog_(ocrLog), edit_(edit), pdf_(pdf) {
+  frame_.SetPageShownHook([this] { OnPageShown(); });
+}
+
+CPageDialogCommands::~CPageDialogCommands() { frame_.SetPageShownHook({}); }
 
 bool CPageDialogCommands::Handles(int command) const {
-  return command == ID_GOTO_PAGE || command == ID_IMAGE_PROPERTY || command == ID_DATALOG_CORRECT;
+  switch (command) {
+    case ID_GOTO_PAGE:
+    case ID_IMAGE_PROPERTY:
+    case ID_DATALOG_CORRECT:
+    case ID_BRIGHTNESS: return true;
+    // The view's keys, only while the tool window is there to take them.
+    case ID_VIEW_KEY_LEFT:
+    case ID_VIEW_KEY_RIGHT: return brightnessView_ != nullptr && brightnessView_->isVisible();
+    default: return false;
+  }
 }
 
 bool CPageDialogCommands::IsCommandEnabled(int command) const {
@@ -59,6 +74,12 @@ bool CPageDialogCommands::IsCommandEnabled(int command) const {
       return idle && shown != nullptr && shown->document().page() != nullptr;
     }
     case ID_DATALOG_CORRECT: return idle && g_PageManager.GetCount() > 0;
+    case ID_BRIGHTNESS: return idle || app_.m_nScanState == kScanReview;
+    case ID_VIEW_KEY_LEFT:
+    case ID_VIEW_KEY_RIGHT: {
+      const CChildFrame* shown = frame_.PageWindow(frame_.GetActiveWindowIndex());
+      return shown != nullptr && shown->view()->IsCommandEnabled(command);
+    }
     default: return false;
   }
 }
@@ -69,8 +90,50 @@ void CPageDialogCommands::OnCommand(int command) {
     case ID_GOTO_PAGE: OnGotoPage(); break;
     case ID_IMAGE_PROPERTY: OnImageProperty(); break;
     case ID_DATALOG_CORRECT: OnDataLogCorrect(); break;
+    case ID_BRIGHTNESS: OnBrightness(); break;
+    case ID_VIEW_KEY_LEFT:
+    case ID_VIEW_KEY_RIGHT:
+      if (!brightnessView_->StepFocused(command == ID_VIEW_KEY_RIGHT)) {
+        frame_.PageWindow(frame_.GetActiveWindowIndex())->view()->OnCommand(command);
+      }
+      break;
     default: break;
   }
+}
+
+void CPageDialogCommands::OnBrightness() {
+  if (brightnessView_) {
+    if (brightnessView_->isVisible()) {
+      brightnessView_->hide();
+    } else {
+      OnPageShown();
+      brightnessView_->ShowTool();
+    }
+    return;
+  }
+  const auto active = [this]() -> CChildFrame* { return frame_.PageWindow(frame_.GetActiveWindowIndex()); };
+  brightness_ = std::make_unique<CBrightnessDialog>(
+      [active]() -> PageInfo* {
+        CChildFrame* shown = active();
+        if (!shown || shown->document().reference().empty()) return nullptr;
+        return g_PageManager.FindByFileName(shown->document().reference().c_str());
+      },
+      [active] {
+        if (CChildFrame* shown = active()) shown->document().UpdateView();
+      });
+  if (CChildFrame* shown = active()) brightness_->SetPage(shown->document().settings(), shown->document().page());
+  brightnessView_ = std::make_unique<CBrightnessView>(*brightness_);
+  brightnessView_->ShowTool();
+}
+
+void CPageDialogCommands::OnPageShown() {
+  if (!brightness_) return;
+  CChildFrame* shown = frame_.PageWindow(frame_.GetActiveWindowIndex());
+  if (!shown || !shown->document().page()) {
+    brightness_->Detach();
+    return;
+  }
+  brightnessView_->UpdateFromPage(shown->document().settings(), shown->document().page());
 }
 
 void CPageDialogCommands::OnGotoPage() {

@@ -1,8 +1,11 @@
 // The menu commands that open the page dialogs: go to page, the shown
-// page's properties and the correction of the data logs page by page. The
-// main frame asks this group before its own commands.
+// page's properties, the correction of the data logs page by page, and the
+// brightness and contrast tool window (which follows the active page window
+// and takes the view's Left and Right keys while one of its bars has the
+// focus). The main frame asks this group before its own commands.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "vorta3/app/shell/command_group.h"
@@ -10,6 +13,8 @@
 
 namespace vorta3 {
 
+class CBrightnessDialog;
+class CBrightnessView;
 class CDataLogFile;
 class CEditCommands;
 class CMainFrame;
@@ -17,6 +22,9 @@ class IPdfPageAccess;
 
 inline constexpr int ID_IMAGE_PROPERTY = 32840;
 inline constexpr int ID_DATALOG_CORRECT = 32842;
+inline constexpr int ID_BRIGHTNESS = 32814;
+inline constexpr int ID_VIEW_KEY_LEFT = 6402;
+inline constexpr int ID_VIEW_KEY_RIGHT = 6403;
 
 class CPageDialogCommands final : public ICommandGroup {
  public:
@@ -24,6 +32,7 @@ class CPageDialogCommands final : public ICommandGroup {
   // undo copies of the logs in step with a correction.
   CPageDialogCommands(CVorta3App& app, CMainFrame& frame, CDataLogFile* barcodeLog, CDataLogFile* ocrLog,
                       CEditCommands* edit, IPdfPageAccess* pdf);
+  ~CPageDialogCommands() override;
 
   bool Handles(int command) const override;
   bool IsCommandEnabled(int command) const override;
@@ -32,6 +41,10 @@ class CPageDialogCommands final : public ICommandGroup {
   void OnGotoPage();
   void OnImageProperty();
   void OnDataLogCorrect();
+  void OnBrightness();
+  // The active page window shows another page (or none).
+  void OnPageShown();
+  CBrightnessView* BrightnessTool() const { return brightnessView_.get(); }
 
  private:
   CVorta3App& app_;
@@ -40,6 +53,8 @@ class CPageDialogCommands final : public ICommandGroup {
   CDataLogFile* ocrLog_;
   CEditCommands* edit_;
   IPdfPageAccess* pdf_;
+  std::unique_ptr<CBrightnessDialog> brightness_;
+  std::unique_ptr<CBrightnessView> brightnessView_;
 };
 
 }  // namespace vorta3

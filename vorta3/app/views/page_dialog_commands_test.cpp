@@ -8,9 +8,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <functional>
 
+#include "vorta3/app/dialogs/brightness_view.h"
 #include "vorta3/app/dialogs/data_log_correct.h"
 #include "vorta3/app/dialogs/dialog_frame.h"
 #include "vorta3/app/dialogs/goto_page.h"
@@ -19,6 +21,8 @@
 #include "vorta3/app/views/main_frame.h"
 #include "vorta3/app/views/views_test_support.h"
 #include "vorta3/app/views/window_test_support.h"
+#include "vorta3/services/kit/kit_facade.h"
+#include "vorta3/services/pages/page_list_undo.h"
 #include "vorta3/settings/datalog/data_log_file.h"
 
 namespace vorta3 {
@@ -119,6 +123,43 @@ TEST_F(PageDialogCommandsTest, TheCorrectionWalksOnePageWindowAndPutsTheLayoutBa
     d.ControlAs<QPushButton>(IDOK)->click();
   });
   EXPECT_EQ(frame_->PageWindowCount(), 2) << "the layout comes back";
+}
+
+TEST_F(PageDialogCommandsTest, TheBrightnessToolFollowsTheActivePageWindow) {
+  using B = CBrightnessDialog;
+  const std::string file = (Fixtures() / "three.tif").string();
+  Open(file, 2);
+  ASSERT_TRUE(frame_->IsCommandEnabled(ID_BRIGHTNESS));
+  frame_->OnCommand(ID_BRIGHTNESS);
+  CBrightnessView* tool = commands_->BrightnessTool();
+  ASSERT_NE(tool, nullptr);
+  EXPECT_TRUE(tool->isVisible());
+  const CVorta3Doc& doc = frame_->PageWindow(0)->document();
+  intptr_t kit = 0;
+  VorPixmSettingsGet(doc.settings(), B::kKitBrightness, 0, &kit);
+  const auto bar = [&] { return tool->ControlAs<QScrollBar>(B::kBrightnessBar); };
+  EXPECT_EQ(bar()->value(), 256 - kit) << "a 1-bit page";
+
+  bar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  VorPixmSettingsGet(doc.settings(), B::kKitBrightness, 0, &kit);
+  EXPECT_EQ(bar()->value(), 256 - kit) << "the move reached the window's settings";
+  EXPECT_EQ(g_PageManager.GetAt(0)->nBrightness, kit) << "and the page list's record";
+
+  // The second window becomes active, then goes away with the layout.
+  frame_->ActivatePageWindow(1);
+  app_.OnCommand(ID_VIEW_ONE);
+  QApplication::processEvents();
+  bar()->triggerAction(QAbstractSlider::SliderPageStepAdd);  // touches no settings of a closed window
+  EXPECT_EQ(frame_->PageWindowCount(), 1);
+
+  frame_->OnCommand(ID_BRIGHTNESS);
+  EXPECT_FALSE(tool->isVisible()) << "the command hides the tool it made";
+  EXPECT_FALSE(frame_->IsCommandEnabled(ID_VIEW_KEY_LEFT) && commands_->Handles(ID_VIEW_KEY_LEFT));
+  frame_->OnCommand(ID_BRIGHTNESS);
+  EXPECT_TRUE(tool->isVisible());
+  app_.m_nScanState = 1;
+  EXPECT_FALSE(frame_->IsCommandEnabled(ID_BRIGHTNESS)) << "not while a scan runs";
+  app_.m_nScanState = kScanIdle;
 }
 
 }  // namespace
