@@ -168,7 +168,9 @@ void CScanOutputCommands::RemovePageOverTheLimit() {
 }
 
 bool CScanOutputCommands::PrepareIdleScan() {
-  if (app_.m_nScanState == kScanIdle) {
+  // The edited page files are kept or reverted before the new document.
+  IPageEditGuard* edits = app_.EditGuard();
+  if (app_.m_nScanState == kScanIdle && !(edits && edits->SaveOrRevertEdits() < 0)) {
     commands_.BeginScanBatch(kScanIdle);
     if (ScanMaybeLoad() >= 0) return true;
   }

@@ -133,6 +133,29 @@ TEST_F(ScanOutputTest, EverySheetIsPrintedAsItArrives) {
   EXPECT_EQ(app_->m_nScanState, 0);
 }
 
+// A Cancel at the question to keep or revert the edited page files scans
+// nothing, for the printer as for mail.
+TEST_F(ScanOutputTest, ACancelledKeepOrRevertQuestionScansNothing) {
+  struct Guard final : IPageEditGuard {
+    int SaveOrRevertEdits() override { return ++asked, -1; }
+    void ResetPageUndo() override {}
+    void ResetLogUndo() override {}
+    int asked = 0;
+  } guard;
+  Feed("sheets 2 kind=bw\n");
+  Load();
+  StartOutput();
+  SelectPrinter();
+  app_->SetEditGuard(&guard);
+  output_->OnCommand(ID_SCAN_PRINT);
+  output_->OnCommand(ID_SCAN_MAIL);
+  app_->SetEditGuard(nullptr);
+  EXPECT_EQ(guard.asked, 2);
+  EXPECT_TRUE(question_.modes.empty());
+  EXPECT_TRUE(Listed().empty());
+  EXPECT_EQ(app_->m_nScanState, 0);
+}
+
 TEST_F(ScanOutputTest, NoPrinterOrNoMailProgramScansNothing) {
   Feed("sheets 2 kind=bw\n");
   Load();
