@@ -276,13 +276,15 @@ class ColorTest {
   std::unordered_set<const void*> read_;
 };
 
-bool AnnotationIsColor(PdfDocument* doc, const PdfAnnot& annot, ColorTest* test, const PdfResources* page) {
+bool AnnotationIsColor(PdfDocument* doc, const PdfAnnot& annot, ColorTest* test, const PdfResources* page,
+                       PdfResourceStore* store) {
   if (annot.subtype == kPdfAnnotWidget) {
     const std::string_view da = com::AnnotEntry(annot, "/DA");
     if (da.size() >= 2 && da.front() == '(' && test->Content(da.substr(1, da.size() - 2), page, 0)) return true;
-    const com::Appearances appearances(doc, annot);
+    const com::Appearances appearances(doc, annot, store);
     for (const com::AppearanceForm& form : appearances.forms()) {
-      if (test->Stream(form.stream.get(), page, 0)) return true;
+      const PdfResources* own = form.resources ? form.resources.get() : page;
+      if ((form.resources && test->Resources(own)) || test->Stream(form.stream.get(), own, 0)) return true;
     }
     return false;
   }
@@ -336,14 +338,14 @@ int PdfColorSpaceIsColor(const PdfColorSpace* cs) {
   return 0;
 }
 
-int PdfPageIsColorByResources(PdfDocument* doc, const PdfPageContent& content) {
+int PdfPageIsColorByResources(PdfDocument* doc, const PdfPageContent& content, PdfResourceStore* store) {
   const PdfResources* resources = content.resources.get();
   ColorTest test(resources);
   if (test.Images(resources) || test.Patterns(resources)) return 1;
   com::PageAnnots annots;
   if (doc != nullptr) com::ReadPageAnnots(doc, content, &annots);
   for (const auto& annot : annots.list.records) {
-    if (AnnotationIsColor(doc, *annot, &test, resources)) return 1;
+    if (AnnotationIsColor(doc, *annot, &test, resources, store)) return 1;
   }
   return test.Shadings(resources) ? 1 : 0;
 }
@@ -377,7 +379,8 @@ int PdfDocGetColorPages(PdfDocument* doc, PdfPageCache* pages, int32_t start, in
     com::HeldPage held(pages, index);
     if (held.status() != 0) return held.status();
     const PdfPageContent& content = *held.content();
-    if (PdfPageIsColorByResources(doc, content) || PdfPageIsColorByContents(content)) out->push_back(index);
+    if (PdfPageIsColorByResources(doc, content, &pages->store()) || PdfPageIsColorByContents(content))
+      out->push_back(index);
   }
   return 0;
 }

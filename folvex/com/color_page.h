@@ -27,8 +27,10 @@ int PdfColorSpaceIsColor(const PdfColorSpace* cs);
 int PdfIndexedIsColor(const PdfColorSpace& cs);
 
 // The page tests: 1 colour, 0 none found. They never fail. The resource
-// test reads the page's annotations from the document.
-int PdfPageIsColorByResources(PdfDocument* doc, const PdfPageContent& content);
+// test reads the page's annotations from the document, and with a store the
+// resources of their appearances through it (names the appearances use
+// are then found).
+int PdfPageIsColorByResources(PdfDocument* doc, const PdfPageContent& content, PdfResourceStore* store = nullptr);
 int PdfPageIsColorByContents(const PdfPageContent& content);
 // Content text read for colour operators, names looked up in resources
 // (may be null); form XObjects it draws are read too, each once.
