@@ -1,8 +1,9 @@
 // Path and shading painting at 150 dpi as a whole process (open, draw on the
 // platform's drawing context, write a PPM) against pdftoppm drawing the same
 // pages without antialiasing: a shading-heavy page (axial, radial,
-// function-based and triangle-mesh shadings over a letter page) and a
-// path-heavy one (fills, strokes, dashes, clips).
+// function-based and triangle-mesh shadings over a letter page), a
+// path-heavy one (fills, strokes, dashes, clips) and a pattern-heavy one
+// (coloured, uncoloured and turned tiling patterns).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -87,6 +88,36 @@ const fs::path& PathFile() {
   return file;
 }
 
+const fs::path& PatternFile() {
+  static const fs::path file = [] {
+    // Coloured, uncoloured and turned tiling patterns filling 60 shapes.
+    std::string content;
+    for (int i = 0; i < 60; ++i) {
+      const int x = (i % 6) * 100 + 6, y = (i / 6) * 78 + 6;
+      const std::string pos = std::to_string(x) + " " + std::to_string(y);
+      if (i % 3 == 0) content += "/Pattern cs /P1 scn " + pos + " 90 70 re f\n";
+      if (i % 3 == 1) content += "/CsP cs 0.2 0.5 0.8 /P2 scn " + pos + " m 45 70 rl 45 -70 rl h f\n";
+      if (i % 3 == 2) content += "/Pattern cs /P3 scn " + pos + " 90 70 re f\n";
+    }
+    const std::string cell = "1 0 0 rg 0 0 5 5 re f 0 0 1 rg 5 5 5 5 re f 0 g 0 9 m 9 0 l S";
+    const fs::path f = Dir() / "patterns.pdf";
+    std::ofstream(f, std::ios::binary) << Page(
+        content,
+        "<< /Pattern << /P1 5 0 R /P2 6 0 R /P3 7 0 R >> /ColorSpace << /CsP [/Pattern /DeviceRGB] >> >>",
+        {vd::test::PdfStream("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 12 /YStep 12"
+                             " /Resources << >>",
+                             cell),
+         vd::test::PdfStream("/PatternType 1 /PaintType 2 /TilingType 1 /BBox [0 0 8 8] /XStep 8 /YStep 8"
+                             " /Resources << >>",
+                             "0 0 4 8 re f"),
+         vd::test::PdfStream("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10"
+                             " /Matrix [1.5 0.8 -0.8 1.5 3 2] /Resources << >>",
+                             cell)});
+    return f;
+  }();
+  return file;
+}
+
 std::string Tool() {
   return fs::read_symlink("/proc/self/exe").parent_path().string() + "/tools/paint_draw_page";
 }
@@ -113,5 +144,10 @@ void BM_PathPageVsPdftoppm(benchmark::State& state) {
   Paired(state, PathFile(), "paint: path-heavy page 150 dpi (process)");
 }
 BENCHMARK(BM_PathPageVsPdftoppm)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_PatternPageVsPdftoppm(benchmark::State& state) {
+  Paired(state, PatternFile(), "paint: pattern-heavy page 150 dpi (process)");
+}
+BENCHMARK(BM_PatternPageVsPdftoppm)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

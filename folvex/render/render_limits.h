@@ -116,5 +116,9 @@ inline constexpr int kMaxFormNesting = 12;
 inline constexpr int32_t kMaxPatternTileSide = 4096;
 inline constexpr int64_t kMaxPatternTilePixels = int64_t{4} << 20;
 inline constexpr int64_t kMaxPatternCells = int64_t{1} << 18;
+// Pattern cells one drawing draws into tiles (a coloured cell counts twice),
+// and the tile pixels it keeps for later uses of the same patterns.
+inline constexpr int64_t kMaxPatternCellDrawings = 4096;
+inline constexpr int64_t kMaxPatternTileCachePixels = int64_t{64} << 20;
 
 }  // namespace folvex::limits

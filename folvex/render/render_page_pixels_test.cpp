@@ -171,14 +171,15 @@ TEST(PagePixels, Ps2pdfAndCairoPagesMatchPdftoppmAndGhostscript) {
 }
 
 // A form (drawn in the fill colour and line width in force at its Do), an
-// image, a clipped shading, coloured tiling patterns (one turned and
-// scaled, one with a negative step), an uncoloured one in two colours, and
-// a path painted and clipped by W f.
+// image, a clipped shading, coloured tiling patterns (one over a coloured
+// background that shows through what the cells leave unpainted, one turned
+// and scaled, one with a negative step), an uncoloured one in two colours,
+// and a path painted and clipped by W f.
 const std::string kObjectsContent =
     "0 0.5 0 rg 0.6 0 0.6 RG 4 w q 1 0 0 1 10 150 cm /Fm1 Do Q "
     "q 60 0 0 40 75 160 cm /Im1 Do Q "
     "q 10 80 60 60 re W n /Sh1 sh Q "
-    "/Pattern cs /P1 scn 80 80 55 60 re f "
+    "0.9 0.8 0.3 rg 75 75 65 70 re f /Pattern cs /P1 scn 80 80 55 60 re f "
     "/CsP cs 0.8 0.2 0.6 /P2 scn 10 10 60 30 re f 0 0 1 /P2 scn 10 45 60 25 re f "
     "/Pattern cs /P3 scn 80 10 55 30 re f /P4 scn 80 45 55 25 re f "
     "q 0 0 1 rg 20 100 m 60 100 l 40 140 l h W f 1 0 0 rg 0 95 80 50 re f Q ";

@@ -97,12 +97,9 @@ size_t UnderlyingCount(const PdfColorSpace* space) {
   }
 }
 
-// Reads the device's capabilities as PdfRenderPage does.
-PdfDeviceCaps CapsOf(PdfRenderDc* dc) { return PdfRenderDeviceCaps(dc); }
-
 }  // namespace
 
-PdfPatternTile::~PdfPatternTile() {
+PdfTileBitmap::~PdfTileBitmap() {
   if (dc && bitmap != 0) {
     dc->SelectObject(previousBitmap);
     dc->DeleteObject(bitmap);
@@ -158,21 +155,20 @@ uint32_t PdfPatternTiles::Make(const PdfRenderRequest& request, const PdfPattern
     ky = std::max(ky * shrink, 1.0 / (y1 - y0));
   }
   const auto w = static_cast<int32_t>(std::ceil((x1 - x0) * kx)), h = static_cast<int32_t>(std::ceil((y1 - y0) * ky));
+  const Key key{&pattern, {cellToDevice.a, cellToDevice.b, cellToDevice.c, cellToDevice.d, cellToDevice.e,
+                           cellToDevice.f}};
+  if (const auto it = made_.find(key); it != made_.end() && tiles_.contains(it->second)) return it->second;
+  const int64_t drawings = pattern.paintType == 2 ? 1 : 2;
+  if (drawingsLeft_ < drawings) return 0;
+  Trim();
+  drawingsLeft_ -= drawings;
 
   PdfDecoded content;
   const int decoded = PdfFilterDecode(pattern.stream.get(), &content);
   if (decoded != kPdfOk && decoded != kPdfFilterDamaged) return 0;
+  const std::string_view cellText(reinterpret_cast<const char*>(content.data()), content.size());
 
   PdfPatternTile tile;
-  tile.dc = PdfGdiCreateMemoryDC(ctx->dc);
-  if (tile.dc) tile.bitmap = PdfTransformMode() == 2 ? tile.dc->CreateDibSection24(w, h)
-                                                     : ctx->dc->CreateCompatibleBitmap(w, h);
-  if (tile.bitmap == 0) {
-    PdfFilterRelease(pattern.stream.get(), &content);
-    return 0;
-  }
-  PdfRenderDc* memory = tile.dc.get();
-  tile.previousBitmap = memory->SelectObject(tile.bitmap);
   tile.width = w;
   tile.height = h;
   tile.tileToCell = ToMatrix(Affine{1 / kx, 0, 0, -1 / ky, x0, y1});
@@ -182,11 +178,19 @@ uint32_t PdfPatternTiles::Make(const PdfRenderRequest& request, const PdfPattern
   tile.uncoloured = pattern.paintType == 2;
   tile.pattern = &pattern;
 
-  // The cell in 1/20-point logical units, a point a pixel, on white.
-  memory->SetWindowExtEx(2000, 2000, nullptr);
-  memory->SetViewportExtEx(100, 100, nullptr);
-  memory->FillRect(PdfRect{-20, -20, 20 * (w + 1), 20 * (h + 1)}, memory->GetStockObject(kPdfWhiteBrush));
-  {
+  // The cell in 1/20-point logical units, a point a pixel, on a background.
+  const auto drawCell = [&](PdfTileBitmap* target, int background) {
+    target->dc = PdfGdiCreateMemoryDC(ctx->dc);
+    if (target->dc) {
+      target->bitmap = PdfTransformMode() == 2 ? target->dc->CreateDibSection24(w, h)
+                                               : ctx->dc->CreateCompatibleBitmap(w, h);
+    }
+    if (target->bitmap == 0) return false;
+    PdfRenderDc* memory = target->dc.get();
+    target->previousBitmap = memory->SelectObject(target->bitmap);
+    memory->SetWindowExtEx(2000, 2000, nullptr);
+    memory->SetViewportExtEx(100, 100, nullptr);
+    memory->FillRect(PdfRect{-20, -20, 20 * (w + 1), 20 * (h + 1)}, memory->GetStockObject(background));
     CellOnChain onChain(&pattern);
     PdfRenderRequest nested;
     nested.pattern = &pattern;
@@ -201,23 +205,33 @@ uint32_t PdfPatternTiles::Make(const PdfRenderRequest& request, const PdfPattern
     copy.dc = memory;
     copy.matrixStack.Free();
     copy.baseMatrix = PdfMatrix{};
-    copy.caps = CapsOf(memory);
+    copy.caps = PdfRenderDeviceCaps(memory);
     copy.unitsPerPointX = copy.unitsPerPointY = 1;
     copy.callerMapping = PdfMapping{kPdfMmAnisotropic, {}, {}, {2000, 2000}, {100, 100}};
     PdfGdiDeviceClipBox(memory, &copy.deviceClipBox);
-    PdfRenderDrawContentA(&nested, std::string_view(reinterpret_cast<const char*>(content.data()), content.size()),
-                          0, 0, &placement, &copy);
+    PdfRenderDrawContentA(&nested, cellText, 0, 0, &placement, &copy);
     if (copy.cancelled) ctx->cancelled = true;
     copy.matrixStack.Free();
+    // From here on the bitmap is read pixel for pixel.
+    memory->SetWindowExtEx(1, 1, nullptr);
+    memory->SetViewportExtEx(1, 1, nullptr);
+    PdfGdiSetWorldTransform(memory, PdfMatrix{});
+    return true;
+  };
+  bool made = drawCell(&tile.mask, kPdfWhiteBrush);
+  if (made && !tile.uncoloured) {
+    // On white and on black: the pixels the cell paints are the same in
+    // both, the rest differ, so the two XORed are the mask.
+    made = drawCell(&tile.image, kPdfBlackBrush) &&
+           tile.mask.dc->StretchBlt(0, 0, w, h, tile.image.dc.get(), 0, 0, w, h, kPdfSrcInvert);
   }
   PdfFilterRelease(pattern.stream.get(), &content);
-  // From here on the tile is read pixel for pixel.
-  memory->SetWindowExtEx(1, 1, nullptr);
-  memory->SetViewportExtEx(1, 1, nullptr);
-  PdfGdiSetWorldTransform(memory, PdfMatrix{});
+  if (!made) return 0;
 
   const uint32_t id = ++next_;
   tiles_.emplace(id, std::move(tile));
+  made_[key] = id;
+  pixels_ += drawings * int64_t{w} * h;
   return id;
 }
 
@@ -226,7 +240,17 @@ const PdfPatternTile* PdfPatternTiles::Find(uint32_t id) const {
   return it != tiles_.end() ? &it->second : nullptr;
 }
 
-void PdfPatternTiles::Release(uint32_t id) { tiles_.erase(id); }
+void PdfPatternTiles::Release(uint32_t) { Trim(); }
+
+void PdfPatternTiles::Trim() {
+  while (pixels_ > limits::kMaxPatternTileCachePixels && !tiles_.empty()) {
+    const auto oldest = tiles_.begin();
+    const PdfPatternTile& tile = oldest->second;
+    pixels_ -= (tile.uncoloured ? 1 : 2) * int64_t{tile.width} * tile.height;
+    std::erase_if(made_, [&](const auto& entry) { return entry.second == oldest->first; });
+    tiles_.erase(oldest);
+  }
+}
 
 void PdfPatternCover(PdfRenderDc* dc, const PdfPatternTile& tile, const PdfRenderContext& ctx) {
   // Device pixels for the duration: origins 0, unit extents, no transform.
@@ -255,7 +279,7 @@ void PdfPatternCover(PdfRenderDc* dc, const PdfPatternTile& tile, const PdfRende
     const double cells = (iLast - iFirst + 1) * (jLast - jFirst + 1);
     if (std::isfinite(cells) && cells > 0 && cells <= static_cast<double>(limits::kMaxPatternCells)) {
       const Affine tileToDevice = Then(tileToCell, cellToDevice);
-      const uint32_t rop = tile.uncoloured ? kPdfPsdPxax : kPdfSrcCopy;
+      const int w = tile.width, h = tile.height;
       for (double j = jFirst; j <= jLast; ++j) {
         for (double i = iFirst; i <= iLast; ++i) {
           // Cell (i, j) is cell (0, 0) moved along the lattice.
@@ -263,7 +287,13 @@ void PdfPatternCover(PdfRenderDc* dc, const PdfPatternTile& tile, const PdfRende
           world.e += i * tile.xStep * cellToDevice.a + j * tile.yStep * cellToDevice.c;
           world.f += i * tile.xStep * cellToDevice.b + j * tile.yStep * cellToDevice.d;
           dc->SetWorldTransform(ToMatrix(world));
-          dc->StretchBlt(0, 0, tile.width, tile.height, tile.dc.get(), 0, 0, tile.width, tile.height, rop);
+          if (tile.uncoloured) {
+            dc->StretchBlt(0, 0, w, h, tile.mask.dc.get(), 0, 0, w, h, kPdfPsdPxax);
+          } else {
+            // The page kept where the mask is white, the cell's image put in where it is black.
+            dc->StretchBlt(0, 0, w, h, tile.mask.dc.get(), 0, 0, w, h, kPdfSrcAnd);
+            dc->StretchBlt(0, 0, w, h, tile.image.dc.get(), 0, 0, w, h, kPdfSrcPaint);
+          }
         }
       }
     }

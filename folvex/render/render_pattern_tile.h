@@ -4,6 +4,7 @@
 // resolution, and path fills cover their clip with copies of that tile.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -11,43 +12,65 @@
 
 #include "folvex/render/render_context.h"
 #include "folvex/render/render_gstate.h"
+#include "folvex/render/render_limits.h"
 #include "folvex/render/render_operands.h"
 
 namespace folvex {
 
-// A tiling pattern's cell drawn into a bitmap. Pixel (u, v) of the bitmap,
-// v counted downwards, is cell-space point tileToCell(u, v); cell space
-// maps through cellToPage onto the page space the painting's points use
-// (the CTM applied, before the page rotation).
-struct PdfPatternTile {
-  std::unique_ptr<PdfRenderDc> dc;  // holds the bitmap; its logical units are the bitmap's pixels
+// A bitmap in a memory context of its own, deleted with it.
+struct PdfTileBitmap {
+  std::unique_ptr<PdfRenderDc> dc;  // its logical units are the bitmap's pixels once drawn
   uint32_t bitmap = 0, previousBitmap = 0;
+
+  PdfTileBitmap() = default;
+  PdfTileBitmap(PdfTileBitmap&&) = default;
+  PdfTileBitmap& operator=(PdfTileBitmap&&) = default;
+  ~PdfTileBitmap();
+};
+
+// A tiling pattern's cell drawn into bitmaps. Pixel (u, v) of a bitmap, v
+// counted downwards, is cell-space point tileToCell(u, v); cell space maps
+// through cellToPage onto the page space the painting's points use (the CTM
+// applied, before the page rotation). What the cell does not paint lets the
+// page show through: a coloured cell keeps a mask (black where the cell
+// paints, white elsewhere) and its image on black; an uncoloured cell one
+// bitmap, black where it paints on white.
+struct PdfPatternTile {
+  PdfTileBitmap mask;   // the uncoloured cell's only bitmap
+  PdfTileBitmap image;  // coloured cells
   int32_t width = 0, height = 0;
   PdfMatrix tileToCell, cellToPage;
   double xStep = 0, yStep = 0;  // the cell's lattice, in cell space (both above 0)
   bool uncoloured = false;
   const PdfPattern* pattern = nullptr;
-
-  PdfPatternTile() = default;
-  PdfPatternTile(PdfPatternTile&&) = default;
-  PdfPatternTile& operator=(PdfPatternTile&&) = default;
-  ~PdfPatternTile();
 };
 
 // The tiles of one drawing, by the number the graphics state keeps.
 class PdfPatternTiles {
  public:
-  // Draws the pattern's cell for the drawing in ctx; the tile's number, 0
-  // when there is none (not a tiling pattern, no cell content, a pattern
-  // whose cell is being drawn already, a singular matrix, no bitmap).
+  // The tile of the pattern's cell for the drawing in ctx: made the first
+  // time the pattern is used at that placement on the device, the same tile
+  // afterwards (a cell using another pattern draws it once, not once per
+  // drawing of its own). 0 when there is none: not a tiling pattern, no cell
+  // content, a pattern whose cell is being drawn already, a singular matrix,
+  // no bitmap, or the drawing's cells spent (limits::kMaxPatternCellDrawings).
   uint32_t Make(const PdfRenderRequest& request, const PdfPattern& pattern, PdfRenderContext* ctx);
-  // Null for 0 or a released number.
+  // Null for 0 or a tile no longer kept.
   const PdfPatternTile* Find(uint32_t id) const;
+  // Tiles stay for later uses of their pattern while the tiles kept hold at
+  // most limits::kMaxPatternTileCachePixels; the oldest go first.
   void Release(uint32_t id);
 
  private:
+  // Lets the oldest tiles go while the tiles kept hold more pixels than allowed.
+  void Trim();
+
+  using Key = std::pair<const PdfPattern*, std::array<double, 6>>;
   std::map<uint32_t, PdfPatternTile> tiles_;
+  std::map<Key, uint32_t> made_;
   uint32_t next_ = 0;
+  int64_t pixels_ = 0;
+  int64_t drawingsLeft_ = limits::kMaxPatternCellDrawings;
 };
 
 // scn/SCN in a Pattern space: pops the pattern's name and, for an uncoloured
