@@ -126,6 +126,10 @@ void CPageDialogCommands::OnBrightness() {
   brightnessView_->ShowTool();
 }
 
+void CPageDialogCommands::HideBrightnessTool() {
+  if (brightnessView_ && brightnessView_->isVisible()) OnBrightness();
+}
+
 void CPageDialogCommands::OnPageShown() {
   if (!brightness_) return;
   CChildFrame* shown = frame_.PageWindow(frame_.GetActiveWindowIndex());

@@ -45,6 +45,8 @@ class CPageDialogCommands final : public ICommandGroup {
   // The active page window shows another page (or none).
   void OnPageShown();
   CBrightnessView* BrightnessTool() const { return brightnessView_.get(); }
+  // The append- and replace-by-scan commands hide the tool before their dialog.
+  void HideBrightnessTool();
 
  private:
   CVorta3App& app_;

@@ -17,6 +17,7 @@
 #include "vorta3/app/dialogs/dialog_frame.h"
 #include "vorta3/app/dialogs/goto_page.h"
 #include "vorta3/app/dialogs/image_property.h"
+#include "vorta3/app/edit/edit_commands.h"
 #include "vorta3/app/views/child_frame.h"
 #include "vorta3/app/views/main_frame.h"
 #include "vorta3/app/views/views_test_support.h"
@@ -152,14 +153,62 @@ TEST_F(PageDialogCommandsTest, TheBrightnessToolFollowsTheActivePageWindow) {
   bar()->triggerAction(QAbstractSlider::SliderPageStepAdd);  // touches no settings of a closed window
   EXPECT_EQ(frame_->PageWindowCount(), 1);
 
-  frame_->OnCommand(ID_BRIGHTNESS);
-  EXPECT_FALSE(tool->isVisible()) << "the command hides the tool it made";
+  commands_->HideBrightnessTool();
+  EXPECT_FALSE(tool->isVisible()) << "hidden, not gone";
   EXPECT_FALSE(frame_->IsCommandEnabled(ID_VIEW_KEY_LEFT) && commands_->Handles(ID_VIEW_KEY_LEFT));
   frame_->OnCommand(ID_BRIGHTNESS);
   EXPECT_TRUE(tool->isVisible());
   app_.m_nScanState = 1;
   EXPECT_FALSE(frame_->IsCommandEnabled(ID_BRIGHTNESS)) << "not while a scan runs";
   app_.m_nScanState = kScanIdle;
+}
+
+// Message boxes answered Yes.
+class YesBoxes final : public MessageBoxPort {
+ public:
+  int Show(WindowRef, std::string_view text, std::string_view, unsigned) override {
+    shown.emplace_back(text);
+    return IDYES;
+  }
+  std::string BrowseForFolder(WindowRef, std::string_view, std::string_view, std::string_view) override { return {}; }
+  std::vector<std::string> shown;
+};
+
+TEST_F(PageDialogCommandsTest, ACorrectionRenamesTheOnePageFileAndTheLogsFollow) {
+  namespace fs = std::filesystem;
+  const fs::path folder = folder_ / "ABC123";
+  fs::create_directories(folder);
+  const fs::path old = folder / "scan ABC123.tif";
+  fs::copy_file(Fixtures() / "p1.tif", old);
+  CDataLogFile ocr;
+  CEditCommands edit(app_, barcode_, ocr);
+  edit.SetHost(frame_.get());
+  frame_->RemoveCommandGroup(commands_.get());
+  commands_ = std::make_unique<CPageDialogCommands>(app_, *frame_, &barcode_, &ocr, &edit, nullptr);
+  frame_->AddCommandGroup(commands_.get());
+  Open(old.string(), 1);
+  ASSERT_EQ(barcode_.WriteLine(old.string(), "ABC123"), 0);
+
+  YesBoxes yes;
+  SetMessageBoxPort(&yes);
+  RunWithDialog(ID_DATALOG_CORRECT, [&](CVortaDialog& d) {
+    using C = CDataLogCorrectDialog;
+    EXPECT_EQ(d.ControlAs<QLineEdit>(C::kLineEdits[0])->text(), "ABC123");
+    d.ControlAs<QLineEdit>(C::kLineEdits[0])->setText("XYZ9");
+    d.ControlAs<QPushButton>(C::kChange)->click();
+    d.ControlAs<QPushButton>(IDOK)->click();
+  });
+  SetMessageBoxPort(&port_);
+  const fs::path renamed = folder / "scan XYZ9.tif";
+  ASSERT_EQ(yes.shown.size(), 1u) << "one question: the rename";
+  EXPECT_TRUE(fs::exists(renamed));
+  EXPECT_FALSE(fs::exists(old));
+  EXPECT_TRUE(fs::is_directory(folder)) << "the folder of the old code stays";
+  EXPECT_EQ(g_PageManager.GetFileName(0), renamed.string());
+  std::string text;
+  ASSERT_EQ(barcode_.GetString(renamed.string(), text, 1024), 0);
+  EXPECT_EQ(text, "XYZ9") << "the correction is the renamed page's newest record";
+  EXPECT_LT(barcode_.GetString(old.string(), text, 1024), 0) << "no record names the old file";
 }
 
 }  // namespace
