@@ -1,5 +1,11 @@
 #include "vorta3/app/dialogs/dialog_frame.h"
 
+#include <QSignalBlocker>
+
+#include <QLineEdit>
+
+#include <QComboBox>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QGroupBox>
@@ -101,6 +107,20 @@ void CVortaDialog::reject() { done(IDCANCEL); }
 void CVortaDialog::done(int result) {
   activeAtClose_ = isActiveWindow();
   QDialog::done(result);
+}
+
+void ShowMultiPageList(CVortaDialog& dialog, int listId, int countId, const std::vector<int>& texts, int mode,
+                       const std::string& count) {
+  auto* list = dialog.ControlAs<QComboBox>(listId);
+  {
+    const QSignalBlocker block(list);
+    list->clear();
+    for (int text : texts) list->addItem(CVortaDialog::Text(text));
+    list->setCurrentIndex(mode);
+  }
+  auto* edit = dialog.ControlAs<QLineEdit>(countId);
+  const QSignalBlocker block(edit);
+  edit->setText(QString::fromStdString(count));
 }
 
 }  // namespace vorta3

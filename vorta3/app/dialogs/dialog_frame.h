@@ -8,6 +8,8 @@
 #include <QDialog>
 #include <QPointer>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "vorta3/app/dialogs/dialog_ids.h"
 
@@ -70,6 +72,11 @@ class CVortaDialog : public QDialog {
   QPointer<QWidget> owner_;
   std::map<int, QWidget*> controls_;
 };
+
+// The multi-page list (texts by number, `mode` current) and the pages-per-
+// file count into their controls, without signalling a change.
+void ShowMultiPageList(CVortaDialog& dialog, int listId, int countId, const std::vector<int>& texts, int mode,
+                       const std::string& count);
 
 // The dialog font: the face named by text 326 at 9 points.
 QFont DialogFont();

@@ -35,6 +35,9 @@ inline constexpr int kTemplateFileNamePage = 160;
 inline constexpr int kTemplateFileNamePageJob = 200;
 inline constexpr int kTemplatePrinterPage = 176;
 inline constexpr int kTemplateScanBatchPanel = 162;
+inline constexpr int kTemplateMultiStream = 143;
+inline constexpr int kTemplateStreamImagePage = 140;
+inline constexpr int kTemplateStreamFilePage = 175;
 
 // Texts every dialog shares: the face of the dialog font and the two buttons.
 inline constexpr int kTextDialogFontFace = 326;

@@ -26,6 +26,7 @@
 #include "vorta3/app/dialogs/insert_file_dialog.h"
 #include "vorta3/app/dialogs/page_scan_dialogs.h"
 #include "vorta3/app/dialogs/save_as_dialog.h"
+#include "vorta3/app/dialogs/multi_stream_dialog.h"
 #include "vorta3/app/dialogs/scan_batch_file_dialog.h"
 #include "vorta3/app/dialogs/scan_setting_dialog.h"
 #include "vorta3/app/dialogs/data_log_settings.h"
@@ -529,6 +530,45 @@ void BuildScanBatchPanel(CVortaDialog& d) {
                   3, 6, 1);
 }
 
+// The multi-stream dialog: a grid the view fills with its pages (rows 2 and
+// 3 the image pages of the front and the back, row 4 the output files).
+void BuildMultiStream(CVortaDialog& d) {
+  auto* grid = new QGridLayout;
+  grid->addWidget(Make<QLabel>(d, 1239), 0, 1);
+  grid->addWidget(Make<QLabel>(d, 1240), 0, 2);
+  grid->addWidget(Make<QGroupBox>(d, 1228), 1, 1);
+  grid->addWidget(Make<QGroupBox>(d, 1229), 1, 2);
+  grid->addWidget(Make<QLabel>(d, 1255), 2, 0);
+  grid->addWidget(Make<QLabel>(d, 1257), 3, 0);
+  grid->addWidget(Make<QLabel>(d, 1259), 4, 0);
+  for (int id : {1256, 1258, 1260}) Make<QLabel>(d, id)->hide();
+  auto* top = new QVBoxLayout(&d);
+  top->addLayout(grid);
+  top->addLayout(ButtonRow(d, {IDOK, IDCANCEL}));
+}
+
+void BuildStreamImagePage(CVortaDialog& d) {
+  using P = CStreamImagePage;
+  auto* grid = new QGridLayout(&d);
+  grid->addWidget(Make<QCheckBox>(d, P::kUse), 0, 0, 1, 2);
+  grid->addWidget(Make<QLabel>(d, P::kTypeLabel), 1, 0);
+  grid->addWidget(Make<QComboBox>(d, P::kTypeList), 1, 1);
+  grid->addWidget(Make<QLabel>(d, P::kResolutionLabel), 2, 0);
+  grid->addWidget(Make<QComboBox>(d, P::kResolutionList), 2, 1);
+  grid->addWidget(Make<QLabel>(d, P::kDropLabel), 3, 0);
+  grid->addWidget(Make<QComboBox>(d, P::kDropList), 3, 1);
+}
+
+void BuildStreamFilePage(CVortaDialog& d) {
+  using F = CStreamFilePage;
+  auto* top = new QVBoxLayout(&d);
+  auto* row = new QHBoxLayout;
+  row->addWidget(Make<QLabel>(d, F::kTypeLabel));
+  row->addWidget(Make<QComboBox>(d, F::kTypeList));
+  top->addLayout(row);
+  top->addWidget(MultiPageGroup(d, F::kGroup, F::kMultiList, F::kCountLabel, F::kCountEdit, F::kSchemaButton));
+}
+
 struct TemplateEntry {
   int number;
   void (*build)(CVortaDialog&);
@@ -551,6 +591,8 @@ constexpr TemplateEntry kTemplates[] = {
     {kTemplateScanSetting, BuildScanSetting}, {kTemplateScanSettingJobMail, BuildScanSetting},
     {kTemplateFileNamePage, BuildFileNamePage}, {kTemplateFileNamePageJob, BuildFileNamePage},
     {kTemplatePrinterPage, BuildPrinterPage}, {kTemplateScanBatchPanel, BuildScanBatchPanel},
+    {kTemplateMultiStream, BuildMultiStream}, {kTemplateStreamImagePage, BuildStreamImagePage},
+    {kTemplateStreamFilePage, BuildStreamFilePage},
 };
 
 }  // namespace

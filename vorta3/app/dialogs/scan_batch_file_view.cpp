@@ -8,8 +8,10 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 
+#include "vorta3/app/dialogs/multi_stream_view.h"
 #include "vorta3/app/dialogs/naming_schema_view.h"
 #include "vorta3/app/dialogs/page_options_view.h"
+#include "vorta3/services/common/string_helpers.h"
 #include "vorta3/services/scanner/scan_options.h"
 #include "vorta3/services/scanner/scanner_dialog.h"
 
@@ -76,6 +78,12 @@ void CScanBatchPanel::OnInitDialog() {
     CRotateSettingDialog options;
     CRotateSettingView(options, this).DoModal();
   });
+  connect(ControlAs<QPushButton>(B::kStreamButton), &QPushButton::clicked, this, [this] {
+    CMultiStreamDialog streams(fileTitle_);
+    CMultiStreamView(streams, this).DoModal();
+    model_.RebuildSeparationLists();
+    ShowAll();
+  });
   connect(ControlAs<QPushButton>(B::kScannerButton), &QPushButton::clicked, this, [this] {
     model_.m_Lists.ApplyToScanner();
     ShowScannerDialog(this, nullptr);
@@ -103,18 +111,9 @@ void CScanBatchPanel::ShowAll() {
 
 void CScanBatchPanel::ShowMultiPage() {
   const MultiPageChoices choices = model_.RebuildMultiPage();
+  ShowMultiPageList(*this, B::kMultiList, B::kCountEdit, choices.texts, model_.m_nMultiPage, model_.m_strPagesPerFile);
   auto* list = ControlAs<QComboBox>(B::kMultiList);
-  {
-    const QSignalBlocker block(list);
-    list->clear();
-    for (int text : choices.texts) list->addItem(Text(text));
-    list->setCurrentIndex(model_.m_nMultiPage);
-  }
   auto* count = ControlAs<QLineEdit>(B::kCountEdit);
-  {
-    const QSignalBlocker block(count);
-    count->setText(QString::fromStdString(model_.m_strPagesPerFile));
-  }
   const bool streams = model_.m_nMultiStream != 0;
   count->setEnabled(choices.countEnabled);
   Control(B::kCountLabel)->setEnabled(choices.countEnabled);
@@ -159,6 +158,7 @@ CScanBatchFileView::CScanBatchFileView(CScanBatchFileDialog& model, QWidget* own
   model_.RebuildSeparationLists();
 
   panel_ = new CScanBatchPanel(model_);
+  panel_->SetFileTitle(RemoveFileExtension(name));
   panel_->Create(this);
   if (auto* grid = qobject_cast<QGridLayout*>(layout())) grid->addWidget(panel_, grid->rowCount(), 0, 1, -1);
   connect(this, &QFileDialog::filterSelected, this, [this](const QString& filter) {

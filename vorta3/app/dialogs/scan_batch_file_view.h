@@ -17,12 +17,15 @@ class CScanBatchPanel final : public CVortaDialog {
  public:
   explicit CScanBatchPanel(CScanBatchFileDialog& model);
   void ShowAll();
+  // The name the stream settings show in their naming examples.
+  void SetFileTitle(std::string title) { fileTitle_ = std::move(title); }
 
  private:
   void OnInitDialog() override;
   void ShowMultiPage();
   void ShowLists();
   CScanBatchFileDialog& model_;
+  std::string fileTitle_;
 };
 
 class CScanBatchFileView final : public QFileDialog {

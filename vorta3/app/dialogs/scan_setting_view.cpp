@@ -166,18 +166,8 @@ void CScanSettingView::OnInitDialog() {
 
 void CScanSettingView::ShowMultiPage() {
   const MultiPageChoices choices = model_.RebuildMultiPage();
-  auto* list = ControlAs<QComboBox>(S::kMultiList);
-  {
-    const QSignalBlocker block(list);
-    list->clear();
-    for (int text : choices.texts) list->addItem(Text(text));
-    list->setCurrentIndex(model_.m_nMultiPage);
-  }
+  ShowMultiPageList(*this, S::kMultiList, S::kCountEdit, choices.texts, model_.m_nMultiPage, model_.m_strPagesPerFile);
   auto* count = ControlAs<QLineEdit>(S::kCountEdit);
-  {
-    const QSignalBlocker block(count);
-    count->setText(QString::fromStdString(model_.m_strPagesPerFile));
-  }
   // Only the batch modes and the mail page may change the multi-page choice.
   if (model_.Mode() == S::kMail) {
     count->setEnabled(choices.countEnabled);

@@ -4,6 +4,7 @@
 #include "vorta3/app/scan/commands/scan_command_ids.h"
 #include "vorta3/app/scan/step/status_texts.h"
 #include "vorta3/services/common/app_log.h"
+#include "vorta3/services/common/localize.h"
 #include "vorta3/services/common/ui_helpers.h"
 #include "vorta3/services/kit/kit_facade.h"
 #include "vorta3/services/pagefiles/page_files.h"
@@ -32,11 +33,12 @@ CSettingsCommands::CSettingsCommands(CVorta3App& app, CScanSession& session, ISe
 
 bool CSettingsCommands::Handles(int command) const {
   return command == ID_SELECT_SCANNER || command == ID_SCAN_SETTINGS || IsOutputSettings(command) ||
-         command == ID_DATALOG_SETTINGS || command == ID_FOLDER_LIMITS;
+         command == ID_DATALOG_SETTINGS || command == ID_FOLDER_LIMITS || command == ID_MULTISTREAM_SETTINGS;
 }
 
 bool CSettingsCommands::IsCommandEnabled(int command) const {
-  return Handles(command) && IsEnabledWhenIdle(app_.m_nScanState);
+  if (!Handles(command) || !IsEnabledWhenIdle(app_.m_nScanState)) return false;
+  return command != ID_MULTISTREAM_SETTINGS || IsSupportedMultiStream();
 }
 
 void CSettingsCommands::OnCommand(int command) {
@@ -47,6 +49,7 @@ void CSettingsCommands::OnCommand(int command) {
     case ID_SCAN_SETTINGS: OnScansettings(); break;
     case ID_DATALOG_SETTINGS: OnDataLogSettings(); break;
     case ID_FOLDER_LIMITS: dialogs_.FolderCapacitySettings(); break;
+    case ID_MULTISTREAM_SETTINGS: OnMultiStreamSettings(); break;
     default: break;
   }
 }
@@ -90,6 +93,16 @@ void CSettingsCommands::OnScansettings() {
   if (preview != nullptr) VorPixmPageFree(preview);
   RefreshScannerStatus(session_.m_StatusTexts);
   WriteAppLog("OnScansettings out");
+}
+
+void CSettingsCommands::OnMultiStreamSettings() {
+  constexpr int kTextNotSupported = 461;
+  if (ScanMaybeLoad() < 0) return;
+  if (!IsSupportedMultiStream()) {
+    AppMessageBox(nullptr, GetLocalize().GetMessageText(kTextNotSupported), false);
+    return;
+  }
+  dialogs_.MultiStreamSettings();
 }
 
 void CSettingsCommands::OnDataLogSettings() {

@@ -26,6 +26,7 @@ class ISettingsDialogs {
   virtual void OutputSettings(int command) = 0;
   virtual void DataLogSettings(bool barcodeSupported) = 0;
   virtual void FolderCapacitySettings() = 0;
+  virtual void MultiStreamSettings() = 0;
 };
 
 class CSettingsCommands final : public ICommandGroup {
@@ -39,6 +40,7 @@ class CSettingsCommands final : public ICommandGroup {
   void OnSelectScanner();
   void OnScansettings();
   void OnDataLogSettings();
+  void OnMultiStreamSettings();
 
  private:
   CVorta3App& app_;

@@ -26,6 +26,7 @@ class RecordingSettingsDialogs final : public ISettingsDialogs {
     if (onDataLog) onDataLog();
   }
   void FolderCapacitySettings() override { asked.push_back("folders"); }
+  void MultiStreamSettings() override { asked.push_back("streams"); }
   std::optional<std::string> chosen;
   std::function<void()> onDataLog;
   std::vector<std::string> asked;

@@ -2,6 +2,7 @@
 
 #include "vorta3/app/dialogs/data_log_settings_view.h"
 #include "vorta3/app/dialogs/folder_capacity_view.h"
+#include "vorta3/app/dialogs/multi_stream_view.h"
 #include "vorta3/app/dialogs/output_settings_view.h"
 #include "vorta3/app/dialogs/select_scanner_view.h"
 #include "vorta3/app/scan/commands/scan_command_ids.h"
@@ -35,6 +36,11 @@ void CQtSettingsDialogs::DataLogSettings(bool barcodeSupported) {
   CDataLogSettingDialog model;
   model.SetBarcodeSupport(barcodeSupported);
   CDataLogSettingView(model).Run();
+}
+
+void CQtSettingsDialogs::MultiStreamSettings() {
+  CMultiStreamDialog model;
+  CMultiStreamView(model).DoModal();
 }
 
 void CQtSettingsDialogs::FolderCapacitySettings() {

@@ -15,6 +15,7 @@ class CQtSettingsDialogs final : public ISettingsDialogs {
   void OutputSettings(int command) override;
   void DataLogSettings(bool barcodeSupported) override;
   void FolderCapacitySettings() override;
+  void MultiStreamSettings() override;
 
  private:
   QWidget* mainWindow_;
