@@ -248,6 +248,10 @@ TEST_F(ImageExport, BitmapsStandUprightAndMatchPdfimages) {
         }
         return hex;
       }() + ">]";
+  std::string indexedHex16;
+  for (int i = 0; i < 16; ++i) {
+    for (const int v : {i * 17, 255 - i * 16, (i * 70) & 0xFF}) indexedHex16 += {"0123456789ABCDEF"[v >> 4], "0123456789ABCDEF"[v & 15]};
+  }
   const std::string fax = FaxStrip(200, 150);
   const std::string jpeg = Jpeg(150, 110);
   const std::vector<BmpCase> cases = {
@@ -272,6 +276,12 @@ TEST_F(ImageExport, BitmapsStandUprightAndMatchPdfimages) {
        "120 0 0 -104 50 300", Upright::kFlipped, 0, 0},
       {"Indexed over RGB", "/Width 117 /Height 111 " + indexed, Samples(117, 111, 1, 8), "", "", Upright::kAsStored,
        0, 0},
+      {"4-bit Indexed over RGB", "/Width 121 /Height 102 /BitsPerComponent 4 /ColorSpace [/Indexed /DeviceRGB 15 <" +
+                                     indexedHex16 + ">]",
+       Samples(121, 102, 1, 4), "", "", Upright::kAsStored, 0, 0},
+      {"1-bit grey with an inverting Decode", "/Width 130 /Height 105 /BitsPerComponent 1 /ColorSpace /DeviceGray "
+                                              "/Decode [1 0]",
+       Samples(130, 105, 1, 1), "/Rotate 180", "", Upright::kHalf, 0, 0},
       {"ASCIIHex grey", "/Width 120 /Height 104 /Filter /ASCIIHexDecode " + gray,
        [] {
          std::string hex;
