@@ -41,6 +41,8 @@ struct Client {
   int stopAtPage = 0;  // answer -1 to this page's notice
   int dropAtPage = 0;  // the connection goes away at this page
   intptr_t fileExists = 1;
+  intptr_t scanOn = -1;  // the answer to the continue question (code 4)
+  int continueQuestions = 0;
   int32_t lastTagValue = 0;
 };
 
@@ -50,6 +52,7 @@ intptr_t Notify(void* user, uint32_t message, intptr_t wParam, intptr_t lParam) 
   c.lParams.push_back(lParam);
   if (message == WM_VTAPI_GET_PARAM_LONG) c.lastTagValue = reinterpret_cast<const VtTagInfo*>(wParam)->lValue;
   if (message == WM_VTAPI_MESSAGE_BOX && wParam == 3) return c.fileExists;
+  if (message == WM_VTAPI_MESSAGE_BOX && wParam == 4) return ++c.continueQuestions, c.scanOn;
   if (message != WM_VTAPI_NOTIFY_IMAGE) return 0;
   const auto* h = reinterpret_cast<const VtImageHeader*>(wParam);
   Page p{h->texts[0], h->width, h->height, h->bytesPerRow, h->bits, h->samples, {}, -1};
@@ -120,6 +123,7 @@ class VtApiBatchTest : public scancommands::testing::ScanCommandTest {
     VtScanInfo info{};
     info.dwSize = VTAPI_SCANINFO_BYTES;
     info.lMaxScanPages = maxPages_;
+    info.bScanContinue = scanContinue_;
     ASSERT_EQ(VtSendScanInfo(client_.connection, &info), 0);
     // The session's profile is empty: the output comes from the requests.
     ASSERT_EQ(SetText(1, (folder_ / "out" / "scan.tif").string()), 0);
@@ -157,6 +161,7 @@ class VtApiBatchTest : public scancommands::testing::ScanCommandTest {
 
   Client client_;
   int32_t maxPages_ = 0;
+  int32_t scanContinue_ = 0;
 };
 
 // The rows of a TIFF page, top first, as 1-bit rows of (width + 7) / 8 bytes
@@ -298,6 +303,32 @@ TEST_F(VtApiBatchTest, EightClientsInTurn) {
     EXPECT_EQ(client_.pages.size(), 20u) << "client " << n;
     EXPECT_EQ(Files(folder_ / "out" / ("client" + std::to_string(n))).size(), 20u) << "client " << n;
   }
+}
+
+// No paper at the first page: never a success with nothing scanned.
+TEST_F(VtApiBatchTest, AnEmptyFeederIsNoSuccess) {
+  Begin("");
+  EXPECT_LT(Scan(), 0);
+  EXPECT_LT(client_.lParams.back(), 0);
+  EXPECT_TRUE(Files(folder_ / "out").empty());
+}
+
+// After a batch the client that asked for it is asked whether to scan on;
+// with a page limit it never is.
+TEST_F(VtApiBatchTest, ContinueQuestionAfterTheBatch) {
+  scanContinue_ = 1;
+  Begin("sheets 2 kind=bw\n");
+  EXPECT_EQ(Scan(), 0);
+  EXPECT_EQ(client_.continueQuestions, 1);
+  EXPECT_EQ(client_.pages.size(), 2u);
+}
+
+TEST_F(VtApiBatchTest, NoContinueQuestionUnderAPageLimit) {
+  scanContinue_ = 1;
+  maxPages_ = 5;
+  Begin("sheets 2 kind=bw\n");
+  EXPECT_EQ(Scan(), 0);
+  EXPECT_EQ(client_.continueQuestions, 0);
 }
 
 TEST_F(VtApiBatchTest, RefusedBeforeAnySheetIsFed) {
