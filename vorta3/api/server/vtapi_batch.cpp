@@ -8,6 +8,7 @@
 #include "vorta3/api/server/vtapi_server.h"
 #include "vorta3/api/server/vtapi_step_port.h"
 #include "vorta3/app/scan/pipeline/batch_pipeline.h"
+#include "vorta3/app/scan/pipeline/pdf_merge.h"
 #include "vorta3/app/scan/pipeline/scan_session.h"
 #include "vorta3/app/scan/step/scan_run.h"
 #include "vorta3/services/common/app_log.h"
@@ -182,16 +183,14 @@ int CVtAPI::ScanBatch(int mode) {
   const int compression = run.GetCompression();
   const int rotation = MapRotationMode(m_ScanFileSetting.Kaiten.Enable, m_ScanFileSetting.Kaiten.Type);
   const int split = m_ScanFileSetting.Bunkatsu.Enable == 0 ? 0 : m_ScanFileSetting.Bunkatsu.Type == 0 ? 2 : 1;
-  // Only the standard pipeline is offered to clients: every page straight
-  // from the scanner into its file. Anything that needs the pages copied
-  // (rotation, split, BMP, automatic colour, two streams, documents of many
-  // PDF pages) is refused before a sheet is fed.
-  const bool pdfDocument = IsPdfFile(run.m_csExt) && run.m_nMultiPage != 0;
-  if (GetDetectPageTypeFlag() || m_ScanFileSetting.MultiStream.Enable != 0 || pdfDocument ||
-      run.NeedsPageSourcePipeline(compression, rotation, split, run.m_csExt) != 0) {
+  // The program's own pipelines serve clients too; two output streams have
+  // none here and are refused before a sheet is fed.
+  const PipelineProc pipeline = ChooseBatchPipeline(run, compression, rotation, split);
+  if (!pipeline || m_ScanFileSetting.MultiStream.Enable != 0) {
     WriteAppLog("CVtAPI::ScanBatch: no pipeline for these settings");
     return VTAPI_ERR_MODE;
   }
+  const bool pdfDocument = IsPdfFile(run.m_csExt) && run.m_nMultiPage != 0;
   m_pSession->m_Client.yield = &VtAPIYield;
   m_pSession->m_Client.beforeSheet = [this] { return BeforeSheet(); };
   m_pSession->m_Client.pageStored = [this](PIXM_PAGE page, const std::string& file) { return PageStored(page, file); };
@@ -204,7 +203,13 @@ int CVtAPI::ScanBatch(int mode) {
       run.m_NamingSchema.SetImageTypeText(GetCurrentImageType());
       run.m_NamingSchema.SetResolutionText(GetCurrentResolution(g_ScannerDriver));
     }
-    result = vorta3::ScanBatch(*m_pSession);
+    result = pipeline(*m_pSession, compression, rotation, split);
+    // The multi-page PDF file still open gets the pages of this pass; a merge
+    // that fails keeps the scanned pages' file and is the batch's failure.
+    if (pdfDocument) {
+      if (const int merged = MergePdfPages(run.m_szPdfTarget, run.m_szPdfPages); merged < 0 && !IsScanStopped())
+        run.SetLastScanError(merged);
+    }
     if (run.m_nLastScanError != 0) SetVortaError(run.m_nLastScanError);
     FreeOcrText();
     g_SafeFileReplace1.End(true);

@@ -18,6 +18,9 @@
 #include "vorta3/api/server/vtapi_server.h"
 #include "vorta3/app/scan/commands/scan_test_support.h"
 #include "vorta3/services/scanner/scan_options.h"
+#include "vorta3/services/pagefiles/page_files.h"
+#include "vorta3/services/pdf/pagelift_pdf_engine.h"
+#include "vorta3/services/pdf/pdf_access.h"
 
 namespace vorta3::api {
 namespace {
@@ -331,6 +334,46 @@ TEST_F(VtApiBatchTest, NoContinueQuestionUnderAPageLimit) {
   EXPECT_EQ(client_.continueQuestions, 0);
 }
 
+// The program's other pipelines serve clients too: pages copied through the
+// page source (BMP, turned pages) and PDF documents merged after the pass.
+TEST_F(VtApiBatchTest, PageCopiesAndPdfDocuments) {
+  g_PdfAccess.SetEngine(std::make_unique<CPageliftPdfEngine>());
+  g_PdfAccess.Register();
+  Begin("sheets 3 kind=bw\n");
+  struct Case {
+    const char* what;
+    std::string name;
+    int format, multiPage, rotate;
+    std::size_t files;
+    int pagesOfFirst;
+  } cases[] = {
+      {"BMP pages", "bmp/scan.bmp", 1, 0, 0, 3, 1},
+      {"turned TIFF pages", "turned/scan.tif", 0, 0, 1, 3, 1},
+      {"one PDF document", "pdf/scan.pdf", 2, 1, 0, 1, 3},
+  };
+  for (const Case& c : cases) {
+    Feed("sheets 3 kind=bw\n");
+    Load();
+    AsClient([&] { Session(); });
+    std::filesystem::create_directories((folder_ / "out" / c.name).parent_path());
+    ASSERT_EQ(Text(1, (folder_ / "out" / c.name).string()), 0) << c.what;
+    ASSERT_EQ(Long(2, c.format), 0) << c.what;
+    ASSERT_EQ(Long(5, c.multiPage), 0) << c.what;
+    ASSERT_EQ(Long(9, c.rotate), 0) << c.what;
+    client_.pages.clear();
+    EXPECT_EQ(Scan(), 0) << c.what;
+    EXPECT_EQ(client_.pages.size(), 3u) << c.what;
+    const auto files = Files((folder_ / "out" / c.name).parent_path());
+    ASSERT_EQ(files.size(), c.files) << c.what;
+    if (c.format != 1) {
+      EXPECT_EQ(scancommands::testing::PageCount(files[0]), c.pagesOfFirst) << c.what;
+    }
+  }
+  pagefiles::SetPdfPageAccess(nullptr);
+  pagefiles::SetPdfPageImageReader(nullptr);
+  g_PdfAccess.SetEngine(nullptr);
+}
+
 TEST_F(VtApiBatchTest, RefusedBeforeAnySheetIsFed) {
   Begin("sheets 3 kind=bw\n");
   struct Case {
@@ -341,9 +384,9 @@ TEST_F(VtApiBatchTest, RefusedBeforeAnySheetIsFed) {
   } cases[] = {
       {"mode 3 on TIFF", [] {}, WM_VTAPI_SCAN_MODE3, VTAPI_ERR_MODE},
       {"mode 4 on TIFF", [] {}, WM_VTAPI_SCAN_MODE4, VTAPI_ERR_MODE},
-      {"BMP needs the pages copied", [&] { Long(2, 1); }, WM_VTAPI_SCAN_MODE1, VTAPI_ERR_MODE},
+      {"two output streams", [&] { Long(11, 1); }, WM_VTAPI_SCAN_MODE1, VTAPI_ERR_MODE},
       {"output folder missing",
-       [&] { Long(2, 0), Text(1, (folder_ / "no such folder" / "scan.tif").string()); }, WM_VTAPI_SCAN_MODE1,
+       [&] { Long(11, 0), Text(1, (folder_ / "no such folder" / "scan.tif").string()); }, WM_VTAPI_SCAN_MODE1,
        VTAPI_ERR_NO_FOLDER},
   };
   for (const Case& c : cases) {

@@ -289,17 +289,8 @@ bool CScanCommands::ReadJobSettings() {
 }
 
 int CScanCommands::RunPipeline(int compression, int rotation, int split) {
-  const bool autoColour = GetDetectPageTypeFlag();
-  const bool multiStream = run_.m_nMultiStream != 0;
-  const bool tifOrJpg = vd::platform::EqualsIgnoreCase(run_.m_csExt, "tif") ||
-                        vd::platform::EqualsIgnoreCase(run_.m_csExt, "jpg");
-  if (run_.NeedsPageSourcePipeline(compression, rotation, split, run_.m_csExt) != 0) {
-    if (autoColour && tifOrJpg) return ScanAutoColorWithFromPixm(session_, compression, rotation, split);
-    if (!multiStream) return ScanBatchWithFromPixm(session_, compression, rotation, split);
-  } else {
-    if (autoColour) return ScanAutoColor(session_, compression, rotation, split);
-    if (!multiStream) return ScanBatch(session_);
-  }
+  if (const PipelineProc pipeline = ChooseBatchPipeline(run_, compression, rotation, split))
+    return pipeline(session_, compression, rotation, split);
   // No pipeline here can scan these settings: say so rather than scan wrongly.
   WriteAppLog("OnScanBatch: no pipeline for these settings");
   char text[kVorPixErrorTextBytes] = {};

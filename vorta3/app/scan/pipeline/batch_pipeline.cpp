@@ -1,6 +1,9 @@
 #include "vorta3/app/scan/pipeline/batch_pipeline.h"
 
 #include "vorta3/app/scan/pipeline/batch_run.h"
+#include "vorta3/app/scan/pipeline/auto_color_pipeline.h"
+#include "vorta3/app/scan/pipeline/page_source_pipeline.h"
+#include "platform/text_codec.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -307,10 +310,6 @@ int BatchRun::NormalPage() {
   if (const int ocr = OcrStep("ScanBatch: Write OCR Log Start", "ScanBatch: Write OCR Log End"); ocr < 0) return ocr;
   if (const int step = PageStep(); step < 0) return step;
   lastReference_ = PageRef(working_, Counter());
-  if (s_.m_Client.pageStored) {
-    const std::string file = FileOfReference(run_.PageList().GetFileName(run_.m_nCurrentPage));
-    if (const int handed = s_.m_Client.pageStored(page_, file); handed < 0) return handed;
-  }
   if (run_.m_nMultiPage == 2 && run_.m_nPagesPerFile <= Counter()) run_.m_SeparationNaming.Next(1, 0);
   return 0;
 }
@@ -330,9 +329,14 @@ int BatchRun::PageStep() {
   DocImageInfo info;
   info.bHasPage = true;
   info.page = page_;
-  const int step = run_.PageScanned(working_, info, &Counter(), 1);
+  int step = run_.PageScanned(working_, info, &Counter(), 1);
   // The page windows own a page they were given.
   if (s_.m_StepPort.TakeHandedOver()) page_ = nullptr;
+  // A client receives every page stored, with its file.
+  if (step >= 0 && s_.m_Client.pageStored && page_ != nullptr) {
+    const std::string file = FileOfReference(run_.PageList().GetFileName(run_.m_nCurrentPage));
+    if (const int handed = s_.m_Client.pageStored(page_, file); handed < 0) step = handed;
+  }
   WriteAppLog("ScanBatch: PageScanned End");
   return step;
 }
@@ -394,6 +398,20 @@ void BatchRun::EndSteps() {
 }
 
 }  // namespace pipeline
+
+PipelineProc ChooseBatchPipeline(const CScanRun& run, int compression, int rotation, int split) {
+  const bool autoColour = GetDetectPageTypeFlag();
+  const bool multiStream = run.m_nMultiStream != 0;
+  const bool tifOrJpg = vd::platform::EqualsIgnoreCase(run.m_csExt, "tif") || vd::platform::EqualsIgnoreCase(run.m_csExt, "jpg");
+  if (run.NeedsPageSourcePipeline(compression, rotation, split, run.m_csExt) != 0) {
+    if (autoColour && tifOrJpg) return &ScanAutoColorWithFromPixm;
+    if (!multiStream) return &ScanBatchWithFromPixm;
+  } else {
+    if (autoColour) return &ScanAutoColor;
+    if (!multiStream) return [](CScanSession& session, int, int, int) { return ScanBatch(session); };
+  }
+  return nullptr;
+}
 
 int ScanBatch(CScanSession& session) { return pipeline::BatchRun(session).Run(); }
 

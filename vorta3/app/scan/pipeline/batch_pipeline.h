@@ -9,7 +9,15 @@
 
 namespace vorta3 {
 
+class CScanRun;
 class CScanSession;
+
+// A batch pipeline: compression as GetCompression gives it, rotation code,
+// split mode; result as ScanBatch.
+using PipelineProc = int (*)(CScanSession& session, int compression, int rotation, int split);
+// The pipeline that scans the run's settings (page copies, automatic colour
+// or neither); null when none here can (two output streams).
+PipelineProc ChooseBatchPipeline(const CScanRun& run, int compression, int rotation, int split);
 
 // 0 after a normal end; 1 or -1 from the paper check when the feeder ran
 // empty or the user declined to reload; -1 after an error; a negative kit
