@@ -12,6 +12,7 @@
 #include "vorta3/services/common/ui_port.h"
 #include "vorta3/services/pages/output_files.h"
 #include "vorta3/services/pages/page_list_undo.h"
+#include "vorta3/services/pages/page_renumber.h"
 #include "vorta3/settings/datalog/data_log_file.h"
 
 namespace vorta3 {
@@ -146,16 +147,7 @@ void CEditCommands::OnCommand(int command) {
 // ---- helpers the commands share ------------------------------------------------------------
 
 int CEditCommands::RenumberFile(const std::string& file, int* lastNumber) {
-  int first = g_PageManager.GetCount();
-  int number = 0;
-  for (int i = 0; i < g_PageManager.GetCount(); ++i) {
-    const char* reference = g_PageManager.GetFileName(i);
-    if (!reference || FileOfReference(reference) != file) continue;
-    if (number == 0) first = i;
-    g_PageManager.SetFileName(i, (file + "(" + std::to_string(++number) + ")").c_str());
-  }
-  if (lastNumber) *lastNumber = number;
-  return first;
+  return RenumberFileEntries(g_PageManager, file, lastNumber);
 }
 
 void CEditCommands::ShowAfterEdit(int n, bool keepGroup) {

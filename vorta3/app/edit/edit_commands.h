@@ -56,7 +56,8 @@ class CEditCommands final : public IPageEditGuard {
   // ---- the page-edit protocol --------------------------------------------------------
   // Backups of `file` and the logs before an edit with op code `op`; 0 go
   // on, -1 stopped (text 41 shown, nothing changed).
-  int BeginPageEdit(int op, const std::string& file);
+  int BeginPageEdit(int op, const std::string& file) override;
+  bool CanScanIntoFile(int mask) const override { return CanEditFileOf(mask); }
   // The files changed since they were opened, each once.
   std::vector<std::string> EditedFiles() const;
   // Asks for each edited file whether to keep its changes (text 710); 0

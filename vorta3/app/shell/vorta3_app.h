@@ -45,6 +45,12 @@ class IPageEditGuard {
   // The page files' undo state; the logs' undo state.
   virtual void ResetPageUndo() = 0;
   virtual void ResetLogUndo() = 0;
+  // The backups before a scan changes `file` (op code 2 append, 8 replace):
+  // 0 go on, -1 stopped (the user was told).
+  virtual int BeginPageEdit(int /*op*/, const std::string& /*file*/) { return -1; }
+  // Whether pages may be scanned into the current page's file (engine
+  // capability `mask` for a PDF).
+  virtual bool CanScanIntoFile(int /*mask*/) const { return false; }
 };
 
 class CVorta3App {

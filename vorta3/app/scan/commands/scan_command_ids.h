@@ -17,6 +17,8 @@ inline constexpr int ID_SELECT_SCANNER = 32798;
 inline constexpr int ID_MULTISTREAM_SETTINGS = 32806;
 inline constexpr int ID_DATALOG_SETTINGS = 32807;
 inline constexpr int ID_SCAN_CONTINUE = 32847;
+inline constexpr int ID_APPEND_PAGE = 32802;
+inline constexpr int ID_REPLACE_PAGE = 32837;
 // Commands of other menus that share the idle rule.
 inline constexpr int ID_FILE_OPEN = 57601;
 inline constexpr int ID_FOLDER_LIMITS = 32817;

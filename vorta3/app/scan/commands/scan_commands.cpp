@@ -68,7 +68,9 @@ bool CScanCommands::Handles(int command) {
     case ID_SCAN_PAGE:
     case ID_SCAN_BATCH:
     case ID_SCAN_STOP:
-    case ID_SCAN_CONTINUE: return true;
+    case ID_SCAN_CONTINUE:
+    case ID_APPEND_PAGE:
+    case ID_REPLACE_PAGE: return true;
     default: return false;
   }
 }
@@ -76,6 +78,11 @@ bool CScanCommands::Handles(int command) {
 bool CScanCommands::IsCommandEnabled(int command) const {
   switch (command) {
     case ID_SCAN_STOP: return app_.m_nScanState != kScanIdle;
+    case ID_APPEND_PAGE:
+    case ID_REPLACE_PAGE: {
+      const IPageEditGuard* edits = app_.EditGuard();
+      return edits && edits->CanScanIntoFile(command == ID_APPEND_PAGE ? kPdfCanInsert : kPdfCanReplace);
+    }
     default: return IsEnabledWhenIdle(app_.m_nScanState);
   }
 }
@@ -91,6 +98,8 @@ void CScanCommands::OnCommand(int command) {
     case ID_SCAN_BATCH: OnScanBatch(); break;
     case ID_SCAN_STOP: OnScanStop(); break;
     case ID_SCAN_CONTINUE: app_.m_nScanContinue = app_.m_nScanContinue != 0 ? 0 : 1; break;
+    case ID_APPEND_PAGE: OnAppendPage(); break;
+    case ID_REPLACE_PAGE: OnReplacePage(); break;
     default: break;
   }
 }
@@ -300,6 +309,24 @@ int CScanCommands::RunPipeline(int compression, int rotation, int split) {
   return -1;
 }
 
+bool CScanCommands::EndPass(bool pdfFile) {
+  if (run_.m_nLastScanError < 0 || session_.StopRequested()) {
+    if (pdfFile) MergePdfPages(run_.m_szPdfTarget, run_.m_szPdfPages);
+    return false;
+  }
+  FreeOcrText();
+  if (pdfFile) {
+    if (const int merged = MergePdfPages(run_.m_szPdfTarget, run_.m_szPdfPages); merged < 0) {
+      run_.SetLastScanError(merged);
+      return false;
+    }
+  }
+  g_SafeFileReplace1.End(true);
+  g_SafeFileReplace2.End(true);
+  DeleteTempFiles();
+  return true;
+}
+
 bool CScanCommands::AskContinue() {
   if (dialogs_ == nullptr) return false;
   ContinueChoice c;
@@ -389,21 +416,7 @@ void CScanCommands::OnScanBatch() {
     }
     RunPipeline(compression, rotation, split);
     // The multi-page PDF file still open gets the pages of this pass.
-    const bool pdfFile = IsPdfFile(run_.m_csExt) && run_.m_nMultiPage != 0 && run_.m_nMultiStream == 0;
-    if (run_.m_nLastScanError < 0 || session_.StopRequested()) {
-      if (pdfFile) MergePdfPages(run_.m_szPdfTarget, run_.m_szPdfPages);
-      break;
-    }
-    FreeOcrText();
-    if (pdfFile) {
-      if (const int merged = MergePdfPages(run_.m_szPdfTarget, run_.m_szPdfPages); merged < 0) {
-        run_.SetLastScanError(merged);
-        break;
-      }
-    }
-    g_SafeFileReplace1.End(true);
-    g_SafeFileReplace2.End(true);
-    DeleteTempFiles();
+    if (!EndPass(IsPdfFile(run_.m_csExt) && run_.m_nMultiPage != 0 && run_.m_nMultiStream == 0)) break;
     if (app_.m_nScanContinue == 0 || (IsPdfFile(run_.m_csExt) && g_PdfAccess.CanAppend() == 0) || !AskContinue())
       break;
     rotation = MapRotationMode(m_nRotateOn, m_nRotateType);

@@ -43,6 +43,11 @@ class CScanCommands {
   void OnScanPage();
   void OnScanBatch();
   void OnScanStop();
+  // Pages scanned into the current page's file: in front of or behind the
+  // current page or at the end (append), or over the pages from the current
+  // one on (replace).
+  void OnAppendPage();
+  void OnReplacePage();
 
   // ---- start and end of a run -------------------------------------------------
   // Resets the document and sets the scan state; for a scanning state also
@@ -66,6 +71,11 @@ class CScanCommands {
   // cannot be read or its output folder is gone.
   bool ReadJobSettings();
   bool AskContinue();
+  void ScanIntoFile(bool replace);
+  // After one pass of a pipeline: the pages scanned go into a multi-page PDF
+  // (also after an error or a stop), the safe replacements end. False when
+  // the run is over.
+  bool EndPass(bool pdfFile);
 
   CVorta3App& app_;
   CScanRun& run_;
