@@ -1,4 +1,5 @@
 #include "folvex/render/render_image.h"
+#include "folvex/render/render_scaled_blit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -110,7 +111,8 @@ PdfImageStatus PdfImageDraw(const PdfImage& image, PdfGState* state, PdfRenderCo
     if (drawn > 0) drawn = dc->StretchDIBits(to.x, to.y, to.w, to.h, 0, 0, w, h, bitmap.keyMask, mask, kPdfSrcAnd);
     if (drawn > 0) drawn = dc->StretchDIBits(to.x, to.y, to.w, to.h, 0, 0, w, h, bitmap.bits, bitmap.dib, kSrcInvert);
   } else {
-    drawn = dc->StretchDIBits(to.x, to.y, to.w, to.h, 0, 0, w, h, bitmap.bits, bitmap.dib, RasterOp(raster));
+    // Drawn smaller than its pixels, the image is averaged down first.
+    drawn = PdfGdiStretchDIBitsKit(dc, to.x, to.y, to.w, to.h, bitmap.bits, bitmap.dib, RasterOp(raster));
   }
   PdfGdiSetWorldTransform(dc, PdfMatrix{});
   // A refused blit is a failure, never a silently missing image.

@@ -220,5 +220,32 @@ TEST(PagePixels, FormsImagesShadingsAndTilingPatternsMatchPdftoppm) {
   for (const PageCase& c : cases) ExpectLikeReferences(c, false);
 }
 
+// An image drawn smaller than its pixels keeps its detail as the mean: a
+// one-pixel grey checkerboard of 200 x 200 pixels shown 50 points wide comes
+// out mid-grey at 72 dpi, as pdftoppm shows it, not as whichever of black
+// and white nearest sampling would hit.
+TEST(PagePixels, ImagesDrawnSmallerAreAveraged) {
+  std::string checker;
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 200; ++x) checker += static_cast<char>((x + y) % 2 ? 0xFF : 0x00);
+  }
+  const std::string pdf =
+      PageFile("q 50 0 0 50 20 20 cm /Im1 Do Q q 100 0 0 60 20 100 cm /Im1 Do Q", "<< /XObject << /Im1 5 0 R >> >>",
+               {vd::test::PdfStream("/Type /XObject /Subtype /Image /Width 200 /Height 200 /ColorSpace /DeviceGray"
+                                    " /BitsPerComponent 8",
+                                    checker)});
+  const std::string path = (vd::test::TestFolder() / "shrunk.pdf").string();
+  testing::OpenedTestPage opened(path, pdf);
+  ASSERT_TRUE(opened.ok());
+  const Raster ours = testing::DrawPageRaster(opened, 72);
+  const Raster ref = testing::PdftoppmRaster(path, 72);
+  for (const auto& [x, y] : {std::pair{45, 170}, std::pair{30, 190}, std::pair{70, 70}, std::pair{100, 100}}) {
+    const int grey = static_cast<int>(ours.At(x, y) & 0xFF);
+    EXPECT_GT(grey, 100) << x << "," << y;
+    EXPECT_LT(grey, 155) << x << "," << y;
+  }
+  EXPECT_LE(testing::MeanDifference(ours, ref), 2.0);
+}
+
 }  // namespace
 }  // namespace folvex

@@ -1,0 +1,22 @@
+// Images drawn smaller than their pixels: a bitmap whose destination covers
+// fewer device pixels than it has, in either direction, is first reduced to
+// the destination's device size by averaging the pixels each device pixel
+// covers, so fine detail turns into its mean colour instead of whichever
+// pixels nearest sampling would pick.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "folvex/render/render_dc.h"
+
+namespace folvex {
+
+// StretchDIBits of the whole bitmap onto the destination rectangle (logical
+// units, under the context's world transform and mapping); the bitmap is
+// reduced first where the destination is smaller on the device. The scan
+// lines drawn, 0 when the context refuses (or the reduction fails).
+int PdfGdiStretchDIBitsKit(PdfRenderDc* dc, int32_t x, int32_t y, int32_t width, int32_t height,
+                           std::span<const uint8_t> bits, const PdfDib& dib, uint32_t rop);
+
+}  // namespace folvex
