@@ -458,7 +458,17 @@ VARIANT_BOOL CPDFDoc::ReleasePage(LONG nPageNumber) {
   });
 }
 VARIANT_BOOL CPDFDoc::UnRegisterFonts(LONG, LONG) { return NotAvailable(); }
-VARIANT_BOOL CPDFDoc::OverlayPages(LONG, LONG, IDispatch*, LONG, LONG) { return NotAvailable(); }
+VARIANT_BOOL CPDFDoc::OverlayPages(LONG nStartDestPage, LONG nEndDestPage, IDispatch* iPDDocSource, LONG nStartSrcPage,
+                                   LONG nEndSrcPage) {
+  const auto source = SourceDocument(iPDDocSource);
+  if (!IsOpen() || !source) return NotAvailable();
+  return PageOperation([&] {
+    const int status = PdfDocOverlayPages(document_->get(), nStartDestPage, nEndDestPage, source->get(), nStartSrcPage,
+                                          nEndSrcPage);
+    if (status == 0) document_->PagesReplaced(nStartDestPage, nEndDestPage - nStartDestPage + 1, {});
+    return status;
+  });
+}
 IDispatch* CPDFDoc::EncryptionChild() {
   auto child = CreateChild<ICPDFEncryption>(CLSID_CPDFEncryption, IID_ICPDFEncryption);
   VARIANT handle;

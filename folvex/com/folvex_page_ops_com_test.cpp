@@ -42,6 +42,18 @@ TEST_F(FolvexCom, PagesComeFromAnotherDocumentObject) {
             std::make_pair(std::string("0"), -201));
   EXPECT_EQ(CallWithSource(target.get(), "ReplacePages", 0, source.get(), {1, 1, 0}),
             std::make_pair(std::string("1"), 0));
+  // OverlayPages takes its source third.
+  auto overlay = [&](LONG firstDest, LONG lastDest, LONG firstSrc, LONG lastSrc) {
+    ScopedVariant result;
+    EXPECT_EQ(InvokeByName(target.get(), "OverlayPages", DISPATCH_METHOD,
+                           {VariantI4(firstDest), VariantI4(lastDest), VariantObject(source.get()), VariantI4(firstSrc),
+                            VariantI4(lastSrc)},
+                           &result),
+              S_OK);
+    return Text(result);
+  };
+  EXPECT_EQ(overlay(0, 9, 0, 0), "0");
+  EXPECT_EQ(overlay(4, 5, 0, 1), "1");
   RunRows(target.get(), {{"six pages", "GetNumPages", {}, "6", 0},
                          {"blank page first", "InsertWhitePage", {"i:-1", "i:612", "i:792"}, "1", 0},
                          {"blank page below -1", "InsertWhitePage", {"i:-2", "i:612", "i:792"}, "0", -204},

@@ -52,6 +52,14 @@ bool IsCatalog(std::string_view text) {
 
 }  // namespace
 
+std::string PdfPageTextInClear(PdfDocument* doc, const PdfPage& page) {
+  std::lock_guard<std::mutex> hold(doc->lock);
+  PdfFile* file = doc->file.get();
+  // Strings of a page inside an object stream came decrypted with it.
+  const PdfObjRef owner = PdfXrefGetEntry(file, page.ref.number).streamKind == 2 ? PdfObjRef{} : page.ref;
+  return PdfDecryptValueStrings(file, page.dictText, owner);
+}
+
 std::string PdfRefText(int32_t number) { return PdfFormatInt(number) + " 0 R"; }
 
 int32_t PdfRefNumber(std::string_view value) {
@@ -126,6 +134,25 @@ void PdfCopyContext::PutObject(int32_t number, std::string text) {
   own_.push_back(std::move(object));
 }
 
+void PdfCopyContext::PutStream(int32_t number, std::string dict, std::vector<uint8_t> data) {
+  PdfStagedObject object;
+  object.number = number;
+  object.text = std::move(dict);
+  object.isStream = true;
+  object.data = std::move(data);
+  own_.push_back(std::move(object));
+}
+
+void PdfCopyContext::NoteSourceAnnots(std::string_view array) {
+  for (const PdfObjRef& r : PdfFindReferences(array)) sourceAnnots_.push_back(r.number);
+}
+
+int32_t PdfCopyContext::NewStream(std::string_view text) {
+  const int32_t number = next_++;
+  PutStream(number, "<< >>", std::vector<uint8_t>(text.begin(), text.end()));
+  return number;
+}
+
 int PdfCopyContext::CopyValue(std::string_view value, std::string* mapped) {
   for (const PdfObjRef& r : PdfFindReferences(value)) {
     if (!stops_.count(r.number) && seen_.insert(r.number).second) pending_.push_back(r.number);
@@ -178,7 +205,7 @@ int PdfCopyContext::CopyPage(int32_t sourceIndex, int32_t parent) {
     });
   }
   text += " /Annots [" + annots + " ]";
-  for (const PdfObjRef& r : PdfFindReferences(annots)) sourceAnnots_.push_back(r.number);
+  NoteSourceAnnots(annots);
   text += " >>";
   for (const PdfObjRef& r : PdfFindReferences(text)) {
     if (!stops_.count(r.number) && seen_.insert(r.number).second) pending_.push_back(r.number);

@@ -61,6 +61,9 @@ class PdfCopyContext {
   // A number given now, for an object staged later with PutObject.
   int32_t Reserve() { return next_++; }
   void PutObject(int32_t number, std::string text);
+  void PutStream(int32_t number, std::string dict, std::vector<uint8_t> data);
+  // A new content stream holding text, unfiltered; its number.
+  int32_t NewStream(std::string_view text);
 
   // Runs at the end of Finish, when every copy has its number (to stage
   // objects made from mapped values).
@@ -93,6 +96,9 @@ class PdfCopyContext {
   void Commit();
 
   std::vector<std::unique_ptr<PdfPage>>& pages() { return pages_; }
+  // Notes the annotations (an array text of the source) that come along
+  // with a page, for the form merge.
+  void NoteSourceAnnots(std::string_view array);
   // The source annotations of the pages copied so far, in page order.
   const std::vector<int32_t>& sourceAnnots() const { return sourceAnnots_; }
   PdfDocument* target() { return target_; }
@@ -128,6 +134,10 @@ class PdfCopyContext {
 // save. The caller holds doc->lock.
 void PdfDocPutObject(PdfDocument* doc, int32_t number, const std::string& text, bool isStream,
                      const std::vector<uint8_t>& data);
+
+// A page's dictionary with its strings in the clear (as objects made in
+// memory hold them).
+std::string PdfPageTextInClear(PdfDocument* doc, const PdfPage& page);
 
 // "N 0 R".
 std::string PdfRefText(int32_t number);

@@ -41,14 +41,23 @@ void DropBrokenSeparationGroups(PdfDocument* doc, int32_t first, int32_t last) {
   std::unordered_set<int32_t> deleted;
   for (int32_t i = first; i <= last; ++i) deleted.insert(items[static_cast<size_t>(i)]->ref.number);
   std::unordered_set<int32_t> members;
-  std::lock_guard<std::mutex> hold(doc->lock);
-  for (int32_t i = first; i <= last; ++i) {
-    for (const PdfObjRef& r : SeparationGroup(doc->file.get(), *items[static_cast<size_t>(i)])) members.insert(r.number);
+  {
+    std::lock_guard<std::mutex> hold(doc->lock);
+    for (int32_t i = first; i <= last; ++i) {
+      for (const PdfObjRef& r : SeparationGroup(doc->file.get(), *items[static_cast<size_t>(i)])) {
+        members.insert(r.number);
+      }
+    }
   }
+  std::vector<std::pair<PdfPage*, std::string>> kept;
   for (auto& page : items) {
     if (!members.count(page->ref.number) || deleted.count(page->ref.number)) continue;
-    page->dictText = PdfDictWithout(page->dictText, "/SeparationInfo");
-    PdfDocPutObject(doc, page->ref.number, page->dictText, false, {});
+    kept.emplace_back(page.get(), PdfDictWithout(PdfPageTextInClear(doc, *page), "/SeparationInfo"));
+  }
+  std::lock_guard<std::mutex> hold(doc->lock);
+  for (auto& [page, text] : kept) {
+    PdfDocPutObject(doc, page->ref.number, text, false, {});
+    page->dictText = std::move(text);
   }
 }
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "folvex/cos/document/document.h"
@@ -71,8 +72,31 @@ int PdfDocDeletePages(PdfDocument* doc, int32_t first, int32_t last, PdfPageOpRe
 // A blank page of width x height points after page after (-1: first).
 int PdfDocInsertWhitePage(PdfDocument* doc, int32_t after, int32_t width, int32_t height);
 
+// Statuses of laying pages over others.
+inline constexpr int kPdfOverlayDestPastEnd = -6001;
+inline constexpr int kPdfOverlaySourcePastEnd = -6002;
+inline constexpr int kPdfOverlayNegative = -6004;
+inline constexpr int kPdfOverlayBackwards = -6005;
+inline constexpr int kPdfOverlayNoPageList = -6007;
+
+// Lays source pages firstSrc .. lastSrc over destination pages firstDest ..
+// lastDest (inclusive), the source pages taken in turn: each destination page
+// keeps its content and gets its source page drawn on top, moved and turned
+// so that the two MediaBoxes and rotations line up and clipped to the source
+// page's visible box. The source page goes in as one form XObject, under a
+// name no resource of the destination page uses, so its resource names never
+// meet the destination's.
+int PdfDocOverlayPages(PdfDocument* dest, int32_t firstDest, int32_t lastDest, PdfDocument* source, int32_t firstSrc,
+                       int32_t lastSrc, const PdfCopyFaults& faults = {});
+
+// Where a source page goes on a destination page, as content: the move
+// ("1 0 0 1 tx ty cm"), the turn ("a b -b a e f cm") and, when the source's
+// crop box differs from its media box, the clip to its visible box.
+std::string PdfOverlayPlacement(const PdfPage& dest, const PdfPage& source);
+
 // The permission words that forbid each operation without owner authority.
 inline constexpr int32_t kPdfInsertDenied40 = 0x4, kPdfInsertDenied128 = 0xD00;
 inline constexpr int32_t kPdfReplaceDenied40 = 0x4, kPdfReplaceDenied128 = 0xF00;
+inline constexpr int32_t kPdfOverlayDenied40 = 0x4, kPdfOverlayDenied128 = 0xF00;
 
 }  // namespace folvex

@@ -283,7 +283,7 @@ TEST(PageOps, AFailureMidCopyLeavesTheTargetsNextSaveUnchanged) {
   at.month = 3;
   at.day = 4;
   const vd::platform::FixedClock clock(at);
-  auto saveOf = [&](const std::string& name, int64_t failAt, int* status) {
+  auto saveOf = [&](const std::string& name, int64_t failAt, int* status, bool overlay = false) {
     const Files f = Write(name, TargetPdf(3), HostileSourcePdf());
     Opened target, source;
     Open(f.target, &target);
@@ -292,7 +292,8 @@ TEST(PageOps, AFailureMidCopyLeavesTheTargetsNextSaveUnchanged) {
     if (failAt >= 0) {
       PdfCopyFaults faults;
       faults.failAtObject = failAt;
-      *status = PdfDocInsertPages(target.doc.get(), 0, source.doc.get(), 0, 2, true, faults);
+      *status = overlay ? PdfDocOverlayPages(target.doc.get(), 0, 2, source.doc.get(), 0, 1, faults)
+                        : PdfDocInsertPages(target.doc.get(), 0, source.doc.get(), 0, 2, true, faults);
     }
     const fs::path out = f.target.parent_path() / "out.pdf";
     EXPECT_EQ(PdfDocSave(target.doc.get(), f.target.string(), kPdfSaveIncremental), 0);
@@ -304,6 +305,11 @@ TEST(PageOps, AFailureMidCopyLeavesTheTargetsNextSaveUnchanged) {
   for (const int64_t failAt : {1, 2, 3, 5, 8}) {
     int status = 0;
     EXPECT_EQ(saveOf("failed-" + std::to_string(failAt), failAt, &status), untouched) << failAt;
+    EXPECT_EQ(status, kPdfNoMemory) << failAt;
+  }
+  for (const int64_t failAt : {1, 2, 4}) {
+    int status = 0;
+    EXPECT_EQ(saveOf("overlay-failed-" + std::to_string(failAt), failAt, &status, true), untouched) << failAt;
     EXPECT_EQ(status, kPdfNoMemory) << failAt;
   }
 }
@@ -592,6 +598,99 @@ TEST(PageOps, SameNamedFieldsBecomeKidsOfOneField) {
   const std::vector<std::string> expected = {"Name", "Box", "Name", "Box"};
   EXPECT_EQ(FieldNames(f.target), expected);
   EXPECT_EQ(TopFields(f.target), "u:Name u:Box\n");
+}
+
+}  // namespace
+}  // namespace folvex
+
+namespace folvex {
+namespace {
+
+std::string OnePage(const std::string& font, const std::string& content, const std::string& extra = "") {
+  return vd::test::MakePdfFile({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /Font << /F1 4 0 "
+                                "R >> >> /Contents 5 0 R" + extra + " >>",
+                                "<< /Type /Font /Subtype /Type1 /BaseFont /" + font + " >>", Content(content)});
+}
+
+TEST(PageOps, OverlaidPagesDrawTheSourceOverTheirOwnContent) {
+  const std::string mine = "BT /F1 30 Tf 10 150 Td (Under) Tj ET 1 0 0 rg 0 0 40 40 re f";
+  const std::string theirs = "BT /F1 30 Tf 10 60 Td (Over) Tj ET 0 0 1 rg 100 100 50 50 re f";
+  const Files f = Write("overlay", OnePage("Helvetica", mine), OnePage("Courier", theirs));
+  // What the page must look like: both contents, each with its own font
+  // (both files call theirs /F1).
+  const fs::path expected = f.target.parent_path() / "expected.pdf";
+  vd::test::WriteFile(
+      expected, vd::test::MakePdfFile({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /Font << /F1 "
+                                       "4 0 R /F2 6 0 R >> >> /Contents 5 0 R >>",
+                                       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+                                       Content("q " + mine + " Q 0 0 0 rg 0 0 0 RG " +
+                                               "BT /F2 30 Tf 10 60 Td (Over) Tj ET 0 0 1 rg 100 100 50 50 re f"),
+                                       "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>"}));
+  for (const int32_t flags : {kPdfSaveFull, kPdfSaveIncremental}) {
+    vd::test::WriteFile(f.target, OnePage("Helvetica", mine));
+    Opened target, source;
+    Open(f.target, &target);
+    Open(f.source, &source);
+    ASSERT_EQ(PdfDocOverlayPages(target.doc.get(), 0, 0, source.doc.get(), 0, 0), 0);
+    const fs::path out = flags == kPdfSaveFull ? f.target.parent_path() / "out.pdf" : f.target;
+    ASSERT_EQ(PdfDocSave(target.doc.get(), out.string(), flags), 0);
+    ExpectQpdfClean(out);
+    EXPECT_TRUE(Render(out, 1) == Render(expected, 1)) << flags;
+  }
+}
+
+TEST(PageOps, OverlaySourcesCycleOverTheDestinationRun) {
+  const Files f = Write("overlay-cycle", TargetPdf(5), HostileSourcePdf());
+  Opened target, source;
+  Open(f.target, &target);
+  Open(f.source, &source);
+  const StatusRow refused[] = {{"negative", -1, 0, kPdfOverlayNegative},
+                               {"past the destination", 0, 5, kPdfOverlayDestPastEnd},
+                               {"backwards", 3, 2, kPdfOverlayBackwards}};
+  for (const StatusRow& row : refused) {
+    EXPECT_EQ(PdfDocOverlayPages(target.doc.get(), row.a, row.b, source.doc.get(), 0, 1), row.status) << row.what;
+  }
+  EXPECT_EQ(PdfDocOverlayPages(target.doc.get(), 0, 1, source.doc.get(), 0, 2), kPdfOverlaySourcePastEnd);
+  ASSERT_EQ(PdfDocOverlayPages(target.doc.get(), 0, 4, source.doc.get(), 0, 1), 0);
+  ASSERT_EQ(PdfDocSave(target.doc.get(), f.target.string(), kPdfSaveIncremental), 0);
+  ExpectQpdfClean(f.target);
+  EXPECT_EQ(PdfinfoPages(f.target), 5);
+  // Pages 1, 3 and 5 got source page 1, pages 2 and 4 source page 2 (the
+  // same drawing): all five look alike, and unlike the page before.
+  const std::string first = Render(f.target, 1);
+  for (int page = 2; page <= 5; ++page) EXPECT_TRUE(Render(f.target, page) == first) << page;
+  // The source's widget went to the first page it was laid over only.
+  EXPECT_EQ(FieldNames(f.target).size(), 1u);
+}
+
+TEST(PageOps, OverlayPlacementFollowsTheTurnBetweenThePages) {
+  auto page = [](float w, float h, int32_t rotate, std::array<float, 4> crop = {}) {
+    PdfPage p;
+    p.mediaBoxF = {0, 0, w, h};
+    p.rotate = rotate;
+    if (crop[2] > 0) {
+      p.hasCropBox = true;
+      p.cropBoxF = crop;
+    } else {
+      p.cropBoxF = p.mediaBoxF;
+    }
+    return p;
+  };
+  const struct {
+    const char* what;
+    PdfPage dest, source;
+    std::string placement;
+  } rows[] = {
+      {"same turn", page(612, 792, 0), page(612, 792, 0), "1 0 0 1 0 0 cm\n1 0 0 1 0 0 cm\n"},
+      {"destination turned 90", page(612.5, 792, 90), page(612, 792, 0), "1 0 0 1 0 0 cm\n0 1 -1 0 612.5 0 cm\n"},
+      {"half a turn", page(600, 800, 180), page(600, 800, 0), "1 0 0 1 0 0 cm\n-1 0 0 -1 600 800 cm\n"},
+      {"source turned 90", page(600, 800, 0), page(300, 400, 90), "1 0 0 1 0 0 cm\n0 -1 1 0 0 300 cm\n"},
+      {"a crop box clips", page(200, 200, 0), page(200, 200, 0, {10, 20, 110, 220}),
+       "1 0 0 1 0 0 cm\n1 0 0 1 0 0 cm\n10 20 100 180 re W n\n"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(PdfOverlayPlacement(row.dest, row.source), row.placement) << row.what;
 }
 
 }  // namespace

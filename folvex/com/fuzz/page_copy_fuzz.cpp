@@ -1,6 +1,6 @@
 // Copying the pages of arbitrary bytes opened as a PDF into a small target
-// (with bookmarks), replacing one of its pages and deleting it again, then
-// saving the target whole. A copy that reports success has added exactly
+// (with bookmarks), replacing one of its pages, deleting it again and laying
+// the source over every page, then saving the target whole. A copy that reports success has added exactly
 // its pages and saves into a file that opens with them; one that fails has
 // left the target's page list as it was.
 #include <sys/mman.h>
@@ -71,6 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (PdfDocDeletePages(target.get(), 1, 1, &result) == kPdfOk && PdfDocGetPageCount(target.get()) != after - 1) {
       std::abort();
     }
+    // Laying the source over the target changes no page count.
+    const int32_t laid = PdfDocGetPageCount(target.get());
+    if (sourcePages > 0) PdfDocOverlayPages(target.get(), 0, laid - 1, source.get(), 0, std::min(sourcePages, 2) - 1);
+    if (PdfDocGetPageCount(target.get()) != laid) std::abort();
     const int32_t pages = PdfDocGetPageCount(target.get());
     const std::string out = (Dir() / "saved.pdf").string();
     if (PdfDocSave(target.get(), out, kPdfSaveFull) == kPdfOk) {
