@@ -157,5 +157,35 @@ TEST_F(GetText, MatchesPdftotextForCairoAndGhostscriptPages) {
   }
 }
 
+TEST_F(GetText, FormsAndShiftJisTextMatchPdftotext) {
+  if (!vd::test::HaveTool("pdftotext")) GTEST_SKIP() << "pdftotext is not installed";
+  // Text in a form drawn by Do, and Japanese through 90ms-RKSJ-H.
+  const fs::path pdf = vd::test::TestPath("forms.pdf");
+  vd::test::WriteFile(
+      pdf,
+      vd::test::MakePdfFile({
+          "<< /Type /Catalog /Pages 2 0 R >>",
+          "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Resources << /Font << /F1 4 0 R /F2 5 0 R >> "
+          "/XObject << /X1 7 0 R >> >> /Contents 6 0 R >>",
+          "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+          "<< /Type /Font /Subtype /Type0 /BaseFont /HeiseiMin-W3 /Encoding /90ms-RKSJ-H /DescendantFonts [<< /Type "
+          "/Font /Subtype /CIDFontType0 /BaseFont /HeiseiMin-W3 /CIDSystemInfo << /Registry (Adobe) /Ordering "
+          "(Japan1) /Supplement 2 >> /DW 1000 >>] >>",
+          vd::test::PdfStream("", "BT /F1 12 Tf 10 250 Td (Page words) Tj ET /X1 Do "
+                                  "BT /F2 12 Tf 10 100 Td <93fa967b8cea> Tj ET"),
+          vd::test::PdfStream("/Type /XObject /Subtype /Form /BBox [0 0 300 300] /Resources << /Font << /F1 4 0 R >> >>",
+                              "BT /F1 12 Tf 10 180 Td (Form words) Tj ET"),
+      }));
+  const fs::path out = vd::test::TestPath("forms-ours");
+  auto doc = NewDoc();
+  RunRows(doc.get(), {{"open", "Open", {"s:" + pdf.string()}, "1", 0},
+                      {"text", "GetText", {"s:" + out.string(), "i:0", "i:1"}, "1", 0}});
+  const std::string ours = vd::platform::Utf16LeToUtf8(vd::test::ReadFile(out.string() + ".txt"));
+  const fs::path ref = vd::test::TestPath("forms-ref.txt");
+  ASSERT_TRUE(vd::test::RunToolChecked({"pdftotext", "-raw", pdf.string(), ref.string()}));
+  EXPECT_EQ(Normalised(ours), Normalised(vd::test::ReadFile(ref.string())));
+}
+
 }  // namespace
 }  // namespace folvex::com

@@ -300,14 +300,12 @@ BOOL ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, const ch
   // A double-byte character takes the first of its two dx entries, as in GDI.
   if (dx && wide.size() != count) {
     std::vector<int> merged;
-    size_t at = 0;
     for (size_t i = 0; i < count && merged.size() < wide.size(); ++i) {
       const auto b = static_cast<uint8_t>(bytes[i]);
       const bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
       int sum = dx[i];
       if (lead && i + 1 < count) sum += dx[++i];
       merged.push_back(sum);
-      ++at;
     }
     merged.resize(wide.size(), 0);
     return TextOutCommon(hdc, x, y, options, rect, wide, merged.data());
