@@ -60,10 +60,10 @@ bool CBrightnessDialog::OnScroll(Bar bar, int code, int thumbPosition) {
   }
   next = std::clamp(next, kMinimum, kMaximum);
   (bar == kBrightness ? m_nBrightness : m_nContrast) = next;
-  if (m_hSettings) {
-    const uint32_t tag = bar == kBrightness ? kKitBrightness : kKitContrast;
-    VorPixmSettingsSet(m_hSettings, tag, 0, bar == kBrightness ? KitBrightness(next) : next, 0);
-  }
+  // Without a window's settings there is no kit value to set or to keep.
+  if (!m_hSettings) return true;
+  const uint32_t tag = bar == kBrightness ? kKitBrightness : kKitContrast;
+  VorPixmSettingsSet(m_hSettings, tag, 0, bar == kBrightness ? KitBrightness(next) : next, 0);
   PageInfo* shown = record_ ? record_() : nullptr;
   if (!shown) return true;
   if (bar == kBrightness) {

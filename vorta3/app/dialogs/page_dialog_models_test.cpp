@@ -269,6 +269,15 @@ TEST_F(Brightness, NoPageChangesNothingAndNoRecordMeansNoRedraw) {
   dialog_.OnScroll(B::kBrightness, B::kThumbTrack, 30);
   EXPECT_EQ(Kit(B::kKitBrightness), 30) << "the kit value is set even without a record";
   EXPECT_EQ(redraws_, 0);
+
+  // A detached tool (its window closed) leaves the page list's record alone.
+  withRecord_ = true;
+  record_.nBrightness = 140;
+  dialog_.Detach();
+  EXPECT_TRUE(dialog_.OnScroll(B::kBrightness, B::kLineRight));
+  EXPECT_EQ(dialog_.Position(B::kBrightness), 31);
+  EXPECT_EQ(record_.nBrightness, 140);
+  EXPECT_EQ(redraws_, 0);
 }
 
 }  // namespace
