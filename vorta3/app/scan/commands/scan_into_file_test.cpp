@@ -2,8 +2,15 @@
 // appended behind the current page or replacing pages from it on, the list
 // renumbered, and the whole scan undone from the backup taken before it.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <tiffio.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+#include "platform/profile.h"
 #include "testing/files.h"
 #include "testing/tool_run.h"
 #include "vorta3/app/edit/edit_commands.h"
@@ -118,6 +125,70 @@ TEST_F(ScanIntoFile, OnlyTiffFilesAndOnlyWithTheEditCommands) {
   app_->m_nScanState = 1;
   EXPECT_FALSE(commands_->IsCommandEnabled(ID_REPLACE_PAGE));
   app_->m_nScanState = 0;
+}
+
+// A child scanning into the file is killed at moments spread over the scan:
+// the file is always whole -- as before, or with some of the scanned pages
+// in their places -- and libtiff and tiffinfo read it.
+TEST_F(ScanIntoFile, AKillLeavesTheFileWhole) {
+  for (const bool replace : {false, true}) {
+    SCOPED_TRACE(replace ? "replace" : "append");
+    Feed("sheets 2 kind=bw\n");
+    Load();
+    Start();
+    WithEdits();
+    g_PageManager.RemoveAll();
+    const std::string file = OpenThreePages();
+    app_->m_nFirstPage = 1;
+    vd::platform::WriteProfileInt("General", "AddPage", 1);
+    app_->m_nScanContinue = 0;
+    const std::string before = vd::test::ReadFile(file);
+    const auto child = [&](std::chrono::microseconds killAfter) {
+      int ready[2];
+      if (::pipe(ready) != 0) return;
+      const pid_t pid = ::fork();
+      if (pid == 0) {
+        const char go = 1;
+        if (::write(ready[1], &go, 1) != 1) ::_exit(2);
+        commands_->OnCommand(replace ? ID_REPLACE_PAGE : ID_APPEND_PAGE);
+        ::_exit(0);
+      }
+      char go = 0;
+      if (::read(ready[0], &go, 1) == 1 && killAfter.count() >= 0) {
+        std::this_thread::sleep_for(killAfter);
+        ::kill(pid, SIGKILL);
+      }
+      ::close(ready[0]);
+      ::close(ready[1]);
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+    };
+    const auto start = std::chrono::steady_clock::now();
+    child(std::chrono::microseconds(-1));
+    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+    ASSERT_NE(vd::test::ReadFile(file), before) << "the unkilled scan changed the file";
+    constexpr int kMoments = 12;
+    for (int m = 0; m < kMoments; ++m) {
+      vd::test::WriteFile(file, before);
+      child(took * m / kMoments);
+      const std::string now = vd::test::ReadFile(file);
+      if (now == before) continue;
+      const std::vector<int> w = Widths(file);
+      EXPECT_TRUE(vd::test::RunTool({"tiffinfo", file}).ok()) << m;
+      ASSERT_GE(w.size(), 3u) << m;
+      EXPECT_EQ(w.front(), 41) << m;
+      if (!replace) {
+        EXPECT_EQ(w[1], 42) << m;
+        EXPECT_EQ(w.back(), 43) << m;
+        for (std::size_t i = 2; i + 1 < w.size(); ++i) EXPECT_GT(w[i], 1000) << m;
+      } else {
+        EXPECT_EQ(w.size(), 3u) << m;
+        EXPECT_GT(w[1], 1000) << m;
+      }
+    }
+    TearDown();
+    SetUp();
+  }
 }
 
 }  // namespace
