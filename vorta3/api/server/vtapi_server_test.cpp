@@ -146,6 +146,31 @@ TEST_F(VtApiServerTest, SessionAndOnePageReachTheClient) {
   EXPECT_GE(script_.lastPixels.size(), static_cast<size_t>(page.bytesPerRow) * page.height);
 }
 
+// Without pixel transfer the header alone goes, its rows counted as the
+// pixel block would lay them out (a multiple of 4 bytes) in either text mode.
+TEST_F(VtApiServerTest, HeaderAloneKeepsTheRowSizeOfTheBlock) {
+  Ready();
+  ASSERT_EQ(SetLong(108, 0), 0);
+  for (const int wide : {0, 1}) {
+    ASSERT_EQ(VtSendMessage(client_, WM_VTAPI_SET_WIDE_CHAR, wide, 0), 0);
+    script_.lastPixels.clear();
+    script_.images = 0;
+    ASSERT_EQ(VtSendMessage(client_, WM_VTAPI_START_PAGE, 0, 0), 0);
+    ASSERT_EQ(script_.images, 1);
+    EXPECT_TRUE(script_.lastPixels.empty()) << "no pixel block";
+    const VtImageHeader& h = script_.lastImage;
+    const uint64_t bits = uint64_t{h.width} * (h.samples * h.bits == 1 ? 1 : h.samples * h.bits == 8 ? 8 : 24);
+    EXPECT_EQ(h.bytesPerRow, ((bits + 31) / 32) * 4) << "wide " << wide;
+  }
+}
+
+// The driver's refusal of a tag length is the client's answer.
+TEST_F(VtApiServerTest, RefusedTagLengthIsNoSuccess) {
+  Ready();
+  VtTagInfo tag{VTAPI_TAGINFO_BYTES, 65000, 4, 0, nullptr, 0, 0};
+  EXPECT_EQ(VtSendTagInfo(client_, WM_VTAPI_SET_PARAM_LENGTH, &tag), VTAPI_ERR_PARAM) << "no such tag";
+}
+
 // Server parameters: what a set accepts and what a get answers.
 TEST_F(VtApiServerTest, ServerParameterTable) {
   Ready();
