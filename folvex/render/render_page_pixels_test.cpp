@@ -220,6 +220,32 @@ TEST(PagePixels, FormsImagesShadingsAndTilingPatternsMatchPdftoppm) {
   for (const PageCase& c : cases) ExpectLikeReferences(c, false);
 }
 
+// A raster printer at printer resolutions: the vector page with hairlines
+// (width 0 and a width far below a printer dot), which stay one dot wide.
+TEST(PagePixels, RasterPrintersAt300And600DpiMatchPdftoppm) {
+  const std::string content = kVectorContent + "0 w 0 0 1 RG 10 205 m 134 205 l S 0.01 w 10 210 m 134 195 l S";
+  const std::string path = (vd::test::TestFolder() / "printer.pdf").string();
+  testing::OpenedTestPage opened(path, PageFile(content));
+  ASSERT_TRUE(opened.ok());
+  for (const int dpi : {300, 600}) {
+    SCOPED_TRACE(dpi);
+    int status = -1;
+    const Raster printer = testing::DrawPageRaster(opened, dpi, TestDevice::kRasterPrinter, nullptr, &status);
+    EXPECT_EQ(status, 0);
+    const Raster ref = testing::PdftoppmRaster(path, dpi);
+    EXPECT_LE(testing::WrongShare(printer, ref, kChannelTolerance), kWrongShare);
+    // The hairline's row holds ink all along it.
+    const int row = (216 - 205) * dpi / 72;
+    int inked = 0;
+    for (int x = 12 * dpi / 72; x < 132 * dpi / 72; ++x) {
+      bool any = false;
+      for (int dy = -1; dy <= 1; ++dy) any = any || printer.At(x, row + dy) != 0xFFFFFF;
+      inked += any;
+    }
+    EXPECT_EQ(inked, 120 * dpi / 72);
+  }
+}
+
 // An image drawn smaller than its pixels keeps its detail as the mean: a
 // one-pixel grey checkerboard of 200 x 200 pixels shown 50 points wide comes
 // out mid-grey at 72 dpi, as pdftoppm shows it, not as whichever of black
