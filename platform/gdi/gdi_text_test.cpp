@@ -147,6 +147,39 @@ TEST_F(TextFixture, AnEscapementTurnsTheRun) {
   DeleteObject(font);
 }
 
+// The ink of the surface inside box, as rows of 0/1 from its corner.
+std::vector<std::string> InkRows(const TestSurface& s, const RECT& box) {
+  std::vector<std::string> rows;
+  for (int y = box.top; y < box.bottom; ++y) {
+    std::string row;
+    for (int x = box.left; x < box.right; ++x) row += s.Rgb(x, y) == 0xFFFFFF ? '0' : '1';
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+TEST_F(TextFixture, AnAtFaceStandsFullWidthGlyphsUprightInATurnedRun) {
+  // The same character across and in the turned run of the "@" face: the
+  // same upright ink; a Latin letter turns with the run.
+  const HFONT across = MakeFont("MS Mincho", -60);
+  SelectObject(surface.dc(), across);
+  TextOutW(surface.dc(), 50, 120, u"\u65E5", 1);
+  const RECT flat = InkBox(surface, 400, 200);
+  const auto upright = InkRows(surface, flat);
+  surface.Fill(0xFFFFFF);
+  const HFONT down = MakeFont("@MS Mincho", -60, FW_NORMAL, 2700);
+  SelectObject(surface.dc(), down);
+  TextOutW(surface.dc(), 200, 20, u"\u65E5", 1);
+  const RECT turned = InkBox(surface, 400, 200);
+  EXPECT_EQ(InkRows(surface, turned), upright);
+  surface.Fill(0xFFFFFF);
+  TextOutW(surface.dc(), 200, 20, u"I", 1);
+  const RECT letter = InkBox(surface, 400, 200);
+  EXPECT_GT(letter.right - letter.left, letter.bottom - letter.top);  // an I lying down
+  DeleteObject(across);
+  DeleteObject(down);
+}
+
 TEST_F(TextFixture, MemoryFontsAreUsedByNameAndRefusedWhenBroken) {
   std::ifstream in("/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf", std::ios::binary);
   if (!in) GTEST_SKIP() << "Liberation Mono is not installed";
