@@ -695,3 +695,49 @@ TEST(PageOps, OverlayPlacementFollowsTheTurnBetweenThePages) {
 
 }  // namespace
 }  // namespace folvex
+
+namespace folvex {
+namespace {
+
+// The subtypes of a page's annotations, through qpdf's JSON.
+std::string AnnotSubtypes(const fs::path& path, int page) {
+  const fs::path file = path.parent_path() / (path.stem().string() + "-annots.json");
+  vd::test::WriteFile(file, vd::test::RunTool({"qpdf", "--json", path.string()}).out);
+  return vd::test::RunTool({"python3", "-c",
+                            "import json,sys\n"
+                            "d=json.load(open(sys.argv[1]))\n"
+                            "o=d['qpdf'][1]\n"
+                            "val=lambda r: o['obj:'+r]['value'] if isinstance(r,str) and ('obj:'+r) in o else r\n"
+                            "p=val(d['pages'][int(sys.argv[2])-1]['object'])\n"
+                            "print(' '.join(val(a).get('/Subtype','-') for a in val(p.get('/Annots',[]))))\n",
+                            file.string(), std::to_string(page)})
+      .out;
+}
+
+TEST(PageOps, AReplacementKeepsTheTextNotesOfThePageItReplacesWhenAsked) {
+  const Files f = Write("notes", vd::test::MakePdfFile({
+                                     "<< /Type /Catalog /Pages 2 0 R >>",
+                                     "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [4 0 R 5 0 R] >>",
+                                     "<< /Type /Annot /Subtype /Text /Rect [10 10 30 30] /Contents (keep me) /P 3 0 R >>",
+                                     "<< /Type /Annot /Subtype /Link /Rect [50 50 80 80] /Dest [3 0 R /Fit] >>",
+                                 }),
+                         HostileSourcePdf());
+  for (const bool merge : {true, false}) {
+    const fs::path target = f.target.parent_path() / (merge ? "merged.pdf" : "plain.pdf");
+    fs::copy_file(f.target, target, fs::copy_options::overwrite_existing);
+    Opened t, s;
+    Open(target, &t);
+    Open(f.source, &s);
+    PdfPageOpResult result;
+    ASSERT_EQ(PdfDocReplacePages(t.doc.get(), 0, s.doc.get(), 0, 1, merge, &result), 0);
+    ASSERT_EQ(PdfDocSave(t.doc.get(), target.string(), kPdfSaveIncremental), 0);
+    ExpectQpdfClean(target);
+    // The source page's widget comes along; the old page's Text note stays
+    // only when asked, its link never.
+    EXPECT_EQ(AnnotSubtypes(target, 1), merge ? "/Widget /Text\n" : "/Widget\n") << merge;
+  }
+}
+
+}  // namespace
+}  // namespace folvex
