@@ -13,12 +13,13 @@ namespace fs = std::filesystem;
 
 class ScanAutoColour : public ScanCommandTest {
  protected:
-  std::vector<fs::path> Batch(const fs::path& path, int filterIndex) {
+  std::vector<fs::path> Batch(const fs::path& path, int filterIndex, int multiPage = 0) {
     Feed("sheet kind=colour\nsheet kind=grey\nsheet kind=bw\n");
     Load();
     Set(TAG_AUTOPAGETYPE, 1);
     Start();
-    Profile("MultiPage", 0);
+    Profile("MultiPage", multiPage);
+    Profile("PagesPerFile", 2);
     fs::create_directories(path.parent_path());
     dialogs_.path = path.string();
     dialogs_.filterIndex = filterIndex;
@@ -71,6 +72,19 @@ TEST_F(ScanAutoColour, TiffOutputGivesEachDepthItsCompression) {
   for (const auto& f : files) EXPECT_TRUE(vd::test::RunToolChecked({"tiffinfo", f.string()})) << f;
   EXPECT_NE(vd::test::RunTool({"tiffinfo", files[0].string()}).out.find("JPEG"), std::string::npos);
   EXPECT_EQ(Kind(files[2]), "G4");
+}
+
+TEST_F(ScanAutoColour, MultiPageTiffKeepsEveryPage) {
+  for (int rotate : {0, 1}) {
+    SCOPED_TRACE(rotate);
+    Profile("Rotate", rotate);
+    Profile("KAITEN_TYPE", 2);
+    const auto files = Batch(folder_ / ("multi" + std::to_string(rotate)) / "mixed.tif", 1, 2);
+    std::vector<int> pages;
+    for (const auto& f : files) pages.push_back(PageCount(f));
+    EXPECT_EQ(pages, (std::vector<int>{2, 1}));
+    EXPECT_EQ(Listed().size(), 3u);
+  }
 }
 
 }  // namespace

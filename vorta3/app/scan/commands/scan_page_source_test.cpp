@@ -122,6 +122,16 @@ TEST_F(ScanPageSource, MultiPagePdfFilesFromMemory) {
   EXPECT_EQ(Listed().size(), 5u);
 }
 
+TEST_F(ScanPageSource, MultiPageTiffFiles) {
+  Profile("Rotate", 1);
+  Profile("KAITEN_TYPE", 2);
+  const auto files = Batch(kScript, folder_ / "out" / "doc.tif", 2, 2);
+  std::vector<int> pages;
+  for (const auto& f : files) pages.push_back(PageCount(f));
+  EXPECT_EQ(pages, (std::vector<int>{2, 1}));
+  EXPECT_EQ(Listed().size(), 3u);
+}
+
 TEST_F(ScanPageSource, OnePdfPerPage) {
   Profile("Rotate", 1);
   Profile("KAITEN_TYPE", 1);

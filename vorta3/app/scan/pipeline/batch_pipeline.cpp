@@ -1,6 +1,7 @@
 #include "vorta3/app/scan/pipeline/batch_pipeline.h"
 
 #include "vorta3/app/scan/pipeline/batch_run.h"
+#include "vorta3/app/scan/pipeline/multi_stream_pipeline.h"
 #include "vorta3/app/scan/pipeline/auto_color_pipeline.h"
 #include "vorta3/app/scan/pipeline/page_source_pipeline.h"
 #include "platform/text_codec.h"
@@ -397,20 +398,36 @@ void BatchRun::EndSteps() {
   MeasureReport();
 }
 
+void BatchRun::PageDone() {
+  if (const int logs = WriteDataLogs(); logs < 0) ErrorStep(logs);
+  CheckFolder();
+  MeasurePageDone();
+}
+
+void BatchRun::FreePage() {
+  if (page_ != nullptr) {
+    VorPixmPageFree(page_);
+    page_ = nullptr;
+  }
+}
+
 }  // namespace pipeline
 
 PipelineProc ChooseBatchPipeline(const CScanRun& run, int compression, int rotation, int split) {
   const bool autoColour = GetDetectPageTypeFlag();
   const bool multiStream = run.m_nMultiStream != 0;
   const bool tifOrJpg = vd::platform::EqualsIgnoreCase(run.m_csExt, "tif") || vd::platform::EqualsIgnoreCase(run.m_csExt, "jpg");
+  const PipelineProc multiStreamPipeline = [](CScanSession& session, int, int rotation, int split) {
+    return ScanMultiStreamWithFromPixm(session, rotation, split);
+  };
   if (run.NeedsPageSourcePipeline(compression, rotation, split, run.m_csExt) != 0) {
     if (autoColour && tifOrJpg) return &ScanAutoColorWithFromPixm;
-    if (!multiStream) return &ScanBatchWithFromPixm;
-  } else {
-    if (autoColour) return &ScanAutoColor;
-    if (!multiStream) return [](CScanSession& session, int, int, int) { return ScanBatch(session); };
+    if (multiStream) return multiStreamPipeline;
+    return &ScanBatchWithFromPixm;
   }
-  return nullptr;
+  if (autoColour) return &ScanAutoColor;
+  if (multiStream) return multiStreamPipeline;
+  return [](CScanSession& session, int, int, int) { return ScanBatch(session); };
 }
 
 int ScanBatch(CScanSession& session) { return pipeline::BatchRun(session).Run(); }

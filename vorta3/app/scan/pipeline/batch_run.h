@@ -7,17 +7,42 @@
 // pipelines build on the same steps.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <cstdint>
 #include <string>
 
 #include "imagingkit/pixkit.h"
 #include "vorta3/app/scan/pipeline/pipeline_limits.h"
 #include "vorta3/app/scan/pipeline/scan_session.h"
+#include "vorta3/services/pagefiles/page_save.h"
 #include "vorta3/services/common/string_helpers.h"
 #include "vorta3/services/pages/safe_file_replace.h"
 
 namespace vorta3::pipeline {
+
+// Photometric values of the kit.
+inline constexpr int kPhotometricMinBlack = 1;
+inline constexpr int kPhotometricMinWhite = 0;
+inline constexpr int kPhotometricRgb = 2;
+inline constexpr int kPhotometricBgr = 120;
+
+// A name into a page-save record's field, cut to the field.
+inline void CopyName(char (&field)[260], const std::string& name) {
+  const std::size_t n = std::min(name.size(), sizeof field - 1);
+  std::memcpy(field, name.data(), n);
+  field[n] = '\0';
+}
+
+// The photometric the writer of `fileType` takes for a page: blue-green-red
+// for BMP and PDF, red-green-blue otherwise; 8-bit grey pages (but BMP's) 0
+// black, except PDF pages not coded as JPEG: 0 white.
+int WriterPhotometric(intptr_t photometric, bool grey8, std::int32_t fileType, bool pdfJpeg);
+
+// A kit page's samples, bits and photometric written into a record, the
+// photometric as the record's file type wants it (left alone for JPEG data).
+void PageFormatIntoRecord(PIXM_PAGE page, PageSaveRecord& record, bool pdfJpeg);
 
 // Where the loop goes after a sheet.
 enum class Next { kPaperCheck, kEnd };

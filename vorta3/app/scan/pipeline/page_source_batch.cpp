@@ -27,18 +27,6 @@ namespace vorta3::pipeline {
 
 namespace {
 
-// Photometric values of the kit.
-constexpr int kPhotometricMinBlack = 1;
-constexpr int kPhotometricMinWhite = 0;
-constexpr int kPhotometricRgb = 2;
-constexpr int kPhotometricBgr = 120;
-
-void CopyName(char (&field)[260], const std::string& name) {
-  const std::size_t n = std::min(name.size(), sizeof field - 1);
-  std::memcpy(field, name.data(), n);
-  field[n] = '\0';
-}
-
 class PageSourceRun : public BatchRun {
  public:
   PageSourceRun(CScanSession& session, int compression, int rotation, int split, bool autoColour = false)
@@ -244,27 +232,13 @@ Next PageSourceRun::Sheet() {
 // The page's format into the record: JPEG data as it came from the scanner,
 // else the photometric the writer of the file type expects.
 void PageSourceRun::PageFormat() {
-  intptr_t samples = 0, bits = 0, photometric = 0;
+  intptr_t samples = 0, bits = 0;
   VorPixmPageGet(page_, TAG_SAMPLESPERPIXEL, &samples);
   VorPixmPageGet(page_, TAG_BITSPERSAMPLE, &bits);
-  VorPixmPageGet(page_, TAG_PHOTOMETRICINTERPRETATION, &photometric);
-  record_.nSamplesPerPixel = static_cast<int>(samples);
-  record_.nBitsPerSample = static_cast<int>(bits);
-  const bool grey8 = samples == 1 && bits == 8;
-  record_.nCompression = PIX_COMPRESSION_NONE;
-  if (scannerJpeg_ && IsJpegNonBinary(compression_, static_cast<int>(samples), static_cast<int>(bits))) {
-    record_.nCompression = PIX_COMPRESSION_JPEG;
-    record_.bJpeg = 1;
-  } else if (fileType_ == kFileTypeBmp) {
-    if (photometric == kPhotometricRgb) photometric = kPhotometricBgr;
-  } else if (Pdf()) {
-    if (photometric == kPhotometricRgb) photometric = kPhotometricBgr;
-    if (grey8) photometric = compression_ == PIX_COMPRESSION_JPEG ? kPhotometricMinBlack : kPhotometricMinWhite;
-  } else {
-    if (photometric == kPhotometricBgr) photometric = kPhotometricRgb;
-    if (grey8) photometric = kPhotometricMinBlack;
-  }
-  record_.nPhotometric = static_cast<int>(photometric);
+  const bool jpeg = scannerJpeg_ && IsJpegNonBinary(compression_, static_cast<int>(samples), static_cast<int>(bits));
+  record_.nCompression = jpeg ? PIX_COMPRESSION_JPEG : PIX_COMPRESSION_NONE;
+  if (jpeg) record_.bJpeg = 1;
+  PageFormatIntoRecord(page_, record_, compression_ == PIX_COMPRESSION_JPEG);
 }
 
 int PageSourceRun::PrepareDepths() {
@@ -314,10 +288,9 @@ int PageSourceRun::PrepareDepths() {
 // Automatic colour: the record and pipe of this page's depth, or the plain
 // pipe for JPEG data the scanner delivered; the page source feeds it.
 void PageSourceRun::ChooseDepth() {
-  intptr_t samples = 0, bits = 0, photometric = 0, compression = 0;
+  intptr_t samples = 0, bits = 0, compression = 0;
   VorPixmPageGet(page_, TAG_SAMPLESPERPIXEL, &samples);
   VorPixmPageGet(page_, TAG_BITSPERSAMPLE, &bits);
-  VorPixmPageGet(page_, TAG_PHOTOMETRICINTERPRETATION, &photometric);
   VorPixmPageGet(page_, TAG_COMPRESSION, &compression);
   const intptr_t depth = samples * bits;
   if (fileType_ == kFileTypeJpeg) run_.m_csExt = depth == 1 ? "tif" : "jpg";
@@ -326,11 +299,7 @@ void PageSourceRun::ChooseDepth() {
       IsJpegNonBinary(compression_, static_cast<int>(samples), static_cast<int>(bits)))
     chosen = kNative;
   record_ = records_[chosen];
-  if (photometric == kPhotometricBgr) photometric = kPhotometricRgb;
-  if (samples == 1 && bits == 8) photometric = kPhotometricMinBlack;
-  record_.nSamplesPerPixel = static_cast<int>(samples);
-  record_.nBitsPerSample = static_cast<int>(bits);
-  record_.nPhotometric = static_cast<int>(photometric);
+  PageFormatIntoRecord(page_, record_, false);
   if (loadedPipe_ != pipes_[chosen]) {
     if (g_OutputPipe.entry != nullptr) VorPixDrvUnloadPipe(&g_OutputPipe);
     g_OutputPipe = PixDrvHandle{};

@@ -73,19 +73,6 @@ Next BatchRun::ScanPdfSheet() {
   return next;
 }
 
-void BatchRun::PageDone() {
-  if (const int logs = WriteDataLogs(); logs < 0) ErrorStep(logs);
-  CheckFolder();
-  MeasurePageDone();
-}
-
-void BatchRun::FreePage() {
-  if (page_ != nullptr) {
-    VorPixmPageFree(page_);
-    page_ = nullptr;
-  }
-}
-
 void BatchRun::CompleteOpenPdfFile(PixDrvHandle& head) {
   if (g_OutputPipe.entry == nullptr) return;
   VorPixDrvTailChop(&head);
