@@ -1,8 +1,8 @@
 #include "vorta3/app/scan/pipeline/batch_pipeline.h"
 
 #include "vorta3/app/scan/pipeline/batch_run.h"
-#include "vorta3/app/scan/pipeline/multi_stream_pipeline.h"
 #include "vorta3/app/scan/pipeline/auto_color_pipeline.h"
+#include "vorta3/app/scan/pipeline/multi_stream_pipeline.h"
 #include "vorta3/app/scan/pipeline/page_source_pipeline.h"
 #include "platform/text_codec.h"
 
