@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "folvex/com/folvex_com_test_support.h"
+#include "folvex/cos/security/sec_test_support.h"
 #include "folvex/resources/res_font_test_files.h"
 #include "platform/text_codec.h"
 #include "testing/files.h"
@@ -185,6 +186,25 @@ TEST_F(GetText, FormsAndShiftJisTextMatchPdftotext) {
   const fs::path ref = vd::test::TestPath("forms-ref.txt");
   ASSERT_TRUE(vd::test::RunToolChecked({"pdftotext", "-raw", pdf.string(), ref.string()}));
   EXPECT_EQ(Normalised(ours), Normalised(vd::test::ReadFile(ref.string())));
+}
+
+TEST_F(GetText, CopyingForbiddenIsRefusedToTheUserOnly) {
+  const fs::path file = vd::test::TestPath("open.pdf");
+  vd::test::WriteFile(file, TextPdf({{"BT /F1 12 Tf 10 10 Td (secret) Tj ET", "", ""}}));
+  for (const char* bits : {"40", "128 --use-aes=n"}) {
+    SCOPED_TRACE(bits);
+    const fs::path locked = vd::test::TestPath(std::string("locked") + bits[0] + ".pdf");
+    ASSERT_TRUE(folvex::sec_testing::QpdfEncrypt(file, std::string("user owner ") + bits + " --extract=n", locked));
+    const fs::path out = vd::test::TestPath(std::string("locked-out") + bits[0]);
+    auto asUser = NewDoc();
+    RunRows(asUser.get(), {{"open as user", "OpenSecure", {"s:" + locked.string(), "s:user"}, "1", 0},
+                           {"no copying", "GetText", {"s:" + out.string(), "i:0", "i:-1"}, "0", -9007}});
+    EXPECT_FALSE(fs::exists(out.string() + ".txt"));
+    auto asOwner = NewDoc();
+    RunRows(asOwner.get(), {{"open as owner", "OpenSecure", {"s:" + locked.string(), "s:owner"}, "1", 0},
+                            {"the owner may", "GetText", {"s:" + out.string(), "i:0", "i:-1"}, "1", 0}});
+    EXPECT_EQ(vd::test::ReadFile(out.string() + ".txt"), Utf16("secret"));
+  }
 }
 
 }  // namespace
