@@ -16,7 +16,10 @@
 #include <vector>
 
 #include "platform/ipc/ipc_call.h"
+#include "platform/clock.h"
+#include "testing/files.h"
 #include "testing/test_folder.h"
+#include "vorta3/services/common/app_log.h"
 #include "vorta3/api/client/vtapi_client.h"
 #include "vorta3/api/server/vtapi_server.h"
 #include "vorta3/services/kit/kit_facade.h"
@@ -169,6 +172,30 @@ TEST_F(VtApiServerTest, RefusedTagLengthIsNoSuccess) {
   Ready();
   VtTagInfo tag{VTAPI_TAGINFO_BYTES, 65000, 4, 0, nullptr, 0, 0};
   EXPECT_EQ(VtSendTagInfo(client_, WM_VTAPI_SET_PARAM_LENGTH, &tag), VTAPI_ERR_PARAM) << "no such tag";
+}
+
+// Passwords reach the session but never the debug log.
+TEST_F(VtApiServerTest, PasswordsAreNeverLogged) {
+  const std::filesystem::path logs = vd::test::TestFolder();
+  const vd::platform::FixedClock clock{vd::platform::LocalTime{2026, 12, 17, 10, 0, 0, 0}};
+  SetAppLogTarget(logs, &clock);
+  SetAppLogLevel(1);
+  ASSERT_EQ(VtSendMessage(client_, WM_VTAPI_SET_HWND, 77, 0), 0);
+  ASSERT_EQ(VtSendText(client_, WM_VTAPI_SET_SCANNER, services::testing::kSimDriver), 0);
+  VtScanInfo info{};
+  info.dwSize = VTAPI_SCANINFO_BYTES;
+  info.szUserPassword = "usersecret-4711";
+  info.szOwnerPassword = "ownersecret-0815";
+  ASSERT_EQ(VtSendScanInfo(client_, &info), 0);
+  VtTagInfo tag{VTAPI_TAGINFO_BYTES, 102, 0, 0, "tagsecret-1234", 0, 0};
+  ASSERT_EQ(VtSendTagInfo(client_, WM_VTAPI_SET_PARAM_STRING, &tag), 0);
+  SetAppLogLevel(0);
+  SetAppLogTarget({}, nullptr);
+  std::string all;
+  for (const auto& e : std::filesystem::directory_iterator(logs)) all += vd::test::ReadFile(e.path());
+  EXPECT_NE(all.find("VtAPIScanInfo Parameters is..."), std::string::npos) << "the block was dumped";
+  for (const char* secret : {"usersecret", "ownersecret", "tagsecret"})
+    EXPECT_EQ(all.find(secret), std::string::npos) << secret;
 }
 
 // Server parameters: what a set accepts and what a get answers.
