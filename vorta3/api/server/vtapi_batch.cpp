@@ -2,6 +2,9 @@
 // program's own batch pipeline driven with the client's yield, page limit,
 // questions and page hand-over, and the batch frame around it (start
 // notices, the continue question, the end steps).
+#include <sys/random.h>
+
+#include <array>
 #include <string>
 
 #include "platform/profile.h"
@@ -9,6 +12,8 @@
 #include "vorta3/api/server/vtapi_step_port.h"
 #include "vorta3/app/scan/pipeline/batch_pipeline.h"
 #include "vorta3/app/scan/pipeline/pdf_merge.h"
+#include "vorta3/services/common/app_log_dumps.h"
+#include "vorta3/services/pdf/pdf_access.h"
 #include "vorta3/app/scan/pipeline/scan_session.h"
 #include "vorta3/app/scan/step/scan_run.h"
 #include "vorta3/services/common/app_log.h"
@@ -153,6 +158,10 @@ bool CVtAPI::BeforeSheet() {
 }
 
 int CVtAPI::PageStored(PIXM_PAGE page, const std::string& file) {
+  // A PDF file of one page is secured as soon as it is stored.
+  if (m_pRun->m_nMultiPage == 0 && IsPdfFile(file)) {
+    if (const int secured = SetPassword(file); secured < 0) return secured;
+  }
   const int handed = HandOverPage(page, file);
   if (HasPageLimit() && m_nPagesLeft > 0) --m_nPagesLeft;
   return handed < 0 ? handed : 0;
@@ -207,8 +216,12 @@ int CVtAPI::ScanBatch(int mode) {
     // The multi-page PDF file still open gets the pages of this pass; a merge
     // that fails keeps the scanned pages' file and is the batch's failure.
     if (pdfDocument) {
-      if (const int merged = MergePdfPages(run.m_szPdfTarget, run.m_szPdfPages); merged < 0 && !IsScanStopped())
+      const bool hadPages = !run.m_szPdfPages.empty();
+      if (const int merged = MergePdfPages(run.m_szPdfTarget, run.m_szPdfPages); merged < 0 && !IsScanStopped()) {
         run.SetLastScanError(merged);
+      } else if (hadPages && !IsScanStopped()) {
+        if (const int secured = SetPassword(run.m_szPdfTarget); secured < 0) run.SetLastScanError(secured);
+      }
     }
     if (run.m_nLastScanError != 0) SetVortaError(run.m_nLastScanError);
     FreeOcrText();
@@ -237,6 +250,55 @@ int CVtAPI::ScanBatch(int mode) {
   DeleteTempFiles();
   // The pipeline's normal end is a success for the client.
   if (result == 0 && m_nLastError == 0) return 1;
+  return result;
+}
+
+namespace {
+
+// An owner password nobody knows: 16 random bytes as hexadecimal.
+SharedSecret RandomOwnerPassword() {
+  std::array<unsigned char, 16> bytes{};
+  if (::getrandom(bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) return nullptr;
+  std::array<char, 33> text{};
+  for (std::size_t i = 0; i < bytes.size(); ++i) std::snprintf(&text[2 * i], 3, "%02x", bytes[i]);
+  const SharedSecret secret = MakeSecret(std::string_view(text.data(), 32));
+  std::fill(text.begin(), text.end(), '\0');
+  return secret;
+}
+
+}  // namespace
+
+int CVtAPI::SetPassword(const std::string& path) {
+  WriteAppLogS("CVtAPI::SetPassword( %s ) in", path.c_str());
+  const bool user = !SecretView(m_UserPassword).empty(), owner = !SecretView(m_OwnerPassword).empty();
+  if (!g_PdfAccess.CanSecure() || (!user && !owner)) return 0;
+  PDFInfo info;
+  info.bEncryption = 1;
+  info.Authority = 0;
+  info.bOEncryption = 1;
+  info.bUEncryption = 1;
+  info.szUserPassward = user ? m_UserPassword : MakeSecret("");
+  // With only a user password given, whoever holds it would have every
+  // right: the owner password is then one nobody knows.
+  info.szOwnerPassward = owner ? m_OwnerPassword : RandomOwnerPassword();
+  if (!info.szOwnerPassward) return SetVortaError(-8001);
+  info.lFlag = m_dwPdfAuthority == 0 ? 32 : static_cast<long>(m_dwPdfAuthority);
+  // 40-bit keys are broken: the file always gets 128-bit keys, whatever
+  // permission bits ask for the old ones.
+  info.Level = 128;
+  if ((info.lFlag & 0x06) != 0) WriteAppLog("CVtAPI::SetPassword: 128-bit keys in place of 40-bit ones");
+  PDFInfoView view;
+  view.bEncryption = info.bEncryption;
+  view.bUEncryption = info.bUEncryption;
+  view.bOEncryption = info.bOEncryption;
+  view.has_owner_password = owner;
+  view.has_user_password = user;
+  view.Authority = info.Authority;
+  view.Level = info.Level;
+  view.lFlag = info.lFlag;
+  DumpVtAPIPDFInfo(&view);
+  const int result = g_PdfAccess.IsEncrypted(path) != 0 ? g_PdfAccess.ChangeSecurity(path, info) : g_PdfAccess.Encrypt(path, info);
+  WriteAppLogS("CVtAPI::SetPassword( %s ) out", path.c_str());
   return result;
 }
 

@@ -374,6 +374,60 @@ TEST_F(VtApiBatchTest, PageCopiesAndPdfDocuments) {
   g_PdfAccess.SetEngine(nullptr);
 }
 
+// An engine that can secure files and records what it is asked to do.
+class SecuringEngine final : public CPageliftPdfEngine {
+ public:
+  SecuringEngine() { capabilities_ |= kPdfCanSecure; }
+  int Encrypt(std::string_view file, const PDFInfo& info) override {
+    calls.push_back({std::string(file), info});
+    return 0;
+  }
+  std::vector<std::pair<std::string, PDFInfo>> calls;
+};
+
+// PDF output is secured with the session's passwords: 128-bit keys always,
+// and an owner password nobody knows when the client gave only a user one.
+TEST_F(VtApiBatchTest, PdfOutputIsSecuredWithTheSessionsPasswords) {
+  auto engine = std::make_unique<SecuringEngine>();
+  SecuringEngine& secure = *engine;
+  g_PdfAccess.SetEngine(std::move(engine));
+  g_PdfAccess.Register();
+  Begin("sheets 2 kind=bw\n");
+  VtTagInfo password{VTAPI_TAGINFO_BYTES, 101, 0, 0, "only-user", 0, 0};
+  AsClient([&] { VtSendTagInfo(client_.connection, WM_VTAPI_SET_PARAM_STRING, &password); });
+  ASSERT_EQ(Long(103, 0x04), 0);  // permission bits that once asked for 40-bit keys
+  std::filesystem::create_directories(folder_ / "out" / "one");
+  ASSERT_EQ(Text(1, (folder_ / "out" / "one" / "scan.pdf").string()), 0);
+  ASSERT_EQ(Long(2, 2), 0);
+  EXPECT_EQ(Scan(), 0);
+  const auto files = Files(folder_ / "out" / "one");
+  ASSERT_EQ(files.size(), 2u);
+  ASSERT_EQ(secure.calls.size(), 2u) << "each one-page file";
+  for (std::size_t i = 0; i < 2; ++i) {
+    const PDFInfo& info = secure.calls[i].second;
+    EXPECT_EQ(secure.calls[i].first, files[i].string());
+    EXPECT_EQ(info.Level, 128);
+    EXPECT_EQ(info.lFlag, 0x04);
+    EXPECT_EQ(SecretView(info.szUserPassward), "only-user");
+    EXPECT_EQ(SecretView(info.szOwnerPassward).size(), 32u);
+    EXPECT_NE(SecretView(info.szOwnerPassward), "only-user");
+  }
+  EXPECT_NE(SecretView(secure.calls[0].second.szOwnerPassward), SecretView(secure.calls[1].second.szOwnerPassward));
+  // A document of many pages is secured once, when it is complete.
+  Feed("sheets 3 kind=bw\n");
+  Load();
+  secure.calls.clear();
+  std::filesystem::create_directories(folder_ / "out" / "doc");
+  ASSERT_EQ(Text(1, (folder_ / "out" / "doc" / "scan.pdf").string()), 0);
+  ASSERT_EQ(Long(5, 1), 0);
+  EXPECT_EQ(Scan(), 0);
+  ASSERT_EQ(secure.calls.size(), 1u);
+  EXPECT_EQ(secure.calls[0].first, (folder_ / "out" / "doc" / "scan.pdf").string());
+  pagefiles::SetPdfPageAccess(nullptr);
+  pagefiles::SetPdfPageImageReader(nullptr);
+  g_PdfAccess.SetEngine(nullptr);
+}
+
 TEST_F(VtApiBatchTest, RefusedBeforeAnySheetIsFed) {
   Begin("sheets 3 kind=bw\n");
   struct Case {

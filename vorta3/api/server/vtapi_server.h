@@ -167,6 +167,8 @@ class CVtAPI final : public ApiModeSource {
   bool BeforeSheet();
   int PageStored(PIXM_PAGE page, const std::string& file);
   bool IsScanStopped() const;
+  // Secures a finished PDF output file with the session's passwords.
+  int SetPassword(const std::string& path);
   int DrawImage(int64_t window, int64_t option);
   int MapScanResult(int raw) const;
   int ReadProfile();
