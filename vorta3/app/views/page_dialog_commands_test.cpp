@@ -16,13 +16,17 @@
 #include "vorta3/app/dialogs/data_log_correct.h"
 #include "vorta3/app/dialogs/dialog_frame.h"
 #include "vorta3/app/dialogs/goto_page.h"
+#include "vorta3/app/dialogs/insert_file_view.h"
 #include "vorta3/app/dialogs/image_property.h"
 #include "vorta3/app/edit/edit_commands.h"
 #include "vorta3/app/views/child_frame.h"
 #include "vorta3/app/views/main_frame.h"
 #include "vorta3/app/views/views_test_support.h"
 #include "vorta3/app/views/window_test_support.h"
+#include "testing/tool_run.h"
 #include "vorta3/services/kit/kit_facade.h"
+#include "vorta3/services/pagefiles/filter_modules.h"
+#include "vorta3/services/pagefiles/page_files.h"
 #include "vorta3/services/pages/page_list_undo.h"
 #include "vorta3/settings/datalog/data_log_file.h"
 
@@ -161,6 +165,46 @@ TEST_F(PageDialogCommandsTest, TheBrightnessToolFollowsTheActivePageWindow) {
   app_.m_nScanState = 1;
   EXPECT_FALSE(frame_->IsCommandEnabled(ID_BRIGHTNESS)) << "not while a scan runs";
   app_.m_nScanState = kScanIdle;
+}
+
+TEST_F(PageDialogCommandsTest, TheInsertFilePreviewShowsPdfPagesThroughThePdfLayer) {
+  // Pages written by the program's PDF writer plug-in: black, then white.
+  ASSERT_EQ(LoadLumbraModule(), PIX_OK);
+  std::vector<std::string> pdfs;
+  for (const char* grey : {"black", "white"}) {
+    const std::string image = (folder_ / (std::string(grey) + ".tif")).string();
+    pdfs.push_back((folder_ / (std::string(grey) + ".pdf")).string());
+    ASSERT_TRUE(vd::test::RunToolChecked({"convert", "-size", "200x300", std::string("xc:") + grey, "-type",
+                                          "Grayscale", "-depth", "8", image}));
+    PIXM_PAGE page = nullptr;
+    ASSERT_EQ(GetPixmPagefromFile(image, page), 0);
+    ASSERT_EQ(SetPixmPagetoFile(pdfs.back(), "", page, 0, 0), 0);
+    VorPixmPageFree(page);
+  }
+  UnloadLumbraModule();
+  views_testing::PageliftPdf reader;
+  pagefiles::SetPdfPageImageReader(&reader);
+  CInsertFileDialog model(pdfs);
+  CInsertFileView view(model, frame_.get());
+  std::vector<QRgb> centres;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = dynamic_cast<CVortaDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    const auto centre = [&] {
+      const QImage shown = dialog->ControlAs<QLabel>(CPageFileDialog::kPreview)->pixmap().toImage();
+      return shown.isNull() ? qRgb(128, 128, 128) : shown.pixel(shown.width() / 2, shown.height() / 2);
+    };
+    EXPECT_TRUE(dialog->Control(IDOK)->isEnabled());
+    centres.push_back(centre());
+    dialog->ControlAs<QPushButton>(CPageFileDialog::kNext)->click();
+    centres.push_back(centre());
+    dialog->done(IDCANCEL);
+  });
+  EXPECT_EQ(view.DoModal(), IDCANCEL);
+  pagefiles::SetPdfPageImageReader(nullptr);
+  ASSERT_EQ(centres.size(), 2u);
+  EXPECT_LT(qGray(centres[0]), 16) << "the first page is black";
+  EXPECT_GT(qGray(centres[1]), 240) << "the second is white";
 }
 
 // Message boxes answered Yes.
