@@ -130,6 +130,54 @@ std::string JoinFields(PdfCopyContext* copy, std::vector<TargetField> targets, c
   return list;
 }
 
+// Cuts the first value (a dictionary) off the front of text.
+std::string FirstValue(std::string_view* text) {
+  const size_t open = text->find("<<");
+  int depth = 0;
+  for (size_t i = open; open != std::string_view::npos && i + 1 < text->size(); ++i) {
+    if ((*text)[i] == '<' && (*text)[i + 1] == '<') {
+      ++depth;
+      ++i;
+    } else if ((*text)[i] == '>' && (*text)[i + 1] == '>') {
+      ++i;
+      if (--depth == 0) {
+        std::string value(text->substr(open, i + 1 - open));
+        text->remove_prefix(i + 1);
+        return value;
+      }
+    }
+  }
+  return "<< >>";
+}
+
+// The target's form with fonts entered in its /DR /Font under the names it
+// lacks (a /DR or /Font given by reference is written in place).
+std::string WithFonts(PdfDocument* target, const std::string& form, const std::string& fonts) {
+  std::string dr = "<< >>", own = "<< >>";
+  {
+    std::lock_guard<std::mutex> hold(target->lock);
+    PdfFile* file = target->file.get();
+    std::string text;
+    if (PdfResolveValue(file, PdfGraphValueOf(form, "/DR"), PdfStrings::kDecrypted, &text) == kPdfOk &&
+        text.rfind("<<", 0) == 0) {
+      dr = text;
+    }
+    if (PdfResolveValue(file, PdfGraphValueOf(dr, "/Font"), PdfStrings::kDecrypted, &text) == kPdfOk &&
+        text.rfind("<<", 0) == 0) {
+      own = text;
+    }
+  }
+  bool added = false;
+  PdfForEachDictEntry(fonts, [&](std::string_view key, const PdfDictValue& value) {
+    if (PdfGraphValueOf(own, key).empty()) {
+      own = PdfDictWithKey(own, key, value.text);
+      added = true;
+    }
+    return true;
+  });
+  return added ? PdfDictWithKey(form, "/DR", PdfDictWithKey(dr, "/Font", own)) : form;
+}
+
 }  // namespace
 
 int PdfFormMergeStage(PdfCopyContext* copy, PdfFormMerge* merge) {
@@ -162,7 +210,21 @@ int PdfFormMergeStage(PdfCopyContext* copy, PdfFormMerge* merge) {
   }
   auto mapped = std::make_shared<std::string>();
   std::string sourceForm;
-  if (formText.empty()) {
+  std::string sourceFonts = "<< >>";
+  if (!formText.empty()) {
+    // The fonts the copied fields' appearances name by /DA come along into
+    // the target's /DR, each name the target does not define already.
+    const std::string sourceValue = PdfCatalogKeptValue(source, "/AcroForm");
+    std::lock_guard<std::mutex> hold(source->lock);
+    PdfFile* file = source->file.get();
+    std::string form, dr, fonts;
+    if (!sourceValue.empty() && PdfResolveValue(file, sourceValue, PdfStrings::kDecrypted, &form) == kPdfOk &&
+        PdfResolveValue(file, PdfGraphValueOf(form, "/DR"), PdfStrings::kDecrypted, &dr) == kPdfOk &&
+        PdfResolveValue(file, PdfGraphValueOf(dr, "/Font"), PdfStrings::kDecrypted, &fonts) == kPdfOk &&
+        fonts.rfind("<<", 0) == 0) {
+      sourceFonts = fonts;
+    }
+  } else {
     // No form yet: the source's, with what it names, copied along.
     const std::string sourceValue = PdfCatalogKeptValue(source, "/AcroForm");
     std::lock_guard<std::mutex> hold(source->lock);
@@ -174,13 +236,18 @@ int PdfFormMergeStage(PdfCopyContext* copy, PdfFormMerge* merge) {
   }
   // The copied fields' numbers, and a copy of the source's form, are known
   // once the copy has run.
-  if (const int s = copy->CopyValue("[" + added + " ] " + sourceForm, mapped.get()); s != kPdfOk) return s;
+  if (const int s = copy->CopyValue("[" + added + " ] " + sourceFonts + " " + sourceForm, mapped.get());
+      s != kPdfOk) {
+    return s;
+  }
   merge->newObject = formRef.number <= 0;
   merge->form = merge->newObject ? copy->Reserve() : formRef.number;
   copy->AddFinisher([copy, merge, mapped, formText, fields, target] {
     const size_t close = mapped->find(']');
     const std::string copied = mapped->substr(1, close - 1);
-    const std::string base = formText.empty() ? mapped->substr(close + 1) : formText;
+    std::string_view rest = std::string_view(*mapped).substr(close + 1);
+    const std::string fonts = FirstValue(&rest);
+    const std::string base = formText.empty() ? std::string(rest) : WithFonts(target, formText, fonts);
     const std::string list = JoinFields(copy, LoadFields(target, fields), fields, copied);
     copy->PutObject(merge->form, PdfDictWithKey(base, "/Fields", "[" + list + " ]"));
   });

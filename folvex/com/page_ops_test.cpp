@@ -528,6 +528,7 @@ std::string FormPdf(const std::string& name, const std::string& value) {
       "<< /FT /Btn /T (Box) /Kids [6 0 R] >>",
       "<< /Type /Annot /Subtype /Widget /Parent 5 0 R /Rect [10 50 30 70] /P 3 0 R >>",
       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>",
   });
 }
 
@@ -554,6 +555,42 @@ std::string TopFields(const fs::path& path) {
                             "print(' '.join(val(f).get('/T','-') for f in val(val(root['/AcroForm'])['/Fields'])))\n",
                             file.string()})
       .out;
+}
+
+// The font names a form's /DR defines, through qpdf's JSON.
+std::string FormFonts(const fs::path& path) {
+  const fs::path file = path.parent_path() / (path.stem().string() + "-dr.json");
+  vd::test::WriteFile(file, vd::test::RunTool({"qpdf", "--json", path.string()}).out);
+  return vd::test::RunTool({"python3", "-c",
+                            "import json,sys\n"
+                            "o=json.load(open(sys.argv[1]))['qpdf'][1]\n"
+                            "val=lambda r: o['obj:'+r]['value'] if isinstance(r,str) and ('obj:'+r) in o else r\n"
+                            "root=val(o['trailer']['value']['/Root'])\n"
+                            "dr=val(val(val(root['/AcroForm']).get('/DR',{})).get('/Font',{}))\n"
+                            "print(' '.join(sorted(k+'='+val(v).get('/BaseFont','?') for k,v in dr.items())))\n",
+                            file.string()})
+      .out;
+}
+
+TEST(PageOps, CopiedFieldsBringTheFontsTheirAppearancesName) {
+  std::string source = FormPdf("Other", "Source");
+  // The source's form calls Courier /Cour and Helvetica /Helv as the target does.
+  const std::string from = "/DR << /Font << /Helv 7 0 R >> >>";
+  source.replace(source.find(from), from.size(), "/DR << /Font << /Helv 7 0 R /Cour 8 0 R >> >>");
+  const Files f = Write("form-fonts", FormPdf("Name", "Target"), source);
+  {
+    // Offsets changed: let qpdf write the source again.
+    const fs::path fixed = f.source.parent_path() / "fixed.pdf";
+    vd::test::RunTool({"qpdf", f.source.string(), fixed.string()});
+    fs::rename(fixed, f.source);
+  }
+  Opened target, src;
+  Open(f.target, &target);
+  Open(f.source, &src);
+  ASSERT_EQ(PdfDocInsertPages(target.doc.get(), 0, src.doc.get(), 0, 1, false), 0);
+  ASSERT_EQ(PdfDocSave(target.doc.get(), f.target.string(), kPdfSaveIncremental), 0);
+  ExpectQpdfClean(f.target);
+  EXPECT_EQ(FormFonts(f.target), "/Cour=/Courier /Helv=/Helvetica\n");
 }
 
 TEST(PageOps, CopiedFieldsJoinTheTargetsForm) {
