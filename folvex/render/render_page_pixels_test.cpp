@@ -65,29 +65,40 @@ struct PageCase {
   std::string pdf;
 };
 
-// Compares our drawing of the file with pdftoppm's (and Ghostscript's when
-// asked) at 72 and 150 dpi on a screen, and on a raster printer.
-void ExpectLikeReferences(const PageCase& c, bool ghostscript) {
+// Shaded pages compare by the mean channel difference instead.
+constexpr double kShadeMeanTolerance = 6;
+enum class Measure { kEdges, kMeanColour };
+
+// Compares our drawing of the file, on a screen and on a raster printer, with
+// pdftoppm's (and the screen's with Ghostscript's when asked) at 72 and 150 dpi.
+void ExpectLikeReferences(const PageCase& c, bool ghostscript, Measure measure = Measure::kEdges) {
   SCOPED_TRACE(c.name);
   const std::string path = (vd::test::TestFolder() / (std::string(c.name) + ".pdf")).string();
   testing::OpenedTestPage opened(path, c.pdf);
   ASSERT_TRUE(opened.ok());
+  const auto expectLike = [measure](const Raster& ours, const Raster& ref) {
+    if (measure == Measure::kEdges) {
+      EXPECT_LE(testing::WrongShare(ours, ref, kChannelTolerance), kWrongShare);
+    } else {
+      EXPECT_LE(testing::MeanDifference(ours, ref), kShadeMeanTolerance);
+    }
+  };
   for (const int dpi : {72, 150}) {
     SCOPED_TRACE(dpi);
     const Raster ref = testing::PdftoppmRaster(path, dpi);
     ASSERT_FALSE(ref.rgb.empty());
-    int status = -1;
-    const Raster screen = testing::DrawPageRaster(opened, dpi, TestDevice::kScreen, nullptr, &status);
-    EXPECT_EQ(status, 0);
-    vd::test::WriteFile(path + "-ours" + std::to_string(dpi) + ".ppm", testing::PpmBytes(screen));
-    EXPECT_LE(testing::WrongShare(screen, ref, kChannelTolerance), kWrongShare) << "against pdftoppm";
-    const Raster printer = testing::DrawPageRaster(opened, dpi, TestDevice::kRasterPrinter, nullptr, &status);
-    EXPECT_EQ(status, 0);
-    vd::test::WriteFile(path + "-printer" + std::to_string(dpi) + ".ppm", testing::PpmBytes(printer));
-    EXPECT_LE(testing::WrongShare(printer, ref, kChannelTolerance), kWrongShare) << "printer against pdftoppm";
-    if (ghostscript) {
-      const Raster gs = testing::GhostscriptRaster(path, dpi);
-      EXPECT_LE(testing::WrongShare(screen, gs, kChannelTolerance), kWrongShare) << "against gs";
+    for (const auto& [device, name] : {std::pair{TestDevice::kScreen, "screen"},
+                                       std::pair{TestDevice::kRasterPrinter, "printer"}}) {
+      SCOPED_TRACE(name);
+      int status = -1;
+      const Raster ours = testing::DrawPageRaster(opened, dpi, device, nullptr, &status);
+      EXPECT_EQ(status, 0);
+      vd::test::WriteFile(path + "-" + name + std::to_string(dpi) + ".ppm", testing::PpmBytes(ours));
+      expectLike(ours, ref);
+      if (ghostscript && device == TestDevice::kScreen) {
+        SCOPED_TRACE("against gs");
+        expectLike(ours, testing::GhostscriptRaster(path, dpi));
+      }
     }
   }
 }
@@ -121,7 +132,7 @@ gsave 100 180 translate 30 rotate 0.5 0 0.5 setrgbcolor 4 setlinewidth newpath 0
 showpage
 )";
 
-TEST(PagePixels, Ps2pdfAndCairoPagesMatchPdftoppmAndGhostscript) {
+TEST(PagePixels, Ps2pdfCairoAndShadingPatternPagesMatchPdftoppmAndGhostscript) {
   const auto folder = vd::test::TestFolder();
   vd::test::WriteFile((folder / "page.ps").string(), kPostScript);
   ASSERT_TRUE(vd::test::RunToolChecked({"ps2pdf", (folder / "page.ps").string(), (folder / "ps2pdf.pdf").string()}));
@@ -166,7 +177,43 @@ TEST(PagePixels, Ps2pdfAndCairoPagesMatchPdftoppmAndGhostscript) {
     ASSERT_EQ(cairo_surface_status(surface), CAIRO_STATUS_SUCCESS);
     cairo_surface_destroy(surface);
   }
+  // cairo's gradients become shading patterns filling paths.
+  const std::string gradientPath = (folder / "gradient.pdf").string();
+  {
+    cairo_surface_t* surface = cairo_pdf_surface_create(gradientPath.c_str(), 144, 216);
+    cairo_t* cr = cairo_create(surface);
+    cairo_pattern_t* linear = cairo_pattern_create_linear(10, 10, 130, 90);
+    cairo_pattern_add_color_stop_rgb(linear, 0, 1, 0.8, 0);
+    cairo_pattern_add_color_stop_rgb(linear, 1, 0, 0.2, 0.9);
+    cairo_set_source(cr, linear);
+    cairo_move_to(cr, 10, 10), cairo_line_to(cr, 134, 30), cairo_line_to(cr, 70, 100), cairo_close_path(cr);
+    cairo_fill(cr);
+    cairo_pattern_destroy(linear);
+    cairo_pattern_t* radial = cairo_pattern_create_radial(72, 160, 5, 72, 160, 50);
+    cairo_pattern_add_color_stop_rgb(radial, 0, 0.9, 0, 0.2);
+    cairo_pattern_add_color_stop_rgb(radial, 1, 0.1, 0.7, 0.3);
+    cairo_set_source(cr, radial);
+    cairo_rectangle(cr, 20, 115, 104, 90);
+    cairo_fill(cr);
+    cairo_pattern_destroy(radial);
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    ASSERT_EQ(cairo_surface_status(surface), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(surface);
+  }
   ExpectLikeReferences({"ps2pdf-page", vd::test::ReadFile((folder / "ps2pdf.pdf").string())}, true);
+  ExpectLikeReferences({"gradient-page", vd::test::ReadFile(gradientPath)}, false, Measure::kMeanColour);
+  // Shading patterns as fill and stroke colours, one placed by its Matrix.
+  const std::string axial = "/ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] /Extend [true true]"
+                            " /Function << /FunctionType 2 /Domain [0 1] /C0 [1 0.8 0] /C1 [0 0.2 0.9] /N 1 >>";
+  ExpectLikeReferences(
+      {"shading-patterns",
+       PageFile("/Pattern cs /P1 scn 10 10 m 134 30 l 70 100 l h f /P2 scn 20 115 104 90 re f "
+                "/Pattern CS /P1 SCN 8 w 10 110 m 134 210 l S",
+                "<< /Pattern << /P1 5 0 R /P2 6 0 R >> >>",
+                {"<< /PatternType 2 /Shading << " + axial + " >> >>",
+                 "<< /PatternType 2 /Matrix [0.5 0.5 -0.5 0.5 40 120] /Shading << " + axial + " >> >>"})},
+      false, Measure::kMeanColour);
   ExpectLikeReferences({"cairo-page", vd::test::ReadFile(cairoPath)}, true);
 }
 

@@ -7,6 +7,7 @@
 #include "folvex/render/render_gdi.h"
 #include "folvex/render/render_paint.h"
 #include "folvex/render/render_pen.h"
+#include "folvex/resources/res_records.h"
 #include "folvex/cos/image/color_convert.h"
 
 namespace folvex {
@@ -278,14 +279,16 @@ void PaintSolid(PdfGState* state, const PdfPathBuffer& path, int kind, PdfRender
 // Without a tile nothing is painted. Pen, brush and fill mode are chosen
 // before SaveDC so that the record's caches still hold after RestoreDC.
 void PaintPatternPart(PdfGState* state, const PdfPathBuffer& path, int kind, bool stroke,
-                      const PdfPatternTile* tile, PdfRenderContext* ctx) {
-  if (tile == nullptr) return;
+                      const PdfPatternTile* tile, const PdfMapping& drawing, PdfRenderContext* ctx) {
+  const PdfPattern* shadingPattern =
+      state->pattern.pattern != nullptr && state->pattern.pattern->type == 2 ? state->pattern.pattern : nullptr;
+  if (tile == nullptr && shadingPattern == nullptr) return;
   PdfRenderDc* dc = ctx->dc;
   const int fillMode = !stroke && EvenOdd(kind) ? kPdfAlternate : kPdfWinding;
   SelectPenAndBrush(dc, *state, stroke ? kPdfPaintStroke : kind, ctx);
   // An uncoloured tile paints its underlying colour, kept as RGB.
   const PdfGStateColor& color = stroke ? state->stroke : state->fill;
-  if (tile->uncoloured) PdfRenderSelectBrush(dc, PdfColorOpToColorref('r', color.comps.data()), ctx);
+  if (tile != nullptr && tile->uncoloured) PdfRenderSelectBrush(dc, PdfColorOpToColorref('r', color.comps.data()), ctx);
   PdfGdiSetFillMode(dc, fillMode, ctx);
   if (dc->SaveDC() == 0) return;
   if (stroke) {
@@ -298,7 +301,11 @@ void PaintPatternPart(PdfGState* state, const PdfPathBuffer& path, int kind, boo
     PdfRenderClipPath(dc, state, ctx, path, fillMode);
     state->pendingClip = pending;
   }
-  PdfPatternCover(dc, *tile, *ctx);
+  if (tile != nullptr) {
+    PdfPatternCover(dc, *tile, *ctx);
+  } else {
+    PdfPatternShade(dc, *shadingPattern, drawing, ctx);
+  }
   dc->RestoreDC(-1);
 }
 
@@ -313,6 +320,16 @@ void PdfRenderPaintPath(PdfGState* state, PdfPathBuffer* path, int kind, PdfRend
   }
   // Points, pens and dashes are in device pixels, so they are painted in
   // them too: nested content and printers draw under the caller's mapping.
+  // Shading patterns are drawn in 1/20-point units: under the caller's
+  // mapping, which the display variant has set aside.
+  PdfMapping drawing = ctx->callerMapping;
+  if (dc->GetMapMode() != kPdfMmText) {
+    drawing.mode = dc->GetMapMode();
+    dc->GetWindowOrgEx(&drawing.windowOrg);
+    dc->GetViewportOrgEx(&drawing.viewportOrg);
+    dc->GetWindowExtEx(&drawing.windowExt);
+    dc->GetViewportExtEx(&drawing.viewportExt);
+  }
   PdfGdiUnitMappingScope unit(dc);
   const auto cleanUp = [&] {
     state->pathStats = PdfPathStats{};
@@ -339,11 +356,11 @@ void PdfRenderPaintPath(PdfGState* state, PdfPathBuffer* path, int kind, PdfRend
   } else {
     // Fill part, then stroke part, each in its own colour.
     if (Fills(kind)) {
-      if (patternFill) PaintPatternPart(state, *path, kind, false, tile, ctx);
+      if (patternFill) PaintPatternPart(state, *path, kind, false, tile, drawing, ctx);
       else PaintSolid(state, *path, EvenOdd(kind) ? kPdfPaintFillEvenOdd : kPdfPaintFill, ctx);
     }
     if (Strokes(kind)) {
-      if (patternStroke) PaintPatternPart(state, *path, kind, true, tile, ctx);
+      if (patternStroke) PaintPatternPart(state, *path, kind, true, tile, drawing, ctx);
       else PaintSolid(state, *path, kPdfPaintStroke, ctx);
     }
   }

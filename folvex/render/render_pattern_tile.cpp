@@ -12,6 +12,7 @@
 #include "folvex/render/render_limits.h"
 #include "folvex/render/render_page.h"
 #include "folvex/render/render_setup.h"
+#include "folvex/render/render_shade.h"
 #include "folvex/resources/res_records.h"
 
 namespace folvex {
@@ -300,6 +301,25 @@ void PdfPatternCover(PdfRenderDc* dc, const PdfPatternTile& tile, const PdfRende
   }
   dc->SetWorldTransform(PdfMatrix{});
   PdfGdiSetMapping(dc, old, nullptr);
+}
+
+void PdfPatternShade(PdfRenderDc* dc, const PdfPattern& pattern, const PdfMapping& drawing, PdfRenderContext* ctx) {
+  const PdfShading* shading = pattern.inlineShading.get();
+  if (shading == nullptr && pattern.shading != nullptr) {
+    if (const auto* record = dynamic_cast<const PdfResShadingRecord*>(pattern.shading->record.get())) {
+      shading = &record->shading;
+    }
+  }
+  if (pattern.type != 2 || shading == nullptr) return;
+  const PdfMatrix ctm = ToMatrix(Then(PatternMatrix(pattern), Of(ctx->contentMatrix)));
+  const int mode = dc->SetMapMode(drawing.mode);
+  PdfMapping before;
+  PdfGdiSetMapping(dc, drawing, &before);
+  // Drawn straight into the clip: the shading paints nothing outside it.
+  PdfShadeDraw(dc, dc, ctm, static_cast<int>(ctx->rotation), ctx->pageWidth, ctx->pageHeight, *shading, ctx);
+  PdfGdiSetWorldTransform(dc, PdfMatrix{});
+  if (mode != 0) dc->SetMapMode(mode);
+  PdfGdiSetMapping(dc, before, nullptr);
 }
 
 }  // namespace folvex

@@ -86,4 +86,9 @@ void PdfPatternSetFromOperands(PdfOperandStack* operands, const PdfRenderRequest
 // was. Cells beyond limits::kMaxPatternCells paint nothing.
 void PdfPatternCover(PdfRenderDc* dc, const PdfPatternTile& tile, const PdfRenderContext& ctx);
 
+// Covers the clip of dc with a shading pattern's shading, placed by the
+// pattern's Matrix in the space of the content using it; drawing is the
+// mapping (1/20-point logical units) the shading is drawn under.
+void PdfPatternShade(PdfRenderDc* dc, const PdfPattern& pattern, const PdfMapping& drawing, PdfRenderContext* ctx);
+
 }  // namespace folvex
