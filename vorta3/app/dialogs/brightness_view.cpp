@@ -79,6 +79,15 @@ void CBrightnessView::UpdateFromPage(PIXM_SETTINGS settings, PIXM_PAGE page) {
   if (isVisible()) ShowValues();
 }
 
+void CBrightnessView::keyPressEvent(QKeyEvent* event) {
+  // Enter closes the tool like Esc and the close box: it only hides.
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    hide();
+    return;
+  }
+  CVortaDialog::keyPressEvent(event);
+}
+
 bool CBrightnessView::StepFocused(bool up) {
   for (B::Bar bar : {B::kBrightness, B::kContrast}) {
     // The bar that has the focus in this window, whichever window is active.

@@ -3,6 +3,8 @@
 // hides it; the owner keeps it and hands it every newly shown page.
 #pragma once
 
+#include <QKeyEvent>
+
 #include "vorta3/app/dialogs/brightness_dialog.h"
 #include "vorta3/app/dialogs/dialog_frame.h"
 
@@ -19,6 +21,9 @@ class CBrightnessView final : public CVortaDialog {
   // The view's Left and Right keys: a step on the bar that has the focus in
   // the tool window; false when neither has it (the keys then scroll the view).
   bool StepFocused(bool up);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void OnInitDialog() override;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -166,6 +167,15 @@ TEST_F(PageDialogViews, BrightnessBarsFollowTheRulesAndTheKit) {
   EXPECT_EQ(kit, 256 - 46);
   view.close();
   EXPECT_FALSE(view.isVisible()) << "closing only hides the tool window";
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+    view.ShowTool();
+    ASSERT_TRUE(view.isVisible());
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(&view, &press);
+    EXPECT_FALSE(view.isVisible()) << key;
+  }
+  EXPECT_EQ(view.ControlAs<QLabel>(B::kContrastValue)->text(), QString::number(contrast->value()))
+      << "the values stay";
   VorPixmPageFree(page);
   VorPixmSettingsFree(settings);
 }
