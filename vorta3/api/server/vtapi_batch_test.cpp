@@ -28,7 +28,7 @@ namespace {
 using vd::platform::UniqueFd;
 
 struct Page {
-  std::string file;
+  std::string file, barcode;
   uint32_t width = 0, height = 0, bytesPerRow = 0, bits = 0, samples = 0;
   std::vector<uint8_t> pixels;
   int32_t pageLimitTag = -1;
@@ -58,7 +58,7 @@ intptr_t Notify(void* user, uint32_t message, intptr_t wParam, intptr_t lParam) 
   if (message == WM_VTAPI_MESSAGE_BOX && wParam == 4) return ++c.continueQuestions, c.scanOn;
   if (message != WM_VTAPI_NOTIFY_IMAGE) return 0;
   const auto* h = reinterpret_cast<const VtImageHeader*>(wParam);
-  Page p{h->texts[0], h->width, h->height, h->bytesPerRow, h->bits, h->samples, {}, -1};
+  Page p{h->texts[0], h->texts[1], h->width, h->height, h->bytesPerRow, h->bits, h->samples, {}, -1};
   if (h->pixels) p.pixels.assign(h->pixels, h->pixels + static_cast<std::size_t>(h->bytesPerRow) * h->height);
   c.pages.push_back(std::move(p));
   const int n = static_cast<int>(c.pages.size());
@@ -314,6 +314,20 @@ TEST_F(VtApiBatchTest, AnEmptyFeederIsNoSuccess) {
   EXPECT_LT(Scan(), 0);
   EXPECT_LT(client_.lParams.back(), 0);
   EXPECT_TRUE(Files(folder_ / "out").empty());
+}
+
+// Each page comes with the barcode the batch read on it.
+TEST_F(VtApiBatchTest, BarcodeTextsTravelWithTheirPages) {
+  Begin("sheet kind=bw barcode=6:\"INV-0042\"@120,300\nsheet kind=bw barcode=6:\"INV-0043\"@120,300\n");
+  ASSERT_EQ(Long(1691, 1), 0);  // the scanner reads barcodes
+  ASSERT_EQ(Long(70, 1), 0);
+  ASSERT_EQ(Text(72, (folder_ / "codes.csv").string()), 0);
+  EXPECT_EQ(Scan(), 0);
+  ASSERT_EQ(client_.pages.size(), 2u);
+  EXPECT_EQ(client_.pages[0].barcode, "INV-0042");
+  EXPECT_EQ(client_.pages[1].barcode, "INV-0043");
+  const std::string log = vd::test::ReadFile(folder_ / "codes.csv");
+  EXPECT_NE(log.find("INV-0043"), std::string::npos) << log;
 }
 
 // After a batch the client that asked for it is asked whether to scan on;

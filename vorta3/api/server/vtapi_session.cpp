@@ -12,6 +12,8 @@
 #include "platform/profile.h"
 #include "vorta3/api/server/vtapi_limits.h"
 #include "vorta3/api/server/vtapi_server.h"
+#include "vorta3/app/scan/pipeline/scan_session.h"
+#include "vorta3/app/scan/step/scan_run.h"
 #include "vorta3/services/common/app_log.h"
 #include "vorta3/services/common/app_log_dumps.h"
 #include "vorta3/services/common/temp_files.h"
@@ -302,6 +304,12 @@ void CVtAPI::ReleaseCurrentPage() {
 int CVtAPI::HandOverPage(PIXM_PAGE page, const std::string& file) {
   ImageHeader header;
   header.texts[0] = file;
+  // The page's barcode, OCR and imprinter texts, as its batch found them.
+  if (m_pSession) {
+    header.texts[1] = m_pSession->m_Barcode.GetText().value_or("");
+    header.texts[2] = m_pRun->m_szOcrText.value_or("");
+    header.texts[3] = m_pSession->m_Imprint.GetText().value_or("");
+  }
   header.feederSide = GetCurrentFeederFace(g_ScannerDriver);
   vd::platform::UniqueFd pixels;
   intptr_t width = 0, height = 0, samples = 0, bits = 0, resolution = 0;
