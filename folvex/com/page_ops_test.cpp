@@ -439,25 +439,34 @@ fs::path QpdfRewrite(const fs::path& in, const std::string& option, const std::s
   return out;
 }
 
+// What a few lines of Python print about the file, given qpdf's JSON of it:
+// d is the whole JSON, o its objects, val(r) resolves a reference, root is
+// the catalog and page(n) the n-th page's dictionary (1-based).
+std::string QpdfQuery(const fs::path& path, const std::string& lines, const std::string& arg = "0") {
+  const fs::path file = path.parent_path() / (path.stem().string() + "-query.json");
+  vd::test::WriteFile(file, vd::test::RunTool({"qpdf", "--json", path.string()}).out);
+  const std::string prologue =
+      "import json,sys\n"
+      "d=json.load(open(sys.argv[1]))\n"
+      "o=d['qpdf'][1]\n"
+      "val=lambda r: o['obj:'+r]['value'] if isinstance(r,str) and ('obj:'+r) in o else r\n"
+      "root=val(o['trailer']['value']['/Root'])\n"
+      "pages=[p['object'] for p in d['pages']]\n"
+      "page=lambda n: val(pages[n-1])\n"
+      "arg=int(sys.argv[2])\n";
+  return vd::test::RunTool({"python3", "-c", prologue + lines, file.string(), arg}).out;
+}
+
 // The 1-based page a page's first link leads to, through qpdf's JSON of
 // every object.
 int LinkTarget(const fs::path& path, int page) {
-  const auto json = vd::test::RunTool({"qpdf", "--json", path.string()});
-  const fs::path file = path.parent_path() / (path.stem().string() + ".json");
-  vd::test::WriteFile(file, json.out);
-  const auto result = vd::test::RunTool({"python3", "-c",
-                                         "import json,sys\n"
-                                         "d=json.load(open(sys.argv[1]))\n"
-                                         "o=d['qpdf'][1]\n"
-                                         "val=lambda r: o['obj:'+r]['value'] if isinstance(r,str) and ('obj:'+r) in o else r\n"
-                                         "pages=[p['object'] for p in d['pages']]\n"
-                                         "annots=val(val(pages[int(sys.argv[2])-1])['/Annots'])\n"
-                                         "v=val(annots[0])\n"
-                                         "act=val(v.get('/A')) or {}\n"
-                                         "dest=val(v.get('/Dest') or act.get('/D'))\n"
-                                         "print(pages.index(dest[0])+1 if dest and dest[0] in pages else 0)\n",
-                                         file.string(), std::to_string(page)});
-  return result.ok() ? std::stoi(result.out) : -1;
+  const std::string out = QpdfQuery(path,
+                                    "v=val(val(page(arg)['/Annots'])[0])\n"
+                                    "act=val(v.get('/A')) or {}\n"
+                                    "dest=val(v.get('/Dest') or act.get('/D'))\n"
+                                    "print(pages.index(dest[0])+1 if dest and dest[0] in pages else 0)\n",
+                                    std::to_string(page));
+  return out.empty() ? -1 : std::stoi(out);
 }
 
 TEST(PageOps, FilesFromOtherToolsMergeWithTheirLinksAndBookmarks) {
@@ -545,31 +554,14 @@ std::vector<std::string> FieldNames(const fs::path& path) {
 
 // The partial names of the form's top-level fields, through qpdf's JSON.
 std::string TopFields(const fs::path& path) {
-  const fs::path file = path.parent_path() / (path.stem().string() + "-form.json");
-  vd::test::WriteFile(file, vd::test::RunTool({"qpdf", "--json", path.string()}).out);
-  return vd::test::RunTool({"python3", "-c",
-                            "import json,sys\n"
-                            "o=json.load(open(sys.argv[1]))['qpdf'][1]\n"
-                            "val=lambda r: o['obj:'+r]['value'] if isinstance(r,str) and ('obj:'+r) in o else r\n"
-                            "root=val(o['trailer']['value']['/Root'])\n"
-                            "print(' '.join(val(f).get('/T','-') for f in val(val(root['/AcroForm'])['/Fields'])))\n",
-                            file.string()})
-      .out;
+  return QpdfQuery(path, "print(' '.join(val(f).get('/T','-') for f in val(val(root['/AcroForm'])['/Fields'])))\n");
 }
 
 // The font names a form's /DR defines, through qpdf's JSON.
 std::string FormFonts(const fs::path& path) {
-  const fs::path file = path.parent_path() / (path.stem().string() + "-dr.json");
-  vd::test::WriteFile(file, vd::test::RunTool({"qpdf", "--json", path.string()}).out);
-  return vd::test::RunTool({"python3", "-c",
-                            "import json,sys\n"
-                            "o=json.load(open(sys.argv[1]))['qpdf'][1]\n"
-                            "val=lambda r: o['obj:'+r]['value'] if isinstance(r,str) and ('obj:'+r) in o else r\n"
-                            "root=val(o['trailer']['value']['/Root'])\n"
-                            "dr=val(val(val(root['/AcroForm']).get('/DR',{})).get('/Font',{}))\n"
-                            "print(' '.join(sorted(k+'='+val(v).get('/BaseFont','?') for k,v in dr.items())))\n",
-                            file.string()})
-      .out;
+  return QpdfQuery(path,
+                   "dr=val(val(val(root['/AcroForm']).get('/DR',{})).get('/Font',{}))\n"
+                   "print(' '.join(sorted(k+'='+val(v).get('/BaseFont','?') for k,v in dr.items())))\n");
 }
 
 TEST(PageOps, CopiedFieldsBringTheFontsTheirAppearancesName) {
@@ -738,17 +730,8 @@ namespace {
 
 // The subtypes of a page's annotations, through qpdf's JSON.
 std::string AnnotSubtypes(const fs::path& path, int page) {
-  const fs::path file = path.parent_path() / (path.stem().string() + "-annots.json");
-  vd::test::WriteFile(file, vd::test::RunTool({"qpdf", "--json", path.string()}).out);
-  return vd::test::RunTool({"python3", "-c",
-                            "import json,sys\n"
-                            "d=json.load(open(sys.argv[1]))\n"
-                            "o=d['qpdf'][1]\n"
-                            "val=lambda r: o['obj:'+r]['value'] if isinstance(r,str) and ('obj:'+r) in o else r\n"
-                            "p=val(d['pages'][int(sys.argv[2])-1]['object'])\n"
-                            "print(' '.join(val(a).get('/Subtype','-') for a in val(p.get('/Annots',[]))))\n",
-                            file.string(), std::to_string(page)})
-      .out;
+  return QpdfQuery(path, "print(' '.join(val(a).get('/Subtype','-') for a in val(page(arg).get('/Annots',[]))))\n",
+                   std::to_string(page));
 }
 
 TEST(PageOps, AReplacementKeepsTheTextNotesOfThePageItReplacesWhenAsked) {
