@@ -37,6 +37,13 @@ constexpr uint32_t kDriverBatchEnd = 1542;
 
 }  // namespace
 
+ActiveSession::ActiveSession(CScanSession& mine) : previous_(CScanSession::Active()), mine_(mine) { mine_.Activate(); }
+
+ActiveSession::~ActiveSession() {
+  mine_.m_Client = {};
+  if (previous_ && previous_ != &mine_) previous_->Activate();
+}
+
 void CVtAPI::UseApplication(CVorta3App& app) {
   CScanSession* const previous = CScanSession::Active();
   m_pPages = std::make_unique<CPageManager>();
@@ -169,16 +176,7 @@ int CVtAPI::PageStored(PIXM_PAGE page, const std::string& file) {
 
 int CVtAPI::ScanBatch(int mode) {
   if (!m_pSession) return VTAPI_ERR_MODE;
-  CScanSession* const previous = CScanSession::Active();
-  m_pSession->Activate();
-  struct Restore {
-    CScanSession* previous;
-    CScanSession* mine;
-    ~Restore() {
-      mine->m_Client = {};
-      if (previous && previous != mine) previous->Activate();
-    }
-  } restore{previous, m_pSession.get()};
+  const ActiveSession active(*m_pSession);
 
   if (const int setup = SetUpBatch(mode); setup < 0) return SetVortaError(setup);
   CScanRun& run = *m_pRun;

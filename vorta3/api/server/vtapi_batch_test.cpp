@@ -330,6 +330,22 @@ TEST_F(VtApiBatchTest, BarcodeTextsTravelWithTheirPages) {
   EXPECT_NE(log.find("INV-0043"), std::string::npos) << log;
 }
 
+// One page kept in memory: its barcode travels with it and its log line
+// names it "ScanPage".
+TEST_F(VtApiBatchTest, OnePageWritesItsDataLogLine) {
+  Begin("sheet kind=bw barcode=6:\"INV-0042\"@120,300\n");
+  ASSERT_EQ(Long(1691, 1), 0);
+  ASSERT_EQ(Long(70, 1), 0);
+  ASSERT_EQ(Text(72, (folder_ / "codes.csv").string()), 0);
+  EXPECT_EQ(Scan(WM_VTAPI_START_PAGE), 0);
+  ASSERT_EQ(client_.pages.size(), 1u);
+  EXPECT_EQ(client_.pages[0].file, "");
+  EXPECT_EQ(client_.pages[0].barcode, "INV-0042");
+  const std::string log = vd::test::ReadFile(folder_ / "codes.csv");
+  EXPECT_NE(log.find("ScanPage"), std::string::npos) << log;
+  EXPECT_NE(log.find("INV-0042"), std::string::npos) << log;
+}
+
 // After a batch the client that asked for it is asked whether to scan on;
 // with a page limit it never is.
 TEST_F(VtApiBatchTest, ContinueQuestionAfterTheBatch) {

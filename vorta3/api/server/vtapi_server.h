@@ -34,6 +34,20 @@ namespace vorta3::api {
 
 class VtApiStepPort;
 
+// The server's scan session serves the barcode collector and the stop
+// notice while a client's scan runs; the program's own session afterwards.
+class ActiveSession {
+ public:
+  explicit ActiveSession(CScanSession& mine);
+  ~ActiveSession();
+  ActiveSession(const ActiveSession&) = delete;
+  ActiveSession& operator=(const ActiveSession&) = delete;
+
+ private:
+  CScanSession* previous_;
+  CScanSession& mine_;
+};
+
 // One request as it arrived.
 struct VtRequest {
   uint32_t message = 0;

@@ -14,6 +14,8 @@
 #include "vorta3/api/server/vtapi_server.h"
 #include "vorta3/app/scan/pipeline/scan_session.h"
 #include "vorta3/app/scan/step/scan_run.h"
+#include "vorta3/services/ocr/ocr_text.h"
+#include "vorta3/settings/datalog/kestrel_link.h"
 #include "vorta3/services/common/app_log.h"
 #include "vorta3/services/common/app_log_dumps.h"
 #include "vorta3/services/common/temp_files.h"
@@ -243,11 +245,49 @@ int CVtAPI::StartPage() {
   m_nLastError = 0;
   m_nScanCancel = 0;
   m_nDirectedCancelToDriver = 0;
+  // The data logs of the page: the client's files, no naming by their texts.
+  std::optional<ActiveSession> active;
+  if (m_pSession) {
+    active.emplace(*m_pSession);
+    CScanSession& session = *m_pSession;
+    session.m_Barcode.SetEnable(m_BarcodeOcrSetting.BarcodeEnable);
+    session.m_Barcode.SetFilePath(m_BarcodeOcrSetting.BarcodeFileName);
+    session.m_Ocr.SetEnable(m_BarcodeOcrSetting.OcrEnable);
+    session.m_Ocr.SetFilePath(m_BarcodeOcrSetting.OcrFileName);
+    session.m_Barcode.SetNeed(0);
+    session.m_Imprint.SetNeed(0);
+    session.m_nOcrForNaming = 0;
+    session.m_Ocr.SetSchemaFlag(0);
+    session.m_Ocr.SetOcrFlag(m_OCRSettings.Enable);
+    TellLogsWhatTheScannerReports(session, false);
+    m_pRun->m_szOcrText.reset();
+    if (session.m_Ocr.IsEnable() && session.m_Ocr.CheckFile() < 0) {
+      WriteAppLog("StartPage:: OCR LOGFILE NOT READY");
+      SetVortaError(-8009);
+      return -8009;
+    }
+    if (session.m_Barcode.IsEnable() && session.m_Barcode.CheckFile() < 0) {
+      WriteAppLog("StartPage:: BARCODE LOGFILE NOT READY");
+      SetVortaError(-8008);
+      return -8008;
+    }
+  }
   ScanOptions options;
   GetScanOptions(options);
   VorPixTagSetLong(&g_ScannerDriver, TAG_COMPRESSION, 0, 1);
-  VorPixDrvLink(&g_ScannerDriver, &g_PageSink);
+  // Scanner to page sink, through the barcode collector when a log needs it.
+  if (m_pSession) {
+    if (m_pSession->PrepareBarcodeDataLog() < 0) {
+      WriteAppLog("StartPage:: BARCODE DLL NOT FOUND");
+      SetScanOptions(options);
+      VorPixDrvLink(&g_ScannerDriver, nullptr);
+      return SetVortaError(m_pRun->m_nLastScanError);
+    }
+  } else {
+    VorPixDrvLink(&g_ScannerDriver, &g_PageSink);
+  }
   const auto undo = [&] {
+    UnloadBarcodeFilter(g_BarcodeFilter);
     VorPixDrvLink(&g_PageSink, nullptr);
     ResetMultiStream();
     SetScanOptions(options);
@@ -281,12 +321,32 @@ int CVtAPI::StartPage() {
     return SetVortaError(status);
   }
   VorPixDrvLink(&g_PageSink, nullptr);
+  UnloadBarcodeFilter(g_BarcodeFilter);
+  if (m_OCRSettings.Enable != 0) {
+    if (const int ocr = ExcuteOCR(page, false); ocr < 0) {
+      StopScanDriver();
+      undo();
+      return SetVortaError(ocr);
+    }
+    const std::string* text = GetOcrText();
+    if (m_pRun && text) m_pRun->m_szOcrText = *text;
+  }
   const int handed = HandOverPage(page, "");
   if (handed < 0) {
     StopScanDriver();
     undo();
     return SetVortaError(handed);
   }
+  // The page's lines in the data logs, under the name of a page kept in memory.
+  if (m_pSession) {
+    if (m_pSession->m_Ocr.IsEnable()) {
+      m_pSession->m_Ocr.SetText(m_pRun->m_szOcrText);
+      m_pSession->m_Ocr.WriteLog("ScanPage");
+      m_pSession->m_Ocr.SetText(std::nullopt);
+    }
+    if (m_pSession->m_Barcode.IsEnable()) m_pSession->m_Barcode.WriteLog("ScanPage");
+  }
+  FreeOcrText();
   ResetMultiStream();
   SetScanOptions(options);
   VorPixDrvLink(&g_ScannerDriver, nullptr);
