@@ -761,3 +761,36 @@ TEST(PageOps, AReplacementKeepsTheTextNotesOfThePageItReplacesWhenAsked) {
 
 }  // namespace
 }  // namespace folvex
+
+namespace folvex {
+namespace {
+
+// A node holding a page and another node: rebuilding its kids from the page
+// list would drop the inner node with its pages. The incremental save
+// refuses and leaves the file as it was; the full save writes every page.
+TEST(PageOps, ANodeOfPagesAndNodesIsNeverRebuiltWithoutItsNodes) {
+  const std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>";
+  const std::string mixed = vd::test::MakePdfFile({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 3 >>",
+      page,
+      "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R 6 0 R] /Count 2 >>",
+      "<< /Type /Page /Parent 4 0 R /MediaBox [0 0 100 100] >>",
+      "<< /Type /Page /Parent 4 0 R /MediaBox [0 0 100 100] >>",
+  });
+  const fs::path dir = vd::test::FreshFolder("mixed");
+  const fs::path path = dir / "mixed.pdf";
+  vd::test::WriteFile(path, mixed);
+  Opened doc;
+  Open(path, &doc);
+  ASSERT_EQ(PdfDocInsertWhitePage(doc.doc.get(), -1, 50, 50), 0);
+  EXPECT_NE(PdfDocSave(doc.doc.get(), path.string(), kPdfSaveIncremental), 0);
+  EXPECT_EQ(vd::test::ReadFile(path), mixed);
+  const fs::path out = dir / "out.pdf";
+  ASSERT_EQ(PdfDocSave(doc.doc.get(), out.string(), kPdfSaveFull), 0);
+  ExpectQpdfClean(out);
+  EXPECT_EQ(PdfinfoPages(out), 4);
+}
+
+}  // namespace
+}  // namespace folvex

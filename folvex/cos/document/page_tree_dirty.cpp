@@ -15,6 +15,19 @@ namespace folvex {
 namespace {
 
 // An integer given inline or in an object of its own.
+// Object number is a /Pages node of the file.
+bool IsPagesNode(PdfFile* source, int32_t number) {
+  std::string text;
+  if (PdfLoadObjectText(source, number, PdfStrings::kAsStored, &text) != kPdfOk) return false;
+  bool node = false;
+  PdfForEachDictEntry(text, [&](std::string_view key, const PdfDictValue& value) {
+    if (key != "/Type") return true;
+    node = value.text == "/Pages";
+    return false;
+  });
+  return node;
+}
+
 int64_t IntValue(PdfFile* source, const PdfDictValue& value) {
   if (!value.isRef) return PdfLexStrInt(value.text);
   std::string text;
@@ -59,6 +72,38 @@ int PdfPageTreeNodeRewrite(PdfDocument* doc, PdfFile* source, int32_t number, st
     oldText = loaded;
   }
   if (oldText.rfind("<<", 0) != 0) return kPdfNodeNotLoaded;
+
+  // A node that holds other nodes among its kids
+  // is not rebuilt: the nodes among its kids, and their pages, would be
+  // lost. The save then fails and leaves the file as it was; a full save
+  // writes the whole tree anew.
+  if (rebuild && doc->catalog) {
+    std::set<int32_t> listed;
+    for (const auto& page : doc->catalog->pages.items) {
+      if (page) listed.insert(page->ref.number);
+    }
+    bool onlyPages = true;
+    PdfForEachDictEntry(oldText, [&](std::string_view key, const PdfDictValue& value) {
+      if (key != "/Kids") return true;
+      std::string array;
+      if (PdfResolveValue(source, value, PdfStrings::kAsStored, &array) != kPdfOk) return false;
+      const char* p = array.data();
+      const char* end = array.data() + array.size();
+      while (p < end) {
+        int32_t number = 0;
+        if (PdfLexIsReference(p, end, &number)) {
+          int16_t generation = 0;
+          int32_t third = 0;
+          PdfLexReadRef(&p, end, &number, &generation, &third);
+          if (onlyPages && listed.count(number) == 0) onlyPages = !IsPagesNode(source, number);
+        } else {
+          ++p;
+        }
+      }
+      return false;
+    });
+    if (!onlyPages) return kPdfNodeNotLoaded;
+  }
 
   // The pages whose parent is this node, in page order: all of them, even
   // where other nodes' pages stand between them.
