@@ -317,6 +317,10 @@ TEST_F(MainFrameTest, ClosingWhenIdleWritesTheProfile) {
   Open({(Fixtures() / "photo.jpg").string()}, 1, 2);
   frame_->ShowThumbnailBar();
   ASSERT_TRUE(frame_->ApplyWindowPlacement("0,1,-1,-1,-1,-1,30,40,930,740"));
+  // The job bar's posted job change from start-up lands first, so it cannot
+  // overwrite the number set here while the window closes.
+  QCoreApplication::sendPostedEvents();
+  QApplication::processEvents();
   app_.m_nJobNo = 4;
   EXPECT_TRUE(frame_->close());
   EXPECT_TRUE(app_.m_bClosing);
