@@ -184,6 +184,14 @@ TEST(PageOps, InsertedPagesSurviveBothSavesAndRenderLikeTheirSource) {
       }
       // The target's own link and bookmark still lead to its last page.
       EXPECT_EQ(OutlinePages(out), std::to_string(row.after >= 2 ? 3 : row.expectedPages) + " ");
+      // The font and form both copied pages use are copied once.
+      const std::string written = vd::test::ReadFile(out);
+      size_t fonts = 0;
+      for (size_t at = written.find("/BaseFont /Courier"); at != std::string::npos;
+           at = written.find("/BaseFont /Courier", at + 1)) {
+        ++fonts;
+      }
+      EXPECT_EQ(fonts, 1u);
     }
   }
 }
