@@ -258,6 +258,13 @@ ICommandGroup* CMainFrame::GroupOf(int command) const {
 
 bool CMainFrame::IsCommandEnabled(int command) const {
   if (ICommandGroup* group = GroupOf(command)) return group->IsCommandEnabled(command);
+  // The thumbnail menu's replace-by-scanning: only on a page of a multi-page
+  // file, under the file rules of its delete-pages neighbour.
+  if (command == kCommandReplacePagesByScan) {
+    if (!m_pThumbPane) return false;
+    m_pThumbPane->UpdateMultiPageFlag();
+    return m_pThumbPane->MultiPageFlag() && IsCommandEnabled(ID_THUMB_DELETE) && IsCommandEnabled(ID_REPLACE_PAGE);
+  }
   if (m_pScan && CScanCommands::Handles(command)) return m_pScan->IsCommandEnabled(command);
   if (m_pEdit && CEditCommands::Handles(command)) return m_pEdit->IsCommandEnabled(command);
   switch (OwnerOf(command)) {
@@ -301,6 +308,7 @@ void CMainFrame::UpdateCommands() {
 
 void CMainFrame::OnCommand(int command) {
   if (!IsCommandEnabled(command)) return;
+  if (command == kCommandReplacePagesByScan) command = ID_REPLACE_PAGE;
   if (ICommandGroup* group = GroupOf(command)) {
     group->OnCommand(command);
   } else if (m_pScan && CScanCommands::Handles(command)) {

@@ -18,6 +18,8 @@
 #include "testing/files.h"
 #include "vorta3/app/edit/edit_commands.h"
 #include "vorta3/app/edit/edit_test_support.h"
+#include "vorta3/app/scan/commands/scan_commands.h"
+#include "vorta3/app/views/thumbnail_pane.h"
 #include "vorta3/app/shell/kit_startup.h"
 #include "vorta3/app/shell/page_zoom.h"
 #include "vorta3/app/shell/vorta3_app.h"
@@ -388,4 +390,33 @@ TEST_F(MainFrameTest, PageEditCommandsRunThroughTheFrame) {
   boxes.answers = {IDYES};
   EXPECT_TRUE(frame_->close());
   frame_->SetEditCommands(nullptr);
+}// The thumbnail menu's replace-by-scanning runs only on a page of a
+// multi-page file, and only when replacing by scanning is allowed there.
+TEST_F(MainFrameTest, ThumbnailReplaceByScanNeedsAMultiPageFile) {
+  const fs::path tif = folder_ / "three.tif";
+  fs::copy_file(Fixtures() / "three.tif", tif);
+  CDataLogFile barcode, ocr;
+  CEditCommands edit(app_, barcode, ocr);
+  edit.SetHost(frame_.get());
+  frame_->SetEditCommands(&edit);
+  app_.SetEditGuard(&edit);
+  CScanRun run;
+  CScanSession session(app_, run);
+  CScanCommands scan(app_, run, session);
+  frame_->SetScanCommands(&scan);
+  Open({tif.string(), (Fixtures() / "photo.jpg").string()});
+  frame_->ShowThumbnailBar();
+  frame_->ThumbnailPane()->SelectItem(0);
+  EXPECT_TRUE(frame_->IsCommandEnabled(kCommandReplacePagesByScan));
+  frame_->ThumbnailPane()->SelectItem(3);  // the JPEG: one page only
+  EXPECT_FALSE(frame_->IsCommandEnabled(kCommandReplacePagesByScan));
+  frame_->ThumbnailPane()->SelectItem(1);
+  app_.m_nScanState = 1;
+  EXPECT_FALSE(frame_->IsCommandEnabled(kCommandReplacePagesByScan));
+  app_.m_nScanState = 0;
+  frame_->SetScanCommands(nullptr);
+  app_.SetEditGuard(nullptr);
+  frame_->SetEditCommands(nullptr);
 }
+
+

@@ -189,6 +189,8 @@ void CThumbnailDialog::AddPages(const std::string& file, int count) {
 int CThumbnailDialog::SelectItem(int n) {
   if (!ready_ || n < 0 || n >= ItemCount()) return 0;
   const QModelIndex item = model_->index(n, 0);
+  // The selected item is the pane's current one, whoever selected it.
+  selected_ = n;
   list_->selectionModel()->setCurrentIndex(item, QItemSelectionModel::ClearAndSelect);
   list_->scrollTo(item);
   list_->RedrawThumnails();
