@@ -327,7 +327,7 @@ bool CScanCommands::EndPass(bool pdfFile) {
   return true;
 }
 
-bool CScanCommands::AskContinue() {
+bool CScanCommands::AskContinue(int mode) {
   if (dialogs_ == nullptr) return false;
   ContinueChoice c;
   c.splitOn = m_nSplitOn;
@@ -343,7 +343,7 @@ bool CScanCommands::AskContinue() {
   c.noPerFileSplit = run_.m_nMultiPage != 2 ? 1 : 0;
   c.extension = run_.m_csExt;
   c.jpegQuality = run_.m_nJpegQuality;
-  c.mode = run_.m_nMultiStream != 0 ? 5 : 3;
+  c.mode = mode != 0 ? mode : run_.m_nMultiStream != 0 ? 5 : 3;
   if (!dialogs_->AskContinue(c)) return false;
   m_nSplitOn = c.splitOn;
   m_nSplitValue = c.splitValue;

@@ -59,6 +59,15 @@ class CScanCommands {
   // The batch pipeline the settings call for, run once.
   int RunPipeline(int compression, int rotation, int split);
 
+  // After one pass of a pipeline: the pages scanned go into a multi-page PDF
+  // (also after an error or a stop), the safe replacements end. False when
+  // the run is over.
+  bool EndPass(bool pdfFile);
+  // The question whether to scan on, in the scan-settings dialog's `mode`
+  // (0: a batch's own, with or without two streams); its answers become the
+  // run's. False when the user stops.
+  bool AskContinue(int mode = 0);
+
   // Rotation and split of the batch's output.
   int m_nRotateOn = 0, m_nRotateType = 0, m_nSplitOn = 0, m_nSplitValue = 0;
 
@@ -70,12 +79,7 @@ class CScanCommands {
   // A stored job's output settings; false (nothing to scan) when the job
   // cannot be read or its output folder is gone.
   bool ReadJobSettings();
-  bool AskContinue();
   void ScanIntoFile(bool replace);
-  // After one pass of a pipeline: the pages scanned go into a multi-page PDF
-  // (also after an error or a stop), the safe replacements end. False when
-  // the run is over.
-  bool EndPass(bool pdfFile);
 
   CVorta3App& app_;
   CScanRun& run_;

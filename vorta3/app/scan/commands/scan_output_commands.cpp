@@ -18,6 +18,7 @@
 #include "vorta3/services/common/ui_helpers.h"
 #include "vorta3/services/ocr/ocr_text.h"
 #include "vorta3/services/pagefiles/page_files.h"
+#include "vorta3/services/pdf/pdf_access.h"
 #include "vorta3/services/pages/app_folders.h"
 #include "vorta3/services/pages/page_manager.h"
 #include "vorta3/services/pages/safe_file_replace.h"
@@ -35,6 +36,7 @@ constexpr int kTextMailLimit = 275;
 constexpr int kTextNoMailClient = 276;
 constexpr int kSettingsForMail = 1;
 constexpr int kSettingsForPrinter = 2;
+constexpr int kContinueMailMode = 4;
 
 int Profile(const char* key, int fallback) { return vd::platform::GetProfileInt("General", key, fallback); }
 
@@ -212,14 +214,18 @@ void CScanOutputCommands::OnScanMail() {
       run_.m_NamingSchema.SetResolutionText(GetCurrentResolution(g_ScannerDriver));
     }
     result = commands_.RunPipeline(compression, rotation, split);
-    if (run_.m_nLastScanError < 0 || session_.StopRequested()) break;
-    FreeOcrText();
-    g_SafeFileReplace1.End(true);
-    g_SafeFileReplace2.End(true);
-    // A mail is one pass: going on with more sheets needs the scan-settings
-    // dialog's continue form, which the program does not have.
-    result = 0;
-    break;
+    // Pages of a multi-page PDF are merged after every pass, also after an
+    // error or a stop.
+    if (!commands_.EndPass(IsPdfFile(run_.m_csExt) && run_.m_nMultiPage != 0)) break;
+    const bool canGoOn = !IsPdfFile(run_.m_csExt) || g_PdfAccess.CanAppend() != 0;
+    if (app_.m_nScanContinue == 0 || !canGoOn || !commands_.AskContinue(kContinueMailMode)) {
+      result = 0;  // the pages scanned so far are mailed
+      break;
+    }
+    compression = run_.GetCompression();
+    rotation = MapRotationMode(commands_.m_nRotateOn, commands_.m_nRotateType);
+    split = MapOutputSubMode(commands_.m_nSplitOn, commands_.m_nSplitValue);
+    GetDetectPageType();
   }
   app_.RefreshPageListState();
   ReleaseScanChain();

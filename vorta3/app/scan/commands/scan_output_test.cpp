@@ -226,5 +226,30 @@ TEST_F(ScanOutputTest, ReachingTheSizeLimitExactlyRemovesThatPageAndMailsTheRest
   EXPECT_TRUE(limitShown);
 }
 
+TEST_F(ScanOutputTest, MailAsksToScanOnAndMailsEveryPass) {
+  Feed("sheets 3 kind=bw\n");
+  Load();
+  InstallMailProgram();
+  Profile("ScanMail_Fmt", 0);
+  vd::platform::WriteProfileString("General", "ScanMail_Fil", std::string_view("passes.tif"));
+  Profile("MultiPage", 0);
+  StartOutput();
+  app_->m_nScanContinue = 1;
+  dialogs_.continues = 1;  // one more pass (the feeder is empty by then), then stop
+  output_->OnCommand(ID_SCAN_MAIL);
+  EXPECT_EQ(dialogs_.continueQuestions, 2);
+  EXPECT_EQ(Mailed().size(), 3u) << "stopping at the question still mails the pages";
+
+  // With scanning on switched off nothing is asked.
+  fs::remove(folder_ / "mailed.txt");
+  Feed("sheets 2 kind=bw\n");
+  Load();
+  app_->m_nScanContinue = 0;
+  dialogs_.continueQuestions = 0;
+  output_->OnCommand(ID_SCAN_MAIL);
+  EXPECT_EQ(dialogs_.continueQuestions, 0);
+  EXPECT_EQ(Mailed().size(), 2u);
+}
+
 }  // namespace
 }  // namespace vorta3::scancommands::testing
