@@ -9,7 +9,10 @@
 #include "folvex/com/page_geometry.h"
 #include "folvex/cos/security/sec_handler.h"
 #include "folvex/cos/security/sec_permissions.h"
+#include "folvex/render/render_dc_gdi.h"
+#include "folvex/render/render_page.h"
 #include "folvex/resources/res_font_save.h"
+#include "platform/gdi/gdi.h"
 
 namespace folvex::com {
 
@@ -21,6 +24,50 @@ namespace {
 
 // Which permission words forbid which page edits.
 constexpr int32_t kRotateDenied128 = ENCRYPTION_128_DENY_EDIT | ENCRYPTION_128_FORMFILL | ENCRYPTION_128_NOTES;
+// DrawEx2's statuses and the control bit that asks for a cancel event.
+constexpr int16_t kNoDeviceContext = -708;
+constexpr int16_t kNoCancelEvent = -10001;
+constexpr vd::com::ULONG kDrawWithCancelEvent = 2;
+
+// The settings a drawing changes on the caller's DC, put back when it ends,
+// whether it drew or failed.
+class DcSettings {
+ public:
+  explicit DcSettings(vd::gdi::HDC hdc) : hdc_(hdc) {
+    namespace gdi = vd::gdi;
+    graphicsMode_ = gdi::GetGraphicsMode(hdc);
+    bkMode_ = gdi::GetBkMode(hdc);
+    mapMode_ = gdi::GetMapMode(hdc);
+    gdi::GetWindowExtEx(hdc, &windowExt_);
+    gdi::GetViewportExtEx(hdc, &viewportExt_);
+    gdi::GetWindowOrgEx(hdc, &windowOrg_);
+    gdi::GetViewportOrgEx(hdc, &viewportOrg_);
+  }
+  ~DcSettings() {
+    namespace gdi = vd::gdi;
+    gdi::SetGraphicsMode(hdc_, graphicsMode_);
+    gdi::SetBkMode(hdc_, bkMode_);
+    // The mapping mode first: setting it resets the extents of fixed modes.
+    gdi::SetMapMode(hdc_, mapMode_);
+    gdi::SetWindowExtEx(hdc_, windowExt_.cx, windowExt_.cy, nullptr);
+    gdi::SetViewportExtEx(hdc_, viewportExt_.cx, viewportExt_.cy, nullptr);
+    gdi::SetWindowOrgEx(hdc_, windowOrg_.x, windowOrg_.y, nullptr);
+    gdi::SetViewportOrgEx(hdc_, viewportOrg_.x, viewportOrg_.y, nullptr);
+  }
+  DcSettings(const DcSettings&) = delete;
+  DcSettings& operator=(const DcSettings&) = delete;
+
+ private:
+  vd::gdi::HDC hdc_;
+  int graphicsMode_ = 0;
+  int bkMode_ = 0;
+  int mapMode_ = 0;
+  vd::gdi::SIZE windowExt_{};
+  vd::gdi::SIZE viewportExt_{};
+  vd::gdi::POINT windowOrg_{};
+  vd::gdi::POINT viewportOrg_{};
+};
+
 constexpr int32_t kCropDenied128 =
     ENCRYPTION_128_DENY_EDIT | ENCRYPTION_128_ASSEMBLY | ENCRYPTION_128_FORMFILL | ENCRYPTION_128_NOTES;
 
@@ -206,15 +253,63 @@ LONG CPDFPage::GetEmbeddedFont(BSTR bstrFolderPath, BSTR bstrPrefixString) {
 
 HRESULT CPDFPage::GetLastError(SHORT* psVal) { return ReportLastError(lastError_, psVal); }
 
-// Drawing needs the renderer's painting half, which this build does not
-// have yet: the calls fail (never report a page drawn) with last error -1.
-VARIANT_BOOL CPDFPage::DrawEx(LONG, LONG, IDispatch*, SHORT, SHORT, SHORT) {
-  lastError_ = kNotAvailable;
-  return kFalse;
+VARIANT_BOOL CPDFPage::DrawEx(LONG nHWND, LONG nHDC, IDispatch* updateRect, SHORT nXOrigin, SHORT nYOrigin,
+                              SHORT nZoom) {
+  return DrawEx2(nHWND, nHDC, updateRect, nXOrigin, nYOrigin, nZoom, 0);
 }
-VARIANT_BOOL CPDFPage::DrawEx2(LONG, LONG, IDispatch*, SHORT, SHORT, SHORT, vd::com::ULONG) {
-  lastError_ = kNotAvailable;
-  return kFalse;
+
+VARIANT_BOOL CPDFPage::DrawEx2(LONG, LONG nHDC, IDispatch*, SHORT, SHORT, SHORT nZoom,
+                               vd::com::ULONG uControlFlags) {
+  return Guarded(lastError_, kFalse, [&]() -> VARIANT_BOOL {
+    namespace gdi = vd::gdi;
+    const auto hdc = static_cast<gdi::HDC>(nHDC);
+    std::shared_ptr<SharedDocument> document;
+    PdfPage* page = Page(&document);
+    // Printing rights bind printers only; a screen shows any page.
+    if (page != nullptr && gdi::GetDeviceCaps(hdc, gdi::TECHNOLOGY) == gdi::DT_RASPRINTER) {
+      const bool highResolution =
+          gdi::GetDeviceCaps(hdc, gdi::LOGPIXELSX) > 150 || gdi::GetDeviceCaps(hdc, gdi::LOGPIXELSY) > 150;
+      if (PermissionDenied(document->get(), ENCRYPTION_40_DENY_PRINT, ENCRYPTION_128_DENY_PRINT) ||
+          (highResolution && PermissionDenied(document->get(), 0, ENCRYPTION_128_LQPRINT))) {
+        lastError_ = Status16(kPdfNotPermitted);
+        return kFalse;
+      }
+    }
+    lastError_ = 0;
+    const gdi::DWORD type = gdi::GetObjectType(hdc);
+    if (hdc == gdi::kNoHandle || (type != gdi::OBJ_DC && type != gdi::OBJ_MEMDC)) {
+      lastError_ = kNoDeviceContext;
+      return kFalse;
+    }
+    // A cancel event names a kernel object of another process; this system
+    // has no named events, so a drawing that asks for one cannot be made.
+    if ((uControlFlags & kDrawWithCancelEvent) != 0) {
+      lastError_ = kNoCancelEvent;
+      return kFalse;
+    }
+    int status = kPdfBadArgument;
+    {
+      const DcSettings saved(hdc);
+      gdi::SetGraphicsMode(hdc, gdi::GM_ADVANCED);
+      gdi::SetBkMode(hdc, gdi::TRANSPARENT);
+      if (page != nullptr) {
+        PdfPageCache& pages = document->pages();
+        const PdfPageContent* content = nullptr;
+        status = pages.Acquire(index_, &content);
+        if (status == 0) {
+          auto dc = PdfGdiRenderDc::Borrow(hdc);
+          status = PdfRenderPage(page, content, dc.get(), nullptr, nZoom, static_cast<int32_t>(uControlFlags),
+                                 nullptr);
+          pages.Release(index_);
+        }
+      }
+    }
+    if (status != 0) {
+      lastError_ = PageStatus(status);
+      return kFalse;
+    }
+    return Result(true);
+  });
 }
 VARIANT_BOOL CPDFPage::CopyToClipboard(IDispatch*, SHORT, SHORT, SHORT) {
   lastError_ = kNotAvailable;

@@ -42,7 +42,7 @@ TEST_F(FolvexCom, PagesAreAcquiredTurnedAndMeasured) {
       {"turned", "GetRotate", {}, "90", 0},
       {"not a right angle", "SetRotate", {"i:-90"}, "0", -705},
       {"size follows the turn", "GetSize", {}, "object", 0},
-      {"drawing needs the painter", "DrawEx", {"i:0", "i:1", "e", "i:0", "i:0", "i:100"}, "0", -1},
+      {"drawing needs a drawing context", "DrawEx", {"i:0", "i:0", "e", "i:0", "i:0", "i:100"}, "0", -708},
       {"a page without resources has no fonts to save", "GetEmbeddedFont",
        {"s:" + vd::test::TestFolder().string(), "s:f"}, "-1912", -1912},
       {"empty prefix", "GetEmbeddedFont", {"s:" + vd::test::TestFolder().string(), "s:"}, "-1917", -1917},

@@ -184,10 +184,7 @@ TEST_F(ComEngine, EditRetriesPauseBetweenAttempts) {
 
 TEST_F(ComEngine, RendersPagesWhenTheLibraryDraws) {
   PdfPageImage image;
-  if (engine_.RenderPage(File("own3.pdf"), "", "", 1, image, 300) == 0) {
-    ASSERT_EQ(engine_.GetLastError(), kPdfStatusFailed);
-    GTEST_SKIP() << "Folvex does not draw pages (DrawEx) in this build";
-  }
+  ASSERT_EQ(engine_.RenderPage(File("own3.pdf"), "", "", 1, image, 300), 1) << engine_.GetLastError();
   EXPECT_EQ(image.width, 2550);
   EXPECT_EQ(image.height, 3300);
   EXPECT_EQ(image.bytesPerLine, 7652);

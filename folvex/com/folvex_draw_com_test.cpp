@@ -1,0 +1,255 @@
+// CPDFPage's DrawEx and DrawEx2 through Invoke onto the platform's drawing
+// contexts: the pixels against pdftoppm's, the printing rights on printers,
+// refused contexts and the DC's settings once the call is over.
+#include <cstring>
+
+#include "folvex/com/folvex_com_test_support.h"
+#include "folvex/render/testing/render_page_raster.h"
+#include "platform/gdi/gdi.h"
+
+namespace folvex::com {
+namespace {
+
+using namespace vd::com;
+using namespace folvex::com::testing;
+using folvex::testing::Raster;
+namespace gdi = vd::gdi;
+
+// One page of 200 x 150 points: a red rectangle and a blue one on white.
+std::string RectanglesPdf() {
+  const std::string content = "1 0 0 rg 20 30 100 60 re f 0 0 1 rg 130 90 50 40 re f";
+  return vd::test::MakePdfFile({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 150] /Contents 4 0 R >>",
+                                "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+                                    "\nendstream"});
+}
+
+// A memory DC with a bottom-up 24-bit DIB section of width x height, white,
+// mapped as the scanning program maps it: a 2000 x 2000 window on a
+// viewport of zoom x zoom.
+class ProgramDc {
+ public:
+  ProgramDc(int width, int height, int zoom) : width_(width), height_(height) {
+    dc_ = gdi::CreateCompatibleDC(gdi::kNoHandle);
+    gdi::BITMAPINFO info{};
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    bitmap_ = gdi::CreateDIBSection(dc_, &info, gdi::DIB_RGB_COLORS, &bits_, gdi::kNoHandle, 0);
+    previous_ = gdi::SelectObject(dc_, bitmap_);
+    const gdi::RECT all{0, 0, width, height};
+    gdi::FillRect(dc_, &all, gdi::GetStockObject(gdi::WHITE_BRUSH));
+    gdi::SetMapMode(dc_, gdi::MM_ANISOTROPIC);
+    gdi::SetGraphicsMode(dc_, gdi::GM_ADVANCED);
+    gdi::SetBkMode(dc_, gdi::TRANSPARENT);
+    gdi::SetWindowExtEx(dc_, 2000, 2000, nullptr);
+    gdi::SetViewportExtEx(dc_, zoom, zoom, nullptr);
+  }
+  ~ProgramDc() {
+    gdi::SelectObject(dc_, previous_);
+    gdi::DeleteObject(bitmap_);
+    gdi::DeleteDC(dc_);
+  }
+  ProgramDc(const ProgramDc&) = delete;
+  ProgramDc& operator=(const ProgramDc&) = delete;
+
+  bool ok() const { return dc_ != gdi::kNoHandle && bits_ != nullptr; }
+  gdi::HDC dc() const { return dc_; }
+  Raster Pixels() const {
+    Raster r{width_, height_, {}};
+    const int line = (width_ * 3 + 3) / 4 * 4;
+    const auto* bytes = static_cast<const uint8_t*>(bits_);
+    for (int y = 0; y < height_; ++y) {
+      const uint8_t* row = bytes + static_cast<size_t>(height_ - 1 - y) * line;
+      for (int x = 0; x < width_; ++x) {
+        r.rgb.push_back(uint32_t{row[x * 3 + 2]} << 16 | uint32_t{row[x * 3 + 1]} << 8 | row[x * 3]);
+      }
+    }
+    return r;
+  }
+
+ private:
+  int width_, height_;
+  gdi::HDC dc_ = gdi::kNoHandle;
+  gdi::HBITMAP bitmap_ = gdi::kNoHandle;
+  gdi::HGDIOBJ previous_ = gdi::kNoHandle;
+  void* bits_ = nullptr;
+};
+
+// What DrawEx returned, and the page's last error after it.
+struct Drawn {
+  int result = -99;
+  int16_t lastError = -99;
+};
+
+Drawn Draw(IDispatch* page, gdi::HDC dc, int zoom, const char* member = "DrawEx", int flags = 0) {
+  std::vector<VARIANT> args = {VariantI4(0), VariantI4(static_cast<int32_t>(dc)), VARIANT{}, VariantI4(0),
+                               VariantI4(0), VariantI4(zoom)};
+  if (std::strcmp(member, "DrawEx2") == 0) args.push_back(VariantI4(flags));
+  ScopedVariant result;
+  Drawn out;
+  EXPECT_EQ(InvokeByName(page, member, DISPATCH_METHOD, args, &result), S_OK);
+  out.result = result.vt == VT_BOOL ? result.boolVal : result.lVal;
+  ScopedVariant ignored;
+  EXPECT_EQ(InvokeByName(page, "GetLastError", DISPATCH_METHOD, {VariantByref(VT_BYREF | VT_I2, &out.lastError)},
+                         &ignored),
+            S_OK);
+  return out;
+}
+
+ComPtr<IDispatch> FirstPage(IDispatch* doc, const fs::path& file, const char* password = nullptr) {
+  std::vector<VARIANT> args = {VariantBstr(BstrFromUtf8(file.string()))};
+  if (password != nullptr) args.push_back(VariantBstr(BstrFromUtf8(password)));
+  ScopedVariant opened;
+  EXPECT_EQ(InvokeByName(doc, password == nullptr ? "Open" : "OpenSecure", DISPATCH_METHOD, args, &opened), S_OK);
+  for (VARIANT& a : args) VariantClear(&a);
+  EXPECT_EQ(Text(opened), "1") << file;
+  return CallForObject(doc, "AcquirePage", {VariantI4(0)});
+}
+
+TEST_F(FolvexCom, DrawExPaintsThePageAsPdftoppmDoes) {
+  if (!vd::test::HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
+  const fs::path file = vd::test::TestPath("rectangles.pdf");
+  vd::test::WriteFile(file, RectanglesPdf());
+  struct Case {
+    int dpi;
+  };
+  for (const Case c : {Case{72}, Case{144}}) {
+    SCOPED_TRACE(c.dpi);
+    auto doc = NewDoc();
+    auto page = FirstPage(doc.get(), file);
+    ASSERT_TRUE(page);
+    const int zoom = c.dpi * 100 / 72;
+    ProgramDc dc(200 * c.dpi / 72, 150 * c.dpi / 72, zoom);
+    ASSERT_TRUE(dc.ok());
+    const Drawn drawn = Draw(page.get(), dc.dc(), zoom);
+    EXPECT_EQ(drawn.result, 1);
+    EXPECT_EQ(drawn.lastError, 0);
+    const Raster ours = dc.Pixels();
+    const Raster ref = folvex::testing::PdftoppmRaster(file.string(), c.dpi);
+    ASSERT_FALSE(ref.rgb.empty());
+    EXPECT_LT(folvex::testing::WrongShare(ours, ref, 24), 0.01);
+    // The red rectangle's middle, to be sure something was drawn at all.
+    EXPECT_EQ(ours.At(70 * c.dpi / 72, (150 - 60) * c.dpi / 72), 0xFF0000u);
+  }
+}
+
+TEST_F(FolvexCom, DrawExPaintsAnImg2pdfScanAsPdftoppmDoes) {
+  for (const char* tool : {"pdftoppm", "img2pdf", "convert"}) {
+    if (!vd::test::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  const fs::path image = vd::test::TestPath("scan.png");
+  ASSERT_TRUE(vd::test::RunToolChecked({"convert", "-size", "121x83", "gradient:white-navy", "-fill", "black",
+                                        "-draw", "rectangle 10,10 50,40", "-units", "PixelsPerInch", "-density",
+                                        "72", image.string()}));
+  const fs::path file = vd::test::TestPath("scan.pdf");
+  ASSERT_TRUE(vd::test::RunToolChecked({"img2pdf", "-o", file.string(), image.string()}));
+  auto doc = NewDoc();
+  auto page = FirstPage(doc.get(), file);
+  ASSERT_TRUE(page);
+  ProgramDc dc(121, 83, 100);
+  ASSERT_TRUE(dc.ok());
+  const Drawn drawn = Draw(page.get(), dc.dc(), 100);
+  EXPECT_EQ(drawn.result, 1);
+  const Raster ref = folvex::testing::PdftoppmRaster(file.string(), 72);
+  ASSERT_FALSE(ref.rgb.empty());
+  EXPECT_LT(folvex::testing::MeanDifference(dc.Pixels(), ref), 6.0);
+}
+
+TEST_F(FolvexCom, DrawExRefusesWhatIsNoDrawingContext) {
+  auto doc = NewDoc();
+  auto page = FirstPage(doc.get(), plain_);
+  ASSERT_TRUE(page);
+  const gdi::HBRUSH brush = gdi::CreateSolidBrush(0x0000FF);
+  struct Case {
+    const char* what;
+    gdi::HDC dc;
+  };
+  for (const Case& c : {Case{"null", gdi::kNoHandle}, Case{"never made", 0x7FFFFF00u}, Case{"a brush", brush}}) {
+    const Drawn drawn = Draw(page.get(), c.dc, 100);
+    EXPECT_EQ(drawn.result, 0) << c.what;
+    EXPECT_EQ(drawn.lastError, -708) << c.what;
+  }
+  gdi::DeleteObject(brush);
+}
+
+TEST_F(FolvexCom, DrawExPutsTheContextsSettingsBack) {
+  auto doc = NewDoc();
+  auto page = FirstPage(doc.get(), plain_);
+  ASSERT_TRUE(page);
+  ProgramDc dc(100, 100, 100);
+  ASSERT_TRUE(dc.ok());
+  gdi::SetGraphicsMode(dc.dc(), gdi::GM_COMPATIBLE);
+  gdi::SetBkMode(dc.dc(), gdi::OPAQUE);
+  gdi::SetWindowOrgEx(dc.dc(), 7, 9, nullptr);
+  gdi::SetViewportOrgEx(dc.dc(), 3, 4, nullptr);
+  const auto settings = [&] {
+    gdi::SIZE we{}, ve{};
+    gdi::POINT wo{}, vo{};
+    gdi::GetWindowExtEx(dc.dc(), &we);
+    gdi::GetViewportExtEx(dc.dc(), &ve);
+    gdi::GetWindowOrgEx(dc.dc(), &wo);
+    gdi::GetViewportOrgEx(dc.dc(), &vo);
+    return std::vector<int>{gdi::GetGraphicsMode(dc.dc()), gdi::GetBkMode(dc.dc()), gdi::GetMapMode(dc.dc()),
+                            we.cx, we.cy, ve.cx, ve.cy, wo.x, wo.y, vo.x, vo.y};
+  };
+  const std::vector<int> before = settings();
+  struct Case {
+    const char* what;
+    const char* member;
+    int flags;
+    int result;
+    int16_t lastError;
+  };
+  for (const Case& c : {Case{"drawn", "DrawEx", 0, 1, 0}, Case{"smoothed", "DrawEx2", 1, 1, 0},
+                        // No named events here: a drawing that asks for one is refused.
+                        Case{"with a cancel event", "DrawEx2", 2, 0, -10001}}) {
+    const Drawn drawn = Draw(page.get(), dc.dc(), 100, c.member, c.flags);
+    EXPECT_EQ(drawn.result, c.result) << c.what;
+    EXPECT_EQ(drawn.lastError, c.lastError) << c.what;
+    EXPECT_EQ(settings(), before) << c.what;
+  }
+}
+
+TEST_F(FolvexCom, DrawExOnPrintersFollowsThePrintingRights) {
+  if (!vd::test::HaveTool("qpdf")) GTEST_SKIP() << "qpdf is not installed";
+  const fs::path noPrint = vd::test::TestPath("noprint.pdf");
+  const fs::path lowPrint = vd::test::TestPath("lowprint.pdf");
+  ASSERT_TRUE(vd::test::RunToolChecked({"qpdf", "--allow-weak-crypto", "--encrypt", "user", "owner", "128", "--use-aes=n", "--print=none",
+                                        "--", plain_.string(), noPrint.string()}));
+  ASSERT_TRUE(vd::test::RunToolChecked({"qpdf", "--allow-weak-crypto", "--encrypt", "user", "owner", "128", "--use-aes=n", "--print=low",
+                                        "--", plain_.string(), lowPrint.string()}));
+  struct Case {
+    const char* what;
+    const fs::path* file;
+    const char* password;
+    bool printer;
+    int dpi;
+    int result;
+    int16_t lastError;
+  };
+  const Case cases[] = {
+      {"no printing, printer", &noPrint, "user", true, 150, 0, -9007},
+      {"no printing, screen", &noPrint, "user", false, 150, 1, 0},
+      {"no printing, printer, owner", &noPrint, "owner", true, 150, 1, 0},
+      {"low quality, 300 dpi printer", &lowPrint, "user", true, 300, 0, -9007},
+      {"low quality, 150 dpi printer", &lowPrint, "user", true, 150, 1, 0},
+  };
+  for (const Case& c : cases) {
+    auto doc = NewDoc();
+    auto page = FirstPage(doc.get(), *c.file, c.password);
+    ASSERT_TRUE(page) << c.what;
+    std::vector<uint32_t> pixels(64 * 64, 0xFFFFFFFF);
+    const gdi::GdiSurface surface{pixels.data(), 64, 64, 64 * 4};
+    const gdi::HDC dc = gdi::GdiCreateSurfaceDC(
+        surface, c.printer ? gdi::GdiRasterPrinterCaps(64, 64, c.dpi, 0) : gdi::GdiScreenCaps(64, 64, c.dpi));
+    const Drawn drawn = Draw(page.get(), dc, 10);
+    EXPECT_EQ(drawn.result, c.result) << c.what;
+    EXPECT_EQ(drawn.lastError, c.lastError) << c.what;
+    gdi::DeleteDC(dc);
+  }
+}
+
+}  // namespace
+}  // namespace folvex::com
