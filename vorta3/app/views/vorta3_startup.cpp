@@ -193,6 +193,7 @@ bool Vorta3Program::InitInstance(const std::vector<std::string>& args, int& exit
       [this](PrinterBlob& devMode, PrinterBlob& devNames) { return ChoosePrinterInDialog(m_frame.get(), devMode, devNames); });
   m_scanCommands->SetHost(m_frame.get());
   m_scanCommands->SetDialogs(m_scanDialogs.get());
+  m_scanDialogs->SetJobRunning([this] { return m_scanRun->m_nJobRun != 0; });
   m_scanCommands->SetJobFile(m_jobs.get());
   m_scanCommands->SetKeepAwake([] { return std::static_pointer_cast<void>(std::make_shared<CKeepAwake>()); });
   m_frame->SetScanCommands(m_scanCommands.get());

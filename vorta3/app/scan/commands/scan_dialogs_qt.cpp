@@ -15,10 +15,13 @@ bool CQtScanDialogs::AskBatchFile(BatchFileChoice& choice, const std::string& in
 }
 
 bool CQtScanDialogs::AskContinue(ContinueChoice& choice) {
-  CScanSettingDialog model(choice.mode == CScanSettingDialog::kContinueMultiStream ? choice.mode
-                           : choice.mode == CScanSettingDialog::kContinueMail ? choice.mode
-                                                                              : CScanSettingDialog::kContinue,
-                           nullptr, nullptr);
+  const bool ownMode =
+      choice.mode == CScanSettingDialog::kContinueMultiStream || choice.mode == CScanSettingDialog::kContinueMail;
+  ScanSettingServices services = ProgramScanSettingServices();
+  // A stored job's run keeps the profile's batch values as they are.
+  if (jobRunning_) services.jobRunning = jobRunning_;
+  CScanSettingDialog model(ownMode ? choice.mode : CScanSettingDialog::kContinue, nullptr, nullptr,
+                           std::move(services));
   model.m_nSplitOn = choice.splitOn;
   model.m_nSplitType = choice.splitValue;
   model.m_nRotateOn = choice.rotationOn;

@@ -4,6 +4,8 @@
 // on, and the file-exists prompt.
 #pragma once
 
+#include <functional>
+
 #include "vorta3/app/dialogs/scan_setting_view.h"
 #include "vorta3/app/scan/commands/scan_output_commands.h"
 #include "vorta3/app/scan/pipeline/scan_dialogs.h"
@@ -22,11 +24,15 @@ class CQtScanDialogs final : public IScanDialogs, public IScanSettingsQuestion {
   bool AskContinue(ContinueChoice& choice) override;
   FileExistsReply AskFileExists(const FileExistsQuestion& question) override;
   bool AskScanSettings(int mode) override;
+  // Whether a stored job runs now (then the continue question stores no
+  // batch values in the profile).
+  void SetJobRunning(std::function<bool()> jobRunning) { jobRunning_ = std::move(jobRunning); }
 
  private:
   QWidget* parent_;
   CVorta3App* app_;
   ChoosePrinter choosePrinter_;
+  std::function<bool()> jobRunning_;
 };
 
 }  // namespace vorta3

@@ -66,5 +66,30 @@ TEST_F(ScanDialogsQtTest, RenameTakesTheNameFromTheSaveDialog) {
   EXPECT_EQ(reply.newTitle, "renamed");
 }
 
+// The continue question of a stored job's run stores the batch's own
+// choices but leaves the profile's split, rotation and multi-page values.
+TEST_F(ScanDialogsQtTest, ContinuingAJobLeavesTheProfilesBatchValues) {
+  Store("Bunkatsu", 0);
+  Store("Rotate", 0);
+  CQtScanDialogs dialogs(nullptr);
+  for (const bool job : {true, false}) {
+    dialogs.SetJobRunning([job] { return job; });
+    ContinueChoice choice;
+    choice.splitOn = 1;
+    choice.rotationOn = 1;
+    choice.extension = "tif";
+    bool accepted = false;
+    WhileModal(
+        [&] {
+          accepted = dialogs.AskContinue(choice);
+          return 0;
+        },
+        [&](CVortaDialog& d) { Click(d, IDOK); });
+    EXPECT_TRUE(accepted);
+    EXPECT_EQ(Stored("Bunkatsu"), job ? 0 : 1) << job;
+    EXPECT_EQ(Stored("Rotate"), job ? 0 : 1) << job;
+  }
+}
+
 }  // namespace
 }  // namespace vorta3
