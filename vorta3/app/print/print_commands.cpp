@@ -129,10 +129,13 @@ void CPrintCommands::OnEditCopy() {
   if (m_app.m_nScanState != kScanIdle || g_PageManager.GetCount() <= 0) return;
   const char* reference = g_PageManager.GetFileName(m_app.GetCurrentPageIndex());
   if (reference == nullptr) return;
+  // The copy is the page as the user sees it, turned.
+  const PageInfo* record = g_PageManager.GetAt(m_app.GetCurrentPageIndex());
+  const int orientation = record && record->nOrientation >= 1 && record->nOrientation <= 4 ? record->nOrientation : 1;
   if (m_bWholePage) {
-    m_ports.CopyToClipboard(reference, std::nullopt);
+    m_ports.CopyToClipboard(reference, std::nullopt, orientation);
   } else if (m_app.m_nMousePoint == ID_MOUSE_MARK && m_marked) {
-    m_ports.CopyToClipboard(reference, m_marked);
+    m_ports.CopyToClipboard(reference, m_marked, orientation);
   }
 }
 
@@ -145,6 +148,11 @@ void CPrintCommands::OnSelectPage() {
 void CPrintCommands::SetMarkedArea(const PixRect& area) {
   m_bWholePage = false;
   m_marked = area;
+}
+
+void CPrintCommands::OnPageClick() {
+  m_bWholePage = false;
+  m_marked.reset();
 }
 
 void CPrintCommands::OnMousePoint(int command) {

@@ -45,9 +45,11 @@ class IPrintPorts {
   virtual bool AskPrint(int pageCount, PrintChoice& choice) = 0;
   // The printer setup dialog over the selection; false when cancelled.
   virtual bool AskPrinterSetup(PrinterBlob& devMode, PrinterBlob& devNames) = 0;
-  // Puts the page of `reference` on the clipboard: the whole page, or the
-  // area (page pixels) when one is given. False when nothing was copied.
-  virtual bool CopyToClipboard(const std::string& reference, const std::optional<PixRect>& area) = 0;
+  // Puts the page of `reference`, turned by `orientation` (1-4) as it is
+  // shown, on the clipboard: the whole page, or the area (pixels of the
+  // turned page) when one is given. False when nothing was copied.
+  virtual bool CopyToClipboard(const std::string& reference, const std::optional<PixRect>& area,
+                               int orientation) = 0;
   virtual void SetViewCursor(int cursor) = 0;
 };
 
@@ -72,8 +74,12 @@ class CPrintCommands final : public ICommandGroup {
   int ViewCursor() const;
 
   // The page view's marking: an area marked with the mouse ends the
-  // whole-page mark.
+  // whole-page mark, and so does a click that marks nothing.
   void SetMarkedArea(const PixRect& area);
+  void OnPageClick();
+  // The marking was taken away (zoom, turn, another window); a whole-page
+  // mark stays.
+  void ClearMarkedArea() { m_marked.reset(); }
   bool WholePageMarked() const { return m_bWholePage; }
 
  private:

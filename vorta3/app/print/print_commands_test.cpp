@@ -52,14 +52,16 @@ class ScriptedPorts final : public IPrintPorts {
     devNames = std::make_shared<const std::vector<uint8_t>>(std::vector<uint8_t>{9});
     return true;
   }
-  bool CopyToClipboard(const std::string& reference, const std::optional<PixRect>& area) override {
+  bool CopyToClipboard(const std::string& reference, const std::optional<PixRect>& area, int orientation) override {
     copies.emplace_back(reference, area);
+    orientations.push_back(orientation);
     return true;
   }
   void SetViewCursor(int cursor) override { cursors.push_back(cursor); }
   bool answer = true;
   int from = 1, to = 1, asked = 0;
   std::vector<std::pair<std::string, std::optional<PixRect>>> copies;
+  std::vector<int> orientations;
   std::vector<int> cursors;
 };
 
@@ -167,6 +169,28 @@ TEST_F(PrintCommandsTest, CopyInPanModeNeedsTheWholePageMarked) {
   ASSERT_EQ(ports_.copies.size(), 2u);
   ASSERT_TRUE(ports_.copies[1].second);
   EXPECT_EQ(ports_.copies[1].second->right, 110);
+}
+
+TEST_F(PrintCommandsTest, ClearedMarkingCopiesNothingAndTheCopyIsTurnedAsShown) {
+  List(2);
+  app_.m_nCanEditPages = 1;
+  app_.m_nMousePoint = ID_MOUSE_MARK;
+  g_PageManager.SetInt(app_.GetCurrentPageIndex(), kTagOrientation, 3);
+  commands_.SetMarkedArea({10, 20, 110, 70});
+  commands_.ClearMarkedArea();  // zoom, turn or another window
+  commands_.OnEditCopy();
+  EXPECT_TRUE(ports_.copies.empty());
+
+  // A whole-page mark outlives a cleared marking, not a click.
+  commands_.OnCommand(ID_SELECT_PAGE);
+  commands_.ClearMarkedArea();
+  commands_.OnEditCopy();
+  ASSERT_EQ(ports_.copies.size(), 1u);
+  EXPECT_FALSE(ports_.copies[0].second);
+  EXPECT_EQ(ports_.orientations[0], 3);
+  commands_.OnPageClick();
+  commands_.OnEditCopy();
+  EXPECT_EQ(ports_.copies.size(), 1u);
 }
 
 TEST_F(PrintCommandsTest, PrinterSetupNeedsASelectionAndKeepsTheChoice) {

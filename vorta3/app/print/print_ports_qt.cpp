@@ -68,11 +68,12 @@ bool ChoosePrinterInDialog(QWidget* owner, PrinterBlob& devMode, PrinterBlob& de
   return true;
 }
 
-bool CQtPrintPorts::CopyToClipboard(const std::string& reference, const std::optional<PixRect>& area) {
+bool CQtPrintPorts::CopyToClipboard(const std::string& reference, const std::optional<PixRect>& area,
+                                    int orientation) {
   PIXM_PAGE page = nullptr;
   if (GetPixmPagefromFile(reference, page) < 0 || page == nullptr) return false;
   const PixRect whole{0, 0, INT32_MAX, INT32_MAX};
-  const QImage image = PaintPageArea(page, area.value_or(whole));
+  const QImage image = PaintPageArea(page, area.value_or(whole), orientation);
   VorPixmPageFree(page);
   if (image.isNull()) return false;
   QApplication::clipboard()->setImage(image);

@@ -109,8 +109,11 @@ CMainFrame::CMainFrame(CVorta3App& app) : m_app(app) {
 
 CMainFrame::~CMainFrame() {
   m_app.SetHost(nullptr);
-  for (CChildFrame* child : m_children) delete child;
-  m_children.clear();
+  // The list empties first: a window going away moves the focus, and the
+  // window that gets it must not reach those already gone.
+  std::vector<CChildFrame*> children;
+  children.swap(m_children);
+  for (CChildFrame* child : children) delete child;
   delete m_pDock;  // the thumbnail pane goes before the host it asks
 }
 
@@ -397,6 +400,9 @@ void CMainFrame::SetPageWindowLayout(int rows, int columns) {
     CVorta3View* view = child->view();
     const int index = child->index();
     connect(view, &CVorta3View::activated, this, [this, index] {
+      // A window that loses the focus loses its marking.
+      if (m_nActive != index && m_nActive < static_cast<int>(m_children.size()))
+        m_children[static_cast<size_t>(m_nActive)]->view()->ClearSelection();
       m_nActive = index;
       const int page = m_app.GetCurrentPageIndex();
       const char* reference = page < g_PageManager.GetCount() ? g_PageManager.GetFileName(page) : nullptr;
@@ -405,6 +411,12 @@ void CMainFrame::SetPageWindowLayout(int rows, int columns) {
       if (m_pageShown) m_pageShown();
     });
     connect(view, &CVorta3View::filesDropped, this, &CMainFrame::DropFiles);
+    connect(view, &CVorta3View::pageClicked, this, [this, view] {
+      if (m_pageMark) m_pageMark(view->MarkedArea(), true);
+    });
+    connect(view, &CVorta3View::markCleared, this, [this] {
+      if (m_pageMark) m_pageMark(std::nullopt, false);
+    });
     // Posted, as the view tells the main window: every window re-reads its page.
     connect(view, &CVorta3View::pagesRotated, this, [this] {
       for (CChildFrame* pane : m_children) pane->document().UpdateView();

@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "imagingkit/pixm_paint.h"
 #include "vorta3/app/shell/command_group.h"
 #include "vorta3/app/shell/instance_channel.h"
 #include "vorta3/app/shell/page_window_host.h"
@@ -78,6 +79,11 @@ class CMainFrame : public QMainWindow, public IPageWindowHost, public RunningIns
   // Told whenever the active page window shows another page, loses its page,
   // or the page windows change (the brightness tool follows the page).
   void SetPageShownHook(std::function<void()> hook) { m_pageShown = std::move(hook); }
+  // What the page windows' mouse marking tells the copy command: the area
+  // marked now (none when nothing is), and whether a click made it.
+  void SetPageMarkHandler(std::function<void(const std::optional<PixRect>&, bool click)> handler) {
+    m_pageMark = std::move(handler);
+  }
   QAction* Action(int command) const;
 
   // ---- running copy -------------------------------------------------------------------
@@ -145,6 +151,7 @@ class CMainFrame : public QMainWindow, public IPageWindowHost, public RunningIns
   CThumbnailDialog* m_pThumbPane = nullptr;
   std::function<void(int, int, bool)> m_pageMover;
   std::function<void()> m_pageShown;
+  std::function<void(const std::optional<PixRect>&, bool)> m_pageMark;
   CShutdownBlock m_shutdownBlock;
   CJobFile* m_pJobFile = nullptr;
   CScanCommands* m_pScan = nullptr;

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QMdiArea>
 #include <cstdlib>
@@ -420,3 +421,65 @@ TEST_F(MainFrameTest, ThumbnailReplaceByScanNeedsAMultiPageFile) {
 }
 
 
+
+TEST_F(MainFrameTest, MarkingAnAreaWithTheMouseHandsItToTheCopyCommand) {
+  struct Mark {
+    std::optional<PixRect> area;
+    bool click;
+  };
+  std::vector<Mark> marks;
+  frame_->SetPageMarkHandler([&](const std::optional<PixRect>& area, bool click) { marks.push_back({area, click}); });
+  Open({(Fixtures() / "three.tif").string()});
+  CVorta3View* view = frame_->PageWindow(0)->view();
+  QWidget* port = view->viewport();
+  const PagePlacement place = PlacePage(view->document().page(), view->document().settings(), port->size());
+  ASSERT_GT(place.drawnWidth, 0);
+  // Window point of a page pixel of the fitted 400 x 500 page.
+  const auto at = [&](int x, int y) {
+    return QPointF(place.marginX + x * place.drawnWidth / 400.0, place.marginY + y * place.drawnHeight / 500.0);
+  };
+  const auto mouse = [&](QEvent::Type type, QPointF where) {
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, where, port->mapToGlobal(where), Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(port, &event);
+  };
+
+  app_.m_nMousePoint = 32816;  // marking
+  mouse(QEvent::MouseButtonPress, at(100, 100));
+  mouse(QEvent::MouseMove, at(200, 150));
+  mouse(QEvent::MouseMove, at(300, 250));
+  mouse(QEvent::MouseButtonRelease, at(300, 250));
+  ASSERT_EQ(marks.size(), 1u);
+  ASSERT_TRUE(marks[0].area);
+  EXPECT_TRUE(marks[0].click);
+  EXPECT_NEAR(marks[0].area->left, 100, 2);
+  EXPECT_NEAR(marks[0].area->top, 100, 2);
+  EXPECT_NEAR(marks[0].area->right, 300, 2);
+  EXPECT_NEAR(marks[0].area->bottom, 250, 2);
+
+  // A press in the grey beside the page starts at the page's edge.
+  mouse(QEvent::MouseButtonPress, QPointF(2, place.marginY + 10));
+  mouse(QEvent::MouseButtonRelease, at(50, 60));
+  ASSERT_EQ(marks.size(), 2u);
+  ASSERT_TRUE(marks[1].area);
+  EXPECT_EQ(marks[1].area->left, 0);
+
+  // Zooming takes the marking away; a click marking nothing says so.
+  view->OnCommand(ID_ZOOM_IN);
+  ASSERT_EQ(marks.size(), 3u);
+  EXPECT_FALSE(marks[2].area);
+  EXPECT_FALSE(marks[2].click);
+  mouse(QEvent::MouseButtonPress, at(120, 120));
+  mouse(QEvent::MouseButtonRelease, at(120, 120));
+  ASSERT_EQ(marks.size(), 4u);
+  EXPECT_FALSE(marks[3].area) << "no width, no height";
+  EXPECT_TRUE(marks[3].click);
+
+  // Panning marks nothing, but the click still ends a whole-page mark.
+  app_.m_nMousePoint = 32815;
+  mouse(QEvent::MouseButtonPress, at(120, 120));
+  mouse(QEvent::MouseButtonRelease, at(150, 150));
+  ASSERT_EQ(marks.size(), 5u);
+  EXPECT_FALSE(marks[4].area);
+  EXPECT_TRUE(marks[4].click);
+}

@@ -1,6 +1,7 @@
 #include "vorta3/app/views/page_painter.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "imagingkit/pixm_paint.h"
 #include "vorta3/app/shell/page_zoom.h"
@@ -54,6 +55,8 @@ PagePlacement PlacePage(PIXM_PAGE page, PIXM_SETTINGS settings, QSize client) {
   p.drawnHeight = static_cast<int>(std::min<int64_t>(s.height * scale / 1000, INT32_MAX / 2));
   p.marginX = std::max(0, (client.width() - p.drawnWidth) / 2);
   p.marginY = std::max(0, (client.height() - p.drawnHeight) / 2);
+  p.shownWidth = static_cast<int>(s.width);
+  p.shownHeight = static_cast<int>(s.height);
   return p;
 }
 
@@ -97,10 +100,12 @@ QImage Page2BitMapFit(PIXM_PAGE page, QSize size) {
   return image;
 }
 
-QImage PaintPageArea(PIXM_PAGE page, const PixRect& area) {
+QImage PaintPageArea(PIXM_PAGE page, const PixRect& area, int orientation) {
   intptr_t width = 0, height = 0;
   if (VorPixmPageGet(page, TAG_IMAGEWIDTH, &width) < 0 || VorPixmPageGet(page, TAG_IMAGELENGTH, &height) < 0)
     return {};
+  if (orientation < 1 || orientation > 4) orientation = 1;
+  if (orientation % 2 == 0) std::swap(width, height);
   const PixRect cut{std::max<int32_t>(area.left, 0), std::max<int32_t>(area.top, 0),
                     static_cast<int32_t>(std::min<intptr_t>(area.right, width)),
                     static_cast<int32_t>(std::min<intptr_t>(area.bottom, height))};
@@ -110,6 +115,7 @@ QImage PaintPageArea(PIXM_PAGE page, const PixRect& area) {
   PIXM_SETTINGS settings = nullptr;
   if (VorPixmSettingsNew(&settings, 0) < 0) return {};
   VorPixmSettingsSet(settings, TAG_SCALE_X, 0, PixmPackRational(1, 1), 0);
+  VorPixmSettingsSet(settings, 274, 0, orientation, 0);
   VorPixmSettingsSet(settings, 286, 0, cut.left, 0);
   VorPixmSettingsSet(settings, 287, 0, cut.top, 0);
   PixSurface surface{reinterpret_cast<uint32_t*>(image.bits()), image.width(), image.height(),

@@ -16,6 +16,8 @@ struct PagePlacement {
   int drawnHeight = 0;
   int marginX = 0;      // empty space left of and above a page smaller than the window
   int marginY = 0;
+  int shownWidth = 0;   // the page's pixels turned as shown
+  int shownHeight = 0;
 };
 
 // Where the page goes in a window of `client` pixels.
@@ -31,10 +33,10 @@ QImage PaintPageWindow(PIXM_PAGE page, PIXM_SETTINGS settings, QSize client, int
 // painted.
 QImage Page2BitMapFit(PIXM_PAGE page, QSize size);
 
-// The page's own pixels in `area` (page pixels, cut to the page), one page
-// pixel per image pixel; a null image when nothing of the area lies on the
-// page.
-QImage PaintPageArea(PIXM_PAGE page, const PixRect& area);
+// The page's own pixels in `area` (pixels of the page turned by
+// `orientation`, 1-4; cut to the page), one page pixel per image pixel; a
+// null image when nothing of the area lies on the page.
+QImage PaintPageArea(PIXM_PAGE page, const PixRect& area, int orientation = 1);
 
 // The zoom in percent now shown (-1 without a page).
 int PageMagnification(PIXM_PAGE page, PIXM_SETTINGS settings, QSize client);

@@ -221,6 +221,14 @@ bool Vorta3Program::InitInstance(const std::vector<std::string>& args, int& exit
   m_printCommands = std::make_unique<CPrintCommands>(*m_app, *m_printer, *m_printPorts);
   m_frame->AddCommandGroup(m_printCommands.get());
   m_printCommands->SetViewCursor();
+  m_frame->SetPageMarkHandler([commands = m_printCommands.get()](const std::optional<PixRect>& area, bool click) {
+    if (area)
+      commands->SetMarkedArea(*area);
+    else if (click)
+      commands->OnPageClick();
+    else
+      commands->ClearMarkedArea();
+  });
   // Scan to mail and scan to printer.
   m_scanOutput = std::make_unique<CScanOutputCommands>(*m_app, *m_scanRun, *m_scanSession, *m_scanCommands,
                                                        *m_printer, mail::MailSender());

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include "vorta3/app/print/print_commands.h"
 #include "vorta3/app/shell/page_zoom.h"
 #include "vorta3/app/shell/vorta3_app.h"
 #include "vorta3/app/views/page_painter.h"
@@ -39,6 +40,26 @@ CVorta3View::CVorta3View(CVorta3Doc& doc, QWidget* parent) : QAbstractScrollArea
 
 bool CVorta3View::Busy() const { return ScanState() != kScanIdle && ScanState() != kScanReview; }
 
+bool CVorta3View::Marking() const { return CurrentApp() && CurrentApp()->m_nMousePoint == ID_MOUSE_MARK; }
+
+PageInWindow CVorta3View::Frame() const {
+  const QSize client = viewport()->size();
+  return {PlacePage(m_doc.page(), m_doc.settings(), client), client, horizontalScrollBar()->value(),
+          verticalScrollBar()->value()};
+}
+
+std::optional<PixRect> CVorta3View::MarkedArea() const {
+  if (!Marking() || !m_doc.page()) return std::nullopt;
+  return MarkedPageArea(m_markStart, m_markEnd, Frame());
+}
+
+void CVorta3View::ClearSelection() {
+  if (!Marking() || m_markEnd == m_markStart) return;
+  m_markEnd = m_markStart;
+  viewport()->update();
+  emit markCleared();
+}
+
 void CVorta3View::SetMSettingPage() {
   UpdateScrollRanges();
   viewport()->update();
@@ -67,14 +88,29 @@ void CVorta3View::paintEvent(QPaintEvent*) {
   VorPixmSettingsSet(m_doc.settings(), 4100, 0, Busy() ? 4 : (bilevel ? 0 : 80), 0);
   painter.drawImage(0, 0, PaintPageWindow(m_doc.page(), m_doc.settings(), viewport()->size(),
                                           horizontalScrollBar()->value(), verticalScrollBar()->value()));
+  if (Marking() && m_markEnd != m_markStart) {
+    // A dotted frame that inverts what it covers stays visible on black and
+    // white pages alike.
+    painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    painter.setPen(QPen(Qt::white, 1, Qt::DotLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRect(m_markStart, m_markEnd).normalized());
+  }
 }
 
 void CVorta3View::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
+  ClearSelection();
   UpdateScrollRanges();
 }
 
-void CVorta3View::scrollContentsBy(int, int) { viewport()->update(); }
+void CVorta3View::scrollContentsBy(int dx, int dy) {
+  // The marked frame stays on the same part of the page.
+  const QPoint moved(dx, dy);
+  m_markStart += moved;
+  m_markEnd += moved;
+  viewport()->update();
+}
 
 int CVorta3View::GetMagnification() const {
   return PageMagnification(m_doc.page(), m_doc.settings(), viewport()->size());
@@ -111,6 +147,7 @@ void CVorta3View::StorePageZoom(int zoom) {
 
 void CVorta3View::OnCommand(int command) {
   if (!IsCommandEnabled(command)) return;
+  ClearSelection();
   if (IsListRotation(command)) {
     RotateListPages(command);
     return;
@@ -158,24 +195,46 @@ void CVorta3View::RotateListPages(int command) {
 
 void CVorta3View::mousePressEvent(QMouseEvent* event) {
   emit activated(this);
-  if (event->button() == Qt::LeftButton && m_doc.page()) {
-    m_bPanning = true;
-    m_lastDrag = event->position().toPoint();
-    viewport()->setCursor(Qt::ClosedHandCursor);
+  if (event->button() != Qt::LeftButton || !m_doc.page() || !m_doc.settings()) return;
+  const QPoint at = event->position().toPoint();
+  if (Marking()) {
+    // A press outside the page starts at the nearest point of the page.
+    m_markStart = m_markEnd = ClampToPage(at, Frame());
+    m_bMarking = true;
+    viewport()->update();
+    return;
   }
+  m_bPanning = true;
+  m_lastDrag = at;
+  m_savedCursor = viewport()->cursor();
+  viewport()->setCursor(Qt::ClosedHandCursor);
 }
 
 void CVorta3View::mouseMoveEvent(QMouseEvent* event) {
-  if (!m_bPanning) return;
   const QPoint now = event->position().toPoint();
+  if (m_bMarking) {
+    m_markEnd = ClampToPage(now, Frame());
+    viewport()->update();
+    return;
+  }
+  if (!m_bPanning) return;
   horizontalScrollBar()->setValue(horizontalScrollBar()->value() - (now.x() - m_lastDrag.x()));
   verticalScrollBar()->setValue(verticalScrollBar()->value() - (now.y() - m_lastDrag.y()));
   m_lastDrag = now;
 }
 
-void CVorta3View::mouseReleaseEvent(QMouseEvent*) {
-  m_bPanning = false;
-  viewport()->setCursor(Qt::OpenHandCursor);
+void CVorta3View::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || (!m_bMarking && !m_bPanning)) return;
+  if (m_bMarking) {
+    m_markEnd = ClampToPage(event->position().toPoint(), Frame());
+    m_bMarking = false;
+    viewport()->update();
+  }
+  if (m_bPanning) {
+    m_bPanning = false;
+    viewport()->setCursor(m_savedCursor);
+  }
+  emit pageClicked();
 }
 
 void CVorta3View::focusInEvent(QFocusEvent* event) {

@@ -4,8 +4,12 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QCursor>
 #include <QPoint>
+#include <optional>
 
+#include "imagingkit/pixm_paint.h"
+#include "vorta3/app/views/page_marking.h"
 #include "vorta3/app/shell/vorta3_doc.h"
 
 namespace vorta3 {
@@ -41,12 +45,23 @@ class CVorta3View : public QAbstractScrollArea {
   void OnCommand(int command);
   // Re-reads the document's page: scroll ranges and a repaint.
   void SetMSettingPage();
+  // In marking mode: takes the marked frame away (the end comes back to the
+  // start) and tells the copy command nothing is marked.
+  void ClearSelection();
+  // The marked area in pixels of the page turned as shown; none when
+  // nothing with width and height is marked.
+  std::optional<PixRect> MarkedArea() const;
 
  signals:
   void activated(CVorta3View* view);
   void filesDropped(const QStringList& files);
   // Pages of the list were turned: every page window re-reads its page's values.
   void pagesRotated();
+  // The left button went up on the page: `MarkedArea` holds what is marked
+  // now (in panning mode nothing), and a whole-page mark ends.
+  void pageClicked();
+  // The marking was taken away without a click.
+  void markCleared();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -64,10 +79,18 @@ class CVorta3View : public QAbstractScrollArea {
   void StorePageZoom(int zoom);
   void RotateListPages(int command);
   bool Busy() const;
+  bool Marking() const;
+  PageInWindow Frame() const;
 
   CVorta3Doc& m_doc;
   bool m_bPanning = false;
   QPoint m_lastDrag;
+  QCursor m_savedCursor;  // the mode's pointer, back when panning ends
+  // The marked rectangle's corners in window pixels, and whether the left
+  // button is down marking it.
+  QPoint m_markStart;
+  QPoint m_markEnd;
+  bool m_bMarking = false;
 };
 
 }  // namespace vorta3
