@@ -5,6 +5,7 @@
 
 #include "folvex/com/doc_security.h"
 #include "folvex/com/page_copy.h"
+#include "folvex/com/page_dest_holders.h"
 #include "folvex/com/page_list_edit.h"
 #include "folvex/com/page_ops.h"
 #include "folvex/cos/file/object_access.h"
@@ -73,12 +74,17 @@ int PdfDocDeletePages(PdfDocument* doc, int32_t first, int32_t last, PdfPageOpRe
   if (last < first) return kPdfDeleteBadOrder;
   const int32_t n = last - first + 1;
   if (n >= count) return kPdfDeleteEveryPage;
+  PdfDestHolderEdits holders;
   try {
+    std::unordered_set<int32_t> deleted;
+    for (int32_t i = first; i <= last; ++i) deleted.insert(doc->catalog->pages.items[static_cast<size_t>(i)]->ref.number);
+    if (const int s = PdfDestHoldersStage(doc, deleted, &holders); s != kPdfOk) return s;
     result->detached.reserve(result->detached.size() + static_cast<size_t>(n));
     DropBrokenSeparationGroups(doc, first, last);
   } catch (const std::bad_alloc&) {
     return kPdfNoMemory;
   }
+  PdfDestHoldersCommit(doc, &holders);
   PdfPageListRemove(doc, first, n, &result->detached);
   return kPdfOk;
 }

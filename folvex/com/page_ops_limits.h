@@ -16,6 +16,10 @@ inline constexpr size_t kMaxCopyBytes = size_t{1} << 30;
 // Items of an outline walked when bookmarks are merged.
 inline constexpr size_t kMaxOutlineItems = size_t{1} << 20;
 
+// Outline items, annotations, actions and destinations read when the
+// references to deleted pages are rewritten.
+inline constexpr size_t kMaxDestHolders = size_t{1} << 20;
+
 // /Parent links followed up from a copied form field.
 inline constexpr int kMaxFieldDepth = 64;
 

@@ -802,3 +802,66 @@ TEST(PageOps, ANodeOfPagesAndNodesIsNeverRebuiltWithoutItsNodes) {
 
 }  // namespace
 }  // namespace folvex
+
+namespace folvex {
+namespace {
+
+// Four pages; the last one is named by a bookmark (through an action
+// object), a link on page 1, a named destination, the open action and a
+// chained action on page 2's link. Page 1 is named by a second named
+// destination.
+std::string HoldersPdf() {
+  return vd::test::MakePdfFile({
+      "<< /Type /Catalog /Pages 2 0 R /Outlines 7 0 R /Names << /Dests 9 0 R >> /OpenAction [6 0 R /Fit] >>",
+      "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R] /Count 4 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [10 0 R] >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [11 0 R] >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
+      "<< /Type /Outlines /First 8 0 R /Last 8 0 R /Count 1 >>",
+      "<< /Title (Last) /Parent 7 0 R /A 12 0 R >>",
+      "<< /Names [(end) [6 0 R /Fit] (start) 13 0 R] >>",
+      "<< /Type /Annot /Subtype /Link /Rect [0 0 50 50] /Dest [6 0 R /XYZ 0 200 0] >>",
+      "<< /Type /Annot /Subtype /Link /Rect [0 0 50 50] /A << /S /GoTo /D [3 0 R /Fit] /Next 14 0 R >> >>",
+      "<< /S /GoTo /D [6 0 R /Fit] >>",
+      "[3 0 R /Fit]",
+      "<< /S /GoTo /D [6 0 R /FitH 10] >>",
+  });
+}
+
+// Deleted pages are named by nothing afterwards, also after an incremental
+// save (which keeps the old page objects in the file): every destination
+// that led to one leads to no page; the others are untouched.
+TEST(PageOps, DestinationsToDeletedPagesBecomeNullInBothSaves) {
+  for (const int32_t flags : {kPdfSaveFull, kPdfSaveIncremental}) {
+    SCOPED_TRACE(flags);
+    const fs::path dir = vd::test::FreshFolder("holders");
+    const fs::path in = dir / "in.pdf";
+    vd::test::WriteFile(in, HoldersPdf());
+    Opened doc;
+    Open(in, &doc);
+    ASSERT_EQ(doc.status, 0);
+    PdfPageOpResult result;
+    ASSERT_EQ(PdfDocDeletePages(doc.doc.get(), 3, 3, &result), 0);
+    const fs::path out = flags == kPdfSaveFull ? dir / "out.pdf" : in;
+    ASSERT_EQ(PdfDocSave(doc.doc.get(), out.string(), flags), 0);
+    ExpectQpdfClean(out);
+    EXPECT_EQ(PdfinfoPages(out), 3);
+    const std::string seen = QpdfQuery(
+        out,
+        "first=lambda d: 'page%d' % (pages.index(val(d)[0])+1) if val(d)[0] in pages else str(val(d)[0])\n"
+        "item=val(val(root['/Outlines'])['/First'])\n"
+        "print('bookmark', first(val(item['/A'])['/D']))\n"
+        "print('link', first(val(val(page(1)['/Annots'])[0])['/Dest']))\n"
+        "a=val(val(val(page(2)['/Annots'])[0])['/A'])\n"
+        "print('action', first(a['/D']), 'next', first(val(a['/Next'])['/D']))\n"
+        "n=val(val(root['/Names'])['/Dests'])['/Names']\n"
+        "print('named', ' '.join(n[i] + '=' + first(n[i+1]) for i in range(0, len(n), 2)))\n"
+        "print('open', first(root['/OpenAction']))\n");
+    EXPECT_EQ(seen,
+              "bookmark None\nlink None\naction page1 next None\nnamed u:end=None u:start=page1\nopen None\n");
+  }
+}
+
+}  // namespace
+}  // namespace folvex
