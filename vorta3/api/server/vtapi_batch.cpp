@@ -4,10 +4,12 @@
 // notices, the continue question, the end steps).
 #include <sys/random.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 
 #include "platform/profile.h"
+#include "platform/text_codec.h"
 #include "vorta3/api/server/vtapi_server.h"
 #include "vorta3/api/server/vtapi_step_port.h"
 #include "vorta3/app/scan/pipeline/batch_pipeline.h"
@@ -22,6 +24,7 @@
 #include "vorta3/services/common/ui_helpers.h"
 #include "vorta3/services/kit/kit_facade.h"
 #include "vorta3/services/ocr/ocr_text.h"
+#include "vorta3/services/pages/output_files.h"
 #include "vorta3/services/pages/page_manager.h"
 #include "vorta3/services/pages/safe_file_replace.h"
 #include "vorta3/services/scanner/scan_options.h"
@@ -65,9 +68,10 @@ void CVtAPI::ForgetApplication() {
 
 bool CVtAPI::CanScanMode(int mode) const {
   if (mode == 1) return true;
-  // Adding to or replacing pages of an existing file is not offered for a
-  // client: refused before anything is scanned.
-  return false;
+  // Adding, inserting or replacing pages needs a file that holds many pages
+  // and a writer that splices them in: a TIFF file. A one-page format would
+  // lose the page it has, and PDF files are not edited for a client.
+  return vd::platform::EqualsIgnoreCase(GetExtensionByType(m_ScanFileSetting.FileFormatIndex), "tif");
 }
 
 int64_t CVtAPI::OnScanMode(const VtRequest& r) {
@@ -90,15 +94,27 @@ int CVtAPI::SetUpBatch(int mode) {
   SetVortaError(0);
   run.SetLastScanError(0);
   run.m_nScanState = kScanBatchToFiles;
-  const std::string& name = m_ScanFileSetting.FileName;
+  const std::string ext = GetExtensionByType(m_ScanFileSetting.FileFormatIndex);
+  std::string name = m_ScanFileSetting.FileName;
+  int pagesBefore = 0;
+  // Pages for an existing file go into one file, also when there is none.
+  run.m_nMultiPage = mode != 1 ? 1 : IsMultiPageFileType(ext) ? m_ScanFileSetting.MultiPage : 0;
+  if (mode != 1) {
+    if (!vd::platform::EndsWithIgnoreCase(name, ext)) name += "." + ext;
+    pagesBefore = GetFilePageCount(name, &g_PdfAccess);
+    // No file to add to: the pages make a new one.
+    if (pagesBefore < 0) mode = 1;
+  }
   run.m_csOutputFolder = GetFileDirectory(name);
   run.m_csFileTitle = RemoveFileExtension(GetFileNameFromPath(name));
-  run.m_csExt = GetExtensionByType(m_ScanFileSetting.FileFormatIndex);
-  run.m_nMultiPage = IsMultiPageFileType(run.m_csExt) ? m_ScanFileSetting.MultiPage : 0;
+  run.m_csExt = ext;
   run.m_nPagesPerFile = m_ScanFileSetting.PagesPerFile;
-  (void)mode;
-  run.m_nOverwriteAll = m_ScanInfo.bOverWrite != 0 ? 1 : 0;
   run.m_nPageCounter = {};
+  run.m_szPdfTarget.clear();
+  run.m_bPdfPending = 0;
+  if (mode != 1) SetUpFileEdit(mode, name, pagesBefore);
+  session.m_Client.correctMark = mode == 3 || mode == 4 ? 1 : 0;
+  run.m_nOverwriteAll = m_ScanInfo.bOverWrite != 0 ? 1 : 0;
   run.m_csStreamWord.clear();
   m_nScanCancel = 0;
   m_nDirectedCancelToDriver = 0;
@@ -106,7 +122,7 @@ int CVtAPI::SetUpBatch(int mode) {
   run.m_nMultiStream = 0;
   run.m_nJpegQuality = m_ScanFileSetting.Jpeg.Quality;
   run.m_nPdfJpeg = m_ScanFileSetting.Pdf.JpegTrans;
-  run.m_nSepDetection = DetectionOfChoice(m_ScanFileSetting.BatchIndex);
+  run.m_nSepDetection = run.m_nScanState == kScanBatchToFiles ? DetectionOfChoice(m_ScanFileSetting.BatchIndex) : 0;
   ConvertPdfSettings(m_ScanFileSetting.Pdf, session.m_nPdfDocType, session.m_nPdfOcrLanguage);
 
   run.m_NamingSchema.SetMultiStream(0);
@@ -121,7 +137,8 @@ int CVtAPI::SetUpBatch(int mode) {
   sep.SetPageCounters(&run.m_nPageCounter[0], &run.m_nPageCounter[1], &run.m_nPageCounter[2]);
   sep.SetRootFolder(run.m_csOutputFolder);
   sep.SetFileNameParts(run.m_csFileTitle.c_str(), run.m_csExt.c_str(), run.m_csExt.c_str(), run.m_csExt.c_str());
-  if (run.m_nSepDetection != 0 || run.m_nMultiPage == 2) sep.Next(1, 0);
+  // Pages that go into an existing file keep its name: no separation.
+  if (mode == 1 && (run.m_nSepDetection != 0 || run.m_nMultiPage == 2)) sep.Next(1, 0);
 
   if (!IsDirectory(run.m_csOutputFolder)) return VTAPI_ERR_NO_FOLDER;
   // The client's folder limits, asked about through the client.
@@ -134,6 +151,27 @@ int CVtAPI::SetUpBatch(int mode) {
   run.m_FolderCapacity.SetQuestion([this](const std::string& text) { return RequestMessageBox(2, text) == 1; });
   if (run.InitFolderSizeCheck() == 0) return VTAPI_ERR_FOLDER_LIMIT;
   return 0;
+}
+
+void CVtAPI::SetUpFileEdit(int mode, const std::string& file, int pagesBefore) {
+  CScanRun& run = *m_pRun;
+  // The 1-based page the first scanned page becomes: behind the last one
+  // (2), in front of the start page (3) or in its place (4). A start page
+  // past the end adds behind the last page.
+  int first = pagesBefore + 1;
+  if (mode != 2) first = std::clamp(m_ScanInfo.nStartPage, 1, pagesBefore + 1);
+  run.m_nScanState = mode == 4 ? kScanReplacePages : kScanAppendPages;
+  // The server's page list mirrors the file, so that each page's entry and
+  // data-log name follow its place in it.
+  m_pPages->RemoveAll();
+  if (pagesBefore > 0) m_pPages->Add4BarcodeBatchSep(file.c_str(), pagesBefore);
+  run.m_nInsertBase = 0;
+  run.m_nReplaceSpan = mode == 4 ? pagesBefore : -1;
+  run.m_nCurrentPage = first - 2;
+  run.m_nDocPageCount = pagesBefore;
+  run.m_nPageCounter[0] = first - 1;
+  run.m_nSepMode = run.m_nSepCreateDir = run.m_nSepAlways = 0;
+  run.m_szPdfTarget = file;
 }
 
 void CVtAPI::SetUpDataLogs() {

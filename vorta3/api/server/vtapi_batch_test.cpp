@@ -26,6 +26,7 @@ namespace vorta3::api {
 namespace {
 
 using vd::platform::UniqueFd;
+namespace fs = std::filesystem;
 
 struct Page {
   std::string file, barcode;
@@ -466,9 +467,10 @@ TEST_F(VtApiBatchTest, RefusedBeforeAnySheetIsFed) {
     uint32_t request;
     intptr_t expected;
   } cases[] = {
-      {"mode 3 on TIFF", [] {}, WM_VTAPI_SCAN_MODE3, VTAPI_ERR_MODE},
-      {"mode 4 on TIFF", [] {}, WM_VTAPI_SCAN_MODE4, VTAPI_ERR_MODE},
-      {"two output streams", [&] { Long(11, 1); }, WM_VTAPI_SCAN_MODE1, VTAPI_ERR_MODE},
+      {"mode 2 on BMP", [&] { Long(2, 1); }, WM_VTAPI_SCAN_MODE2, VTAPI_ERR_MODE},
+      {"mode 3 on BMP", [&] { Long(2, 1); }, WM_VTAPI_SCAN_MODE3, VTAPI_ERR_MODE},
+      {"mode 4 on PDF", [&] { Long(2, 2); }, WM_VTAPI_SCAN_MODE4, VTAPI_ERR_MODE},
+      {"two output streams", [&] { Long(2, 0), Long(11, 1); }, WM_VTAPI_SCAN_MODE1, VTAPI_ERR_MODE},
       {"output folder missing",
        [&] { Long(11, 0), Text(1, (folder_ / "no such folder" / "scan.tif").string()); }, WM_VTAPI_SCAN_MODE1,
        VTAPI_ERR_NO_FOLDER},
@@ -480,6 +482,61 @@ TEST_F(VtApiBatchTest, RefusedBeforeAnySheetIsFed) {
   }
   EXPECT_TRUE(client_.pages.empty());
   EXPECT_TRUE(Files(folder_ / "out").empty());
+}
+
+// Modes 2-4 put the scanned pages into an existing TIFF file: behind its
+// last page, in front of the start page, or in place of the pages from the
+// start page on (running past its end); its other pages stay as they were.
+TEST_F(VtApiBatchTest, PagesGoIntoAnExistingTiffFile) {
+  Begin("sheets 2 kind=bw\n");
+  const fs::path file = folder_ / "out" / "doc.tif";
+  constexpr int S = 0;  // a scanned page
+  struct Case {
+    const char* what;
+    uint32_t request;
+    int32_t startPage;
+    std::vector<int> widths;
+  } cases[] = {
+      {"mode 2 adds behind the last page", WM_VTAPI_SCAN_MODE2, 2, {41, 42, 43, S, S}},
+      {"mode 3 inserts before the start page", WM_VTAPI_SCAN_MODE3, 2, {41, S, S, 42, 43}},
+      {"mode 3 with start page 0 inserts in front", WM_VTAPI_SCAN_MODE3, 0, {S, S, 41, 42, 43}},
+      {"mode 3 past the end adds behind", WM_VTAPI_SCAN_MODE3, 9, {41, 42, 43, S, S}},
+      {"mode 4 replaces from the start page", WM_VTAPI_SCAN_MODE4, 1, {S, S, 43}},
+      {"mode 4 runs past the end", WM_VTAPI_SCAN_MODE4, 3, {41, 42, S, S}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> tiffcp = {"tiffcp"};
+    for (int i = 0; i < 3; ++i) {
+      const std::string piece = (folder_ / ("p" + std::to_string(i) + ".tif")).string();
+      vd::test::RunToolChecked({"convert", "-size", std::to_string(41 + i) + "x30", "xc:white", "-monochrome", piece});
+      tiffcp.push_back(piece);
+    }
+    tiffcp.push_back(file.string());
+    fs::remove(file);
+    vd::test::RunToolChecked(tiffcp);
+    Feed("sheets 2 kind=bw\n");
+    Load();
+    AsClient([&] { Session(); });
+    // The name without its extension: the server completes it.
+    ASSERT_EQ(Text(1, (folder_ / "out" / "doc").string()), 0) << c.what;
+    ASSERT_EQ(Long(99, c.startPage), 0) << c.what;
+    client_.pages.clear();
+    EXPECT_EQ(Scan(c.request), 0) << c.what;
+    ASSERT_EQ(client_.pages.size(), 2u) << c.what;
+    for (const Page& p : client_.pages) EXPECT_EQ(p.file, file.string()) << c.what;
+    std::vector<int> widths = scancommands::testing::PageWidths(file);
+    for (int& w : widths)
+      if (w > 100) w = S;
+    EXPECT_EQ(widths, c.widths) << c.what;
+    EXPECT_EQ(Files(folder_ / "out"), std::vector<fs::path>{file}) << c.what << ": no file left beside it";
+  }
+}
+
+// Mode 2 on a name that holds no file scans a new file, as mode 1 does.
+TEST_F(VtApiBatchTest, ModeTwoWithoutAFileMakesOne) {
+  Begin("sheets 2 kind=bw\n");
+  EXPECT_EQ(Scan(WM_VTAPI_SCAN_MODE2), 0);
+  EXPECT_EQ(scancommands::testing::PageCount(folder_ / "out" / "scan.tif"), 2);
 }
 
 TEST_F(VtApiBatchTest, ExistingMultiPageFileIsTheClientsQuestion) {

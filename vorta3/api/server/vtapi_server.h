@@ -176,6 +176,8 @@ class CVtAPI final : public ApiModeSource {
   bool CanScanMode(int mode) const;
   int ScanBatch(int mode);
   int SetUpBatch(int mode);
+  // Modes 2-4: the run puts its pages into `file` of `pagesBefore` pages.
+  void SetUpFileEdit(int mode, const std::string& file, int pagesBefore);
   void SetUpDataLogs();
   bool HasPageLimit() const;
   bool BeforeSheet();

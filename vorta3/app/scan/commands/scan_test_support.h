@@ -43,6 +43,16 @@ inline int PageCount(const std::filesystem::path& file) {
   return pages;
 }
 
+// The width of each page of a TIFF file, in order (tiffinfo's directories).
+inline std::vector<int> PageWidths(const std::filesystem::path& file) {
+  const vd::test::ToolRun r = vd::test::RunTool({"tiffinfo", file.string()});
+  std::vector<int> widths;
+  const std::string key = "Image Width: ";
+  for (auto at = r.out.find(key); at != std::string::npos; at = r.out.find(key, at + 1))
+    widths.push_back(std::atoi(r.out.c_str() + at + key.size()));
+  return widths;
+}
+
 // Differing pixels of two pictures (ImageMagick's count), -1 when they
 // cannot be compared.
 inline long DifferentPixels(const std::filesystem::path& a, const std::filesystem::path& b) {

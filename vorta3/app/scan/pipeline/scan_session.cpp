@@ -27,8 +27,10 @@ void LoadLogSettings(CDataLogFile& log, const char* enableKey, const char* pathK
   log.SetFilePath(path);
 }
 
-// Scans that add to pages already listed mark their records as corrections.
-int CorrectMarkFor(int scanState) {
+// Scans that add to pages already listed mark their records as corrections
+// (a client's scan says itself whether it does).
+int CorrectMarkFor(int scanState, int clientMark) {
+  if (clientMark >= 0) return clientMark;
   return scanState == kScanToPrinter || scanState == kScanAppendPages ? 1 : 0;
 }
 
@@ -80,7 +82,7 @@ void CScanSession::CheckFolderSize() {
 }
 
 int CScanSession::PrepareOcrDataLog() {
-  m_Ocr.SetCorrectMark(CorrectMarkFor(run_.m_nScanState));
+  m_Ocr.SetCorrectMark(CorrectMarkFor(run_.m_nScanState, m_Client.correctMark));
   if (m_Ocr.IsEnable() && m_Ocr.CheckFile() < 0) {
     WriteAppLog(" ScanBatch(): OCRログファイルが開けません ");
     run_.SetLastScanError(kErrOcrLogOpen);
@@ -90,7 +92,7 @@ int CScanSession::PrepareOcrDataLog() {
 }
 
 int CScanSession::PrepareBarcodeDataLog() {
-  m_Barcode.SetCorrectMark(CorrectMarkFor(run_.m_nScanState));
+  m_Barcode.SetCorrectMark(CorrectMarkFor(run_.m_nScanState, m_Client.correctMark));
   m_Barcode.SetCompatible(m_nCompatibleBarcodeLog);
   if (!m_Barcode.IsUsed() && !m_Imprint.IsUsed()) {
     VorPixDrvLink(&g_ScannerDriver, &g_PageSink);

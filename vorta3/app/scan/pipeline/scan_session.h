@@ -60,6 +60,8 @@ class CScanSession {
     // Each stored page with its file, once it is named and listed; a
     // negative result fails the page.
     std::function<int(PIXM_PAGE page, const std::string& file)> pageStored;
+    // The data logs' correction mark; -1 leaves it to the scan state.
+    int correctMark = -1;
   };
   ClientHooks m_Client;
 
