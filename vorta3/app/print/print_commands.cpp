@@ -4,7 +4,9 @@
 
 #include "platform/profile.h"
 #include "vorta3/services/common/app_log.h"
+#include "vorta3/services/common/localize.h"
 #include "vorta3/services/common/page_reference.h"
+#include "vorta3/services/common/ui_helpers.h"
 #include "vorta3/services/kit/kit_facade.h"
 #include "vorta3/services/pagefiles/page_files.h"
 #include "vorta3/services/pages/page_list_undo.h"
@@ -132,11 +134,14 @@ void CPrintCommands::OnEditCopy() {
   // The copy is the page as the user sees it, turned.
   const PageInfo* record = g_PageManager.GetAt(m_app.GetCurrentPageIndex());
   const int orientation = record && record->nOrientation >= 1 && record->nOrientation <= 4 ? record->nOrientation : 1;
+  IPrintPorts::Copy copied = IPrintPorts::Copy::kNothing;
   if (m_bWholePage) {
-    m_ports.CopyToClipboard(reference, std::nullopt, orientation);
+    copied = m_ports.CopyToClipboard(reference, std::nullopt, orientation);
   } else if (m_app.m_nMousePoint == ID_MOUSE_MARK && m_marked) {
-    m_ports.CopyToClipboard(reference, m_marked, orientation);
+    copied = m_ports.CopyToClipboard(reference, m_marked, orientation);
   }
+  if (copied == IPrintPorts::Copy::kPageFailed) AppMessageBox(nullptr, GetLocalize().GetMessageText(356), true);
+  if (copied == IPrintPorts::Copy::kBitmapFailed) AppMessageBox(nullptr, GetLocalize().GetMessageText(741), true);
 }
 
 void CPrintCommands::OnSelectPage() {

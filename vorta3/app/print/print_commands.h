@@ -45,10 +45,12 @@ class IPrintPorts {
   virtual bool AskPrint(int pageCount, PrintChoice& choice) = 0;
   // The printer setup dialog over the selection; false when cancelled.
   virtual bool AskPrinterSetup(PrinterBlob& devMode, PrinterBlob& devNames) = 0;
+  enum class Copy { kCopied, kNothing, kPageFailed, kBitmapFailed };
   // Puts the page of `reference`, turned by `orientation` (1-4) as it is
   // shown, on the clipboard: the whole page, or the area (pixels of the
-  // turned page) when one is given. False when nothing was copied.
-  virtual bool CopyToClipboard(const std::string& reference, const std::optional<PixRect>& area,
+  // turned page) when one is given. kNothing when the area holds nothing of
+  // the page; the failures say whether the page or its picture failed.
+  virtual Copy CopyToClipboard(const std::string& reference, const std::optional<PixRect>& area,
                                int orientation) = 0;
   virtual void SetViewCursor(int cursor) = 0;
 };

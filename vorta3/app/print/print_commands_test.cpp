@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/profile.h"
+#include "vorta3/services/common/localize.h"
 #include "vorta3/app/print/print_test_support.h"
 
 namespace vorta3 {
@@ -52,11 +53,12 @@ class ScriptedPorts final : public IPrintPorts {
     devNames = std::make_shared<const std::vector<uint8_t>>(std::vector<uint8_t>{9});
     return true;
   }
-  bool CopyToClipboard(const std::string& reference, const std::optional<PixRect>& area, int orientation) override {
+  Copy CopyToClipboard(const std::string& reference, const std::optional<PixRect>& area, int orientation) override {
     copies.emplace_back(reference, area);
     orientations.push_back(orientation);
-    return true;
+    return copyResult;
   }
+  Copy copyResult = Copy::kCopied;
   void SetViewCursor(int cursor) override { cursors.push_back(cursor); }
   bool answer = true;
   int from = 1, to = 1, asked = 0;
@@ -191,6 +193,25 @@ TEST_F(PrintCommandsTest, ClearedMarkingCopiesNothingAndTheCopyIsTurnedAsShown) 
   commands_.OnPageClick();
   commands_.OnEditCopy();
   EXPECT_EQ(ports_.copies.size(), 1u);
+  EXPECT_TRUE(port_.shown.empty());
+}
+
+TEST_F(PrintCommandsTest, AFailedCopyIsShown) {
+  List(1);
+  commands_.OnSelectPage();
+  const std::pair<IPrintPorts::Copy, int> cases[] = {
+      {IPrintPorts::Copy::kPageFailed, 356}, {IPrintPorts::Copy::kBitmapFailed, 741}, {IPrintPorts::Copy::kNothing, 0}};
+  for (const auto& [result, text] : cases) {
+    port_.shown.clear();
+    ports_.copyResult = result;
+    commands_.OnEditCopy();
+    if (text == 0) {
+      EXPECT_TRUE(port_.shown.empty());
+    } else {
+      ASSERT_EQ(port_.shown.size(), 1u) << text;
+      EXPECT_EQ(port_.shown[0], GetLocalize().GetMessageText(text));
+    }
+  }
 }
 
 TEST_F(PrintCommandsTest, PrinterSetupNeedsASelectionAndKeepsTheChoice) {

@@ -6,8 +6,11 @@
 #include <QPixmap>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <algorithm>
+#include <utility>
 
 #include "vorta3/app/views/page_painter.h"
+#include "vorta3/services/common/app_log.h"
 #include "vorta3/services/kit/kit_facade.h"
 #include "vorta3/services/pagefiles/page_files.h"
 #include "vorta3/services/print/print_job.h"
@@ -68,16 +71,30 @@ bool ChoosePrinterInDialog(QWidget* owner, PrinterBlob& devMode, PrinterBlob& de
   return true;
 }
 
-bool CQtPrintPorts::CopyToClipboard(const std::string& reference, const std::optional<PixRect>& area,
-                                    int orientation) {
+IPrintPorts::Copy CQtPrintPorts::CopyToClipboard(const std::string& reference, const std::optional<PixRect>& area,
+                                                 int orientation) {
   PIXM_PAGE page = nullptr;
-  if (GetPixmPagefromFile(reference, page) < 0 || page == nullptr) return false;
-  const PixRect whole{0, 0, INT32_MAX, INT32_MAX};
-  const QImage image = PaintPageArea(page, area.value_or(whole), orientation);
+  if (GetPixmPagefromFile(reference, page) < 0 || page == nullptr) {
+    WriteAppLog("PixmPageCopy() error ");
+    return Copy::kPageFailed;
+  }
+  intptr_t width = 0, height = 0;
+  VorPixmPageGet(page, TAG_IMAGEWIDTH, &width);
+  VorPixmPageGet(page, TAG_IMAGELENGTH, &height);
+  if (orientation % 2 == 0) std::swap(width, height);
+  const PixRect whole{0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)};
+  const PixRect want = area.value_or(whole);
+  const bool onPage = std::min<intptr_t>(want.right, width) > std::max(want.left, 0) &&
+                      std::min<intptr_t>(want.bottom, height) > std::max(want.top, 0);
+  const QImage image = onPage ? PaintPageArea(page, want, orientation) : QImage();
   VorPixmPageFree(page);
-  if (image.isNull()) return false;
+  if (!onPage) return Copy::kNothing;
+  if (image.isNull()) {
+    WriteAppLog("SetClipboard() Page2BitMap() error ");
+    return Copy::kBitmapFailed;
+  }
   QApplication::clipboard()->setImage(image);
-  return true;
+  return Copy::kCopied;
 }
 
 void CQtPrintPorts::SetViewCursor(int cursor) {

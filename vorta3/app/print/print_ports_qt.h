@@ -19,7 +19,7 @@ class CQtPrintPorts final : public IPrintPorts {
 
   bool AskPrint(int pageCount, PrintChoice& choice) override;
   bool AskPrinterSetup(PrinterBlob& devMode, PrinterBlob& devNames) override;
-  bool CopyToClipboard(const std::string& reference, const std::optional<PixRect>& area, int orientation) override;
+  Copy CopyToClipboard(const std::string& reference, const std::optional<PixRect>& area, int orientation) override;
   void SetViewCursor(int cursor) override;
 
  private:

@@ -34,35 +34,35 @@ class PrintPortsQt : public print_testing::KitPagesTest {
 };
 
 TEST_F(PrintPortsQt, TheClipboardGetsThePagesOwnPixels) {
-  ASSERT_TRUE(ports_.CopyToClipboard(file_, std::nullopt, 1));
+  ASSERT_EQ(IPrintPorts::Copy::kCopied, ports_.CopyToClipboard(file_, std::nullopt, 1));
   QImage whole = QApplication::clipboard()->image();
   ASSERT_EQ(whole.size(), QSize(400, 500));
   EXPECT_TRUE(Black(whole, 60, 60));
   EXPECT_FALSE(Black(whole, 40, 40));
   EXPECT_FALSE(Black(whole, 60, 210));
 
-  ASSERT_TRUE(ports_.CopyToClipboard(file_, PixRect{40, 40, 60, 60}, 1));
+  ASSERT_EQ(IPrintPorts::Copy::kCopied, ports_.CopyToClipboard(file_, PixRect{40, 40, 60, 60}, 1));
   QImage area = QApplication::clipboard()->image();
   ASSERT_EQ(area.size(), QSize(20, 20));
   EXPECT_TRUE(Black(area, 15, 15));   // page (55, 55)
   EXPECT_FALSE(Black(area, 5, 5));    // page (45, 45)
 
   // An area partly off the page is cut to the page.
-  ASSERT_TRUE(ports_.CopyToClipboard(file_, PixRect{390, 490, 500, 600}, 1));
+  ASSERT_EQ(IPrintPorts::Copy::kCopied, ports_.CopyToClipboard(file_, PixRect{390, 490, 500, 600}, 1));
   EXPECT_EQ(QApplication::clipboard()->image().size(), QSize(10, 10));
 }
 
 TEST_F(PrintPortsQt, ATurnedPageIsCopiedAsItIsShown) {
   // A quarter turn: the 400 x 500 page is shown 500 x 400, and the black
   // band across its top now stands upright near the right edge.
-  ASSERT_TRUE(ports_.CopyToClipboard(file_, std::nullopt, 2));
+  ASSERT_EQ(IPrintPorts::Copy::kCopied, ports_.CopyToClipboard(file_, std::nullopt, 2));
   const QImage whole = QApplication::clipboard()->image();
   ASSERT_EQ(whole.size(), QSize(500, 400));
   EXPECT_TRUE(Black(whole, 400, 100));
   EXPECT_FALSE(Black(whole, 100, 100));
 
   // The area is taken from the turned page, and cut to its turned size.
-  ASSERT_TRUE(ports_.CopyToClipboard(file_, PixRect{380, 90, 600, 110}, 2));
+  ASSERT_EQ(IPrintPorts::Copy::kCopied, ports_.CopyToClipboard(file_, PixRect{380, 90, 600, 110}, 2));
   const QImage area = QApplication::clipboard()->image();
   ASSERT_EQ(area.size(), QSize(120, 20));
   EXPECT_TRUE(Black(area, 20, 10));   // turned page (400, 100)
@@ -71,9 +71,10 @@ TEST_F(PrintPortsQt, ATurnedPageIsCopiedAsItIsShown) {
 
 TEST_F(PrintPortsQt, AnEmptyAreaOrAMissingFileCopiesNothing) {
   QApplication::clipboard()->setText("kept");
-  EXPECT_FALSE(ports_.CopyToClipboard(file_, PixRect{10, 10, 10, 50}, 1));
-  EXPECT_FALSE(ports_.CopyToClipboard(file_, PixRect{500, 10, 600, 50}, 1));
-  EXPECT_FALSE(ports_.CopyToClipboard((folder_ / "missing.tif").string(), std::nullopt, 1));
+  EXPECT_EQ(ports_.CopyToClipboard(file_, PixRect{10, 10, 10, 50}, 1), IPrintPorts::Copy::kNothing);
+  EXPECT_EQ(ports_.CopyToClipboard(file_, PixRect{500, 10, 600, 50}, 1), IPrintPorts::Copy::kNothing);
+  EXPECT_EQ(ports_.CopyToClipboard((folder_ / "missing.tif").string(), std::nullopt, 1),
+            IPrintPorts::Copy::kPageFailed);
   EXPECT_EQ(QApplication::clipboard()->text(), "kept");
 }
 
