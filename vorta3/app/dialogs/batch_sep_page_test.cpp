@@ -1,8 +1,14 @@
 // The batch-separation page over a scanner made in the test: the lists by
 // separation allowed, barcode mode and page mode, the stored barcode choice,
 // the detection value each list choice gives, and the new-file mode reaching
-// the scanner only when the owner confirms.
+// the scanner only when the owner confirms; the barcode-separation options
+// in their profile and job forms.
 #include "vorta3/app/dialogs/batch_sep_page.h"
+
+#include <filesystem>
+
+#include "platform/profile.h"
+#include "vorta3/app/dialogs/barcode_sep_set_dialog.h"
 
 #include "vorta3/app/dialogs/dialog_test_support.h"
 
@@ -116,6 +122,44 @@ TEST_F(BatchSepPageTest, NewFileModeReachesTheScannerOnlyWhenApplied) {
   EXPECT_EQ(sent_, (std::vector<int>{200}));
   EXPECT_EQ(page.ApplyToScanner(), 0);
   EXPECT_EQ(sent_.size(), 1u) << "sent once";
+}
+
+// ---- the barcode-separation options ---------------------------------------------------
+
+using BarcodeSepSet = DialogTest;
+
+TEST_F(BarcodeSepSet, OptionsWriteBackOnlyTheProfilesOwn) {
+  Store("BarcodeSepSet_CreateDir", 1);
+  Store("BarcodeSepSet_SeparateAlways", 0);
+  CBarcodeSepSetDialog fromProfile;
+  EXPECT_TRUE(fromProfile.WritesBack());
+  EXPECT_EQ(fromProfile.GetValues(), std::make_pair(1, 0));
+  fromProfile.SetSeparateAlways(true);
+  EXPECT_TRUE(fromProfile.OnOK());
+  EXPECT_EQ(Stored("BarcodeSepSet_SeparateAlways"), 1);
+  CBarcodeSepSetDialog forJob(0, 0);
+  EXPECT_FALSE(forJob.WritesBack());
+  forJob.SetCreateFolder(true);
+  EXPECT_TRUE(forJob.OnOK());
+  EXPECT_EQ(forJob.GetValues(), std::make_pair(1, 0));
+  EXPECT_EQ(Stored("BarcodeSepSet_CreateDir"), 1);
+  EXPECT_EQ(Stored("BarcodeSepSet_SeparateAlways"), 1);
+}
+
+TEST_F(BarcodeSepSet, AProfileThatRefusesTheValuesKeepsTheDialogOpenAndTheOldValues) {
+  Store("BarcodeSepSet_CreateDir", 1);
+  Store("BarcodeSepSet_SeparateAlways", 1);
+  CBarcodeSepSetDialog options;
+  options.SetCreateFolder(false);
+  options.SetSeparateAlways(false);
+  // A profile grown past what the store reads is left alone by every write.
+  const std::filesystem::path file = vd::platform::ApplicationProfile().path();
+  const auto size = std::filesystem::file_size(file);
+  std::filesystem::resize_file(file, 64u * 1024u * 1024u);
+  EXPECT_FALSE(options.OnOK());
+  std::filesystem::resize_file(file, size);
+  EXPECT_EQ(Stored("BarcodeSepSet_CreateDir"), 1);
+  EXPECT_EQ(Stored("BarcodeSepSet_SeparateAlways"), 1);
 }
 
 }  // namespace

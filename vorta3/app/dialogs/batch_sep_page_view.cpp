@@ -1,7 +1,11 @@
 #include "vorta3/app/dialogs/batch_sep_page_view.h"
 
 #include <QComboBox>
+#include <QPushButton>
 #include <QSignalBlocker>
+#include <tuple>
+
+#include "vorta3/app/dialogs/barcode_sep_set_view.h"
 
 namespace vorta3 {
 
@@ -39,6 +43,13 @@ void CBatchSepPageView::OnInitDialog() {
   });
   connect(ControlAs<QComboBox>(B::kBatchList), &QComboBox::currentIndexChanged, this,
           [this](int index) { model_.OnBatchChanged(index); });
+  // The options of this scan (the page's values), not the profile's.
+  connect(ControlAs<QPushButton>(B::kBarcodeButton), &QPushButton::clicked, this, [this] {
+    if (model_.m_bBarcodeMode) return;
+    CBarcodeSepSetDialog options(model_.m_nCreateFolder, model_.m_nSeparateAlways);
+    if (CBarcodeSepSetView(options).DoModal() != IDOK) return;
+    std::tie(model_.m_nCreateFolder, model_.m_nSeparateAlways) = options.GetValues();
+  });
 }
 
 void CBatchSepPageView::ShowLists() {

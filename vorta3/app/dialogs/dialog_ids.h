@@ -20,6 +20,7 @@ inline constexpr int kTemplateFolderCapacity = 163;
 inline constexpr int kTemplateDataLogSetting = 306;
 inline constexpr int kTemplateSelectScanner = 308;
 inline constexpr int kTemplatePasswordInput = 311;
+inline constexpr int kTemplateBarcodeSepSet = 312;
 inline constexpr int kTemplateGotoPage = 142;
 inline constexpr int kTemplateBrightness = 164;
 inline constexpr int kTemplateSaveAsPanel = 166;

@@ -18,6 +18,7 @@
 #include <array>
 #include <span>
 
+#include "vorta3/app/dialogs/barcode_sep_set_dialog.h"
 #include "vorta3/app/dialogs/batch_sep_page.h"
 #include "vorta3/app/dialogs/brightness_dialog.h"
 #include "vorta3/app/dialogs/data_log_correct.h"
@@ -236,6 +237,20 @@ void BuildBatchSepPage(CVortaDialog& d) {
   grid->addWidget(Button(d, B::kBarcodeButton), 0, 2);
   grid->addWidget(Make<QLabel>(d, B::kBatchLabel), 1, 0);
   grid->addWidget(Make<QComboBox>(d, B::kBatchList), 1, 1);
+}
+
+// Each option with its note below it.
+void BuildBarcodeSepSet(CVortaDialog& d) {
+  using B = CBarcodeSepSetDialog;
+  auto* top = new QVBoxLayout(&d);
+  for (const auto& [check, note] : {std::pair{B::kCreateFolderCheck, B::kFirstNote},
+                                   std::pair{B::kSeparateAlwaysCheck, B::kSecondNote}}) {
+    top->addWidget(Make<QCheckBox>(d, check));
+    auto* text = Make<QLabel>(d, note);
+    text->setWordWrap(true);
+    top->addWidget(text);
+  }
+  top->addLayout(ButtonRow(d, {IDOK, IDCANCEL}));
 }
 
 void BuildDataLogSetting(CVortaDialog& d) {
@@ -580,6 +595,7 @@ constexpr TemplateEntry kTemplates[] = {
     {kTemplateFileExists, BuildFileExists},   {kTemplateSplitSetting, BuildSplitSetting},
     {kTemplateRotateSetting, BuildRotateSetting}, {kTemplateSelectScanner, BuildSelectScanner},
     {kTemplateNamingSchema, BuildNamingSchema},   {kTemplateBatchSepPage, BuildBatchSepPage},
+    {kTemplateBarcodeSepSet, BuildBarcodeSepSet},
     {kTemplateDataLogSetting, BuildDataLogSetting}, {kTemplateFolderCapacity, BuildFolderCapacity},
     {kTemplateOcrSetting, BuildOcrSetting},
     {kTemplatePasswordInput, BuildPasswordInput},

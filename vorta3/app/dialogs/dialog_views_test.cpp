@@ -7,11 +7,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QTabBar>
 
 #include "vorta3/app/dialogs/dialog_qt_test_support.h"
+#include "vorta3/app/dialogs/barcode_sep_set_dialog.h"
 #include "vorta3/app/dialogs/batch_sep_page_view.h"
 #include "vorta3/app/dialogs/file_exists_view.h"
 #include "vorta3/app/dialogs/output_settings_view.h"
@@ -317,6 +319,59 @@ TEST_F(DialogViewsTest, BatchSepPageRefillsTheDetectionListWithTheSeparation) {
   ASSERT_TRUE(fixedView.CreateWithMode(&parent, CBatchSepPage::kFixedListsMode));
   EXPECT_FALSE(fixedView.Control(CBatchSepPage::kSeparateList)->isEnabled());
   EXPECT_FALSE(fixedView.Control(CBatchSepPage::kBatchLabel)->isEnabled());
+}
+
+// The page's barcode button edits the options of this scan only: OK takes
+// them back into the page, the profile stays as it was; in barcode mode
+// the button opens nothing.
+TEST_F(DialogViewsTest, BatchSepPageBarcodeOptionsAreThePagesOwn) {
+  using O = CBarcodeSepSetDialog;
+  Store("BarcodeSepSet_CreateDir", 0);
+  BatchSepScanner scanner{[](std::vector<uint16_t>& list) {
+                            list.insert(list.end(), {0, 200});
+                            return 200;
+                          },
+                          [](int mode) { return "mode " + std::to_string(mode); },
+                          [](std::vector<uint16_t>& list) {
+                            list = {0, 2};
+                            return 0;
+                          },
+                          [](int) { return 0; }};
+  QWidget parent;
+  parent.show();
+  CBatchSepPage model(0, 200, 0, 1, scanner);
+  CBatchSepPageView view(model);
+  ASSERT_TRUE(view.CreateWithMode(&parent, 0));
+  auto* button = view.ControlAs<QPushButton>(CBatchSepPage::kBarcodeButton);
+  ASSERT_TRUE(button->isEnabled());
+  const int result = WhileModal(
+      [&] {
+        button->click();
+        return 0;
+      },
+      [&](CVortaDialog& d) {
+        EXPECT_TRUE(d.ControlAs<QCheckBox>(O::kSeparateAlwaysCheck)->isChecked());
+        Click(d, O::kCreateFolderCheck);
+        Click(d, O::kSeparateAlwaysCheck);
+        Click(d, IDOK);
+      });
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(model.m_nCreateFolder, 1);
+  EXPECT_EQ(model.m_nSeparateAlways, 0);
+  EXPECT_EQ(Stored("BarcodeSepSet_CreateDir"), 0);
+  EXPECT_EQ(Stored("BarcodeSepSet_SeparateAlways"), -12345);
+
+  model.m_bBarcodeMode = true;
+  bool opened = false;
+  QTimer::singleShot(0, [&] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      opened = true;
+      modal->close();
+    }
+  });
+  button->click();
+  QApplication::processEvents();
+  EXPECT_FALSE(opened);
 }
 
 TEST_F(DialogViewsTest, FileExistsButtons) {

@@ -43,13 +43,17 @@ void RunLoadedScannerSettings(const void* owner, PIXM_PAGE page, int& jpegQualit
 CScanPageOptions::CScanPageOptions()
     : m_nBunkatsu(GetProfileInt("General", "Bunkatsu", 0)), m_nRotate(GetProfileInt("General", "Rotate", 0)) {}
 
-void CScanPageOptions::OnScannerSettings(const void* owner, const std::string& currentReference,
-                                         const ScannerSettingsRun& run) const {
-  const LoadedPage page(currentReference);
+void RunScannerSettings(const void* owner, const std::string& reference, const ScannerSettingsRun& run) {
+  const LoadedPage page(reference);
   int quality = 0;
   LoadJpegQuality(quality);
   run(owner, page.get(), quality);
   SaveJpegQuality(quality);
+}
+
+void CScanPageOptions::OnScannerSettings(const void* owner, const std::string& currentReference,
+                                         const ScannerSettingsRun& run) const {
+  RunScannerSettings(owner, currentReference, run);
 }
 
 bool CScanPageOptions::WriteOptions() const {

@@ -18,6 +18,11 @@ namespace vorta3 {
 using ScannerSettingsRun = std::function<void(const void* owner, PIXM_PAGE page, int& jpegQuality)>;
 // The driver's dialog of the loaded scanner, the quality through its tag.
 void RunLoadedScannerSettings(const void* owner, PIXM_PAGE page, int& jpegQuality);
+// The scanner's settings over the page at `reference` (none when empty or
+// unreadable) with General's JPEG quality, which is stored afterwards
+// whatever the driver's dialog ended with.
+void RunScannerSettings(const void* owner, const std::string& reference,
+                        const ScannerSettingsRun& run = RunLoadedScannerSettings);
 
 // The rotate and split choices both dialogs share.
 class CScanPageOptions {

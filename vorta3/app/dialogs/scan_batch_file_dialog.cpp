@@ -62,6 +62,13 @@ void CScanBatchFileDialog::OnMultiStreamClicked(bool on) {
   RebuildSeparationLists();
 }
 
+void CScanBatchFileDialog::OnScannerSettingsClosed(BatchScannerState scanner) {
+  scanner_ = scanner;
+  if (!MultiStreamUsable()) m_nMultiStream = 0;
+  RebuildMultiPage();
+  RebuildSeparationLists();
+}
+
 bool CScanBatchFileDialog::StreamPagesPerFile() {
   return vd::platform::GetProfileInt("MultiStream", "MultiPage_1", 0) == 2 ||
          vd::platform::GetProfileInt("MultiStream", "MultiPage_2", 0) == 2;

@@ -44,6 +44,9 @@ class CScanBatchFileDialog {
   bool MultiStreamUsable() const;
   bool MultiStreamShown() const { return scanner_.multiStreamSupported; }
   void OnMultiStreamClicked(bool on);
+  // The scanner's own dialog closed: what it may have changed in the
+  // scanner is taken in, and multi-stream goes off where it no longer fits.
+  void OnScannerSettingsClosed(BatchScannerState scanner);
   // With pages per file (or a stream that has it) there is no separation.
   bool PagesPerFileInUse() const;
   void RebuildSeparationLists();

@@ -8,12 +8,13 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 
+#include "vorta3/app/dialogs/barcode_sep_set_view.h"
 #include "vorta3/app/dialogs/multi_stream_view.h"
 #include "vorta3/app/dialogs/naming_schema_view.h"
 #include "vorta3/app/dialogs/page_options_view.h"
 #include "vorta3/services/common/string_helpers.h"
 #include "vorta3/services/scanner/scan_options.h"
-#include "vorta3/services/scanner/scanner_dialog.h"
+#include "vorta3/services/scanner/scan_settings.h"
 
 namespace vorta3 {
 
@@ -32,7 +33,12 @@ void Fill(QComboBox* list, const std::vector<CBatchSepPage::Entry>& entries, int
 
 // ---- the panel ----------------------------------------------------------------------------
 
-CScanBatchPanel::CScanBatchPanel(CScanBatchFileDialog& model) : CVortaDialog(B::kTemplate), model_(model) {}
+CScanBatchPanel::CScanBatchPanel(CScanBatchFileDialog& model, std::string currentReference,
+                                 ScannerSettingsRun scanner)
+    : CVortaDialog(B::kTemplate),
+      model_(model),
+      currentReference_(std::move(currentReference)),
+      scanner_(std::move(scanner)) {}
 
 void CScanBatchPanel::OnInitDialog() {
   const std::pair<int, int> texts[] = {{B::kBatchLabel, 291},    {B::kSeparateLabel, 826}, {B::kBarcodeButton, 827},
@@ -84,13 +90,24 @@ void CScanBatchPanel::OnInitDialog() {
     model_.RebuildSeparationLists();
     ShowAll();
   });
-  connect(ControlAs<QPushButton>(B::kScannerButton), &QPushButton::clicked, this, [this] {
-    model_.m_Lists.ApplyToScanner();
-    ShowScannerDialog(this, nullptr);
-    ResetMultiStream();
-    model_.RebuildSeparationLists();
-    ShowAll();
+  connect(ControlAs<QPushButton>(B::kScannerButton), &QPushButton::clicked, this, [this] { OnScannerSettings(); });
+  // The profile's options; what they store is read when the batch starts.
+  connect(ControlAs<QPushButton>(B::kBarcodeButton), &QPushButton::clicked, this, [] {
+    CBarcodeSepSetDialog options;
+    CBarcodeSepSetView(options).DoModal();
   });
+  ShowAll();
+}
+
+void CScanBatchPanel::OnScannerSettings() {
+  model_.m_Lists.ApplyToScanner();
+  // With multi-stream on, the driver's dialog runs with the imprinter on.
+  const bool streams = model_.m_nMultiStream != 0;
+  if (streams) SetImprinterOn(true);
+  RunScannerSettings(this, currentReference_, scanner_);
+  if (streams) SetImprinterOn(false);
+  ResetMultiStream();
+  model_.OnScannerSettingsClosed(LoadedBatchScannerState());
   ShowAll();
 }
 
@@ -141,7 +158,8 @@ QStringList CScanBatchFileView::Filters() {
 }
 
 CScanBatchFileView::CScanBatchFileView(CScanBatchFileDialog& model, QWidget* owner, const std::string& folder,
-                                       const std::string& name, int fileType)
+                                       const std::string& name, int fileType, std::string currentReference,
+                                       ScannerSettingsRun scanner)
     : QFileDialog(owner, CVortaDialog::Text(B::kCaptionText)), model_(model) {
   setOption(QFileDialog::DontUseNativeDialog, true);
   setOption(QFileDialog::DontConfirmOverwrite, true);
@@ -157,7 +175,7 @@ CScanBatchFileView::CScanBatchFileView(CScanBatchFileDialog& model, QWidget* own
   model_.RebuildMultiPage();
   model_.RebuildSeparationLists();
 
-  panel_ = new CScanBatchPanel(model_);
+  panel_ = new CScanBatchPanel(model_, std::move(currentReference), std::move(scanner));
   panel_->SetFileTitle(RemoveFileExtension(name));
   panel_->Create(this);
   if (auto* grid = qobject_cast<QGridLayout*>(layout())) grid->addWidget(panel_, grid->rowCount(), 0, 1, -1);

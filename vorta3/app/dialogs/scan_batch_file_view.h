@@ -8,14 +8,16 @@
 #include <string>
 
 #include "vorta3/app/dialogs/dialog_frame.h"
+#include "vorta3/app/dialogs/page_scan_dialogs.h"
 #include "vorta3/app/dialogs/scan_batch_file_dialog.h"
 
 namespace vorta3 {
 
-// The batch settings panel (template 162).
+// The batch settings panel (template 162). The scanner's own settings show
+// the page at `currentReference` (none when empty) as their preview.
 class CScanBatchPanel final : public CVortaDialog {
  public:
-  explicit CScanBatchPanel(CScanBatchFileDialog& model);
+  CScanBatchPanel(CScanBatchFileDialog& model, std::string currentReference, ScannerSettingsRun scanner);
   void ShowAll();
   // The name the stream settings show in their naming examples.
   void SetFileTitle(std::string title) { fileTitle_ = std::move(title); }
@@ -24,15 +26,20 @@ class CScanBatchPanel final : public CVortaDialog {
   void OnInitDialog() override;
   void ShowMultiPage();
   void ShowLists();
+  void OnScannerSettings();
   CScanBatchFileDialog& model_;
+  std::string currentReference_;
+  ScannerSettingsRun scanner_;
   std::string fileTitle_;
 };
 
 class CScanBatchFileView final : public QFileDialog {
  public:
-  // `name` and `folder` start the dialog; `fileType` picks the filter.
+  // `name` and `folder` start the dialog; `fileType` picks the filter;
+  // `currentReference` is the page the scanner's dialog previews.
   CScanBatchFileView(CScanBatchFileDialog& model, QWidget* owner, const std::string& folder, const std::string& name,
-                     int fileType);
+                     int fileType, std::string currentReference = {},
+                     ScannerSettingsRun scanner = RunLoadedScannerSettings);
   // After OK: the confirmed path, the type's extension added.
   const std::string& Path() const { return path_; }
   CScanBatchPanel* Panel() const { return panel_; }

@@ -2,7 +2,6 @@
 // switches, and the barcode-separation options.
 #include <gtest/gtest.h>
 
-#include "vorta3/app/scan/commands/barcode_sep_set.h"
 #include "vorta3/app/scan/commands/scan_command_ids.h"
 #include "vorta3/app/scan/commands/scan_test_support.h"
 #include "vorta3/app/scan/pipeline/batch_pipeline.h"
@@ -47,22 +46,6 @@ TEST_F(ScanCommands, EnabledWhenIdleStopWhileScanningContinueToggles) {
   commands_->OnCommand(ID_SCAN_BATCH);
   EXPECT_EQ(dialogs_.batchFileQuestions, 0);
   app_->SetScanState(kScanIdle);
-}
-
-TEST_F(ScanCommands, BarcodeSeparationOptionsWriteBackOnlyTheProfilesOwn) {
-  Profile("BarcodeSepSet_CreateDir", 1);
-  Profile("BarcodeSepSet_SeparateAlways", 0);
-  CBarcodeSepSetDialog fromProfile;
-  EXPECT_EQ(fromProfile.GetValues(), std::make_pair(1, 0));
-  fromProfile.SetSeparateAlways(true);
-  fromProfile.OnOK();
-  EXPECT_EQ(vd::platform::GetProfileInt("General", "BarcodeSepSet_SeparateAlways", -1), 1);
-  CBarcodeSepSetDialog forJob(0, 0);
-  forJob.SetCreateFolder(true);
-  forJob.OnOK();
-  EXPECT_EQ(forJob.GetValues(), std::make_pair(1, 0));
-  EXPECT_EQ(vd::platform::GetProfileInt("General", "BarcodeSepSet_CreateDir", -1), 1);
-  EXPECT_EQ(vd::platform::GetProfileInt("General", "BarcodeSepSet_SeparateAlways", -1), 1);
 }
 
 // A cancelled save dialog scans nothing and leaves the program idle.

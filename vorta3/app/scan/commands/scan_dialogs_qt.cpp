@@ -2,12 +2,19 @@
 
 #include "vorta3/app/dialogs/file_exists_view.h"
 #include "vorta3/app/dialogs/scan_batch_file_view.h"
+#include "vorta3/app/shell/vorta3_app.h"
+#include "vorta3/services/pages/page_list_undo.h"
 
 namespace vorta3 {
 
 bool CQtScanDialogs::AskBatchFile(BatchFileChoice& choice, const std::string& initialFolder) {
   CScanBatchFileDialog model;
-  CScanBatchFileView view(model, parent_, initialFolder, choice.path, choice.filterIndex - 1);
+  // The page shown in the active page window previews in the scanner's dialog.
+  std::string current;
+  if (app_ && g_PageManager.GetCount() > 0) {
+    if (const char* reference = g_PageManager.GetFileName(app_->GetCurrentPageIndex())) current = reference;
+  }
+  CScanBatchFileView view(model, parent_, initialFolder, choice.path, choice.filterIndex - 1, std::move(current));
   if (view.exec() != QDialog::Accepted || view.Path().empty()) return false;
   choice.path = view.Path();
   choice.filterIndex = model.m_nFileType + 1;

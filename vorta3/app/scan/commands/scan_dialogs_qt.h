@@ -1,5 +1,5 @@
-// The scan's questions on screen: a save dialog for the batch's output (a
-// plain Qt dialog until the batch dialog replaces it), the scan-settings
+// The scan's questions on screen: the batch dialog for the batch's output
+// (its scanner settings preview the page shown), the scan-settings
 // dialog before a mail or printer scan and when a scan asks whether to go
 // on, and the file-exists prompt.
 #pragma once

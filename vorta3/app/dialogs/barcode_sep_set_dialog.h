@@ -10,6 +10,11 @@ namespace vorta3 {
 
 class CBarcodeSepSetDialog {
  public:
+  static constexpr int kCreateFolderCheck = 1508, kSeparateAlwaysCheck = 1509, kFirstNote = 1510,
+                       kSecondNote = 1513;
+  static constexpr int kCaptionText = 828, kCreateFolderText = 829, kSeparateAlwaysText = 830,
+                       kFirstNoteText = 831, kSecondNoteText = 832, kCancelText = 82;
+
   // The profile's values; OK writes them back.
   CBarcodeSepSetDialog();
   // A job's values; OK leaves the profile alone.
@@ -19,17 +24,11 @@ class CBarcodeSepSetDialog {
   void SetCreateFolder(bool on) { createFolder_ = on ? 1 : 0; }
   void SetSeparateAlways(bool on) { separateAlways_ = on ? 1 : 0; }
   bool WritesBack() const { return writeBack_; }
-  void OnOK();
+  // Profile form: stores both values; false (the dialog stays) when the
+  // profile refused them.
+  bool OnOK();
   // (create folder, separate always)
   std::pair<int, int> GetValues() const { return {createFolder_, separateAlways_}; }
-
-  // The texts of the dialog's caption and controls, by text number.
-  static constexpr int kCaptionText = 828;
-  static constexpr int kCreateFolderText = 829;
-  static constexpr int kSeparateAlwaysText = 830;
-  static constexpr int kFirstNoteText = 831;
-  static constexpr int kSecondNoteText = 832;
-  static constexpr int kCancelText = 82;
 
  private:
   int createFolder_ = 0;
