@@ -129,8 +129,10 @@ MultiPageChoices RebuildMultiPageChoices(int fileType, int& mode, int& pagesPerF
     choices.texts = {666, 667, 668};
     mode = std::clamp(mode, 0, 2);
   }
-  if (PagesPerFileOf(pagesText) > 0) pagesPerFile = PagesPerFileOf(pagesText);
-  if (pagesPerFile <= 0) pagesPerFile = 2;
+  // The box is the truth: an empty or zero count reads as 2, not as the
+  // count it held before.
+  const int typed = PagesPerFileOf(pagesText);
+  pagesPerFile = typed > 0 ? typed : 2;
   pagesText = std::to_string(pagesPerFile);
   choices.countEnabled = mode == 2;
   choices.schemaEnabled = mode == 0;

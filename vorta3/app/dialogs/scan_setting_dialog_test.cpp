@@ -142,6 +142,18 @@ TEST_F(ScanSettingDialogTest, TypesAndTheMultiPageList) {
   EXPECT_TRUE(tiff.countEnabled);
   EXPECT_FALSE(tiff.schemaEnabled);
   EXPECT_EQ(dialog.m_nPagesPerFile, 2) << "an empty count reads as 2";
+
+  // A count cleared or zeroed in the box reads as 2, not as the one before.
+  for (const char* typed : {"", "0", "0000"}) {
+    dialog.m_nPagesPerFile = 5;
+    dialog.m_strPagesPerFile = typed;
+    dialog.RebuildMultiPage();
+    EXPECT_EQ(dialog.m_nPagesPerFile, 2) << '"' << typed << '"';
+    EXPECT_EQ(dialog.m_strPagesPerFile, "2");
+  }
+  dialog.m_strPagesPerFile = "17";
+  dialog.RebuildMultiPage();
+  EXPECT_EQ(dialog.m_nPagesPerFile, 17);
 }
 
 TEST_F(ScanSettingDialogTest, PrinterPageNamesTheDeviceAndKeepsTheChoice) {
