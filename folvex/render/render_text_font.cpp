@@ -47,6 +47,14 @@ PdfTextFont::PdfTextFont(const PdfFont& font, PdfRenderDc* dc, PdfDeviceFontCach
                                                                         : std::string();
   flag_ = PdfCMapIdentify(encoding);
   vertical_ = composite_ && (flag_ & kPdfCMapVertical) != 0;
+  if (composite_ && font.encoding.cmap) {
+    // An embedded CMap that does not read leaves two-byte codes as CIDs.
+    auto cmap = std::make_unique<PdfEmbeddedCMap>();
+    if (PdfEmbeddedCMapLoad(font.encoding, nullptr, cmap.get()) == 0) {
+      vertical_ = cmap->vertical();
+      cmap_ = std::move(cmap);
+    }
+  }
   if (!composite_) differences_ = PdfFontDifferencesNames(font);
   if (type3_) return;
   PdfDeviceFontCacheLoad(dc, families);
@@ -186,10 +194,12 @@ float PdfTextFont::SimpleWidth(uint8_t code) const {
 }
 
 void PdfTextFont::CompositeGlyph(uint32_t code, uint8_t bytes, PdfTextGlyph* out) const {
-  const uint32_t family = flag_ & ~kPdfCMapVertical;
+  const uint32_t family = cmap_ ? 0 : flag_ & ~kPdfCMapVertical;
   uint32_t cid = code;
-  if (bytes == 2 || (family & kPdfCMapIdentity) == 0) {
-    if (family != 0 && (family & kPdfCMapIdentity) == 0) cid = PdfCMapCodeToCid(code, flag_);
+  if (cmap_) {
+    cid = cmap_->Cid(code, bytes);
+  } else if (family != 0 && (family & kPdfCMapIdentity) == 0) {
+    cid = PdfCMapCodeToCid(code, flag_);
   }
   const PdfCIDFont* d = font_.descendant.get();
   float width = d != nullptr ? d->defaultWidth : 0;
@@ -246,9 +256,9 @@ std::vector<PdfTextGlyph> PdfTextFont::Glyphs(std::string_view codes) const {
   for (size_t i = 0; i < codes.size();) {
     PdfTextGlyph g;
     if (composite_) {
-      g.codeBytes = CodeLength(codes, i, flag_);
-      g.code = static_cast<uint8_t>(codes[i]);
-      if (g.codeBytes == 2) g.code = g.code << 8 | static_cast<uint8_t>(codes[i + 1]);
+      g.codeBytes = cmap_ ? cmap_->CodeLength(codes, i) : CodeLength(codes, i, flag_);
+      g.code = 0;
+      for (size_t k = 0; k < g.codeBytes; ++k) g.code = g.code << 8 | static_cast<uint8_t>(codes[i + k]);
       CompositeGlyph(g.code, g.codeBytes, &g);
     } else {
       g.code = static_cast<uint8_t>(codes[i]);

@@ -16,6 +16,7 @@
 #include "folvex/render/render_gstate.h"
 #include "folvex/render/render_text_fontname.h"
 #include "folvex/render/render_text_string.h"
+#include "folvex/resources/res_cmap_stream.h"
 #include "folvex/resources/res_freetype.h"
 
 namespace folvex {
@@ -67,6 +68,7 @@ class PdfTextFont {
   std::recursive_mutex lock_;
   bool type3_ = false, composite_ = false, vertical_ = false, byGlyphIndex_ = false, widthKnown_ = true;
   uint32_t flag_ = 0;  // the encoding's flag word
+  std::unique_ptr<PdfEmbeddedCMap> cmap_;  // an embedded CMap that reads
   PdfDifferencesNames differences_;
   PdfLogFont logFont_;
   std::shared_ptr<const void> memoryFont_;  // keeps the program usable by the context

@@ -391,6 +391,56 @@ TEST(TextPlacement, GlyphOriginsFollowThePdfArithmetic) {
   }
 }
 
+// A Type 0 font of HeiseiKakuGo-W5 whose /Encoding is object 6, a CMap
+// stream: ASCII as one-byte codes onto the collection's proportional
+// Latin CIDs, two-byte codes through 90ms-RKSJ-H below it.
+std::string EmbeddedCMapFont(const std::string& cidFont) {
+  return "<< /Type /Font /Subtype /Type0 /BaseFont /HeiseiKakuGo-W5 /Encoding 6 0 R /DescendantFonts [" + cidFont +
+         "] >>";
+}
+std::string EmbeddedCMapStream(const std::string& wmode) {
+  return vd::test::PdfStream(
+      "/Type /CMap /CMapName /Mixed /CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 2 >> " + wmode,
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /90ms-RKSJ-H usecmap " + wmode + " def\n"
+      "2 begincodespacerange <00> <80> <8140> <9FFC> endcodespacerange\n"
+      "1 begincidrange <20> <7E> 1 endcidrange\n"
+      "endcmap CMapName currentdict /CMap defineresource pop end end");
+}
+const char* const kKakuGoCid =
+    "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /HeiseiKakuGo-W5 /CIDSystemInfo << /Registry (Adobe) "
+    "/Ordering (Japan1) /Supplement 2 >> /DW 1000 /W [1 [278 278 355 556 556 889 667 191 333 333 389 584 278 333 278 "
+    "278 556 556 556 556 556 556 556 556 556 556 278 278 584 584 584 556 1015 667 667 722 722 667 611 778 722 278 500 "
+    "667 556 833 722 778 667 778 722 667 611 722 667 944 667 667 611]] /FontDescriptor << /Type /FontDescriptor "
+    "/FontName /HeiseiKakuGo-W5 /Flags 4 /FontBBox [0 -141 1000 859] /ItalicAngle 0 /Ascent 859 /Descent -141 "
+    "/CapHeight 709 /StemV 69 >> >>";
+
+TEST(TextPlacement, AnEmbeddedCMapCutsCodesOfMixedLengthsAndMapsThemToCids) {
+  RecordedText r;
+  // "AB", then the two-byte "nihon", then "C".
+  r.Draw(TextPage("BT /F1 12 Tf 10 100 Td <414293fa967b43> Tj ET", {EmbeddedCMapFont(kKakuGoCid)}, 300, 200,
+                  {EmbeddedCMapStream("")}),
+         "cmapstream");
+  std::u16string text;
+  std::vector<int32_t> dx;
+  for (const auto& s : r.dc.shown) text += s.text, dx.insert(dx.end(), s.dx.begin(), s.dx.end());
+  EXPECT_EQ(text, u"AB\u65E5\u672CC");
+  // The one-byte codes take the CIDs' proportional widths (667 for A and
+  // B), the two-byte ones DW: in 1/20 point at 12 points.
+  ASSERT_EQ(dx.size(), 5u);
+  EXPECT_NEAR(dx[0], 667 * 12 * 20 / 1000.0, 1);
+  EXPECT_NEAR(dx[2], 1000 * 12 * 20 / 1000.0, 1);
+}
+
+TEST(TextPixels, EmbeddedCMapsAcrossAndDownMatchPdftoppm) {
+  if (!vd::test::HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
+  for (const std::string wmode : {"", "/WMode 1"}) {
+    const std::string content = wmode.empty() ? "BT /F1 28 Tf 20 140 Td <414293fa967b8cea43> Tj ET"
+                                              : "BT /F1 28 Tf 150 260 Td <93fa967b8cea> Tj ET";
+    const std::string pdf = TextPage(content, {EmbeddedCMapFont(kKakuGoCid)}, 300, 300, {EmbeddedCMapStream(wmode)});
+    for (const int dpi : {72, 150}) ExpectClose(CompareWithPdftoppm(pdf, "cmapstream", 300, 300, dpi), "cmapstream " + wmode);
+  }
+}
+
 TEST(TextPlacement, LogicalFontsOfPdfFontNames) {
   struct Case {
     std::string font;

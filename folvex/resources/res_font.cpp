@@ -131,8 +131,14 @@ bool ReadEncoding(PdfResReader* reader, const PdfDictValue& v, PdfFontEncoding* 
     PdfDictValue entry;
     if (PdfResFindKey(dict, "/CMapName", &entry)) out->cmapName.assign(entry.text);
     if (PdfResFindKey(dict, "/UseCMap", &entry) && entry.isRef) {
-      if (const PdfPassThroughObject* base = reader->Own(entry.ref.number)) out->useCMapRef = base->ref;
+      if (const PdfPassThroughObject* base = reader->Own(entry.ref.number)) {
+        out->useCMapRef = base->ref;
+        if (base->isStream) out->useCMap = reader->StreamOf(*base);
+      }
+    } else if (PdfResFindKey(dict, "/UseCMap", &entry) && entry.text.starts_with("/")) {
+      out->useCMapName.assign(entry.text);
     }
+    if (PdfResFindKey(dict, "/WMode", &entry)) out->cmapWMode = entry.text == "1" ? 1 : 0;
     return true;
   }
   PdfDictValue entry;

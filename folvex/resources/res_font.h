@@ -82,6 +82,12 @@ struct PdfFontEncoding {
   std::string differences;  // /Differences as read
   std::unique_ptr<PdfStream> cmap;  // an embedded CMap
   std::string cmapName;
+  // What the embedded CMap builds on: a predefined CMap's name, or the
+  // /UseCMap stream (owned through useCMapRef); its dictionary's /WMode
+  // (-1 when absent).
+  std::string useCMapName;
+  std::unique_ptr<PdfStream> useCMap;
+  int32_t cmapWMode = -1;
 };
 
 struct PdfFont {

@@ -42,6 +42,9 @@ inline constexpr size_t kMaxInlineImageKeys = 256;
 // Code ranges read from one ToUnicode CMap.
 inline constexpr size_t kMaxToUnicodeRanges = 65536;
 
+// Codespace, CID and notdef entries read from one embedded CMap text.
+inline constexpr size_t kMaxCMapStreamEntries = 65536;
+
 // Codes of ToUnicode ranges one rebuilt character map visits (ranges may
 // overlap and repeat; the map itself has at most 65535 values).
 inline constexpr size_t kMaxCmapCodeVisits = size_t{1} << 20;

@@ -2,7 +2,7 @@
 // kind (objects 6 to 13, the pieces of the input between "\n%%\n" lines),
 // read through every resource reader (embedded TrueType programs rebuilt
 // into faces) and released again, and the same bytes read as an inline
-// image and as a ToUnicode CMap: bounded time and memory, no crash, no leak.
+// image, as a ToUnicode CMap and as an embedded CMap: bounded time and memory, no crash, no leak.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +14,7 @@
 #include "folvex/cos/file/xref.h"
 #include "folvex/cos/page/page_load.h"
 #include "testing/pdf_builder.h"
+#include "folvex/resources/res_cmap_stream.h"
 #include "folvex/resources/res_font_registry.h"
 #include "folvex/resources/res_inline_image.h"
 #include "folvex/resources/res_readers.h"
@@ -56,6 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PdfImageReadInline(raw, nullptr, nullptr, &inlineImage);
   std::vector<PdfToUnicodeRange> ranges;
   PdfToUnicodeParseRanges(raw, &ranges);
+  PdfEmbeddedCMap cmap;
+  if (cmap.Parse(raw, PdfEmbeddedCMap{}) == 0) {
+    for (size_t i = 0; i < raw.size(); i += cmap.CodeLength(raw, i)) cmap.Cid(static_cast<uint8_t>(raw[i]), 1);
+  }
   const std::string bytes = Build(std::string_view(reinterpret_cast<const char*>(data), size));
   vd::testing::FuzzInputFile input(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   if (!input.ok()) return 0;

@@ -1,0 +1,83 @@
+// A CMap embedded in the file as a Type 0 font's /Encoding: its codespace
+// ranges (how many bytes each code of a string takes), its cidrange,
+// cidchar and notdef entries, its writing mode, and the CMap it builds on
+// (a predefined one named by usecmap or /UseCMap, or a /UseCMap stream).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "folvex/resources/res_font.h"
+
+namespace folvex {
+
+struct PdfFile;
+
+// Codes of 1..4 bytes. A code lies in a codespace range when each of its
+// bytes lies between the bytes of low and high at that place.
+struct PdfCMapCodespace {
+  uint8_t bytes = 0;
+  uint32_t low = 0, high = 0;
+};
+
+// Codes first..last of bytes bytes are CIDs cid, cid + 1, ...
+struct PdfCMapCidRange {
+  uint8_t bytes = 0;
+  uint32_t first = 0, last = 0, cid = 0;
+};
+
+class PdfEmbeddedCMap {
+ public:
+  // Bytes of the code that starts at codes[at] (at < codes.size()), never
+  // past the end: the codespace range it lies in; a code in none takes the
+  // bytes of a range its first byte starts, else one byte.
+  uint8_t CodeLength(std::string_view codes, size_t at) const;
+  // The CID of a code of bytes bytes: this CMap's entries (of overlapping
+  // ones the nearest start), else its notdef entries, else the CMap it
+  // builds on; 0 when none holds it.
+  uint32_t Cid(uint32_t code, uint8_t bytes) const;
+  bool vertical() const { return vertical_; }
+  // The predefined CMap (its flag word) this one builds on; 0 for none.
+  uint32_t baseFlag() const { return baseFlag_; }
+  bool empty() const {
+    return codespaces_.empty() && ranges_.entries.empty() && notdefs_.entries.empty() && baseFlag_ == 0 && !base_;
+  }
+
+  // Reads the text of a CMap over base (the CMap it builds on, or empty);
+  // entries after the limit of ranges are dropped. 0, or kPdfCMapNoEntries
+  // for a text that defines no codespace, no CID and no predefined base
+  // (nothing of it is kept then).
+  int Parse(std::string_view text, const PdfEmbeddedCMap& base);
+
+ private:
+  friend int PdfEmbeddedCMapLoad(const PdfFontEncoding&, PdfFile*, PdfEmbeddedCMap*);
+
+  // Entries sorted by bytes, then first; reach[i] is the largest last of
+  // entries 0..i of that length, which bounds the search back.
+  struct Table {
+    std::vector<PdfCMapCidRange> entries;
+    std::vector<uint32_t> reach;
+    void Sort();
+    // The entry holding the code with the nearest start (the later of equal starts).
+    const PdfCMapCidRange* Find(uint32_t code, uint8_t bytes) const;
+  };
+
+  std::vector<PdfCMapCodespace> codespaces_;
+  Table ranges_;
+  Table notdefs_;  // each maps its codes to its one CID
+  std::shared_ptr<const PdfEmbeddedCMap> base_;  // a CMap stream this one builds on
+  uint32_t baseFlag_ = 0;
+  bool vertical_ = false;
+};
+
+// A CMap text that defines nothing usable.
+inline constexpr int kPdfCMapNoEntries = -2150;
+
+// Reads the font's embedded CMap (its /UseCMap stream or name first);
+// decoding is charged to the file's budget when a file is given. 0; the
+// decoder's status; kPdfCMapNoEntries. On failure *out is left empty.
+int PdfEmbeddedCMapLoad(const PdfFontEncoding& encoding, PdfFile* file, PdfEmbeddedCMap* out);
+
+}  // namespace folvex
