@@ -16,9 +16,11 @@
 #include "folvex/com/pdf_check.h"
 #include "folvex/com/page_geometry.h"
 #include "folvex/com/page_ops.h"
+#include "folvex/com/page_thumbs.h"
 #include "folvex/cos/document/info.h"
 #include "folvex/cos/save/doc_save.h"
 #include "folvex/cos/security/sec_setup.h"
+#include "folvex/resources/res_font_registry.h"
 #include "folvex/resources/res_readers.h"
 
 namespace folvex::com {
@@ -408,7 +410,12 @@ IDispatch* CPDFDoc::GetAcroForm() {
     return form.detach();
   });
 }
-VARIANT_BOOL CPDFDoc::CreateThumbs(LONG, LONG) { return NotAvailable(); }
+VARIANT_BOOL CPDFDoc::CreateThumbs(LONG nFirstPage, LONG nLastPage) {
+  return PageOperation([&] {
+    return IsOpen() ? PdfRenderCreateThumbs(document_->get(), &document_->pages(), nFirstPage, nLastPage)
+                    : kPdfThumbsNoDocument;
+  });
+}
 VARIANT_BOOL CPDFDoc::GetText(BSTR DestinationFilePath, LONG nStartPage, LONG nPage) {
   lastError_ = 0;
   return Guarded(lastError_, kFalse, [&] {
@@ -457,7 +464,14 @@ VARIANT_BOOL CPDFDoc::ReleasePage(LONG nPageNumber) {
     return Result(status == 0);
   });
 }
-VARIANT_BOOL CPDFDoc::UnRegisterFonts(LONG, LONG) { return NotAvailable(); }
+VARIANT_BOOL CPDFDoc::UnRegisterFonts(LONG lStartPage, LONG lEndPage) {
+  return PageOperation([&] {
+    // Page drawings here make their fonts ready as faces in memory and pin
+    // none on the document, so there is no registry to release: the call
+    // checks the document and the range as the release of pinned fonts does.
+    return PdfFontUnregisterPages(nullptr, IsOpen() ? document_->get() : nullptr, lStartPage, lEndPage);
+  });
+}
 VARIANT_BOOL CPDFDoc::OverlayPages(LONG nStartDestPage, LONG nEndDestPage, IDispatch* iPDDocSource, LONG nStartSrcPage,
                                    LONG nEndSrcPage) {
   const auto source = SourceDocument(iPDDocSource);

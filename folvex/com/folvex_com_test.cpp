@@ -61,7 +61,7 @@ TEST_F(FolvexCom, DocumentOpenInfoSizesSaveAndClose) {
       {"and the new entry", "GetInfo", {"s:Author"}, "s:Grüße", 0},
       {"open on an open object lets the first go", "Open", {plain}, "1", 0},
       {"the second is the one open", "GetInfo", {"s:Author"}, "null", -700},
-      {"a method this build lacks fails", "CreateThumbs", {"i:0", "i:0"}, "0", -1},
+      {"a thumbnail for the first page", "CreateThumbs", {"i:0", "i:0"}, "1", 0},
       {"no encryption is no failure", "GetEncryption", {}, "null", 0},
   });
   EXPECT_TRUE(vd::test::RunToolChecked({"qpdf", "--check", saved.string()}));

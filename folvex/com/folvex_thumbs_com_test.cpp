@@ -1,0 +1,205 @@
+// CPDFDoc's CreateThumbs and UnRegisterFonts through Invoke: thumbnails
+// drawn at one sixth of the page, stored as /Thumb and written by Save, made
+// once per page, refused by the document's rights; the ranges both take.
+#include <cstdlib>
+
+#include "folvex/com/folvex_com_test_support.h"
+#include "folvex/render/render_thumbnail.h"
+#include "folvex/render/testing/render_test_page.h"
+
+namespace folvex::com {
+namespace {
+
+using namespace vd::com;
+using namespace folvex::com::testing;
+
+// Letter pages: a red rectangle at the bottom left of the first, the second
+// turned by 90 degrees.
+std::string LetterPdf() {
+  const std::string content = "1 0 0 rg 0 0 300 200 re f";
+  return vd::test::MakePdfFile(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>",
+       "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Rotate 90 >>"});
+}
+
+struct Thumb {
+  int width = 0, height = 0;
+  std::string colorSpace;
+  std::vector<uint8_t> rgb;
+};
+
+// The integer after key in text (from at on), or 0.
+int IntAfter(const std::string& text, const std::string& key, size_t at = 0, size_t end = std::string::npos) {
+  const size_t found = text.find(key, at);
+  if (found == std::string::npos || found >= end) return 0;
+  return std::atoi(text.c_str() + found + key.size());
+}
+
+// The /Thumb images of a file's pages, in page order, read from qpdf's
+// plain rewrite of it (no object streams, stream data decoded, each page
+// object after a "%% Page N" line).
+std::vector<Thumb> ThumbsOf(const fs::path& pdf) {
+  const fs::path qdf = pdf.string() + ".qdf";
+  if (!vd::test::RunToolChecked({"qpdf", "--qdf", "--object-streams=disable", "--stream-data=uncompress", pdf.string(),
+                                 qdf.string()})) {
+    return {};
+  }
+  const std::string text = vd::test::ReadFile(qdf);
+  std::vector<Thumb> thumbs;
+  for (size_t page = text.find("%% Page "); page != std::string::npos; page = text.find("%% Page ", page + 1)) {
+    const size_t pageEnd = text.find("endobj", page);
+    Thumb t;
+    const int number = IntAfter(text, "/Thumb ", page, pageEnd);
+    if (number > 0) {
+      const size_t at = text.find("\n" + std::to_string(number) + " 0 obj\n");
+      const size_t streamAt = text.find("stream\n", at) + 7;
+      t.width = IntAfter(text, "/Width ", at, streamAt);
+      t.height = IntAfter(text, "/Height ", at, streamAt);
+      const size_t space = text.find("/ColorSpace ", at);
+      if (space < streamAt) t.colorSpace = text.substr(space + 12, text.find_first_of(" \n", space + 12) - space - 12);
+      const size_t bytes = static_cast<size_t>(t.width) * t.height * 3;
+      t.rgb.assign(text.begin() + static_cast<std::ptrdiff_t>(streamAt),
+                   text.begin() + static_cast<std::ptrdiff_t>(std::min(text.size(), streamAt + bytes)));
+    }
+    thumbs.push_back(std::move(t));
+  }
+  return thumbs;
+}
+
+bool OpenDoc(IDispatch* doc, const fs::path& file, const char* password = nullptr) {
+  std::vector<VARIANT> args = {VariantBstr(BstrFromUtf8(file.string()))};
+  if (password != nullptr) args.push_back(VariantBstr(BstrFromUtf8(password)));
+  ScopedVariant opened;
+  InvokeByName(doc, password == nullptr ? "Open" : "OpenSecure", DISPATCH_METHOD, args, &opened);
+  for (VARIANT& a : args) VariantClear(&a);
+  return Text(opened) == "1";
+}
+
+TEST_F(FolvexCom, CreateThumbsStoresOneSixthOfEachPageAndSaveWritesThem) {
+  if (!vd::test::HaveTool("qpdf")) GTEST_SKIP() << "qpdf is not installed";
+  const fs::path file = vd::test::TestPath("letter.pdf");
+  vd::test::WriteFile(file, LetterPdf());
+  const fs::path saved = vd::test::TestPath("letter-thumbs.pdf");
+  auto doc = NewDoc();
+  ASSERT_TRUE(OpenDoc(doc.get(), file));
+  RunRows(doc.get(), {
+                         {"both pages", "CreateThumbs", {"i:0", "i:1"}, "1", 0},
+                         {"saved", "Save", {"i:1", "s:" + saved.string()}, "1", 0},
+                     });
+  const std::vector<Thumb> thumbs = ThumbsOf(saved);
+  ASSERT_EQ(thumbs.size(), 2u);
+  EXPECT_EQ(thumbs[0].width, 102);
+  EXPECT_EQ(thumbs[0].height, 132);
+  EXPECT_EQ(thumbs[0].colorSpace, "/DeviceRGB");
+  // Turned by 90 degrees: the thumbnail is as wide as the page shows.
+  EXPECT_EQ(thumbs[1].width, 132);
+  EXPECT_EQ(thumbs[1].height, 102);
+
+  // The stored pixels are the page drawn at zoom 16.
+  folvex::testing::OpenedTestPage opened(vd::test::TestPath("letter-again.pdf").string(), LetterPdf());
+  ASSERT_TRUE(opened.ok());
+  PdfRgbImage ours;
+  ASSERT_EQ(PdfRenderThumbnailImage(opened.page(), opened.content(), {0, 0, 612, 792}, &ours), 0);
+  EXPECT_EQ(thumbs[0].rgb, ours.rgb);
+  // The rectangle is red, and past 0.16 of the page the thumbnail stays white.
+  const auto at = [&](int x, int y) {
+    const uint8_t* p = &thumbs[0].rgb[static_cast<size_t>(y * 102 + x) * 3];
+    return uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+  };
+  EXPECT_EQ(at(20, 120), 0xFF0000u);
+  EXPECT_EQ(at(20, 20), 0xFFFFFFu);
+  EXPECT_EQ(at(101, 131), 0xFFFFFFu);
+}
+
+TEST_F(FolvexCom, CreateThumbsLeavesPagesThatHaveOne) {
+  if (!vd::test::HaveTool("qpdf")) GTEST_SKIP() << "qpdf is not installed";
+  const fs::path file = vd::test::TestPath("letter.pdf");
+  vd::test::WriteFile(file, LetterPdf());
+  const fs::path first = vd::test::TestPath("first.pdf"), second = vd::test::TestPath("second.pdf");
+  auto doc = NewDoc();
+  ASSERT_TRUE(OpenDoc(doc.get(), file));
+  RunRows(doc.get(), {
+                         {"the first page", "CreateThumbs", {"i:0", "i:0"}, "1", 0},
+                         {"saved", "Save", {"i:1", "s:" + first.string()}, "1", 0},
+                         {"again, and the second", "CreateThumbs", {"i:0", "i:1"}, "1", 0},
+                         {"saved again", "Save", {"i:1", "s:" + second.string()}, "1", 0},
+                     });
+  const auto once = ThumbsOf(first), twice = ThumbsOf(second);
+  ASSERT_EQ(once.size(), 2u);
+  ASSERT_EQ(twice.size(), 2u);
+  EXPECT_EQ(once[0].width, 102);
+  EXPECT_EQ(once[1].width, 0);  // none yet
+  EXPECT_EQ(twice[0].rgb, once[0].rgb);
+  EXPECT_EQ(twice[1].width, 132);
+  // The first page's thumbnail was not made a second time.
+  const std::string text = vd::test::ReadFile(second);
+  size_t images = 0;
+  for (size_t at = text.find("/Decode [0 1 0 1 0 1]"); at != std::string::npos;
+       at = text.find("/Decode [0 1 0 1 0 1]", at + 1)) {
+    ++images;
+  }
+  EXPECT_EQ(images, 2u);
+
+  // A file that already had thumbnails keeps them as they were.
+  auto reopened = NewDoc();
+  ASSERT_TRUE(OpenDoc(reopened.get(), second));
+  const fs::path third = vd::test::TestPath("third.pdf");
+  RunRows(reopened.get(), {
+                              {"pages with thumbnails", "CreateThumbs", {"i:0", "i:1"}, "1", 0},
+                              {"saved", "Save", {"i:1", "s:" + third.string()}, "1", 0},
+                          });
+  const auto kept = ThumbsOf(third);
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(kept[0].rgb, once[0].rgb);
+  EXPECT_EQ(kept[1].rgb, twice[1].rgb);
+}
+
+TEST_F(FolvexCom, CreateThumbsAndUnRegisterFontsCheckTheirRanges) {
+  auto doc = NewDoc();
+  RunRows(doc.get(), {
+                         {"thumbs, not open", "CreateThumbs", {"i:0", "i:0"}, "0", -112},
+                         {"fonts, not open", "UnRegisterFonts", {"i:0", "i:-1"}, "0", -112},
+                     });
+  ASSERT_TRUE(OpenDoc(doc.get(), plain_));
+  RunRows(doc.get(), {
+                         {"last is the page count", "CreateThumbs", {"i:0", "i:3"}, "0", -1200},
+                         {"first below 0", "CreateThumbs", {"i:-1", "i:0"}, "0", -1200},
+                         {"last below first", "CreateThumbs", {"i:2", "i:1"}, "0", -1200},
+                         {"every page", "UnRegisterFonts", {"i:0", "i:-1"}, "1", 0},
+                         {"one page", "UnRegisterFonts", {"i:1", "i:1"}, "1", 0},
+                         {"first above last releases nothing", "UnRegisterFonts", {"i:2", "i:1"}, "1", 0},
+                         {"last is the page count", "UnRegisterFonts", {"i:0", "i:3"}, "0", -117},
+                         {"first below 0", "UnRegisterFonts", {"i:-1", "i:1"}, "0", -117},
+                         {"pages without content", "CreateThumbs", {"i:0", "i:2"}, "1", 0},
+                     });
+}
+
+TEST_F(FolvexCom, CreateThumbsIsRefusedWhereTheRightsForbidChanges) {
+  if (!vd::test::HaveTool("qpdf")) GTEST_SKIP() << "qpdf is not installed";
+  const fs::path file = vd::test::TestPath("letter.pdf");
+  vd::test::WriteFile(file, LetterPdf());
+  struct Case {
+    const char* bits;
+    std::vector<std::string> rights;
+  };
+  for (const Case& c : {Case{"40", {"--modify=n"}}, Case{"128", {"--use-aes=n", "--modify=none"}}}) {
+    SCOPED_TRACE(c.bits);
+    const fs::path locked = vd::test::TestPath(std::string("locked") + c.bits + ".pdf");
+    std::vector<std::string> args = {"qpdf", "--allow-weak-crypto", "--encrypt", "user", "owner", c.bits};
+    args.insert(args.end(), c.rights.begin(), c.rights.end());
+    args.insert(args.end(), {"--", file.string(), locked.string()});
+    ASSERT_TRUE(vd::test::RunToolChecked(args));
+    auto user = NewDoc();
+    ASSERT_TRUE(OpenDoc(user.get(), locked, "user"));
+    RunRows(user.get(), {{"user", "CreateThumbs", {"i:0", "i:1"}, "0", -9007}});
+    // The owner may change the document.
+    auto owner = NewDoc();
+    ASSERT_TRUE(OpenDoc(owner.get(), locked, "owner"));
+    RunRows(owner.get(), {{"owner", "CreateThumbs", {"i:0", "i:1"}, "1", 0}});
+  }
+}
+
+}  // namespace
+}  // namespace folvex::com
