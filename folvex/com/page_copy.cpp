@@ -14,6 +14,7 @@
 #include "folvex/cos/status.h"
 #include "folvex/cos/syntax/dict_entries.h"
 #include "folvex/cos/syntax/number_text.h"
+#include "folvex/structure/record_graph.h"
 
 namespace folvex {
 namespace {
@@ -48,6 +49,17 @@ bool IsCatalog(std::string_view text) {
     return false;
   });
   return catalog;
+}
+
+// An image or form keeps no place in the source's structure tree or
+// optional content, which do not come along: its keys into them go.
+void LeaveStructureBehind(std::string* dict) {
+  const std::string_view subtype = PdfGraphValueOf(*dict, "/Subtype");
+  if (subtype != "/Image" && subtype != "/Form") return;
+  for (const std::string_view key : {"/StructParent", "/StructParents", "/OC"}) {
+    if (key == "/OC" && subtype != "/Form") continue;
+    if (!PdfGraphValueOf(*dict, key).empty()) *dict = PdfDictWithout(*dict, key);
+  }
 }
 
 }  // namespace
@@ -154,9 +166,7 @@ int32_t PdfCopyContext::NewStream(std::string_view text) {
 }
 
 int PdfCopyContext::CopyValue(std::string_view value, std::string* mapped) {
-  for (const PdfObjRef& r : PdfFindReferences(value)) {
-    if (!stops_.count(r.number) && seen_.insert(r.number).second) pending_.push_back(r.number);
-  }
+  Queue(value);
   values_.emplace_back(std::string(value), mapped);
   return Walk();
 }
@@ -207,9 +217,8 @@ int PdfCopyContext::CopyPage(int32_t sourceIndex, int32_t parent) {
   text += " /Annots [" + annots + " ]";
   NoteSourceAnnots(annots);
   text += " >>";
-  for (const PdfObjRef& r : PdfFindReferences(text)) {
-    if (!stops_.count(r.number) && seen_.insert(r.number).second) pending_.push_back(r.number);
-  }
+  ShareEqualResources(from.resources);
+  Queue(text);
   page->dictText = text;
   page->resources = from.resources;
   page->trans = from.trans;
@@ -228,10 +237,59 @@ int PdfCopyContext::Stage(PdfStagedObject object) {
   return kPdfOk;
 }
 
+void PdfCopyContext::Queue(std::string_view text) {
+  for (const PdfObjRef& r : PdfFindReferences(text)) {
+    if (!stops_.count(r.number) && seen_.insert(r.number).second) pending_.push_back(r.number);
+  }
+}
+
+void PdfCopyContext::ShareEqualResources(std::string_view resources) {
+  if (resources.empty()) return;
+  PdfFile* file = source_->file.get();
+  std::vector<std::pair<std::string, std::string>> entries;  // kind, value
+  {
+    std::lock_guard<std::mutex> hold(source_->lock);
+    std::string dict;
+    if (PdfResolveValue(file, resources, PdfStrings::kDecrypted, &dict) != kPdfOk) return;
+    for (const std::string_view kind : {"/Font", "/ColorSpace"}) {
+      std::string table;
+      const std::string_view value = PdfGraphValueOf(dict, kind);
+      if (value.empty() || PdfResolveValue(file, value, PdfStrings::kDecrypted, &table) != kPdfOk) continue;
+      PdfForEachDictEntry(table, [&](std::string_view, const PdfDictValue& v) {
+        entries.emplace_back(kind, v.text);
+        return true;
+      });
+    }
+  }
+  for (const auto& [kind, value] : entries) {
+    const std::vector<PdfObjRef> refs = PdfFindReferences(value);
+    // Met already: copied, shared, or on its way.
+    if (refs.empty() || std::any_of(refs.begin(), refs.end(), [&](const PdfObjRef& r) { return seen_.count(r.number) > 0; })) {
+      continue;
+    }
+    std::string key;
+    {
+      std::lock_guard<std::mutex> hold(source_->lock);
+      key = PdfCopyResourceKey(source_, kind, value);
+    }
+    if (!targetResources_) targetResources_ = std::make_unique<PdfCopyTargetResources>(target_);
+    const std::vector<std::string>* candidates = targetResources_->Candidates(kind, key);
+    if (candidates == nullptr) continue;
+    const size_t tries = std::min(candidates->size(), limits::kMaxEqualCandidates);
+    for (size_t i = 0; i < tries; ++i) {
+      PdfCopyEquality equality(source_, target_);
+      if (!equality.Values(value, (*candidates)[i])) continue;
+      for (const auto& [from, to] : equality.pairs()) {
+        if (!seen_.count(from)) Alias(from, to);
+      }
+      break;
+    }
+  }
+}
+
 // Copies every queued source object and, in turn, what it references. The
 // object is entered in the memo before its references are queued.
 int PdfCopyContext::Walk() {
-  std::lock_guard<std::mutex> hold(source_->lock);
   PdfFile* file = source_->file.get();
   while (!pending_.empty()) {
     const int32_t number = pending_.back();
@@ -239,15 +297,18 @@ int PdfCopyContext::Walk() {
     // Other pages of the source stand for nothing in the target.
     if (sourcePages_.count(number)) continue;
     PdfPassThroughObject read;
-    // An object that does not load is a dangling reference: null.
-    if (!PdfPassThroughReadObject(file, number, &read)) continue;
+    {
+      std::lock_guard<std::mutex> hold(source_->lock);
+      // An object that does not load is a dangling reference: null.
+      if (!PdfPassThroughReadObject(file, number, &read)) continue;
+    }
     if (read.text == "<< /Type /Pages >>" || (!read.isStream && IsCatalog(read.text))) continue;
     PdfStagedObject object;
     object.number = next_++;
     map_.Alias(number, PdfObjRef{object.number, 0, 0, 0});
-    for (const PdfObjRef& r : PdfFindReferences(read.text)) {
-      if (!stops_.count(r.number) && seen_.insert(r.number).second) pending_.push_back(r.number);
-    }
+    ShareEqualResources(PdfGraphValueOf(read.text, "/Resources"));
+    if (read.isStream) LeaveStructureBehind(&read.text);
+    Queue(read.text);
     object.text = std::move(read.text);
     object.isStream = read.isStream;
     object.data = std::move(read.streamData);

@@ -21,6 +21,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "folvex/com/page_copy_equal.h"
 #include "folvex/com/page_ops.h"
 #include "folvex/cos/document/document.h"
 #include "folvex/cos/save/renumber.h"
@@ -82,6 +83,12 @@ class PdfCopyContext {
   // The copy of source object number, or 0 when it was not copied.
   int32_t CopyOf(int32_t sourceNumber) const;
 
+  // The fonts and colour spaces a resource dictionary (a value text of the
+  // source) names that equal one the target has already are not copied:
+  // the copy names the target's. To be called before the dictionary's
+  // references are followed.
+  void ShareEqualResources(std::string_view resources);
+
   // Copies what the staged values reach and rewrites every staged text in
   // the target's numbering.
   int Finish();
@@ -107,6 +114,7 @@ class PdfCopyContext {
  private:
   int Walk();
   int Stage(PdfStagedObject object);
+  void Queue(std::string_view text);
 
   PdfDocument* target_;
   PdfDocument* source_;
@@ -125,6 +133,7 @@ class PdfCopyContext {
   std::vector<std::pair<PdfPage*, std::string>> pageTexts_;   // dictionaries in source numbering
   std::unordered_set<int32_t> sourcePages_;  // every page object of the source
   std::unordered_set<int32_t> stops_;        // source objects never copied (catalog, tree nodes)
+  std::unique_ptr<PdfCopyTargetResources> targetResources_;  // read when first needed
   int64_t staged_ = 0;
   size_t bytes_ = 0;
 };

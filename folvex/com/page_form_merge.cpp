@@ -234,6 +234,8 @@ int PdfFormMergeStage(PdfCopyContext* copy, PdfFormMerge* merge) {
     // Its field list is the source's whole form; only the copied fields come.
     sourceForm = sourceForm.rfind("<<", 0) == 0 ? PdfDictWithout(sourceForm, "/Fields") : "<< >>";
   }
+  // A form font equal to one the target has is not copied again.
+  copy->ShareEqualResources("<< /Font " + sourceFonts + " >>");
   // The copied fields' numbers, and a copy of the source's form, are known
   // once the copy has run.
   if (const int s = copy->CopyValue("[" + added + " ] " + sourceFonts + " " + sourceForm, mapped.get());

@@ -20,6 +20,18 @@ inline constexpr size_t kMaxOutlineItems = size_t{1} << 20;
 // references to deleted pages are rewritten.
 inline constexpr size_t kMaxDestHolders = size_t{1} << 20;
 
+// Objects compared, and arrays and dictionaries entered one inside
+// another, and items of one array, when a font or colour space is tested
+// against one of the target's.
+inline constexpr size_t kMaxEqualObjects = 4096;
+inline constexpr int kMaxEqualDepth = 64;
+inline constexpr size_t kMaxEqualItems = size_t{1} << 16;
+
+// Target fonts or colour spaces of one kind and name a copied one is
+// tested against, and resource dictionaries read to find them.
+inline constexpr size_t kMaxEqualCandidates = 64;
+inline constexpr size_t kMaxTargetResourceDicts = 65536;
+
 // /Parent links followed up from a copied form field.
 inline constexpr int kMaxFieldDepth = 64;
 

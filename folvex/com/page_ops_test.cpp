@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "folvex/com/page_copy_equal.h"
 #include "folvex/com/page_ops.h"
 #include "folvex/com/page_outline_merge.h"
 #include "folvex/cos/document/document.h"
@@ -860,6 +861,127 @@ TEST(PageOps, DestinationsToDeletedPagesBecomeNullInBothSaves) {
         "print('open', first(root['/OpenAction']))\n");
     EXPECT_EQ(seen,
               "bookmark None\nlink None\naction page1 next None\nnamed u:end=None u:start=page1\nopen None\n");
+  }
+}
+
+}  // namespace
+}  // namespace folvex
+
+namespace folvex {
+namespace {
+
+// One page naming object 4 as its font /F1 and [/ICCBased 5 0 R] as its
+// colour space /CS0; extra are objects 4, 5, ... in order.
+std::string ResourcePdf(const std::vector<std::string>& extra, const std::string& pageExtra = "") {
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /Font << /F1 4 0 R >> /ColorSpace << /CS0 "
+      "[/ICCBased 5 0 R] >> >>" + pageExtra + " >>"};
+  objects.insert(objects.end(), extra.begin(), extra.end());
+  return vd::test::MakePdfFile(objects);
+}
+
+std::string Cid(const std::string& widths) {
+  return "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Mincho /CIDSystemInfo << /Registry (Adobe) /Ordering "
+         "(Japan1) /Supplement 2 >> " + widths + " >>";
+}
+
+TEST(PageOps, EqualityComparesEveryPartOfAFontAndColourSpace) {
+  const std::string courier = "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>";
+  const std::string type0 = "<< /Type /Font /Subtype /Type0 /BaseFont /Mincho /Encoding /Identity-H /DescendantFonts [6 0 R] >>";
+  const std::string descriptor = "<< /Type /FontDescriptor /FontName /Courier /Flags 32 /FontFile 7 0 R >>";
+  const std::string type3 =
+      "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 10 10] /FontMatrix [0.1 0 0 0.1 0 0] /FirstChar 65 /LastChar 65 "
+      "/Widths [10] /Encoding << /Differences [65 /a] >> /CharProcs << /a 6 0 R >> /Resources << /Font << /T 4 0 R >> "
+      "/ExtGState << /G 7 0 R >> >> >>";
+  const std::string glyph = PdfStream("", "10 0 0 0 10 10 d1 0 0 10 10 re f");
+  const std::string icc = PdfStream("/N 1", "profile");
+  const auto embedded = [&](const std::string& program) {
+    return std::vector<std::string>{"<< /Type /Font /Subtype /Type1 /BaseFont /Courier /FontDescriptor 6 0 R >>", icc,
+                                    descriptor, PdfStream("", program)};
+  };
+  const struct {
+    const char* what;
+    std::vector<std::string> a, b;
+    bool equal;
+  } rows[] = {
+      {"the same font", {courier, icc}, {courier, icc}, true},
+      {"entries in another order", {courier, icc}, {"<< /BaseFont /Courier /Type /Font /Subtype /Type1 >>", icc}, true},
+      {"another font name", {courier, icc}, {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", icc}, false},
+      {"a number written otherwise", {"<< /Type /Font /Subtype /Type1 /BaseFont /Courier /FirstChar 32 >>", icc},
+       {"<< /Type /Font /Subtype /Type1 /BaseFont /Courier /FirstChar 32.0 >>", icc}, false},
+      {"CIDFonts with the same widths", {type0, icc, Cid("/W [1 [500 600]]")}, {type0, icc, Cid("/W [1 [500 600]]")},
+       true},
+      {"CIDFonts that differ only in /W", {type0, icc, Cid("/W [1 [500 600]]")},
+       {type0, icc, Cid("/W [1 [500 650]]")}, false},
+      {"CIDFonts that differ only in /W2", {type0, icc, Cid("/W2 [1 [-1000 250 880]]")},
+       {type0, icc, Cid("/W2 [1 [-1000 250 900]]")}, false},
+      {"the same embedded program", embedded("program"), embedded("program"), true},
+      {"another embedded program", embedded("program"), embedded("programme"), false},
+      {"Type 3 fonts naming themselves", {type3, icc, glyph, "<< /LW 1 >>"}, {type3, icc, glyph, "<< /LW 1 >>"}, true},
+      {"Type 3 fonts that differ only in their resources", {type3, icc, glyph, "<< /LW 1 >>"},
+       {type3, icc, glyph, "<< /LW 2 >>"}, false},
+      {"a font that names a page", {"<< /Type /Font /Subtype /Type1 /BaseFont /Courier /P 3 0 R >>", icc},
+       {"<< /Type /Font /Subtype /Type1 /BaseFont /Courier /P 3 0 R >>", icc}, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    const Files f = Write("equality", ResourcePdf(row.a), ResourcePdf(row.b));
+    Opened a, b;
+    Open(f.target, &a);
+    Open(f.source, &b);
+    ASSERT_EQ(a.status, 0);
+    ASSERT_EQ(b.status, 0);
+    PdfCopyEquality equality(a.doc.get(), b.doc.get());
+    EXPECT_EQ(equality.Values("4 0 R", "4 0 R"), row.equal);
+  }
+  // Colour spaces: the same profile, or another.
+  const Files f = Write("equality-cs", ResourcePdf({courier, icc}), ResourcePdf({courier, PdfStream("/N 1", "other")}));
+  Opened a, b;
+  Open(f.target, &a);
+  Open(f.source, &b);
+  EXPECT_TRUE(PdfCopyEquality(a.doc.get(), a.doc.get()).Values("[/ICCBased 5 0 R]", "[/ICCBased 5 0 R]"));
+  EXPECT_FALSE(PdfCopyEquality(a.doc.get(), b.doc.get()).Values("[/ICCBased 5 0 R]", "[/ICCBased 5 0 R]"));
+}
+
+size_t Occurrences(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// Pages inserted twice from one file, or from two files that hold the same
+// font and profile, leave one font and one profile in the target; a font
+// that differs in its widths alone is a font of its own.
+TEST(PageOps, FontsAndColourSpacesEqualToTheTargetsAreNotCopiedAgain) {
+  const std::string content = "BT /F1 24 Tf 20 100 Td (Same) Tj ET /CS0 cs 0.5 sc 10 10 50 50 re f";
+  const auto drawn = [&](const std::string& font) {
+    return ResourcePdf({font, PdfStream("/N 1 /Alternate /DeviceGray", "gray profile"), Content(content)},
+                       " /Contents 6 0 R");
+  };
+  const std::string courier = "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>";
+  for (const int32_t flags : {kPdfSaveFull, kPdfSaveIncremental}) {
+    SCOPED_TRACE(flags);
+    const fs::path dir = vd::test::FreshFolder("equal-fonts");
+    const fs::path target = dir / "target.pdf", one = dir / "one.pdf", other = dir / "other.pdf";
+    vd::test::WriteFile(target, drawn(courier));
+    vd::test::WriteFile(one, drawn("<< /BaseFont /Courier /Subtype /Type1 /Type /Font >>"));
+    vd::test::WriteFile(other, drawn(courier));
+    Opened t, s1, s2;
+    Open(target, &t);
+    Open(one, &s1);
+    Open(other, &s2);
+    ASSERT_EQ(PdfDocInsertPages(t.doc.get(), 0, s1.doc.get(), 0, 1, false), 0);
+    ASSERT_EQ(PdfDocInsertPages(t.doc.get(), 1, s1.doc.get(), 0, 1, false), 0);
+    ASSERT_EQ(PdfDocInsertPages(t.doc.get(), 2, s2.doc.get(), 0, 1, false), 0);
+    const fs::path out = flags == kPdfSaveFull ? dir / "out.pdf" : target;
+    ASSERT_EQ(PdfDocSave(t.doc.get(), out.string(), flags), 0);
+    ExpectQpdfClean(out);
+    EXPECT_EQ(PdfinfoPages(out), 4);
+    const std::string written = vd::test::ReadFile(out);
+    EXPECT_EQ(Occurrences(written, "/Courier"), 1u);
+    EXPECT_EQ(Occurrences(written, "gray profile"), 1u);
+    for (int i = 2; i <= 4; ++i) EXPECT_TRUE(Render(out, i) == Render(target, 1)) << i;
   }
 }
 
