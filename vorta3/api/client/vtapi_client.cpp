@@ -12,12 +12,15 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/ipc/ipc_socket.h"
 #include "platform/ipc/sealed_block.h"
+#include "platform/paths.h"
 #include "vorta3/api/protocol/vtapi_blocks.h"
 #include "vorta3/api/wire/vtapi_endpoint.h"
 
@@ -154,6 +157,27 @@ extern "C" {
 VtApiClient* VtApiAdopt(int fd, VtNotifyProc notify, void* user) {
   try {
     return Make(UniqueFd(fd), notify, user);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+VtApiClient* VtApiConnect(const char* socket, VtNotifyProc notify, void* user) {
+  try {
+    std::filesystem::path path;
+    if (socket) {
+      path = socket;
+    } else {
+      const auto folder = vd::platform::PrivateTempFolder();
+      if (!folder) return nullptr;
+      path = *folder / VTAPI_SOCKET_NAME;
+    }
+    // The socket's owner must be this user; the server checks us likewise.
+    auto connection = vd::platform::ipc::IpcConnection::Connect(path);
+    if (!connection) return nullptr;
+    UniqueFd fd(::fcntl(connection->fd(), F_DUPFD_CLOEXEC, 0));
+    if (!fd) return nullptr;
+    return Make(std::move(fd), notify, user);
   } catch (...) {
     return nullptr;
   }

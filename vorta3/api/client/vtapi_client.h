@@ -93,6 +93,11 @@ typedef intptr_t (*VtNotifyProc)(void* user, uint32_t message, intptr_t wParam, 
 /* Starts `program` with "/VORTAAPI<fd>" (and the extra arguments, ending in
  * NULL) and returns the connection, or NULL. */
 VtApiClient* VtApiSpawn(const char* program, const char* const* arguments, VtNotifyProc notify, void* user);
+/* Connects to the program that runs already: to `socket`, or with NULL to
+ * VTAPI_SOCKET_NAME in this user's private runtime folder. The client then
+ * sends WM_VTAPI_SET_HWND to switch the server's API mode on. NULL when no
+ * program of this user listens there. */
+VtApiClient* VtApiConnect(const char* socket, VtNotifyProc notify, void* user);
 /* Takes one end of a connected socket pair (the server holds the other). */
 VtApiClient* VtApiAdopt(int fd, VtNotifyProc notify, void* user);
 /* Ends the connection; a spawned server is waited for. */

@@ -112,4 +112,60 @@ TEST_F(VtApiProgramTest, TestClientRunsAScriptAndKeepsATranscript) {
   EXPECT_NE(frames.find("in  kind=3 seq=0 msg=0x80C8"), std::string::npos) << frames;
 }
 
+// Waits up to `seconds` for the child to end; true when it did.
+bool EndsWithin(pid_t pid, int seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  int status = 0;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (::waitpid(pid, &status, WNOHANG) == pid) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+// A program the user started takes a client that connects to its socket:
+// requests reach the server before API mode is on, WM_VTAPI_SET_HWND turns
+// it on, and only a client in API mode takes the program with it.
+TEST_F(VtApiProgramTest, ARunningProgramTakesAClientAtItsSocket) {
+  const std::string program = Program();
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  Seen seen;
+  VtApiClient* client = nullptr;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!client && std::chrono::steady_clock::now() < deadline) {
+    client = VtApiConnect(nullptr, &Record, &seen);
+    if (!client) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_NE(client, nullptr) << "no socket at $XDG_RUNTIME_DIR/vortadesk/" VTAPI_SOCKET_NAME;
+  // Not in API mode yet: the request still reaches the server.
+  VtTagInfo set{VTAPI_TAGINFO_BYTES, 107, 0x123456, 0, nullptr, 0, 0};
+  EXPECT_EQ(VtSendTagInfo(client, WM_VTAPI_SET_PARAM_LONG, &set), 0);
+  EXPECT_EQ(VtSendMessage(client, WM_VTAPI_IS_DIRURO_SCANNER, 0, 0), 0) << "no scanner loaded";
+  // A client that leaves without API mode leaves the program running.
+  VtApiClose(client);
+  EXPECT_FALSE(EndsWithin(pid, 2));
+
+  client = VtApiConnect(nullptr, &Record, &seen);
+  ASSERT_NE(client, nullptr);
+  EXPECT_EQ(VtSendMessage(client, WM_VTAPI_SET_HWND, 0, 0), 0);
+  const auto ready = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (seen.messages.empty() && std::chrono::steady_clock::now() < ready) ASSERT_EQ(VtApiServe(client, 100), 0);
+  ASSERT_EQ(seen.messages, std::vector<uint32_t>{WM_VTAPI_SERVER_READY});
+  VtTagInfo get{VTAPI_TAGINFO_BYTES, 107, 0, 0, nullptr, 0, 0};
+  EXPECT_EQ(VtSendTagInfo(client, WM_VTAPI_GET_PARAM_LONG, &get), 0);
+  EXPECT_EQ(seen.values.back(), 0x123456) << "what the first client set";
+  // This client goes: the program closes by itself.
+  VtApiClose(client);
+  EXPECT_TRUE(EndsWithin(pid, 30));
+  if (::waitpid(pid, nullptr, WNOHANG) == 0) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
+}
+
 }  // namespace

@@ -10,6 +10,10 @@
 
 #include <stdint.h>
 
+/* The running program's socket in the user's private runtime folder
+ * ($XDG_RUNTIME_DIR/vortadesk). */
+#define VTAPI_SOCKET_NAME "vtapi.sock"
+
 /* ---- requests (client -> server) ---------------------------------------- */
 #define WM_VTAPI_SELECT_SCANNER 0x8064
 #define WM_VTAPI_SCANNER_SETTINGS 0x8065

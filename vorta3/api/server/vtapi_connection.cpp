@@ -14,6 +14,7 @@
 #include "vorta3/app/scan/pipeline/scan_session.h"
 #include "vorta3/app/scan/step/scan_run.h"
 #include "vorta3/services/pages/page_manager.h"
+#include "vorta3/services/pdf/pdf_access.h"
 #include "vorta3/services/common/app_log.h"
 #include "vorta3/services/common/temp_files.h"
 
@@ -106,11 +107,12 @@ AttachResult CVtAPI::AttachClient(UniqueFd fd) {
   // The client's process is watched too: a child of it may hold its end of
   // the socket after it ended.
   m_Watch.Start(m_pClient->peer_pid(), [this] {
-    if (m_ClientEnded) m_ClientEnded();
+    if (m_bCloseWithClient && m_ClientEnded) m_ClientEnded();
   });
   m_pClient->SetHandler([this](CallFrame& frame) -> int64_t {
     if (frame.kind == CallKind::kPost) return 0;
-    return DispatchRequest({frame.message, frame.wParam, frame.lParam, frame.payload});
+    const VtRequest request{frame.message, frame.wParam, frame.lParam, frame.payload};
+    return m_RequestEntry ? m_RequestEntry(request) : DispatchRequest(request);
   });
   if (m_Idle) m_pClient->SetIdle(m_Idle);
   return AttachResult::kAttached;
@@ -125,9 +127,10 @@ void CVtAPI::DetachClient() {
   m_Watch.Stop();
   if (m_pClient) m_pClient->Close();
   m_pClient.reset();
-  m_bAPIMode = false;
-  m_hClientWindow = 0;
+  SetAPIMode(false, 0);
 }
+
+bool CVtAPI::IsServingRequest() const { return m_pClient && m_pClient->depth() > 0; }
 
 int CVtAPI::ClientFd() const { return m_pClient ? m_pClient->fd() : -1; }
 
@@ -143,9 +146,11 @@ bool CVtAPI::ServeClient(int timeout_ms) {
 
 void CVtAPI::ClientEnded() {
   WriteAppLog("CVtAPI client ended");
+  // Only a client that switched API mode on takes the program with it.
+  const bool close = m_bCloseWithClient;
   DetachClient();
   // The close is posted by the program; never a blocking call from here.
-  if (m_ClientEnded) m_ClientEnded();
+  if (close && m_ClientEnded) m_ClientEnded();
 }
 
 WindowRef CVtAPI::GetHWND() const { return reinterpret_cast<WindowRef>(static_cast<intptr_t>(m_hClientWindow)); }
@@ -182,6 +187,9 @@ int64_t CVtAPI::SendBlock(uint32_t message, std::span<const uint8_t> block, int6
 void CVtAPI::SetAPIMode(bool on, int64_t window) {
   m_bAPIMode = on;
   m_hClientWindow = window;
+  m_bCloseWithClient = on;
+  // A client's PDF files open with the session's passwords, never a prompt.
+  g_PdfAccess.SetPromptEnabled(!on);
 }
 
 void CVtAPI::NotifyReady(int64_t serverWindow, int64_t logSetting) {

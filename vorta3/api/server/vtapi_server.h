@@ -6,6 +6,7 @@
 // there, and the scan's yield callback serves the socket between strips.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -87,6 +88,12 @@ class CVtAPI final : public ApiModeSource {
   void SetScannerSelection(std::function<bool(std::string&)> select) { m_SelectScanner = std::move(select); }
   // Drops the client (tests and shutdown).
   void DetachClient();
+  // True while a request of the client is being served (its connection
+  // cannot be replaced then).
+  bool IsServingRequest() const;
+  // The window entry requests pass through on their way to DispatchRequest
+  // (the main frame's); unset, they go there directly.
+  void SetRequestEntry(std::function<int64_t(const VtRequest&)> entry) { m_RequestEntry = std::move(entry); }
 
   // The application whose scan machinery the client's batches share (the
   // server keeps a run, session and page list of its own on it).
@@ -199,7 +206,11 @@ class CVtAPI final : public ApiModeSource {
   std::function<void()> m_ClientEnded;
   std::function<void()> m_Idle;
   std::function<bool(std::string&)> m_SelectScanner;
+  std::function<int64_t(const VtRequest&)> m_RequestEntry;
   bool m_bAPIMode = false;
+  // The program closes when a client in API mode ends (read by the process
+  // watch's thread too).
+  std::atomic<bool> m_bCloseWithClient{false};
   int64_t m_hClientWindow = 0;
   int64_t m_hServerWindow = 0;
   bool m_bBusy = false;

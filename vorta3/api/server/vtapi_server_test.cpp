@@ -456,6 +456,7 @@ TEST(VtApiWatchTest, ClientWhoseChildKeepsTheSocketIsSeenToEnd) {
   std::atomic<bool> ended{false};
   GetVtAPI().SetClientEndedProc([&] { ended = true; });
   ASSERT_EQ(GetVtAPI().AttachClient(std::move(frame.fds[0])), AttachResult::kAttached);
+  GetVtAPI().SetAPIMode(true, 0);  // only a client in API mode ends the program
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (!ended && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_TRUE(ended) << "the client's end was reported without a hang-up";

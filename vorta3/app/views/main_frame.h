@@ -42,6 +42,9 @@ inline constexpr int kAppTextShutdownWhileScanning = 375;
 
 class CScanCommands;
 class CEditCommands;
+namespace api {
+struct VtRequest;
+}
 
 class CMainFrame : public QMainWindow, public IPageWindowHost, public RunningInstanceHandler {
   Q_OBJECT
@@ -93,6 +96,9 @@ class CMainFrame : public QMainWindow, public IPageWindowHost, public RunningIns
   void OnSetScanner(const std::string& driver) override;
   // Serves the single-instance socket from the event loop.
   void ServeInstance(InstanceServer& server);
+  // A client's request reaches the program here and goes on to the
+  // client-API server; the result is the request's (main_frame_vtapi.cpp).
+  int64_t OnVtApiRequest(const api::VtRequest& request);
 
   // The placement text of Settings\WindowPos.
   QString WindowPlacementText() const;

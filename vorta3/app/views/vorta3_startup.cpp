@@ -136,10 +136,17 @@ bool Vorta3Program::InitInstance(const std::vector<std::string>& args, int& exit
   m_frame->ApplyWindowPlacement(QString::fromStdString(vd::platform::GetProfileString("Settings", "WindowPos")));
   // A client process started the program over a socket pair: serve it, and
   // close when it ends. A number that is no such socket serves nobody.
-  if (line.api_mode) {
+  // Without one, the running program takes a client that connects to its
+  // socket and sends WM_VTAPI_SET_HWND. Requests come in through the frame.
+  {
     CMainFrame* frame = m_frame.get();
-    m_apiWatch = api::VtApiSocketWatch::Start(vd::platform::UniqueFd(static_cast<int>(line.api_client)), frame,
-                                              [frame] { frame->close(); });
+    const auto close = [frame] { frame->close(); };
+    if (line.api_mode) {
+      m_apiWatch = api::VtApiSocketWatch::Start(vd::platform::UniqueFd(static_cast<int>(line.api_client)), frame, close);
+    } else if (const auto folder = InstanceFolder(); m_instance && folder) {
+      m_apiWatch = api::VtApiSocketWatch::Listen(*folder / VTAPI_SOCKET_NAME, frame, close);
+    }
+    if (m_apiWatch) api::GetVtAPI().SetRequestEntry([frame](const api::VtRequest& r) { return frame->OnVtApiRequest(r); });
   }
   CSplashWindow::SetSplashEnabled(!api::GetVtAPI().IsAPIMode());
   CSplashWindow::ShowSplashWindow();
