@@ -2,10 +2,12 @@
 // qpdf reporting the page count of the same file (`qpdf --show-npages`, a
 // whole process too), alternately. Files of 2,000 and 5,000 pages, each page
 // with its own content stream, once with object streams and once classic.
-// The two do not do the same work: qpdf prints the root node's /Count
-// without walking the tree (a file of 5,000 pages whose root says 7777
-// gives 7777), so it never opens the object streams holding the pages,
-// while our open walks the tree and lists every page it really finds.
+// `qpdf --show-npages` does not do the same work: it prints the root node's
+// /Count without walking the tree (a file of 5,000 pages whose root says
+// 7777 gives 7777), so it never opens the object streams holding the pages,
+// while our open walks the tree and lists every page it really finds. The
+// like-for-like peer is `qpdf --show-pages`, which walks the tree and lists
+// every page object (its listing goes to /dev/null); both are reported.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -92,14 +94,15 @@ void OpenAndCountPages(benchmark::State& state) {
     return;
   }
   const std::string version = vd::bench::FirstLine({"qpdf", "--version"});
+  const auto ours = [&] { return vd::bench::RunProcess({ToolPath("count_pages"), path.string()}); };
+  const std::string label = "open + page count, " + std::to_string(pages) + (objectStreams ? " objstm" : " classic");
   for (auto _ : state) {
-    const auto r = vd::bench::RunPairs(
-        15, [&] { return vd::bench::RunProcess({ToolPath("count_pages"), path.string()}); },
-        [&] { return vd::bench::RunProcess({"qpdf", "--show-npages", path.string()}); });
-    vd::bench::Report(state,
-                      "open + page count, " + std::to_string(pages) + (objectStreams ? " objstm" : " classic") +
-                          " (peer: /Count)",
-                      version, r);
+    const auto walked = vd::bench::RunPairs(
+        15, ours, [&] { return vd::bench::RunProcess({"qpdf", "--show-pages", path.string()}); });
+    vd::bench::Report(state, label + " (peer walks the tree)", version, walked);
+    const auto counted = vd::bench::RunPairs(
+        15, ours, [&] { return vd::bench::RunProcess({"qpdf", "--show-npages", path.string()}); });
+    vd::bench::Report(state, label + " (peer: /Count)", version, counted);
   }
 }
 BENCHMARK(OpenAndCountPages)
