@@ -35,6 +35,7 @@ inline constexpr int kTemplateScanSettingJobMail = 199;
 inline constexpr int kTemplateFileNamePage = 160;
 inline constexpr int kTemplateFileNamePageJob = 200;
 inline constexpr int kTemplatePrinterPage = 176;
+inline constexpr int kTemplatePdfSecurity = 186;
 inline constexpr int kTemplateScanBatchPanel = 162;
 inline constexpr int kTemplateMultiStream = 143;
 inline constexpr int kTemplateStreamImagePage = 140;

@@ -13,6 +13,32 @@
 
 namespace vorta3::dialog_testing {
 
+// Runs `run` (which enters the modal loop) and does `act` on the dialog
+// then in front. A dialog still open after the action is cancelled and the
+// case fails, so no case waits for ever.
+inline int WhileModal(const std::function<int()>& run, const std::function<void(CVortaDialog&)>& act) {
+  QTimer::singleShot(0, [act] {
+    auto* dialog = dynamic_cast<CVortaDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) {
+      ADD_FAILURE() << "no dialog in front";
+      return;
+    }
+    act(*dialog);
+    QTimer::singleShot(2000, [dialog] {
+      if (QApplication::activeModalWidget() != dialog) return;
+      ADD_FAILURE() << "the dialog stayed open";
+      dialog->done(-99);
+    });
+  });
+  return run();
+}
+
+inline void Click(CVortaDialog& dialog, int id) {
+  auto* button = dialog.ControlAs<QAbstractButton>(id);
+  ASSERT_NE(button, nullptr) << id;
+  button->click();
+}
+
 class QtDialogTest : public DialogTest {
  protected:
   void SetUp() override {
@@ -21,30 +47,10 @@ class QtDialogTest : public DialogTest {
   }
   void TearDown() override { qt_.reset(); }
 
-  // Runs `run` (which enters the modal loop) and does `act` on the dialog
-  // then in front. A dialog still open after the action is cancelled and
-  // the case fails, so no case waits for ever.
   static int WhileModal(const std::function<int()>& run, const std::function<void(CVortaDialog&)>& act) {
-    QTimer::singleShot(0, [act] {
-      auto* dialog = dynamic_cast<CVortaDialog*>(QApplication::activeModalWidget());
-      if (dialog == nullptr) {
-        ADD_FAILURE() << "no dialog in front";
-        return;
-      }
-      act(*dialog);
-      QTimer::singleShot(2000, [dialog] {
-        if (QApplication::activeModalWidget() != dialog) return;
-        ADD_FAILURE() << "the dialog stayed open";
-        dialog->done(-99);
-      });
-    });
-    return run();
+    return dialog_testing::WhileModal(run, act);
   }
-  static void Click(CVortaDialog& dialog, int id) {
-    auto* button = dialog.ControlAs<QAbstractButton>(id);
-    ASSERT_NE(button, nullptr) << id;
-    button->click();
-  }
+  static void Click(CVortaDialog& dialog, int id) { dialog_testing::Click(dialog, id); }
 
  private:
   int argc_ = 1;

@@ -39,6 +39,7 @@
 #include "vorta3/app/dialogs/output_settings.h"
 #include "vorta3/app/dialogs/page_options.h"
 #include "vorta3/app/dialogs/password_input_dialog.h"
+#include "vorta3/app/dialogs/pdf_security_dialog.h"
 #include "vorta3/app/dialogs/select_scanner.h"
 
 namespace vorta3 {
@@ -164,6 +165,42 @@ void BuildPasswordInput(CVortaDialog& d) {
   auto* edit = Make<QLineEdit>(d, P::kPasswordEdit);
   edit->setEchoMode(QLineEdit::Password);
   top->addWidget(edit);
+  top->addLayout(ButtonRow(d, {IDOK, IDCANCEL}));
+}
+
+// A label and its edit (or list) on one row of a grid.
+void LabelledRow(CVortaDialog& d, QGridLayout* grid, int row, int label, QWidget* field) {
+  grid->addWidget(Make<QLabel>(d, label), row, 0);
+  grid->addWidget(field, row, 1);
+}
+
+void BuildPdfSecurity(CVortaDialog& d) {
+  using S = CPdfSecurityDialog;
+  auto* top = new QVBoxLayout(&d);
+  auto* file = new QHBoxLayout;
+  file->addWidget(Make<QLabel>(d, S::kFileLabel));
+  auto* name = Make<QLineEdit>(d, S::kFileName);
+  name->setReadOnly(true);
+  file->addWidget(name, 1);
+  top->addLayout(file);
+
+  auto* passwords = new QGridLayout(Make<QGroupBox>(d, S::kPasswordGroup));
+  passwords->addWidget(Make<QCheckBox>(d, S::kOpenCheck), 0, 0, 1, 2);
+  LabelledRow(d, passwords, 1, S::kUserLabel, Make<QLineEdit>(d, S::kUserEdit));
+  passwords->addWidget(Make<QCheckBox>(d, S::kPermissionCheck), 2, 0, 1, 2);
+  LabelledRow(d, passwords, 3, S::kOwnerLabel, Make<QLineEdit>(d, S::kOwnerEdit));
+  top->addWidget(d.Control(S::kPasswordGroup));
+
+  auto* permissions = new QGridLayout(Make<QGroupBox>(d, S::kPermissionGroup));
+  LabelledRow(d, permissions, 0, S::kKeyLabel, Make<QComboBox>(d, S::kKeyList));
+  permissions->addWidget(Make<QCheckBox>(d, S::kNoPrintCheck), 1, 0, 1, 2);
+  permissions->addWidget(Make<QCheckBox>(d, S::kNoEditCheck), 2, 0, 1, 2);
+  top->addWidget(d.Control(S::kPermissionGroup));
+
+  auto* confirm = new QGridLayout(Make<QGroupBox>(d, S::kConfirmGroup));
+  LabelledRow(d, confirm, 0, S::kUserAgainLabel, Make<QLineEdit>(d, S::kUserAgainEdit));
+  LabelledRow(d, confirm, 1, S::kOwnerAgainLabel, Make<QLineEdit>(d, S::kOwnerAgainEdit));
+  top->addWidget(d.Control(S::kConfirmGroup));
   top->addLayout(ButtonRow(d, {IDOK, IDCANCEL}));
 }
 
@@ -598,7 +635,7 @@ constexpr TemplateEntry kTemplates[] = {
     {kTemplateBarcodeSepSet, BuildBarcodeSepSet},
     {kTemplateDataLogSetting, BuildDataLogSetting}, {kTemplateFolderCapacity, BuildFolderCapacity},
     {kTemplateOcrSetting, BuildOcrSetting},
-    {kTemplatePasswordInput, BuildPasswordInput},
+    {kTemplatePasswordInput, BuildPasswordInput}, {kTemplatePdfSecurity, BuildPdfSecurity},
     {kTemplateAddPage, BuildAddPage}, {kTemplateReplacePage, BuildReplacePage},
     {kTemplateGotoPage, BuildGotoPage}, {kTemplateImageProperty, BuildImageProperty},
     {kTemplateBrightness, BuildBrightness}, {kTemplateInsertFile, BuildInsertFile},

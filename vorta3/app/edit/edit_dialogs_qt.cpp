@@ -1,15 +1,10 @@
 #include "vorta3/app/edit/edit_dialogs_qt.h"
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QFileDialog>
-#include <QFormLayout>
-#include <QLineEdit>
 #include <QStringList>
 
 #include "vorta3/app/dialogs/insert_file_view.h"
+#include "vorta3/app/dialogs/pdf_security_view.h"
 #include "vorta3/app/dialogs/save_as_view.h"
 #include "vorta3/app/scan/pipeline/scan_dialogs.h"
 #include "vorta3/services/common/localize.h"
@@ -98,43 +93,16 @@ int CQtEditDialogs::ConfirmOverwrite(std::string& name, bool& all) {
   return 1;
 }
 
-// A plain form of the security settings: the two passwords with their
-// boxes, the key length (128 bits first) and the two permissions.
-bool CQtEditDialogs::AskPdfSecurity(const PDFInfo& current, PdfSecurityChoice& choice) {
-  QDialog dialog(parent_);
-  auto* form = new QFormLayout(&dialog);
-  auto* openBox = new QCheckBox(&dialog);
-  auto* openText = new QLineEdit(&dialog);
-  auto* ownerBox = new QCheckBox(&dialog);
-  auto* ownerText = new QLineEdit(&dialog);
-  for (QLineEdit* e : {openText, ownerText}) e->setEchoMode(QLineEdit::Password);
-  openBox->setChecked(current.bUEncryption != 0);
-  ownerBox->setChecked(current.bOEncryption != 0);
-  auto* key = new QComboBox(&dialog);
-  key->addItems({QStringLiteral("128 bit"), QStringLiteral("40 bit")});
-  key->setCurrentIndex(current.Level == 40 ? 1 : 0);
-  auto* denyPrint = new QCheckBox(&dialog);
-  auto* denyEdit = new QCheckBox(&dialog);
-  form->addRow(openBox, openText);
-  form->addRow(ownerBox, ownerText);
-  form->addRow(key);
-  form->addRow(denyPrint);
-  form->addRow(denyEdit);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-  form->addRow(buttons);
-  if (dialog.exec() != QDialog::Accepted) return false;
-  choice.openPassword = openBox->isChecked();
-  choice.userPassword = MakeSecret(openText->text().toStdString());
-  choice.permissionsPassword = ownerBox->isChecked();
-  choice.ownerPassword = MakeSecret(ownerText->text().toStdString());
-  // The typed passwords leave the widgets at once.
-  openText->clear();
-  ownerText->clear();
-  choice.keyLength = key->currentIndex() == 1 ? 40 : 128;
-  choice.denyPrint = denyPrint->isChecked();
-  choice.denyEdit = denyEdit->isChecked();
+bool CQtEditDialogs::AskPdfSecurity(const std::string& file, const PDFInfo& current, PdfSecurityChoice& choice) {
+  CPdfSecurityDialog model(current, file);
+  if (CPdfSecurityView(model, parent_).DoModal() != IDOK) return false;
+  choice.openPassword = model.m_nOpenPassword != 0;
+  choice.userPassword = model.GetUserPassword();
+  choice.permissionsPassword = model.m_nPermissionPassword != 0;
+  choice.ownerPassword = model.GetOwnerPassword();
+  choice.keyLength = model.KeyLength();
+  choice.denyPrint = model.m_nNoPrint != 0;
+  choice.denyEdit = model.m_nNoEdit != 0;
   return true;
 }
 

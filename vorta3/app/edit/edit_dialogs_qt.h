@@ -18,7 +18,7 @@ class CQtEditDialogs final : public IEditDialogs {
   bool AskSaveAs(const std::string& name, const std::string& folder, int typeIndex, SaveAsChoice& choice) override;
   bool AskPages(const std::vector<std::string>& references, bool replace, PageChoice& choice) override;
   int ConfirmOverwrite(std::string& name, bool& all) override;
-  bool AskPdfSecurity(const PDFInfo& current, PdfSecurityChoice& choice) override;
+  bool AskPdfSecurity(const std::string& file, const PDFInfo& current, PdfSecurityChoice& choice) override;
 
  private:
   QWidget* parent_;

@@ -58,8 +58,9 @@ class IEditDialogs {
   // (the name may be changed to another); `all` is set when every later
   // question is to be answered the same.
   virtual int ConfirmOverwrite(std::string& name, bool& all) = 0;
-  // The PDF security dialog over the file's present settings; false for Cancel.
-  virtual bool AskPdfSecurity(const PDFInfo& current, PdfSecurityChoice& choice) = 0;
+  // The PDF security dialog over the present settings of `file` (named
+  // without a page suffix); false for Cancel.
+  virtual bool AskPdfSecurity(const std::string& file, const PDFInfo& current, PdfSecurityChoice& choice) = 0;
 };
 
 // ---- the PDF layer ---------------------------------------------------------------

@@ -66,7 +66,7 @@ class ScriptedDialogs final : public IEditDialogs {
     choice = pages;
     return answerPages;
   }
-  bool AskPdfSecurity(const PDFInfo&, PdfSecurityChoice& choice) override {
+  bool AskPdfSecurity(const std::string&, const PDFInfo&, PdfSecurityChoice& choice) override {
     choice = security;
     return answerSecurity;
   }

@@ -47,7 +47,7 @@ void CEditCommands::OnPdfSecurity() {
   g_PageManager.GetPDFinfoByFile(file.c_str(), info);
 
   PdfSecurityChoice choice;
-  if (!dialogs_->AskPdfSecurity(info, choice)) {
+  if (!dialogs_->AskPdfSecurity(file, info, choice)) {
     if (info.szUserPassward && info.szOwnerPassward) {
       info.Authority = 1;
       g_PageManager.SetPDFinfoByFile(file.c_str(), info);
