@@ -23,6 +23,11 @@ inline constexpr size_t kMaxColorFormsPerPage = 4096;
 // Appearance streams read of one annotation (each state of /N, /R, /D).
 inline constexpr size_t kMaxAppearanceStreams = 256;
 
+// Numbers read of one annotation's /QuadPoints or /InkList (all paths
+// together), and the parent fields followed to find a widget's field kind.
+inline constexpr size_t kMaxAnnotNumbers = size_t{1} << 16;
+inline constexpr int kMaxFieldParents = 32;
+
 // Kids read of one annotation.
 inline constexpr size_t kMaxAnnotKids = 4096;
 

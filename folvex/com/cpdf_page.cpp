@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "folvex/com/annot_drawing.h"
 #include "folvex/com/ansi_strings.h"
 #include "folvex/com/com_frame.h"
 #include "folvex/com/doc_security.h"
@@ -298,8 +299,9 @@ VARIANT_BOOL CPDFPage::DrawEx2(LONG, LONG nHDC, IDispatch*, SHORT, SHORT, SHORT 
         status = pages.Acquire(index_, &content);
         if (status == 0) {
           auto dc = PdfGdiRenderDc::Borrow(hdc);
+          const PageAnnotDrawing annots(document->get(), *content, &pages.store());
           status = PdfRenderPage(page, content, dc.get(), nullptr, nZoom, static_cast<int32_t>(uControlFlags),
-                                 nullptr);
+                                 nullptr, nullptr, annots.annots());
           pages.Release(index_);
         }
       }

@@ -49,6 +49,7 @@ inline constexpr uint32_t kPdfSrcPaint = 0x00EE0086, kPdfSrcInvert = 0x00660046;
 inline constexpr uint32_t kPdfPsdPxax = 0x00B8074A;
 inline constexpr uint32_t kPdfClrInvalid = 0xFFFFFFFF;
 inline constexpr int kPdfColorOnColor = 3;
+inline constexpr int kPdfR2MaskPen = 9, kPdfR2CopyPen = 13;
 
 // A device-independent bitmap's header and palette: rows of bitCount (1, 4,
 // 8 or 24) bits padded to four bytes, top-down when height is negative;
@@ -156,6 +157,9 @@ class PdfRenderDc {
   virtual bool BitBlt(int32_t, int32_t, int32_t, int32_t, PdfRenderDc*, int32_t, int32_t, uint32_t) { return false; }
   virtual int SetStretchBltMode(int) { return 0; }
   virtual uint32_t SetBkColor(uint32_t) { return kPdfClrInvalid; }
+  // The binary raster operation pens and brushes paint with; the previous
+  // one, 0 when the context has none.
+  virtual int SetROP2(int) { return 0; }
   // The width of the selected pen (LOGPEN's lopnWidth.x), -1 when unknown.
   virtual int32_t CurrentPenWidth() { return -1; }
   // Stretches the bitmap's source rectangle onto the destination rectangle

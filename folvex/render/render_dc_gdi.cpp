@@ -204,6 +204,7 @@ bool PdfGdiRenderDc::BitBlt(int32_t x, int32_t y, int32_t width, int32_t height,
 
 int PdfGdiRenderDc::SetStretchBltMode(int mode) { return gdi::SetStretchBltMode(dc_, mode); }
 uint32_t PdfGdiRenderDc::SetBkColor(uint32_t color) { return gdi::SetBkColor(dc_, color); }
+int PdfGdiRenderDc::SetROP2(int rop2) { return gdi::SetROP2(dc_, rop2); }
 
 int32_t PdfGdiRenderDc::CurrentPenWidth() {
   gdi::LOGPEN pen;

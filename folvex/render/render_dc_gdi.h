@@ -70,6 +70,7 @@ class PdfGdiRenderDc final : public PdfRenderDc {
               uint32_t rop) override;
   int SetStretchBltMode(int mode) override;
   uint32_t SetBkColor(uint32_t color) override;
+  int SetROP2(int rop2) override;
   int32_t CurrentPenWidth() override;
   uint32_t ExtCreatePen(uint32_t style, uint32_t width, uint32_t color, std::span<const uint32_t> dash) override;
   uint32_t CreatePen(int style, int width, uint32_t color) override;

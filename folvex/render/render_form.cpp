@@ -40,9 +40,10 @@ PdfPoint Apply(const PdfMatrix& m, float x, float y) {
   return PdfPoint{fit(px), fit(py)};
 }
 
-// Intersects the clip in force with the BBox mapped through the form's
-// Matrix and the CTM (a parallelogram when they turn or skew it).
-bool ClipToBBox(const PdfFormXObject& form, const PdfMatrix& formToPage, PdfRenderContext* ctx) {
+}  // namespace
+
+// A parallelogram when the Matrix or the CTM turn or skew the BBox.
+bool PdfFormClipToBBox(const PdfFormXObject& form, const PdfMatrix& formToPage, PdfRenderContext* ctx) {
   if (form.bbox.size() != 4) return false;
   PdfRenderDc* dc = ctx->dc;
   // User space in 1/20 point onto logical units: the page's flip and rotation only.
@@ -59,8 +60,6 @@ bool ClipToBBox(const PdfFormXObject& form, const PdfMatrix& formToPage, PdfRend
   PdfGdiSetWorldTransform(dc, PdfMatrix{});
   return ok;
 }
-
-}  // namespace
 
 PdfMatrix PdfFormMatrix(const PdfFormXObject& form, const PdfMatrix& ctm) {
   PdfMatrix m;
@@ -93,7 +92,7 @@ bool PdfXObjectDrawForm(const PdfRenderRequest& request, std::string_view name, 
   }
   const PdfMatrix formToPage = PdfFormMatrix(form, state->ctm);
   bool drawn = false;
-  if (ClipToBBox(form, formToPage, ctx)) {
+  if (PdfFormClipToBBox(form, formToPage, ctx)) {
     PdfRenderRequest nested;
     nested.page = nullptr;
     nested.form = &form;

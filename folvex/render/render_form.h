@@ -15,6 +15,11 @@ namespace folvex {
 // The form's Matrix then the CTM (an absent or short Matrix is the identity).
 PdfMatrix PdfFormMatrix(const PdfFormXObject& form, const PdfMatrix& ctm);
 
+// Intersects the clip in force with the form's BBox mapped through
+// formToPage (its Matrix then the CTM); the context's page size and rotation
+// place it. False when the form has no BBox or the clip could not be set.
+bool PdfFormClipToBBox(const PdfFormXObject& form, const PdfMatrix& formToPage, PdfRenderContext* ctx);
+
 // Do of a form. False when nothing was drawn: no form of that name, no
 // content, a form already being drawn on this chain, or the nesting bound.
 bool PdfXObjectDrawForm(const PdfRenderRequest& request, std::string_view name, PdfRenderContext* ctx,

@@ -8,6 +8,7 @@
 #include "folvex/cos/document/document.h"
 #include "folvex/cos/page/page_load.h"
 #include "folvex/cos/status.h"
+#include "folvex/render/render_annot.h"
 #include "folvex/render/render_gdi.h"
 #include "folvex/render/render_painter.h"
 #include "folvex/render/render_setup.h"
@@ -31,7 +32,8 @@ PdfDeviceCaps PdfRenderDeviceCaps(PdfRenderDc* dc) {
 }
 
 int PdfRenderPage(const PdfPage* page, const PdfPageContent* content, PdfRenderDc* dc, PdfRenderPaint* paint,
-                  int32_t zoom, int32_t flags, const PdfCancelToken* cancel, PdfFontRegistry* registry) {
+                  int32_t zoom, int32_t flags, const PdfCancelToken* cancel, PdfFontRegistry* registry,
+                  std::span<const PdfRenderAnnot* const> annots) {
   if (page == nullptr || dc == nullptr) return kPdfBadArgument;
   std::unique_ptr<PdfRenderPainter> painter;
   if (paint == nullptr) {
@@ -82,6 +84,13 @@ int PdfRenderPage(const PdfPage* page, const PdfPageContent* content, PdfRenderD
     status = printer ? PdfRenderDrawContentA(&request, {}, 0, 0, nullptr, &ctx)
                      : PdfRenderDrawContentB(&request, {}, 0, 0, nullptr, &ctx);
   }
+  PdfBox box;
+  if (!annots.empty() && !ctx.cancelled && PdfRenderPageBox(*page, &box) == 0) {
+    // Appearances are nested content, drawn under the caller's mapping as
+    // forms are.
+    if (!printer) PdfGdiSetCallerMapping(dc, ctx.callerMapping);
+    PdfRenderAnnotations(annots, page->rotate, box, &ctx);
+  }
   if (registry != nullptr) {
     // A screen gives the page's fonts back; a printer keeps them pinned.
     if (!printer && content != nullptr && content->resources && content->resources->tables[kPdfResFont]) {
@@ -104,7 +113,8 @@ int PdfRenderPage(const PdfPage* page, const PdfPageContent* content, PdfRenderD
 
 int PdfRenderPageZoomed(const PdfPage* page, const PdfPageContent* content, PdfRenderDc* dc, PdfRenderPaint* paint,
                         bool forgetTransform, int32_t left, int32_t top, int32_t right, int32_t bottom,
-                        int32_t originX, int32_t originY, float zoom, int32_t flags) {
+                        int32_t originX, int32_t originY, float zoom, int32_t flags,
+                        std::span<const PdfRenderAnnot* const> annots) {
   if (dc == nullptr) return kPdfBadArgument;
   dc->SetGraphicsMode(kPdfGmAdvanced);
   dc->SetBkMode(kPdfBkTransparent);
@@ -119,7 +129,7 @@ int PdfRenderPageZoomed(const PdfPage* page, const PdfPageContent* content, PdfR
     return static_cast<int32_t>(std::clamp(std::trunc(v * 100.0 / zoom + 0.5), -1.0e8, 1.0e8));
   };
   if (PdfGdiIntersectClipRect(dc, unzoom(left), unzoom(top), unzoom(right), unzoom(bottom)) == 0) return -1005;
-  const int status = PdfRenderPage(page, content, dc, paint, z, flags, nullptr);
+  const int status = PdfRenderPage(page, content, dc, paint, z, flags, nullptr, nullptr, annots);
   if (status != 0) return status;
   if (forgetTransform) PdfGdiForgetXform(dc);
   dc->SetWindowExtEx(100, 100, nullptr);

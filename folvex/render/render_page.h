@@ -4,10 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "folvex/render/render_context.h"
 
 namespace folvex {
+
+struct PdfRenderAnnot;
 
 inline constexpr int kPdfRenderCancelled = -10000;
 
@@ -20,16 +23,19 @@ inline constexpr int kPdfRenderCancelled = -10000;
 // paint null draws with the production painting routines (PdfRenderPainter).
 // The context is put into the advanced graphics mode for the drawing (images
 // and patterns are placed through world transforms) and given its previous
-// mode back afterwards.
+// mode back afterwards. annots (the page's, read by the caller) are drawn
+// after the content.
 int PdfRenderPage(const PdfPage* page, const PdfPageContent* content, PdfRenderDc* dc, PdfRenderPaint* paint,
-                  int32_t zoom, int32_t flags, const PdfCancelToken* cancel, PdfFontRegistry* registry = nullptr);
+                  int32_t zoom, int32_t flags, const PdfCancelToken* cancel, PdfFontRegistry* registry = nullptr,
+                  std::span<const PdfRenderAnnot* const> annots = {});
 
 // Sets a mapping for zoom (percent; 100 draws a point as a device unit), clips
 // to the device rectangle and draws. 0; -1000 window extent, -1001 viewport
 // extent, -1002 viewport origin, -1005 clip refused; else PdfRenderPage's.
 int PdfRenderPageZoomed(const PdfPage* page, const PdfPageContent* content, PdfRenderDc* dc, PdfRenderPaint* paint,
                         bool forgetTransform, int32_t left, int32_t top, int32_t right, int32_t bottom,
-                        int32_t originX, int32_t originY, float zoom, int32_t flags);
+                        int32_t originX, int32_t originY, float zoom, int32_t flags,
+                        std::span<const PdfRenderAnnot* const> annots = {});
 
 int PdfRenderControlBit29(int32_t flags);
 

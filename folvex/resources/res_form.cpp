@@ -3,6 +3,7 @@
 // itself meets its own record instead of a second reading.
 #include "folvex/resources/res_records.h"
 #include "folvex/resources/res_values.h"
+#include "folvex/cos/syntax/number_text.h"
 
 namespace folvex {
 
@@ -36,6 +37,21 @@ std::unique_ptr<PdfResourceRecord> PdfResReadForm(PdfFile* file, PdfResourceStor
   if (ok) form.stream = reader.StreamOf(own);
   ok = ok && form.stream != nullptr;
   return reader.Done(std::move(record), ok);
+}
+
+PdfSharedResource* PdfResAcquireForm(PdfFile* file, PdfResourceStore* store, const PdfObjRef& ref) {
+  if (file == nullptr || store == nullptr || ref.number <= 0) return nullptr;
+  return store->Acquire(ref.number, [&](PdfSharedResource* record) {
+    record->ref = ref;
+    record->kind = kPdfResForm;
+    PdfPassThroughObject object;
+    if (PdfPassThroughReadObject(file, ref.number, &object) && object.isStream) {
+      record->record = PdfResReadForm(file, store, std::move(object));
+    }
+    if (record->record) return;
+    PdfPassThroughRead(file, PdfFormatInt(ref.number) + " " + PdfFormatInt(static_cast<uint16_t>(ref.generation)) + " R",
+                       PdfObjRef{}, &record->data);
+  });
 }
 
 }  // namespace folvex

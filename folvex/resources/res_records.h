@@ -179,4 +179,10 @@ std::unique_ptr<PdfResourceRecord> PdfResReadForm(PdfFile* file, PdfResourceStor
 std::unique_ptr<PdfResourceRecord> PdfResReadPostScript(PdfFile* file, PdfResourceStore* store,
                                                         PdfPassThroughObject object);
 
+// The shared record of a stream read as a form XObject whatever its
+// /Subtype says (annotation appearances often say nothing), its use raised;
+// an object that is no form stays a pass-through. Null for a bad argument.
+// The caller holds the document's read lock.
+PdfSharedResource* PdfResAcquireForm(PdfFile* file, PdfResourceStore* store, const PdfObjRef& ref);
+
 }  // namespace folvex
