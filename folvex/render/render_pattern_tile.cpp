@@ -30,47 +30,9 @@ class CellOnChain {
   CellOnChain& operator=(const CellOnChain&) = delete;
 };
 
-// Affine maps in double precision: x' = a x + c y + e, y' = b x + d y + f.
-struct Affine {
-  double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
-};
-
-Affine Of(const PdfMatrix& m) { return {m.a, m.b, m.c, m.d, m.e, m.f}; }
-PdfMatrix ToMatrix(const Affine& m) {
-  return PdfMatrix{static_cast<float>(m.a), static_cast<float>(m.b), static_cast<float>(m.c),
-                   static_cast<float>(m.d), static_cast<float>(m.e), static_cast<float>(m.f)};
-}
-
-// p then q.
-Affine Then(const Affine& p, const Affine& q) {
-  return {p.a * q.a + p.b * q.c, p.a * q.b + p.b * q.d, p.c * q.a + p.d * q.c,
-          p.c * q.b + p.d * q.d, p.e * q.a + p.f * q.c + q.e, p.e * q.b + p.f * q.d + q.f};
-}
-
-bool Finite(const Affine& m) {
-  return std::isfinite(m.a) && std::isfinite(m.b) && std::isfinite(m.c) && std::isfinite(m.d) &&
-         std::isfinite(m.e) && std::isfinite(m.f);
-}
-
-// Page space (points, the CTM applied) onto device pixels, as the path
-// painting maps points: the page's flip and rotation, the device's units per
-// point and the caller's origins.
-Affine PageToDevice(const PdfRenderContext& ctx) {
-  const auto map = [&ctx](float x, float y) {
-    PdfPathRotatePoint(&x, &y, ctx.pageWidth, ctx.pageHeight, static_cast<int32_t>(ctx.rotation));
-    const PdfMapping& m = ctx.callerMapping;
-    return std::pair<double, double>{double{x} * ctx.unitsPerPointX + (m.viewportOrg.x - m.windowOrg.x),
-                                     double{y} * ctx.unitsPerPointY + (m.viewportOrg.y - m.windowOrg.y)};
-  };
-  const auto [ox, oy] = map(0, 0);
-  const auto [xx, xy] = map(1, 0);
-  const auto [yx, yy] = map(0, 1);
-  return {xx - ox, xy - oy, yx - ox, yy - oy, ox, oy};
-}
-
-Affine PatternMatrix(const PdfPattern& pattern) {
+PdfAffine PatternMatrix(const PdfPattern& pattern) {
   const std::vector<float>& m = pattern.matrix;
-  return m.size() == 6 ? Affine{m[0], m[1], m[2], m[3], m[4], m[5]} : Affine{};
+  return m.size() == 6 ? PdfAffine{m[0], m[1], m[2], m[3], m[4], m[5]} : PdfAffine{};
 }
 
 // The colour of the components of an uncoloured pattern's underlying space,
@@ -99,14 +61,6 @@ size_t UnderlyingCount(const PdfColorSpace* space) {
 }
 
 }  // namespace
-
-PdfTileBitmap::~PdfTileBitmap() {
-  if (dc && bitmap != 0) {
-    dc->SelectObject(previousBitmap);
-    dc->DeleteObject(bitmap);
-  }
-  if (dc) PdfGdiForgetXform(dc.get());
-}
 
 void PdfPatternSetFromOperands(PdfOperandStack* operands, const PdfRenderRequest& request, const PdfPattern* owner,
                                PdfGStateColor* color, PdfPatternPaint* paint) {
@@ -138,9 +92,9 @@ uint32_t PdfPatternTiles::Make(const PdfRenderRequest& request, const PdfPattern
 
   // The cell at the device's resolution: pixels per cell unit along each
   // of the cell's axes, within the tile bounds.
-  const Affine cellToPage = Then(PatternMatrix(pattern), Of(ctx->contentMatrix));
-  const Affine cellToDevice = Then(cellToPage, PageToDevice(*ctx));
-  if (!Finite(cellToDevice)) return 0;
+  const PdfAffine cellToPage = PdfAffineThen(PatternMatrix(pattern), PdfAffineOf(ctx->contentMatrix));
+  const PdfAffine cellToDevice = PdfAffineThen(cellToPage, PdfRenderPageToDevice(*ctx));
+  if (!PdfAffineFinite(cellToDevice)) return 0;
   double kx = std::hypot(cellToDevice.a, cellToDevice.b), ky = std::hypot(cellToDevice.c, cellToDevice.d);
   if (!(kx > 0) || !(ky > 0) || std::fabs(cellToDevice.a * cellToDevice.d - cellToDevice.b * cellToDevice.c) <= 0) {
     return 0;
@@ -172,8 +126,8 @@ uint32_t PdfPatternTiles::Make(const PdfRenderRequest& request, const PdfPattern
   PdfPatternTile tile;
   tile.width = w;
   tile.height = h;
-  tile.tileToCell = ToMatrix(Affine{1 / kx, 0, 0, -1 / ky, x0, y1});
-  tile.cellToPage = ToMatrix(cellToPage);
+  tile.tileToCell = PdfAffineToMatrix(PdfAffine{1 / kx, 0, 0, -1 / ky, x0, y1});
+  tile.cellToPage = PdfAffineToMatrix(cellToPage);
   tile.xStep = xStep;
   tile.yStep = yStep;
   tile.uncoloured = pattern.paintType == 2;
@@ -181,17 +135,6 @@ uint32_t PdfPatternTiles::Make(const PdfRenderRequest& request, const PdfPattern
 
   // The cell in 1/20-point logical units, a point a pixel, on a background.
   const auto drawCell = [&](PdfTileBitmap* target, int background) {
-    target->dc = PdfGdiCreateMemoryDC(ctx->dc);
-    if (target->dc) {
-      target->bitmap = PdfTransformMode() == 2 ? target->dc->CreateDibSection24(w, h)
-                                               : ctx->dc->CreateCompatibleBitmap(w, h);
-    }
-    if (target->bitmap == 0) return false;
-    PdfRenderDc* memory = target->dc.get();
-    target->previousBitmap = memory->SelectObject(target->bitmap);
-    memory->SetWindowExtEx(2000, 2000, nullptr);
-    memory->SetViewportExtEx(100, 100, nullptr);
-    memory->FillRect(PdfRect{-20, -20, 20 * (w + 1), 20 * (h + 1)}, memory->GetStockObject(background));
     CellOnChain onChain(&pattern);
     PdfRenderRequest nested;
     nested.pattern = &pattern;
@@ -201,23 +144,7 @@ uint32_t PdfPatternTiles::Make(const PdfRenderRequest& request, const PdfPattern
     PdfRenderPlacement placement;
     placement.matrix = PdfMatrix{static_cast<float>(kx), 0, 0, static_cast<float>(ky),
                                  static_cast<float>(-x0 * kx), static_cast<float>(-y0 * ky)};
-    placement.box = PdfBox{0, 0, static_cast<float>(w), static_cast<float>(h)};
-    PdfRenderContext copy = *ctx;
-    copy.dc = memory;
-    copy.matrixStack.Free();
-    copy.baseMatrix = PdfMatrix{};
-    copy.caps = PdfRenderDeviceCaps(memory);
-    copy.unitsPerPointX = copy.unitsPerPointY = 1;
-    copy.callerMapping = PdfMapping{kPdfMmAnisotropic, {}, {}, {2000, 2000}, {100, 100}};
-    PdfGdiDeviceClipBox(memory, &copy.deviceClipBox);
-    PdfRenderDrawContentA(&nested, cellText, 0, 0, &placement, &copy);
-    if (copy.cancelled) ctx->cancelled = true;
-    copy.matrixStack.Free();
-    // From here on the bitmap is read pixel for pixel.
-    memory->SetWindowExtEx(1, 1, nullptr);
-    memory->SetViewportExtEx(1, 1, nullptr);
-    PdfGdiSetWorldTransform(memory, PdfMatrix{});
-    return true;
+    return PdfTileBitmapDraw(target, w, h, background, &nested, placement, cellText, ctx);
   };
   bool made = drawCell(&tile.mask, kPdfWhiteBrush);
   if (made && !tile.uncoloured) {
@@ -259,11 +186,11 @@ void PdfPatternCover(PdfRenderDc* dc, const PdfPatternTile& tile, const PdfRende
   PdfGdiSetMapping(dc, PdfMapping{}, &old);
   dc->SetWorldTransform(PdfMatrix{});
   PdfRect clip;
-  const Affine cellToDevice = Then(Of(tile.cellToPage), PageToDevice(ctx));
+  const PdfAffine cellToDevice = PdfAffineThen(PdfAffineOf(tile.cellToPage), PdfRenderPageToDevice(ctx));
   const double det = cellToDevice.a * cellToDevice.d - cellToDevice.b * cellToDevice.c;
-  if (dc->GetClipBox(&clip) > kPdfNullRegion && Finite(cellToDevice) && det != 0 && std::isfinite(1 / det)) {
+  if (dc->GetClipBox(&clip) > kPdfNullRegion && PdfAffineFinite(cellToDevice) && det != 0 && std::isfinite(1 / det)) {
     // The clip box's corners in cell space give the lattice cells that meet it.
-    const Affine inverse{cellToDevice.d / det,  -cellToDevice.b / det, -cellToDevice.c / det, cellToDevice.a / det,
+    const PdfAffine inverse{cellToDevice.d / det,  -cellToDevice.b / det, -cellToDevice.c / det, cellToDevice.a / det,
                          (cellToDevice.c * cellToDevice.f - cellToDevice.d * cellToDevice.e) / det,
                          (cellToDevice.b * cellToDevice.e - cellToDevice.a * cellToDevice.f) / det};
     double minX = HUGE_VAL, maxX = -HUGE_VAL, minY = HUGE_VAL, maxY = -HUGE_VAL;
@@ -272,22 +199,22 @@ void PdfPatternCover(PdfRenderDc* dc, const PdfPatternTile& tile, const PdfRende
       const double x = inverse.a * px + inverse.c * py + inverse.e, y = inverse.b * px + inverse.d * py + inverse.f;
       minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
     }
-    const Affine tileToCell = Of(tile.tileToCell);
+    const PdfAffine tileToCell = PdfAffineOf(tile.tileToCell);
     const double x0 = tileToCell.e, y1 = tileToCell.f;
     const double x1 = x0 + tile.width * tileToCell.a, y0 = y1 + tile.height * tileToCell.d;
     const double iFirst = std::ceil((minX - x1) / tile.xStep), iLast = std::floor((maxX - x0) / tile.xStep);
     const double jFirst = std::ceil((minY - y1) / tile.yStep), jLast = std::floor((maxY - y0) / tile.yStep);
     const double cells = (iLast - iFirst + 1) * (jLast - jFirst + 1);
     if (std::isfinite(cells) && cells > 0 && cells <= static_cast<double>(limits::kMaxPatternCells)) {
-      const Affine tileToDevice = Then(tileToCell, cellToDevice);
+      const PdfAffine tileToDevice = PdfAffineThen(tileToCell, cellToDevice);
       const int w = tile.width, h = tile.height;
       for (double j = jFirst; j <= jLast; ++j) {
         for (double i = iFirst; i <= iLast; ++i) {
           // Cell (i, j) is cell (0, 0) moved along the lattice.
-          Affine world = tileToDevice;
+          PdfAffine world = tileToDevice;
           world.e += i * tile.xStep * cellToDevice.a + j * tile.yStep * cellToDevice.c;
           world.f += i * tile.xStep * cellToDevice.b + j * tile.yStep * cellToDevice.d;
-          dc->SetWorldTransform(ToMatrix(world));
+          dc->SetWorldTransform(PdfAffineToMatrix(world));
           if (tile.uncoloured) {
             dc->StretchBlt(0, 0, w, h, tile.mask.dc.get(), 0, 0, w, h, kPdfPsdPxax);
           } else {
@@ -311,7 +238,7 @@ void PdfPatternShade(PdfRenderDc* dc, const PdfPattern& pattern, const PdfMappin
     }
   }
   if (pattern.type != 2 || shading == nullptr) return;
-  const PdfMatrix ctm = ToMatrix(Then(PatternMatrix(pattern), Of(ctx->contentMatrix)));
+  const PdfMatrix ctm = PdfAffineToMatrix(PdfAffineThen(PatternMatrix(pattern), PdfAffineOf(ctx->contentMatrix)));
   const int mode = dc->SetMapMode(drawing.mode);
   PdfMapping before;
   PdfGdiSetMapping(dc, drawing, &before);

@@ -14,19 +14,9 @@
 #include "folvex/render/render_gstate.h"
 #include "folvex/render/render_limits.h"
 #include "folvex/render/render_operands.h"
+#include "folvex/render/render_tile_bitmap.h"
 
 namespace folvex {
-
-// A bitmap in a memory context of its own, deleted with it.
-struct PdfTileBitmap {
-  std::unique_ptr<PdfRenderDc> dc;  // its logical units are the bitmap's pixels once drawn
-  uint32_t bitmap = 0, previousBitmap = 0;
-
-  PdfTileBitmap() = default;
-  PdfTileBitmap(PdfTileBitmap&&) = default;
-  PdfTileBitmap& operator=(PdfTileBitmap&&) = default;
-  ~PdfTileBitmap();
-};
 
 // A tiling pattern's cell drawn into bitmaps. Pixel (u, v) of a bitmap, v
 // counted downwards, is cell-space point tileToCell(u, v); cell space maps

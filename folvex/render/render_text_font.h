@@ -16,6 +16,7 @@
 #include "folvex/render/render_gstate.h"
 #include "folvex/render/render_text_fontname.h"
 #include "folvex/render/render_text_string.h"
+#include "folvex/render/render_text_type3_cache.h"
 #include "folvex/resources/res_cmap_stream.h"
 #include "folvex/resources/res_freetype.h"
 
@@ -82,11 +83,13 @@ class PdfTextFontCache {
  public:
   // The prepared font, made on first use.
   PdfTextFont& Get(const PdfFont& font, PdfRenderDc* dc);
+  PdfType3GlyphCache& type3Glyphs() { return type3Glyphs_; }
 
  private:
   std::mutex lock_;
   PdfDeviceFontCache families_;
   std::map<const PdfFont*, std::unique_ptr<PdfTextFont>> fonts_;
+  PdfType3GlyphCache type3Glyphs_;
 };
 
 }  // namespace folvex

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -235,6 +236,70 @@ showpage
   vd::test::WriteFile(psFile.string(), ps);
   ASSERT_TRUE(vd::test::RunToolChecked({"ps2pdf", psFile.string(), pdf.string()}));
   for (const int dpi : {72, 150}) ExpectClose(CompareFileWithPdftoppm(pdf, "ps2pdf", 300, 200, dpi), "ps2pdf");
+}
+
+// A Type 3 font (object 4) of a glyph-space unit of 1/1000: "a" a square
+// and "b" a triangle declaring their boxes (d1), "c" a diamond drawn as an
+// image mask, "d" a bar that declares no box (d0) and sets its own colour.
+// Its procedures are objects first.. first + 3.
+std::string Shapes3Font(int first) {
+  const auto ref = [first](int k) { return std::to_string(first + k) + " 0 R"; };
+  return "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+         "/CharProcs << /a " + ref(0) + " /b " + ref(1) + " /c " + ref(2) + " /d " + ref(3) +
+         " >> /Encoding << /Type /Encoding /Differences [97 /a /b /c /d] >> /FirstChar 97 /LastChar 100 "
+         "/Widths [1000 1000 1000 1000] /Resources << >> >>";
+}
+std::vector<std::string> Shapes3Procedures() {
+  return {vd::test::PdfStream("", "1000 0 0 0 800 800 d1 0 0 800 800 re f"),
+          vd::test::PdfStream("", "1000 0 0 0 800 800 d1 0 0 m 800 0 l 400 800 l h f"),
+          vd::test::PdfStream("", "1000 0 0 0 800 800 d1 q 800 0 0 800 0 0 cm BI /IM true /W 8 /H 8 /BPC 1 "
+                                  "ID \x18\x3C\x7E\xFF\xFF\x7E\x3C\x18 EI Q"),
+          vd::test::PdfStream("", "1000 0 d0 0 0 1 rg 0 300 900 200 re f")};
+}
+
+TEST(TextPixels, Type3GlyphsDrawnOnceAsMasksMatchPdftoppm) {
+  if (!vd::test::HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
+  const std::string content =
+      "1 0 0 rg BT /F1 30 Tf 20 240 Td (abcdab) Tj ET\n"
+      "0 0.5 0 rg BT /F1 18 Tf 150 Tz 20 200 Td (cabbad) Tj ET\n"
+      "0 0 1 rg BT /F1 24 Tf 0.866 0.5 -0.5 0.866 60 60 Tm (abcab) Tj ET\n"
+      "BT /F1 24 Tf -1 0 0 1 380 40 Tm (acab) Tj ET\n";
+  const std::string pdf = TextPage(content, {Shapes3Font(6)}, 400, 300, Shapes3Procedures());
+  for (const int dpi : {72, 150}) ExpectClose(CompareWithPdftoppm(pdf, "type3masks", 400, 300, dpi), "type3masks");
+}
+
+TEST(TextPlacement, AType3GlyphProcedureRunsOncePerGlyphAndSize) {
+  // Memory contexts are made only for the masks: one per glyph with a box
+  // and size; the d0 glyph is drawn by its procedure each time.
+  const std::string content = "BT /F1 30 Tf 20 240 Td (abcabcabc) Tj (cba) Tj ET BT /F1 20 Tf 20 100 Td (aab) Tj ET "
+                              "1 0 0 rg BT /F1 30 Tf 20 40 Td (dada) Tj ET";
+  const std::string pdf = TextPage(content, {Shapes3Font(6)}, 400, 300, Shapes3Procedures());
+  testing::OpenedTestPage opened((vd::test::TestFolder() / "type3once.pdf").string(), pdf);
+  ASSERT_TRUE(opened.ok());
+  auto log = std::make_shared<testing::RenderLog>();
+  testing::RecordingDc dc(log);
+  // A point a pixel.
+  dc.SetMapMode(kPdfMmAnisotropic);
+  dc.SetWindowExtEx(8000, 6000, nullptr);
+  dc.SetViewportExtEx(400, 300, nullptr);
+  PdfRenderPainter paint;
+  PdfRenderPage(opened.page(), opened.content(), &dc, &paint, 100, 0, nullptr);
+  size_t memoryDcs = 0, masksPainted = 0;
+  for (const std::string& line : log->lines) {
+    memoryDcs += line == "CreateCompatibleDC" ? 1 : 0;
+    // Masks are copied from their own size.
+    if (line.starts_with("StretchBlt ")) {
+      std::istringstream in(line.substr(11));
+      int x = 0, y = 0, w = 0, h = 0;
+      std::string from, size;
+      in >> x >> y >> w >> h >> from >> size;
+      EXPECT_EQ(size, std::to_string(w) + "x" + std::to_string(h)) << line;
+      ++masksPainted;
+    }
+  }
+  // a, b, c at 30 points, a and b at 20 points.
+  EXPECT_EQ(memoryDcs, 5u);
+  EXPECT_EQ(masksPainted, 12u + 3u + 2u);
 }
 
 // A Type 0 font of the Japanese collection without a program.
