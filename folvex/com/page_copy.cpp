@@ -86,6 +86,27 @@ std::string PdfCatalogKeptValue(const PdfDocument* doc, std::string_view key) {
   return {};
 }
 
+int PdfCatalogMakeRoom(PdfDocument* doc) {
+  try {
+    doc->catalog->kept.reserve(doc->catalog->kept.size() + 3);
+  } catch (const std::bad_alloc&) {
+    return kPdfNoMemory;
+  }
+  return kPdfOk;
+}
+
+void PdfCatalogSetKept(PdfDocument* doc, std::string_view key, std::string value) {
+  PdfCatalog& catalog = *doc->catalog;
+  catalog.id.state |= 0x01;  // the catalog is written again
+  for (PdfCatalogEntry& entry : catalog.kept) {
+    if (entry.key == key) {
+      entry.value = std::move(value);
+      return;
+    }
+  }
+  catalog.kept.push_back(PdfCatalogEntry{std::string(key), std::move(value)});
+}
+
 std::string PdfDictWithKey(std::string_view dict, std::string_view key, std::string_view value) {
   std::string out = "<<";
   bool set = false;
@@ -353,6 +374,12 @@ bool PdfCopyContext::EditCopy(int32_t number, const std::function<void(std::stri
     }
   }
   return false;
+}
+
+void PdfCopyContext::EditCopies(const std::function<void(std::string*)>& edit) {
+  for (PdfStagedObject& object : copied_) {
+    if (!object.isStream) edit(&object.text);
+  }
 }
 
 void PdfCopyContext::StagePages() {

@@ -77,6 +77,8 @@ class PdfCopyContext {
   // Changes the text of a copied object (by its target number) once the
   // copy has run (from a finisher). False when no such copy was staged.
   bool EditCopy(int32_t number, const std::function<void(std::string*)>& edit);
+  // Changes the text of every copied dictionary or array (from a finisher).
+  void EditCopies(const std::function<void(std::string*)>& edit);
 
   // Maps a source object onto a target number (set before the copy meets it).
   void Alias(int32_t sourceNumber, int32_t targetNumber);
@@ -154,6 +156,14 @@ std::string PdfRefText(int32_t number);
 int32_t PdfRefNumber(std::string_view value);
 // The value of key among a catalog's kept entries, or empty.
 std::string PdfCatalogKeptValue(const PdfDocument* doc, std::string_view key);
+
+// Makes room for the catalog entries one operation may add (a form, an
+// outline, name trees), so that setting them cannot fail. 0 or kPdfNoMemory.
+int PdfCatalogMakeRoom(PdfDocument* doc);
+
+// Sets a catalog entry kept as read (added at the end when absent); the
+// catalog is written again by the next save. Room must have been made.
+void PdfCatalogSetKept(PdfDocument* doc, std::string_view key, std::string value);
 
 // A dictionary text with key set to value (added at the end when absent).
 std::string PdfDictWithKey(std::string_view dict, std::string_view key, std::string_view value);

@@ -254,25 +254,11 @@ int PdfFormMergeStage(PdfCopyContext* copy, PdfFormMerge* merge) {
     copy->PutObject(merge->form, PdfDictWithKey(base, "/Fields", "[" + list + " ]"));
   });
   merge->active = true;
-  try {
-    target->catalog->kept.reserve(target->catalog->kept.size() + 1);
-  } catch (const std::bad_alloc&) {
-    return kPdfNoMemory;
-  }
-  return kPdfOk;
+  return PdfCatalogMakeRoom(target);
 }
 
 void PdfFormMergeCommit(const PdfFormMerge& merge, PdfDocument* target) {
-  if (!merge.active || !merge.newObject) return;
-  PdfCatalog& catalog = *target->catalog;
-  catalog.id.state |= 0x01;  // the catalog is written again
-  for (PdfCatalogEntry& entry : catalog.kept) {
-    if (entry.key == "/AcroForm") {
-      entry.value = PdfRefText(merge.form);
-      return;
-    }
-  }
-  catalog.kept.push_back(PdfCatalogEntry{"/AcroForm", PdfRefText(merge.form)});
+  if (merge.active && merge.newObject) PdfCatalogSetKept(target, "/AcroForm", PdfRefText(merge.form));
 }
 
 }  // namespace folvex

@@ -5,6 +5,7 @@
 #include "folvex/com/page_copy.h"
 #include "folvex/com/page_list_edit.h"
 #include "folvex/com/page_form_merge.h"
+#include "folvex/com/page_names_merge.h"
 #include "folvex/com/page_outline_merge.h"
 #include "folvex/com/page_ops.h"
 #include "folvex/cos/file/object_access.h"
@@ -80,8 +81,10 @@ int PdfDocInsertPages(PdfDocument* target, int32_t after, PdfDocument* source, i
   PdfFormMerge form;
   if (const int s = PdfFormMergeStage(&copy, &form); s != kPdfOk) return s;
   PdfOutlineMerge merge;
+  PdfNamesMerge names;
   if (bookmarks) {
     if (const int s = PdfOutlineMergeStage(&copy, &merge); s != kPdfOk) return s;
+    if (const int s = PdfNamesMergeStage(&copy, &names); s != kPdfOk) return s;
   }
   if (const int s = copy.Finish(); s != kPdfOk) return s;
   copy.StagePages();
@@ -90,6 +93,7 @@ int PdfDocInsertPages(PdfDocument* target, int32_t after, PdfDocument* source, i
   copy.Commit();
   PdfFormMergeCommit(form, target);
   PdfOutlineMergeCommit(&merge, target);
+  PdfNamesMergeCommit(names, target);
   return kPdfOk;
 }
 

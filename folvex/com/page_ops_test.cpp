@@ -416,7 +416,7 @@ namespace folvex {
 namespace {
 
 // Three pages from ps2pdf with bookmarks to each page, a link on page 1 to
-// page 3 and a named destination on page 2.
+// page 3, a named destination on page 2 and a second link on page 1 to it.
 fs::path Ps2PdfFile(const fs::path& dir) {
   const fs::path ps = dir / "marks.ps";
   vd::test::WriteFile(ps,
@@ -426,6 +426,7 @@ fs::path Ps2PdfFile(const fs::path& dir) {
                       "[/Title (Three) /Page 3 /View [/Fit] /OUT pdfmark\n"
                       "[/Dest /There /Page 2 /View [/Fit] /DEST pdfmark\n"
                       "[/Rect [50 50 300 300] /Page 3 /View [/Fit] /Subtype /Link /ANN pdfmark\n"
+                      "[/Rect [50 350 300 400] /Dest /There /Subtype /Link /ANN pdfmark\n"
                       "72 500 moveto (Page one) show showpage\n"
                       "72 500 moveto (Page two) show showpage\n"
                       "72 500 moveto (Page three) show showpage\n");
@@ -478,6 +479,24 @@ int LinkTarget(const fs::path& path, int page) {
   return out.empty() ? -1 : std::stoi(out);
 }
 
+// The 1-based page the link on a page that names a destination leads to,
+// through the /Dests name tree (0: none), and whether the tree's keys are
+// in order and unique.
+std::string NamedLinkTarget(const fs::path& path, int page) {
+  return QpdfQuery(path,
+                   "def entries(n):\n"
+                   "  n=val(n); out=list(n.get('/Names',[]))\n"
+                   "  for k in n.get('/Kids',[]): out+=entries(k)\n"
+                   "  return out\n"
+                   "e=entries(val(root.get('/Names',{})).get('/Dests',{}))\n"
+                   "keys=e[0::2]; m=dict(zip(keys,e[1::2]))\n"
+                   "named=[val(a) for a in val(page(arg).get('/Annots',[])) if isinstance(val(a).get('/Dest'),str)]\n"
+                   "d=val(m.get(named[0]['/Dest'])) if named else None\n"
+                   "d=val(d['/D']) if isinstance(d,dict) else d\n"
+                   "print(pages.index(d[0])+1 if d and d[0] in pages else 0, keys==sorted(set(keys)))\n",
+                   std::to_string(page));
+}
+
 TEST(PageOps, FilesFromOtherToolsMergeWithTheirLinksAndBookmarks) {
   const fs::path dir = vd::test::FreshFolder("tools");
   const fs::path marks = Ps2PdfFile(dir);
@@ -518,6 +537,11 @@ TEST(PageOps, FilesFromOtherToolsMergeWithTheirLinksAndBookmarks) {
         EXPECT_EQ(LinkTarget(out, 1), 3 + row.pages);
         if (row.linkPage > 0) {
           EXPECT_EQ(LinkTarget(out, 1 + row.linkPage), 4);
+          // Both files name a destination "There": the target's still
+          // leads to its own page 2, the copied link to the copy of the
+          // source's page 2.
+          EXPECT_EQ(NamedLinkTarget(out, 1), std::to_string(2 + row.pages) + " True\n");
+          EXPECT_EQ(NamedLinkTarget(out, 2), "3 True\n");
         }
         const std::vector<std::string> titles = OutlineTitles(out);
         // A source without bookmarks brings no bookmark item.
@@ -525,6 +549,16 @@ TEST(PageOps, FilesFromOtherToolsMergeWithTheirLinksAndBookmarks) {
       }
     }
   }
+  // A target without named destinations gets the source's.
+  const fs::path plain = dir / "plain.pdf";
+  vd::test::WriteFile(plain, TargetPdf(3));
+  Opened t, s;
+  Open(plain, &t);
+  Open(marks, &s);
+  ASSERT_EQ(PdfDocInsertPages(t.doc.get(), 0, s.doc.get(), 0, 3, true), 0);
+  ASSERT_EQ(PdfDocSave(t.doc.get(), plain.string(), kPdfSaveIncremental), 0);
+  ExpectQpdfClean(plain);
+  EXPECT_EQ(NamedLinkTarget(plain, 2), "3 True\n");
 }
 
 }  // namespace

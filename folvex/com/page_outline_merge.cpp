@@ -131,11 +131,7 @@ int PdfOutlineMergeStage(PdfCopyContext* copy, PdfOutlineMerge* merge) {
     copy->PutObject(item, text + " >>");
   });
   merge->active = true;
-  try {
-    target->catalog->kept.reserve(target->catalog->kept.size() + 1);
-  } catch (const std::bad_alloc&) {
-    return kPdfNoMemory;
-  }
+  if (const int s = PdfCatalogMakeRoom(target); s != kPdfOk) return s;
   // The changed root and last item are objects of the target staged too.
   copy->PutObject(root, merge->rootText);
   if (merge->lastItem > 0) copy->PutObject(merge->lastItem, merge->lastItemText);
@@ -143,17 +139,8 @@ int PdfOutlineMergeStage(PdfCopyContext* copy, PdfOutlineMerge* merge) {
 }
 
 void PdfOutlineMergeCommit(PdfOutlineMerge* merge, PdfDocument* target) {
-  if (!merge->active || !merge->newRoot) return;
-  PdfCatalog& catalog = *target->catalog;
-  catalog.id.state |= 0x01;  // the catalog is written again
   // An outline given in place in the catalog is now the new root object.
-  for (PdfCatalogEntry& entry : catalog.kept) {
-    if (entry.key == "/Outlines") {
-      entry.value = PdfRefText(merge->root);
-      return;
-    }
-  }
-  catalog.kept.push_back(PdfCatalogEntry{"/Outlines", PdfRefText(merge->root)});
+  if (merge->active && merge->newRoot) PdfCatalogSetKept(target, "/Outlines", PdfRefText(merge->root));
 }
 
 }  // namespace folvex
