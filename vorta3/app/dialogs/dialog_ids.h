@@ -29,6 +29,7 @@ inline constexpr int kTemplateAddPage = 179;
 inline constexpr int kTemplateReplaceFile = 191;
 inline constexpr int kTemplateReplacePage = 192;
 inline constexpr int kTemplateImageProperty = 195;
+inline constexpr int kTemplateScanStatus = 196;
 inline constexpr int kTemplateDataLogCorrect = 307;
 inline constexpr int kTemplateScanSetting = 159;
 inline constexpr int kTemplateScanSettingJobMail = 199;

@@ -364,6 +364,14 @@ void BuildAddPage(CVortaDialog& d) {
 
 void BuildReplacePage(CVortaDialog& d) { AddScanPageOptions(d, new QVBoxLayout(&d)); }
 
+// One line of text, wide enough for the scan's longest message.
+void BuildScanStatus(CVortaDialog& d) {
+  auto* top = new QVBoxLayout(&d);
+  auto* text = Make<QLabel>(d, 1399);
+  text->setMinimumWidth(280);
+  top->addWidget(text);
+}
+
 void BuildGotoPage(CVortaDialog& d) {
   using G = CGotoPageDialog;
   auto* top = new QVBoxLayout(&d);
@@ -638,6 +646,7 @@ constexpr TemplateEntry kTemplates[] = {
     {kTemplatePasswordInput, BuildPasswordInput}, {kTemplatePdfSecurity, BuildPdfSecurity},
     {kTemplateAddPage, BuildAddPage}, {kTemplateReplacePage, BuildReplacePage},
     {kTemplateGotoPage, BuildGotoPage}, {kTemplateImageProperty, BuildImageProperty},
+    {kTemplateScanStatus, BuildScanStatus},
     {kTemplateBrightness, BuildBrightness}, {kTemplateInsertFile, BuildInsertFile},
     {kTemplateReplaceFile, BuildReplaceFile}, {kTemplateSaveAsPanel, BuildSaveAsPanel},
     {kTemplateDataLogCorrect, BuildDataLogCorrect},
