@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "platform/ipc/ipc_socket.h"
+#include "vorta3/api/qt/vtapi_client_dialogs.h"
 #include "vorta3/api/server/vtapi_server.h"
 #include "vorta3/services/common/app_log.h"
 #include "vorta3/services/common/localize.h"
@@ -22,6 +23,7 @@ using vd::platform::ipc::IpcConnection;
 using vd::platform::ipc::IpcServer;
 
 struct VtApiSocketWatch::Impl {
+  VtApiClientDialogs dialogs;
   std::optional<IpcServer> listener;
   std::unique_ptr<QSocketNotifier> accepting;
   std::unique_ptr<QSocketNotifier> client;
@@ -31,6 +33,7 @@ void VtApiSocketWatch::Prepare(QObject* owner, std::function<void()> closeProgra
   impl_ = std::make_unique<Impl>();
   CVtAPI& server = GetVtAPI();
   SetApiModeSource(&server);
+  server.SetDialogs(&impl_->dialogs);
   // The paper question of a client's scan goes to the client.
   SetClientPaperQuestion([](int text) {
     const char* question = GetLocalize().GetMessageText(text);
@@ -105,6 +108,7 @@ VtApiSocketWatch::~VtApiSocketWatch() {
     impl_->accepting.reset();
   }
   GetVtAPI().SetRequestEntry({});
+  GetVtAPI().SetDialogs(nullptr);
   GetVtAPI().SetClientEndedProc({});
   GetVtAPI().SetIdleProc({});
   SetClientPaperQuestion({});

@@ -225,12 +225,12 @@ int CVtAPI::ScanBatch(int mode) {
   SendToClient(WM_VTAPI_NOTIFY_SCAN_START, m_nBackground, 0);
   if (SendToClient(WM_VTAPI_NOTIFY_BATCH_START, 0, 0).value_or(-1) < 0) return VTAPI_ERR_CANCELLED;
 
-  const int compression = run.GetCompression();
-  const int rotation = MapRotationMode(m_ScanFileSetting.Kaiten.Enable, m_ScanFileSetting.Kaiten.Type);
-  const int split = m_ScanFileSetting.Bunkatsu.Enable == 0 ? 0 : m_ScanFileSetting.Bunkatsu.Type == 0 ? 2 : 1;
+  int compression = run.GetCompression();
+  int rotation = MapRotationMode(m_ScanFileSetting.Kaiten.Enable, m_ScanFileSetting.Kaiten.Type);
+  int split = SplitMode();
   // The program's own pipelines serve clients too; two output streams have
   // none here and are refused before a sheet is fed.
-  const PipelineProc pipeline = ChooseBatchPipeline(run, compression, rotation, split);
+  PipelineProc pipeline = ChooseBatchPipeline(run, compression, rotation, split);
   if (!pipeline || m_ScanFileSetting.MultiStream.Enable != 0) {
     WriteAppLog("CVtAPI::ScanBatch: no pipeline for these settings");
     return VTAPI_ERR_MODE;
@@ -268,10 +268,19 @@ int CVtAPI::ScanBatch(int mode) {
     // Continuing into the same output: only when the client asked for it
     // and no page limit is set.
     if (m_ScanInfo.bScanContinue == 0 || HasPageLimit() || IsPdfFile(run.m_csExt)) break;
-    if (RequestMessageBox(4, "") != 1) {
+    const int answer = RequestMessageBox(4, "");
+    if (answer == 1) continue;
+    // Any answer but yes or no leaves it to the scan settings dialog.
+    if (answer == -1 || !AskScanOn()) {
       result = 0;
       break;
     }
+    compression = run.GetCompression();
+    rotation = MapRotationMode(m_ScanFileSetting.Kaiten.Enable, m_ScanFileSetting.Kaiten.Type);
+    split = SplitMode();
+    GetDetectPageType();
+    pipeline = ChooseBatchPipeline(run, compression, rotation, split);
+    if (!pipeline) break;
   }
   g_SafeFileReplace1.End(true);
   g_SafeFileReplace2.End(true);
@@ -336,6 +345,32 @@ int CVtAPI::SetPassword(const std::string& path) {
   const int result = g_PdfAccess.IsEncrypted(path) != 0 ? g_PdfAccess.ChangeSecurity(path, info) : g_PdfAccess.Encrypt(path, info);
   WriteAppLogS("CVtAPI::SetPassword( %s ) out", path.c_str());
   return result;
+}
+
+int CVtAPI::SplitMode() const {
+  return m_ScanFileSetting.Bunkatsu.Enable == 0 ? 0 : m_ScanFileSetting.Bunkatsu.Type == 0 ? 2 : 1;
+}
+
+bool CVtAPI::AskScanOn() {
+  if (!m_pDialogs) return false;
+  const CScanRun& run = *m_pRun;
+  ContinueChoice choice;
+  choice.splitOn = m_ScanFileSetting.Bunkatsu.Enable;
+  choice.splitValue = m_ScanFileSetting.Bunkatsu.Type;
+  choice.rotationOn = m_ScanFileSetting.Kaiten.Enable;
+  choice.rotationType = m_ScanFileSetting.Kaiten.Type;
+  choice.separationDetection = run.m_nSepDetection;
+  choice.multiPage = run.m_nMultiPage;
+  choice.noPerFileSplit = run.m_nMultiPage != 2 ? 1 : 0;
+  choice.extension = run.m_csExt;
+  choice.jpegQuality = run.m_nJpegQuality;
+  if (!m_pDialogs->AskContinue(choice)) return false;
+  m_ScanFileSetting.Bunkatsu.Enable = choice.splitOn;
+  m_ScanFileSetting.Bunkatsu.Type = choice.splitValue;
+  m_ScanFileSetting.Kaiten.Enable = choice.rotationOn;
+  m_ScanFileSetting.Kaiten.Type = choice.rotationType;
+  m_pRun->m_nSepDetection = choice.separationDetection;
+  return true;
 }
 
 bool CVtAPI::IsScanStopped() const { return m_nLastError < 0 || m_nScanCancel < 0; }

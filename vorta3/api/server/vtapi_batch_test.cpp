@@ -357,6 +357,57 @@ TEST_F(VtApiBatchTest, ContinueQuestionAfterTheBatch) {
   EXPECT_EQ(client_.pages.size(), 2u);
 }
 
+// The program's own dialogs where the client leaves a question open: they
+// decide; without them nothing is overwritten and no pass follows.
+class OpenQuestionDialogs final : public IVtApiDialogs {
+ public:
+  WindowRef Owner(int64_t) override { return nullptr; }
+  bool SelectScanner(std::string&) override { return false; }
+  FileExistsReply AskFileExists(const FileExistsQuestion& question) override {
+    asked.push_back(question.name);
+    FileExistsReply reply;
+    reply.answer = FileExistsAnswer::kYes;
+    return reply;
+  }
+  bool AskContinue(ContinueChoice& choice) override {
+    asked.push_back("continue " + choice.extension);
+    choice.rotationOn = 1;  // the next pass turns its pages
+    return continues-- > 0;
+  }
+  WizardStep FileSettingsPage(ScanFileSetting&) override { return WizardStep::kCancel; }
+  WizardStep DataLogPage(BarcodeOcrSetting&, bool, bool) override { return WizardStep::kCancel; }
+  WizardStep FolderCapacityPage(KeikokuSettings&, bool) override { return WizardStep::kCancel; }
+  WizardStep OcrPage(OCRSettings&, bool) override { return WizardStep::kCancel; }
+  std::vector<std::string> asked;
+  int continues = 1;
+};
+
+TEST_F(VtApiBatchTest, QuestionsLeftOpenGoToTheProgramsDialogs) {
+  scanContinue_ = 1;
+  Begin("sheets 2 kind=bw\n");
+  ASSERT_EQ(Long(5, 1), 0);
+  const fs::path file = folder_ / "out" / "scan.tif";
+  { std::ofstream(file) << "old"; }
+  client_.fileExists = 0;  // neither yes nor no
+  client_.scanOn = 0;
+  EXPECT_EQ(Scan(), VTAPI_ERR_CANCELLED) << "without the program's dialog";
+  EXPECT_EQ(vd::test::ReadFile(file), "old");
+
+  OpenQuestionDialogs dialogs;
+  GetVtAPI().SetDialogs(&dialogs);
+  Feed("sheets 2 kind=bw\n");
+  Load();
+  client_.pages.clear();
+  EXPECT_EQ(Scan(), 0);
+  ASSERT_EQ(dialogs.asked.size(), 3u);
+  EXPECT_EQ(dialogs.asked[0], file.string());
+  EXPECT_EQ(dialogs.asked[1], "continue tif");
+  EXPECT_EQ(dialogs.asked[2], "continue tif") << "the dialog's OK ran one more pass";
+  EXPECT_EQ(GetVtAPI().m_ScanFileSetting.Kaiten.Enable, 1) << "what the dialog changed is the session's";
+  EXPECT_EQ(scancommands::testing::PageCount(file), 2);
+  GetVtAPI().SetDialogs(nullptr);
+}
+
 TEST_F(VtApiBatchTest, NoContinueQuestionUnderAPageLimit) {
   scanContinue_ = 1;
   maxPages_ = 5;

@@ -153,7 +153,9 @@ void CVtAPI::ClientEnded() {
   if (close && m_ClientEnded) m_ClientEnded();
 }
 
-WindowRef CVtAPI::GetHWND() const { return reinterpret_cast<WindowRef>(static_cast<intptr_t>(m_hClientWindow)); }
+// The client's window belongs to another program: what the program's
+// windows take as their owner stands in for it, never its number.
+WindowRef CVtAPI::GetHWND() const { return m_bAPIMode && m_pDialogs ? m_pDialogs->Owner(m_hClientWindow) : nullptr; }
 
 std::optional<int64_t> CVtAPI::SendToClient(uint32_t message, int64_t wParam, int64_t lParam,
                                             std::span<const uint8_t> block, UniqueFd pixels) {

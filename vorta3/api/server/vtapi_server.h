@@ -18,6 +18,7 @@
 #include "imagingkit/pixm.h"
 #include "platform/unique_fd.h"
 #include "vorta3/api/protocol/vtapi_blocks.h"
+#include "vorta3/api/server/vtapi_dialogs.h"
 #include "vorta3/api/server/vtapi_process_watch.h"
 #include "vorta3/api/wire/vtapi_endpoint.h"
 #include "vorta3/services/common/ui_port.h"
@@ -83,9 +84,10 @@ class CVtAPI final : public ApiModeSource {
   void SetClientEndedProc(std::function<void()> proc) { m_ClientEnded = std::move(proc); }
   // Keeps the windows alive while the server waits for the client.
   void SetIdleProc(std::function<void()> proc);
-  // The scanner selection dialog (owned by the client's window): fills the
-  // chosen scanner and answers true, false when cancelled.
-  void SetScannerSelection(std::function<bool(std::string&)> select) { m_SelectScanner = std::move(select); }
+  // The windows shown over the client's window (the program's, with Qt);
+  // without them nothing is shown and each counts as cancelled.
+  void SetDialogs(IVtApiDialogs* dialogs) { m_pDialogs = dialogs; }
+  IVtApiDialogs* Dialogs() const { return m_pDialogs; }
   // Drops the client (tests and shutdown).
   void DetachClient();
   // True while a request of the client is being served (its connection
@@ -187,6 +189,11 @@ class CVtAPI final : public ApiModeSource {
   void SetUpFileEdit(int mode, const std::string& file, int pagesBefore);
   void SetUpDataLogs();
   bool HasPageLimit() const;
+  // The split mode of the session's settings for the pipelines.
+  int SplitMode() const;
+  // The scan settings dialog between passes; true to scan on with what it
+  // changed.
+  bool AskScanOn();
   bool BeforeSheet();
   int PageStored(PIXM_PAGE page, const std::string& file);
   bool IsScanStopped() const;
@@ -205,7 +212,7 @@ class CVtAPI final : public ApiModeSource {
   uint64_t m_nClientSerial = 0;  // which client a handed-over block belongs to
   std::function<void()> m_ClientEnded;
   std::function<void()> m_Idle;
-  std::function<bool(std::string&)> m_SelectScanner;
+  IVtApiDialogs* m_pDialogs = nullptr;
   std::function<int64_t(const VtRequest&)> m_RequestEntry;
   bool m_bAPIMode = false;
   // The program closes when a client in API mode ends (read by the process

@@ -17,6 +17,8 @@
 
 #include "platform/ipc/ipc_call.h"
 #include "platform/clock.h"
+#include "platform/profile.h"
+#include "platform/text_codec.h"
 #include "testing/files.h"
 #include "testing/test_folder.h"
 #include "vorta3/services/common/app_log.h"
@@ -427,6 +429,132 @@ TEST(VtApiYieldTest, CancelReachesTheKitOnceAndTheServerStaysResponsive) {
 
 // The client ends while a child of it still holds its end of the socket:
 // no hang-up comes, the watch on the client's process reports the end.
+// The server's windows, answered from a script: each page of the wizard
+// records that it was shown and edits its record unless it is cancelled.
+class ScriptedDialogs final : public IVtApiDialogs {
+ public:
+  WindowRef Owner(int64_t window) override {
+    owners.push_back(window);
+    return &ownerToken;
+  }
+  bool SelectScanner(std::string& name) override {
+    offered.push_back(name);
+    if (scanner.empty()) return false;
+    name = scanner;
+    return true;
+  }
+  FileExistsReply AskFileExists(const FileExistsQuestion&) override { return {}; }
+  bool AskContinue(ContinueChoice&) override { return false; }
+  WizardStep FileSettingsPage(ScanFileSetting& s) override { return Page(0, false, [&] { s.FileFormatIndex = 2; }); }
+  WizardStep DataLogPage(BarcodeOcrSetting& s, bool previous, bool) override {
+    return Page(1, previous, [&] { s.OcrEnable = 1; });
+  }
+  WizardStep FolderCapacityPage(KeikokuSettings& s, bool previous) override {
+    return Page(2, previous, [&] { s.Enable[0] = 1; });
+  }
+  WizardStep OcrPage(OCRSettings& s, bool previous) override { return Page(3, previous, [&] { s.Enable = 1; }); }
+
+  WizardStep Page(int page, bool previous, const std::function<void()>& edit) {
+    pages.emplace_back(page, previous);
+    WizardStep step = WizardStep::kNext;
+    if (!steps.empty()) step = steps.front(), steps.erase(steps.begin());
+    if (step != WizardStep::kCancel) edit();
+    return step;
+  }
+
+  int ownerToken = 0;
+  std::vector<int64_t> owners;
+  std::vector<std::string> offered;
+  std::string scanner;
+  std::vector<WizardStep> steps;
+  std::vector<std::pair<int, bool>> pages;
+};
+
+// The wizard shows the pages of the mask in order, each told whether a page
+// lies before it; back goes to the page shown before, cancel ends it all and
+// keeps what the pages before stored.
+TEST_F(VtApiServerTest, SettingsWizardWalksTheMaskedPages) {
+  using W = WizardStep;
+  using Pages = std::vector<std::pair<int, bool>>;
+  ScriptedDialogs dialogs;
+  GetVtAPI().SetDialogs(&dialogs);
+  struct Case {
+    const char* what;
+    intptr_t mask;
+    std::vector<W> steps;
+    Pages pages;
+    intptr_t result;
+    int format, ocrLog, folderLimit, ocr;  // the records afterwards
+  } cases[] = {
+      {"folder page alone, cancelled", 0x04, {W::kCancel}, {{2, false}}, VTAPI_ERR_CANCELLED, 0, 0, 0, 0},
+      {"all four", 0, {}, {{0, false}, {1, true}, {2, true}, {3, true}}, 0, 2, 1, 1, 1},
+      {"back from the last to the one before",
+       0x0A,
+       {W::kNext, W::kBack, W::kNext, W::kNext},
+       {{1, false}, {3, true}, {1, false}, {3, true}},
+       0, 0, 1, 0, 1},
+      {"cancel keeps the first page's record", 0x03, {W::kNext, W::kCancel}, {{0, false}, {1, true}},
+       VTAPI_ERR_CANCELLED, 2, 0, 0, 0},
+      {"no way back from the first page", 0x09, {W::kBack, W::kNext}, {{0, false}, {3, true}}, 0, 2, 0, 0, 1},
+  };
+  for (const Case& c : cases) {
+    CVtAPI& server = GetVtAPI();
+    server.m_ScanFileSetting = {};
+    server.m_BarcodeOcrSetting = {};
+    server.m_KeikokuSettings = {};
+    server.m_OCRSettings = {};
+    dialogs.steps = c.steps;
+    dialogs.pages.clear();
+    script_.messages.clear();
+    script_.lParams.clear();
+    EXPECT_EQ(VtSendMessage(client_, WM_VTAPI_SET_PARAM_UI, c.mask, 0), c.result) << c.what;
+    EXPECT_EQ(script_.messages, std::vector<uint32_t>{WM_VTAPI_SET_PARAM_UI}) << c.what;
+    EXPECT_EQ(script_.lParams, std::vector<intptr_t>{c.result}) << c.what;
+    EXPECT_EQ(dialogs.pages, c.pages) << c.what;
+    EXPECT_EQ(server.m_ScanFileSetting.FileFormatIndex, c.format) << c.what;
+    EXPECT_EQ(server.m_BarcodeOcrSetting.OcrEnable, c.ocrLog) << c.what;
+    EXPECT_EQ(server.m_KeikokuSettings.Enable[0], c.folderLimit) << c.what;
+    EXPECT_EQ(server.m_OCRSettings.Enable, c.ocr) << c.what;
+  }
+  GetVtAPI().SetDialogs(nullptr);
+  // Without the program's windows nothing is shown: cancelled.
+  EXPECT_EQ(VtSendMessage(client_, WM_VTAPI_SET_PARAM_UI, 0x02, 0), VTAPI_ERR_CANCELLED);
+}
+
+// The scanner choice is answered 0x8064 (0, 0) whatever the user chose, and
+// only a choice changes the requested scanner.
+TEST_F(VtApiServerTest, ScannerChoiceOverTheClientsWindow) {
+  ScriptedDialogs dialogs;
+  GetVtAPI().SetDialogs(&dialogs);
+  Ready();
+  ASSERT_EQ(VtApiServe(client_, 200), 0);
+  vd::platform::WriteProfileString("General", "SelectScanner", "");
+  for (const std::string choice : {"", services::testing::kSimName}) {
+    dialogs.scanner = choice;
+    script_.messages.clear();
+    script_.lParams.clear();
+    EXPECT_EQ(VtSendMessage(client_, WM_VTAPI_SELECT_SCANNER, 0, 0), 0) << choice;
+    EXPECT_EQ(script_.messages, std::vector<uint32_t>{WM_VTAPI_SELECT_SCANNER}) << choice;
+    EXPECT_EQ(script_.lParams, std::vector<intptr_t>{0}) << choice;
+  }
+  ASSERT_EQ(dialogs.offered.size(), 2u);
+  EXPECT_TRUE(vd::platform::EqualsIgnoreCase(vd::platform::GetProfileString("General", "SelectScanner", ""),
+                                             services::testing::kSimName));
+  GetVtAPI().SetDialogs(nullptr);
+}
+
+// The client's window is another program's: its number never becomes an
+// owner the program's windows would use as one of theirs.
+TEST_F(VtApiServerTest, TheClientsWindowNumberIsNoOwner) {
+  ASSERT_EQ(VtSendMessage(client_, WM_VTAPI_SET_HWND, 0x5A5A5A, 0), 0);
+  EXPECT_EQ(GetVtAPI().GetHWND(), nullptr);
+  ScriptedDialogs dialogs;
+  GetVtAPI().SetDialogs(&dialogs);
+  EXPECT_EQ(GetVtAPI().GetHWND(), &dialogs.ownerToken);
+  EXPECT_EQ(dialogs.owners, std::vector<int64_t>{0x5A5A5A});
+  GetVtAPI().SetDialogs(nullptr);
+}
+
 TEST(VtApiWatchTest, ClientWhoseChildKeepsTheSocketIsSeenToEnd) {
   UniqueFd toParent, toChild;
   ASSERT_TRUE(vd::platform::ipc::MakeCallSocketPair(toParent, toChild));

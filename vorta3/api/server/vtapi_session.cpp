@@ -80,7 +80,7 @@ int64_t CVtAPI::SelectScanner(const VtRequest&) {
   ScanMaybeUnload();
   std::string chosen = GetPxnScanner().GetReqScanner();
   if (chosen.empty()) chosen = vd::platform::GetProfileString("General", "SelectScanner", "");
-  if (m_SelectScanner && m_SelectScanner(chosen)) GetPxnScanner().SetReqScanner(chosen.c_str());
+  if (m_pDialogs && m_pDialogs->SelectScanner(chosen)) GetPxnScanner().SetReqScanner(chosen.c_str());
   WriteSelectedScanner();
   SendToClient(WM_VTAPI_SELECT_SCANNER, 0, 0);
   return 0;
@@ -211,12 +211,40 @@ int64_t CVtAPI::MakeProfile(const VtRequest& r) {
   return 0;
 }
 
-int64_t CVtAPI::SetParamUI(const VtRequest&) {
+namespace {
+
+void DumpBarcodeOcrSetting(const char* line, const BarcodeOcrSetting& setting) {
+  WriteAppLog(line);
+  BarcodeOcrSettingView view;
+  view.BarcodeEnable = setting.BarcodeEnable;
+  view.OcrEnable = setting.OcrEnable;
+  view.BarcodeFileName = setting.BarcodeFileName.c_str();
+  view.OcrFileName = setting.OcrFileName.c_str();
+  DumpVtAPIBarcodeOcrSetting(&view);
+}
+
+}  // namespace
+
+int64_t CVtAPI::SetParamUI(const VtRequest& r) {
   WriteAppLog("CVtAPI::SetParamUI");
-  // The settings wizard for clients is not offered: the client is told the
-  // pages were cancelled and every record stays as it was.
-  SendToClient(WM_VTAPI_SET_PARAM_UI, 0, VTAPI_ERR_CANCELLED);
-  return VTAPI_ERR_CANCELLED;
+  // Each page edits one of the session's records in place; a cancel keeps
+  // what the pages before it stored.
+  const int result = RunSettingsWizard(static_cast<uint32_t>(r.wParam), [this](int page, bool hasPrevious) {
+    if (!m_pDialogs) return WizardStep::kCancel;
+    switch (page) {
+      case 0: return m_pDialogs->FileSettingsPage(m_ScanFileSetting);
+      case 1: {
+        DumpBarcodeOcrSetting("DispBarOCRDataLogDlg() Start", m_BarcodeOcrSetting);
+        const WizardStep step = m_pDialogs->DataLogPage(m_BarcodeOcrSetting, hasPrevious, IsSupportedBarcode());
+        DumpBarcodeOcrSetting("DispBarOCRDataLogDlg() End", m_BarcodeOcrSetting);
+        return step;
+      }
+      case 2: return m_pDialogs->FolderCapacityPage(m_KeikokuSettings, hasPrevious);
+      default: return m_pDialogs->OcrPage(m_OCRSettings, hasPrevious);
+    }
+  });
+  SendToClient(WM_VTAPI_SET_PARAM_UI, 0, result);
+  return result;
 }
 
 // ---- scans ------------------------------------------------------------------------------

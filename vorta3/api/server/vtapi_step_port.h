@@ -26,8 +26,13 @@ class VtApiStepPort final : public IScanStepPort {
     switch (server_.RequestMessageBox(3, question.name)) {
       case 1: reply.answer = FileExistsAnswer::kYes; break;
       case 2: reply.answer = FileExistsAnswer::kAll; break;
-      // Without the client's decision nothing is overwritten.
-      default: reply.answer = FileExistsAnswer::kCancel; break;
+      case -1: reply.answer = FileExistsAnswer::kCancel; break;
+      // The client left it open: the program's own dialog asks, over the
+      // client's window. Without one nothing is overwritten.
+      default:
+        if (IVtApiDialogs* dialogs = server_.Dialogs()) return dialogs->AskFileExists(question);
+        reply.answer = FileExistsAnswer::kCancel;
+        break;
     }
     return reply;
   }
