@@ -10,6 +10,7 @@
 #include "folvex/com/page_geometry.h"
 #include "folvex/cos/security/sec_handler.h"
 #include "folvex/cos/security/sec_permissions.h"
+#include "folvex/render/render_clipboard.h"
 #include "folvex/render/render_dc_gdi.h"
 #include "folvex/render/render_page.h"
 #include "folvex/resources/res_font_save.h"
@@ -313,9 +314,39 @@ VARIANT_BOOL CPDFPage::DrawEx2(LONG, LONG nHDC, IDispatch*, SHORT, SHORT, SHORT 
     return Result(true);
   });
 }
-VARIANT_BOOL CPDFPage::CopyToClipboard(IDispatch*, SHORT, SHORT, SHORT) {
-  lastError_ = kNotAvailable;
-  return kFalse;
+VARIANT_BOOL CPDFPage::CopyToClipboard(IDispatch* boundRect, SHORT nXOrigin, SHORT nYOrogin, SHORT nZoom) {
+  lastError_ = 0;
+  return Guarded(lastError_, kFalse, [&]() -> VARIANT_BOOL {
+    std::shared_ptr<SharedDocument> document;
+    PdfPage* page = Page(&document);
+    if (page != nullptr && PermissionDenied(document->get(), ENCRYPTION_40_DENY_COPY, ENCRYPTION_128_DENY_COPY)) {
+      lastError_ = Status16(kPdfNotPermitted);
+      return kFalse;
+    }
+    vd::com::ComPtr<ICPDFRect> rect;
+    if (boundRect == nullptr || vd::com::Failed(boundRect->QueryInterface(IID_ICPDFRect, rect.receive_void()))) {
+      lastError_ = kFault;
+      return kFalse;
+    }
+    PdfClipArea area;
+    rect->get_Left(&area.left);
+    rect->get_Top(&area.top);
+    rect->get_right(&area.right);
+    rect->get_bottom(&area.bottom);
+    if (page == nullptr) {
+      lastError_ = PageStatus(kPdfPageNone);
+      return kFalse;
+    }
+    PdfPageCache& pages = document->pages();
+    const PdfPageContent* content = nullptr;
+    int status = pages.Acquire(index_, &content);
+    if (status == 0) {
+      status = PdfRenderToClipboard(page, content, area, nXOrigin, nYOrogin, nZoom);
+      pages.Release(index_);
+    }
+    lastError_ = PageStatus(status);
+    return Result(status == 0);
+  });
 }
 
 HRESULT CPDFPage::get_PageObject(VARIANT* pVal) {

@@ -7,6 +7,7 @@
 #include "folvex/com/cpdf_page.h"
 #include "folvex/com/cutility.h"
 #include "folvex/com/folvex_ids.h"
+#include "folvex/render/render_clipboard_qt.h"
 #include "platform/com/com_server.h"
 
 namespace folvex::com {
@@ -34,6 +35,13 @@ vd::com::ServerModule& Module() {
   static vd::com::ServerModule module("Folvex", {LIBID_FolvexLib, "1.0", "Folvex 1.0 Type Library"}, kClasses);
   return module;
 }
+
+// Page copies go to the clipboard of the client's Qt application, when the
+// client runs one; otherwise they are refused as having no display.
+[[maybe_unused]] const bool kClipboardSinkSet = [] {
+  PdfSetClipboardSink(std::make_shared<PdfQtClipboardSink>());
+  return true;
+}();
 
 std::filesystem::path ModulePath() {
   return vd::com::ServerModule::PathOf(reinterpret_cast<const void*>(&Module));

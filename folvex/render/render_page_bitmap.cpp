@@ -40,6 +40,14 @@ PdfPageBitmap::~PdfPageBitmap() {
   if (bitmap_ != gdi::kNoHandle) gdi::DeleteObject(bitmap_);
 }
 
+void PdfPageBitmap::ResetMapping() {
+  dc_->SetGraphicsMode(kPdfGmAdvanced);
+  dc_->SetWorldTransform(PdfMatrix{});
+  dc_->SetMapMode(kPdfMmText);
+  dc_->SetWindowOrgEx(0, 0, nullptr);
+  dc_->SetViewportOrgEx(0, 0, nullptr);
+}
+
 PdfRgbImage PdfPageBitmap::Pixels() const {
   PdfRgbImage image{width_, height_, {}};
   image.rgb.resize(static_cast<size_t>(width_) * height_ * 3);

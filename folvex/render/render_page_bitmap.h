@@ -31,6 +31,9 @@ class PdfPageBitmap {
   int32_t width() const { return width_; }
   int32_t height() const { return height_; }
   PdfRgbImage Pixels() const;
+  // Back to one logical unit per pixel at the bitmap's corner, no world
+  // transform: what a blit out of a drawn bitmap needs.
+  void ResetMapping();
 
  private:
   PdfPageBitmap() = default;

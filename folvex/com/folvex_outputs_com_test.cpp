@@ -1,9 +1,16 @@
-// CPDFDoc's CreateThumbs and UnRegisterFonts through Invoke: thumbnails
-// drawn at one sixth of the page, stored as /Thumb and written by Save, made
-// once per page, refused by the document's rights; the ranges both take.
+// What the COM classes make of pages, through Invoke: CreateThumbs'
+// thumbnails drawn at one sixth of the page, stored as /Thumb and written by
+// Save, made once per page, refused by the document's rights; the ranges
+// CreateThumbs and UnRegisterFonts take; CopyToClipboard's image on the
+// client's clipboard, and its refusals.
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+
 #include <cstdlib>
 
 #include "folvex/com/folvex_com_test_support.h"
+#include "folvex/render/render_clipboard.h"
 #include "folvex/render/render_thumbnail.h"
 #include "folvex/render/testing/render_test_page.h"
 
@@ -75,6 +82,22 @@ bool OpenDoc(IDispatch* doc, const fs::path& file, const char* password = nullpt
   InvokeByName(doc, password == nullptr ? "Open" : "OpenSecure", DISPATCH_METHOD, args, &opened);
   for (VARIANT& a : args) VariantClear(&a);
   return Text(opened) == "1";
+}
+
+// A copy of file encrypted by qpdf with RC4 keys of `bits` (user password
+// "user", owner password "owner") and one right taken away; empty when qpdf
+// fails.
+struct LockCase {
+  const char* bits;
+  const char* denied;
+};
+
+fs::path Locked(const fs::path& file, const LockCase& c) {
+  const fs::path locked = vd::test::TestPath(std::string("locked") + c.bits + (c.denied + 1) + ".pdf");
+  std::vector<std::string> args = {"qpdf", "--allow-weak-crypto", "--encrypt", "user", "owner", c.bits};
+  if (std::string(c.bits) == "128") args.push_back("--use-aes=n");
+  args.insert(args.end(), {c.denied, "--", file.string(), locked.string()});
+  return vd::test::RunToolChecked(args) ? locked : fs::path();
 }
 
 TEST_F(FolvexCom, CreateThumbsStoresOneSixthOfEachPageAndSaveWritesThem) {
@@ -180,17 +203,10 @@ TEST_F(FolvexCom, CreateThumbsIsRefusedWhereTheRightsForbidChanges) {
   if (!vd::test::HaveTool("qpdf")) GTEST_SKIP() << "qpdf is not installed";
   const fs::path file = vd::test::TestPath("letter.pdf");
   vd::test::WriteFile(file, LetterPdf());
-  struct Case {
-    const char* bits;
-    std::vector<std::string> rights;
-  };
-  for (const Case& c : {Case{"40", {"--modify=n"}}, Case{"128", {"--use-aes=n", "--modify=none"}}}) {
+  for (const LockCase& c : {LockCase{"40", "--modify=n"}, LockCase{"128", "--modify=none"}}) {
     SCOPED_TRACE(c.bits);
-    const fs::path locked = vd::test::TestPath(std::string("locked") + c.bits + ".pdf");
-    std::vector<std::string> args = {"qpdf", "--allow-weak-crypto", "--encrypt", "user", "owner", c.bits};
-    args.insert(args.end(), c.rights.begin(), c.rights.end());
-    args.insert(args.end(), {"--", file.string(), locked.string()});
-    ASSERT_TRUE(vd::test::RunToolChecked(args));
+    const fs::path locked = Locked(file, c);
+    ASSERT_FALSE(locked.empty());
     auto user = NewDoc();
     ASSERT_TRUE(OpenDoc(user.get(), locked, "user"));
     RunRows(user.get(), {{"user", "CreateThumbs", {"i:0", "i:1"}, "0", -9007}});
@@ -198,6 +214,106 @@ TEST_F(FolvexCom, CreateThumbsIsRefusedWhereTheRightsForbidChanges) {
     auto owner = NewDoc();
     ASSERT_TRUE(OpenDoc(owner.get(), locked, "owner"));
     RunRows(owner.get(), {{"owner", "CreateThumbs", {"i:0", "i:1"}, "1", 0}});
+  }
+}
+
+// A CPDFRect of the area, made through the class store.
+ComPtr<IDispatch> Area(int left, int top, int right, int bottom) {
+  auto rect = CreateByProgId(u"Folvex.CPDFRect");
+  EXPECT_TRUE(rect);
+  const std::pair<const char*, int> values[] = {{"Left", left}, {"Top", top}, {"right", right}, {"bottom", bottom}};
+  for (const auto& [name, value] : values) {
+    ScopedVariant ignored;
+    EXPECT_EQ(InvokeByName(rect.get(), name, DISPATCH_PROPERTYPUT, {VariantI2(static_cast<SHORT>(value))}, &ignored),
+              S_OK);
+  }
+  return rect;
+}
+
+// CopyToClipboard's result and the page's last error.
+std::pair<std::string, int> Copy(IDispatch* page, IDispatch* area, int scrollX, int scrollY, int zoom) {
+  VARIANT object{};
+  object.vt = VT_DISPATCH;
+  object.pdispVal = area;
+  ScopedVariant result;
+  EXPECT_EQ(InvokeByName(page, "CopyToClipboard", DISPATCH_METHOD,
+                         {object, VariantI2(static_cast<SHORT>(scrollX)), VariantI2(static_cast<SHORT>(scrollY)),
+                          VariantI2(static_cast<SHORT>(zoom))},
+                         &result),
+            S_OK);
+  SHORT last = 0;
+  ScopedVariant ignored;
+  InvokeByName(page, "GetLastError", DISPATCH_METHOD, {VariantByref(VT_BYREF | VT_I2, &last)}, &ignored);
+  return {Text(result), last};
+}
+
+TEST_F(FolvexCom, CopyToClipboardPutsTheViewsAreaOnTheClientsClipboard) {
+  const fs::path file = vd::test::TestPath("letter.pdf");
+  vd::test::WriteFile(file, LetterPdf());
+  auto doc = NewDoc();
+  ASSERT_TRUE(OpenDoc(doc.get(), file));
+  auto page = CallForObject(doc.get(), "AcquirePage", {VariantI4(0)});
+  ASSERT_TRUE(page);
+  auto area = Area(0, 0, 200, 150);
+  // A client without a display gets no copy.
+  EXPECT_EQ(Copy(page.get(), area.get(), -10, 650, 100), (std::pair<std::string, int>{"0", -901}));
+
+  int argc = 1;
+  char name[] = "folvex_com_test";
+  char* argv[] = {name, nullptr};
+  QGuiApplication app(argc, argv);
+  EXPECT_EQ(Copy(page.get(), area.get(), -10, 650, 100), (std::pair<std::string, int>{"1", 0}));
+  const QImage got = QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(got.width(), 200);
+  ASSERT_EQ(got.height(), 150);
+  // The view's area: the page from (10, 650) on, red down to the page's
+  // bottom edge 792 - 650 = 142 rows down, white below it.
+  folvex::testing::OpenedTestPage opened(vd::test::TestPath("letter-again.pdf").string(), LetterPdf());
+  ASSERT_TRUE(opened.ok());
+  PdfRgbImage ours;
+  ASSERT_EQ(PdfRenderArea(opened.page(), opened.content(), {10, 650, 210, 800}, 0, 0, 100, &ours), 0);
+  int wrong = 0;
+  for (int y = 0; y < 150; ++y) {
+    for (int x = 0; x < 200; ++x) {
+      const uint8_t* p = &ours.rgb[static_cast<size_t>(y * 200 + x) * 3];
+      wrong += (got.pixel(x, y) & 0xFFFFFF) != (uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2]);
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(got.pixel(50, 145) & 0xFFFFFF, 0xFFFFFFu);
+  EXPECT_EQ(got.pixel(50, 100) & 0xFFFFFF, 0xFF0000u);
+
+  // Bad calls fail and leave the clipboard as it was.
+  auto point = CreateByProgId(u"Folvex.CPDFPoint");
+  EXPECT_EQ(Copy(page.get(), nullptr, 0, 0, 100), (std::pair<std::string, int>{"0", -1}));
+  EXPECT_EQ(Copy(page.get(), point.get(), 0, 0, 100), (std::pair<std::string, int>{"0", -1}));
+  EXPECT_EQ(Copy(page.get(), Area(0, 0, 0, 50).get(), 0, 0, 100), (std::pair<std::string, int>{"0", -1}));
+  EXPECT_EQ(QGuiApplication::clipboard()->image().width(), 200);
+  RunRows(doc.get(), {{"closed", "Close", {}, "1", 0}});
+  EXPECT_EQ(Copy(page.get(), area.get(), 0, 0, 100), (std::pair<std::string, int>{"0", -1007}));
+}
+
+TEST_F(FolvexCom, CopyToClipboardIsRefusedWhereTheRightsForbidCopying) {
+  if (!vd::test::HaveTool("qpdf")) GTEST_SKIP() << "qpdf is not installed";
+  const fs::path file = vd::test::TestPath("letter.pdf");
+  vd::test::WriteFile(file, LetterPdf());
+  int argc = 1;
+  char name[] = "folvex_com_test";
+  char* argv[] = {name, nullptr};
+  QGuiApplication app(argc, argv);
+  auto area = Area(0, 0, 50, 50);
+  for (const LockCase& c : {LockCase{"40", "--extract=n"}, LockCase{"128", "--extract=n"}}) {
+    SCOPED_TRACE(c.bits);
+    const fs::path locked = Locked(file, c);
+    ASSERT_FALSE(locked.empty());
+    for (const auto& [password, expected] :
+         {std::pair<const char*, std::pair<std::string, int>>{"user", {"0", -9007}}, {"owner", {"1", 0}}}) {
+      auto doc = NewDoc();
+      ASSERT_TRUE(OpenDoc(doc.get(), locked, password));
+      auto page = CallForObject(doc.get(), "AcquirePage", {VariantI4(0)});
+      ASSERT_TRUE(page);
+      EXPECT_EQ(Copy(page.get(), area.get(), 0, 0, 100), expected) << password;
+    }
   }
 }
 
