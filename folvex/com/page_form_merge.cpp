@@ -150,32 +150,57 @@ std::string FirstValue(std::string_view* text) {
   return "<< >>";
 }
 
-// The target's form with fonts entered in its /DR /Font under the names it
-// lacks (a /DR or /Font given by reference is written in place).
-std::string WithFonts(PdfDocument* target, const std::string& form, const std::string& fonts) {
-  std::string dr = "<< >>", own = "<< >>";
-  {
-    std::lock_guard<std::mutex> hold(target->lock);
-    PdfFile* file = target->file.get();
-    std::string text;
-    if (PdfResolveValue(file, PdfGraphValueOf(form, "/DR"), PdfStrings::kDecrypted, &text) == kPdfOk &&
-        text.rfind("<<", 0) == 0) {
-      dr = text;
-    }
-    if (PdfResolveValue(file, PdfGraphValueOf(dr, "/Font"), PdfStrings::kDecrypted, &text) == kPdfOk &&
-        text.rfind("<<", 0) == 0) {
-      own = text;
-    }
+// A dictionary value of dict (given in place or by reference) as text;
+// "<< >>" when there is none.
+std::string DictOf(PdfFile* file, std::string_view dict, std::string_view key) {
+  std::string text;
+  const std::string_view value = PdfGraphValueOf(dict, key);
+  if (value.empty() || PdfResolveValue(file, value, PdfStrings::kDecrypted, &text) != kPdfOk ||
+      text.rfind("<<", 0) != 0) {
+    return "<< >>";
   }
-  bool added = false;
-  PdfForEachDictEntry(fonts, [&](std::string_view key, const PdfDictValue& value) {
-    if (PdfGraphValueOf(own, key).empty()) {
-      own = PdfDictWithKey(own, key, value.text);
-      added = true;
-    }
+  return text;
+}
+
+// The form's default resources with every table given in place.
+std::string ResourcesInPlace(PdfFile* file, std::string_view form) {
+  const std::string dr = DictOf(file, form, "/DR");
+  std::string out = "<<";
+  PdfForEachDictEntry(dr, [&](std::string_view key, const PdfDictValue& value) {
+    const std::string table = DictOf(file, dr, key);
+    out.append(" ").append(key).append(" ").append(table == "<< >>" ? std::string(value.text) : table);
     return true;
   });
-  return added ? PdfDictWithKey(form, "/DR", PdfDictWithKey(dr, "/Font", own)) : form;
+  return out + " >>";
+}
+
+// The target's form with the source's default resources (tables in place,
+// in the target's numbering) entered in its /DR: each name the target does
+// not define in a table of that kind, so that the target's own fields
+// keep what they name. A /DR or table given by reference is written in place.
+std::string WithResources(PdfDocument* target, const std::string& form, const std::string& resources) {
+  std::string dr;
+  {
+    std::lock_guard<std::mutex> hold(target->lock);
+    dr = ResourcesInPlace(target->file.get(), form);
+  }
+  bool added = false;
+  PdfForEachDictEntry(resources, [&](std::string_view kind, const PdfDictValue& table) {
+    if (table.text.rfind("<<", 0) != 0) return true;  // /ProcSet and the like stay the target's
+    const std::string_view had = PdfGraphValueOf(dr, kind);
+    if (!had.empty() && had.rfind("<<", 0) != 0) return true;  // a table that does not load stays as it is
+    std::string own = had.empty() ? std::string("<< >>") : std::string(had);
+    PdfForEachDictEntry(table.text, [&](std::string_view key, const PdfDictValue& value) {
+      if (PdfGraphValueOf(own, key).empty()) {
+        own = PdfDictWithKey(own, key, value.text);
+        added = true;
+      }
+      return true;
+    });
+    dr = PdfDictWithKey(dr, kind, own);
+    return true;
+  });
+  return added ? PdfDictWithKey(form, "/DR", dr) : form;
 }
 
 }  // namespace
@@ -210,19 +235,18 @@ int PdfFormMergeStage(PdfCopyContext* copy, PdfFormMerge* merge) {
   }
   auto mapped = std::make_shared<std::string>();
   std::string sourceForm;
-  std::string sourceFonts = "<< >>";
+  std::string sourceResources = "<< >>";
   if (!formText.empty()) {
-    // The fonts the copied fields' appearances name by /DA come along into
-    // the target's /DR, each name the target does not define already.
+    // The default resources of the source's form (the fonts the copied
+    // fields' appearances name by /DA among them) come along into the
+    // target's /DR, each name the target does not define already.
     const std::string sourceValue = PdfCatalogKeptValue(source, "/AcroForm");
     std::lock_guard<std::mutex> hold(source->lock);
     PdfFile* file = source->file.get();
-    std::string form, dr, fonts;
+    std::string form;
     if (!sourceValue.empty() && PdfResolveValue(file, sourceValue, PdfStrings::kDecrypted, &form) == kPdfOk &&
-        PdfResolveValue(file, PdfGraphValueOf(form, "/DR"), PdfStrings::kDecrypted, &dr) == kPdfOk &&
-        PdfResolveValue(file, PdfGraphValueOf(dr, "/Font"), PdfStrings::kDecrypted, &fonts) == kPdfOk &&
-        fonts.rfind("<<", 0) == 0) {
-      sourceFonts = fonts;
+        form.rfind("<<", 0) == 0) {
+      sourceResources = ResourcesInPlace(file, form);
     }
   } else {
     // No form yet: the source's, with what it names, copied along.
@@ -234,11 +258,11 @@ int PdfFormMergeStage(PdfCopyContext* copy, PdfFormMerge* merge) {
     // Its field list is the source's whole form; only the copied fields come.
     sourceForm = sourceForm.rfind("<<", 0) == 0 ? PdfDictWithout(sourceForm, "/Fields") : "<< >>";
   }
-  // A form font equal to one the target has is not copied again.
-  copy->ShareEqualResources("<< /Font " + sourceFonts + " >>");
+  // A form font or colour space equal to one the target has is not copied again.
+  copy->ShareEqualResources(formText.empty() ? PdfGraphValueOf(sourceForm, "/DR") : sourceResources);
   // The copied fields' numbers, and a copy of the source's form, are known
   // once the copy has run.
-  if (const int s = copy->CopyValue("[" + added + " ] " + sourceFonts + " " + sourceForm, mapped.get());
+  if (const int s = copy->CopyValue("[" + added + " ] " + sourceResources + " " + sourceForm, mapped.get());
       s != kPdfOk) {
     return s;
   }
@@ -248,8 +272,8 @@ int PdfFormMergeStage(PdfCopyContext* copy, PdfFormMerge* merge) {
     const size_t close = mapped->find(']');
     const std::string copied = mapped->substr(1, close - 1);
     std::string_view rest = std::string_view(*mapped).substr(close + 1);
-    const std::string fonts = FirstValue(&rest);
-    const std::string base = formText.empty() ? std::string(rest) : WithFonts(target, formText, fonts);
+    const std::string resources = FirstValue(&rest);
+    const std::string base = formText.empty() ? std::string(rest) : WithResources(target, formText, resources);
     const std::string list = JoinFields(copy, LoadFields(target, fields), fields, copied);
     copy->PutObject(merge->form, PdfDictWithKey(base, "/Fields", "[" + list + " ]"));
   });

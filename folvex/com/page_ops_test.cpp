@@ -569,10 +569,10 @@ namespace {
 
 // A one-page file with a form: a text field (a widget of its own) named
 // name with value, and a check box "Box" whose widget hangs under a parent field.
-std::string FormPdf(const std::string& name, const std::string& value) {
+std::string FormPdf(const std::string& name, const std::string& value,
+                    const std::string& dr = "<< /Font << /Helv 7 0 R >> >>") {
   return vd::test::MakePdfFile({
-      "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 5 0 R] /DA (/Helv 0 Tf 0 g) /DR << /Font << /Helv 7 "
-      "0 R >> >> >> >>",
+      "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 5 0 R] /DA (/Helv 0 Tf 0 g) /DR " + dr + " >> >>",
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Annots [4 0 R 6 0 R] >>",
       "<< /Type /Annot /Subtype /Widget /FT /Tx /T (" + name + ") /V (" + value +
@@ -626,6 +626,39 @@ TEST(PageOps, CopiedFieldsBringTheFontsTheirAppearancesName) {
   ASSERT_EQ(PdfDocSave(target.doc.get(), f.target.string(), kPdfSaveIncremental), 0);
   ExpectQpdfClean(f.target);
   EXPECT_EQ(FormFonts(f.target), "/Cour=/Courier /Helv=/Helvetica\n");
+}
+
+// The names a form's /DR defines, kind by kind, through qpdf's JSON.
+std::string FormResources(const fs::path& path) {
+  return QpdfQuery(path,
+                   "dr=val(val(root['/AcroForm']).get('/DR',{}))\n"
+                   "print(' '.join(k+':'+','.join(sorted(val(v).keys())) for k,v in sorted(dr.items())))\n");
+}
+
+// The other tables of the source's /DR come along too, each name the target
+// lacks; the target keeps what its own names stand for, and a font equal
+// to the target's (Helvetica, which the source calls /Hv) is not copied again.
+TEST(PageOps, CopiedFieldsBringTheFormsOtherDefaultResources) {
+  const Files f = Write("form-resources",
+                        FormPdf("Name", "Target", "<< /Font << /Helv 7 0 R >> /ColorSpace << /CS0 /DeviceGray >> >>"),
+                        FormPdf("Other", "Source",
+                                "<< /Font << /Hv 7 0 R /Cour 8 0 R >> /ColorSpace << /CS0 /DeviceCMYK /CS1 "
+                                "/DeviceRGB >> /ExtGState << /GS1 << /CA 0.5 >> >> >>"));
+  Opened t, src;
+  Open(f.target, &t);
+  Open(f.source, &src);
+  ASSERT_EQ(PdfDocInsertPages(t.doc.get(), 0, src.doc.get(), 0, 1, false), 0);
+  const fs::path out = f.target.parent_path() / "out.pdf";
+  ASSERT_EQ(PdfDocSave(t.doc.get(), out.string(), kPdfSaveFull), 0);
+  ExpectQpdfClean(out);
+  EXPECT_EQ(FormResources(out), "/ColorSpace:/CS0,/CS1 /ExtGState:/GS1 /Font:/Cour,/Helv,/Hv\n");
+  EXPECT_EQ(QpdfQuery(out, "print(val(val(val(root['/AcroForm'])['/DR'])['/ColorSpace'])['/CS0'])\n"), "/DeviceGray\n");
+  const std::string written = vd::test::ReadFile(out);
+  size_t helvetica = 0;
+  for (size_t at = written.find("/Helvetica"); at != std::string::npos; at = written.find("/Helvetica", at + 1)) {
+    ++helvetica;
+  }
+  EXPECT_EQ(helvetica, 1u);
 }
 
 TEST(PageOps, CopiedFieldsJoinTheTargetsForm) {
