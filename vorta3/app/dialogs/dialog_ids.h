@@ -41,6 +41,9 @@ inline constexpr int kTemplateScanBatchPanel = 162;
 inline constexpr int kTemplateMultiStream = 143;
 inline constexpr int kTemplateStreamImagePage = 140;
 inline constexpr int kTemplateStreamFilePage = 175;
+inline constexpr int kTemplateJobTool = 181;
+inline constexpr int kTemplateJobEdit = 182;
+inline constexpr int kTemplateScanBatchPanelJob = 198;
 
 // Texts every dialog shares: the face of the dialog font and the two buttons.
 inline constexpr int kTextDialogFontFace = 326;

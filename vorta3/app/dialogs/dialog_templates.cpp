@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -15,6 +16,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QTabBar>
+#include <QTableWidget>
 #include <array>
 #include <span>
 
@@ -25,6 +27,9 @@
 #include "vorta3/app/dialogs/goto_page.h"
 #include "vorta3/app/dialogs/image_property.h"
 #include "vorta3/app/dialogs/insert_file_dialog.h"
+#include "vorta3/app/dialogs/job_edit_dialog.h"
+#include "vorta3/app/dialogs/job_scan_batch_file_dialog.h"
+#include "vorta3/app/dialogs/job_tool_dialog.h"
 #include "vorta3/app/dialogs/page_scan_dialogs.h"
 #include "vorta3/app/dialogs/save_as_dialog.h"
 #include "vorta3/app/dialogs/multi_stream_dialog.h"
@@ -588,6 +593,57 @@ void BuildScanBatchPanel(CVortaDialog& d) {
   grid->addWidget(Button(d, B::kStreamButton), 5, 1);
   grid->addWidget(MultiPageGroup(d, B::kMultiGroup, B::kMultiList, B::kCountLabel, B::kCountEdit, B::kSchemaButton), 0,
                   3, 6, 1);
+  if (d.TemplateNumber() == kTemplateScanBatchPanelJob) {
+    using J = CJobScanBatchFileDialog;
+    auto* row = new QHBoxLayout;
+    row->addWidget(Button(d, J::kFileSettingsButton));
+    row->addWidget(Button(d, J::kJpegButton));
+    row->addStretch();
+    grid->addLayout(row, 6, 0, 1, 4);
+  }
+}
+
+// The job tool: the report list of the jobs, the details and the buttons.
+void BuildJobTool(CVortaDialog& d) {
+  using T = CJobToolDialog;
+  auto* top = new QVBoxLayout(&d);
+  top->addWidget(Make<QLabel>(d, T::kListLabel));
+  auto* list = Make<QTableWidget>(d, T::kList);
+  list->setColumnCount(static_cast<int>(T::kColumnTexts.size()));
+  list->setSelectionBehavior(QAbstractItemView::SelectRows);
+  list->setSelectionMode(QAbstractItemView::SingleSelection);
+  list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  list->setShowGrid(true);
+  list->verticalHeader()->hide();
+  list->setMinimumSize(500, 300);
+  top->addWidget(list);
+  auto* details = Make<QPlainTextEdit>(d, T::kDetails);
+  details->setReadOnly(true);
+  details->setMaximumHeight(80);
+  top->addWidget(details);
+  auto* row = new QHBoxLayout;
+  row->addWidget(Button(d, T::kEditButton));
+  row->addWidget(Button(d, T::kDeleteButton));
+  row->addStretch();
+  QPushButton* ok = Button(d, IDOK);
+  ok->setDefault(true);
+  QObject::connect(ok, &QPushButton::clicked, &d, &QDialog::accept);
+  row->addWidget(ok);
+  top->addLayout(row);
+}
+
+void BuildJobEdit(CVortaDialog& d) {
+  using E = CJobEditDialog;
+  auto* top = new QVBoxLayout(&d);
+  auto* grid = new QGridLayout;
+  grid->addWidget(Make<QLabel>(d, E::kNumberLabel), 0, 0);
+  grid->addWidget(Make<QLabel>(d, E::kTitleLabel), 1, 0);
+  grid->addWidget(Make<QLineEdit>(d, E::kTitleEdit), 1, 1);
+  grid->addWidget(Make<QLabel>(d, E::kFunctionLabel), 2, 0);
+  grid->addWidget(Make<QComboBox>(d, E::kFunctionList), 2, 1);
+  grid->addWidget(Button(d, E::kDetailsButton), 2, 2);
+  top->addLayout(grid);
+  top->addLayout(ButtonRow(d, {IDOK, IDCANCEL}));
 }
 
 // The multi-stream dialog: a grid the view fills with its pages (rows 2 and
@@ -653,6 +709,8 @@ constexpr TemplateEntry kTemplates[] = {
     {kTemplateScanSetting, BuildScanSetting}, {kTemplateScanSettingJobMail, BuildScanSetting},
     {kTemplateFileNamePage, BuildFileNamePage}, {kTemplateFileNamePageJob, BuildFileNamePage},
     {kTemplatePrinterPage, BuildPrinterPage}, {kTemplateScanBatchPanel, BuildScanBatchPanel},
+    {kTemplateScanBatchPanelJob, BuildScanBatchPanel}, {kTemplateJobTool, BuildJobTool},
+    {kTemplateJobEdit, BuildJobEdit},
     {kTemplateMultiStream, BuildMultiStream}, {kTemplateStreamImagePage, BuildStreamImagePage},
     {kTemplateStreamFilePage, BuildStreamFilePage},
 };

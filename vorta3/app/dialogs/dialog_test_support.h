@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/profile.h"
+#include "vorta3/app/dialogs/scan_setting_dialog.h"
 #include "testing/test_folder.h"
 #include "testing/tool_run.h"
 #include "vorta3/services/common/page_reference.h"
@@ -54,6 +55,27 @@ inline std::vector<std::string> MultiPageTiff(const std::filesystem::path& folde
   std::vector<std::string> references;
   for (int i = 1; i <= pages; ++i) references.push_back(PageRef(path, i));
   return references;
+}
+
+// What the scan-settings and batch dialogs ask of a scanner that is not
+// there: 1-bit pages as `binary` says, the new-file modes `modes` (mode 0
+// current), the detection choices 0, 1 and 3, and a mode change accepted.
+inline ScanSettingServices FixedScanner(std::vector<uint16_t> modes, std::function<bool()> binary,
+                                        std::function<bool()> jobRunning) {
+  ScanSettingServices s;
+  s.isBinaryImage = std::move(binary);
+  s.jobRunning = std::move(jobRunning);
+  s.batchSep = {[modes](std::vector<uint16_t>& list) {
+                  list = modes;
+                  return 0;
+                },
+                [](int mode) { return "mode " + std::to_string(mode); },
+                [](std::vector<uint16_t>& list) {
+                  list = {0, 1, 3};
+                  return 0;
+                },
+                [](int) { return 0; }};
+  return s;
 }
 
 // Message boxes answered at once (from `answers` in turn, then IDOK), their

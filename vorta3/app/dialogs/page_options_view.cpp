@@ -97,4 +97,22 @@ QPixmap CRotateSettingView::Picture(int type) const {
   }
 }
 
+namespace {
+
+template <class Model, class View>
+void EditJobOption(EnableType& value, QWidget* owner) {
+  Model options(value.Enable, value.Type);
+  if (View(options, owner).DoModal() == IDOK) value.Type = options.m_nType;
+}
+
+}  // namespace
+
+void EditJobSplit(EnableType& split, QWidget* owner) {
+  EditJobOption<CSplitSettingDialog, CSplitSettingView>(split, owner);
+}
+
+void EditJobRotation(EnableType& rotation, QWidget* owner) {
+  EditJobOption<CRotateSettingDialog, CRotateSettingView>(rotation, owner);
+}
+
 }  // namespace vorta3

@@ -7,6 +7,7 @@
 
 #include "vorta3/app/dialogs/dialog_frame.h"
 #include "vorta3/app/dialogs/page_options.h"
+#include "vorta3/settings/jobfile/job_records.h"
 
 namespace vorta3 {
 
@@ -44,5 +45,10 @@ class CRotateSettingView final : public COptionPictureView {
   bool OnOK() override { return model_.OnOK(); }
   CRotateSettingDialog& model_;
 };
+
+// The options in their job form on a job's {enable, type}: a confirmed
+// choice becomes the type.
+void EditJobSplit(EnableType& split, QWidget* owner);
+void EditJobRotation(EnableType& rotation, QWidget* owner);
 
 }  // namespace vorta3

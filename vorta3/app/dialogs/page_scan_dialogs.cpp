@@ -43,11 +43,16 @@ void RunLoadedScannerSettings(const void* owner, PIXM_PAGE page, int& jpegQualit
 CScanPageOptions::CScanPageOptions()
     : m_nBunkatsu(GetProfileInt("General", "Bunkatsu", 0)), m_nRotate(GetProfileInt("General", "Rotate", 0)) {}
 
-void RunScannerSettings(const void* owner, const std::string& reference, const ScannerSettingsRun& run) {
+void RunScannerSettings(const void* owner, const std::string& reference, int& jpegQuality,
+                        const ScannerSettingsRun& run) {
   const LoadedPage page(reference);
+  run(owner, page.get(), jpegQuality);
+}
+
+void RunScannerSettings(const void* owner, const std::string& reference, const ScannerSettingsRun& run) {
   int quality = 0;
   LoadJpegQuality(quality);
-  run(owner, page.get(), quality);
+  RunScannerSettings(owner, reference, quality, run);
   SaveJpegQuality(quality);
 }
 

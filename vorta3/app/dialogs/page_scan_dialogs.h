@@ -23,6 +23,10 @@ void RunLoadedScannerSettings(const void* owner, PIXM_PAGE page, int& jpegQualit
 // whatever the driver's dialog ended with.
 void RunScannerSettings(const void* owner, const std::string& reference,
                         const ScannerSettingsRun& run = RunLoadedScannerSettings);
+// The same with a JPEG quality of the caller's own, given and taken back;
+// the profile's is not touched.
+void RunScannerSettings(const void* owner, const std::string& reference, int& jpegQuality,
+                        const ScannerSettingsRun& run);
 
 // The rotate and split choices both dialogs share.
 class CScanPageOptions {

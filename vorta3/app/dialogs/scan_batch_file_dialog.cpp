@@ -69,13 +69,13 @@ void CScanBatchFileDialog::OnScannerSettingsClosed(BatchScannerState scanner) {
   RebuildSeparationLists();
 }
 
-bool CScanBatchFileDialog::StreamPagesPerFile() {
+bool CScanBatchFileDialog::IsStreamPagesPerFile() const {
   return vd::platform::GetProfileInt("MultiStream", "MultiPage_1", 0) == 2 ||
          vd::platform::GetProfileInt("MultiStream", "MultiPage_2", 0) == 2;
 }
 
 bool CScanBatchFileDialog::PagesPerFileInUse() const {
-  return m_nMultiStream != 0 ? StreamPagesPerFile() : m_nMultiPage == 2;
+  return m_nMultiStream != 0 ? IsStreamPagesPerFile() : m_nMultiPage == 2;
 }
 
 void CScanBatchFileDialog::RebuildSeparationLists() {
@@ -125,11 +125,11 @@ bool CScanBatchFileDialog::OnFileNameOK(std::string& path) {
     ShowFileNameError(path, kTextPathTooLong);
     return false;
   }
-  SaveSettings();
+  SaveSettings(path);
   return true;
 }
 
-void CScanBatchFileDialog::SaveSettings() {
+void CScanBatchFileDialog::SaveSettings(const std::string& /*path*/) {
   Write("Bunkatsu", m_nSplitOn);
   Write("MultiPage", m_nMultiPage);
   Write("PagesPerFile", m_nPagesPerFile);

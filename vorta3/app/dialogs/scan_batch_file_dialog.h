@@ -33,9 +33,14 @@ class CScanBatchFileDialog {
 
   explicit CScanBatchFileDialog(ScanSettingServices services = ProgramScanSettingServices(),
                                 BatchScannerState scanner = LoadedBatchScannerState());
+  virtual ~CScanBatchFileDialog() = default;
+  CScanBatchFileDialog(const CScanBatchFileDialog&) = default;
+  CScanBatchFileDialog& operator=(const CScanBatchFileDialog&) = delete;
 
+  // The panel's template.
+  virtual int Template() const { return kTemplate; }
   // General's values into the members.
-  void LoadSettings();
+  virtual void LoadSettings();
   // The file dialog's type changed (0 TIFF, 1 BMP, 2 PDF, 3 JPEG).
   void OnTypeChange(int fileType);
   MultiPageChoices RebuildMultiPage();
@@ -57,7 +62,8 @@ class CScanBatchFileDialog {
   // type's extension is added when the name lacks it. False, after a
   // message, keeps the dialog open; true wrote the settings.
   bool OnFileNameOK(std::string& path);
-  void SaveSettings();
+  // The members into General's values; `path` is the confirmed path.
+  virtual void SaveSettings(const std::string& path);
 
   // The example name the naming-schema dialog shows.
   std::string SchemaExampleName(const std::string& typedName) const;
@@ -68,11 +74,15 @@ class CScanBatchFileDialog {
   std::string m_strPagesPerFile = "2";
   CBatchSepPage m_Lists;
 
+ protected:
+  // With two streams: whether either output is split by pages per file.
+  virtual bool IsStreamPagesPerFile() const;
+  // The batch-separation entry as stored, shown when the scanner offers it.
+  int storedBatchIndex_ = 0;
+
  private:
-  static bool StreamPagesPerFile();
   ScanSettingServices services_;
   BatchScannerState scanner_;
-  int storedBatchIndex_ = 0;
 };
 
 }  // namespace vorta3

@@ -9,8 +9,10 @@
 #include <QSignalBlocker>
 
 #include "vorta3/app/dialogs/barcode_sep_set_view.h"
+#include "vorta3/app/dialogs/job_scan_batch_file_dialog.h"
 #include "vorta3/app/dialogs/multi_stream_view.h"
 #include "vorta3/app/dialogs/naming_schema_view.h"
+#include "vorta3/app/dialogs/output_settings_view.h"
 #include "vorta3/app/dialogs/page_options_view.h"
 #include "vorta3/services/common/string_helpers.h"
 #include "vorta3/services/scanner/scan_options.h"
@@ -19,6 +21,7 @@
 namespace vorta3 {
 
 using B = CScanBatchFileDialog;
+using J = CJobScanBatchFileDialog;
 
 namespace {
 
@@ -35,8 +38,9 @@ void Fill(QComboBox* list, const std::vector<CBatchSepPage::Entry>& entries, int
 
 CScanBatchPanel::CScanBatchPanel(CScanBatchFileDialog& model, std::string currentReference,
                                  ScannerSettingsRun scanner)
-    : CVortaDialog(B::kTemplate),
+    : CVortaDialog(model.Template()),
       model_(model),
+      job_(dynamic_cast<CJobScanBatchFileDialog*>(&model)),
       currentReference_(std::move(currentReference)),
       scanner_(std::move(scanner)) {}
 
@@ -76,27 +80,86 @@ void CScanBatchPanel::OnInitDialog() {
   });
   connect(ControlAs<QComboBox>(B::kBatchList), &QComboBox::currentIndexChanged, this,
           [this](int index) { model_.OnBatchChanged(index); });
-  connect(ControlAs<QPushButton>(B::kSplitButton), &QPushButton::clicked, this, [this] {
-    CSplitSettingDialog options;
-    CSplitSettingView(options, this).DoModal();
+  connect(ControlAs<QPushButton>(B::kSplitButton), &QPushButton::clicked, this, [this] { OnSplitSettings(); });
+  connect(ControlAs<QPushButton>(B::kRotateButton), &QPushButton::clicked, this, [this] { OnRotateSettings(); });
+  connect(ControlAs<QPushButton>(B::kStreamButton), &QPushButton::clicked, this, [this] { OnMultiStreamSettings(); });
+  connect(ControlAs<QPushButton>(B::kSchemaButton), &QPushButton::clicked, this, [this] { OnSchemaSettings(); });
+  connect(ControlAs<QPushButton>(B::kScannerButton), &QPushButton::clicked, this, [this] { OnScannerSettings(); });
+  // The profile's options, or a stored job's; what they store is read when
+  // the batch starts.
+  connect(ControlAs<QPushButton>(B::kBarcodeButton), &QPushButton::clicked, this, [this] {
+    if (!job_) {
+      CBarcodeSepSetDialog options;
+      CBarcodeSepSetView(options).DoModal();
+      return;
+    }
+    BarcodeSepSet& values = job_->BarcodeSeparation();
+    CBarcodeSepSetDialog options(values.CreateDir, values.SeparateAlways);
+    if (CBarcodeSepSetView(options, this).DoModal() != IDOK) return;
+    std::tie(values.CreateDir, values.SeparateAlways) = options.GetValues();
   });
-  connect(ControlAs<QPushButton>(B::kRotateButton), &QPushButton::clicked, this, [this] {
-    CRotateSettingDialog options;
-    CRotateSettingView(options, this).DoModal();
-  });
-  connect(ControlAs<QPushButton>(B::kStreamButton), &QPushButton::clicked, this, [this] {
+  if (job_) {
+    SetControlText(J::kFileSettingsButton, J::kFileSettingsText);
+    SetControlText(J::kJpegButton, J::kJpegText);
+    connect(ControlAs<QPushButton>(J::kFileSettingsButton), &QPushButton::clicked, this, [this] { OnFileSettings(); });
+    connect(ControlAs<QPushButton>(J::kJpegButton), &QPushButton::clicked, this, [this] { OnJpegSettings(); });
+  }
+  ShowAll();
+}
+
+// The option dialogs: a stored job's in their job forms on the job's record,
+// else in their profile forms.
+void CScanBatchPanel::OnSplitSettings() {
+  if (job_) return EditJobSplit(job_->Split(), this);
+  CSplitSettingDialog options;
+  CSplitSettingView(options, this).DoModal();
+}
+
+void CScanBatchPanel::OnRotateSettings() {
+  if (job_) return EditJobRotation(job_->Rotation(), this);
+  CRotateSettingDialog options;
+  CRotateSettingView(options, this).DoModal();
+}
+
+void CScanBatchPanel::OnMultiStreamSettings() {
+  if (!job_) {
     CMultiStreamDialog streams(fileTitle_);
     CMultiStreamView(streams, this).DoModal();
-    model_.RebuildSeparationLists();
-    ShowAll();
-  });
-  connect(ControlAs<QPushButton>(B::kScannerButton), &QPushButton::clicked, this, [this] { OnScannerSettings(); });
-  // The profile's options; what they store is read when the batch starts.
-  connect(ControlAs<QPushButton>(B::kBarcodeButton), &QPushButton::clicked, this, [] {
-    CBarcodeSepSetDialog options;
-    CBarcodeSepSetView(options).DoModal();
-  });
+  } else {
+    CMultiStreamDialog streams(job_->MultiStream(), fileTitle_);
+    if (CMultiStreamView(streams, this).DoModal() == IDOK) streams.GetMultiStreamSetting(job_->MultiStream());
+  }
+  model_.RebuildSeparationLists();
   ShowAll();
+}
+
+void CScanBatchPanel::OnSchemaSettings() {
+  const std::string example = model_.SchemaExampleName(fileTitle_);
+  if (!job_) {
+    CNamingSchemaDialog schema(example);
+    CNamingSchemaView(schema, this).DoModal();
+    return;
+  }
+  CNamingSchemaDialog schema(job_->Schema(), example, 0);
+  if (CNamingSchemaView(schema, this).DoModal() == IDOK) schema.GetSchema(job_->Schema());
+}
+
+void CScanBatchPanel::OnFileSettings() {
+  if (FormatSettingsOf(model_.m_nFileType) == FormatSettings::kPdf) {
+    const PdfSetting& p = job_->m_Pdf;
+    CPdfSettingDialog pdf(p.CompType, p.OCRLang, p.OCRInfo, p.JpegTrans);
+    if (CPdfSettingView(pdf, this).DoModal() == IDOK) job_->m_Pdf = pdf.GetSetting();
+  } else if (FormatSettingsOf(model_.m_nFileType) == FormatSettings::kTiff) {
+    const TiffSetting& t = job_->m_Tiff;
+    CTiffSettingDialog tiff(t.Binary, t.Gray, t.Color);
+    if (CTiffSettingView(tiff, this).DoModal() == IDOK) job_->m_Tiff = tiff.GetSetting();
+  }
+}
+
+void CScanBatchPanel::OnJpegSettings() {
+  const JpegSetting& j = job_->m_Jpeg;
+  CJpegSettingDialog jpeg(j.Quality, j.QType, j.Option);
+  if (CJpegSettingView(jpeg, this).DoModal() == IDOK) job_->m_Jpeg = jpeg.GetSetting();
 }
 
 void CScanBatchPanel::OnScannerSettings() {
@@ -104,9 +167,18 @@ void CScanBatchPanel::OnScannerSettings() {
   // With multi-stream on, the driver's dialog runs with the imprinter on.
   const bool streams = model_.m_nMultiStream != 0;
   if (streams) SetImprinterOn(true);
-  RunScannerSettings(this, currentReference_, scanner_);
+  if (job_) {
+    // A stored job's driver tags and JPEG quality, not the profile's.
+    job_->BeforeScannerDialog();
+    int quality = job_->m_Jpeg.Quality;
+    RunScannerSettings(this, currentReference_, quality, scanner_);
+    job_->TakeJpegQuality(quality);
+  } else {
+    RunScannerSettings(this, currentReference_, scanner_);
+  }
   if (streams) SetImprinterOn(false);
   ResetMultiStream();
+  if (job_) job_->AfterScannerDialog();
   model_.OnScannerSettingsClosed(LoadedBatchScannerState());
   ShowAll();
 }
@@ -124,6 +196,10 @@ void CScanBatchPanel::ShowAll() {
   Control(B::kStreamButton)->setEnabled(model_.MultiStreamUsable() && model_.m_nMultiStream != 0);
   ShowMultiPage();
   ShowLists();
+  if (job_) {
+    Control(J::kFileSettingsButton)->setEnabled(FormatSettingsEnabled(model_.m_nFileType));
+    Control(J::kJpegButton)->setEnabled(JpegSettingsEnabled(model_.m_nFileType));
+  }
 }
 
 void CScanBatchPanel::ShowMultiPage() {
@@ -175,6 +251,8 @@ CScanBatchFileView::CScanBatchFileView(CScanBatchFileDialog& model, QWidget* own
   model_.RebuildMultiPage();
   model_.RebuildSeparationLists();
 
+  if (const auto* job = dynamic_cast<const CJobScanBatchFileDialog*>(&model_); job && !job->OkCaption().empty())
+    setLabelText(QFileDialog::Accept, QString::fromStdString(job->OkCaption()));
   panel_ = new CScanBatchPanel(model_, std::move(currentReference), std::move(scanner));
   panel_->SetFileTitle(RemoveFileExtension(name));
   panel_->Create(this);

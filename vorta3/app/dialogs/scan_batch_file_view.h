@@ -13,8 +13,11 @@
 
 namespace vorta3 {
 
-// The batch settings panel (template 162). The scanner's own settings show
-// the page at `currentReference` (none when empty) as their preview.
+class CJobScanBatchFileDialog;
+
+// The batch settings panel (template 162, or 198 for a stored job). The
+// scanner's own settings show the page at `currentReference` (none when
+// empty) as their preview.
 class CScanBatchPanel final : public CVortaDialog {
  public:
   CScanBatchPanel(CScanBatchFileDialog& model, std::string currentReference, ScannerSettingsRun scanner);
@@ -27,7 +30,15 @@ class CScanBatchPanel final : public CVortaDialog {
   void ShowMultiPage();
   void ShowLists();
   void OnScannerSettings();
+  void OnSplitSettings();
+  void OnRotateSettings();
+  void OnMultiStreamSettings();
+  void OnSchemaSettings();
+  void OnFileSettings();
+  void OnJpegSettings();
   CScanBatchFileDialog& model_;
+  // The stored job's variant, or null for the profile's dialog.
+  CJobScanBatchFileDialog* job_;
   std::string currentReference_;
   ScannerSettingsRun scanner_;
   std::string fileTitle_;

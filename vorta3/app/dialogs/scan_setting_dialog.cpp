@@ -49,12 +49,23 @@ void CFileNamePage::RebuildTypes(bool binaryScanner) {
 
 std::string CFileNamePage::Extension() const { return GetTypeExtension(m_nFileType); }
 
-bool CFileNamePage::FormatButtonEnabled() const {
-  const std::string ext = Extension();
+bool CFileNamePage::FormatButtonEnabled() const { return FormatSettingsEnabled(m_nFileType); }
+
+bool CFileNamePage::JpegButtonEnabled() const { return JpegSettingsEnabled(m_nFileType); }
+
+FormatSettings FormatSettingsOf(int fileType) {
+  const std::string ext = GetTypeExtension(fileType);
+  if (vd::platform::EqualsIgnoreCase(ext, "PDF")) return FormatSettings::kPdf;
+  if (vd::platform::EqualsIgnoreCase(ext, "TIF")) return FormatSettings::kTiff;
+  return FormatSettings::kNone;
+}
+
+bool FormatSettingsEnabled(int fileType) {
+  const std::string ext = GetTypeExtension(fileType);
   return !vd::platform::EqualsIgnoreCase(ext, "BMP") && !vd::platform::EqualsIgnoreCase(ext, "JPG");
 }
 
-bool CFileNamePage::JpegButtonEnabled() const { return !vd::platform::EqualsIgnoreCase(Extension(), "BMP"); }
+bool JpegSettingsEnabled(int fileType) { return !vd::platform::EqualsIgnoreCase(GetTypeExtension(fileType), "BMP"); }
 
 // ---- printer page ----------------------------------------------------------------------
 

@@ -85,6 +85,14 @@ MultiPageChoices RebuildMultiPageChoices(int fileType, int& mode, int& pagesPerF
 // A pages-per-file count as typed (up to 4 characters); 0 when it is no number.
 int PagesPerFileOf(const std::string& text);
 
+// The format buttons of the job forms by file type: the file format's own
+// settings (PDF or TIFF; none for BMP and JPEG) and the JPEG settings (not
+// for BMP).
+enum class FormatSettings { kNone, kPdf, kTiff };
+FormatSettings FormatSettingsOf(int fileType);
+bool FormatSettingsEnabled(int fileType);
+bool JpegSettingsEnabled(int fileType);
+
 // What the dialog asks of the program around it.
 struct ScanSettingServices {
   std::function<bool()> isBinaryImage;  // the scanner delivers 1-bit pages
@@ -141,6 +149,9 @@ class CScanSettingDialog {
   std::string m_strPagesPerFile;
   // Job form: the record, read back by the job editor.
   ScanCommonSetting m_Job;
+  // Job form: the file the job editor keeps the driver's tags in while the
+  // job is edited (empty: the driver's tags are not kept).
+  std::string m_strDriverTags;
 
   CFileNamePage m_FileNamePage;
   CPrinterPage m_PrinterPage;

@@ -12,20 +12,7 @@ using dialog_testing::RecordingBoxes;
 class ScanSettingDialogTest : public dialog_testing::DialogTest {
  protected:
   ScanSettingServices Services() {
-    ScanSettingServices s;
-    s.isBinaryImage = [this] { return binary_; };
-    s.jobRunning = [this] { return jobRunning_; };
-    s.batchSep = {[](std::vector<uint16_t>& list) {
-                    list = {0, 200};
-                    return 0;
-                  },
-                  [](int mode) { return "mode " + std::to_string(mode); },
-                  [](std::vector<uint16_t>& list) {
-                    list = {0, 1, 3};
-                    return 0;
-                  },
-                  [](int) { return 0; }};
-    return s;
+    return dialog_testing::FixedScanner({0, 200}, [this] { return binary_; }, [this] { return jobRunning_; });
   }
   static PrinterBlob Blob(std::vector<uint8_t> bytes) {
     return std::make_shared<const std::vector<uint8_t>>(std::move(bytes));

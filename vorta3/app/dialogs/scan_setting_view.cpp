@@ -9,7 +9,9 @@
 #include <QSignalBlocker>
 
 #include "vorta3/app/dialogs/naming_schema_view.h"
+#include "vorta3/app/dialogs/output_settings_view.h"
 #include "vorta3/app/dialogs/page_options_view.h"
+#include "vorta3/services/scanner/scan_load.h"
 #include "vorta3/services/scanner/scan_options.h"
 #include "vorta3/services/scanner/scanner_dialog.h"
 
@@ -48,6 +50,34 @@ void CFileNamePageView::OnInitDialog() {
     showButtons();
     if (onTypeChanged) onTypeChanged(index);
   });
+  if (auto* format = ControlAs<QPushButton>(F::kFormatButton))
+    connect(format, &QPushButton::clicked, this, [this] { OnFormatSettings(); });
+  if (auto* jpeg = ControlAs<QPushButton>(F::kJpegButton))
+    connect(jpeg, &QPushButton::clicked, this, [this] { OnJpegSettings(); });
+}
+
+// The job form's format buttons edit the page's values in the output
+// settings' job forms.
+void CFileNamePageView::OnFormatSettings() {
+  const FormatSettings kind = FormatSettingsOf(model_.m_nFileType);
+  if (kind == FormatSettings::kPdf) {
+    const PdfSetting& p = model_.m_Pdf;
+    CPdfSettingDialog pdf(p.CompType, p.OCRLang, p.OCRInfo, p.JpegTrans);
+    if (CPdfSettingView(pdf, this).DoModal() == IDOK) model_.m_Pdf = pdf.GetSetting();
+  } else if (kind == FormatSettings::kTiff) {
+    const TiffSetting& t = model_.m_Tiff;
+    CTiffSettingDialog tiff(t.Binary, t.Gray, t.Color);
+    if (CTiffSettingView(tiff, this).DoModal() == IDOK) model_.m_Tiff = tiff.GetSetting();
+  }
+}
+
+void CFileNamePageView::OnJpegSettings() {
+  if (!JpegSettingsEnabled(model_.m_nFileType)) return;
+  const JpegSetting& j = model_.m_Jpeg;
+  CJpegSettingDialog jpeg(j.Quality, j.QType, j.Option);
+  if (CJpegSettingView(jpeg, this).DoModal() != IDOK) return;
+  model_.m_Jpeg = jpeg.GetSetting();
+  if (onJpegQuality) onJpegQuality(model_.m_Jpeg.Quality);
 }
 
 // ---- printer page -----------------------------------------------------------------------
@@ -98,6 +128,7 @@ void CScanSettingView::OnInitDialog() {
       model_.OnFileTypeChanged(type);
       ShowMultiPage();
     };
+    namePage_->onJpegQuality = [this](int quality) { model_.m_nJpegQuality = quality; };
     namePage_->Create(holder);
     holder->layout()->addWidget(namePage_.get());
   } else if (mode == S::kPrinter) {
@@ -136,23 +167,9 @@ void CScanSettingView::OnInitDialog() {
     model_.m_nSplitOn = on ? 1 : 0;
     Control(S::kSplitButton)->setEnabled(on);
   });
-  connect(ControlAs<QPushButton>(S::kSplitButton), &QPushButton::clicked, this, [this] {
-    CSplitSettingDialog options;
-    options.m_nType = model_.m_nSplitType;
-    CSplitSettingView view(options, this);
-    if (view.DoModal() == IDOK) model_.m_nSplitType = options.m_nType;
-  });
-  connect(ControlAs<QPushButton>(S::kRotateButton), &QPushButton::clicked, this, [this] {
-    CRotateSettingDialog options;
-    options.m_nType = model_.m_nRotateType;
-    CRotateSettingView view(options, this);
-    if (view.DoModal() == IDOK) model_.m_nRotateType = options.m_nType;
-  });
-  connect(ControlAs<QPushButton>(S::kSchemaButton), &QPushButton::clicked, this, [this] {
-    CNamingSchemaDialog schema(model_.SchemaExampleName());
-    CNamingSchemaView view(schema, this);
-    view.DoModal();
-  });
+  connect(ControlAs<QPushButton>(S::kSplitButton), &QPushButton::clicked, this, [this] { OnSplitSettings(); });
+  connect(ControlAs<QPushButton>(S::kRotateButton), &QPushButton::clicked, this, [this] { OnRotateSettings(); });
+  connect(ControlAs<QPushButton>(S::kSchemaButton), &QPushButton::clicked, this, [this] { OnSchemaSettings(); });
   connect(ControlAs<QPushButton>(S::kScannerButton), &QPushButton::clicked, this, [this] { OnScannerSettings(); });
   connect(ControlAs<QComboBox>(S::kMultiList), &QComboBox::currentIndexChanged, this, [this](int index) {
     model_.m_nMultiPage = index;
@@ -176,11 +193,48 @@ void CScanSettingView::ShowMultiPage() {
   }
 }
 
+// The option dialogs: in the job form on the job's record, else in their
+// profile forms.
+void CScanSettingView::OnSplitSettings() {
+  if (model_.ProfileForm()) {
+    CSplitSettingDialog options;
+    options.m_nType = model_.m_nSplitType;
+    if (CSplitSettingView(options, this).DoModal() == IDOK) model_.m_nSplitType = options.m_nType;
+    return;
+  }
+  EditJobSplit(model_.m_Job.Bunkatsu, this);
+}
+
+void CScanSettingView::OnRotateSettings() {
+  if (model_.ProfileForm()) {
+    CRotateSettingDialog options;
+    options.m_nType = model_.m_nRotateType;
+    if (CRotateSettingView(options, this).DoModal() == IDOK) model_.m_nRotateType = options.m_nType;
+    return;
+  }
+  EditJobRotation(model_.m_Job.Kaiten, this);
+}
+
+void CScanSettingView::OnSchemaSettings() {
+  if (model_.ProfileForm()) {
+    CNamingSchemaDialog schema(model_.SchemaExampleName());
+    CNamingSchemaView(schema, this).DoModal();
+    return;
+  }
+  CNamingSchemaDialog schema(model_.m_Job.Schema, model_.SchemaExampleName(), 0);
+  if (CNamingSchemaView(schema, this).DoModal() == IDOK) schema.GetSchema(model_.m_Job.Schema);
+}
+
 void CScanSettingView::OnScannerSettings() {
+  // A job being edited keeps the driver's tags in the editor's file.
+  const bool keepTags = !model_.ProfileForm() && model_.Mode() <= S::kPrinter && !model_.m_strDriverTags.empty();
+  if (keepTags) LoadScannerTags(model_.m_strDriverTags, true);
   SetJpegQualityTag(model_.m_nJpegQuality);
   ShowScannerDialog(this, nullptr);
   intptr_t quality = model_.m_nJpegQuality;
   if (GetJpegQualityTag(quality) >= 0) model_.m_nJpegQuality = static_cast<int>(quality);
+  if (keepTags) SaveScannerTags(model_.m_strDriverTags);
+  if (!model_.ProfileForm() && model_.Mode() == S::kMail) model_.m_FileNamePage.m_Jpeg.Quality = model_.m_nJpegQuality;
   if (batchPage_) batchPage_->ShowLists();
 }
 

@@ -13,12 +13,16 @@ namespace vorta3 {
 class CFileNamePageView final : public CVortaDialog {
  public:
   CFileNamePageView(CFileNamePage& model, bool binaryScanner);
-  // Called when the name or the file type changes.
+  // Called when the name or the file type changes, and when the job form's
+  // JPEG settings give a new quality.
   std::function<void()> onNameChanged;
   std::function<void(int)> onTypeChanged;
+  std::function<void(int)> onJpegQuality;
 
  private:
   void OnInitDialog() override;
+  void OnFormatSettings();
+  void OnJpegSettings();
   CFileNamePage& model_;
   bool binary_;
 };
@@ -45,6 +49,9 @@ class CScanSettingView final : public CVortaDialog {
   bool OnOK() override;
   void ShowMultiPage();
   void OnScannerSettings();
+  void OnSplitSettings();
+  void OnRotateSettings();
+  void OnSchemaSettings();
 
   CScanSettingDialog& model_;
   ChoosePrinter choosePrinter_;

@@ -1,12 +1,15 @@
 #include "vorta3/app/views/vorta3_startup.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <cstdio>
 
 #include "platform/library_loader.h"
 #include "platform/profile.h"
 #include "vorta3/app/print/print_commands.h"
 #include "vorta3/app/print/print_ports_qt.h"
+#include "vorta3/app/scan/commands/job_commands.h"
+#include "vorta3/app/scan/commands/job_dialogs_qt.h"
 #include "vorta3/app/scan/commands/scan_output_commands.h"
 #include "vorta3/app/scan/commands/settings_dialogs_qt.h"
 #include "vorta3/services/print/print_job.h"
@@ -77,6 +80,9 @@ Vorta3Program::~Vorta3Program() {
   m_pdfEdit.reset();
   if (m_frame && m_printCommands) m_frame->RemoveCommandGroup(m_printCommands.get());
   if (m_frame && m_scanOutput) m_frame->RemoveCommandGroup(m_scanOutput.get());
+  if (m_frame && m_jobCommands) m_frame->RemoveCommandGroup(m_jobCommands.get());
+  m_jobCommands.reset();
+  m_jobDialogs.reset();
   if (m_frame && m_settingsCommands) m_frame->RemoveCommandGroup(m_settingsCommands.get());
   m_settingsCommands.reset();
   m_settingsDialogs.reset();
@@ -245,6 +251,18 @@ bool Vorta3Program::InitInstance(const std::vector<std::string>& args, int& exit
   m_settingsDialogs = std::make_unique<CQtSettingsDialogs>(m_frame.get());
   m_settingsCommands = std::make_unique<CSettingsCommands>(*m_app, *m_scanSession, *m_settingsDialogs);
   m_frame->AddCommandGroup(m_settingsCommands.get());
+  // The stored jobs: the job tool, and Run Job through the scan commands.
+  m_jobDialogs = std::make_unique<CQtJobDialogs>(m_frame.get(), [this](PrinterBlob& devMode, PrinterBlob& devNames) {
+    return ChoosePrinterInDialog(m_frame.get(), devMode, devNames);
+  });
+  JobCommandHost jobHost;
+  jobHost.chosenJob = [this] { return m_frame->GetCurrentJob(); };
+  jobHost.showJobs = [this](int job) { m_frame->SetCurrentJob(job); };
+  jobHost.postCommand = [this](int command) {
+    QTimer::singleShot(0, m_frame.get(), [this, command] { m_frame->OnCommand(command); });
+  };
+  m_jobCommands = std::make_unique<CJobCommands>(*m_app, *m_scanRun, *m_jobs, *m_jobDialogs, std::move(jobHost));
+  m_frame->AddCommandGroup(m_jobCommands.get());
   // A client's batches run on the same scan machinery, with a run of their own.
   if (m_apiWatch) api::GetVtAPI().UseApplication(*m_app);
   // 24. The scanner the command line asks for.

@@ -21,6 +21,8 @@ class CPrintState;
 }
 class CQtPasswordPrompt;
 class CQtScanDialogs;
+class CQtJobDialogs;
+class CJobCommands;
 class CEditCommands;
 class CPageDialogCommands;
 class CPdfEditAccess;
@@ -76,6 +78,9 @@ class Vorta3Program {
   std::unique_ptr<CScanOutputCommands> m_scanOutput;
   std::unique_ptr<CQtSettingsDialogs> m_settingsDialogs;
   std::unique_ptr<CSettingsCommands> m_settingsCommands;
+  // The job tool and Run Job.
+  std::unique_ptr<CQtJobDialogs> m_jobDialogs;
+  std::unique_ptr<CJobCommands> m_jobCommands;
   bool m_bSecondInstance = false;
 };
 

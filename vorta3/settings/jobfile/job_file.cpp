@@ -65,6 +65,10 @@ CJobFile::Batch::~Batch() {
   file_.batch_.reset();
 }
 
+void CJobFile::Batch::Abandon() {
+  if (outermost_) file_.batch_->writes.clear();
+}
+
 int CJobFile::Batch::Commit() {
   if (!outermost_ || file_.batch_->writes.empty()) return 0;
   // Applied to the file as it is now, under the file's change lock, so a

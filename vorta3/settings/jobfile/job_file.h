@@ -117,6 +117,9 @@ class CJobFile : public INamingJobStore {
     // Writes the changes made so far (outermost batch only); 0, or -1 when
     // the file could not be rewritten.
     int Commit();
+    // Drops the changes not yet written, so a group of keys that failed
+    // half-way never reaches the file (outermost batch only).
+    void Abandon();
 
    private:
     CJobFile& file_;
@@ -151,6 +154,7 @@ class CJobFile : public INamingJobStore {
   std::string dataFolder_;
 
  private:
+  int WritePrinterOf(const PrintSetting& s);
   int ReadPrinterBlock(std::string_view sizeKey, std::string_view dataKey, PrinterBlob& own, bool devMode);
 
   // The value of a key of the current section ("" when missing).

@@ -97,12 +97,19 @@ int CJobFile::ReadSettingCommon(ScanCommonSetting& s) {
   });
 }
 
+// A mail job on a computer without a printer has no printer blocks: its
+// other keys are still written, and any printer stored before is kept.
+int CJobFile::WritePrinterOf(const PrintSetting& s) {
+  if (!s.hDevMode && !s.hDevNames) return WriteString("ScanPrint_ScannerSetting", s.ScannerSettingFile);
+  return WriteSettingPrint(s);
+}
+
 int CJobFile::WriteSettingCommon(const ScanCommonSetting& s) {
   return Batched([&]() -> int {
     if (WriteInts({{"Common_MultiPage", s.MultiPage}, {"Common_PagesPerFile", s.PagesPerFile}}) != 0 ||
         WriteString("Common_ScannerSetting", s.ScannerSettingFile) != 0 || WriteBunkatsu(s.Bunkatsu) != 0 ||
         WriteScanContinue(s.Continue) != 0 || WriteKaiten(s.Kaiten) != 0 || WriteSettingMail(s.Mail) != 0 ||
-        WriteSettingPrint(s.Print) != 0 || WriteSchema(s.Schema) != 0) {
+        WritePrinterOf(s.Print) != 0 || WriteSchema(s.Schema) != 0) {
       return -1;
     }
     return 0;

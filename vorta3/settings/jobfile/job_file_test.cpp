@@ -314,6 +314,45 @@ TEST(JobFile, PrinterBlocksAreSharedAndUnreadableOnesReported) {
   EXPECT_EQ(none.WriteSettingPrint(PrintSetting{}), -1);
 }
 
+// A mail job on a computer without a printer still stores its keys, and a
+// printer stored before stays.
+TEST(JobFile, AMailRecordWithoutAPrinterKeepsTheStoredOne) {
+  const std::string folder = vd::test::TestFolder().string() + "/";
+  CJobFile file(folder, {});
+  file.SetJobNo(4);
+  ScanCommonSetting c;
+  c.Print = {Blob({7, 7}), Blob({8}), ""};
+  ASSERT_EQ(file.WriteSettingCommon(c), 0);
+  c.Print = {};
+  c.Mail.FileName = "mailed";
+  c.Schema = {1, 0x100, 6, 1, 1, 1};
+  ASSERT_EQ(file.WriteSettingCommon(c), 0);
+  ScanCommonSetting r;
+  ASSERT_EQ(file.ReadSettingCommon(r), 0);
+  EXPECT_EQ(r.Mail.FileName, "mailed");
+  EXPECT_EQ(r.Schema.Figure, 6);
+  ASSERT_NE(r.Print.hDevMode, nullptr);
+  EXPECT_EQ(*r.Print.hDevMode, (std::vector<std::uint8_t>{7, 7}));
+}
+
+// An abandoned batch writes nothing of what was written inside it.
+TEST(JobFile, AnAbandonedBatchLeavesTheFileAsItWas) {
+  const std::string folder = vd::test::TestFolder().string() + "/";
+  CJobFile file(folder, {});
+  file.SetJobNo(2);
+  ASSERT_EQ(file.WriteString("Title", "Kept"), 0);
+  const std::string before = vd::test::ReadFile(file.GetFilePath());
+  {
+    CJobFile::Batch batch(file);
+    ASSERT_EQ(file.WriteString("Title", "Dropped"), 0);
+    ASSERT_EQ(file.WriteInt("Function", 441), 0);
+    EXPECT_EQ(file.ReadString("Title"), "Dropped") << "the batch reads its own writes";
+    batch.Abandon();
+  }
+  EXPECT_EQ(vd::test::ReadFile(file.GetFilePath()), before);
+  EXPECT_EQ(file.ReadString("Title"), "Kept");
+}
+
 TEST(JobFile, MailAndPrinterGroupRoundTrip) {
   const std::string folder = vd::test::TestFolder().string() + "/";
   CJobFile file(folder, {});

@@ -16,13 +16,13 @@ inline constexpr int ID_SCAN_STOP = 32793;
 inline constexpr int ID_SELECT_SCANNER = 32798;
 inline constexpr int ID_MULTISTREAM_SETTINGS = 32806;
 inline constexpr int ID_DATALOG_SETTINGS = 32807;
+inline constexpr int ID_OCR_SETTINGS = 32830;
 inline constexpr int ID_SCAN_CONTINUE = 32847;
 inline constexpr int ID_APPEND_PAGE = 32802;
 inline constexpr int ID_REPLACE_PAGE = 32837;
 // Commands of other menus that share the idle rule.
 inline constexpr int ID_FILE_OPEN = 57601;
 inline constexpr int ID_FOLDER_LIMITS = 32817;
-inline constexpr int ID_REVIEW_SAVE = 32829;
 inline constexpr int ID_REVIEW_SCAN = 32832;
 inline constexpr int ID_IDLE_32846 = 32846;
 

@@ -7,6 +7,7 @@
 #include "vorta3/services/common/localize.h"
 #include "vorta3/services/common/ui_helpers.h"
 #include "vorta3/services/kit/kit_facade.h"
+#include "vorta3/services/ocr/textlift_library.h"
 #include "vorta3/services/pagefiles/page_files.h"
 #include "vorta3/services/pages/page_list_undo.h"
 #include "vorta3/services/pages/page_manager.h"
@@ -33,11 +34,13 @@ CSettingsCommands::CSettingsCommands(CVorta3App& app, CScanSession& session, ISe
 
 bool CSettingsCommands::Handles(int command) const {
   return command == ID_SELECT_SCANNER || command == ID_SCAN_SETTINGS || IsOutputSettings(command) ||
-         command == ID_DATALOG_SETTINGS || command == ID_FOLDER_LIMITS || command == ID_MULTISTREAM_SETTINGS;
+         command == ID_DATALOG_SETTINGS || command == ID_FOLDER_LIMITS || command == ID_MULTISTREAM_SETTINGS ||
+         command == ID_OCR_SETTINGS;
 }
 
 bool CSettingsCommands::IsCommandEnabled(int command) const {
   if (!Handles(command) || !IsEnabledWhenIdle(app_.m_nScanState)) return false;
+  if (command == ID_OCR_SETTINGS) return OcrLibrary().IsLoaded();
   return command != ID_MULTISTREAM_SETTINGS || IsSupportedMultiStream();
 }
 
@@ -50,6 +53,7 @@ void CSettingsCommands::OnCommand(int command) {
     case ID_DATALOG_SETTINGS: OnDataLogSettings(); break;
     case ID_FOLDER_LIMITS: dialogs_.FolderCapacitySettings(); break;
     case ID_MULTISTREAM_SETTINGS: OnMultiStreamSettings(); break;
+    case ID_OCR_SETTINGS: OnOcrSettings(); break;
     default: break;
   }
 }
@@ -103,6 +107,13 @@ void CSettingsCommands::OnMultiStreamSettings() {
     return;
   }
   dialogs_.MultiStreamSettings();
+}
+
+void CSettingsCommands::OnOcrSettings() {
+  if (app_.m_nScanState != kScanIdle) return;
+  // A language chosen in the dialog is taken back when it is not confirmed.
+  const int language = vd::platform::GetProfileInt("General", "OCRLanguage", 2);
+  if (!dialogs_.OcrSettings()) vd::platform::WriteProfileInt("General", "OCRLanguage", language);
 }
 
 void CSettingsCommands::OnDataLogSettings() {

@@ -1,6 +1,6 @@
 // The settings commands of the Scan and Settings menus: the scanner choice,
 // the driver's own settings, the TIFF, PDF and JPEG output settings, the
-// data logs and the folder-size warnings. The dialogs are reached through
+// data logs, the folder-size warnings and the OCR settings. The dialogs are reached through
 // ISettingsDialogs, so the rules around them run without a display.
 #pragma once
 
@@ -27,6 +27,8 @@ class ISettingsDialogs {
   virtual void DataLogSettings(bool barcodeSupported) = 0;
   virtual void FolderCapacitySettings() = 0;
   virtual void MultiStreamSettings() = 0;
+  // The OCR settings; true when confirmed.
+  virtual bool OcrSettings() = 0;
 };
 
 class CSettingsCommands final : public ICommandGroup {
@@ -41,6 +43,7 @@ class CSettingsCommands final : public ICommandGroup {
   void OnScansettings();
   void OnDataLogSettings();
   void OnMultiStreamSettings();
+  void OnOcrSettings();
 
  private:
   CVorta3App& app_;

@@ -27,6 +27,10 @@ class RecordingSettingsDialogs final : public ISettingsDialogs {
   }
   void FolderCapacitySettings() override { asked.push_back("folders"); }
   void MultiStreamSettings() override { asked.push_back("streams"); }
+  bool OcrSettings() override {
+    asked.push_back("ocr");
+    return false;
+  }
   std::optional<std::string> chosen;
   std::function<void()> onDataLog;
   std::vector<std::string> asked;

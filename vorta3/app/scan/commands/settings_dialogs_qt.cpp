@@ -3,6 +3,7 @@
 #include "vorta3/app/dialogs/data_log_settings_view.h"
 #include "vorta3/app/dialogs/folder_capacity_view.h"
 #include "vorta3/app/dialogs/multi_stream_view.h"
+#include "vorta3/app/dialogs/ocr_setting_view.h"
 #include "vorta3/app/dialogs/output_settings_view.h"
 #include "vorta3/app/dialogs/select_scanner_view.h"
 #include "vorta3/app/scan/commands/scan_command_ids.h"
@@ -41,6 +42,11 @@ void CQtSettingsDialogs::DataLogSettings(bool barcodeSupported) {
 void CQtSettingsDialogs::MultiStreamSettings() {
   CMultiStreamDialog model;
   CMultiStreamView(model).DoModal();
+}
+
+bool CQtSettingsDialogs::OcrSettings() {
+  COCRSettingDialog model;
+  return COCRSettingView(model, mainWindow_).Run() == IDOK;
 }
 
 void CQtSettingsDialogs::FolderCapacitySettings() {

@@ -16,6 +16,7 @@ class CQtSettingsDialogs final : public ISettingsDialogs {
   void DataLogSettings(bool barcodeSupported) override;
   void FolderCapacitySettings() override;
   void MultiStreamSettings() override;
+  bool OcrSettings() override;
 
  private:
   QWidget* mainWindow_;
