@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <vector>
 
 #include "imagingkit/kit_driver.h"
 #include "imagingkit/kit_limits.h"
@@ -88,6 +89,53 @@ int64_t ScaleMilli(const Settings& s, int32_t tw, int32_t th, const PixRect& des
 
 bool ValidRect(const PixRect& r) { return r.left <= r.right && r.top <= r.bottom; }
 
+// One page pixel per destination pixel, from a page that is not turned: the
+// source column of each destination column is worked out once per call and
+// the source row once per line, instead of both for every pixel. Gives the
+// pixels the general loop gives; printing at actual size lives here.
+void PaintNearestUnturned(const PageView& p, const Settings& s, const PixRect& dest, const PixRect& area,
+                          int64_t scale, const PixSurface& surface, uint32_t background,
+                          const std::array<uint8_t, 256>* curve) {
+  const PixPageInfo& i = p.info;
+  const auto pixel = [&](std::array<uint8_t, 3> c) {
+    if (curve) c = {(*curve)[c[0]], (*curve)[c[1]], (*curve)[c[2]]};
+    return 0xFF000000u | uint32_t{c[0]} << 16 | uint32_t{c[1]} << 8 | c[2];
+  };
+  std::vector<int64_t> columns(static_cast<size_t>(std::max(0, area.right - area.left)));
+  for (int32_t dx = area.left; dx < area.right; ++dx) {
+    const int64_t u = s.x + int64_t{dx - dest.left} * 1000 / scale;
+    columns[static_cast<size_t>(dx - area.left)] = u < 0 || u >= i.width ? -1 : u;
+  }
+  const size_t line = static_cast<size_t>(LineBytes(i));
+  const bool bilevel = i.bits_per_sample == 1;
+  // A 1-bit pixel is one of two colours, whatever the tone curve makes of them.
+  const uint32_t bitColour[2] = {
+      pixel(i.photometric == PIX_PHOTOMETRIC_BLACK_IS_ZERO ? std::array<uint8_t, 3>{0, 0, 0}
+                                                            : std::array<uint8_t, 3>{255, 255, 255}),
+      pixel(i.photometric == PIX_PHOTOMETRIC_BLACK_IS_ZERO ? std::array<uint8_t, 3>{255, 255, 255}
+                                                            : std::array<uint8_t, 3>{0, 0, 0})};
+  for (int32_t dy = area.top; dy < area.bottom; ++dy) {
+    auto* row = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(surface.pixels) +
+                                            static_cast<size_t>(dy) * static_cast<size_t>(surface.stride));
+    const int64_t v = s.y + int64_t{dy - dest.top} * 1000 / scale;
+    if (v < 0 || v >= i.length) {
+      std::fill(row + area.left, row + area.right, background);
+      continue;
+    }
+    const uint8_t* src = p.raster.data() + line * static_cast<size_t>(v);
+    for (int32_t dx = area.left; dx < area.right; ++dx) {
+      const int64_t x = columns[static_cast<size_t>(dx - area.left)];
+      if (x < 0) {
+        row[dx] = background;
+      } else if (bilevel) {
+        row[dx] = bitColour[(src[x >> 3] >> (7 - (x & 7))) & 1];
+      } else {
+        row[dx] = pixel(Sample(p, x, v));
+      }
+    }
+  }
+}
+
 }  // namespace
 
 }  // namespace vd::pixkit
@@ -137,6 +185,10 @@ pix_status PixmRectPaint(PixSurface* surface, PIXM_PAGE page, PIXM_SETTINGS sett
   const bool average = shrinking && ((view.info.bits_per_sample == 1 && s.render == PIXM_RENDER_SCALE_TO_GREY) ||
                                      (view.info.bits_per_sample == 8 && s.smooth == PIXM_RENDER_SMOOTH));
   const uint32_t background = 0xFF000000u | static_cast<uint32_t>(s.background & 0xFFFFFF);
+  if (q == 0 && !average) {
+    PaintNearestUnturned(view, s, *dest, area, scale, *surface, background, tone ? &curve : nullptr);
+    return PIX_OK;
+  }
 
   for (int32_t dy = area.top; dy < area.bottom; ++dy) {
     auto* row = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(surface->pixels) +

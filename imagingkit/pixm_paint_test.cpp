@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "imagingkit/pixm_paint.h"
+#include "imagingkit/raster_ops.h"
 
 namespace vd::pixkit {
 namespace {
@@ -170,6 +171,77 @@ TEST_F(PaintTest, BilevelCopiesMatchThePixelRule) {
         const uint8_t got = buffer[static_cast<size_t>((rh - 1 - r) * pitch + x / 8)];
         ASSERT_EQ(((got >> (7 - x % 8)) & 1) != 0, black) << c.what << " row " << r << " x " << x;
       }
+  }
+}
+
+// Painting one page pixel per destination pixel (no turn, no averaging)
+// gives exactly what the pixel rule gives, for every kind of page, zoom,
+// origin and tone: the colour of page pixel (x + dx / zoom, y + dy / zoom),
+// the background off the page.
+TEST_F(PaintTest, UnturnedPaintingMatchesThePixelRule) {
+  constexpr int32_t w = 29, h = 7;
+  struct Kind {
+    const char* what;
+    int32_t bits, samples, photometric;
+  } kinds[] = {
+      {"1-bit, white is 0", 1, 1, PIX_PHOTOMETRIC_WHITE_IS_ZERO},
+      {"1-bit, black is 0", 1, 1, PIX_PHOTOMETRIC_BLACK_IS_ZERO},
+      {"grey, white is 0", 8, 1, PIX_PHOTOMETRIC_WHITE_IS_ZERO},
+      {"RGB", 8, 3, PIX_PHOTOMETRIC_RGB},
+      {"BGR", 8, 3, PIX_PHOTOMETRIC_BGR},
+  };
+  struct View {
+    int32_t numerator, denominator, originX, originY, brightness;
+  } views[] = {{1, 1, 0, 0, 128}, {5, 4, 3, 1, 128}, {2, 1, -4, -2, 128}, {1, 3, 0, 0, 128}, {1, 1, 2, 0, 170}};
+  constexpr int32_t sw = 41, sh = 13;
+  const PixRect dest{2, 1, sw, sh};
+  for (const Kind& k : kinds) {
+    const int32_t line = k.bits == 1 ? (w + 7) / 8 : w * k.samples;
+    std::vector<uint8_t> data(static_cast<size_t>(line * h));
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 151 + 7);
+    PixmPageFree(page);
+    ASSERT_EQ(PixmPageNew(&page), PIX_OK);
+    Fill(w, h, k.bits, k.samples, k.photometric, data);
+    for (const View& v : views) {
+      ASSERT_EQ(PixmSettingsSet(settings, 4096, 0, PixmRatio(v.numerator, v.denominator, 1), 0), PIX_OK);
+      ASSERT_EQ(PixmSettingsSet(settings, TAG_XPOSITION, 0, v.originX, 0), PIX_OK);
+      ASSERT_EQ(PixmSettingsSet(settings, TAG_YPOSITION, 0, v.originY, 0), PIX_OK);
+      ASSERT_EQ(PixmSettingsSet(settings, TAG_BRIGHTNESS, 0, v.brightness, 0), PIX_OK);
+      const auto curve = ToneCurve(v.brightness, 128);
+      const int64_t zoom = int64_t{v.numerator} * 1000 / v.denominator;
+      std::vector<uint32_t> pixels(static_cast<size_t>(sw * sh), 0x12345678u);
+      PixSurface surface{pixels.data(), sw, sh, sw * 4};
+      ASSERT_EQ(PixmRectPaint(&surface, page, settings, 0, &dest, nullptr, nullptr, 0, PIXM_PAINT_WINDOW, 0, nullptr),
+                PIX_OK);
+      for (int32_t dy = 0; dy < sh; ++dy)
+        for (int32_t dx = 0; dx < sw; ++dx) {
+          uint32_t want = 0x12345678u;  // outside the destination nothing is painted
+          if (dx >= dest.left && dy >= dest.top) {
+            const int64_t x = v.originX + int64_t{dx - dest.left} * 1000 / zoom;
+            const int64_t y = v.originY + int64_t{dy - dest.top} * 1000 / zoom;
+            want = 0xFFFFFFFFu;  // the default background, white
+            if (x >= 0 && y >= 0 && x < w && y < h) {
+              const uint8_t* row = data.data() + y * line;
+              uint8_t c[3];
+              if (k.bits == 1) {
+                const bool bit = (row[x / 8] >> (7 - x % 8)) & 1;
+                c[0] = c[1] = c[2] = bit == (k.photometric == PIX_PHOTOMETRIC_BLACK_IS_ZERO) ? 255 : 0;
+              } else if (k.samples == 1) {
+                c[0] = c[1] = c[2] = static_cast<uint8_t>(255 - row[x]);
+              } else {
+                const bool bgr = k.photometric == PIX_PHOTOMETRIC_BGR;
+                c[0] = row[3 * x + (bgr ? 2 : 0)];
+                c[1] = row[3 * x + 1];
+                c[2] = row[3 * x + (bgr ? 0 : 2)];
+              }
+              want = 0xFF000000u | uint32_t{curve[c[0]]} << 16 | uint32_t{curve[c[1]]} << 8 | curve[c[2]];
+            }
+          }
+          ASSERT_EQ(pixels[static_cast<size_t>(dy * sw + dx)], want)
+              << k.what << ", zoom " << v.numerator << "/" << v.denominator << ", origin " << v.originX << ","
+              << v.originY << ", brightness " << v.brightness << ", at " << dx << "," << dy;
+        }
+    }
   }
 }
 
