@@ -341,7 +341,8 @@ VARIANT_BOOL CPDFPage::CopyToClipboard(IDispatch* boundRect, SHORT nXOrigin, SHO
     const PdfPageContent* content = nullptr;
     int status = pages.Acquire(index_, &content);
     if (status == 0) {
-      status = PdfRenderToClipboard(page, content, area, nXOrigin, nYOrogin, nZoom);
+      const PageAnnotDrawing annots(document->get(), *content, &pages.store());
+      status = PdfRenderToClipboard(page, content, area, nXOrigin, nYOrogin, nZoom, annots.annots());
       pages.Release(index_);
     }
     lastError_ = PageStatus(status);

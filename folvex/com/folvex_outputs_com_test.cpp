@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QImage>
 
+#include <array>
 #include <cstdlib>
 
 #include "folvex/com/folvex_com_test_support.h"
@@ -315,6 +316,43 @@ TEST_F(FolvexCom, CopyToClipboardIsRefusedWhereTheRightsForbidCopying) {
       EXPECT_EQ(Copy(page.get(), area.get(), 0, 0, 100), expected) << password;
     }
   }
+}
+
+// A 300 x 300 page whose only drawing is a Square annotation filled green.
+std::string AnnotatedPdf() {
+  return vd::test::MakePdfFile(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [4 0 R] >>",
+       "<< /Type /Annot /Subtype /Square /Rect [60 60 240 240] /C [0 0 1] /IC [0 1 0] /Border [0 0 2] >>"});
+}
+
+TEST_F(FolvexCom, ThumbnailsAndCopiesShowThePagesAnnotations) {
+  if (!vd::test::HaveTool("qpdf")) GTEST_SKIP() << "qpdf is not installed";
+  const fs::path file = vd::test::TestPath("annotated.pdf"), saved = vd::test::TestPath("annotated-thumbs.pdf");
+  vd::test::WriteFile(file, AnnotatedPdf());
+  auto doc = NewDoc();
+  ASSERT_TRUE(OpenDoc(doc.get(), file));
+  RunRows(doc.get(), {
+                         {"the page", "CreateThumbs", {"i:0", "i:0"}, "1", 0},
+                         {"saved", "Save", {"i:1", "s:" + saved.string()}, "1", 0},
+                     });
+  const auto thumbs = ThumbsOf(saved);
+  ASSERT_EQ(thumbs.size(), 1u);
+  ASSERT_EQ(thumbs[0].width, 50);
+  const uint8_t* middle = &thumbs[0].rgb[static_cast<size_t>(24 * 50 + 24) * 3];
+  EXPECT_EQ((std::array<uint8_t, 3>{middle[0], middle[1], middle[2]}), (std::array<uint8_t, 3>{0, 255, 0}));
+
+  int argc = 1;
+  char name[] = "folvex_com_test";
+  char* argv[] = {name, nullptr};
+  QGuiApplication app(argc, argv);
+  auto page = CallForObject(doc.get(), "AcquirePage", {VariantI4(0)});
+  ASSERT_TRUE(page);
+  EXPECT_EQ(Copy(page.get(), Area(0, 0, 300, 300).get(), 0, 0, 100), (std::pair<std::string, int>{"1", 0}));
+  const QImage got = QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(got.width(), 300);
+  EXPECT_EQ(got.pixel(150, 150) & 0xFFFFFF, 0x00FF00u);
+  EXPECT_EQ(got.pixel(20, 20) & 0xFFFFFF, 0xFFFFFFu);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <string>
 
+#include "folvex/com/annot_drawing.h"
 #include "folvex/com/doc_security.h"
 #include "folvex/com/page_copy.h"
 #include "folvex/com/page_geometry.h"
@@ -32,8 +33,11 @@ bool MakeThumb(PdfDocument* doc, PdfPageCache* pages, int32_t index) {
   if (pages->Acquire(index, &content) != kPdfOk) return false;
   PdfRgbImage image;
   std::array<float, 4> box{};
-  const bool drawn = !PdfPageHasThumb(page) && PdfPageGetVisibleBox(&page, &box) == 0 &&
-                     PdfRenderThumbnailImage(&page, content, box, &image) == 0;
+  bool drawn = false;
+  if (!PdfPageHasThumb(page) && PdfPageGetVisibleBox(&page, &box) == 0) {
+    const com::PageAnnotDrawing annots(doc, *content, &pages->store());
+    drawn = PdfRenderThumbnailImage(&page, content, box, &image, annots.annots()) == 0;
+  }
   pages->Release(index);
   if (!drawn) return false;
   std::string text = PdfPageTextInClear(doc, page);

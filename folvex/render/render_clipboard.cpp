@@ -42,8 +42,8 @@ namespace {
 // drawn at zoom from its own corner; white where the page does not reach.
 // The page is drawn from its corner as far as the area reaches and the
 // area taken out of that, so no viewport origin is asked of the drawing.
-int DrawArea(const PdfPage* page, const PdfPageContent* content, int32_t width, int32_t height, int32_t x, int32_t y,
-             int16_t zoom, std::unique_ptr<PdfPageBitmap>* out) {
+int DrawArea(const PdfPage* page, const PdfPageContent* content, std::span<const PdfRenderAnnot* const> annots,
+             int32_t width, int32_t height, int32_t x, int32_t y, int16_t zoom, std::unique_ptr<PdfPageBitmap>* out) {
   auto area = PdfPageBitmap::Make(width, height);
   if (!area) return kPdfClipNoBitmap;
   const int64_t reachX = int64_t{x} + width, reachY = int64_t{y} + height;
@@ -52,7 +52,7 @@ int DrawArea(const PdfPage* page, const PdfPageContent* content, int32_t width, 
                                      static_cast<int32_t>(std::min<int64_t>(reachY, INT32_MAX)));
     if (!drawn) return kPdfClipNoBitmap;
     const int status = PdfRenderPageZoomed(page, content, drawn->dc(), nullptr, false, 0, 0, drawn->width(),
-                                           drawn->height(), 0, 0, zoom, 0);
+                                           drawn->height(), 0, 0, zoom, 0, annots);
     if (status != 0) return status;
     drawn->ResetMapping();
     const int32_t fromX = std::max(x, 0), fromY = std::max(y, 0);
@@ -68,7 +68,7 @@ int DrawArea(const PdfPage* page, const PdfPageContent* content, int32_t width, 
 }  // namespace
 
 int PdfRenderArea(const PdfPage* page, const PdfPageContent* content, const PdfClipArea& area, int16_t scrollX,
-                  int16_t scrollY, int16_t zoom, PdfRgbImage* out) {
+                  int16_t scrollY, int16_t zoom, PdfRgbImage* out, std::span<const PdfRenderAnnot* const> annots) {
   if (out == nullptr) return kPdfClipNoBitmap;
   if (zoom < 1) return -1001;  // no zoom the page drawing takes
   const int32_t width = std::abs(area.right - area.left), height = std::abs(area.bottom - area.top);
@@ -81,7 +81,7 @@ int PdfRenderArea(const PdfPage* page, const PdfPageContent* content, const PdfC
     const auto scaled = [f](int32_t v) { return static_cast<int32_t>(v * f); };
     std::unique_ptr<PdfPageBitmap> large;
     const int status =
-        DrawArea(page, content, scaled(width), scaled(height), scaled(x), scaled(y), kReducedBelowZoom, &large);
+        DrawArea(page, content, annots, scaled(width), scaled(height), scaled(x), scaled(y), kReducedBelowZoom, &large);
     if (status != 0) return status;
     bitmap = PdfPageBitmap::Make(width, height);
     if (!bitmap) return kPdfClipNoBitmap;
@@ -91,7 +91,7 @@ int PdfRenderArea(const PdfPage* page, const PdfPageContent* content, const PdfC
       return kPdfClipNoBitmap;
     }
   } else {
-    const int status = DrawArea(page, content, width, height, x, y, zoom, &bitmap);
+    const int status = DrawArea(page, content, annots, width, height, x, y, zoom, &bitmap);
     if (status != 0) return status;
   }
   *out = bitmap->Pixels();
@@ -99,11 +99,12 @@ int PdfRenderArea(const PdfPage* page, const PdfPageContent* content, const PdfC
 }
 
 int PdfRenderToClipboard(const PdfPage* page, const PdfPageContent* content, const PdfClipArea& area,
-                         int16_t scrollX, int16_t scrollY, int16_t zoom) {
+                         int16_t scrollX, int16_t scrollY, int16_t zoom,
+                         std::span<const PdfRenderAnnot* const> annots) {
   const std::shared_ptr<PdfClipboardSink> sink = CurrentSink();
   if (!sink) return kPdfClipNoDisplay;
   PdfRgbImage image;
-  const int status = PdfRenderArea(page, content, area, scrollX, scrollY, zoom, &image);
+  const int status = PdfRenderArea(page, content, area, scrollX, scrollY, zoom, &image, annots);
   return status != 0 ? status : sink->Put(image);
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "folvex/render/render_page_bitmap.h"
 
@@ -13,6 +14,7 @@ namespace folvex {
 
 struct PdfPage;
 struct PdfPageContent;
+struct PdfRenderAnnot;
 
 // Statuses of a copy: no display (also: no sink), and the clipboard's own
 // refusals.
@@ -41,14 +43,16 @@ struct PdfClipArea {
 };
 
 // The area of the page at zoom (percent), the page placed with its origin
-// at (scrollX, -scrollY) as in the view; white where the page does not
-// reach. 0; -1 when the area gives no bitmap; else the drawing's status.
+// at (scrollX, -scrollY) as in the view, its annotations (annots) drawn
+// after its content; white where the page does not reach. 0; -1 when the
+// area gives no bitmap; else the drawing's status.
 int PdfRenderArea(const PdfPage* page, const PdfPageContent* content, const PdfClipArea& area, int16_t scrollX,
-                  int16_t scrollY, int16_t zoom, PdfRgbImage* out);
+                  int16_t scrollY, int16_t zoom, PdfRgbImage* out, std::span<const PdfRenderAnnot* const> annots = {});
 
 // PdfRenderArea's image handed to the sink. -901 without a sink (nothing
 // is drawn); else PdfRenderArea's failure or the sink's status.
 int PdfRenderToClipboard(const PdfPage* page, const PdfPageContent* content, const PdfClipArea& area,
-                         int16_t scrollX, int16_t scrollY, int16_t zoom);
+                         int16_t scrollX, int16_t scrollY, int16_t zoom,
+                         std::span<const PdfRenderAnnot* const> annots = {});
 
 }  // namespace folvex

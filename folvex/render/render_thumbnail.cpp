@@ -19,12 +19,12 @@ int32_t ScaledSide(float from, float to) {
 }  // namespace
 
 int PdfRenderThumbnailImage(const PdfPage* page, const PdfPageContent* content, const std::array<float, 4>& visibleBox,
-                            PdfRgbImage* out) {
+                            PdfRgbImage* out, std::span<const PdfRenderAnnot* const> annots) {
   if (page == nullptr || out == nullptr) return kPdfBadArgument;
   auto bitmap = PdfPageBitmap::Make(ScaledSide(visibleBox[0], visibleBox[2]), ScaledSide(visibleBox[1], visibleBox[3]));
   if (!bitmap) return -1;
   const int status = PdfRenderPageZoomed(page, content, bitmap->dc(), nullptr, false, 0, 0, bitmap->width(),
-                                         bitmap->height(), 0, 0, kPdfThumbnailZoom, 0);
+                                         bitmap->height(), 0, 0, kPdfThumbnailZoom, 0, annots);
   if (status != 0) return status;
   *out = bitmap->Pixels();
   return 0;
