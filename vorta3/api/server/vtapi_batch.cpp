@@ -27,6 +27,7 @@
 #include "vorta3/services/pages/output_files.h"
 #include "vorta3/services/pages/page_manager.h"
 #include "vorta3/services/pages/safe_file_replace.h"
+#include "vorta3/services/scanner/scan_load.h"
 #include "vorta3/services/scanner/scan_options.h"
 #include "vorta3/services/scanner/scan_settings.h"
 #include "vorta3/settings/jobfile/pdf_setting_convert.h"
@@ -70,9 +71,13 @@ bool CVtAPI::CanScanMode(int mode) const {
   if (mode == 1) return true;
   // Adding, inserting or replacing pages needs a file that holds many pages
   // and a writer that splices them in: a TIFF file. A one-page format would
-  // lose the page it has, and PDF files are not edited for a client.
-  return vd::platform::EqualsIgnoreCase(GetExtensionByType(m_ScanFileSetting.FileFormatIndex), "tif");
+  // lose the page it has, and PDF files are not edited for a client. Two
+  // output streams write files of their own names, never the one named.
+  return vd::platform::EqualsIgnoreCase(GetExtensionByType(m_ScanFileSetting.FileFormatIndex), "tif") &&
+         !MultiStreamActive();
 }
+
+bool CVtAPI::MultiStreamActive() const { return m_ScanFileSetting.MultiStream.Enable != 0 && IsSupportedMultiStream(); }
 
 int64_t CVtAPI::OnScanMode(const VtRequest& r) {
   const int mode = static_cast<int>(r.message - WM_VTAPI_SCAN_MODE1) + 1;
@@ -119,14 +124,16 @@ int CVtAPI::SetUpBatch(int mode) {
   m_nScanCancel = 0;
   m_nDirectedCancelToDriver = 0;
   session.ClearStop();
-  run.m_nMultiStream = 0;
+  run.m_nMultiStream = mode == 1 && MultiStreamActive() ? 1 : 0;
   run.m_nJpegQuality = m_ScanFileSetting.Jpeg.Quality;
   run.m_nPdfJpeg = m_ScanFileSetting.Pdf.JpegTrans;
   run.m_nSepDetection = run.m_nScanState == kScanBatchToFiles ? DetectionOfChoice(m_ScanFileSetting.BatchIndex) : 0;
   ConvertPdfSettings(m_ScanFileSetting.Pdf, session.m_nPdfDocType, session.m_nPdfOcrLanguage);
 
-  run.m_NamingSchema.SetMultiStream(0);
+  run.m_NamingSchema.SetMultiStream(static_cast<uint8_t>(run.m_nMultiStream));
   run.m_NamingSchema.SetSchema(m_ScanFileSetting.Schema);
+  run.m_NamingSchema.SetSchemaStream1(m_ScanFileSetting.MultiStream.Schema1);
+  run.m_NamingSchema.SetSchemaStream2(m_ScanFileSetting.MultiStream.Schema2);
   run.m_NamingSchema.SetOptions(run.m_nMultiPage, m_ScanFileSetting.MultiStream.Multi1,
                                 m_ScanFileSetting.MultiStream.Multi2);
   CSeparationNaming& sep = run.m_SeparationNaming;
@@ -138,7 +145,12 @@ int CVtAPI::SetUpBatch(int mode) {
   sep.SetRootFolder(run.m_csOutputFolder);
   sep.SetFileNameParts(run.m_csFileTitle.c_str(), run.m_csExt.c_str(), run.m_csExt.c_str(), run.m_csExt.c_str());
   // Pages that go into an existing file keep its name: no separation.
-  if (mode == 1 && (run.m_nSepDetection != 0 || run.m_nMultiPage == 2)) sep.Next(1, 0);
+  if (run.m_nMultiStream != 0) {
+    if (run.m_nSepDetection != 0 || m_ScanFileSetting.MultiStream.Multi1 == 2) sep.Next(1, 1);
+    if (run.m_nSepDetection != 0 || m_ScanFileSetting.MultiStream.Multi2 == 2) sep.Next(1, 2);
+  } else if (mode == 1 && (run.m_nSepDetection != 0 || run.m_nMultiPage == 2)) {
+    sep.Next(1, 0);
+  }
 
   if (!IsDirectory(run.m_csOutputFolder)) return VTAPI_ERR_NO_FOLDER;
   // The client's folder limits, asked about through the client.
@@ -228,10 +240,9 @@ int CVtAPI::ScanBatch(int mode) {
   int compression = run.GetCompression();
   int rotation = MapRotationMode(m_ScanFileSetting.Kaiten.Enable, m_ScanFileSetting.Kaiten.Type);
   int split = SplitMode();
-  // The program's own pipelines serve clients too; two output streams have
-  // none here and are refused before a sheet is fed.
+  // The program's own pipelines serve clients too.
   PipelineProc pipeline = ChooseBatchPipeline(run, compression, rotation, split);
-  if (!pipeline || m_ScanFileSetting.MultiStream.Enable != 0) {
+  if (!pipeline) {
     WriteAppLog("CVtAPI::ScanBatch: no pipeline for these settings");
     return VTAPI_ERR_MODE;
   }
@@ -239,6 +250,10 @@ int CVtAPI::ScanBatch(int mode) {
   m_pSession->m_Client.yield = &VtAPIYield;
   m_pSession->m_Client.beforeSheet = [this] { return BeforeSheet(); };
   m_pSession->m_Client.pageStored = [this](PIXM_PAGE page, const std::string& file) { return PageStored(page, file); };
+  m_pSession->m_Client.multiStream = &m_ScanFileSetting.MultiStream;
+  // The streams change the scanner's settings; they come back after the batch.
+  const bool multiStream = run.m_nMultiStream != 0;
+  if (multiStream) SaveScannerTags({});
 
   int result = 0;
   for (;;) {
@@ -287,6 +302,7 @@ int CVtAPI::ScanBatch(int mode) {
   ReleaseScanChain();
   ResetMultiStream();
   VorPixDrvSend(&g_ScannerDriver, kDriverBatchEnd, 0, 0);
+  if (multiStream) LoadScannerTags({}, false);
   if (HasPageLimit()) {
     VorPixTagSetLong(&g_ScannerDriver, kTagPageLimit, 0, 0);
     m_nPagesLeft = m_ScanInfo.lMaxScanPages;

@@ -18,6 +18,7 @@
 #include "vorta3/api/server/vtapi_server.h"
 #include "vorta3/app/scan/commands/scan_test_support.h"
 #include "vorta3/services/scanner/scan_options.h"
+#include "vorta3/services/scanner/scan_settings.h"
 #include "vorta3/services/pagefiles/page_files.h"
 #include "vorta3/services/pdf/pagelift_pdf_engine.h"
 #include "vorta3/services/pdf/pdf_access.h"
@@ -357,6 +358,45 @@ TEST_F(VtApiBatchTest, ContinueQuestionAfterTheBatch) {
   EXPECT_EQ(client_.pages.size(), 2u);
 }
 
+// Two output streams: every image of a duplex sheet goes into the files of
+// its stream, named with the stream's word, and reaches the client with its
+// file; the scanner's own settings come back after the batch.
+TEST_F(VtApiBatchTest, TwoOutputStreamsIntoTheirOwnFiles) {
+  Feed("sheets 2 kind=grey\n");
+  Load();
+  Start();
+  GetVtAPI().UseApplication(*app_);
+  Connect();
+  ASSERT_EQ(Long(TAG_SCANTYPE, PIX_SCANTYPE_DUPLEX), 0);
+  ASSERT_EQ(Long(11, 1), 0);
+  ASSERT_EQ(Long(25, 1), 0);  // the second stream on the front
+  ASSERT_EQ(Long(27, 1), 0);  // and on the back
+  ASSERT_EQ(Long(28, 0), 0);  // TIFF
+  ASSERT_EQ(Long(29, 3), 0);  // JPEG
+  for (uint32_t id : {12u, 14u}) ASSERT_EQ(Long(id, IMAGETYPE_BW), 0);
+  for (uint32_t id : {13u, 15u}) ASSERT_EQ(Long(id, IMAGETYPE_GRAY8), 0);
+  for (uint32_t id = 16; id <= 19; ++id) ASSERT_EQ(Long(id, 200), 0);
+  EXPECT_EQ(Scan(), 0);
+  std::size_t primary = 0, secondary = 0;
+  for (const fs::path& f : Files(folder_ / "out")) {
+    const std::string name = f.filename().string();
+    if (name.find("Pri") != std::string::npos) {
+      ++primary;
+      EXPECT_EQ(f.extension(), ".tif") << name;
+    } else if (name.find("Sec") != std::string::npos) {
+      ++secondary;
+      EXPECT_EQ(f.extension(), ".jpg") << name;
+    } else {
+      ADD_FAILURE() << "a file of no stream: " << name;
+    }
+  }
+  EXPECT_EQ(primary, 4u);
+  EXPECT_EQ(secondary, 4u);
+  ASSERT_EQ(client_.pages.size(), 8u);
+  for (const Page& p : client_.pages) EXPECT_TRUE(fs::exists(p.file)) << p.file;
+  EXPECT_EQ(client_.pages.front().bits, 1u) << "the first image is the primary stream's";
+}
+
 // The program's own dialogs where the client leaves a question open: they
 // decide; without them nothing is overwritten and no pass follows.
 class OpenQuestionDialogs final : public IVtApiDialogs {
@@ -521,7 +561,7 @@ TEST_F(VtApiBatchTest, RefusedBeforeAnySheetIsFed) {
       {"mode 2 on BMP", [&] { Long(2, 1); }, WM_VTAPI_SCAN_MODE2, VTAPI_ERR_MODE},
       {"mode 3 on BMP", [&] { Long(2, 1); }, WM_VTAPI_SCAN_MODE3, VTAPI_ERR_MODE},
       {"mode 4 on PDF", [&] { Long(2, 2); }, WM_VTAPI_SCAN_MODE4, VTAPI_ERR_MODE},
-      {"two output streams", [&] { Long(2, 0), Long(11, 1); }, WM_VTAPI_SCAN_MODE1, VTAPI_ERR_MODE},
+      {"two output streams into one file", [&] { Long(2, 0), Long(11, 1); }, WM_VTAPI_SCAN_MODE2, VTAPI_ERR_MODE},
       {"output folder missing",
        [&] { Long(11, 0), Text(1, (folder_ / "no such folder" / "scan.tif").string()); }, WM_VTAPI_SCAN_MODE1,
        VTAPI_ERR_NO_FOLDER},

@@ -183,6 +183,8 @@ class CVtAPI final : public ApiModeSource {
   int ShowDriverSettings();
   // Batches (vtapi_batch.cpp).
   bool CanScanMode(int mode) const;
+  // Two output streams asked for and offered by the loaded scanner.
+  bool MultiStreamActive() const;
   int ScanBatch(int mode);
   int SetUpBatch(int mode);
   // Modes 2-4: the run puts its pages into `file` of `pagesBefore` pages.

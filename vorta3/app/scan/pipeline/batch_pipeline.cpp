@@ -327,10 +327,16 @@ int BatchRun::OcrStep(const char* startLine, const char* endLine) {
 
 int BatchRun::PageStep() {
   WriteAppLog("ScanBatch: PageScanned Start");
+  const int step = PageStep(Counter(), 1);
+  WriteAppLog("ScanBatch: PageScanned End");
+  return step;
+}
+
+int BatchRun::PageStep(int& counter, std::uint8_t primary) {
   DocImageInfo info;
   info.bHasPage = true;
   info.page = page_;
-  int step = run_.PageScanned(working_, info, &Counter(), 1);
+  int step = run_.PageScanned(working_, info, &counter, primary);
   // The page windows own a page they were given.
   if (s_.m_StepPort.TakeHandedOver()) page_ = nullptr;
   // A client receives every page stored, with its file.
@@ -338,7 +344,6 @@ int BatchRun::PageStep() {
     const std::string file = FileOfReference(run_.PageList().GetFileName(run_.m_nCurrentPage));
     if (const int handed = s_.m_Client.pageStored(page_, file); handed < 0) step = handed;
   }
-  WriteAppLog("ScanBatch: PageScanned End");
   return step;
 }
 

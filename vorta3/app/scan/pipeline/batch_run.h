@@ -80,6 +80,8 @@ class BatchRun {
   int NormalPage();
   int OcrStep(const char* startLine, const char* endLine);
   int PageStep();
+  // The page step of an image of one stream: `counter` is the stream's.
+  int PageStep(int& counter, std::uint8_t primary);
   int WriteDataLogs();
   Next FailedZone(pix_status status);
   void ErrorStep(int code);

@@ -99,7 +99,10 @@ class MultiStreamRun : public BatchRun {
 };
 
 int MultiStreamRun::RunStreams() {
-  ReadMultiStreamSettings(settings_);
+  if (s_.m_Client.multiStream)
+    settings_ = *s_.m_Client.multiStream;
+  else
+    ReadMultiStreamSettings(settings_);
   // Multi-page files and PDF files of a stream are not written by this
   // pipeline yet: the batch is refused before a sheet is scanned rather than
   // lose pages.
@@ -352,11 +355,7 @@ int MultiStreamRun::SaveOne(int splitForOrientation) {
   }
   VorPixmPageSet(page_, TAG_ORIENTATION, RotationToOrientation(face_, rotation_, splitForOrientation));
   WriteAppLog("ScanMultiStreamWithFromPixm: PageScanned Start");
-  DocImageInfo info;
-  info.bHasPage = true;
-  info.page = page_;
-  const int step = run_.PageScanned(working_, info, &counter, static_cast<std::uint8_t>(primary ? 1 : 0));
-  if (s_.m_StepPort.TakeHandedOver()) page_ = nullptr;
+  const int step = PageStep(counter, static_cast<std::uint8_t>(primary ? 1 : 0));
   WriteAppLog("ScanMultiStreamWithFromPixm: PageScanned End");
   if (step < 0) {
     ErrorStep(step);

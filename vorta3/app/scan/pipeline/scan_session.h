@@ -16,6 +16,7 @@
 #include "vorta3/app/scan/step/status_texts.h"
 #include "vorta3/app/shell/vorta3_app.h"
 #include "vorta3/settings/datalog/result_log.h"
+#include "vorta3/settings/jobfile/job_records.h"
 
 namespace vorta3 {
 
@@ -62,6 +63,8 @@ class CScanSession {
     std::function<int(PIXM_PAGE page, const std::string& file)> pageStored;
     // The data logs' correction mark; -1 leaves it to the scan state.
     int correctMark = -1;
+    // The client's two output streams in place of the profile's.
+    const MultiStreamSetting* multiStream = nullptr;
   };
   ClientHooks m_Client;
 
