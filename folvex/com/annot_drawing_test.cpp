@@ -204,6 +204,31 @@ TEST_F(AnnotDrawing, DirectDrawingsWithoutAppearances) {
   });
 }
 
+TEST_F(AnnotDrawing, MoviePosterStandsUprightInItsBorder) {
+  // A poster of two pixels, blue then green, in a red border 2 wide.
+  const std::string poster = vd::test::PdfStream(
+      "/Type /XObject /Subtype /Image /Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceRGB",
+      std::string("\x00\x00\xFF\x00\xFF\x00", 6));
+  for (const int rotate : {0, 90, 180, 270}) {
+    SCOPED_TRACE(rotate);
+    const fs::path file = vd::test::TestPath("movie" + std::to_string(rotate) + ".pdf");
+    vd::test::WriteFile(file, AnnotPage({"<< /Subtype /Movie /Rect [100 100 160 140] /C [1 0 0] /Border [0 0 2] "
+                                         "/Movie << /F (clip.mov) /Poster 6 0 R >> >>",
+                                         poster},
+                                        {}, "/Rotate " + std::to_string(rotate)));
+    const Raster ours = DrawFirstPage(file, 300, 300, 72);
+    // The rectangle's corners as the page shows them, and its box on screen.
+    const auto [ax, ay] = Shown(rotate, 100, 100);
+    const auto [bx, by] = Shown(rotate, 160, 140);
+    const int left = std::min(ax, bx), right = std::max(ax, bx), top = std::min(ay, by), bottom = std::max(ay, by);
+    const int middle = (top + bottom) / 2;
+    EXPECT_EQ(ours.At(left + 5, middle), 0x0000FFu);
+    EXPECT_EQ(ours.At(right - 5, middle), 0x00FF00u);
+    EXPECT_EQ(ours.At(left - 1, middle), 0xFF0000u);
+    EXPECT_EQ(ours.At(right, middle), 0xFF0000u);
+  }
+}
+
 TEST_F(AnnotDrawing, HostileAnnotationsEndQuicklyAndDrawThePage) {
   const fs::path file = vd::test::TestPath("hostile.pdf");
   vd::test::WriteFile(

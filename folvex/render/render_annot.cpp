@@ -1,6 +1,7 @@
 // The walk over a page's annotations and what each subtype draws.
 #include "folvex/render/render_annot.h"
 
+#include <cmath>
 #include <memory>
 
 #include "folvex/render/render_annot_appearance.h"
@@ -53,8 +54,9 @@ int DrawPoster(const PdfRenderAnnot& a, int32_t rotation, const PdfBox& box, Pdf
   if (a.poster == nullptr || a.poster->shared == nullptr) return 0;
   const std::string content = PdfAnnotMoviePosterContent(a, rotation);
   if (content.empty()) return 0;
+  // The content places the poster in the rectangle's own space.
   PdfFormXObject form;
-  form.bbox = {a.rect[0], a.rect[1], a.rect[2], a.rect[3]};
+  form.bbox = {0, 0, std::fabs(a.rect[2] - a.rect[0]), std::fabs(a.rect[3] - a.rect[1])};
   form.resources = std::make_unique<PdfResources>();
   auto& images = form.resources->tables[kPdfResImage];
   images.emplace();
