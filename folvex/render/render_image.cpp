@@ -7,6 +7,7 @@
 
 #include "folvex/cos/page/page_load.h"
 #include "folvex/render/render_gdi.h"
+#include "folvex/render/render_image_pattern.h"
 #include "folvex/render/render_pen.h"
 #include "folvex/resources/res_inline_image.h"
 #include "folvex/resources/res_records.h"
@@ -67,13 +68,13 @@ PdfMatrix PdfImagePlacement(const PdfMatrix& ctm, float pageWidth, float pageHei
   return PdfRenderPageXform(rotation, pageWidth, pageHeight, m, true);
 }
 
-PdfImageStatus PdfImageDraw(const PdfImage& image, PdfGState* state, PdfRenderContext* ctx, PdfImageRaster raster) {
+PdfImageStatus PdfImageDraw(const PdfImage& image, PdfGState* state, PdfRenderContext* ctx, PdfImageRaster raster,
+                            const PdfPatternTile* tile) {
   std::lock_guard<std::recursive_mutex> lock(ImageLock());
   PdfImageBitmap bitmap;
   const PdfImageStatus status = PdfImageMakeBitmap(image, &bitmap);
   if (status != PdfImageStatus::kOk) return status;
   PdfRenderDc* dc = ctx->dc;
-  if (bitmap.stencil && state->fill.family == kPdfCsPattern) return PdfImageStatus::kUnsupported;
   const PdfMatrix place =
       PdfImagePlacement(state->ctm, ctx->pageWidth, ctx->pageHeight, static_cast<int32_t>(ctx->rotation));
   const int32_t w = bitmap.dib.width;
@@ -90,7 +91,13 @@ PdfImageStatus PdfImageDraw(const PdfImage& image, PdfGState* state, PdfRenderCo
     to = {Logical(place.e), Logical(place.f), Extent(place.a), Extent(place.d)};
   }
   int drawn = 0;
-  if (bitmap.stencil) {
+  if (bitmap.stencil && state->fill.family == kPdfCsPattern) {
+    PdfImageTarget target;
+    target.transformed = PdfTransformMode() == 1;
+    target.place = place;
+    target.x = to.x, target.y = to.y, target.w = to.w, target.h = to.h;
+    drawn = PdfImageMaskPattern(bitmap, target, state, ctx, tile);
+  } else if (bitmap.stencil) {
     const uint32_t brush = dc->CreateSolidBrush(PdfColorToColorref(state->fill));
     const uint32_t previous = brush != 0 ? dc->SelectObject(brush) : 0;
     if (brush != 0) {
@@ -120,18 +127,18 @@ PdfImageStatus PdfImageDraw(const PdfImage& image, PdfGState* state, PdfRenderCo
 }
 
 bool PdfXObjectDrawImage(const PdfRenderRequest& request, std::string_view name, PdfRenderContext* ctx,
-                         PdfGState* state) {
+                         PdfGState* state, const PdfPatternTile* tile) {
   const auto* record = PdfRenderFindRecord<PdfResImageRecord>(request, kPdfResImage, name);
   if (record == nullptr) return false;
-  PdfImageDraw(record->image, state, ctx);
+  PdfImageDraw(record->image, state, ctx, PdfImageRaster::kCopy, tile);
   return true;
 }
 
 size_t PdfInlineImageDraw(const PdfRenderRequest& request, std::string_view afterBI, PdfRenderContext* ctx,
-                          PdfGState* state) {
+                          PdfGState* state, const PdfPatternTile* tile) {
   PdfImage image;
   const size_t taken = PdfImageReadInline(afterBI, RequestResources(request), nullptr, &image);
-  if (taken != 0 && image.stream != nullptr) PdfImageDraw(image, state, ctx);
+  if (taken != 0 && image.stream != nullptr) PdfImageDraw(image, state, ctx, PdfImageRaster::kCopy, tile);
   return taken;
 }
 

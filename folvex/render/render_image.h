@@ -13,6 +13,8 @@
 
 namespace folvex {
 
+struct PdfPatternTile;
+
 // How the bitmap combines with the page: copied, XORed or ANDed.
 enum class PdfImageRaster { kCopy, kInvert, kAnd };
 
@@ -22,18 +24,19 @@ enum class PdfImageRaster { kCopy, kInvert, kAnd };
 PdfMatrix PdfImagePlacement(const PdfMatrix& ctm, float pageWidth, float pageHeight, int32_t rotation);
 
 // Draws one image; an image mask paints the fill colour where its samples
-// say so. kOk when the drawing context took it.
+// say so, a fill pattern through tile (a tiling pattern's, made by the
+// painting). kOk when the drawing context took it.
 PdfImageStatus PdfImageDraw(const PdfImage& image, PdfGState* state, PdfRenderContext* ctx,
-                            PdfImageRaster raster = PdfImageRaster::kCopy);
+                            PdfImageRaster raster = PdfImageRaster::kCopy, const PdfPatternTile* tile = nullptr);
 
 // Do: true when name is an image XObject of the request's resources (it is
 // then drawn, or skipped when it cannot be); false sends Do on to forms.
 bool PdfXObjectDrawImage(const PdfRenderRequest& request, std::string_view name, PdfRenderContext* ctx,
-                         PdfGState* state);
+                         PdfGState* state, const PdfPatternTile* tile = nullptr);
 
 // BI: reads the inline image whose dictionary starts afterBI and draws it;
 // the bytes taken up to and including EI, 0 when no end was found.
 size_t PdfInlineImageDraw(const PdfRenderRequest& request, std::string_view afterBI, PdfRenderContext* ctx,
-                          PdfGState* state);
+                          PdfGState* state, const PdfPatternTile* tile = nullptr);
 
 }  // namespace folvex

@@ -126,5 +126,8 @@ inline constexpr int64_t kMaxPatternCells = int64_t{1} << 18;
 // and the tile pixels it keeps for later uses of the same patterns.
 inline constexpr int64_t kMaxPatternCellDrawings = 4096;
 inline constexpr int64_t kMaxPatternTileCachePixels = int64_t{64} << 20;
+// Device pixels of one band of an image mask painted with a pattern (the
+// page under it is copied aside a band at a time).
+inline constexpr int64_t kMaxMaskPatternBandPixels = int64_t{4} << 20;
 
 }  // namespace folvex::limits

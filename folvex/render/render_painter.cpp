@@ -41,7 +41,7 @@ PdfLogFont PdfRenderPainter::FontLogFont(const PdfFont& font) { return PdfRender
 
 bool PdfRenderPainter::XObjectDrawImage(const PdfRenderRequest& request, std::string_view name,
                                         PdfRenderContext* ctx, PdfGState* state) {
-  return PdfXObjectDrawImage(request, name, ctx, state);
+  return PdfXObjectDrawImage(request, name, ctx, state, tiles_->table.Find(state->pattern.memoryDc));
 }
 
 void PdfRenderPainter::XObjectDrawForm(const PdfRenderRequest& sub, std::string_view name, PdfRenderContext* ctx,
@@ -56,7 +56,7 @@ void PdfRenderPainter::XObjectDrawPreparedForm(const PdfRenderRequest&, std::str
 
 size_t PdfRenderPainter::InlineImageDraw(const PdfRenderRequest& request, std::string_view afterBI,
                                          PdfRenderContext* ctx, PdfGState* state) {
-  return PdfInlineImageDraw(request, afterBI, ctx, state);
+  return PdfInlineImageDraw(request, afterBI, ctx, state, tiles_->table.Find(state->pattern.memoryDc));
 }
 
 void PdfRenderPainter::ShadeDraw(PdfRenderDc* pageDc, PdfRenderDc* drawDc, const PdfMatrix& ctm, int rotation,

@@ -1,0 +1,124 @@
+#include "folvex/render/render_image_pattern.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "folvex/render/render_gdi.h"
+#include "folvex/render/render_limits.h"
+#include "folvex/render/render_paint.h"
+#include "folvex/render/render_path_paint.h"
+
+namespace folvex {
+namespace {
+
+constexpr uint32_t kSrcInvert = 0x00660046;
+
+// The device pixels the image's area covers, within the clip.
+bool DeviceBox(PdfRenderDc* dc, const PdfImageTarget& target, PdfRect* out) {
+  std::array<PdfPoint, 4> corners;
+  if (target.transformed) {
+    PdfGdiSetWorldTransform(dc, target.place);
+    corners = {PdfPoint{0, 0}, PdfPoint{1, 0}, PdfPoint{0, 1}, PdfPoint{1, 1}};
+  } else {
+    PdfGdiSetWorldTransform(dc, PdfMatrix{});
+    corners = {PdfPoint{target.x, target.y}, PdfPoint{target.x + target.w, target.y},
+               PdfPoint{target.x, target.y + target.h}, PdfPoint{target.x + target.w, target.y + target.h}};
+  }
+  const bool mapped = dc->LPtoDP(corners);
+  PdfGdiSetWorldTransform(dc, PdfMatrix{});
+  if (!mapped) return false;
+  PdfRect box{corners[0].x, corners[0].y, corners[0].x, corners[0].y};
+  for (const PdfPoint& p : corners) {
+    box.left = std::min(box.left, p.x), box.right = std::max(box.right, p.x);
+    box.top = std::min(box.top, p.y), box.bottom = std::max(box.bottom, p.y);
+  }
+  // A pixel of slack for the rounding of the blits' edges.
+  box = PdfRect{box.left - 1, box.top - 1, box.right + 1, box.bottom + 1};
+  PdfRect clip;
+  PdfGdiDeviceClipBox(dc, &clip);
+  return PdfRectIntersect(out, box, clip) == 0;
+}
+
+// The image's unit square as a path for the pattern painting (user space
+// × 10000, which the CTM places as it places the image).
+void UnitSquare(PdfPathBuffer* path, PdfRenderContext* ctx) {
+  path->Clear();
+  ctx->devicePoints.clear();
+  const std::array<PdfPoint, 4> corners = {PdfPoint{0, 0}, PdfPoint{10000, 0}, PdfPoint{10000, 10000},
+                                           PdfPoint{0, 10000}};
+  for (size_t i = 0; i < corners.size(); ++i) {
+    const uint8_t type = i == 0 ? kPdfPtMoveTo : i + 1 == corners.size() ? (kPdfPtLineTo | kPdfPtClose) : kPdfPtLineTo;
+    path->Append(corners[i], type);
+    ctx->devicePoints.push_back(corners[i]);
+  }
+}
+
+// A blit in device pixels whatever mapping and transform the drawing has.
+bool DeviceBlit(PdfRenderDc* dest, int32_t x, int32_t y, int32_t w, int32_t h, PdfRenderDc* source, int32_t sx,
+                int32_t sy, uint32_t rop) {
+  PdfGdiUnitMappingScope unit(dest);
+  PdfGdiSetWorldTransform(dest, PdfMatrix{});
+  return dest->BitBlt(x, y, w, h, source, sx, sy, rop);
+}
+
+}  // namespace
+
+int PdfImageMaskPattern(const PdfImageBitmap& bitmap, const PdfImageTarget& target, PdfGState* state,
+                        PdfRenderContext* ctx, const PdfPatternTile* tile) {
+  PdfRenderDc* dc = ctx->dc;
+  PdfRect box;
+  if (!DeviceBox(dc, target, &box)) return 1;  // nothing of it shows
+  const int32_t width = box.right - box.left;
+  const int32_t bandRows =
+      static_cast<int32_t>(std::clamp<int64_t>(limits::kMaxMaskPatternBandPixels / width, 1, box.bottom - box.top));
+  // The page aside, one band at a time.
+  PdfTileBitmap page;
+  page.dc = PdfGdiCreateMemoryDC(dc);
+  if (!page.dc) return 0;
+  page.bitmap = dc->CreateCompatibleBitmap(width, bandRows);
+  if (page.bitmap == 0) return 0;
+  page.previousBitmap = page.dc->SelectObject(page.bitmap);
+  // The mask with its painted samples white, for the AND.
+  PdfDib andMask = bitmap.dib;
+  andMask.palette[0] ^= 0xFFFFFF;
+  andMask.palette[1] ^= 0xFFFFFF;
+  const int32_t w = bitmap.dib.width, h = -bitmap.dib.height;
+  int result = 1;
+  PdfPathBuffer square;
+  for (int32_t top = box.top; top < box.bottom && result != 0; top += bandRows) {
+    const int32_t rows = std::min(bandRows, box.bottom - top);
+    if (dc->SaveDC() == 0) return 0;
+    {
+      PdfGdiUnitMappingScope unit(dc);
+      dc->IntersectClipRect(box.left, top, box.right, top + rows);
+    }
+    bool ok = false;
+    {
+      // The source rectangle is read in the page's logical units: pixels here.
+      PdfGdiUnitMappingScope unit(dc);
+      PdfGdiSetWorldTransform(dc, PdfMatrix{});
+      ok = page.dc->BitBlt(0, 0, width, rows, dc, box.left, top, kPdfSrcCopy);
+    }
+    if (ok) {
+      UnitSquare(&square, ctx);
+      ctx->pathTransformSet = 0;
+      PdfRenderPaintPath(state, &square, kPdfPaintFill, ctx, tile);
+      ok = DeviceBlit(dc, box.left, top, width, rows, page.dc.get(), 0, 0, kSrcInvert);
+    }
+    if (ok) {
+      if (target.transformed) PdfGdiSetWorldTransform(dc, target.place);
+      ok = target.transformed ? dc->StretchDIBits(0, 0, 1, 1, 0, 0, w, h, bitmap.bits, andMask, kPdfSrcAnd) > 0
+                              : dc->StretchDIBits(target.x, target.y, target.w, target.h, 0, 0, w, h, bitmap.bits,
+                                                  andMask, kPdfSrcAnd) > 0;
+      PdfGdiSetWorldTransform(dc, PdfMatrix{});
+      // The page comes back even where the mask could not be laid.
+      ok = DeviceBlit(dc, box.left, top, width, rows, page.dc.get(), 0, 0, kSrcInvert) && ok;
+    }
+    dc->RestoreDC(-1);
+    if (!ok) result = 0;
+  }
+  return result;
+}
+
+}  // namespace folvex
