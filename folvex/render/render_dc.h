@@ -176,6 +176,9 @@ class PdfRenderDc {
   virtual uint32_t CreateFontIndirect(const PdfLogFont& /*font*/) { return 0; }
   virtual bool GetTextMetrics(PdfTextMetric* /*out*/) { return false; }
   virtual bool GetTextExtentPoint32(std::u16string_view /*text*/, PdfSize* /*out*/) { return false; }
+  // GetGlyphIndicesW: the selected font's glyph of each character (0 for
+  // none); an "@" face gives the vertical forms.
+  virtual bool GetGlyphIndices(std::u16string_view /*text*/, std::vector<uint16_t>* /*out*/) { return false; }
   virtual uint32_t SetTextColor(uint32_t /*color*/) { return kPdfClrInvalid; }
   virtual uint32_t SetTextAlign(uint32_t /*align*/) { return kPdfGdiError; }
   // ExtTextOutW at (x, y) in logical units: UTF-16 text, or glyph indices

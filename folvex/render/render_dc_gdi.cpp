@@ -290,6 +290,11 @@ bool PdfGdiRenderDc::GetTextExtentPoint32(std::u16string_view text, PdfSize* out
   return true;
 }
 
+bool PdfGdiRenderDc::GetGlyphIndices(std::u16string_view text, std::vector<uint16_t>* out) {
+  out->assign(text.size(), 0);
+  return gdi::GetGlyphIndicesW(dc_, text.data(), static_cast<int>(text.size()), out->data(), 0) == text.size();
+}
+
 uint32_t PdfGdiRenderDc::SetTextColor(uint32_t color) { return gdi::SetTextColor(dc_, color); }
 uint32_t PdfGdiRenderDc::SetTextAlign(uint32_t align) { return gdi::SetTextAlign(dc_, align); }
 

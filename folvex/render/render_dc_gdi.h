@@ -87,6 +87,7 @@ class PdfGdiRenderDc final : public PdfRenderDc {
   uint32_t CreateFontIndirect(const PdfLogFont& font) override;
   bool GetTextMetrics(PdfTextMetric* out) override;
   bool GetTextExtentPoint32(std::u16string_view text, PdfSize* out) override;
+  bool GetGlyphIndices(std::u16string_view text, std::vector<uint16_t>* out) override;
   uint32_t SetTextColor(uint32_t color) override;
   uint32_t SetTextAlign(uint32_t align) override;
   bool ExtTextOut(int32_t x, int32_t y, uint32_t options, std::u16string_view text,

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "folvex/cos/image/color_convert.h"
@@ -61,14 +63,18 @@ RunSpace RunSpaceOf(const PdfTextState& t, const PdfRenderContext& ctx) {
 }
 
 // Selects a font of the run's size made from the prepared logical font,
-// reusing the one made last when nothing changed.
-bool SelectRunFont(const PdfTextFont& tf, double em, PdfRenderContext* ctx) {
+// reusing the one made last when nothing changed; verticalFace: its "@"
+// face, which gives the vertical forms.
+bool SelectRunFont(const PdfTextFont& tf, double em, PdfRenderContext* ctx, bool verticalFace = false) {
   PdfLogFont lf = tf.logFont();
   lf.height = -static_cast<int32_t>(em);
   lf.width = 0;
   // Vertical writing places each glyph itself; glyphs stay upright.
   lf.escapement = lf.orientation = 0;
-  if (lf.faceName[0] == '@') PdfLogFontSetFace(&lf, PdfLogFontFace(lf).substr(1));
+  const std::string face(PdfLogFontFace(lf));
+  const bool at = !face.empty() && face.front() == '@';
+  if (verticalFace && !at) PdfLogFontSetFace(&lf, "@" + face);
+  if (!verticalFace && at) PdfLogFontSetFace(&lf, std::string_view(face).substr(1));
   PdfDcFont* held = ctx->dcFont;
   if (held == nullptr) return false;
   if (held->currentFont != 0 && held->logFont == lf) return true;
@@ -139,9 +145,27 @@ std::vector<int32_t> CarriedAdvances(const std::vector<double>& advances, double
 
 int32_t ToRunUnits(double v) { return static_cast<int32_t>(std::lround(std::clamp(v, -1.0e9, 1.0e9))); }
 
+// The glyphs the "@" face of a substituted font gives the characters of a
+// vertical run in their stead (0: the character's own glyph); empty when
+// there are none, in horizontal writing and for embedded programs, whose
+// codes already name the glyphs to draw. Leaves the run's font selected.
+std::vector<uint16_t> VerticalForms(const PdfTextFont& tf, const Placed& p, double em, PdfRenderContext* ctx) {
+  std::vector<uint16_t> forms;
+  if (!tf.vertical() || tf.byGlyphIndex() || p.glyphs.empty()) return forms;
+  std::u16string text;
+  for (const PdfTextGlyph& g : p.glyphs) text.push_back(g.value);
+  std::vector<uint16_t> upright, across;
+  const bool asked = SelectRunFont(tf, em, ctx, true) && ctx->dc->GetGlyphIndices(text, &upright);
+  if (!SelectRunFont(tf, em, ctx) || !asked || !ctx->dc->GetGlyphIndices(text, &across)) return forms;
+  if (upright.size() != text.size() || across.size() != text.size() || upright == across) return forms;
+  forms.resize(text.size());
+  for (size_t i = 0; i < text.size(); ++i) forms[i] = upright[i] != across[i] ? upright[i] : 0;
+  return forms;
+}
+
 // The glyphs of a run at the run space's origin (whatever bracket is open).
 void DrawGlyphs(const PdfTextFont& tf, const Placed& p, const PdfTextState& t, const RunSpace& run,
-                PdfRenderDc* dc) {
+                std::span<const uint16_t> forms, PdfRenderDc* dc) {
   const uint32_t options = tf.byGlyphIndex() ? kPdfEtoGlyphIndex : 0;
   const double size = t.fontSize, th = t.horizScaling / 100.0;
   if (!tf.vertical()) {
@@ -160,8 +184,11 @@ void DrawGlyphs(const PdfTextFont& tf, const Placed& p, const PdfTextState& t, c
     const PdfTextGlyph& g = p.glyphs[i];
     const double x = -g.vertical[1] / 1000.0 * run.em / th;
     const double y = -(pen - g.vertical[2] / 1000.0 * size) * run.em / size;
-    const char16_t v = g.value;
-    dc->ExtTextOut(ToRunUnits(x), ToRunUnits(y), options, std::u16string_view(&v, 1), {});
+    // A vertical form stands where its character would.
+    const bool form = i < forms.size() && forms[i] != 0;
+    const char16_t v = form ? static_cast<char16_t>(forms[i]) : g.value;
+    dc->ExtTextOut(ToRunUnits(x), ToRunUnits(y), form ? options | kPdfEtoGlyphIndex : options,
+                   std::u16string_view(&v, 1), {});
     pen += p.advance[i];
   }
 }
@@ -174,6 +201,7 @@ void DrawRun(const PdfTextFont& tf, const Placed& p, PdfGState* state, PdfRender
   const int mode = t.renderMode >= 0 && t.renderMode <= 7 ? t.renderMode : 0;
   if (mode == 3 || !run.drawable || p.glyphs.empty()) return;
   PdfRenderDc* dc = ctx->dc;
+  const std::vector<uint16_t> forms = VerticalForms(tf, p, run.em, ctx);
   if (!SelectRunFont(tf, run.em, ctx)) return;
   dc->SetTextAlign(kPdfTaBaseline);
   const bool patternFill = state->fill.op == 'p', patternStroke = state->stroke.op == 'P';
@@ -185,7 +213,7 @@ void DrawRun(const PdfTextFont& tf, const Placed& p, PdfGState* state, PdfRender
   if (mode == 0 && fills) {
     dc->SetTextColor(fillColor);
     PdfGdiSetWorldTransform(dc, run.world);
-    DrawGlyphs(tf, p, t, run, dc);
+    DrawGlyphs(tf, p, t, run, forms, dc);
     PdfGdiSetWorldTransform(dc, PdfMatrix{});
     return;
   }
@@ -193,7 +221,7 @@ void DrawRun(const PdfTextFont& tf, const Placed& p, PdfGState* state, PdfRender
   const auto collect = [&] {
     if (!dc->BeginPath()) return false;
     PdfGdiSetWorldTransform(dc, run.world);
-    DrawGlyphs(tf, p, t, run, dc);
+    DrawGlyphs(tf, p, t, run, forms, dc);
     PdfGdiSetWorldTransform(dc, PdfMatrix{});
     return dc->EndPath();
   };

@@ -146,6 +146,16 @@ std::string Std14(const std::string& name, const std::string& extra = "/Encoding
   return "<< /Type /Font /Subtype /Type1 /BaseFont /" + name + " " + extra + " >>";
 }
 
+// HeiseiKakuGo-W5 as a CIDFont of the Japanese collection without a
+// program, with the proportional widths of its Latin CIDs.
+const char* const kKakuGoCid =
+    "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /HeiseiKakuGo-W5 /CIDSystemInfo << /Registry (Adobe) "
+    "/Ordering (Japan1) /Supplement 2 >> /DW 1000 /W [1 [278 278 355 556 556 889 667 191 333 333 389 584 278 333 278 "
+    "278 556 556 556 556 556 556 556 556 556 556 278 278 584 584 584 556 1015 667 667 722 722 667 611 778 722 278 500 "
+    "667 556 833 722 778 667 778 722 667 611 722 667 944 667 667 611]] /FontDescriptor << /Type /FontDescriptor "
+    "/FontName /HeiseiKakuGo-W5 /Flags 4 /FontBBox [0 -141 1000 859] /ItalicAngle 0 /Ascent 859 /Descent -141 "
+    "/CapHeight 709 /StemV 69 >> >>";
+
 void ExpectClose(const Comparison& c, const std::string& name) {
   EXPECT_GT(c.refInk, 0u) << name << ": pdftoppm drew nothing";
   EXPECT_GT(c.oursInk, c.refInk / 2) << name << ": we drew too little";
@@ -338,6 +348,22 @@ TEST(TextPixels, JapaneseCMapsWithTheHeiseiFontsMatchPdftoppm) {
   for (const int dpi : {72, 150}) ExpectClose(CompareWithPdftoppm(pdf, "japanese", 400, 300, dpi), "japanese");
 }
 
+// Punctuation, brackets, the long vowel mark and the ellipsis have
+// vertical forms in the substituted Gothic face; down the page they are
+// drawn with them, as pdftoppm draws them.
+TEST(TextPixels, VerticalFormsOfSubstitutedFontsMatchPdftoppm) {
+  if (!vd::test::HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
+  // Down: a bracket, "nihon", the long vowel mark, a full stop, a bracket,
+  // a comma, parentheses and an ellipsis; across the same for contrast.
+  const std::string text = "<300c65e5672c30fc3002300d3001ff08ff092026>";
+  const std::string content = "BT /F1 24 Tf 40 380 Td " + text + " Tj ET\nBT /F2 24 Tf 100 30 Td " + text + " Tj ET\n";
+  const std::string pdf = TextPage(content,
+                                   {JapaneseFont("HeiseiKakuGo-W5", "UniJIS-UCS2-V", kKakuGoCid),
+                                    JapaneseFont("HeiseiKakuGo-W5", "UniJIS-UCS2-H", kKakuGoCid)},
+                                   400, 400);
+  for (const int dpi : {72, 150}) ExpectClose(CompareWithPdftoppm(pdf, "vertforms", 400, 400, dpi), "vertforms");
+}
+
 TEST(TextPixels, TextFilledWithATilingPatternShowsTheTileInsideTheGlyphs) {
   // A checker cell of 8 points. Text filled with it must paint exactly what
   // the same glyphs as a clip (Tr 7) let a pattern-filled page show; its ink
@@ -471,13 +497,6 @@ std::string EmbeddedCMapStream(const std::string& wmode) {
       "1 begincidrange <20> <7E> 1 endcidrange\n"
       "endcmap CMapName currentdict /CMap defineresource pop end end");
 }
-const char* const kKakuGoCid =
-    "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /HeiseiKakuGo-W5 /CIDSystemInfo << /Registry (Adobe) "
-    "/Ordering (Japan1) /Supplement 2 >> /DW 1000 /W [1 [278 278 355 556 556 889 667 191 333 333 389 584 278 333 278 "
-    "278 556 556 556 556 556 556 556 556 556 556 278 278 584 584 584 556 1015 667 667 722 722 667 611 778 722 278 500 "
-    "667 556 833 722 778 667 778 722 667 611 722 667 944 667 667 611]] /FontDescriptor << /Type /FontDescriptor "
-    "/FontName /HeiseiKakuGo-W5 /Flags 4 /FontBBox [0 -141 1000 859] /ItalicAngle 0 /Ascent 859 /Descent -141 "
-    "/CapHeight 709 /StemV 69 >> >>";
 
 TEST(TextPlacement, AnEmbeddedCMapCutsCodesOfMixedLengthsAndMapsThemToCids) {
   RecordedText r;

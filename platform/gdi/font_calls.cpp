@@ -101,8 +101,10 @@ Glyphs GlyphsOf(const FontObj& font, const Layout& l, std::u16string_view text, 
   for (size_t i = 0; i < text.size(); ++i) {
     const char16_t c = text[i];
     const bool byIndex = (options & ETO_GLYPH_INDEX) != 0;
-    g.ids.push_back(byIndex ? c : l.face->GlyphOfChar(c));
     g.upright.push_back(font.vertical && (byIndex || StandsUpright(c)));
+    // An upright character takes its vertical form where the face has one.
+    const uint32_t form = g.upright.back() && !byIndex ? l.face->VerticalGlyphOfChar(c) : 0;
+    g.ids.push_back(byIndex ? c : form != 0 ? form : l.face->GlyphOfChar(c));
     double advance = 0;
     if (dx) {
       advance = dx[i];
@@ -276,6 +278,23 @@ BOOL GetTextExtentPoint32A(HDC hdc, const char* text, int count, SIZE* out) {
   if (!dc) return FALSE;
   const std::u16string wide = WidenBytes({text, static_cast<size_t>(count)}, DcFont(dc->state)->log.lfCharSet);
   return GetTextExtentPoint32W(hdc, wide.data(), static_cast<int>(wide.size()), out);
+}
+
+DWORD GetGlyphIndicesW(HDC hdc, const char16_t* text, int count, uint16_t* out, DWORD flags) {
+  if (CallFails("GetGlyphIndicesW", hdc, count)) return GDI_ERROR;
+  auto dc = Find<DcObj>(hdc);
+  if (!dc || count < 0 || (count > 0 && (!text || !out)) || static_cast<size_t>(count) > kMaxTextCallChars) {
+    return GDI_ERROR;
+  }
+  const auto font = DcFont(dc->state);
+  if (!font->face) return GDI_ERROR;
+  const uint16_t none = (flags & GGI_MARK_NONEXISTING_GLYPHS) != 0 ? 0xFFFF : 0;
+  for (int i = 0; i < count; ++i) {
+    uint32_t glyph = font->vertical ? font->face->VerticalGlyphOfChar(text[i]) : 0;
+    if (glyph == 0) glyph = font->face->GlyphOfChar(text[i]);
+    out[i] = glyph != 0 && glyph <= 0xFFFF ? static_cast<uint16_t>(glyph) : none;
+  }
+  return static_cast<DWORD>(count);
 }
 
 BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, const char16_t* text, UINT count,

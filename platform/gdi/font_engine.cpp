@@ -8,6 +8,7 @@
 
 #include <string_view>
 
+#include "platform/gdi/font_vertical.h"
 #include "platform/gdi/gdi_limits.h"
 
 namespace vd::gdi {
@@ -22,6 +23,7 @@ std::shared_ptr<FontFace> FontFace::FromMemory(std::shared_ptr<const std::vector
 
 std::shared_ptr<FontFace> FontFace::FromFile(const std::string& path, int index) {
   std::shared_ptr<FontFace> face(new FontFace());
+  face->path_ = path;
   if (!face->Open(nullptr, 0, path.c_str(), index)) return nullptr;
   return face;
 }
@@ -32,6 +34,7 @@ FontFace::~FontFace() {
 }
 
 bool FontFace::Open(const void* data, long size, const char* path, int index) {
+  index_ = index;
   if (FT_Init_FreeType(&library_) != 0) return false;
   const FT_Error e = path ? FT_New_Face(library_, path, index, &face_)
                           : FT_New_Memory_Face(library_, static_cast<const FT_Byte*>(data), size, index, &face_);
@@ -94,6 +97,13 @@ uint32_t FontFace::GlyphOfChar(uint32_t ch) const {
     if (const FT_UInt g = FT_Get_Char_Index(face_, ch)) return g;
   }
   return 0;
+}
+
+uint32_t FontFace::VerticalGlyphOfChar(uint32_t ch) const {
+  std::call_once(verticalOnce_, [this] {
+    vertical_ = bytes_ ? VerticalForms::FromMemory(bytes_, index_) : VerticalForms::FromFile(path_, index_);
+  });
+  return vertical_ ? vertical_->GlyphOf(ch) : 0;
 }
 
 double FontFace::Advance(uint32_t glyph) const {

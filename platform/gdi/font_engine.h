@@ -18,6 +18,8 @@ struct FT_FaceRec_;
 
 namespace vd::gdi {
 
+class VerticalForms;
+
 // Font units (the face's em is unitsPerEm); descender is negative.
 struct FaceMetrics {
   int unitsPerEm = 1000;
@@ -48,6 +50,9 @@ class FontFace {
   // The glyph of a character through the Unicode map; a symbol face is
   // asked for 0xF000 + the low byte as well (0: none).
   uint32_t GlyphOfChar(uint32_t ch) const;
+  // The glyph of the character's vertical form (an "@" face draws it); 0
+  // when the face has none for it.
+  uint32_t VerticalGlyphOfChar(uint32_t ch) const;
   // Horizontal advance in font units (0 for a glyph that does not load).
   double Advance(uint32_t glyph) const;
   // Appends the glyph's outline, mapped from font units by toDevice, each
@@ -61,6 +66,10 @@ class FontFace {
 
   mutable std::mutex lock_;
   std::shared_ptr<const std::vector<uint8_t>> bytes_;
+  std::string path_;  // a system face's file
+  int index_ = 0;
+  mutable std::once_flag verticalOnce_;
+  mutable std::unique_ptr<VerticalForms> vertical_;  // read when first asked
   FT_LibraryRec_* library_ = nullptr;
   FT_FaceRec_* face_ = nullptr;
   FaceMetrics metrics_;

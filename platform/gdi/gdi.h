@@ -203,7 +203,8 @@ int StretchDIBits(HDC hdc, int x, int y, int width, int height, int srcX, int sr
 // Fonts and text. A face name resolves first to a program added from
 // memory under that name, then through fontconfig (the project's aliases
 // give the Windows and standard-14 names Debian's URW, Liberation and IPA
-// families); an "@" face stands full-width glyphs upright in a turned run.
+// families); an "@" face stands full-width glyphs upright in a turned run,
+// in their vertical forms where the face has them ('vrt2', else 'vert').
 // Text is drawn at the reference point by the text alignment, through the
 // world transform and mapping; lpDx gives each character's advance in
 // logical units. Inside a path bracket the glyph outlines join the path.
@@ -218,6 +219,10 @@ BOOL ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, const ch
                  const int* dx);
 BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, const char16_t* text, UINT count,
                  const int* dx);
+// The glyph index of each character in the selected font (0, or 0xFFFF
+// with GGI_MARK_NONEXISTING_GLYPHS, for none); an "@" face gives the
+// vertical form of each character that has one. count, or GDI_ERROR.
+DWORD GetGlyphIndicesW(HDC hdc, const char16_t* text, int count, uint16_t* out, DWORD flags);
 BOOL TextOutA(HDC hdc, int x, int y, const char* text, int count);
 BOOL TextOutW(HDC hdc, int x, int y, const char16_t* text, int count);
 // The scalable families (fontconfig's TrueType and CFF families and the

@@ -38,6 +38,9 @@ inline constexpr int kMaxBezierSegments = 1024;
 // Bytes of a font program added from memory.
 inline constexpr size_t kMaxFontProgramBytes = size_t{64} << 20;
 
+// Characters whose vertical forms one face remembers.
+inline constexpr size_t kMaxVerticalFormsKept = 65536;
+
 // Fonts added from memory and alive at once.
 inline constexpr size_t kMaxMemoryFonts = 4096;
 

@@ -180,6 +180,34 @@ TEST_F(TextFixture, AnAtFaceStandsFullWidthGlyphsUprightInATurnedRun) {
   DeleteObject(down);
 }
 
+TEST_F(TextFixture, AnAtFaceGivesTheVerticalFormsOfItsCharacters) {
+  const HFONT across = MakeFont("MS Gothic", -60);
+  const HFONT down = MakeFont("@MS Gothic", -60, FW_NORMAL, 2700);
+  // A comma, the long vowel mark, a bracket, a letter, an ideograph and a
+  // private-use character no face has.
+  const char16_t text[] = u"\u3001\u30FC\u300CA\u65E5\uE000";
+  uint16_t flat[6], upright[6];
+  SelectObject(surface.dc(), across);
+  ASSERT_EQ(GetGlyphIndicesW(surface.dc(), text, 6, flat, GGI_MARK_NONEXISTING_GLYPHS), 6u);
+  SelectObject(surface.dc(), down);
+  ASSERT_EQ(GetGlyphIndicesW(surface.dc(), text, 6, upright, 0), 6u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NE(flat[i], upright[i]) << i;
+    EXPECT_NE(upright[i], 0) << i;
+  }
+  EXPECT_EQ(flat[3], upright[3]);
+  EXPECT_EQ(flat[4], upright[4]);
+  EXPECT_EQ(flat[5], 0xFFFF);
+  EXPECT_EQ(upright[5], 0);
+  EXPECT_EQ(GetGlyphIndicesW(surface.dc(), text, -1, upright, 0), GDI_ERROR);
+  // Drawn down the turned run, the long vowel mark stands as a vertical bar.
+  TextOutW(surface.dc(), 200, 20, u"\u30FC", 1);
+  const RECT mark = InkBox(surface, 400, 200);
+  EXPECT_GT(mark.bottom - mark.top, 2 * (mark.right - mark.left));
+  DeleteObject(across);
+  DeleteObject(down);
+}
+
 TEST_F(TextFixture, MemoryFontsAreUsedByNameAndRefusedWhenBroken) {
   std::ifstream in("/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf", std::ios::binary);
   if (!in) GTEST_SKIP() << "Liberation Mono is not installed";

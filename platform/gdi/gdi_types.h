@@ -125,6 +125,7 @@ constexpr UINT TA_CENTER = 6;
 constexpr UINT TA_BOTTOM = 8;
 constexpr UINT TA_BASELINE = 24;
 constexpr UINT GDI_ERROR = 0xFFFFFFFF;
+constexpr DWORD GGI_MARK_NONEXISTING_GLYPHS = 0x0001;
 
 // Binary raster operations (SetROP2).
 constexpr int R2_BLACK = 1;
