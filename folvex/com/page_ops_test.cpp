@@ -4,11 +4,15 @@
 // and checked with qpdf, pdfinfo, qpdf's JSON and pdftoppm.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "folvex/com/page_copy_equal.h"
+#include "folvex/cos/page/page_load.h"
+#include "folvex/resources/res_font.h"
+#include "folvex/resources/res_font_builtin.h"
 #include "folvex/com/page_ops.h"
 #include "folvex/com/page_outline_merge.h"
 #include "folvex/cos/document/document.h"
@@ -1050,6 +1054,86 @@ TEST(PageOps, FontsAndColourSpacesEqualToTheTargetsAreNotCopiedAgain) {
     EXPECT_EQ(Occurrences(written, "gray profile"), 1u);
     for (int i = 2; i <= 4; ++i) EXPECT_TRUE(Render(out, i) == Render(target, 1)) << i;
   }
+}
+
+}  // namespace
+}  // namespace folvex
+
+namespace folvex {
+namespace {
+
+// Pages drawing with the fonts named (each a Type 1 font object of its
+// own, named once however many pages use it).
+std::string FontPagesPdf(const std::vector<std::vector<std::string>>& pages) {
+  std::vector<std::string> fonts;
+  for (const auto& names : pages) {
+    for (const std::string& name : names) {
+      if (std::find(fonts.begin(), fonts.end(), name) == fonts.end()) fonts.push_back(name);
+    }
+  }
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
+  const size_t firstFont = 3 + pages.size();
+  std::string kids;
+  for (size_t p = 0; p < pages.size(); ++p) {
+    std::string table;
+    for (const std::string& name : pages[p]) {
+      const size_t at = std::find(fonts.begin(), fonts.end(), name) - fonts.begin();
+      table += " /" + name + " " + std::to_string(firstFont + at) + " 0 R";
+    }
+    kids += std::to_string(3 + p) + " 0 R ";
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Resources << /Font <<" + table +
+                      " >> >> >>");
+  }
+  objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>";
+  for (const std::string& name : fonts) objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /" + name + " >>");
+  return vd::test::MakePdfFile(objects);
+}
+
+// The uses the loaded pages hold of a font; -1 when the document holds no
+// record of it.
+int32_t FontUses(PdfPageCache& cache, const std::string& name) {
+  const PdfSharedResource* font = PdfFontFindByName(&cache.store(), "/" + name, kPdfFontType1);
+  return font == nullptr ? -1 : font->useCount;
+}
+
+// Every page that uses a resource holds one use of it; a page taken out
+// gives its uses back, and a resource nobody uses any more is freed.
+TEST(PageOps, ResourceUsesFollowThePagesThatHoldThem) {
+  const Files f = Write("uses", FontPagesPdf({{"Helvetica"}, {"Helvetica", "Courier"}, {"Symbol"}}),
+                        FontPagesPdf({{"Times-Roman"}, {"Times-Roman", "Courier"}}));
+  Opened target, source;
+  Open(f.target, &target);
+  Open(f.source, &source);
+  PdfPageCache cache(target.doc.get());
+  for (int32_t i = 0; i < 3; ++i) ASSERT_EQ(cache.Acquire(i, nullptr), 0);
+  EXPECT_EQ(FontUses(cache, "Helvetica"), 2);
+  EXPECT_EQ(FontUses(cache, "Courier"), 1);
+
+  // Two copied pages sharing one font: one copy, counted twice; the
+  // Courier both files hold is the target's, counted once more.
+  ASSERT_EQ(PdfDocInsertPages(target.doc.get(), 2, source.doc.get(), 0, 2, false), 0);
+  cache.Inserted(3, 2);
+  ASSERT_EQ(cache.Acquire(3, nullptr), 0);
+  ASSERT_EQ(cache.Acquire(4, nullptr), 0);
+  EXPECT_EQ(FontUses(cache, "Times-Roman"), 2);
+  EXPECT_EQ(FontUses(cache, "Courier"), 2);
+
+  // Replacing the only page that uses Symbol frees it; Courier, still used
+  // by a copied page, keeps a use after its first page goes.
+  PdfPageOpResult result;
+  ASSERT_EQ(PdfDocReplacePages(target.doc.get(), 1, source.doc.get(), 0, 1, false, &result), 0);
+  cache.Replaced(1);
+  ASSERT_EQ(PdfDocReplacePages(target.doc.get(), 2, source.doc.get(), 0, 1, false, &result), 0);
+  cache.Replaced(2);
+  EXPECT_EQ(FontUses(cache, "Courier"), 1);
+  EXPECT_EQ(FontUses(cache, "Symbol"), -1);
+  EXPECT_EQ(FontUses(cache, "Helvetica"), 1);
+  // Deleting the last pages that use a font frees it.
+  ASSERT_EQ(PdfDocDeletePages(target.doc.get(), 3, 4, &result), 0);
+  cache.Removed(3, 2);
+  EXPECT_EQ(FontUses(cache, "Courier"), -1);
+  EXPECT_EQ(FontUses(cache, "Times-Roman"), -1);
+  EXPECT_EQ(FontUses(cache, "Helvetica"), 1);
 }
 
 }  // namespace
