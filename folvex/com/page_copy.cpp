@@ -219,10 +219,12 @@ int PdfCopyContext::CopyPage(int32_t sourceIndex, int32_t parent) {
   if (!from.resources.empty()) text += " /Resources " + from.resources;
   if (!from.trans.empty()) text += " /Trans " + from.trans;
   std::string annots;
+  bool groupOutside = false;
   {
     std::lock_guard<std::mutex> hold(source_->lock);
     PdfForEachDictEntry(from.dictText, [&](std::string_view key, const PdfDictValue& value) {
       if (WrittenAnew(key)) return true;
+      if (key == "/SeparationInfo") groupOutside = !GroupInRun(value.text);
       if (key == "/Annots") {
         std::string array;
         if (PdfResolveValue(source_->file.get(), value, PdfStrings::kDecrypted, &array) == kPdfOk &&
@@ -235,6 +237,8 @@ int PdfCopyContext::CopyPage(int32_t sourceIndex, int32_t parent) {
       return true;
     });
   }
+  // A separation group comes along whole or not at all.
+  if (groupOutside) return kPdfBadArgument;
   text += " /Annots [" + annots + " ]";
   NoteSourceAnnots(annots);
   text += " >>";
@@ -247,6 +251,19 @@ int PdfCopyContext::CopyPage(int32_t sourceIndex, int32_t parent) {
   pages_.push_back(std::move(page));
   if (const int s = Stage(PdfStagedObject{}); s != kPdfOk) return s;
   return Walk();
+}
+
+bool PdfCopyContext::GroupInRun(std::string_view info) const {
+  PdfFile* file = source_->file.get();
+  std::string dict, pages;
+  if (PdfResolveValue(file, info, PdfStrings::kAsStored, &dict) != kPdfOk ||
+      PdfResolveValue(file, PdfGraphValueOf(dict, "/Pages"), PdfStrings::kAsStored, &pages) != kPdfOk) {
+    return true;  // no group to keep whole
+  }
+  for (const PdfObjRef& r : PdfFindReferences(pages)) {
+    if (!sourcePages_.count(r.number) || map_.Find(r.number) == nullptr) return false;
+  }
+  return true;
 }
 
 int PdfCopyContext::Stage(PdfStagedObject object) {

@@ -47,7 +47,9 @@ class PdfCopyContext {
 
   // Stages the copy of source page sourceIndex (mapped before) as a page of
   // the target whose parent node is parent. kPdfOk, or kPdfCopyTooLarge /
-  // kPdfNoMemory; the page record is appended to pages().
+  // kPdfNoMemory; kPdfBadArgument when the page belongs to a separation
+  // group whose other pages are not all mapped. The page record is appended
+  // to pages().
   int CopyPage(int32_t sourceIndex, int32_t parent);
 
   // Stages a copy of the object graph that value (a value text of the
@@ -117,6 +119,9 @@ class PdfCopyContext {
   int Walk();
   int Stage(PdfStagedObject object);
   void Queue(std::string_view text);
+  // Every page a /SeparationInfo value lists is a mapped page of the
+  // source. The caller holds the source's lock.
+  bool GroupInRun(std::string_view info) const;
 
   PdfDocument* target_;
   PdfDocument* source_;

@@ -1138,3 +1138,71 @@ TEST(PageOps, ResourceUsesFollowThePagesThatHoldThem) {
 
 }  // namespace
 }  // namespace folvex
+
+namespace folvex {
+namespace {
+
+// Pages 1 and 2 of three are one separation group.
+std::string SeparationPdf() {
+  const std::string info = " /SeparationInfo << /Pages [3 0 R 4 0 R] /DeviceColorant /Cyan >>";
+  return vd::test::MakePdfFile({"<< /Type /Catalog /Pages 2 0 R >>",
+                                "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
+                                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100]" + info + " >>",
+                                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100]" + info + " >>",
+                                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>"});
+}
+
+// A separation group comes along whole or not at all: a run that holds
+// only part of one is refused and the target stays as it was.
+TEST(PageOps, SeparationGroupsAreCopiedWholeOrRefused) {
+  const struct {
+    const char* what;
+    bool replace;
+    int32_t start, count;
+    int status;
+  } rows[] = {
+      {"the first page of the group alone", false, 0, 1, kPdfBadArgument},
+      {"the second page of the group and the page after it", false, 1, 2, kPdfBadArgument},
+      {"the whole group", false, 0, 2, 0},
+      {"the whole group and the page after it", false, 0, 3, 0},
+      {"a replacement by part of the group", true, 1, 1, kPdfBadArgument},
+      {"a replacement by the whole group", true, 0, 2, 0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    const Files f = Write("separation", TargetPdf(3), SeparationPdf());
+    // What the next save writes of a target nothing was done to.
+    const fs::path untouched = f.target.parent_path() / "untouched.pdf";
+    fs::copy_file(f.target, untouched);
+    {
+      Opened plain;
+      Open(untouched, &plain);
+      ASSERT_EQ(PdfDocSave(plain.doc.get(), untouched.string(), kPdfSaveIncremental), 0);
+    }
+    Opened target, source;
+    Open(f.target, &target);
+    Open(f.source, &source);
+    PdfPageOpResult result;
+    const int status = row.replace ? PdfDocReplacePages(target.doc.get(), 0, source.doc.get(), row.start, row.count,
+                                                        false, &result)
+                                   : PdfDocInsertPages(target.doc.get(), 0, source.doc.get(), row.start, row.count,
+                                                       false);
+    EXPECT_EQ(status, row.status);
+    ASSERT_EQ(PdfDocSave(target.doc.get(), f.target.string(), kPdfSaveIncremental), 0);
+    if (status != 0) {
+      EXPECT_TRUE(vd::test::ReadFile(f.target) == vd::test::ReadFile(untouched));
+      continue;
+    }
+    ExpectQpdfClean(f.target);
+    // The copies' group lists the copies.
+    const int first = row.replace ? 1 : 2;
+    EXPECT_EQ(QpdfQuery(f.target,
+                        "g=val(val(page(arg)['/SeparationInfo'])['/Pages'])\n"
+                        "print(' '.join(str(pages.index(p)+1) for p in g))\n",
+                        std::to_string(first)),
+              std::to_string(first) + " " + std::to_string(first + 1) + "\n");
+  }
+}
+
+}  // namespace
+}  // namespace folvex
