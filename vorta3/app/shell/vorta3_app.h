@@ -76,6 +76,9 @@ class CVorta3App {
   bool m_bStopRequest = false;
   bool m_bDirectedCancelToDriver = false;
   bool m_bReviewRunning = false;
+  // Full-screen mode: no menu, bars or frame; pages on black.
+  bool m_bFullScreen = false;
+  bool IsFullScreen() const { return m_bFullScreen; }
   bool m_bClosing = false;
   bool m_bMailBusy = false;
   int m_nDuplexEnable = 0;

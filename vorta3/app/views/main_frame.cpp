@@ -303,8 +303,8 @@ void CMainFrame::UpdateCommands() {
     action->setCheckable(true);
     action->setChecked(group->IsCommandChecked(command));
   }
-  // Table 129 while the review scan runs, else 128.
-  const bool review = m_app.m_nScanState == kScanReview;
+  // Table 129 while the review scan runs or in full-screen mode, else 128.
+  const bool review = m_app.m_nScanState == kScanReview || m_app.IsFullScreen();
   for (auto& [shortcut, command] : m_accel128) shortcut->setEnabled(!review);
   for (auto& [shortcut, command] : m_accel129) shortcut->setEnabled(review);
 }
@@ -411,6 +411,7 @@ void CMainFrame::SetPageWindowLayout(int rows, int columns) {
       if (m_pageShown) m_pageShown();
     });
     connect(view, &CVorta3View::filesDropped, this, &CMainFrame::DropFiles);
+    connect(view, &CVorta3View::commandChosen, this, &CMainFrame::OnCommand);
     connect(view, &CVorta3View::pageClicked, this, [this, view] {
       if (m_pageMark) m_pageMark(view->MarkedArea(), true);
     });

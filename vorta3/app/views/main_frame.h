@@ -116,6 +116,9 @@ class CMainFrame : public QMainWindow, public IPageWindowHost, public RunningIns
   void SetEditCommands(CEditCommands* edit) { m_pEdit = edit; }
   // Commands carried by other parts of the program; asked in the order added.
   void AddCommandGroup(ICommandGroup* group) { m_groups.push_back(group); }
+  // Into full-screen mode (menu, bars and frame hidden) or back to the
+  // window as it was.
+  void ToggleFullScreen();
   void RemoveCommandGroup(ICommandGroup* group) { std::erase(m_groups, group); }
   // The pointer over every page window, now and for windows made later.
   void SetPageViewCursor(const QCursor& cursor);
@@ -166,6 +169,8 @@ class CMainFrame : public QMainWindow, public IPageWindowHost, public RunningIns
   std::optional<QCursor> m_viewCursor;
   int m_nCurrentJob = 0;
   bool m_bFillingJobs = false;
+  // The window's state before full-screen mode (maximized or not).
+  Qt::WindowStates m_savedShowState;
 };
 
 }  // namespace vorta3

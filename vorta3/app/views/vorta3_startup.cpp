@@ -27,6 +27,7 @@
 #include "vorta3/app/shell/kit_startup.h"
 #include "vorta3/app/shell/vorta3_app.h"
 #include "vorta3/app/views/main_frame.h"
+#include "vorta3/app/views/full_screen_commands.h"
 #include "vorta3/app/views/page_dialog_commands.h"
 #include "vorta3/app/views/power_inhibit.h"
 #include "vorta3/app/views/splash_window.h"
@@ -85,6 +86,8 @@ Vorta3Program::~Vorta3Program() {
   m_jobDialogs.reset();
   if (m_frame && m_settingsCommands) m_frame->RemoveCommandGroup(m_settingsCommands.get());
   m_settingsCommands.reset();
+  if (m_frame && m_fullScreen) m_frame->RemoveCommandGroup(m_fullScreen.get());
+  m_fullScreen.reset();
   m_settingsDialogs.reset();
   m_scanOutput.reset();
   m_printCommands.reset();
@@ -263,6 +266,8 @@ bool Vorta3Program::InitInstance(const std::vector<std::string>& args, int& exit
   };
   m_jobCommands = std::make_unique<CJobCommands>(*m_app, *m_scanRun, *m_jobs, *m_jobDialogs, std::move(jobHost));
   m_frame->AddCommandGroup(m_jobCommands.get());
+  m_fullScreen = std::make_unique<CFullScreenCommands>(*m_frame, *m_app);
+  m_frame->AddCommandGroup(m_fullScreen.get());
   // A client's batches run on the same scan machinery, with a run of their own.
   if (m_apiWatch) api::GetVtAPI().UseApplication(*m_app);
   // 24. The scanner the command line asks for.

@@ -25,6 +25,7 @@ class CQtJobDialogs;
 class CJobCommands;
 class CEditCommands;
 class CPageDialogCommands;
+class CFullScreenCommands;
 class CPdfEditAccess;
 class CQtEditDialogs;
 class CScanCommands;
@@ -81,6 +82,7 @@ class Vorta3Program {
   // The job tool and Run Job.
   std::unique_ptr<CQtJobDialogs> m_jobDialogs;
   std::unique_ptr<CJobCommands> m_jobCommands;
+  std::unique_ptr<CFullScreenCommands> m_fullScreen;
   bool m_bSecondInstance = false;
 };
 

@@ -1,7 +1,9 @@
 #include "vorta3/app/views/vorta3_view.h"
 
 #include <QDragEnterEvent>
+#include <QContextMenuEvent>
 #include <QDropEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -11,6 +13,7 @@
 #include "vorta3/app/shell/page_zoom.h"
 #include "vorta3/app/shell/vorta3_app.h"
 #include "vorta3/app/views/page_painter.h"
+#include "vorta3/services/common/localize.h"
 #include "vorta3/services/kit/kit_facade.h"
 #include "vorta3/services/pages/page_list_undo.h"
 
@@ -20,6 +23,10 @@ namespace {
 // A scroll-bar line and page, in window pixels.
 constexpr int kScrollLine = 25;
 constexpr int kScrollPage = 100;
+
+// The full-screen menu's last item: Esc, which ends a review scan or full screen.
+constexpr int kCommandEscape = 32834;
+constexpr int kTextEndReview = 728, kTextLeaveFullScreen = 687;
 
 int ScanState() { return CurrentApp() ? CurrentApp()->m_nScanState : kScanIdle; }
 
@@ -74,7 +81,7 @@ void CVorta3View::UpdateScrollRanges() {
 
 void CVorta3View::paintEvent(QPaintEvent*) {
   QPainter painter(viewport());
-  const bool dark = ScanState() == kScanReview;
+  const bool dark = ScanState() == kScanReview || (CurrentApp() && CurrentApp()->IsFullScreen());
   if (!m_doc.page()) {
     painter.fillRect(viewport()->rect(), dark ? Qt::black : QColor(0x80, 0x80, 0x80));
     return;
@@ -251,6 +258,26 @@ void CVorta3View::dropEvent(QDropEvent* event) {
   for (const QUrl& url : event->mimeData()->urls())
     if (url.isLocalFile()) files << url.toLocalFile();
   emit filesDropped(files);
+}
+
+// Full-screen mode has no menu bar: the page offers its commands itself.
+void CVorta3View::contextMenuEvent(QContextMenuEvent* event) {
+  if (!CurrentApp() || !CurrentApp()->IsFullScreen()) return;
+  const int escapeText = ScanState() == kScanReview ? kTextEndReview : kTextLeaveFullScreen;
+  const std::pair<int, int> items[] = {
+      {32814, 716}, {0, 0},       {ID_FIT_PAGE, 717},  {ID_ZOOM_IN, 718},          {ID_ZOOM_OUT, 719},
+      {ID_FIT_WIDTH, 720},        {ID_ROTATE_LEFT, 721}, {ID_ROTATE_ALL_LEFT, 722}, {ID_ROTATE_RIGHT, 723},
+      {ID_ROTATE_ALL_RIGHT, 724}, {0, 0},              {ID_NEXT_PAGE, 725},        {ID_PREV_PAGE, 726},
+      {0, 0},                     {32799, 727},        {0, 0},                     {kCommandEscape, escapeText}};
+  QMenu menu(this);
+  for (const auto& [command, text] : items) {
+    if (command == 0) {
+      menu.addSeparator();
+      continue;
+    }
+    menu.addAction(QString::fromUtf8(GetLocalize().GetMessageText(text)))->setData(command);
+  }
+  if (const QAction* chosen = menu.exec(event->globalPos())) emit commandChosen(chosen->data().toInt());
 }
 
 }  // namespace vorta3

@@ -62,6 +62,8 @@ class CVorta3View : public QAbstractScrollArea {
   void pageClicked();
   // The marking was taken away without a click.
   void markCleared();
+  // A command of the full-screen context menu, for the main window.
+  void commandChosen(int command);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -73,6 +75,7 @@ class CVorta3View : public QAbstractScrollArea {
   void focusInEvent(QFocusEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   void UpdateScrollRanges();
