@@ -11,24 +11,44 @@
 #error "VD_TEST_HOME must name the test program's private home folder"
 #endif
 
+namespace {
+
+// The one case this process runs when CTest started it for a single case
+// (--gtest_filter=Suite.Case), else "all".
+std::string CaseName() {
+  const std::string filter = ::testing::GTEST_FLAG(filter);
+  if (filter.empty() || filter.find_first_of("*?:-") != std::string::npos) return "all";
+  std::string name = filter;
+  for (char& c : name)
+    if (c == '/') c = '_';
+  return name;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   namespace fs = std::filesystem;
+  ::testing::InitGoogleTest(&argc, argv);
   const fs::path home = VD_TEST_HOME;
   const auto use = [&](const char* name, const fs::path& dir) {
     fs::create_directories(dir);
     fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace);
     ::setenv(name, dir.c_str(), 1);
   };
-  use("VORTADESK_HOME", home / "config" / "vortadesk");
-  use("XDG_CONFIG_HOME", home / "config");
-  use("XDG_CACHE_HOME", home / "cache");
-  use("XDG_DATA_HOME", home / "data");
+  // CTest runs the cases of a program side by side, each in a process of its
+  // own: every case gets a profile, configuration and cache of its own, new
+  // on every run, so what one case saves never shows up in another.
+  const fs::path own = home / "cases" / CaseName();
+  std::error_code ignored;
+  fs::remove_all(own, ignored);
+  use("VORTADESK_HOME", own / "config" / "vortadesk");
+  use("XDG_CONFIG_HOME", own / "config");
+  use("XDG_CACHE_HOME", own / "cache");
+  use("XDG_DATA_HOME", own / "data");
   use("XDG_RUNTIME_DIR", home / "run");
   ::setenv("VD_TEST_HOME", home.c_str(), 1);  // vd::test::TestFolder() works under it
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   ::setenv("VD_SOURCE_DIR", VD_SOURCE_DIR, 1);
   ::setenv("VD_BINARY_DIR", VD_BINARY_DIR, 1);
-
-  ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

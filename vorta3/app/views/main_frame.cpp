@@ -18,7 +18,6 @@
 #include <QSocketNotifier>
 #include <QAbstractItemView>
 #include <QStatusBar>
-#include <QTimer>
 #include <QToolBar>
 
 #include "vorta3/app/scan/commands/scan_command_ids.h"
@@ -456,7 +455,7 @@ void CMainFrame::SetWaitCursor(bool on) {
 }
 
 void CMainFrame::PostScanContinue() {
-  QTimer::singleShot(0, this, [this] { m_app.m_nContinueRequest = 1; });
+  QMetaObject::invokeMethod(this, [this] { m_app.m_nContinueRequest = 1; }, Qt::QueuedConnection);
 }
 
 void CMainFrame::OnScanStateChanged(int state) {
@@ -511,11 +510,15 @@ void CMainFrame::SetCurrentJob(int job) {
 void CMainFrame::ConfirmJob(int job) {
   m_nCurrentJob = job;
   // Posted, as the bar tells the main window: the application's job changes
-  // once the current event is done.
-  QTimer::singleShot(0, this, [this, job] {
-    WriteAppLogD("WM_VORTA_SET_JOB_NO %ld", job);
-    m_app.m_nJobNo = job;
-  });
+  // once the current event is done. A posted call, not a zero timer: it
+  // goes with the window if the window goes first.
+  QMetaObject::invokeMethod(
+      this,
+      [this, job] {
+        WriteAppLogD("WM_VORTA_SET_JOB_NO %ld", job);
+        m_app.m_nJobNo = job;
+      },
+      Qt::QueuedConnection);
 }
 
 // ---- thumbnail strip ----------------------------------------------------------------------------
