@@ -123,6 +123,8 @@ struct PdfRenderContext {
   int nesting = 0;  // content drawn inside content
   std::shared_ptr<PdfKeptSpaces> keptSpaces;
   std::shared_ptr<PdfTextFontCache> textFonts;  // fonts made ready for text, shared with nested drawings
+  bool imageDrawn = false;  // an image was drawn: imageMatrix places it (unit square onto page space)
+  PdfMatrix imageMatrix;
 };
 
 // What is drawn; the first of page, form and pattern that is given names the

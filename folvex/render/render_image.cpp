@@ -9,6 +9,7 @@
 #include "folvex/render/render_gdi.h"
 #include "folvex/render/render_image_pattern.h"
 #include "folvex/render/render_pen.h"
+#include "folvex/render/render_stitch.h"
 #include "folvex/resources/res_inline_image.h"
 #include "folvex/resources/res_records.h"
 
@@ -122,6 +123,7 @@ PdfImageStatus PdfImageDraw(const PdfImage& image, PdfGState* state, PdfRenderCo
     drawn = PdfGdiStretchDIBitsKit(dc, to.x, to.y, to.w, to.h, bitmap.bits, bitmap.dib, RasterOp(raster));
   }
   PdfGdiSetWorldTransform(dc, PdfMatrix{});
+  if (drawn > 0) PdfRenderNoteImage(state->ctm, ctx);
   // A refused blit is a failure, never a silently missing image.
   return drawn > 0 ? PdfImageStatus::kOk : PdfImageStatus::kRefused;
 }

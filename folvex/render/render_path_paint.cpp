@@ -7,6 +7,7 @@
 #include "folvex/render/render_gdi.h"
 #include "folvex/render/render_paint.h"
 #include "folvex/render/render_pen.h"
+#include "folvex/render/render_stitch.h"
 #include "folvex/resources/res_records.h"
 #include "folvex/cos/image/color_convert.h"
 
@@ -352,6 +353,7 @@ void PdfRenderPaintPath(PdfGState* state, PdfPathBuffer* path, int kind, PdfRend
   if (kind == kPdfPaintNone) {
     // n: the clip alone.
   } else if (!patternFill && !patternStroke) {
+    if (kind == kPdfPaintFill) PdfRenderStitchToImage(*state, path, ctx);
     PaintSolid(state, *path, kind, ctx);
   } else {
     // Fill part, then stroke part, each in its own colour.
