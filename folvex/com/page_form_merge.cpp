@@ -68,9 +68,10 @@ std::string KidsOf(std::string_view field) {
   return kids.size() >= 2 && kids.front() == '[' ? std::string(kids.substr(1, kids.size() - 2)) : std::string();
 }
 
-// Two fields with kids that are the same field: kind, flags, values.
+// Two fields with kids that are the same field: kind, flags, values,
+// options, appearance text, alignment, and a list's first shown item.
 bool SameField(std::string_view a, std::string_view b) {
-  for (const std::string_view key : {"/FT", "/Ff", "/V", "/DV", "/Opt", "/MaxLen"}) {
+  for (const std::string_view key : {"/FT", "/Ff", "/V", "/DV", "/Opt", "/MaxLen", "/DA", "/Q", "/TI"}) {
     if (PdfGraphValueOf(a, key) != PdfGraphValueOf(b, key)) return false;
   }
   return !KidsOf(a).empty() && !KidsOf(b).empty() && PdfGraphValueOf(a, "/FT") != "/Sig";

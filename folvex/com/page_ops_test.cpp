@@ -574,14 +574,14 @@ namespace {
 // A one-page file with a form: a text field (a widget of its own) named
 // name with value, and a check box "Box" whose widget hangs under a parent field.
 std::string FormPdf(const std::string& name, const std::string& value,
-                    const std::string& dr = "<< /Font << /Helv 7 0 R >> >>") {
+                    const std::string& dr = "<< /Font << /Helv 7 0 R >> >>", const std::string& box = "") {
   return vd::test::MakePdfFile({
       "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 5 0 R] /DA (/Helv 0 Tf 0 g) /DR " + dr + " >> >>",
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Annots [4 0 R 6 0 R] >>",
       "<< /Type /Annot /Subtype /Widget /FT /Tx /T (" + name + ") /V (" + value +
           ") /Rect [10 10 200 40] /P 3 0 R >>",
-      "<< /FT /Btn /T (Box) /Kids [6 0 R] >>",
+      "<< /FT /Btn /T (Box) /Kids [6 0 R]" + box + " >>",
       "<< /Type /Annot /Subtype /Widget /Parent 5 0 R /Rect [10 50 30 70] /P 3 0 R >>",
       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
       "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>",
@@ -692,6 +692,36 @@ TEST(PageOps, CopiedFieldsJoinTheTargetsForm) {
   ExpectQpdfClean(plain);
   const std::vector<std::string> expected = {"Other", "Box"};
   EXPECT_EQ(FieldNames(plain), expected);
+}
+
+// The copied "Box" joins the target's when it is the same field in every
+// property; one that differs in its alignment or appearance text becomes,
+// with the target's, a kid of a new "Box" instead.
+TEST(PageOps, FieldsJoinOnlyWhenEveryPropertyIsTheSame) {
+  const struct {
+    const char* what;
+    std::string target, source;
+    const char* kids;
+  } rows[] = {
+      {"the same field", "", "", "widgets\n"},
+      {"another alignment", " /Q 0", " /Q 1", "fields\n"},
+      {"another appearance text", " /DA (/Helv 10 Tf 0 g)", " /DA (/Helv 12 Tf 0 g)", "fields\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::string dr = "<< /Font << /Helv 7 0 R >> >>";
+    const Files f = Write("join", FormPdf("Name", "Target", dr, row.target), FormPdf("Other", "Source", dr, row.source));
+    Opened target, source;
+    Open(f.target, &target);
+    Open(f.source, &source);
+    ASSERT_EQ(PdfDocInsertPages(target.doc.get(), 0, source.doc.get(), 0, 1, false), 0);
+    ASSERT_EQ(PdfDocSave(target.doc.get(), f.target.string(), kPdfSaveIncremental), 0);
+    ExpectQpdfClean(f.target);
+    EXPECT_EQ(QpdfQuery(f.target,
+                        "box=[val(x) for x in val(val(root['/AcroForm'])['/Fields']) if val(x).get('/T')=='u:Box'][0]\n"
+                        "print('fields' if all('/Kids' in val(k) for k in val(box['/Kids'])) else 'widgets')\n"),
+              row.kids);
+  }
 }
 
 // Two text fields of one name but other values become kids of one new
