@@ -5,13 +5,19 @@
 
 #include "vorta3/app/dialogs/data_log_settings_view.h"
 #include "vorta3/app/dialogs/folder_capacity_view.h"
+#include "vorta3/app/dialogs/job_scan_batch_file_dialog.h"
+#include "vorta3/app/dialogs/scan_batch_file_view.h"
 #include "vorta3/app/dialogs/ocr_setting_view.h"
 #include "vorta3/app/dialogs/select_scanner_view.h"
 #include "vorta3/services/common/app_log.h"
+#include "vorta3/services/common/string_helpers.h"
 
 namespace vorta3::api {
 
 namespace {
+
+// The OK button of the wizard's first page.
+constexpr const char* kWizardOkCaption = "次へいけ";
 
 // A page's end: cancelled unless it closed with OK, then next or back. The
 // flag is read after the page ran.
@@ -20,10 +26,25 @@ WizardStep PageEnd(int ended, int okFlag) {
   return okFlag != 0 ? WizardStep::kNext : WizardStep::kBack;
 }
 
+// The batch dialog in its client form: the output and every batch setting
+// of the session's record, with the wizard's caption on its OK button.
+WizardStep BatchDialogPage(ScanFileSetting& setting, QWidget* owner) {
+  CJobScanBatchFileDialog batch(setting.ScannerSettingFile);
+  batch.m_bClientMode = true;
+  batch.SetSetting(setting);
+  batch.SetOkCaption(kWizardOkCaption);
+  const std::string& path = setting.FileName;
+  CScanBatchFileView view(batch, owner, GetFileDirectory(path), RemoveFileExtension(GetFileNameFromPath(path)),
+                          setting.FileFormatIndex);
+  if (view.exec() != QDialog::Accepted || view.Path().empty()) return WizardStep::kCancel;
+  setting = batch.GetSetting();
+  return WizardStep::kNext;
+}
+
 }  // namespace
 
 VtApiClientDialogs::VtApiClientDialogs()
-    : owner_(std::make_unique<QWidget>(nullptr, Qt::Window)), scanDialogs_(owner_.get()) {
+    : owner_(std::make_unique<QWidget>(nullptr, Qt::Window)), scanDialogs_(owner_.get()), fileSettings_(BatchDialogPage) {
   // The continue question of a client's batch changes the client's values,
   // never the profile's, as a stored job's does.
   scanDialogs_.SetJobRunning([] { return true; });

@@ -20,7 +20,7 @@ namespace vorta3::api {
 class VtApiClientDialogs final : public IVtApiDialogs {
  public:
   // The first page of the wizard: the batch dialog's client form over
-  // `owner`, editing `setting`.
+  // `owner`, editing `setting` (tests put their own in).
   using FileSettingsForm = std::function<WizardStep(ScanFileSetting& setting, QWidget* owner)>;
 
   VtApiClientDialogs();

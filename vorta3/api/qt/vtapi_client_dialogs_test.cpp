@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QMetaObject>
+#include <QTimer>
 
 #include "vorta3/app/dialogs/data_log_settings.h"
 #include "vorta3/app/dialogs/dialog_qt_test_support.h"
 #include "vorta3/app/dialogs/folder_capacity_dialog.h"
 #include "vorta3/app/dialogs/ocr_setting_dialog.h"
+#include "vorta3/app/dialogs/scan_batch_file_view.h"
 
 namespace vorta3::api {
 namespace {
@@ -58,8 +61,37 @@ TEST_F(VtApiClientDialogsTest, PagesEndWithNextBackOrCancel) {
   }
 }
 
-// The first page shown has no way back; without the batch dialog's client
-// form the file page is cancelled.
+// The first page is the batch dialog over the client's window: it starts
+// from the record's output and gives back the record with what was chosen.
+TEST_F(VtApiClientDialogsTest, FilePageIsTheBatchDialogsClientForm) {
+  VtApiClientDialogs dialogs;
+  ScanFileSetting file;
+  file.FileName = (folder_ / "scan.tif").string();
+  file.FileFormatIndex = 0;
+  file.PagesPerFile = 7;
+  bool seen = false;
+  QTimer::singleShot(0, [&] {
+    auto* view = dynamic_cast<CScanBatchFileView*>(QApplication::activeModalWidget());
+    ASSERT_NE(view, nullptr) << "no batch dialog in front";
+    seen = true;
+    EXPECT_EQ(view->parentWidget(), dialogs.OwnerWidget());
+    view->selectFile(QString::fromStdString((folder_ / "chosen.tif").string()));
+    QMetaObject::invokeMethod(view, "accept");
+  });
+  EXPECT_EQ(dialogs.FileSettingsPage(file), WizardStep::kNext);
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(file.FileName, (folder_ / "chosen.tif").string());
+  EXPECT_EQ(file.PagesPerFile, 7) << "the record's other values stay";
+  // Closed without OK: cancelled, the record as it was.
+  QTimer::singleShot(0, [] {
+    if (QWidget* w = QApplication::activeModalWidget()) w->close();
+  });
+  EXPECT_EQ(dialogs.FileSettingsPage(file), WizardStep::kCancel);
+  EXPECT_EQ(file.FileName, (folder_ / "chosen.tif").string());
+}
+
+// The first page shown has no way back; without a file form the file page
+// is cancelled.
 TEST_F(VtApiClientDialogsTest, NoBackOnTheFirstPageAndNoFilePageWithoutItsForm) {
   VtApiClientDialogs dialogs;
   BarcodeOcrSetting logs;
@@ -70,6 +102,7 @@ TEST_F(VtApiClientDialogsTest, NoBackOnTheFirstPageAndNoFilePageWithoutItsForm) 
                        }),
             static_cast<int>(WizardStep::kCancel));
   ScanFileSetting file;
+  dialogs.SetFileSettingsForm({});
   EXPECT_EQ(dialogs.FileSettingsPage(file), WizardStep::kCancel);
   dialogs.SetFileSettingsForm([](ScanFileSetting& s, QWidget* owner) {
     EXPECT_NE(owner, nullptr);
