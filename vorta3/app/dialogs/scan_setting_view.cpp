@@ -13,7 +13,7 @@
 #include "vorta3/app/dialogs/page_options_view.h"
 #include "vorta3/services/scanner/scan_load.h"
 #include "vorta3/services/scanner/scan_options.h"
-#include "vorta3/services/scanner/scanner_dialog.h"
+#include "vorta3/services/scanner/scan_settings.h"
 
 namespace vorta3 {
 
@@ -102,8 +102,13 @@ void CPrinterPageView::OnInitDialog() {
 
 // ---- the dialog --------------------------------------------------------------------------
 
-CScanSettingView::CScanSettingView(CScanSettingDialog& model, QWidget* owner, ChoosePrinter choosePrinter)
-    : CVortaDialog(model.m_nTemplate, owner), model_(model), choosePrinter_(std::move(choosePrinter)) {}
+CScanSettingView::CScanSettingView(CScanSettingDialog& model, QWidget* owner, ChoosePrinter choosePrinter,
+                                   std::string currentReference, ScannerSettingsRun scanner)
+    : CVortaDialog(model.m_nTemplate, owner),
+      model_(model),
+      choosePrinter_(std::move(choosePrinter)),
+      currentReference_(std::move(currentReference)),
+      scanner_(std::move(scanner)) {}
 
 void CScanSettingView::OnInitDialog() {
   setWindowTitle(Text(model_.CaptionText()));
@@ -229,10 +234,11 @@ void CScanSettingView::OnScannerSettings() {
   // A job being edited keeps the driver's tags in the editor's file.
   const bool keepTags = !model_.ProfileForm() && model_.Mode() <= S::kPrinter && !model_.m_strDriverTags.empty();
   if (keepTags) LoadScannerTags(model_.m_strDriverTags, true);
-  SetJpegQualityTag(model_.m_nJpegQuality);
-  ShowScannerDialog(this, nullptr);
-  intptr_t quality = model_.m_nJpegQuality;
-  if (GetJpegQualityTag(quality) >= 0) model_.m_nJpegQuality = static_cast<int>(quality);
+  // Continuing a two-stream batch, the driver's dialog runs with the imprinter on.
+  const bool streams = model_.Mode() == S::kContinueMultiStream;
+  if (streams) SetImprinterOn(true);
+  RunScannerSettings(this, currentReference_, model_.m_nJpegQuality, scanner_);
+  if (streams) SetImprinterOn(false);
   if (keepTags) SaveScannerTags(model_.m_strDriverTags);
   if (!model_.ProfileForm() && model_.Mode() == S::kMail) model_.m_FileNamePage.m_Jpeg.Quality = model_.m_nJpegQuality;
   if (batchPage_) batchPage_->ShowLists();

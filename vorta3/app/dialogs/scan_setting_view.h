@@ -6,6 +6,7 @@
 
 #include "vorta3/app/dialogs/batch_sep_page_view.h"
 #include "vorta3/app/dialogs/dialog_frame.h"
+#include "vorta3/app/dialogs/page_scan_dialogs.h"
 #include "vorta3/app/dialogs/scan_setting_dialog.h"
 
 namespace vorta3 {
@@ -42,7 +43,10 @@ class CPrinterPageView final : public CVortaDialog {
 
 class CScanSettingView final : public CVortaDialog {
  public:
-  CScanSettingView(CScanSettingDialog& model, QWidget* owner, ChoosePrinter choosePrinter);
+  // The scanner's own settings show the page at `currentReference` (none
+  // when empty) as their preview.
+  CScanSettingView(CScanSettingDialog& model, QWidget* owner, ChoosePrinter choosePrinter,
+                   std::string currentReference = {}, ScannerSettingsRun scanner = RunLoadedScannerSettings);
 
  private:
   void OnInitDialog() override;
@@ -55,6 +59,8 @@ class CScanSettingView final : public CVortaDialog {
 
   CScanSettingDialog& model_;
   ChoosePrinter choosePrinter_;
+  std::string currentReference_;
+  ScannerSettingsRun scanner_;
   std::unique_ptr<CFileNamePageView> namePage_;
   std::unique_ptr<CPrinterPageView> printerPage_;
   std::unique_ptr<CBatchSepPageView> batchPage_;

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "imagingkit/pixkit.h"
 #include "vorta3/app/dialogs/dialog_qt_test_support.h"
 #include "vorta3/app/dialogs/scan_setting_view.h"
 
@@ -49,6 +50,31 @@ TEST_F(ScanSettingViewTest, MailNeedsANameAndStoresIt) {
   EXPECT_EQ(StoredText("ScanMail_Fil"), "mailed");
   EXPECT_EQ(Stored("ScanMail_Fmt"), 3);
   EXPECT_EQ(Stored("MultiPage"), 0);
+}
+
+// The scanner's own settings preview the page shown and take the dialog's
+// JPEG quality, which comes back as the driver leaves it.
+TEST_F(ScanSettingViewTest, TheScannerButtonPreviewsThePageShownAndHandsTheQualityOver) {
+  ASSERT_EQ(PixdfltInit(), PIX_OK);
+  Store("JPEG_Value", 60);
+  const std::string page = dialog_testing::MultiPageTiff(folder_, 2)[0];
+  CScanSettingDialog model(CScanSettingDialog::kMail, nullptr, nullptr, NoScanner());
+  int seenQuality = 0;
+  bool hadPage = false;
+  CScanSettingView view(model, nullptr, {}, page, [&](const void*, PIXM_PAGE preview, int& quality) {
+    seenQuality = quality;
+    hadPage = preview != nullptr;
+    quality = 35;
+  });
+  WhileModal([&] { return view.DoModal(); }, [&](CVortaDialog& d) {
+    Click(d, CScanSettingDialog::kScannerButton);
+    Click(d, IDCANCEL);
+  });
+  EXPECT_EQ(seenQuality, 60);
+  EXPECT_TRUE(hadPage);
+  EXPECT_EQ(model.m_nJpegQuality, 35);
+  EXPECT_EQ(Stored("JPEG_Value"), 60) << "Cancel stores nothing";
+  PixdfltDone();
 }
 
 TEST_F(ScanSettingViewTest, PrinterFormHidesTheFileChoicesAndTakesTheChosenPrinter) {

@@ -7,14 +7,16 @@
 
 namespace vorta3 {
 
+// The page shown in the active page window: the scanner's dialogs preview it.
+std::string CQtScanDialogs::CurrentReference() const {
+  if (!app_ || g_PageManager.GetCount() == 0) return {};
+  const char* reference = g_PageManager.GetFileName(app_->GetCurrentPageIndex());
+  return reference ? reference : "";
+}
+
 bool CQtScanDialogs::AskBatchFile(BatchFileChoice& choice, const std::string& initialFolder) {
   CScanBatchFileDialog model;
-  // The page shown in the active page window previews in the scanner's dialog.
-  std::string current;
-  if (app_ && g_PageManager.GetCount() > 0) {
-    if (const char* reference = g_PageManager.GetFileName(app_->GetCurrentPageIndex())) current = reference;
-  }
-  CScanBatchFileView view(model, parent_, initialFolder, choice.path, choice.filterIndex - 1, std::move(current));
+  CScanBatchFileView view(model, parent_, initialFolder, choice.path, choice.filterIndex - 1, CurrentReference());
   if (view.exec() != QDialog::Accepted || view.Path().empty()) return false;
   choice.path = view.Path();
   choice.filterIndex = model.m_nFileType + 1;
@@ -42,7 +44,7 @@ bool CQtScanDialogs::AskContinue(ContinueChoice& choice) {
   model.m_bSeparationAllowed = choice.noPerFileSplit != 0;
   model.m_strExtension = choice.extension;
   model.m_nJpegQuality = choice.jpegQuality;
-  CScanSettingView view(model, parent_, choosePrinter_);
+  CScanSettingView view(model, parent_, choosePrinter_, CurrentReference());
   if (view.DoModal() != IDOK) return false;
   choice.splitOn = model.m_nSplitOn;
   choice.splitValue = model.m_nSplitType;
@@ -58,7 +60,7 @@ bool CQtScanDialogs::AskContinue(ContinueChoice& choice) {
 
 bool CQtScanDialogs::AskScanSettings(int mode) {
   CScanSettingDialog model(mode, app_ ? app_->m_hDevMode : nullptr, app_ ? app_->m_hDevNames : nullptr);
-  CScanSettingView view(model, parent_, choosePrinter_);
+  CScanSettingView view(model, parent_, choosePrinter_, CurrentReference());
   if (view.DoModal() != IDOK) return false;
   if (mode == CScanSettingDialog::kPrinter && app_) {
     app_->m_hDevMode = model.m_PrinterPage.GetDevMode();

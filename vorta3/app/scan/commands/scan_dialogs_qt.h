@@ -29,6 +29,7 @@ class CQtScanDialogs final : public IScanDialogs, public IScanSettingsQuestion {
   void SetJobRunning(std::function<bool()> jobRunning) { jobRunning_ = std::move(jobRunning); }
 
  private:
+  std::string CurrentReference() const;
   QWidget* parent_;
   CVorta3App* app_;
   ChoosePrinter choosePrinter_;
