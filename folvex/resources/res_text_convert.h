@@ -1,9 +1,10 @@
 // Code strings of the Japanese byte encodings and the single-byte encodings
-// to UTF-16. This is a stand-in (the vendor Shift-JIS variants through
-// their predefined CMaps, the rest through iconv: code page 932,
-// ISO-2022-JP, code pages 1252 and Mac Roman) until the text layer's own
-// converter with its vendor tables takes its place; it keeps that
-// converter's name and modes.
+// to UTF-16, by tables built into the library: code page 932 and its Mac,
+// Ext and Add variants, JIS with ISO-2022-JP escapes (JIS X 0201, 0208,
+// 0212 and the 1978 codes), bytes as code points, code pages 1252 and Mac
+// Roman. A double-byte character that Unicode does not have comes out as
+// the three units 0, 0x1B and its code, so readers go by the count, never
+// by a 0 unit.
 #pragma once
 
 #include <cstdint>
