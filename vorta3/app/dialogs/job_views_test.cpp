@@ -11,6 +11,9 @@
 
 #include "vorta3/app/dialogs/dialog_qt_test_support.h"
 #include "vorta3/app/dialogs/job_edit_view.h"
+#include "vorta3/app/dialogs/job_scan_batch_file_dialog.h"
+#include "vorta3/app/dialogs/output_settings.h"
+#include "vorta3/app/dialogs/scan_batch_file_view.h"
 #include "vorta3/app/dialogs/job_tool_view.h"
 #include "vorta3/settings/jobfile/job_file.h"
 
@@ -113,6 +116,58 @@ TEST_F(JobViewsTest, CancelInTheEditorStoresNothingAndDeleteRemovesTheJob) {
   });
   EXPECT_EQ(Key(3, "Title"), "");
   EXPECT_TRUE(boxes_.shown.empty());
+}
+
+
+// The batch dialog's job variant: its format buttons follow the file type,
+// the TIFF button edits the job's values, and OK hands back the record
+// with the confirmed path while General stays untouched.
+TEST_F(JobViewsTest, TheJobVariantEditsTheRecordAndNotTheProfile) {
+  using J = CJobScanBatchFileDialog;
+  ScanFileSetting record;
+  jobs_->SetJobNo(4);
+  jobs_->ReadSettingFile(record);
+  record.FileFormatIndex = 0;
+  std::vector<std::string> tags;
+  CJobScanBatchFileDialog model((folder_ / "parked.dat").string(),
+                                dialog_testing::FixedScanner({0, 1}, [] { return false; }, [] { return false; }),
+                                {false, false, false},
+                                {[&](const std::filesystem::path& p) { tags.push_back("load " + p.string()); },
+                                 [&](const std::filesystem::path& p) { tags.push_back("save " + p.string()); }});
+  model.SetSetting(record);
+  model.SetOkCaption("Take");
+  CScanBatchFileView view(model, nullptr, folder_.string(), "job", 0);
+  EXPECT_EQ(view.labelText(QFileDialog::Accept), "Take");
+  CScanBatchPanel* panel = view.Panel();
+  ASSERT_EQ(panel->TemplateNumber(), J::kTemplate);
+  auto* format = panel->ControlAs<QPushButton>(J::kFileSettingsButton);
+  auto* jpeg = panel->ControlAs<QPushButton>(J::kJpegButton);
+  ASSERT_NE(format, nullptr);
+  ASSERT_NE(jpeg, nullptr);
+  EXPECT_EQ(format->text(), CVortaDialog::Text(J::kFileSettingsText));
+  const std::pair<int, std::pair<bool, bool>> types[] = {{1, {false, false}}, {3, {false, true}}, {0, {true, true}}};
+  for (const auto& [type, enabled] : types) {
+    emit view.filterSelected(CScanBatchFileView::Filters()[type]);
+    EXPECT_EQ(format->isEnabled(), enabled.first) << type;
+    EXPECT_EQ(jpeg->isEnabled(), enabled.second) << type;
+  }
+  // The TIFF button opens the TIFF settings; Cancel there changes nothing.
+  QTimer::singleShot(0, [] {
+    auto* tiff = dynamic_cast<CVortaDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(tiff, nullptr);
+    EXPECT_EQ(tiff->TemplateNumber(), kTemplateTiffSetting);
+    tiff->reject();
+  });
+  format->click();
+  EXPECT_EQ(model.m_Tiff, record.Tiff) << "Cancel changes nothing";
+  QDialog& dialog = view;
+  dialog.accept();
+  ASSERT_EQ(view.result(), QDialog::Accepted);
+  EXPECT_EQ(model.GetSetting().FileName, (folder_ / "job.tif").string());
+  EXPECT_EQ(model.GetSetting().FileFormatIndex, 0);
+  EXPECT_EQ(tags, (std::vector<std::string>{"load " + (folder_ / "parked.dat").string(),
+                                            "save " + (folder_ / "parked.dat").string()}));
+  EXPECT_EQ(Stored("MultiPage"), -12345);
 }
 
 }  // namespace
