@@ -41,6 +41,7 @@ inline constexpr int kTemplateScanBatchPanel = 162;
 inline constexpr int kTemplateMultiStream = 143;
 inline constexpr int kTemplateStreamImagePage = 140;
 inline constexpr int kTemplateStreamFilePage = 175;
+inline constexpr int kTemplateOcrArea = 185;
 inline constexpr int kTemplateJobTool = 181;
 inline constexpr int kTemplateJobEdit = 182;
 inline constexpr int kTemplateScanBatchPanelJob = 198;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "imagingkit/pixkit.h"
 #include "vorta3/app/dialogs/dialog_frame.h"
 #include "vorta3/app/dialogs/dialog_test_support.h"
 
@@ -57,6 +58,19 @@ class QtDialogTest : public DialogTest {
   char name_[16] = "dialogs_test";
   char* argv_[2] = {name_, nullptr};
   std::unique_ptr<QApplication> qt_;
+};
+
+// Dialogs that show pages: the imaging kit's page model runs for each case.
+class KitDialogTest : public QtDialogTest {
+ protected:
+  void SetUp() override {
+    QtDialogTest::SetUp();
+    ASSERT_EQ(PixdfltInit(), PIX_OK);
+  }
+  void TearDown() override {
+    PixdfltDone();
+    QtDialogTest::TearDown();
+  }
 };
 
 }  // namespace vorta3::dialog_testing

@@ -4,6 +4,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -40,6 +41,7 @@
 #include "vorta3/app/dialogs/dialog_frame.h"
 #include "vorta3/app/dialogs/file_exists.h"
 #include "vorta3/app/dialogs/naming_schema_dialog.h"
+#include "vorta3/app/dialogs/ocr_area_dialog.h"
 #include "vorta3/app/dialogs/ocr_setting_dialog.h"
 #include "vorta3/app/dialogs/output_settings.h"
 #include "vorta3/app/dialogs/page_options.h"
@@ -632,6 +634,46 @@ void BuildJobTool(CVortaDialog& d) {
   top->addLayout(row);
 }
 
+// The OCR area: the four values with their units, the unit list and the
+// OCR text beside the preview frame with its scroll bars and zoom buttons.
+void BuildOcrArea(CVortaDialog& d) {
+  using A = COCRAreaSettingDialog;
+  auto* top = new QHBoxLayout(&d);
+  auto* left = new QVBoxLayout;
+  auto* group = Make<QGroupBox>(d, A::kGroup);
+  auto* values = new QGridLayout(group);
+  const std::array<std::array<int, 3>, 4> rows{{{A::kBeginXLabel, A::kBeginX, A::kBeginXUnit},
+                                                {A::kBeginYLabel, A::kBeginY, A::kBeginYUnit},
+                                                {A::kWidthLabel, A::kWidth, A::kWidthUnit},
+                                                {A::kLengthLabel, A::kLength, A::kLengthUnit}}};
+  for (int row = 0; row < 4; ++row) {
+    values->addWidget(Make<QLabel>(d, rows[static_cast<size_t>(row)][0]), row, 0);
+    values->addWidget(Make<QLineEdit>(d, rows[static_cast<size_t>(row)][1]), row, 1);
+    values->addWidget(Make<QLabel>(d, rows[static_cast<size_t>(row)][2]), row, 2);
+  }
+  values->addWidget(Make<QLabel>(d, A::kUnitLabel), 4, 0);
+  values->addWidget(Make<QComboBox>(d, A::kUnitList), 4, 1, 1, 2);
+  left->addWidget(group);
+  auto* text = Make<QPlainTextEdit>(d, A::kOcrText);
+  text->setReadOnly(true);
+  left->addWidget(text);
+  left->addLayout(ButtonRow(d, {IDOK, IDCANCEL}));
+  top->addLayout(left);
+  auto* right = new QVBoxLayout;
+  auto* view = new QGridLayout;
+  auto* frame = Make<QFrame>(d, A::kPreview);
+  frame->setFrameShape(QFrame::Box);
+  frame->setFixedSize(300, 400);
+  view->addWidget(frame, 0, 0);
+  view->addWidget(Make<QScrollBar>(d, A::kVScroll, Qt::Vertical), 0, 1);
+  view->addWidget(Make<QScrollBar>(d, A::kHScroll, Qt::Horizontal), 1, 0);
+  right->addLayout(view);
+  auto* buttons = new QHBoxLayout;
+  for (int id : {A::kPreviewButton, A::kFitButton, A::kZoomInButton, A::kZoomOutButton}) buttons->addWidget(Button(d, id));
+  right->addLayout(buttons);
+  top->addLayout(right);
+}
+
 void BuildJobEdit(CVortaDialog& d) {
   using E = CJobEditDialog;
   auto* top = new QVBoxLayout(&d);
@@ -710,7 +752,7 @@ constexpr TemplateEntry kTemplates[] = {
     {kTemplateFileNamePage, BuildFileNamePage}, {kTemplateFileNamePageJob, BuildFileNamePage},
     {kTemplatePrinterPage, BuildPrinterPage}, {kTemplateScanBatchPanel, BuildScanBatchPanel},
     {kTemplateScanBatchPanelJob, BuildScanBatchPanel}, {kTemplateJobTool, BuildJobTool},
-    {kTemplateJobEdit, BuildJobEdit},
+    {kTemplateJobEdit, BuildJobEdit}, {kTemplateOcrArea, BuildOcrArea},
     {kTemplateMultiStream, BuildMultiStream}, {kTemplateStreamImagePage, BuildStreamImagePage},
     {kTemplateStreamFilePage, BuildStreamFilePage},
 };

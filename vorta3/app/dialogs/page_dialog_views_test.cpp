@@ -27,19 +27,10 @@
 namespace vorta3 {
 namespace {
 
-using dialog_testing::QtDialogTest;
 using dialog_testing::RecordingBoxes;
 
-class PageDialogViews : public QtDialogTest {
+class PageDialogViews : public dialog_testing::KitDialogTest {
  protected:
-  void SetUp() override {
-    QtDialogTest::SetUp();
-    ASSERT_EQ(PixdfltInit(), PIX_OK);
-  }
-  void TearDown() override {
-    PixdfltDone();
-    QtDialogTest::TearDown();
-  }
   static QString LabelText(CVortaDialog& d, int id) { return d.ControlAs<QLabel>(id)->text(); }
   std::vector<std::string> File(int pages) const { return dialog_testing::MultiPageTiff(folder_, pages); }
   RecordingBoxes boxes_;

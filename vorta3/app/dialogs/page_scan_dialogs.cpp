@@ -9,27 +9,18 @@
 
 namespace vorta3 {
 
+LoadedPage::LoadedPage(const std::string& reference) {
+  if (!reference.empty() && GetPixmPagefromFile(reference, page_) != 0) page_ = nullptr;
+}
+
+LoadedPage::~LoadedPage() {
+  if (page_) VorPixmPageFree(page_);
+}
+
 namespace {
 
 using vd::platform::GetProfileInt;
 using vd::platform::WriteProfileInt;
-
-// The page previewed in the scanner's dialog, freed when done.
-class LoadedPage {
- public:
-  explicit LoadedPage(const std::string& reference) {
-    if (!reference.empty() && GetPixmPagefromFile(reference, page_) != 0) page_ = nullptr;
-  }
-  ~LoadedPage() {
-    if (page_) VorPixmPageFree(page_);
-  }
-  LoadedPage(const LoadedPage&) = delete;
-  LoadedPage& operator=(const LoadedPage&) = delete;
-  PIXM_PAGE get() const { return page_; }
-
- private:
-  PIXM_PAGE page_ = nullptr;
-};
 
 }  // namespace
 

@@ -13,6 +13,20 @@
 
 namespace vorta3 {
 
+// A page file's page loaded for a preview and freed with the holder; none
+// for an empty or unreadable reference.
+class LoadedPage {
+ public:
+  explicit LoadedPage(const std::string& reference);
+  ~LoadedPage();
+  LoadedPage(const LoadedPage&) = delete;
+  LoadedPage& operator=(const LoadedPage&) = delete;
+  PIXM_PAGE get() const { return page_; }
+
+ private:
+  PIXM_PAGE page_ = nullptr;
+};
+
 // The scanner driver's settings dialog with `page` (may be null) for its
 // preview; `jpegQuality` goes in and comes back as the driver left it.
 using ScannerSettingsRun = std::function<void(const void* owner, PIXM_PAGE page, int& jpegQuality)>;

@@ -164,7 +164,7 @@ class OcrDialogs final : public ISettingsDialogs {
   void DataLogSettings(bool) override {}
   void FolderCapacitySettings() override {}
   void MultiStreamSettings() override {}
-  bool OcrSettings() override {
+  bool OcrSettings(const std::string&) override {
     ++shown;
     // The dialog stores the language as the user picks it.
     vd::platform::WriteProfileInt("General", "OCRLanguage", 8);

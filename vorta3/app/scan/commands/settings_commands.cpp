@@ -84,10 +84,8 @@ void CSettingsCommands::OnScansettings() {
   }
   // The page shown first is the driver's preview.
   PIXM_PAGE preview = nullptr;
-  if (g_PageManager.GetCount() > 0) {
-    const char* reference = g_PageManager.GetFileName(std::max(app_.m_nFirstPage, 0));
-    if (reference == nullptr || GetPixmPagefromFile(reference, preview) < 0) preview = nullptr;
-  }
+  const std::string reference = ShownPageReference();
+  if (!reference.empty() && GetPixmPagefromFile(reference, preview) < 0) preview = nullptr;
   int quality = 75;
   LoadJpegQuality(quality);
   SetJpegQualityTag(quality);
@@ -113,7 +111,13 @@ void CSettingsCommands::OnOcrSettings() {
   if (app_.m_nScanState != kScanIdle) return;
   // A language chosen in the dialog is taken back when it is not confirmed.
   const int language = vd::platform::GetProfileInt("General", "OCRLanguage", 2);
-  if (!dialogs_.OcrSettings()) vd::platform::WriteProfileInt("General", "OCRLanguage", language);
+  if (!dialogs_.OcrSettings(ShownPageReference())) vd::platform::WriteProfileInt("General", "OCRLanguage", language);
+}
+
+std::string CSettingsCommands::ShownPageReference() const {
+  if (g_PageManager.GetCount() <= 0) return {};
+  const char* reference = g_PageManager.GetFileName(std::max(app_.m_nFirstPage, 0));
+  return reference ? reference : "";
 }
 
 void CSettingsCommands::OnDataLogSettings() {

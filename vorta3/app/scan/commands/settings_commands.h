@@ -27,8 +27,9 @@ class ISettingsDialogs {
   virtual void DataLogSettings(bool barcodeSupported) = 0;
   virtual void FolderCapacitySettings() = 0;
   virtual void MultiStreamSettings() = 0;
-  // The OCR settings; true when confirmed.
-  virtual bool OcrSettings() = 0;
+  // The OCR settings, their area drawn on the page at `pageReference`
+  // (none when empty); true when confirmed.
+  virtual bool OcrSettings(const std::string& pageReference) = 0;
 };
 
 class CSettingsCommands final : public ICommandGroup {
@@ -46,6 +47,8 @@ class CSettingsCommands final : public ICommandGroup {
   void OnOcrSettings();
 
  private:
+  // The page shown first in the page windows; empty without pages.
+  std::string ShownPageReference() const;
   CVorta3App& app_;
   CScanSession& session_;
   ISettingsDialogs& dialogs_;

@@ -27,7 +27,7 @@ class RecordingSettingsDialogs final : public ISettingsDialogs {
   }
   void FolderCapacitySettings() override { asked.push_back("folders"); }
   void MultiStreamSettings() override { asked.push_back("streams"); }
-  bool OcrSettings() override {
+  bool OcrSettings(const std::string&) override {
     asked.push_back("ocr");
     return false;
   }

@@ -3,6 +3,7 @@
 #include "vorta3/app/dialogs/data_log_settings_view.h"
 #include "vorta3/app/dialogs/folder_capacity_view.h"
 #include "vorta3/app/dialogs/multi_stream_view.h"
+#include "vorta3/app/dialogs/ocr_area_view.h"
 #include "vorta3/app/dialogs/ocr_setting_view.h"
 #include "vorta3/app/dialogs/output_settings_view.h"
 #include "vorta3/app/dialogs/select_scanner_view.h"
@@ -44,9 +45,9 @@ void CQtSettingsDialogs::MultiStreamSettings() {
   CMultiStreamView(model).DoModal();
 }
 
-bool CQtSettingsDialogs::OcrSettings() {
+bool CQtSettingsDialogs::OcrSettings(const std::string& pageReference) {
   COCRSettingDialog model;
-  return COCRSettingView(model, mainWindow_).Run() == IDOK;
+  return COCRSettingView(model, mainWindow_, OcrAreaDialogOver(mainWindow_, pageReference)).Run() == IDOK;
 }
 
 void CQtSettingsDialogs::FolderCapacitySettings() {

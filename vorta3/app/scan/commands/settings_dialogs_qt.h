@@ -16,7 +16,7 @@ class CQtSettingsDialogs final : public ISettingsDialogs {
   void DataLogSettings(bool barcodeSupported) override;
   void FolderCapacitySettings() override;
   void MultiStreamSettings() override;
-  bool OcrSettings() override;
+  bool OcrSettings(const std::string& pageReference) override;
 
  private:
   QWidget* mainWindow_;
