@@ -166,6 +166,12 @@ bool RecordingDc::StretchBlt(int32_t x, int32_t y, int32_t w, int32_t h, PdfRend
   return !failBlit;
 }
 
+bool RecordingDc::BitBlt(int32_t x, int32_t y, int32_t w, int32_t h, PdfRenderDc*, int32_t, int32_t, uint32_t) {
+  log_->Add("BitBlt " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(w) + " " +
+            std::to_string(h));
+  return !failBlit;
+}
+
 // ---- painting ------------------------------------------------------------------------
 
 bool RecordingDc::Call(std::string line) {

@@ -65,6 +65,8 @@ class RecordingDc : public PdfRenderDc {
   bool FillRect(const PdfRect& rect, uint32_t brush) override;
   bool StretchBlt(int32_t x, int32_t y, int32_t w, int32_t h, PdfRenderDc* source, int32_t sx, int32_t sy,
                   int32_t sw, int32_t sh, uint32_t rop) override;
+  bool BitBlt(int32_t x, int32_t y, int32_t w, int32_t h, PdfRenderDc* source, int32_t sx, int32_t sy,
+              uint32_t rop) override;
   uint32_t ExtCreatePen(uint32_t style, uint32_t width, uint32_t color, std::span<const uint32_t> dash) override;
   uint32_t CreatePen(int style, int width, uint32_t color) override;
   uint32_t CreateSolidBrush(uint32_t color) override;
