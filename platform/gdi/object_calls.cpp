@@ -117,6 +117,8 @@ HPEN ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* brush, DWORD styleCo
   if (!geometric && width != 1) return kNoHandle;  // cosmetic pens are one pixel
   if (brush->lbStyle == BS_NULL) pen.style = (style & ~PS_STYLE_MASK) | PS_NULL;
   pen.width = geometric ? width : 1;
+  // Every other pixel is a style of cosmetic pens only.
+  if ((style & PS_STYLE_MASK) == PS_ALTERNATE && geometric) return kNoHandle;
   if ((style & PS_STYLE_MASK) == PS_USERSTYLE) {
     if (!styles || styleCount == 0 || styleCount > kMaxPenStyleEntries) return kNoHandle;
     pen.dashes.assign(styles, styles + styleCount);

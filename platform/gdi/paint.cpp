@@ -17,8 +17,59 @@ RECT SurfaceRect(DcObj& dc) {
 
 namespace {
 
-// Bresenham from a to b, leaving out b.
-void PlotLine(POINT a, POINT b, const RECT& box, std::vector<uint8_t>& cells) {
+// How far a cosmetic pen's style has got along a figure: runs of pixels
+// drawn and left out in turn (none: every pixel drawn).
+class StyleWalk {
+ public:
+  explicit StyleWalk(std::vector<int64_t> runs) : runs_(std::move(runs)) {
+    if (std::none_of(runs_.begin(), runs_.end(), [](int64_t r) { return r > 0; })) runs_.clear();
+  }
+  void Restart() {
+    index_ = 0;
+    done_ = 0;
+    on_ = true;
+  }
+  // Whether the next pixel is drawn.
+  bool Next() {
+    if (runs_.empty()) return true;
+    while (runs_[index_] <= 0) Advance();
+    const bool on = on_;
+    if (++done_ >= runs_[index_]) Advance();
+    return on;
+  }
+
+ private:
+  void Advance() {
+    done_ = 0;
+    on_ = !on_;
+    index_ = (index_ + 1) % runs_.size();
+  }
+  std::vector<int64_t> runs_;
+  size_t index_ = 0;
+  int64_t done_ = 0;
+  bool on_ = true;
+};
+
+// The runs of a cosmetic pen's style, in pixels.
+std::vector<int64_t> StyleRuns(const PenObj& pen) {
+  switch (pen.style & PS_STYLE_MASK) {
+    case PS_DASH: return {18, 6};
+    case PS_DOT: return {3, 3};
+    case PS_DASHDOT: return {9, 6, 3, 6};
+    case PS_DASHDOTDOT: return {9, 3, 3, 3, 3, 3};
+    case PS_ALTERNATE: return {1, 1};
+    case PS_USERSTYLE: {
+      std::vector<int64_t> runs;
+      for (const double d : pen.dashes) runs.push_back(std::llround(std::clamp(d, 0.0, 1.0e6)));
+      return runs;
+    }
+    default: return {};
+  }
+}
+
+// Bresenham from a to b, leaving out b; each pixel passed takes a step of
+// the style.
+void PlotLine(POINT a, POINT b, const RECT& box, std::vector<uint8_t>& cells, StyleWalk& style) {
   const int64_t dx = std::abs(int64_t{b.x} - a.x), dy = -std::abs(int64_t{b.y} - a.y);
   const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
   int64_t err = dx + dy;
@@ -26,7 +77,7 @@ void PlotLine(POINT a, POINT b, const RECT& box, std::vector<uint8_t>& cells) {
   const size_t w = static_cast<size_t>(box.right - box.left);
   // Steps bounded by the longer side; points outside the box are skipped.
   for (int64_t steps = std::max(dx, -dy); steps > 0; --steps) {
-    if (x >= box.left && x < box.right && y >= box.top && y < box.bottom) {
+    if (style.Next() && x >= box.left && x < box.right && y >= box.top && y < box.bottom) {
       cells[static_cast<size_t>(y - box.top) * w + static_cast<size_t>(x - box.left)] = 1;
     }
     const int64_t e2 = 2 * err;
@@ -46,13 +97,17 @@ POINT Pixel(const DPoint& p) {
   return {c(p.x), c(p.y)};
 }
 
-Region CosmeticRegion(std::span<const PathPoint> path, const RECT& limit) {
+// One pixel wide; a styled pen's pattern runs on along each figure and
+// starts afresh with the next.
+Region CosmeticRegion(const PenObj& pen, std::span<const PathPoint> path, const RECT& limit) {
   const RECT box = IntersectRects(PathBounds(path), limit);
   if (RectEmpty(box)) return {};
   std::vector<uint8_t> cells(static_cast<size_t>(box.right - box.left) * static_cast<size_t>(box.bottom - box.top));
   const DevicePath flat = FlattenDevicePath(path);
+  StyleWalk style(StyleRuns(pen));
   for (const auto& figure : PathFigures(flat)) {
-    for (size_t i = 1; i < figure.size(); ++i) PlotLine(Pixel(figure[i - 1]), Pixel(figure[i]), box, cells);
+    style.Restart();
+    for (size_t i = 1; i < figure.size(); ++i) PlotLine(Pixel(figure[i - 1]), Pixel(figure[i]), box, cells, style);
   }
   return Region::FromMask(box, std::move(cells));
 }
@@ -104,7 +159,7 @@ RECT PaintLimit(DcObj& dc) {
 Region PenRegion(DcObj& dc, std::span<const PathPoint> path, const RECT& limit) {
   const PenObj* pen = dc.state.penObj.get();
   if (!pen || pen->Null() || path.empty()) return {};
-  if (!pen->Geometric()) return CosmeticRegion(path, limit);
+  if (!pen->Geometric()) return CosmeticRegion(*pen, path, limit);
   StrokeStyle style;
   style.width = pen->width;
   style.endCap = pen->style & PS_ENDCAP_MASK;
