@@ -604,6 +604,17 @@ std::string TopFields(const fs::path& path) {
   return QpdfQuery(path, "print(' '.join(val(f).get('/T','-') for f in val(val(root['/AcroForm'])['/Fields'])))\n");
 }
 
+// The source's first page goes in after the target's first; the target is
+// saved as an incremental update and checked.
+void InsertFirstPageAndSave(const Files& f) {
+  Opened target, source;
+  Open(f.target, &target);
+  Open(f.source, &source);
+  ASSERT_EQ(PdfDocInsertPages(target.doc.get(), 0, source.doc.get(), 0, 1, false), 0);
+  ASSERT_EQ(PdfDocSave(target.doc.get(), f.target.string(), kPdfSaveIncremental), 0);
+  ExpectQpdfClean(f.target);
+}
+
 // The font names a form's /DR defines, through qpdf's JSON.
 std::string FormFonts(const fs::path& path) {
   return QpdfQuery(path,
@@ -623,12 +634,7 @@ TEST(PageOps, CopiedFieldsBringTheFontsTheirAppearancesName) {
     vd::test::RunTool({"qpdf", f.source.string(), fixed.string()});
     fs::rename(fixed, f.source);
   }
-  Opened target, src;
-  Open(f.target, &target);
-  Open(f.source, &src);
-  ASSERT_EQ(PdfDocInsertPages(target.doc.get(), 0, src.doc.get(), 0, 1, false), 0);
-  ASSERT_EQ(PdfDocSave(target.doc.get(), f.target.string(), kPdfSaveIncremental), 0);
-  ExpectQpdfClean(f.target);
+  InsertFirstPageAndSave(f);
   EXPECT_EQ(FormFonts(f.target), "/Cour=/Courier /Helv=/Helvetica\n");
 }
 
@@ -711,12 +717,7 @@ TEST(PageOps, FieldsJoinOnlyWhenEveryPropertyIsTheSame) {
     SCOPED_TRACE(row.what);
     const std::string dr = "<< /Font << /Helv 7 0 R >> >>";
     const Files f = Write("join", FormPdf("Name", "Target", dr, row.target), FormPdf("Other", "Source", dr, row.source));
-    Opened target, source;
-    Open(f.target, &target);
-    Open(f.source, &source);
-    ASSERT_EQ(PdfDocInsertPages(target.doc.get(), 0, source.doc.get(), 0, 1, false), 0);
-    ASSERT_EQ(PdfDocSave(target.doc.get(), f.target.string(), kPdfSaveIncremental), 0);
-    ExpectQpdfClean(f.target);
+    InsertFirstPageAndSave(f);
     EXPECT_EQ(QpdfQuery(f.target,
                         "box=[val(x) for x in val(val(root['/AcroForm'])['/Fields']) if val(x).get('/T')=='u:Box'][0]\n"
                         "print('fields' if all('/Kids' in val(k) for k in val(box['/Kids'])) else 'widgets')\n"),
@@ -728,12 +729,7 @@ TEST(PageOps, FieldsJoinOnlyWhenEveryPropertyIsTheSame) {
 // field of that name; each widget loses its own name.
 TEST(PageOps, SameNamedFieldsBecomeKidsOfOneField) {
   const Files f = Write("same-named", FormPdf("Name", "Target"), FormPdf("Name", "Source"));
-  Opened target, source;
-  Open(f.target, &target);
-  Open(f.source, &source);
-  ASSERT_EQ(PdfDocInsertPages(target.doc.get(), 0, source.doc.get(), 0, 1, false), 0);
-  ASSERT_EQ(PdfDocSave(target.doc.get(), f.target.string(), kPdfSaveIncremental), 0);
-  ExpectQpdfClean(f.target);
+  InsertFirstPageAndSave(f);
   const std::vector<std::string> expected = {"Name", "Box", "Name", "Box"};
   EXPECT_EQ(FieldNames(f.target), expected);
   EXPECT_EQ(TopFields(f.target), "u:Name u:Box\n");
