@@ -1047,15 +1047,18 @@ size_t Occurrences(const std::string& text, const std::string& what) {
   return n;
 }
 
+// A page drawing text in font and a grey square through an ICC profile.
+std::string SameLookPdf(const std::string& font) {
+  const std::string content = "BT /F1 24 Tf 20 100 Td (Same) Tj ET /CS0 cs 0.5 sc 10 10 50 50 re f";
+  return ResourcePdf({font, PdfStream("/N 1 /Alternate /DeviceGray", "gray profile"), Content(content)},
+                     " /Contents 6 0 R");
+}
+
 // Pages inserted twice from one file, or from two files that hold the same
 // font and profile, leave one font and one profile in the target; a font
 // that differs in its widths alone is a font of its own.
 TEST(PageOps, FontsAndColourSpacesEqualToTheTargetsAreNotCopiedAgain) {
-  const std::string content = "BT /F1 24 Tf 20 100 Td (Same) Tj ET /CS0 cs 0.5 sc 10 10 50 50 re f";
-  const auto drawn = [&](const std::string& font) {
-    return ResourcePdf({font, PdfStream("/N 1 /Alternate /DeviceGray", "gray profile"), Content(content)},
-                       " /Contents 6 0 R");
-  };
+  const auto drawn = SameLookPdf;
   const std::string courier = "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>";
   for (const int32_t flags : {kPdfSaveFull, kPdfSaveIncremental}) {
     SCOPED_TRACE(flags);
@@ -1120,6 +1123,31 @@ std::string FontPagesPdf(const std::vector<std::vector<std::string>>& pages) {
 int32_t FontUses(PdfPageCache& cache, const std::string& name) {
   const PdfSharedResource* font = PdfFontFindByName(&cache.store(), "/" + name, kPdfFontType1);
   return font == nullptr ? -1 : font->useCount;
+}
+
+// An encrypted target's font and profile are compared as they read once
+// decrypted: equal ones are the target's, and the saved file stays whole.
+// (The source is the target decrypted, so that the profile is stored in
+// the same encoding: data is compared as stored.)
+TEST(PageOps, AnEncryptedTargetsEqualResourcesAreFoundToo) {
+  const std::string courier = "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>";
+  const Files f = Write("equal-encrypted", SameLookPdf(courier), "");
+  const fs::path locked = f.target.parent_path() / "locked.pdf";
+  ASSERT_TRUE(vd::test::RunToolChecked({"qpdf", "--allow-weak-crypto", "--encrypt", "user", "owner", "128", "--",
+                                        f.target.string(), locked.string()}));
+  ASSERT_TRUE(vd::test::RunToolChecked({"qpdf", "--password=owner", "--decrypt", locked.string(), f.source.string()}));
+  Opened target, source;
+  Open(locked, &target, "owner");
+  Open(f.source, &source);
+  ASSERT_EQ(target.status, 0);
+  ASSERT_EQ(PdfDocInsertPages(target.doc.get(), 0, source.doc.get(), 0, 1, false), 0);
+  ASSERT_EQ(PdfDocSave(target.doc.get(), locked.string(), kPdfSaveIncremental), 0);
+  ExpectQpdfClean(locked, "owner");
+  const std::string written =
+      vd::test::RunTool({"qpdf", "--password=owner", "--qdf", "--object-streams=disable", locked.string(), "-"}).out;
+  EXPECT_EQ(Occurrences(written, "/Courier"), 1u);
+  EXPECT_EQ(Occurrences(written, "gray profile"), 1u);
+  EXPECT_TRUE(Render(locked, 2, "user") == Render(f.target, 1));
 }
 
 // Every page that uses a resource holds one use of it; a page taken out
