@@ -2,7 +2,8 @@
 // kind (objects 6 to 13, the pieces of the input between "\n%%\n" lines),
 // read through every resource reader (embedded TrueType programs rebuilt
 // into faces) and released again, and the same bytes read as an inline
-// image, as a ToUnicode CMap and as an embedded CMap: bounded time and memory, no crash, no leak.
+// image, as a ToUnicode CMap and as an embedded CMap, converted in every
+// text mode and cut into Shift-JIS runs: bounded time and memory, no crash, no leak.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +19,8 @@
 #include "folvex/resources/res_font_registry.h"
 #include "folvex/resources/res_inline_image.h"
 #include "folvex/resources/res_readers.h"
+#include "folvex/resources/res_text_convert.h"
+#include "folvex/resources/res_text_sjis_run.h"
 #include "folvex/resources/res_tounicode.h"
 #include "testing/fuzz_input_file.h"
 
@@ -57,6 +60,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PdfImageReadInline(raw, nullptr, nullptr, &inlineImage);
   std::vector<PdfToUnicodeRange> ranges;
   PdfToUnicodeParseRanges(raw, &ranges);
+  for (int32_t mode = 0; mode <= kPdfTextMacRoman; ++mode) {
+    std::u16string units(static_cast<size_t>(PdfTextConvertToUtf16(raw, {}, mode)) + 1, u'\0');
+    PdfTextConvertToUtf16(raw, units, mode);
+  }
+  for (int32_t kind = 1; kind <= 7; ++kind) {
+    PdfTextRun run{raw.data(), static_cast<int32_t>(raw.size()), 0};
+    while (run.remaining > 0 && PdfTextSplitSjisRun(run.next, run.remaining, kind, &run) > 0) {
+    }
+  }
   PdfEmbeddedCMap cmap;
   if (cmap.Parse(raw, PdfEmbeddedCMap{}) == 0) {
     for (size_t i = 0; i < raw.size(); i += cmap.CodeLength(raw, i)) cmap.Cid(static_cast<uint8_t>(raw[i]), 1);
