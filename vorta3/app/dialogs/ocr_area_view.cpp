@@ -15,6 +15,7 @@
 #include "vorta3/app/views/page_painter.h"
 #include "vorta3/services/kit/kit_facade.h"
 #include "vorta3/services/ocr/ocr_text.h"
+#include "vorta3/services/scanner/scan_preview.h"
 
 namespace vorta3 {
 
@@ -48,9 +49,6 @@ void COCRAreaSettingView::OnInitDialog() {
                                        {A::kZoomInButton, A::kZoomInText}, {A::kZoomOutButton, A::kZoomOutText},
                                        {IDOK, 83},                         {IDCANCEL, 82}};
   for (const auto& [id, text] : texts) SetControlText(id, text);
-  // Scanning a preview page here is not offered: the area is drawn on the
-  // page the main window shows.
-  Control(A::kPreviewButton)->setEnabled(false);
   auto* units = ControlAs<QComboBox>(A::kUnitList);
   for (int text : A::kUnitTexts) units->addItem(Text(text));
   model_.OnInitDialog();
@@ -63,6 +61,7 @@ void COCRAreaSettingView::OnInitDialog() {
   });
   QWidget* preview = Control(A::kPreview);
   if (page_ != nullptr) model_.SetPage(GeometryOf(page_), preview->width(), preview->height());
+  connect(ControlAs<QPushButton>(A::kPreviewButton), &QPushButton::clicked, this, [this] { OnPreviewScan(); });
   preview->installEventFilter(this);
   preview->setMouseTracking(true);
   for (size_t i = 0; i < kEdits.size(); ++i) {
@@ -102,6 +101,19 @@ void COCRAreaSettingView::OnInitDialog() {
       Control(A::kPreview)->update();
     });
   }
+  ShowZoom();
+  ShowTexts();
+}
+
+void COCRAreaSettingView::OnPreviewScan() {
+  PIXM_PAGE scanned = nullptr;
+  // A failed scan leaves the page shown before.
+  if (ScanPreviewPage(scanned) < 0) return;
+  scanned_.reset(scanned);
+  page_ = scanned;
+  scaled_ = QImage();
+  QWidget* preview = Control(A::kPreview);
+  model_.SetPage(GeometryOf(page_), preview->width(), preview->height());
   ShowZoom();
   ShowTexts();
 }

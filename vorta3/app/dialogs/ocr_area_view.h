@@ -5,8 +5,10 @@
 #pragma once
 
 #include <QImage>
+#include <memory>
 
 #include "imagingkit/pixm.h"
+#include "vorta3/services/kit/kit_facade.h"
 #include "vorta3/app/dialogs/dialog_frame.h"
 #include "vorta3/app/dialogs/ocr_area_dialog.h"
 #include "vorta3/app/dialogs/ocr_setting_dialog.h"
@@ -28,8 +30,11 @@ class COCRAreaSettingView final : public CVortaDialog {
   void ShowTexts();
   void ShowZoom();
   void PaintPreview();
+  void OnPreviewScan();
   COCRAreaSettingDialog& model_;
   PIXM_PAGE page_;
+  // The page of the last preview scan, shown instead of the caller's.
+  std::unique_ptr<std::remove_pointer_t<PIXM_PAGE>, pix_status (*)(PIXM_PAGE)> scanned_{nullptr, VorPixmPageFree};
   QImage scaled_;
 };
 
