@@ -69,12 +69,15 @@ void CVtAPI::ForgetApplication() {
 
 bool CVtAPI::CanScanMode(int mode) const {
   if (mode == 1) return true;
-  // Adding, inserting or replacing pages needs a file that holds many pages
-  // and a writer that splices them in: a TIFF file. A one-page format would
-  // lose the page it has, and PDF files are not edited for a client. Two
-  // output streams write files of their own names, never the one named.
-  return vd::platform::EqualsIgnoreCase(GetExtensionByType(m_ScanFileSetting.FileFormatIndex), "tif") &&
-         !MultiStreamActive();
+  // Two output streams write files of their own names, never the one named.
+  if (MultiStreamActive()) return false;
+  // A PDF file is edited by the PDF engine, when it can.
+  const std::string ext = GetExtensionByType(m_ScanFileSetting.FileFormatIndex);
+  if (IsPdfFile(ext))
+    return (mode == 2 ? g_PdfAccess.CanInsert() : mode == 3 ? g_PdfAccess.CanAppend() : g_PdfAccess.CanReplace()) != 0;
+  // Otherwise the file must hold many pages and the writer splice them in:
+  // a TIFF file. A one-page format would lose the page it has.
+  return vd::platform::EqualsIgnoreCase(ext, "tif");
 }
 
 bool CVtAPI::MultiStreamActive() const { return m_ScanFileSetting.MultiStream.Enable != 0 && IsSupportedMultiStream(); }
@@ -112,12 +115,20 @@ int CVtAPI::SetUpBatch(int mode) {
   }
   run.m_csOutputFolder = GetFileDirectory(name);
   run.m_csFileTitle = RemoveFileExtension(GetFileNameFromPath(name));
-  run.m_csExt = ext;
+  // An existing file keeps its own spelling of the extension: the pages'
+  // names must be that file's.
+  run.m_csExt = mode != 1 ? GetFileExtension(name) : ext;
   run.m_nPagesPerFile = m_ScanFileSetting.PagesPerFile;
   run.m_nPageCounter = {};
   run.m_szPdfTarget.clear();
   run.m_bPdfPending = 0;
-  if (mode != 1) SetUpFileEdit(mode, name, pagesBefore);
+  run.m_bEditsPdfTarget = false;
+  m_nPdfEditMode = 1;
+  m_nPdfEditPage = 0;
+  if (mode != 1 && IsPdfFile(ext))
+    SetUpPdfEdit(mode, name, pagesBefore);
+  else if (mode != 1)
+    SetUpFileEdit(mode, name, pagesBefore);
   session.m_Client.correctMark = mode == 3 || mode == 4 ? 1 : 0;
   run.m_nOverwriteAll = m_ScanInfo.bOverWrite != 0 ? 1 : 0;
   run.m_csStreamWord.clear();
@@ -186,6 +197,23 @@ void CVtAPI::SetUpFileEdit(int mode, const std::string& file, int pagesBefore) {
   run.m_szPdfTarget = file;
 }
 
+void CVtAPI::SetUpPdfEdit(int mode, const std::string& file, int pagesBefore) {
+  // The pass gathers its pages in a PDF of their own, as for a new
+  // document of that name; afterwards they go into the file at their place.
+  m_pRun->m_szPdfTarget = file;
+  m_pRun->m_bEditsPdfTarget = true;
+  const int start = std::clamp(m_ScanInfo.nStartPage, 1, pagesBefore + 1);
+  if (mode == 2 || start > pagesBefore) {
+    m_nPdfEditMode = 1;  // behind the last page
+  } else if (mode == 3) {
+    m_nPdfEditMode = 2;  // after the page before the start page
+    m_nPdfEditPage = start - 2;
+  } else {
+    m_nPdfEditMode = 3;  // over the pages from the start page on
+    m_nPdfEditPage = start;
+  }
+}
+
 void CVtAPI::SetUpDataLogs() {
   CScanSession& session = *m_pSession;
   const bool single = m_pRun->m_nMultiPage == 0;
@@ -242,6 +270,13 @@ int CVtAPI::ScanBatch(int mode) {
   int split = SplitMode();
   // The program's own pipelines serve clients too.
   PipelineProc pipeline = ChooseBatchPipeline(run, compression, rotation, split);
+  // An existing PDF file takes the pages of the pipeline that gathers them
+  // in a PDF of their own; the page-copy ones would write into the file.
+  const bool pdfEdit = IsPdfFile(run.m_csExt) && !run.m_szPdfTarget.empty();
+  if (pdfEdit && (GetDetectPageTypeFlag() || run.NeedsPageSourcePipeline(compression, rotation, split, run.m_csExt) != 0)) {
+    WriteAppLog("CVtAPI::ScanBatch: this PDF file cannot take these pages");
+    return VTAPI_ERR_MODE;
+  }
   if (!pipeline) {
     WriteAppLog("CVtAPI::ScanBatch: no pipeline for these settings");
     return VTAPI_ERR_MODE;
@@ -268,7 +303,8 @@ int CVtAPI::ScanBatch(int mode) {
     // that fails keeps the scanned pages' file and is the batch's failure.
     if (pdfDocument) {
       const bool hadPages = !run.m_szPdfPages.empty();
-      if (const int merged = MergePdfPages(run.m_szPdfTarget, run.m_szPdfPages); merged < 0 && !IsScanStopped()) {
+      const int merged = MergePdfPages(run.m_szPdfTarget, run.m_szPdfPages, m_nPdfEditMode, m_nPdfEditPage);
+      if (merged < 0 && !IsScanStopped()) {
         run.SetLastScanError(merged);
       } else if (hadPages && !IsScanStopped()) {
         if (const int secured = SetPassword(run.m_szPdfTarget); secured < 0) run.SetLastScanError(secured);

@@ -623,6 +623,90 @@ TEST_F(VtApiBatchTest, PagesGoIntoAnExistingTiffFile) {
   }
 }
 
+// An engine that can put pages into a PDF file and records where it is
+// asked to put them.
+class EditingEngine final : public CPageliftPdfEngine {
+ public:
+  EditingEngine() { capabilities_ |= kPdfCanInsert | kPdfCanAppend | kPdfCanReplace; }
+  int InsertPagesRetry(std::string_view target, std::string_view, std::string_view, int after, std::string_view,
+                       std::string_view, std::string_view, int first, int count, int) override {
+    calls.push_back(fs::path(target).filename().string() + " insert after " + std::to_string(after) + " " +
+                    std::to_string(first) + "+" + std::to_string(count));
+    return 1;
+  }
+  int ReplacePagesRetry(std::string_view target, std::string_view, std::string_view, int from, std::string_view,
+                        std::string_view, std::string_view, int first, int count, int) override {
+    calls.push_back(fs::path(target).filename().string() + " replace from " + std::to_string(from) + " " +
+                    std::to_string(first) + "+" + std::to_string(count));
+    return 1;
+  }
+  std::vector<std::string> calls;
+};
+
+// Modes 2-4 on a PDF file: the pass's pages are gathered in a PDF of their
+// own and then put into the file by the engine, behind its last page, in
+// front of the start page or over the pages from it on.
+TEST_F(VtApiBatchTest, PagesGoIntoAnExistingPdfFileThroughTheEngine) {
+  auto engine = std::make_unique<EditingEngine>();
+  EditingEngine& edits = *engine;
+  g_PdfAccess.SetEngine(std::move(engine));
+  g_PdfAccess.Register();
+  Begin("sheets 2 kind=bw\n");
+  const fs::path file = folder_ / "out" / "doc.pdf";
+  const auto output = [&](int32_t start) {
+    ASSERT_EQ(Text(1, file.string()), 0);
+    ASSERT_EQ(Long(2, 2), 0);
+    ASSERT_EQ(Long(5, 1), 0);
+    ASSERT_EQ(Long(99, start), 0);
+  };
+  output(0);
+  ASSERT_EQ(Scan(), 0);
+  ASSERT_EQ(scancommands::testing::PageCount(file), 2) << "the document the cases add to";
+  using Calls = std::vector<std::string>;
+  struct Case {
+    const char* what;
+    uint32_t request;
+    int32_t startPage;
+    Calls calls;
+  } cases[] = {
+      {"mode 2 adds behind the last page", WM_VTAPI_SCAN_MODE2, 1, {"doc.pdf insert after 2 1+2"}},
+      {"mode 3 inserts before the start page", WM_VTAPI_SCAN_MODE3, 2, {"doc.pdf insert after 1 1+2"}},
+      {"mode 3 with start page 0 inserts in front", WM_VTAPI_SCAN_MODE3, 0, {"doc.pdf insert after 0 1+2"}},
+      {"mode 4 replaces from the start page", WM_VTAPI_SCAN_MODE4, 1, {"doc.pdf replace from 1 1+2"}},
+      {"mode 4 runs past the end", WM_VTAPI_SCAN_MODE4, 2, {"doc.pdf replace from 2 1+1", "doc.pdf insert after 2 2+1"}},
+      {"mode 4 past the end adds behind", WM_VTAPI_SCAN_MODE4, 3, {"doc.pdf insert after 2 1+2"}},
+  };
+  for (const Case& c : cases) {
+    Feed("sheets 2 kind=bw\n");
+    Load();
+    AsClient([&] { Session(); });
+    output(c.startPage);
+    edits.calls.clear();
+    client_.pages.clear();
+    EXPECT_EQ(Scan(c.request), 0) << c.what;
+    EXPECT_EQ(edits.calls, c.calls) << c.what;
+    ASSERT_EQ(client_.pages.size(), 2u) << c.what;
+    for (const Page& p : client_.pages) EXPECT_EQ(p.file, file.string()) << c.what;
+    EXPECT_EQ(Files(folder_ / "out"), std::vector<fs::path>{file}) << c.what << ": the pages' own PDF is gone";
+    EXPECT_EQ(scancommands::testing::PageCount(file), 2) << c.what << ": only the engine changes the file";
+  }
+  // Turned pages are copied one by one into their file: not into this one.
+  Feed("sheets 2 kind=bw\n");
+  Load();
+  AsClient([&] { Session(); });
+  output(1);
+  ASSERT_EQ(Long(9, 1), 0);
+  edits.calls.clear();
+  client_.pages.clear();
+  EXPECT_EQ(Scan(WM_VTAPI_SCAN_MODE2), VTAPI_ERR_MODE);
+  EXPECT_TRUE(edits.calls.empty());
+  EXPECT_TRUE(client_.pages.empty());
+  EXPECT_EQ(scancommands::testing::PageCount(file), 2);
+  pagefiles::SetPdfPageAccess(nullptr);
+  pagefiles::SetPdfPageImageReader(nullptr);
+  g_PdfAccess.SetEngine(nullptr);
+}
+
 // Mode 2 on a name that holds no file scans a new file, as mode 1 does.
 TEST_F(VtApiBatchTest, ModeTwoWithoutAFileMakesOne) {
   Begin("sheets 2 kind=bw\n");

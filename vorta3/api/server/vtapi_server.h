@@ -189,6 +189,8 @@ class CVtAPI final : public ApiModeSource {
   int SetUpBatch(int mode);
   // Modes 2-4: the run puts its pages into `file` of `pagesBefore` pages.
   void SetUpFileEdit(int mode, const std::string& file, int pagesBefore);
+  // Modes 2-4 on a PDF file: how its pages are merged into `file`.
+  void SetUpPdfEdit(int mode, const std::string& file, int pagesBefore);
   void SetUpDataLogs();
   bool HasPageLimit() const;
   // The split mode of the session's settings for the pipelines.
@@ -225,6 +227,8 @@ class CVtAPI final : public ApiModeSource {
   bool m_bBusy = false;
   bool m_bWideChar = false;
   int m_nLastError = 0;
+  // How a batch's PDF pages go into their file (PdfEdit's mode and page).
+  int m_nPdfEditMode = 1, m_nPdfEditPage = 0;
   int m_nScanCancel = 0;
   int m_nDirectedCancelToDriver = 0;
   bool m_bInYield = false;

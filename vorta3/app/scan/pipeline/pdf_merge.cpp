@@ -24,9 +24,9 @@ std::string Field(const char (&text)[260]) { return std::string(text, strnlen(te
 
 }  // namespace
 
-int MergePdfPages(const std::string& target, const std::string& pages) {
+int MergePdfPages(const std::string& target, const std::string& pages, int mode, int index) {
   if (target.empty() || pages.empty()) return 0;
-  const int merged = PdfEdit(g_PdfAccess, target, pages, 1, 0, nullptr);
+  const int merged = PdfEdit(g_PdfAccess, target, pages, mode, index, nullptr);
   if (merged >= 0) {
     ::unlink(pages.c_str());
     return merged;

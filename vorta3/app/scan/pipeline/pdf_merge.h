@@ -15,8 +15,9 @@ namespace vorta3 {
 // exist yet) and deletes the pages file. When the merge fails the pages
 // file is kept -- taken off the temporary-file list -- and named in a
 // message, so no scanned page is lost; the result is then the merge's
-// negative code. 0 when there was nothing to merge.
-int MergePdfPages(const std::string& target, const std::string& pages);
+// negative code. 0 when there was nothing to merge. `mode` and `index` put
+// the pages elsewhere than behind the last page, as PdfEdit does.
+int MergePdfPages(const std::string& target, const std::string& pages, int mode = 1, int index = 0);
 
 // For PDF output in a multi-page mode: the one-page PDF at the record's file
 // name goes into the record's PDF target. 0, or -8001 when that failed.

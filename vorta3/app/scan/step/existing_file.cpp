@@ -7,7 +7,8 @@
 namespace vorta3 {
 
 bool CScanRun::NeedsExistingFileCheck(int pageCounter) const {
-  return m_nOverwriteAll == 0 && m_nScanState == kScanBatchToFiles && m_nMultiPage != 0 && pageCounter == 0;
+  return m_nOverwriteAll == 0 && m_nScanState == kScanBatchToFiles && m_nMultiPage != 0 && pageCounter == 0 &&
+         !m_bEditsPdfTarget;
 }
 
 int CScanRun::ConfirmOverwrite(std::string& name, std::string* working) {

@@ -120,7 +120,7 @@ void CScanRun::MakeFileName(std::string& working, std::string& target, std::uint
   // Only a multi-page target is the file this batch writes: one file per
   // page renames each page to a name of the naming schema, so a file that
   // merely carries the target's name is none of the batch's business.
-  if (m_nMultiPage != 0 && m_nOverwriteAll != 0 && differs && m_bPdfPending == 0) {
+  if (m_nMultiPage != 0 && m_nOverwriteAll != 0 && differs && m_bPdfPending == 0 && !m_bEditsPdfTarget) {
     if (::unlink(target.c_str()) == 0) WriteAppLogS(" MakeFileName overwrite %s ", target.c_str());
   }
 }

@@ -131,6 +131,9 @@ class CScanRun {
   std::string m_csStreamWord;    // "", "Pri" or "Sec"
   std::string m_csExt;           // without the dot
   std::string m_szPdfTarget;
+  // The PDF pages go into m_szPdfTarget as it is (a client's edit of an
+  // existing file): it is never asked about, deleted or made anew.
+  bool m_bEditsPdfTarget = false;
   std::string m_szPdfPages;
   std::uint8_t m_bPdfPending = 0;
   // The page's recognised text, left by the OCR step for the page step.
