@@ -9,7 +9,10 @@
 #include "folvex/com/page_geometry.h"
 #include "folvex/cos/status.h"
 #include "folvex/cos/syntax/number_text.h"
+#include "folvex/cos/page/pass_through.h"
+#include "folvex/render/render_thumb_strip.h"
 #include "folvex/render/render_thumbnail.h"
+#include "folvex/resources/res_records.h"
 #include "folvex/structure/record_graph.h"
 
 namespace folvex {
@@ -50,7 +53,36 @@ bool MakeThumb(PdfDocument* doc, PdfPageCache* pages, int32_t index) {
   return true;
 }
 
+// The page's stored thumbnail as an image resource of its own, or null.
+std::unique_ptr<PdfSharedResource> ReadThumb(PdfDocument* doc, PdfPageCache* pages, const PdfPage& page) {
+  const int32_t number = PdfRefNumber(PdfGraphValueOf(page.dictText, "/Thumb"));
+  if (number <= 0) return nullptr;
+  auto thumb = std::make_unique<PdfSharedResource>();
+  thumb->ref = PdfObjRef{number, 0, 0, 0};
+  thumb->kind = kPdfResImage;
+  std::lock_guard<std::mutex> hold(doc->lock);
+  PdfPassThroughObject object;
+  if (!PdfPassThroughReadObject(doc->file.get(), number, &object)) return nullptr;
+  thumb->record = PdfResReadImage(doc->file.get(), &pages->store(), std::move(object));
+  return thumb->record ? std::move(thumb) : nullptr;
+}
+
 }  // namespace
+
+int PdfDocThumbnailStrip(PdfDocument* doc, PdfPageCache* pages, int32_t first, PdfRenderDc* pane,
+                         std::vector<std::array<int32_t, 4>>* rects) {
+  if (doc == nullptr || pages == nullptr) return kPdfThumbsNoDocument;
+  if (!doc->catalog || !doc->file || doc->catalog->pages.root.number <= 0) return kPdfThumbsNoPageList;
+  const auto count = static_cast<int64_t>(doc->catalog->pages.items.size());
+  if (first < 0 || (first >= count && count > 0)) return kPdfThumbsBadRange;
+  std::vector<std::unique_ptr<PdfSharedResource>> thumbs;
+  std::vector<PdfThumbStripItem> items;
+  for (int64_t index = first; index < count && items.size() < kPdfThumbStripLength; ++index) {
+    thumbs.push_back(ReadThumb(doc, pages, *doc->catalog->pages.items[static_cast<size_t>(index)]));
+    items.push_back({thumbs.back().get(), static_cast<int32_t>(index + 1)});
+  }
+  return PdfRenderThumbnailStrip(items, pane, rects);
+}
 
 bool PdfPageHasThumb(const PdfPage& page) { return !PdfGraphValueOf(page.dictText, "/Thumb").empty(); }
 

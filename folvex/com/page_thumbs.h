@@ -2,10 +2,13 @@
 // /Thumb, so that the next save writes them.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
 #include "folvex/cos/document/document.h"
 #include "folvex/cos/page/page_load.h"
+#include "folvex/render/render_dc.h"
 
 namespace folvex {
 
@@ -18,6 +21,13 @@ inline constexpr int kPdfThumbsBadRange = -1200;
 // -112 no document; -9007 when the document's rights forbid changes;
 // -113 no page list; -1200 for a range outside the pages.
 int PdfRenderCreateThumbs(PdfDocument* doc, PdfPageCache* pages, int32_t first, int32_t last);
+
+// The viewer's thumbnail strip: pages first.. (up to ten, within the
+// document) drawn on pane with their stored thumbnail images; rects gets
+// each frame (PdfRenderThumbnailStrip). 0; -112 no document; -113 no page
+// list; -1200 for a first page outside the pages.
+int PdfDocThumbnailStrip(PdfDocument* doc, PdfPageCache* pages, int32_t first, PdfRenderDc* pane,
+                         std::vector<std::array<int32_t, 4>>* rects);
 
 // The page has a /Thumb entry.
 bool PdfPageHasThumb(const PdfPage& page);

@@ -42,7 +42,7 @@ inline constexpr int kPdfDtRasPrinter = 2;
 inline constexpr int kPdfNullRegion = 1, kPdfSimpleRegion = 2, kPdfComplexRegion = 3;
 
 // Stock objects and raster operations.
-inline constexpr int kPdfWhiteBrush = 0, kPdfBlackBrush = 4;
+inline constexpr int kPdfWhiteBrush = 0, kPdfLightGrayBrush = 1, kPdfBlackBrush = 4;
 inline constexpr uint32_t kPdfSrcCopy = 0x00CC0020, kPdfSrcAnd = 0x008800C6;
 inline constexpr uint32_t kPdfSrcPaint = 0x00EE0086, kPdfSrcInvert = 0x00660046;
 // The brush where the source is black, the destination where it is white.
