@@ -37,6 +37,7 @@ int32_t IccFamily(const PdfColorSpace* cs) {
 }  // namespace
 
 void Interpreter::ColorOp(PdfOp op) {
+  if (request_.shapeOnly) return;
   const bool stroke = op == PdfOp::kSetStrokeGray || op == PdfOp::kSetStrokeRgb || op == PdfOp::kSetStrokeCmyk ||
                       op == PdfOp::kSetStrokeColorSpace || op == PdfOp::kSetStrokeColor ||
                       op == PdfOp::kSetStrokeColorN;

@@ -140,6 +140,9 @@ struct PdfRenderRequest {
   int32_t worldTransform = 0;  // out: the content places itself through the DC's transform
   int32_t nestedForms = 0;     // out: forms are drawn as nested content
   int32_t bit29 = 0;
+  // A Type 3 glyph that declares its box (d1) is a shape: its colour
+  // operators are ignored, the text's fill paints it.
+  bool shapeOnly = false;
 };
 
 struct PdfRenderPlacement {

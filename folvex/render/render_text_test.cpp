@@ -278,6 +278,29 @@ TEST(TextPixels, Type3GlyphsDrawnOnceAsMasksMatchPdftoppm) {
   for (const int dpi : {72, 150}) ExpectClose(CompareWithPdftoppm(pdf, "type3masks", 400, 300, dpi), "type3masks");
 }
 
+TEST(TextPixels, AType3GlyphThatDeclaresItsBoxIsPaintedInTheTextsColour) {
+  // "a" declares its box and sets red: a shape, blue like the text, drawn
+  // small (kept as a mask) and large (drawn by its procedure); "d"
+  // declares none and keeps its own colour.
+  const std::string font =
+      "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+      "/CharProcs << /a 6 0 R /d 7 0 R >> /Encoding << /Type /Encoding /Differences [97 /a 100 /d] >> "
+      "/FirstChar 97 /LastChar 100 /Widths [1000 0 0 1000] /Resources << >> >>";
+  const std::vector<std::string> procedures = {
+      vd::test::PdfStream("", "1000 0 0 0 800 800 d1 1 0 0 rg 0 0 800 800 re f"),
+      vd::test::PdfStream("", "1000 0 d0 1 0 0 rg 0 0 800 800 re f")};
+  const std::string pdf =
+      TextPage("0 0 1 rg BT /F1 40 Tf 10 1800 Td (ad) Tj ET BT /F1 1500 Tf 10 10 Td (a) Tj ET", {font}, 2000, 2000,
+               procedures);
+  testing::OpenedTestPage opened((vd::test::TestFolder() / "type3shape.pdf").string(), pdf);
+  ASSERT_TRUE(opened.ok());
+  const Raster r = DrawOurs(opened, 2000, 2000, 9);
+  // At 9 dpi a pixel is 8 points; y counts down from the top.
+  EXPECT_EQ(r.At(3, 23), 0x0000FFu);    // the small a
+  EXPECT_EQ(r.At(8, 23), 0xFF0000u);    // the d
+  EXPECT_EQ(r.At(80, 170), 0x0000FFu);  // the large a
+}
+
 TEST(TextPlacement, AType3GlyphProcedureRunsOncePerGlyphAndSize) {
   // Memory contexts are made only for the masks: one per glyph with a box
   // and size; the d0 glyph is drawn by its procedure each time.

@@ -134,7 +134,10 @@ class GlyphDrawing {
     PdfDecoded content;
     const int decoded = PdfFilterDecode(procedure, &content);
     if (decoded == kPdfOk || decoded == kPdfFilterDamaged) {
+      const std::string_view text(reinterpret_cast<const char*>(content.data()), content.size());
       PdfRenderRequest nested = Nested();
+      std::array<double, 4> box{};
+      nested.shapeOnly = GlyphBox(text, &box);
       PdfRenderPlacement placement;
       placement.matrix = glyphToPage;
       placement.box = PdfBox{0, 0, ctx_->pageWidth, ctx_->pageHeight};
@@ -144,8 +147,7 @@ class GlyphDrawing {
       copy.matrixStack.Free();
       copy.baseMatrix = PdfMatrix{};
       copy.dcFont = nullptr;
-      PdfRenderDrawContentA(&nested, std::string_view(reinterpret_cast<const char*>(content.data()), content.size()),
-                            0, 0, &placement, &copy);
+      PdfRenderDrawContentA(&nested, text, 0, 0, &placement, &copy);
       if (copy.cancelled) ctx_->cancelled = true;
     }
     PdfFilterRelease(procedure, &content);
@@ -189,6 +191,7 @@ class GlyphDrawing {
         shape.pattern = PdfPatternPaint{};
         placement.inherited = &shape;
         PdfRenderRequest nested = Nested();
+        nested.shapeOnly = true;
         if (!PdfTileBitmapDraw(&mask->mask, mask->width, mask->height, kPdfWhiteBrush, &nested, placement, text,
                                ctx_)) {
           mask.reset();
