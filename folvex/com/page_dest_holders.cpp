@@ -158,6 +158,24 @@ int PdfDestHoldersStage(PdfDocument* doc, const std::unordered_set<int32_t>& del
         });
       }
     }
+    // The beads of every article thread, each ring walked once round.
+    std::string threads;
+    if (const std::string value = PdfCatalogKeptValue(doc, "/Threads");
+        !value.empty() && PdfStructResolve(read, value, &threads, &from)) {
+      PdfForEachArrayItem(threads, limits::kMaxDestHolders, [&](const PdfDictValue& item) {
+        std::string text;
+        int32_t number = 0;
+        if (!PdfStructResolve(read, item.text, &text, &number)) return true;
+        std::unordered_set<int32_t> ring;
+        for (int32_t bead = PdfRefNumber(PdfGraphValueOf(text, "/F"));
+             bead > 0 && ring.size() < limits::kMaxDestHolders && ring.insert(bead).second &&
+             PdfStructResolve(read, PdfRefText(bead), &text, &number);
+             bead = PdfRefNumber(PdfGraphValueOf(text, "/N"))) {
+          walk.Queue(bead);
+        }
+        return true;
+      });
+    }
     if (const std::string open = PdfCatalogKeptValue(doc, "/OpenAction"); !open.empty()) {
       walk.Follow(open);
       edits->openAction = walk.Fix(open, &edits->openActionValue);

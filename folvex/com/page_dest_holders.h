@@ -1,8 +1,8 @@
 // Destinations that name pages a deletion took out of the document.
 //
 // Outline items, annotations, their actions (with /Next chains), the named
-// destinations and named pages, and the catalog's /OpenAction hold page
-// objects. Once a page is gone they must not name it any more: an
+// destinations and named pages, the beads of article threads and the
+// catalog's /OpenAction hold page objects. Once a page is gone they must not name it any more: an
 // incremental save keeps the old page object in the file, where a link
 // would still find it. Each holder is rewritten with null in place of the
 // deleted pages, which is what a destination to no page is.

@@ -906,11 +906,12 @@ namespace {
 
 // Four pages; the last one is named by a bookmark (through an action
 // object), a link on page 1, a named destination, the open action and a
-// chained action on page 2's link. Page 1 is named by a second named
-// destination.
+// chained action on page 2's link, and the second bead of a thread whose
+// first bead is on page 1. Page 1 is named by a second named destination.
 std::string HoldersPdf() {
   return vd::test::MakePdfFile({
-      "<< /Type /Catalog /Pages 2 0 R /Outlines 7 0 R /Names << /Dests 9 0 R >> /OpenAction [6 0 R /Fit] >>",
+      "<< /Type /Catalog /Pages 2 0 R /Outlines 7 0 R /Names << /Dests 9 0 R >> /OpenAction [6 0 R /Fit] /Threads "
+      "[15 0 R] >>",
       "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R] /Count 4 >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [10 0 R] >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [11 0 R] >>",
@@ -924,6 +925,9 @@ std::string HoldersPdf() {
       "<< /S /GoTo /D [6 0 R /Fit] >>",
       "[3 0 R /Fit]",
       "<< /S /GoTo /D [6 0 R /FitH 10] >>",
+      "<< /F 16 0 R >>",
+      "<< /T 15 0 R /N 17 0 R /V 17 0 R /P 3 0 R /R [0 0 10 10] >>",
+      "<< /T 15 0 R /N 16 0 R /V 16 0 R /P 6 0 R /R [0 0 10 10] >>",
   });
 }
 
@@ -955,9 +959,12 @@ TEST(PageOps, DestinationsToDeletedPagesBecomeNullInBothSaves) {
         "print('action', first(a['/D']), 'next', first(val(a['/Next'])['/D']))\n"
         "n=val(val(root['/Names'])['/Dests'])['/Names']\n"
         "print('named', ' '.join(n[i] + '=' + first(n[i+1]) for i in range(0, len(n), 2)))\n"
-        "print('open', first(root['/OpenAction']))\n");
+        "print('open', first(root['/OpenAction']))\n"
+        "b=val(val(val(root['/Threads'])[0])['/F'])\n"
+        "print('beads', first([b.get('/P')]), first([val(b['/N']).get('/P')]))\n");
     EXPECT_EQ(seen,
-              "bookmark None\nlink None\naction page1 next None\nnamed u:end=None u:start=page1\nopen None\n");
+              "bookmark None\nlink None\naction page1 next None\nnamed u:end=None u:start=page1\nopen None\n"
+              "beads page1 None\n");
   }
 }
 
