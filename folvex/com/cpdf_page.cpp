@@ -8,6 +8,7 @@
 #include "folvex/com/com_frame.h"
 #include "folvex/com/doc_security.h"
 #include "folvex/com/page_geometry.h"
+#include "folvex/com/page_thumbs.h"
 #include "folvex/cos/security/sec_handler.h"
 #include "folvex/cos/security/sec_permissions.h"
 #include "folvex/render/render_clipboard.h"
@@ -127,6 +128,7 @@ VARIANT_BOOL CPDFPage::SetRotate(SHORT sAngle) {
       return kFalse;
     }
     const int status = PdfPageSetRotate(page, sAngle);
+    if (status == 0) PdfPageDropThumb(document->get(), page);
     lastError_ = PageStatus(status);
     return Result(status == 0);
   });

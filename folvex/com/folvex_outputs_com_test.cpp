@@ -180,6 +180,55 @@ TEST_F(FolvexCom, CreateThumbsLeavesPagesThatHaveOne) {
   EXPECT_EQ(kept[1].rgb, twice[1].rgb);
 }
 
+TEST_F(FolvexCom, TurningAPageDropsItsThumbnailForTheNextCreateThumbs) {
+  if (!vd::test::HaveTool("qpdf")) GTEST_SKIP() << "qpdf is not installed";
+  const fs::path file = vd::test::TestPath("letter.pdf");
+  vd::test::WriteFile(file, LetterPdf());
+  const fs::path turned = vd::test::TestPath("turned.pdf"), redrawn = vd::test::TestPath("redrawn.pdf");
+  auto doc = NewDoc();
+  ASSERT_TRUE(OpenDoc(doc.get(), file));
+  RunRows(doc.get(), {{"the first page", "CreateThumbs", {"i:0", "i:0"}, "1", 0}});
+  auto page = CallForObject(doc.get(), "AcquirePage", {VariantI4(0)});
+  ASSERT_TRUE(page);
+  ScopedVariant rotated;
+  ASSERT_EQ(InvokeByName(page.get(), "SetRotate", DISPATCH_METHOD, {VariantI2(90)}, &rotated), S_OK);
+  EXPECT_EQ(Text(rotated), "1");
+  RunRows(doc.get(), {
+                         {"saved turned", "Save", {"i:1", "s:" + turned.string()}, "1", 0},
+                         {"drawn again", "CreateThumbs", {"i:0", "i:0"}, "1", 0},
+                         {"saved redrawn", "Save", {"i:1", "s:" + redrawn.string()}, "1", 0},
+                     });
+  EXPECT_EQ(ThumbsOf(turned).at(0).width, 0);
+  const auto again = ThumbsOf(redrawn);
+  EXPECT_EQ(again.at(0).width, 132);
+  EXPECT_EQ(again.at(0).height, 102);
+}
+
+TEST_F(FolvexCom, CreateThumbsLeavesOutPagesNoBitmapCanShow) {
+  if (!vd::test::HaveTool("qpdf")) GTEST_SKIP() << "qpdf is not installed";
+  // A page far too large for a thumbnail bitmap, an empty one, one whose
+  // box is no number, and a plain one.
+  const fs::path file = vd::test::TestPath("hostile.pdf"), saved = vd::test::TestPath("hostile-thumbs.pdf");
+  vd::test::WriteFile(file, vd::test::MakePdfFile({"<< /Type /Catalog /Pages 2 0 R >>",
+                                                   "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R] /Count 4 >>",
+                                                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 9e8 9e8] >>",
+                                                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 0 0] >>",
+                                                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 1e39 5] >>",
+                                                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"}));
+  auto doc = NewDoc();
+  ASSERT_TRUE(OpenDoc(doc.get(), file));
+  RunRows(doc.get(), {
+                         {"every page", "CreateThumbs", {"i:0", "i:3"}, "1", 0},
+                         {"saved", "Save", {"i:1", "s:" + saved.string()}, "1", 0},
+                     });
+  const auto thumbs = ThumbsOf(saved);
+  ASSERT_EQ(thumbs.size(), 4u);
+  EXPECT_EQ(thumbs[0].width, 0);
+  EXPECT_EQ(thumbs[1].width, 0);
+  EXPECT_EQ(thumbs[2].width, 0);
+  EXPECT_EQ(thumbs[3].width, 102);
+}
+
 TEST_F(FolvexCom, CreateThumbsAndUnRegisterFontsCheckTheirRanges) {
   auto doc = NewDoc();
   RunRows(doc.get(), {

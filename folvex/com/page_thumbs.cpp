@@ -84,6 +84,14 @@ int PdfDocThumbnailStrip(PdfDocument* doc, PdfPageCache* pages, int32_t first, P
   return PdfRenderThumbnailStrip(items, pane, rects);
 }
 
+void PdfPageDropThumb(PdfDocument* doc, PdfPage* page) {
+  if (doc == nullptr || page == nullptr || !PdfPageHasThumb(*page)) return;
+  std::string text = PdfDictWithout(PdfPageTextInClear(doc, *page), "/Thumb");
+  std::lock_guard<std::mutex> hold(doc->lock);
+  PdfDocPutObject(doc, page->ref.number, text, false, {});
+  page->dictText = std::move(text);
+}
+
 bool PdfPageHasThumb(const PdfPage& page) { return !PdfGraphValueOf(page.dictText, "/Thumb").empty(); }
 
 int PdfRenderCreateThumbs(PdfDocument* doc, PdfPageCache* pages, int32_t first, int32_t last) {

@@ -29,6 +29,10 @@ int PdfRenderCreateThumbs(PdfDocument* doc, PdfPageCache* pages, int32_t first, 
 int PdfDocThumbnailStrip(PdfDocument* doc, PdfPageCache* pages, int32_t first, PdfRenderDc* pane,
                          std::vector<std::array<int32_t, 4>>* rects);
 
+// Drops the page's /Thumb (a turned page's thumbnail no longer shows it),
+// so that the next CreateThumbs draws a new one.
+void PdfPageDropThumb(PdfDocument* doc, PdfPage* page);
+
 // The page has a /Thumb entry.
 bool PdfPageHasThumb(const PdfPage& page);
 
