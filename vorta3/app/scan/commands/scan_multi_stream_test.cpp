@@ -5,6 +5,7 @@
 
 #include "vorta3/app/scan/commands/scan_test_support.h"
 #include "vorta3/services/scanner/scan_settings.h"
+#include "vorta3/settings/jobfile/job_file.h"
 
 namespace vorta3::scancommands::testing {
 namespace {
@@ -55,6 +56,52 @@ TEST_F(ScanMultiStream, DuplexSheetsGiveFourImagesIntoPrimaryAndSecondaryFiles) 
   EXPECT_EQ(Listed().size(), 8u);
   EXPECT_EQ(run_->m_nPageCounter[1], 4);
   EXPECT_EQ(run_->m_nPageCounter[2], 4);
+}
+
+// A stored job scans with the streams it keeps, not with the profile's.
+TEST_F(ScanMultiStream, AStoredJobScansWithItsOwnStreams) {
+  CJobFile jobs((folder_ / "data").string() + "/", {});
+  ScanFileSetting job;
+  job.FileName = (folder_ / "out" / "job.tif").string();
+  job.FileFormatIndex = 0;
+  job.MultiPage = 0;
+  job.Jpeg.Quality = 80;
+  job.Tiff = {4, 6, 6};
+  job.MultiStream.Enable = 1;
+  job.MultiStream.Use = {1, 1, 0, 0};
+  job.MultiStream.FType = {0, 3};  // TIFF, JPEG
+  job.MultiStream.Mode = {IMAGETYPE_BW, IMAGETYPE_GRAY8, IMAGETYPE_BW, IMAGETYPE_GRAY8};
+  job.MultiStream.Dpi = {200, 200, 200, 200};
+  job.MultiStream.Schema1 = job.MultiStream.Schema2 = {1, 256, 4, 1, 1, 1};
+  jobs.SetJobNo(3);
+  ASSERT_GE(jobs.WriteSettingFile(job), 0);
+  // The profile asks for something else: TIFF secondary files, no second stream.
+  Stream("Use_2", 0);
+  Stream("FileType_2", 0);
+  Feed("sheets 2 kind=grey\n");
+  Load();
+  Start();
+  commands_->SetJobFile(&jobs);
+  app_->m_nJobNo = 3;
+  run_->m_nJobRun = kJobScanToFolder;
+  commands_->OnScanBatch();
+  EXPECT_EQ(run_->m_nLastScanError, 0);
+  for (const auto& shown : boxes_.shown) ADD_FAILURE() << shown;
+  int primary = 0, secondary = 0;
+  for (const auto& f : Files(folder_ / "out")) {
+    const std::string name = f.filename().string();
+    if (name.find("Pri") != std::string::npos) {
+      ++primary;
+      EXPECT_EQ(f.extension(), ".tif") << name;
+    } else if (name.find("Sec") != std::string::npos) {
+      ++secondary;
+      EXPECT_EQ(f.extension(), ".jpg") << name;
+    } else {
+      ADD_FAILURE() << "a file of no stream: " << name;
+    }
+  }
+  EXPECT_EQ(primary, 2);
+  EXPECT_EQ(secondary, 2);
 }
 
 // Multi-page files and PDF files within a stream are refused before

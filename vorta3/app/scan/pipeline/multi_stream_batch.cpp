@@ -24,6 +24,7 @@
 #include "vorta3/services/pagefiles/page_save.h"
 #include "vorta3/services/scanner/scan_options.h"
 #include "vorta3/services/scanner/scan_settings.h"
+#include "vorta3/settings/jobfile/job_file.h"
 
 namespace vorta3 {
 
@@ -99,10 +100,17 @@ class MultiStreamRun : public BatchRun {
 };
 
 int MultiStreamRun::RunStreams() {
-  if (s_.m_Client.multiStream)
+  // A client brings its streams; a stored job has its own; else the profile's.
+  if (s_.m_Client.multiStream) {
     settings_ = *s_.m_Client.multiStream;
-  else
+  } else if (run_.m_nJobRun != 0 && run_.JobFile() != nullptr) {
+    if (run_.JobFile()->ReadMultiStream(settings_) < 0) {
+      run_.SetLastScanError(kErrMultiStreamSettings);
+      return -1;
+    }
+  } else {
     ReadMultiStreamSettings(settings_);
+  }
   // Multi-page files and PDF files of a stream are not written by this
   // pipeline yet: the batch is refused before a sheet is scanned rather than
   // lose pages.

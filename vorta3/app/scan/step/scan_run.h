@@ -152,6 +152,7 @@ class CScanRun {
   void SetDataLogs(CBarcode* barcode, CImprint* imprint);
   // The job file a stored job's TIFF settings come from (m_nJobRun nonzero).
   void SetJobFile(CJobFile* jobFile) { m_pJobFile = jobFile; }
+  CJobFile* JobFile() const { return m_pJobFile; }
   // The PDF layer that counts the pages of an existing PDF output file.
   void SetPdfAccess(IPdfPageAccess* pdf) { m_pPdf = pdf; }
   CPageManager& PageList() { return *m_pPages; }
