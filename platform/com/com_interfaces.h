@@ -15,6 +15,7 @@ inline constexpr IID IID_IUnknown = Guid("{00000000-0000-0000-C000-000000000046}
 inline constexpr IID IID_IDispatch = Guid("{00020400-0000-0000-C000-000000000046}");
 inline constexpr IID IID_ISupportErrorInfo = Guid("{DF0B3D60-548F-101B-8E65-08002B2BD119}");
 inline constexpr IID IID_IClassFactory = Guid("{00000001-0000-0000-C000-000000000046}");
+inline constexpr IID IID_IRunnableObject = Guid("{00000126-0000-0000-C000-000000000046}");
 inline constexpr IID IID_NULL{};
 
 // Interfaces carry no destructor slot; the warning about a non-virtual
@@ -43,6 +44,15 @@ struct ISupportErrorInfo : IUnknown {
 struct IClassFactory : IUnknown {
   virtual HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** object) = 0;
   virtual HRESULT LockServer(std::int32_t lock) = 0;  // BOOL
+};
+
+// An object that must be started before it serves (a server's running state).
+struct IRunnableObject : IUnknown {
+  virtual HRESULT GetRunningClass(CLSID* clsid) = 0;
+  virtual HRESULT Run(void* bindContext) = 0;
+  virtual std::int32_t IsRunning() = 0;  // BOOL
+  virtual HRESULT LockRunning(std::int32_t lock, std::int32_t lastUnlockCloses) = 0;
+  virtual HRESULT SetContainedObject(std::int32_t contained) = 0;
 };
 
 #pragma GCC diagnostic pop

@@ -127,4 +127,14 @@ std::size_t LoadedServerCount() {
   return Modules().size();
 }
 
+HRESULT OleRun(IUnknown* object) {
+  if (!object) return E_INVALIDARG;
+  IRunnableObject* runnable = nullptr;
+  if (object->QueryInterface(IID_IRunnableObject, reinterpret_cast<void**>(&runnable)) != S_OK || !runnable)
+    return S_OK;
+  const HRESULT ran = runnable->Run(nullptr);
+  runnable->Release();
+  return ran;
+}
+
 }  // namespace vd::com

@@ -31,6 +31,11 @@ HRESULT CoGetClassObject(const KeyTree& tree, REFCLSID clsid, std::uint32_t cont
 HRESULT CoCreateInstance(const KeyTree& tree, REFCLSID clsid, IUnknown* outer, std::uint32_t context, REFIID iid,
                          void** object);
 
+// Puts an object into its running state: one that can be run is run, any
+// other (every in-process object without IRunnableObject) runs already.
+// E_INVALIDARG for no object; otherwise S_OK or what Run answers.
+HRESULT OleRun(IUnknown* object);
+
 // Unloads every loaded module whose DllCanUnloadNow answers S_OK.
 void CoFreeUnusedLibraries();
 // How many server modules this process holds loaded (for tests).

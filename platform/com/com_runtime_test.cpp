@@ -104,5 +104,48 @@ TEST(ComRuntime, ClassObjectErrors) {
   EXPECT_EQ(probe.Get<void*>("_ZN2vd3com16ModuleLockCountEv"), nullptr);
 }
 
+// A bare object that can be asked to run, or not.
+class Runnable final : public IRunnableObject {
+ public:
+  explicit Runnable(bool runnable, HRESULT answer = S_OK) : runnable_(runnable), answer_(answer) {}
+  HRESULT QueryInterface(REFIID iid, void** object) override {
+    *object = nullptr;
+    if (iid == IID_IUnknown || (runnable_ && iid == IID_IRunnableObject)) {
+      *object = static_cast<IRunnableObject*>(this);
+      AddRef();
+      return S_OK;
+    }
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return ++refs; }
+  ULONG Release() override { return --refs; }
+  HRESULT GetRunningClass(CLSID*) override { return E_NOTIMPL; }
+  HRESULT Run(void*) override {
+    ++runs;
+    return answer_;
+  }
+  std::int32_t IsRunning() override { return runs > 0; }
+  HRESULT LockRunning(std::int32_t, std::int32_t) override { return S_OK; }
+  HRESULT SetContainedObject(std::int32_t) override { return S_OK; }
+  ULONG refs = 1;
+  int runs = 0;
+
+ private:
+  bool runnable_;
+  HRESULT answer_;
+};
+
+// An object that can be run is run once, and what Run answers is the answer;
+// any other object runs already; no object is a bad argument.
+TEST(ComRuntime, OleRunStartsOnlyWhatCanBeStarted) {
+  Runnable plain(false), runnable(true), refusing(true, E_FAIL);
+  EXPECT_EQ(OleRun(&plain), S_OK);
+  EXPECT_EQ(OleRun(&runnable), S_OK);
+  EXPECT_EQ(runnable.runs, 1);
+  EXPECT_EQ(OleRun(&refusing), E_FAIL);
+  for (const Runnable* r : {&plain, &runnable, &refusing}) EXPECT_EQ(r->refs, 1u) << "every reference given back";
+  EXPECT_EQ(OleRun(nullptr), E_INVALIDARG);
+}
+
 }  // namespace
 }  // namespace vd::com

@@ -73,6 +73,10 @@ CComPdfEngine::Doc CComPdfEngine::NewDoc() {
     WriteAppLogD("CComPdfEngine: CoCreateInstance failed (0x%08x)", static_cast<int>(made));
     return nullptr;
   }
+  if (const vd::com::HRESULT ran = vd::com::OleRun(unknown.get()); ran != vd::com::S_OK) {
+    WriteAppLogD("CComPdfEngine: OleRun failed (0x%08x)", static_cast<int>(ran));
+    return nullptr;
+  }
   Doc doc;
   if (unknown->QueryInterface(folvex::com::IID_ICPDFDoc, doc.receive_void()) != vd::com::S_OK) return nullptr;
   return doc;
