@@ -111,6 +111,9 @@ CScanSettingView::CScanSettingView(CScanSettingDialog& model, QWidget* owner, Ch
       scanner_(std::move(scanner)) {}
 
 void CScanSettingView::OnInitDialog() {
+  // A job's form starts from the job's own driver settings.
+  if (!model_.ProfileForm() && !model_.m_Job.ScannerSettingFile.empty())
+    LoadScannerTags(model_.m_Job.ScannerSettingFile, true);
   setWindowTitle(Text(model_.CaptionText()));
   SetControlText(IDOK, model_.OkText());
   SetControlText(IDCANCEL, model_.CancelText());
