@@ -297,6 +297,38 @@ TEST_F(JobDialogsTest, AFolderJobTurnedMailJobKeepsItsOldKeysAndMovesItsTags) {
   EXPECT_EQ(Read(Tags("SetScanFile", 5)), "driver tags");
 }
 
+// A new printer job gets the default printer; without one its other keys
+// are still stored.
+TEST_F(JobDialogsTest, ANewPrinterJobTakesTheDefaultPrinter) {
+  std::vector<std::uint8_t> mode(48, 0);
+  const std::string name = "Default";
+  std::copy(name.begin(), name.end(), mode.begin());
+  CJobFile withPrinter(data_.string() + "/", [&]() -> std::optional<CJobFile::DefaultPrinter> {
+    return CJobFile::DefaultPrinter{std::make_shared<const std::vector<std::uint8_t>>(mode),
+                                    std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>{1})};
+  });
+  withPrinter.SetJobNo(10);
+  {
+    E editor(withPrinter, parked_);
+    editor.OnInitDialog();
+    editor.OnTitleChanged("Print");
+    editor.OnChooseFunction(2);
+    ASSERT_TRUE(editor.OnOK());
+  }
+  EXPECT_EQ(Key(10, "DEVMODE_SIZE"), "48");
+  T tool = Tool(10);
+  EXPECT_EQ(tool.Details(), Text(625) + "Default\r\n");
+  jobs_->SetJobNo(11);
+  E editor(*jobs_, parked_);
+  editor.OnInitDialog();
+  editor.OnTitleChanged("No printer");
+  editor.OnChooseFunction(2);
+  ASSERT_TRUE(editor.OnOK());
+  EXPECT_EQ(Key(11, "Function"), "442");
+  EXPECT_EQ(Key(11, "Common_PagesPerFile"), "2");
+  EXPECT_EQ(Key(11, "DEVMODE_SIZE"), "");
+}
+
 TEST_F(JobDialogsTest, CancelStoresNothingAndStaleParkedTagsNeverReachAJob) {
   Job(6, {{"Title", "Six"}, {"Function", "440"}});
   const std::string before = Read(data_ / "VortaJob.ini");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -118,6 +119,34 @@ TEST_F(JobViewsTest, CancelInTheEditorStoresNothingAndDeleteRemovesTheJob) {
   EXPECT_TRUE(boxes_.shown.empty());
 }
 
+
+// Delete in the list removes the job of the row in focus; Enter there opens
+// the editor rather than closing the tool.
+TEST_F(JobViewsTest, KeysInTheListActOnTheJob) {
+  jobs_->SetJobNo(6);
+  ASSERT_EQ(jobs_->WriteString("Title", "Six"), 0);
+  ASSERT_EQ(jobs_->WriteInt("Function", 441), 0);
+  const auto key = [](QWidget* widget, int code) {
+    QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+  };
+  const int result = RunTool(6, [&](CVortaDialog& tool) {
+    auto* list = tool.ControlAs<QTableWidget>(T::kList);
+    key(list, Qt::Key_Delete);
+    EXPECT_EQ(list->item(5, 1)->text(), "");
+    QTimer::singleShot(0, [] {
+      auto* editor = dynamic_cast<CVortaDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(editor, nullptr);
+      EXPECT_EQ(editor->TemplateNumber(), E::kTemplate);
+      editor->reject();
+    });
+    key(list, Qt::Key_Return);
+    EXPECT_TRUE(tool.isVisible()) << "Enter in the list leaves the tool open";
+    Click(tool, IDOK);
+  });
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(Key(6, "Title"), "");
+}
 
 // The batch dialog's job variant: its format buttons follow the file type,
 // the TIFF button edits the job's values, and OK hands back the record
