@@ -28,6 +28,7 @@
 #include "vorta3/app/shell/vorta3_app.h"
 #include "vorta3/app/views/main_frame.h"
 #include "vorta3/app/views/full_screen_commands.h"
+#include "vorta3/app/views/review_scan_commands.h"
 #include "vorta3/app/views/page_dialog_commands.h"
 #include "vorta3/app/views/power_inhibit.h"
 #include "vorta3/app/views/splash_window.h"
@@ -71,6 +72,9 @@ Vorta3Program::Vorta3Program() : m_app(std::make_unique<CVorta3App>()) {}
 Vorta3Program::~Vorta3Program() {
   // The client goes first: nothing it asks may reach a half-closed program.
   m_apiWatch.reset();
+  // The review scan uses the page edits and page dialogs below.
+  if (m_frame && m_reviewScan) m_frame->RemoveCommandGroup(m_reviewScan.get());
+  m_reviewScan.reset();
   if (m_frame) m_frame->SetScanCommands(nullptr);
   if (m_frame) m_frame->SetEditCommands(nullptr);
   m_app->SetEditGuard(nullptr);
@@ -268,6 +272,11 @@ bool Vorta3Program::InitInstance(const std::vector<std::string>& args, int& exit
   m_frame->AddCommandGroup(m_jobCommands.get());
   m_fullScreen = std::make_unique<CFullScreenCommands>(*m_frame, *m_app);
   m_frame->AddCommandGroup(m_fullScreen.get());
+  // The review scan; Esc while it runs ends it.
+  m_reviewScan = std::make_unique<CReviewScanCommands>(*m_frame, *m_app, *m_scanRun, *m_scanSession, *m_scanCommands,
+                                                       *m_editCommands, *m_pageDialogs);
+  m_frame->AddCommandGroup(m_reviewScan.get());
+  m_fullScreen->SetReviewEscape([this] { m_reviewScan->OnEscape(); });
   // A client's batches run on the same scan machinery, with a run of their own.
   if (m_apiWatch) api::GetVtAPI().UseApplication(*m_app);
   // 24. The scanner the command line asks for.

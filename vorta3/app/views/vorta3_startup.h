@@ -26,6 +26,7 @@ class CJobCommands;
 class CEditCommands;
 class CPageDialogCommands;
 class CFullScreenCommands;
+class CReviewScanCommands;
 class CPdfEditAccess;
 class CQtEditDialogs;
 class CScanCommands;
@@ -83,6 +84,7 @@ class Vorta3Program {
   std::unique_ptr<CQtJobDialogs> m_jobDialogs;
   std::unique_ptr<CJobCommands> m_jobCommands;
   std::unique_ptr<CFullScreenCommands> m_fullScreen;
+  std::unique_ptr<CReviewScanCommands> m_reviewScan;
   bool m_bSecondInstance = false;
 };
 

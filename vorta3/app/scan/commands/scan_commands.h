@@ -32,6 +32,7 @@ class CScanCommands {
   // Keeps the machine awake while the returned token lives.
   using KeepAwakeProc = std::function<std::shared_ptr<void>()>;
   void SetKeepAwake(KeepAwakeProc keepAwake) { keepAwake_ = std::move(keepAwake); }
+  std::shared_ptr<void> KeepAwake() const { return keepAwake_ ? keepAwake_() : nullptr; }
 
   // ---- the command catalogue ------------------------------------------------
   static bool Handles(int command);
