@@ -229,6 +229,40 @@ TEST_F(AnnotDrawing, MoviePosterStandsUprightInItsBorder) {
   }
 }
 
+TEST_F(AnnotDrawing, HighlightAppearancesTintTextAndImagesUnderThem) {
+  if (!vd::test::HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
+  // Highlights whose appearances paint with an image and with a nested form
+  // over the black bar: multiplied (pdftoppm) or ANDed (we), the bar stays
+  // black and the paper turns yellow.
+  const std::string yellow = vd::test::PdfStream(
+      "/Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceRGB",
+      std::string("\xFF\xFF\x00", 3));
+  for (const int rotate : {0, 90}) {
+    SCOPED_TRACE(rotate);
+    const fs::path file = vd::test::TestPath("tint" + std::to_string(rotate) + ".pdf");
+    vd::test::WriteFile(
+        file, AnnotPage({"<< /Subtype /Highlight /Rect [30 190 100 230] /C [1 1 0] /BS << /W 0 >> /QuadPoints [40 "
+                         "226 90 226 40 194 90 194] /AP << /N 7 0 R >> >>",
+                         "<< /Subtype /Highlight /Rect [120 190 190 230] /C [1 1 0] /BS << /W 0 >> /QuadPoints [130 "
+                         "226 180 226 130 194 180 194] /AP << /N 9 0 R >> >>"},
+                        {Appearance("[0 0 70 40]", "q /G gs 70 0 0 40 0 0 cm /Y Do Q",
+                                    "/Resources << /XObject << /Y 8 0 R >> /ExtGState << /G << /BM /Multiply >> >> >>"),
+                         yellow,
+                         Appearance("[0 0 70 40]", "/G gs /F Do",
+                                    "/Resources << /XObject << /F 10 0 R >> /ExtGState << /G << /BM /Multiply >> >> "
+                                    ">>"),
+                         Appearance("[0 0 70 40]", "1 1 0 rg 0 0 70 40 re f")},
+                        "/Rotate " + std::to_string(rotate)));
+    for (const int dpi : {72, 150}) {
+      SCOPED_TRACE(dpi);
+      const Raster ours = DrawFirstPage(file, 300, 300, dpi);
+      const Raster ref = folvex::testing::PdftoppmRaster(file.string(), dpi);
+      ASSERT_FALSE(ref.rgb.empty());
+      EXPECT_LT(folvex::testing::WrongShare(ours, ref, 16), 0.005);
+    }
+  }
+}
+
 TEST_F(AnnotDrawing, HostileAnnotationsEndQuicklyAndDrawThePage) {
   const fs::path file = vd::test::TestPath("hostile.pdf");
   vd::test::WriteFile(

@@ -6,6 +6,7 @@
 
 #include "folvex/cos/filters/filters.h"
 #include "folvex/cos/status.h"
+#include "folvex/render/render_annot_offscreen.h"
 #include "folvex/render/render_form.h"
 #include "folvex/render/render_gdi.h"
 #include "folvex/render/render_setup.h"
@@ -136,9 +137,12 @@ int DrawAppearance(const PdfRenderAppearanceEntry& entry, PdfRenderContext* ctx,
   // Damaged data is drawn as far as it goes, as a page's is.
   int drawn = 0;
   if ((decoded == kPdfOk || decoded == kPdfFilterDamaged) && content.size() > 0) {
-    drawn = PdfRenderPlacedContent(
-        form, std::string_view(reinterpret_cast<const char*>(content.data()), content.size()), m, ctx, box, rotation,
-        rop2);
+    const std::string_view text(reinterpret_cast<const char*>(content.data()), content.size());
+    // ANDed: through a copy at the device's resolution, so that images and
+    // text in it are ANDed too; straight onto the page, with its pens and
+    // brushes ANDed, when no copy can be had.
+    if (rop2 == kPdfR2MaskPen) drawn = PdfRenderAppearanceOffscreen(form, text, m, ctx, box, rotation);
+    if (drawn == 0) drawn = PdfRenderPlacedContent(form, text, m, ctx, box, rotation, rop2);
   }
   PdfFilterRelease(form.stream.get(), &content);
   return drawn;

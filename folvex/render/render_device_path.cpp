@@ -53,9 +53,16 @@ PdfPoint PageToDevice(DPt p, const PdfRenderContext& c, PdfPoint windowOrg, PdfP
           ToInt(Y * c.unitsPerPointY + (viewportOrg.y - windowOrg.y) + 0.5)};
 }
 
+// The origins device points are placed with: those of the mapping a
+// unit-mapping scope set aside; when that was a unit mapping itself (a
+// scope opened inside another, or the display variant drawing in device
+// units), the caller's.
 std::vector<PdfPoint> AllToDevice(std::span<const PdfPoint> points, const PdfRenderContext& c, const PdfMapping& old) {
+  const bool unit = old.windowOrg == PdfPoint{} && old.viewportOrg == PdfPoint{} && old.windowExt == PdfSize{1, 1} &&
+                    old.viewportExt == PdfSize{1, 1};
+  const PdfMapping& origins = unit ? c.callerMapping : old;
   std::vector<PdfPoint> out(points.size());
-  PdfPathToDevice(points, out, &c, old.windowOrg, old.viewportOrg);
+  PdfPathToDevice(points, out, &c, origins.windowOrg, origins.viewportOrg);
   return out;
 }
 

@@ -1,6 +1,7 @@
 // Output-layer calls of the spine, with the old mode's kept transforms.
 #include "folvex/render/render_gdi.h"
 
+#include <algorithm>
 #include <mutex>
 #include <unordered_map>
 
@@ -93,6 +94,19 @@ int PdfGdiDeviceClipBox(PdfRenderDc* dc, PdfRect* out) {
   if (haveTransform) dc->SetWorldTransform(saved);
   PdfGdiSetMapping(dc, old, nullptr);
   return kind;
+}
+
+bool PdfGdiDeviceBoundsInClip(PdfRenderDc* dc, std::span<PdfPoint> corners, PdfRect* out) {
+  if (corners.empty() || !dc->LPtoDP(corners)) return false;
+  PdfRect box{corners[0].x, corners[0].y, corners[0].x, corners[0].y};
+  for (const PdfPoint& p : corners) {
+    box.left = std::min(box.left, p.x), box.right = std::max(box.right, p.x);
+    box.top = std::min(box.top, p.y), box.bottom = std::max(box.bottom, p.y);
+  }
+  box = PdfRect{box.left - 1, box.top - 1, box.right + 1, box.bottom + 1};
+  PdfRect clip;
+  PdfGdiDeviceClipBox(dc, &clip);
+  return PdfRectIntersect(out, box, clip) == 0;
 }
 
 std::unique_ptr<PdfRenderDc> PdfGdiCreateMemoryDC(PdfRenderDc* dc) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 
 #include "folvex/render/render_context.h"
 #include "folvex/render/render_dc.h"
@@ -47,6 +48,11 @@ int PdfGdiIntersectClipRect(PdfRenderDc* dc, int32_t left, int32_t top, int32_t 
 // The clip box in device pixels: taken under origins 0, extents 1 × 1 and
 // the identity transform, which are then put back.
 int PdfGdiDeviceClipBox(PdfRenderDc* dc, PdfRect* out);
+// The device pixels logical corners cover under the context's current
+// world transform and mapping, a pixel wider on every side (for the
+// rounding of blits' edges), within its clip. False when nothing of them
+// shows or they cannot be mapped.
+bool PdfGdiDeviceBoundsInClip(PdfRenderDc* dc, std::span<PdfPoint> corners, PdfRect* out);
 // A memory context for dc: anisotropic, extents 100 × 100, advanced
 // graphics, transparent background.
 std::unique_ptr<PdfRenderDc> PdfGdiCreateMemoryDC(PdfRenderDc* dc);

@@ -6,6 +6,7 @@
 
 #include "folvex/render/render_gdi.h"
 #include "folvex/render/render_limits.h"
+#include "folvex/render/render_offscreen.h"
 #include "folvex/render/render_paint.h"
 #include "folvex/render/render_path_paint.h"
 
@@ -25,19 +26,9 @@ bool DeviceBox(PdfRenderDc* dc, const PdfImageTarget& target, PdfRect* out) {
     corners = {PdfPoint{target.x, target.y}, PdfPoint{target.x + target.w, target.y},
                PdfPoint{target.x, target.y + target.h}, PdfPoint{target.x + target.w, target.y + target.h}};
   }
-  const bool mapped = dc->LPtoDP(corners);
+  const bool shows = PdfGdiDeviceBoundsInClip(dc, corners, out);
   PdfGdiSetWorldTransform(dc, PdfMatrix{});
-  if (!mapped) return false;
-  PdfRect box{corners[0].x, corners[0].y, corners[0].x, corners[0].y};
-  for (const PdfPoint& p : corners) {
-    box.left = std::min(box.left, p.x), box.right = std::max(box.right, p.x);
-    box.top = std::min(box.top, p.y), box.bottom = std::max(box.bottom, p.y);
-  }
-  // A pixel of slack for the rounding of the blits' edges.
-  box = PdfRect{box.left - 1, box.top - 1, box.right + 1, box.bottom + 1};
-  PdfRect clip;
-  PdfGdiDeviceClipBox(dc, &clip);
-  return PdfRectIntersect(out, box, clip) == 0;
+  return shows;
 }
 
 // The image's unit square as a path for the pattern painting (user space
@@ -74,11 +65,7 @@ int PdfImageMaskPattern(const PdfImageBitmap& bitmap, const PdfImageTarget& targ
       static_cast<int32_t>(std::clamp<int64_t>(limits::kMaxMaskPatternBandPixels / width, 1, box.bottom - box.top));
   // The page aside, one band at a time.
   PdfTileBitmap page;
-  page.dc = PdfGdiCreateMemoryDC(dc);
-  if (!page.dc) return 0;
-  page.bitmap = dc->CreateCompatibleBitmap(width, bandRows);
-  if (page.bitmap == 0) return 0;
-  page.previousBitmap = page.dc->SelectObject(page.bitmap);
+  if (!PdfOffscreenMake(&page, dc, width, bandRows)) return 0;
   // The mask with its painted samples white, for the AND.
   PdfDib andMask = bitmap.dib;
   andMask.palette[0] ^= 0xFFFFFF;

@@ -129,5 +129,9 @@ inline constexpr int64_t kMaxPatternTileCachePixels = int64_t{64} << 20;
 // Device pixels of one band of an image mask painted with a pattern (the
 // page under it is copied aside a band at a time).
 inline constexpr int64_t kMaxMaskPatternBandPixels = int64_t{4} << 20;
+// Device pixels of the offscreen copy an annotation appearance is drawn
+// into before it is ANDed with the page; a larger one is drawn straight
+// onto the page with its pens and brushes ANDed.
+inline constexpr int64_t kMaxAppearanceOffscreenPixels = int64_t{16} << 20;
 
 }  // namespace folvex::limits

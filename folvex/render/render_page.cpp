@@ -54,18 +54,17 @@ int PdfRenderPage(const PdfPage* page, const PdfPageContent* content, PdfRenderD
   const auto perPoint = [](int32_t v, int32_t w) { return w / 20 != 0 ? static_cast<float>(v) / (w / 20.0f) : 0.0f; };
   ctx.unitsPerPointX = perPoint(viewport.cx, window.cx);
   ctx.unitsPerPointY = perPoint(viewport.cy, window.cy);
-  if (!printer) {
-    // The display variant draws in device units; the caller's mapping is
-    // put back around text, images and shadings, and at the end. It is read
-    // whole first: switching to MM_TEXT resets the extents.
-    PdfMapping& saved = ctx.callerMapping;
-    saved.mode = dc->GetMapMode();
-    dc->GetWindowOrgEx(&saved.windowOrg);
-    dc->GetViewportOrgEx(&saved.viewportOrg);
-    saved.windowExt = window;
-    saved.viewportExt = viewport;
-    PdfGdiSetUnitMapping(dc);
-  }
+  // The caller's mapping, read whole first (switching to MM_TEXT resets the
+  // extents): painting in device pixels places its points with its origins.
+  PdfMapping& saved = ctx.callerMapping;
+  saved.mode = dc->GetMapMode();
+  dc->GetWindowOrgEx(&saved.windowOrg);
+  dc->GetViewportOrgEx(&saved.viewportOrg);
+  saved.windowExt = window;
+  saved.viewportExt = viewport;
+  // The display variant draws in device units; the caller's mapping is put
+  // back around text, images and shadings, and at the end.
+  if (!printer) PdfGdiSetUnitMapping(dc);
   ctx.caps = PdfRenderDeviceCaps(dc);
   PdfGdiDeviceClipBox(dc, &ctx.deviceClipBox);
   // Fonts may be made ready for this drawing beyond the usual number.

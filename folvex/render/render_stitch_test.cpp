@@ -18,16 +18,10 @@ namespace {
 std::string StitchPage(const std::string& matrixBeforeImage = "") {
   const std::string content = "q " + matrixBeforeImage + " 72 0 0 36 36 36 cm /Im Do Q "
                               "0 0 1 rg 36 72 72 36 re f 1 0 0 rg 108 36 20 36 re f 0 1 0 rg 120 100 10 10 re f";
-  return vd::test::MakePdfFile({
-      "<< /Type /Catalog /Pages 2 0 R >>",
-      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 144 144] /Resources << /XObject << /Im 5 0 R >> >> "
-      "/Contents 4 0 R >>",
-      vd::test::PdfStream("", content),
-      vd::test::PdfStream("/Type /XObject /Subtype /Image /Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace "
-                          "/DeviceGray",
-                          std::string(4, '\x80')),
-  });
+  return testing::BuildImagePagePdf(144, content,
+                                    vd::test::PdfStream("/Type /XObject /Subtype /Image /Width 2 /Height 2 "
+                                                        "/BitsPerComponent 8 /ColorSpace /DeviceGray",
+                                                        std::string(4, '\x80')));
 }
 
 TEST(StitchToImage, APrinterGrowsTouchingRectanglesIntoTheImage) {

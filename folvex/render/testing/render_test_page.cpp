@@ -74,6 +74,18 @@ std::string TestDeflate(const std::string& text) {
   return out;
 }
 
+std::string BuildImagePagePdf(int side, const std::string& content, const std::string& imageStream) {
+  const std::string n = std::to_string(side);
+  return vd::test::MakePdfFile({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + n + " " + n + "] /Resources << /XObject << /Im 5 0 R >> >> "
+      "/Contents 4 0 R >>",
+      vd::test::PdfStream("", content),
+      imageStream,
+  });
+}
+
 OpenedTestPage::OpenedTestPage(const std::string& path, const std::string& bytes) {
   {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

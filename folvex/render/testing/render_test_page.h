@@ -23,6 +23,10 @@ struct TestPageSpec {
 
 std::string BuildTestPagePdf(const TestPageSpec& spec);
 
+// A one-page PDF, side points square, whose content may draw imageStream
+// (a whole image XObject stream object) as /Im.
+std::string BuildImagePagePdf(int side, const std::string& content, const std::string& imageStream);
+
 // text compressed as a zlib stream (FlateDecode data).
 std::string TestDeflate(const std::string& text);
 
