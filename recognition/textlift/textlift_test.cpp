@@ -11,6 +11,7 @@
 #include "filters/pageengine/ocr_tesk.h"
 #include "platform/text_codec.h"
 #include "recognition/textlift/tesk_text.h"
+#include "testing/ocr_words.h"
 #include "testing/tool_run.h"
 
 namespace {
@@ -135,19 +136,7 @@ TEST(TextliftText, DamagedResultsEndTheTextEarly) {
   }
 }
 
-// The words as the tesseract program reads the same picture.
-std::string Words(const std::string& text) {
-  std::string words, word;
-  for (char c : text + " ") {
-    if (c == ' ' || c == '\r' || c == '\n' || c == '\f' || c == '\t') {
-      if (!word.empty()) words += (words.empty() ? "" : " ") + word;
-      word.clear();
-    } else {
-      word += c;
-    }
-  }
-  return words;
-}
+using vd::test::OcrWords;
 
 TEST(TextliftOcr, ABilevelAreaReadsAsTheTesseractProgramReadsIt) {
   pt::ScratchDir dir;
@@ -176,8 +165,8 @@ TEST(TextliftOcr, ABilevelAreaReadsAsTheTesseractProgramReadsIt) {
   EXPECT_EQ(GetErrorCode(), 0);
   const std::string got(text.data());
   EXPECT_NE(got.find("\r\n"), std::string::npos);
-  EXPECT_EQ(Words(got), Words(cli.out));
-  EXPECT_NE(Words(got).find("Invoice 20417 paid"), std::string::npos) << got;
+  EXPECT_EQ(OcrWords(got), OcrWords(cli.out));
+  EXPECT_NE(OcrWords(got).find("Invoice 20417 paid"), std::string::npos) << got;
 }
 
 TEST(TextliftOcr, ALanguageWithoutDataIsAFailureNotAnotherLanguage) {
@@ -243,7 +232,7 @@ TEST(TextliftOcr, JapaneseReadsAsTheTesseractProgramReadsIt) {
   ASSERT_EQ(Image2Text(&image, 1, 0, text.data(), static_cast<std::int32_t>(text.size())), 1) << GetErrorCode();
   auto utf8 = vd::platform::Cp932ToUtf8(text.data());
   ASSERT_TRUE(utf8.has_value());
-  EXPECT_EQ(Words(*utf8), Words(FoldFullWidth(cli.out)));
+  EXPECT_EQ(OcrWords(*utf8), OcrWords(FoldFullWidth(cli.out)));
   EXPECT_NE(utf8->find("東京"), std::string::npos) << *utf8;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/profile.h"
 #include "vorta3/services/common/localize.h"
@@ -368,6 +369,15 @@ bool COCRAreaSettingDialog::OnOK() {
   stored.endY = Scale(area_.bottom, kStoredUnitsPerInch, geometry_.dpi);
   SaveOcrArea(stored);
   return true;
+}
+
+COCRAreaSettingDialog::AreaReader OcrReaderOf(PIXM_PAGE page) {
+  return [page](const PixRect& area) {
+    constexpr std::size_t kTextBytes = 50000;
+    std::vector<char> text(kTextBytes, '\0');
+    if (GetOCRStringFromPage(page, area, text.data(), text.size()) == 0) return std::string();
+    return std::string(text.data());
+  };
 }
 
 }  // namespace vorta3

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "imagingkit/pixm.h"
 #include "imagingkit/pixm_paint.h"
 #include "vorta3/settings/jobfile/job_records.h"
 
@@ -139,5 +140,9 @@ class COCRAreaSettingDialog {
   bool dragging_ = false;
   AreaReader reader_;
 };
+
+// Reads an area of `page` (which stays the caller's) with the recognition
+// library.
+COCRAreaSettingDialog::AreaReader OcrReaderOf(PIXM_PAGE page);
 
 }  // namespace vorta3

@@ -5,6 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "imagingkit/pixkit.h"
+#include "platform/profile.h"
+#include "testing/ocr_words.h"
+#include "testing/tool_run.h"
+#include "vorta3/app/dialogs/page_scan_dialogs.h"
+#include "vorta3/services/ocr/textlift_library.h"
+
 #include "vorta3/app/dialogs/dialog_test_support.h"
 
 namespace vorta3 {
@@ -236,6 +245,41 @@ TEST_F(OcrAreaTest, TheClientsRecordComesInAndGoesBackWithoutTheProfile) {
   EXPECT_EQ(back.BeginY, dialog.Area().top * 1200 / 300);
   EXPECT_EQ(Stored("OCRbPosX"), -12345);
   EXPECT_EQ(Stored("OCR_UNIT"), -12345);
+}
+
+// Live OCR of a typed area of a 300 dpi page reads what the tesseract
+// program reads from the same crop, and nothing from outside the area.
+TEST_F(OcrAreaTest, TheAreaReadsWhatTesseractReadsFromTheSameCrop) {
+  if (!vd::test::HaveTool("convert") || !vd::test::HaveTool("tesseract"))
+    GTEST_SKIP() << "ImageMagick or tesseract is not installed";
+  ASSERT_EQ(PixdfltInit(), PIX_OK);
+  const std::string tif = (folder_ / "page.tif").string(), crop = (folder_ / "crop.pgm").string();
+  vd::test::RunToolChecked({"convert", "-size", "1400x400", "xc:white", "-font",
+                            "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", "-pointsize", "60",
+                            "-fill", "black", "-annotate", "+100+120", "Invoice 20417 paid", "-annotate", "+100+320",
+                            "Scanning office Nord", "-monochrome", "-units", "PixelsPerInch", "-density", "300", tif});
+  vd::test::RunToolChecked({"convert", tif, "-crop", "1400x200+0+200", "+repage", crop});
+  const auto cli = vd::test::RunTool({"tesseract", crop, "stdout", "-l", "eng", "--dpi", "300"});
+  ASSERT_TRUE(cli.ok()) << cli.err;
+  {
+    const LoadedPage page(tif);
+    ASSERT_NE(page.get(), nullptr);
+    ASSERT_TRUE(OcrLibrary().Load()) << OcrLibrary().LoadError();
+    vd::platform::WriteProfileInt("General", "OCRLanguage", 2);
+    A dialog({1400, 400, 300});
+    dialog.OnInitDialog();
+    dialog.SetAreaReader(OcrReaderOf(page.get()));
+    dialog.SetPage({1400, 400, 300}, 300, 400);
+    EXPECT_NE(vd::test::OcrWords(dialog.OcrText()).find("Invoice 20417 paid"), std::string::npos) << "the whole page first";
+    dialog.OnEdit(A::kFieldBeginY, "200");
+    dialog.OnEditApplied(A::kFieldBeginY);
+    EXPECT_TRUE(Same(dialog.Area(), PixRect{0, 200, 1400, 400}));
+    EXPECT_EQ(vd::test::OcrWords(dialog.OcrText()), vd::test::OcrWords(cli.out));
+    EXPECT_NE(vd::test::OcrWords(dialog.OcrText()).find("Scanning office Nord"), std::string::npos) << dialog.OcrText();
+    EXPECT_EQ(dialog.OcrText().find("Invoice"), std::string::npos);
+  }
+  OcrLibrary().Unload();
+  PixdfltDone();
 }
 
 }  // namespace

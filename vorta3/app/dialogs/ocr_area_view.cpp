@@ -14,7 +14,6 @@
 #include "vorta3/app/dialogs/page_scan_dialogs.h"
 #include "vorta3/app/views/page_painter.h"
 #include "vorta3/services/kit/kit_facade.h"
-#include "vorta3/services/ocr/ocr_text.h"
 #include "vorta3/services/scanner/scan_preview.h"
 
 namespace vorta3 {
@@ -23,7 +22,6 @@ using A = COCRAreaSettingDialog;
 
 namespace {
 
-constexpr std::size_t kOcrTextBytes = 50000;
 constexpr std::array<int, 4> kEdits{A::kBeginX, A::kBeginY, A::kWidth, A::kLength};
 constexpr std::array<int, 4> kUnitLabels{A::kBeginXUnit, A::kBeginYUnit, A::kWidthUnit, A::kLengthUnit};
 
@@ -54,11 +52,7 @@ void COCRAreaSettingView::OnInitDialog() {
   model_.OnInitDialog();
   units->setCurrentIndex(model_.Unit());
   units->setEnabled(model_.UnitsUsable());
-  model_.SetAreaReader([this](const PixRect& area) {
-    std::vector<char> text(kOcrTextBytes, '\0');
-    if (GetOCRStringFromPage(page_, area, text.data(), text.size()) == 0) return std::string();
-    return std::string(text.data());
-  });
+  model_.SetAreaReader(OcrReaderOf(page_));
   QWidget* preview = Control(A::kPreview);
   if (page_ != nullptr) model_.SetPage(GeometryOf(page_), preview->width(), preview->height());
   connect(ControlAs<QPushButton>(A::kPreviewButton), &QPushButton::clicked, this, [this] { OnPreviewScan(); });
@@ -111,6 +105,7 @@ void COCRAreaSettingView::OnPreviewScan() {
   if (ScanPreviewPage(scanned) < 0) return;
   scanned_.reset(scanned);
   page_ = scanned;
+  model_.SetAreaReader(OcrReaderOf(page_));
   scaled_ = QImage();
   QWidget* preview = Control(A::kPreview);
   model_.SetPage(GeometryOf(page_), preview->width(), preview->height());
