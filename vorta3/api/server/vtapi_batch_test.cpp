@@ -707,6 +707,41 @@ TEST_F(VtApiBatchTest, PagesGoIntoAnExistingPdfFileThroughTheEngine) {
   g_PdfAccess.SetEngine(nullptr);
 }
 
+// Pages inserted into or put over an existing file are corrections in the
+// data logs; pages added behind its last page are not.
+TEST_F(VtApiBatchTest, InsertedAndReplacedPagesAreCorrectionsInTheLogs) {
+  const std::string sheets = "sheet kind=bw barcode=6:\"INV-0042\"@120,300\n";
+  Begin(sheets);
+  const fs::path file = folder_ / "out" / "doc.tif";
+  ASSERT_EQ(Text(1, file.string()), 0);
+  ASSERT_EQ(Long(5, 1), 0);
+  ASSERT_EQ(Scan(), 0);  // a file of one page
+  struct Case {
+    const char* what;
+    uint32_t request;
+    bool marked;
+  } cases[] = {
+      {"mode 2", WM_VTAPI_SCAN_MODE2, false},
+      {"mode 3", WM_VTAPI_SCAN_MODE3, true},
+      {"mode 4", WM_VTAPI_SCAN_MODE4, true},
+  };
+  for (const Case& c : cases) {
+    Feed(sheets);
+    Load();
+    AsClient([&] { Session(); });
+    const fs::path log = folder_ / (std::string(c.what) + ".csv");
+    ASSERT_EQ(Text(1, file.string()), 0);
+    ASSERT_EQ(Long(1691, 1), 0);  // the scanner reads barcodes
+    ASSERT_EQ(Long(70, 1), 0);
+    ASSERT_EQ(Text(72, log.string()), 0);
+    ASSERT_EQ(Long(99, 1), 0);
+    EXPECT_EQ(Scan(c.request), 0) << c.what;
+    const std::string lines = vd::test::ReadFile(log);
+    EXPECT_NE(lines.find("INV-0042"), std::string::npos) << c.what << lines;
+    EXPECT_EQ(lines.find("---correct---") != std::string::npos, c.marked) << c.what << lines;
+  }
+}
+
 // Mode 2 on a name that holds no file scans a new file, as mode 1 does.
 TEST_F(VtApiBatchTest, ModeTwoWithoutAFileMakesOne) {
   Begin("sheets 2 kind=bw\n");
