@@ -68,10 +68,12 @@ inline constexpr int kMaxType3Nesting = 4;
 inline constexpr size_t kMaxType3GlyphsPerString = 65536;
 
 // Type 3 glyphs kept as masks: pixels a side of one mask (a glyph shown
-// larger is drawn by its procedure at each occurrence), and the bytes the
-// masks of one drawing hold together (the oldest go first).
+// larger is drawn by its procedure at each occurrence), and the bytes and
+// the glyphs (each mask holds two drawing-context objects) one drawing
+// keeps; the oldest go first.
 inline constexpr int32_t kMaxType3GlyphSide = 1024;
 inline constexpr int64_t kMaxType3CacheBytes = int64_t{32} << 20;
+inline constexpr size_t kMaxType3CacheGlyphs = 2048;
 
 // Bytes of an embedded font program decoded for drawing.
 inline constexpr uint64_t kMaxFontProgramBytes = uint64_t{64} << 20;

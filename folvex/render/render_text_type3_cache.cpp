@@ -27,7 +27,7 @@ void PdfType3GlyphCache::Add(const Key& key, std::shared_ptr<const PdfType3Glyph
   it->second = std::move(mask);
   order_.emplace(next_++, key);
   bytes_ += bytes;
-  while (bytes_ > limits::kMaxType3CacheBytes && !order_.empty()) {
+  while ((bytes_ > limits::kMaxType3CacheBytes || masks_.size() > limits::kMaxType3CacheGlyphs) && !order_.empty()) {
     const auto oldest = order_.begin();
     const auto gone = masks_.find(oldest->second);
     bytes_ -= BytesOf(gone->second.get());

@@ -34,8 +34,9 @@ class PdfType3GlyphCache {
   // known: the glyph was seen before; the mask is then null for a glyph
   // that is drawn by its procedure at every occurrence.
   std::shared_ptr<const PdfType3GlyphMask> Find(const Key& key, bool* known) const;
-  // Keeps the mask (null: the glyph is not kept), letting the oldest masks
-  // go while those kept hold more than limits::kMaxType3CacheBytes.
+  // Keeps the mask (null: the glyph is not kept), letting the oldest go
+  // while those kept hold more than limits::kMaxType3CacheBytes or are more
+  // than limits::kMaxType3CacheGlyphs.
   void Add(const Key& key, std::shared_ptr<const PdfType3GlyphMask> mask);
 
  private:
