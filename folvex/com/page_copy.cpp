@@ -399,6 +399,23 @@ void PdfCopyContext::EditCopies(const std::function<void(std::string*)>& edit) {
   }
 }
 
+const std::string* PdfCopyContext::CopyText(int32_t number) {
+  // Indexed once the copy is complete, so that looking up every annotation
+  // of a large page stays linear.
+  for (size_t i = copiedIndexed_; i < copied_.size(); ++i) copiedAt_.emplace(copied_[i].number, i);
+  copiedIndexed_ = copied_.size();
+  const auto it = copiedAt_.find(number);
+  if (it == copiedAt_.end() || copied_[it->second].isStream) return nullptr;
+  return &copied_[it->second].text;
+}
+
+int PdfCopyContext::AddCopy(int32_t number, std::string text) {
+  PdfStagedObject object;
+  object.number = number;
+  object.text = std::move(text);
+  return Stage(std::move(object));
+}
+
 void PdfCopyContext::StagePages() {
   for (const auto& page : pages_) PutObject(page->ref.number, page->dictText);
 }
@@ -425,6 +442,8 @@ void PdfCopyContext::Commit() {
   for (const PdfStagedObject& o : own_) PdfDocPutObject(target_, o.number, o.text, o.isStream, o.data);
   copied_.clear();
   own_.clear();
+  copiedAt_.clear();
+  copiedIndexed_ = 0;
 }
 
 }  // namespace folvex

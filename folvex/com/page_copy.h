@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -81,6 +82,14 @@ class PdfCopyContext {
   bool EditCopy(int32_t number, const std::function<void(std::string*)>& edit);
   // Changes the text of every copied dictionary or array (from a finisher).
   void EditCopies(const std::function<void(std::string*)>& edit);
+  // The text of a copied object, not a stream (by its target number, in the
+  // target's numbering once Finish has run), or null. Valid until the next
+  // object is staged.
+  const std::string* CopyText(int32_t number);
+  // Stages one more object made after Finish from copies (its text in the
+  // target's numbering), under the operation's bounds; 0, or
+  // kPdfCopyTooLarge / kPdfNoMemory.
+  int AddCopy(int32_t number, std::string text);
 
   // Maps a source object onto a target number (set before the copy meets it).
   void Alias(int32_t sourceNumber, int32_t targetNumber);
@@ -132,6 +141,8 @@ class PdfCopyContext {
   std::vector<int32_t> pending_;   // source numbers still to copy
   std::vector<PdfStagedObject> copied_;   // texts in source numbering
   std::vector<PdfStagedObject> own_;      // texts in target numbering
+  std::unordered_map<int32_t, size_t> copiedAt_;  // target number -> place in copied_
+  size_t copiedIndexed_ = 0;                      // copied_ entries entered in copiedAt_
   std::vector<std::pair<std::string, std::string*>> values_;  // values to map at Finish
   std::vector<std::function<void()>> finishers_;
   std::vector<std::pair<int32_t, std::string>> dropped_;

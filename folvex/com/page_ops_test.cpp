@@ -453,6 +453,20 @@ fs::path QpdfRewrite(const fs::path& in, const std::string& option, const std::s
   return out;
 }
 
+// Lays the source's first page over the target's pages 1 to lastDest + 1,
+// saves (in place when incremental, else to out.pdf beside it), checks the
+// result with qpdf and gives its path.
+fs::path OverlayFirstSourcePageAndSave(const Files& f, int32_t lastDest, int32_t flags) {
+  Opened target, source;
+  Open(f.target, &target);
+  Open(f.source, &source);
+  EXPECT_EQ(PdfDocOverlayPages(target.doc.get(), 0, lastDest, source.doc.get(), 0, 0), 0);
+  const fs::path out = flags == kPdfSaveFull ? f.target.parent_path() / "out.pdf" : f.target;
+  EXPECT_EQ(PdfDocSave(target.doc.get(), out.string(), flags), 0);
+  ExpectQpdfClean(out);
+  return out;
+}
+
 // What a few lines of Python print about the file, given qpdf's JSON of it:
 // d is the whole JSON, o its objects, val(r) resolves a reference, root is
 // the catalog and page(n) the n-th page's dictionary (1-based).
@@ -765,13 +779,7 @@ TEST(PageOps, OverlaidPagesDrawTheSourceOverTheirOwnContent) {
                                        "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>"}));
   for (const int32_t flags : {kPdfSaveFull, kPdfSaveIncremental}) {
     vd::test::WriteFile(f.target, OnePage("Helvetica", mine));
-    Opened target, source;
-    Open(f.target, &target);
-    Open(f.source, &source);
-    ASSERT_EQ(PdfDocOverlayPages(target.doc.get(), 0, 0, source.doc.get(), 0, 0), 0);
-    const fs::path out = flags == kPdfSaveFull ? f.target.parent_path() / "out.pdf" : f.target;
-    ASSERT_EQ(PdfDocSave(target.doc.get(), out.string(), flags), 0);
-    ExpectQpdfClean(out);
+    const fs::path out = OverlayFirstSourcePageAndSave(f, 0, flags);
     EXPECT_TRUE(Render(out, 1) == Render(expected, 1)) << flags;
   }
 }
@@ -796,8 +804,53 @@ TEST(PageOps, OverlaySourcesCycleOverTheDestinationRun) {
   // same drawing): all five look alike, and unlike the page before.
   const std::string first = Render(f.target, 1);
   for (int page = 2; page <= 5; ++page) EXPECT_TRUE(Render(f.target, page) == first) << page;
-  // The source's widget went to the first page it was laid over only.
+  // The source's widget went to the first page it was laid over only: a
+  // field's widget is not copied for further pages.
   EXPECT_EQ(FieldNames(f.target).size(), 1u);
+  EXPECT_EQ(QpdfQuery(f.target,
+                      "print([sum(val(a).get('/Subtype')=='/Widget' for a in val(page(n).get('/Annots',[]))) "
+                      "for n in range(1,len(pages)+1)])\n"),
+            "[1, 0, 0, 0, 0]\n");
+}
+
+// One source page laid over three: each page gets annotations of its own
+// (a link, a note and the note's pop-up), whose /P names that page and
+// whose pop-up and note point at each other on the same page.
+TEST(PageOps, OverlaidAnnotationsAreCopiedForEveryPage) {
+  const std::string source = vd::test::MakePdfFile({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Annots [5 0 R 6 0 R 7 0 R] >>",
+      Content("0 0 1 rg 10 10 50 20 re f"),
+      "<< /Type /Annot /Subtype /Link /Rect [10 10 60 30] /Border [0 0 0] /P 3 0 R "
+      "/A << /S /URI /URI (http://example.com/) >> >>",
+      "<< /Type /Annot /Subtype /Text /Rect [100 100 120 120] /Contents (Note) /P 3 0 R /Popup 7 0 R >>",
+      "<< /Type /Annot /Subtype /Popup /Rect [120 100 190 150] /Parent 6 0 R /P 3 0 R >>",
+  });
+  const std::string query =
+      "seen=set()\n"
+      "for n in range(1,len(pages)+1):\n"
+      "  own=val(page(n).get('/Annots',[]))\n"
+      "  out=[]\n"
+      "  for r in own:\n"
+      "    a=val(r)\n"
+      "    if r in seen: print('shared',r)\n"
+      "    seen.add(r)\n"
+      "    p=a.get('/P')\n"
+      "    tag=a['/Subtype'][1:]+str(pages.index(p)+1 if p in pages else 0)\n"
+      "    for k in ('/Popup','/Parent'):\n"
+      "      if k in a: tag+=k[1]+('same' if a[k] in own else 'other')\n"
+      "    out.append(tag)\n"
+      "  print(n,' '.join(sorted(out)))\n";
+  const std::string expected =
+      "1 Link0 Link1 Popup1Psame Text1Psame\n"
+      "2 Link2 Popup2Psame Text2Psame\n"
+      "3 Link3 Popup3Psame Text3Psame\n";
+  for (const int32_t flags : {kPdfSaveFull, kPdfSaveIncremental}) {
+    const Files f = Write("overlay-annots-" + std::to_string(flags), TargetPdf(3), source);
+    const fs::path out = OverlayFirstSourcePageAndSave(f, 2, flags);
+    EXPECT_EQ(QpdfQuery(out, query), expected) << flags;
+  }
 }
 
 TEST(PageOps, OverlayPlacementFollowsTheTurnBetweenThePages) {
