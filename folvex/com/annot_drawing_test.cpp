@@ -204,6 +204,26 @@ TEST_F(AnnotDrawing, DirectDrawingsWithoutAppearances) {
   });
 }
 
+TEST_F(AnnotDrawing, DirectDrawingsFollowAPageBoxAwayFromTheOrigin) {
+  // The visible box starts at (50, 50): every direct drawing is placed in
+  // the page's user space as its content is.
+  const fs::path file = vd::test::TestPath("cropped.pdf");
+  vd::test::WriteFile(
+      file, AnnotPage({"<< /Subtype /Square /Rect [100 100 150 150] /C [1 0 0] /IC [0 0 1] >>",
+                       "<< /Subtype /Line /Rect [0 0 300 300] /L [160 120 240 120] /C [0 1 0] /BS << /W 6 >> >>",
+                       "<< /Subtype /FreeText /Rect [100 200 150 240] /C [1 0 1] >>",
+                       "<< /Subtype /Ink /Rect [0 0 300 300] /InkList [[160 220 240 220]] /C [0 0 0] /BS << /W 6 >> >>"},
+                      {}, "/CropBox [50 50 250 250]"));
+  const Raster ours = DrawFirstPage(file, 200, 200, 72);
+  // User point (x, y) shows at (x - 50, 250 - y).
+  const auto at = [&](int x, int y) { return ours.At(x - 50, 250 - y); };
+  EXPECT_EQ(at(125, 125), 0x0000FFu);
+  EXPECT_EQ(at(200, 120), 0x00FF00u);
+  EXPECT_EQ(at(125, 220), 0xFF00FFu);
+  EXPECT_EQ(at(200, 220), 0x000000u);
+  EXPECT_EQ(at(125, 160), 0xFFFFFFu);
+}
+
 TEST_F(AnnotDrawing, MoviePosterStandsUprightInItsBorder) {
   // A poster of two pixels, blue then green, in a red border 2 wide.
   const std::string poster = vd::test::PdfStream(
