@@ -12,6 +12,7 @@
 #include "folvex/cos/security/sec_test_support.h"
 #include "folvex/resources/res_font_test_files.h"
 #include "platform/text_codec.h"
+#include "testing/file_size_limit.h"
 #include "testing/files.h"
 #include "testing/pdf_builder.h"
 #include "testing/test_folder.h"
@@ -119,6 +120,32 @@ TEST_F(GetText, BadCallsAndFailuresLeaveNoFile) {
                       {"the good page alone", "GetText", {"s:" + folder + "/c", "i:0", "i:1"}, "1", 0}});
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator{}), 1);
   EXPECT_TRUE(fs::exists(folder + "/c.txt"));
+}
+
+// A disk that fills up while the text is written, or a folder that is not
+// there: a status, and the file of an earlier export keeps its bytes with
+// nothing staged left beside it.
+TEST_F(GetText, AFullDiskOrAMissingFolderLeavesTheEarlierFileAlone) {
+  std::vector<TextPageSpec> pages;
+  for (int i = 0; i < 30; ++i)
+    pages.push_back({"BT /F1 12 Tf 10 100 Td (Page " + std::to_string(i) + " of the quarterly report) Tj ET", "", ""});
+  const fs::path pdf = vd::test::TestPath("long.pdf");
+  vd::test::WriteFile(pdf, TextPdf(pages));
+  const fs::path folder = vd::test::FreshFolder("kept");
+  vd::test::WriteFile(folder / "report.txt", "earlier export");
+  auto doc = NewDoc();
+  RunRows(doc.get(), {{"open", "Open", {"s:" + pdf.string()}, "1", 0}});
+  {
+    const vd::test::FileSizeLimit full(256);
+    RunRows(doc.get(), {{"the disk fills", "GetText", {"s:" + (folder / "report").string(), "i:0", "i:-1"}, "0", -94}});
+  }
+  RunRows(doc.get(), {{"no such folder", "GetText", {"s:" + (folder / "gone" / "report").string(), "i:0", "i:-1"},
+                       "0", -97}});
+  EXPECT_EQ(vd::test::ReadFile(folder / "report.txt"), "earlier export");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator{}), 1);
+  // With room again the same call replaces the earlier file whole.
+  RunRows(doc.get(), {{"room again", "GetText", {"s:" + (folder / "report").string(), "i:0", "i:-1"}, "1", 0}});
+  EXPECT_GT(vd::test::ReadFile(folder / "report.txt").size(), 256u);
 }
 
 // pdftotext -raw's text and ours, both as UTF-8 with line breaks and runs of
