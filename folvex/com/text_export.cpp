@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "folvex/com/content_scan.h"
@@ -14,6 +15,7 @@
 #include "folvex/render/render_text_decode.h"
 #include "folvex/render/render_text_string.h"
 #include "folvex/resources/res_cmap.h"
+#include "folvex/resources/res_cmap_stream.h"
 #include "folvex/resources/res_font.h"
 #include "folvex/resources/res_records.h"
 #include "folvex/resources/res_tounicode.h"
@@ -42,11 +44,13 @@ std::u16string Convert(int32_t (*converter)(std::span<char16_t>, bool, const cha
   return out;
 }
 
-// What one font shows, kept for the walk: its flag word and ToUnicode ranges.
+// What one font shows, kept for the walk: its flag word, ToUnicode ranges
+// and the embedded CMap of a Type 0 font that reads.
 struct TextFont {
   const PdfFont* font = nullptr;
   uint32_t flag = 0;
   std::vector<PdfToUnicodeRange> toUnicode;
+  std::unique_ptr<PdfEmbeddedCMap> cmap;
 };
 
 uint16_t ThroughToUnicode(const TextFont& f, uint32_t code, bool* found) {
@@ -60,16 +64,37 @@ uint16_t ThroughToUnicode(const TextFont& f, uint32_t code, bool* found) {
   return 0;
 }
 
+// ToUnicode takes the code first; without an entry a CIDFontType0
+// descendant's CID is one of the collection, any other the character itself.
+char16_t CidCodeToUnicode(const TextFont& f, uint32_t code, uint32_t cid) {
+  bool found = false;
+  const uint16_t u = ThroughToUnicode(f, code, &found);
+  if (found) return static_cast<char16_t>(u);
+  const PdfCIDFont* d = f.font->descendant.get();
+  return static_cast<char16_t>(d != nullptr && d->subtype == kPdfFontCIDType0 ? PdfCMapCidToUnicode(cid) : cid);
+}
+
 // The UTF-16 text of a shown string's bytes, by the font's encoding or CMap.
-std::u16string CodesToUnicode(const TextFont& f, std::string bytes) {
+std::u16string CodesToUnicode(const TextFont* shown, std::string bytes) {
+  if (shown == nullptr || shown->font == nullptr) return {};
+  const TextFont& f = *shown;
   const PdfFont* font = f.font;
-  if (font == nullptr) return {};
   const bool embeddedTrueType = font->subtype == kPdfFontTrueType && font->descriptor && font->descriptor->fontFile;
   std::u16string out;
   if (embeddedTrueType && font->encoding.name.empty() && !f.toUnicode.empty()) {
     for (const char b : bytes) {
       bool found = false;
       out.push_back(ThroughToUnicode(f, static_cast<uint8_t>(b), &found));
+    }
+    return out;
+  }
+  if (f.cmap) {
+    // Codes of the lengths its codespaces give, to CIDs by its entries.
+    for (size_t i = 0; i < bytes.size();) {
+      const uint8_t n = f.cmap->CodeLength(bytes, i);
+      const uint32_t code = PdfCMapCodeValue(bytes, i, n);
+      out.push_back(CidCodeToUnicode(f, code, f.cmap->Cid(code, n)));
+      i += n;
     }
     return out;
   }
@@ -96,15 +121,9 @@ std::u16string CodesToUnicode(const TextFont& f, std::string bytes) {
     return out;
   }
   if ((flag & kPdfCMapIdentity) != 0) {
-    const PdfCIDFont* d = font->descendant.get();
     for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-      const uint32_t code = static_cast<uint8_t>(bytes[i]) << 8 | static_cast<uint8_t>(bytes[i + 1]);
-      // ToUnicode first; without an entry a CIDFontType0 descendant's code
-      // is a CID of the collection, any other the character itself.
-      bool found = false;
-      uint16_t u = ThroughToUnicode(f, code, &found);
-      if (!found) u = d != nullptr && d->subtype == kPdfFontCIDType0 ? PdfCMapCidToUnicode(code) : static_cast<uint16_t>(code);
-      out.push_back(u);
+      const uint32_t code = PdfCMapCodeValue(bytes, i, 2);
+      out.push_back(CidCodeToUnicode(f, code, code));
     }
     return out;
   }
@@ -153,6 +172,16 @@ const TextFont* PageText::FontNamed(const PdfResources* resources, std::string_v
   f->flag = PdfCMapIdentify(!font.encoding.name.empty()            ? font.encoding.name
                             : !font.encoding.differences.empty()  ? std::string_view("/Differences")
                                                                    : std::string_view());
+  if (font.subtype == kPdfFontType0 && font.encoding.cmap) {
+    // As the renderer reads it; a CMap that does not read leaves two-byte
+    // codes as CIDs, as it does there.
+    auto cmap = std::make_unique<PdfEmbeddedCMap>();
+    if (PdfEmbeddedCMapLoad(font.encoding, nullptr, cmap.get()) == 0) {
+      f->cmap = std::move(cmap);
+    } else {
+      f->flag = kPdfCMapIdentity;
+    }
+  }
   if (font.toUnicode) PdfToUnicodeLoadRanges(*font.toUnicode, nullptr, &f->toUnicode);
   fonts_.push_back(std::move(f));
   return fonts_.back().get();
@@ -200,7 +229,7 @@ void PageText::Show(std::string_view token, bool array) {
   if (duplicate) return;
   if (!array) {
     const std::string codes = PdfTextDecodeString(token, nullptr, false);
-    PutUnits(CodesToUnicode(font_ != nullptr ? *font_ : TextFont{}, codes), out_);
+    PutUnits(CodesToUnicode(font_, codes), out_);
     t_.textMatrix.e += static_cast<float>(Advance(codes));
     return;
   }
@@ -211,7 +240,7 @@ void PageText::Show(std::string_view token, bool array) {
   for (size_t i = 0; i < parts.codes.size(); ++i) {
     run.push_back(parts.codes[i]);
     if (parts.adjust[i] != 0 || i + 1 == parts.codes.size()) {
-      PutUnits(CodesToUnicode(font_ != nullptr ? *font_ : TextFont{}, run), out_);
+      PutUnits(CodesToUnicode(font_, run), out_);
       t_.textMatrix.e += static_cast<float>(Advance(run) - parts.adjust[i] * t_.fontSize * 0.001);
       run.clear();
     }

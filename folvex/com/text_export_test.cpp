@@ -215,6 +215,77 @@ TEST_F(GetText, FormsAndShiftJisTextMatchPdftotext) {
   EXPECT_EQ(Normalised(ours), Normalised(vd::test::ReadFile(ref.string())));
 }
 
+// A page showing content with /F1, a Type 0 font whose /Encoding is the
+// CMap stream of cmapDict and cmapText over a Japan1 CIDFontType0, and whose
+// ToUnicode maps the one-byte codes A..Z and the two-byte codes 8141, 8142.
+std::string EmbeddedCMapPdf(const std::string& cmapDict, const std::string& cmapText, const std::string& content) {
+  return vd::test::MakePdfFile({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Resources << /Font << /F1 4 0 R >> >> /Contents 7 0 R >>",
+      "<< /Type /Font /Subtype /Type0 /BaseFont /HeiseiMin-W3 /Encoding 5 0 R /ToUnicode 6 0 R /DescendantFonts [<< "
+      "/Type /Font /Subtype /CIDFontType0 /BaseFont /HeiseiMin-W3 /CIDSystemInfo << /Registry (Adobe) /Ordering "
+      "(Japan1) /Supplement 2 >> /DW 1000 >>] >>",
+      vd::test::PdfStream("/Type /CMap /CMapName /Mixed-H /CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) "
+                          "/Supplement 2 >>" + cmapDict,
+                          cmapText),
+      vd::test::PdfStream("", "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                              "1 begincodespacerange <00> <FF> endcodespacerange\n"
+                              "1 beginbfrange <41> <5A> <0041> endbfrange\n"
+                              "2 beginbfchar <8141> <3042> <8142> <3044> endbfchar\n"
+                              "endcmap CMapName currentdict /CMap defineresource pop end end"),
+      vd::test::PdfStream("", content),
+  });
+}
+
+const std::string kMixedCMap =
+    "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+    "2 begincodespacerange <00> <7F> <8140> <9FFC> endcodespacerange\n"
+    "1 begincidrange <20> <7E> 1 endcidrange\n"
+    "1 begincidrange <8140> <817E> 633 endcidrange\n"
+    "endcmap CMapName currentdict /CMap defineresource pop end end";
+
+TEST_F(GetText, EmbeddedCMapSplitsOneAndTwoByteCodes) {
+  struct Case {
+    const char* name;
+    std::string cmapDict;
+    std::string cmapText;
+    std::string want;
+  };
+  const Case cases[] = {
+      // C has no ToUnicode entry: its CID (36) is the collection's C.
+      {"mixed codes", "", kMixedCMap, "A\xe3\x81\x82" "B\xe3\x81\x84" "C"},
+      // Cut off inside its second cidrange: the codespaces and the first
+      // cidrange still read.
+      {"cut-off cmap", "", kMixedCMap.substr(0, kMixedCMap.find("<8140> <817E>") + 9),
+       "A\xe3\x81\x82" "B\xe3\x81\x84" "C"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path pdf = vd::test::TestPath(std::string(c.name) + ".pdf");
+    vd::test::WriteFile(pdf, EmbeddedCMapPdf(c.cmapDict, c.cmapText, "BT /F1 12 Tf 10 100 Td <41814142814243> Tj ET"));
+    const fs::path out = vd::test::TestPath(c.name);
+    auto doc = NewDoc();
+    RunRows(doc.get(), {{"open", "Open", {"s:" + pdf.string()}, "1", 0},
+                        {"text", "GetText", {"s:" + out.string(), "i:0", "i:-1"}, "1", 0}});
+    EXPECT_EQ(vd::platform::Utf16LeToUtf8(vd::test::ReadFile(out.string() + ".txt")), c.want);
+  }
+}
+
+TEST_F(GetText, EmbeddedCMapThatDoesNotDecodeLeavesTwoByteCodes) {
+  // Not deflate data: the CMap gives nothing, so codes are read two bytes
+  // at a time as the renderer reads them; 8141 and 8142 still have their
+  // ToUnicode text.
+  const fs::path pdf = vd::test::TestPath("undecodable.pdf");
+  vd::test::WriteFile(pdf, EmbeddedCMapPdf(" /Filter /FlateDecode", "not deflate data",
+                                           "BT /F1 12 Tf 10 100 Td <81418142> Tj ET"));
+  const fs::path out = vd::test::TestPath("undecodable");
+  auto doc = NewDoc();
+  RunRows(doc.get(), {{"open", "Open", {"s:" + pdf.string()}, "1", 0},
+                      {"text", "GetText", {"s:" + out.string(), "i:0", "i:-1"}, "1", 0}});
+  EXPECT_EQ(vd::platform::Utf16LeToUtf8(vd::test::ReadFile(out.string() + ".txt")), "\xe3\x81\x82\xe3\x81\x84");
+}
+
 TEST_F(GetText, CopyingForbiddenIsRefusedToTheUserOnly) {
   const fs::path file = vd::test::TestPath("open.pdf");
   vd::test::WriteFile(file, TextPdf({{"BT /F1 12 Tf 10 10 Td (secret) Tj ET", "", ""}}));

@@ -257,8 +257,7 @@ std::vector<PdfTextGlyph> PdfTextFont::Glyphs(std::string_view codes) const {
     PdfTextGlyph g;
     if (composite_) {
       g.codeBytes = cmap_ ? cmap_->CodeLength(codes, i) : CodeLength(codes, i, flag_);
-      g.code = 0;
-      for (size_t k = 0; k < g.codeBytes; ++k) g.code = g.code << 8 | static_cast<uint8_t>(codes[i + k]);
+      g.code = PdfCMapCodeValue(codes, i, g.codeBytes);
       CompositeGlyph(g.code, g.codeBytes, &g);
     } else {
       g.code = static_cast<uint8_t>(codes[i]);

@@ -72,6 +72,14 @@ class PdfEmbeddedCMap {
   bool vertical_ = false;
 };
 
+// The big-endian value of the bytes bytes of codes from at on (the caller
+// keeps at + bytes within codes).
+inline uint32_t PdfCMapCodeValue(std::string_view codes, size_t at, uint8_t bytes) {
+  uint32_t code = 0;
+  for (size_t k = 0; k < bytes; ++k) code = code << 8 | static_cast<uint8_t>(codes[at + k]);
+  return code;
+}
+
 // A CMap text that defines nothing usable.
 inline constexpr int kPdfCMapNoEntries = -2150;
 
