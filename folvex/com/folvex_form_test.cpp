@@ -1,6 +1,8 @@
 // CPDFAcroForm and CPDFAcroField through Invoke: finding fields, reading
 // them, and the hand-over of field and document records.
 #include "folvex/com/folvex_com_test_support.h"
+#include "folvex/com/folvex_draw_test_support.h"
+#include "folvex/render/testing/render_page_raster.h"
 #include "folvex/cos/security/sec_test_support.h"
 
 namespace folvex::com {
@@ -144,6 +146,86 @@ TEST_F(FolvexCom, FormFieldsAreAddedChangedRemovedAndSaved) {
   EXPECT_EQ(Get(saved.get(), "Value"), "s:Grüße");
   RunRows(savedForm.get(), {{"the added field was saved", "GetAcroField", {"s:new"}, "object", 0},
                             {"the removed one was not", "GetAcroField", {"s:city"}, "null", -801}});
+}
+
+// A 200 x 100 page with one empty text field over [20 20 180 60].
+std::string EmptyFieldPdf() {
+  return vd::test::MakePdfFile({
+      "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] /DA (/Helv 0 Tf 0 g) "
+      "/DR << /Font << /Helv 5 0 R >> >> >> >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Annots [4 0 R] >>",
+      "<< /FT /Tx /T (name) /DA (/Helv 20 Tf 0 g) /Type /Annot /Subtype /Widget /Rect [20 20 180 60] /P 3 0 R >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+  });
+}
+
+// Dark pixels of a 72 dpi drawing of that page inside the field's rectangle.
+int DarkInField(const folvex::testing::Raster& r) {
+  int dark = 0;
+  for (int y = 100 - 60; y < 100 - 20; ++y) {
+    for (int x = 20; x < 180; ++x) {
+      const uint32_t c = r.At(x, y);
+      if (((c >> 16) & 0xFF) < 128 && ((c >> 8) & 0xFF) < 128 && (c & 0xFF) < 128) ++dark;
+    }
+  }
+  return dark;
+}
+
+// The page drawn at 72 dpi through DrawEx.
+folvex::testing::Raster DrawAt72(IDispatch* page) {
+  ProgramDc dc(200, 100, 100);
+  EXPECT_TRUE(dc.ok());
+  const Drawn drawn = Draw(page, dc.dc(), 100);
+  EXPECT_EQ(drawn.result, 1);
+  EXPECT_EQ(drawn.lastError, 0);
+  return dc.Pixels();
+}
+
+// Opens file in doc, draws its page, fills the field, and draws the same
+// page again without saving: the filled text shows at once.
+void OpenFillAndDraw(IDispatch* doc, const fs::path& file) {
+  auto page = FirstPage(doc, file);
+  ASSERT_TRUE(page);
+  EXPECT_EQ(DarkInField(DrawAt72(page.get())), 0);
+  auto form = CallForObject(doc, "GetAcroForm", {});
+  ASSERT_TRUE(form);
+  auto field = CallForObject(form.get(), "GetAcroField", {VariantBstr(ScopedBstr(std::u16string_view(u"name")).get())});
+  ASSERT_TRUE(field);
+  ScopedBstr value(std::u16string_view(u"WWWW"));
+  EXPECT_EQ(Put(field.get(), "Value", VariantBstr(value.get())), 0);
+  EXPECT_GT(DarkInField(DrawAt72(page.get())), 40);
+}
+
+TEST_F(FolvexCom, AFilledFieldIsDrawnBeforeTheSaveAndAfterBothSaves) {
+  const fs::path file = vd::test::TestPath("empty-field.pdf");
+  const fs::path full = vd::test::TestPath("empty-field-full.pdf");
+  const fs::path updated = vd::test::TestPath("empty-field-updated.pdf");
+  vd::test::WriteFile(file, EmptyFieldPdf());
+  vd::test::WriteFile(updated, EmptyFieldPdf());
+
+  auto doc = NewDoc();
+  OpenFillAndDraw(doc.get(), file);
+  RunRows(doc.get(), {{"save in full", "Save", {"i:1", "s:" + full.string()}, "1", 0}});
+  auto same = NewDoc();
+  OpenFillAndDraw(same.get(), updated);
+  RunRows(same.get(), {{"save incrementally", "Save", {"i:0", "s:" + updated.string()}, "1", 0}});
+  RunRows(doc.get(), {{"close", "Close", {}, "1", 0}});
+  RunRows(same.get(), {{"close", "Close", {}, "1", 0}});
+
+  for (const fs::path& saved : {full, updated}) {
+    SCOPED_TRACE(saved.string());
+    EXPECT_TRUE(vd::test::RunToolChecked({"qpdf", "--check", saved.string()}));
+    auto reopened = NewDoc();
+    auto page = FirstPage(reopened.get(), saved);
+    ASSERT_TRUE(page);
+    EXPECT_GT(DarkInField(DrawAt72(page.get())), 40);
+    if (vd::test::HaveTool("pdftoppm")) {
+      const folvex::testing::Raster ref = folvex::testing::PdftoppmRaster(saved.string(), 72);
+      ASSERT_FALSE(ref.rgb.empty());
+      EXPECT_GT(DarkInField(ref), 40);
+    }
+  }
 }
 
 TEST_F(FolvexCom, FormEditsFollowTheDocumentsPermissionsAtFortyBitsToo) {

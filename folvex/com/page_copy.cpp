@@ -420,22 +420,6 @@ void PdfCopyContext::StagePages() {
   for (const auto& page : pages_) PutObject(page->ref.number, page->dictText);
 }
 
-void PdfDocPutObject(PdfDocument* doc, int32_t number, const std::string& text, bool isStream,
-                     const std::vector<uint8_t>& data) {
-  PdfFile* file = doc->file.get();
-  std::string bytes = PdfFormatInt(number) + " 0 obj\n";
-  if (isStream) {
-    bytes += PdfStreamDictWithLength(text, data.size()) + "\nstream\n";
-    bytes.append(data.begin(), data.end());
-    bytes += "\nendstream\nendobj\n";
-  } else {
-    bytes += text + "\nendobj\n";
-  }
-  PdfXrefPutInMemory(file, number, file->input.AppendInMemory(bytes));
-  // An earlier edit of the same object is superseded.
-  doc->edits.erase(number);
-}
-
 void PdfCopyContext::Commit() {
   std::lock_guard<std::mutex> hold(target_->lock);
   for (const PdfStagedObject& o : copied_) PdfDocPutObject(target_, o.number, o.text, o.isStream, o.data);

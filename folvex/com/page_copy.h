@@ -156,12 +156,6 @@ class PdfCopyContext {
   size_t bytes_ = 0;
 };
 
-// Makes object number of doc (strings in the clear, stream data as stored)
-// in memory: it is read like the file's objects and written by the next
-// save. The caller holds doc->lock.
-void PdfDocPutObject(PdfDocument* doc, int32_t number, const std::string& text, bool isStream,
-                     const std::vector<uint8_t>& data);
-
 // A page's dictionary with its strings in the clear (as objects made in
 // memory hold them).
 std::string PdfPageTextInClear(PdfDocument* doc, const PdfPage& page);

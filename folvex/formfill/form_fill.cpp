@@ -168,15 +168,18 @@ class Filler {
            !text->empty() && (*text)[0] == '[';
   }
 
-  void Set(int32_t number, std::string text) { doc_->edits[number] = PdfEditedObject{std::move(text), false, {}}; }
+  // Changed and new objects go into the file layer, not the pending edits,
+  // so that the page drawing and the resource readers see them before a
+  // save; every save writes them once.
+  void Set(int32_t number, const std::string& text) { PdfDocPutObject(doc_, number, text, false, {}); }
 
-  int32_t New(std::string text, bool isStream = false, std::vector<uint8_t> data = {}) {
+  int32_t New(const std::string& text, bool isStream = false, const std::vector<uint8_t>& data = {}) {
     const int32_t number = next_++;
-    doc_->edits[number] = PdfEditedObject{std::move(text), isStream, std::move(data)};
+    PdfDocPutObject(doc_, number, text, isStream, data);
     return number;
   }
 
-  // The font object of base font: one the edits made before, else a new
+  // The font object of base font: one made in memory before, else a new
   // one made as a font record and entered in form's default resources
   // under resource (form null: entered nowhere). 0 when none can be made.
   int32_t Font(const std::string& base, PdfFormFontTable* form, std::string_view resource) {
@@ -185,13 +188,7 @@ class Filler {
     if (auto made = fonts_.find(base); made != fonts_.end()) {
       font = made->second;
     } else {
-      for (const auto& [number, edit] : doc_->edits) {
-        if (!edit.isStream && PdfGraphValueOf(edit.text, "/Type") == "/Font" &&
-            PdfGraphValueOf(edit.text, "/BaseFont") == name) {
-          font = number;
-          break;
-        }
-      }
+      font = MadeFont(name);
     }
     if (font != 0) {
       // Made before: the form still has to name it.
@@ -205,16 +202,31 @@ class Filler {
                          : PdfFontAddStandard(doc_, &fontStore_, form, "/" + base, resource);
     const auto* record = shared != nullptr ? dynamic_cast<const PdfResFontRecord*>(shared->record.get()) : nullptr;
     if (record == nullptr) return 0;
-    // The record's objects become edits, which every save writes; the
-    // numbers it took are above every edit, so new edits go above them.
+    // The record's objects are made in memory, which every save writes; the
+    // numbers it took are above every other, so new objects go above them.
     for (const PdfPassThroughObject& object : record->objects) {
-      doc_->edits[object.ref.number] = PdfEditedObject{object.text, false, {}};
+      PdfDocPutObject(doc_, object.ref.number, object.text, false, {});
       next_ = std::max(next_, object.ref.number + 1);
     }
     return fonts_[base] = record->font.ref.number;
   }
 
  private:
+  // A font object of base font name an earlier filling made in memory, or 0.
+  int32_t MadeFont(const std::string& name) {
+    const PdfFile* file = doc_->file.get();
+    for (int64_t n = 1; n < PdfXrefCapacity(file) && n <= INT32_MAX; ++n) {
+      const PdfXrefEntry entry = PdfXrefGetEntry(file, n);
+      if (entry.type != kPdfXrefInUse || entry.streamKind != kPdfXrefInMemory) continue;
+      std::string text;
+      if (Text(static_cast<int32_t>(n), &text) && PdfGraphValueOf(text, "/Type") == "/Font" &&
+          PdfGraphValueOf(text, "/BaseFont") == name) {
+        return static_cast<int32_t>(n);
+      }
+    }
+    return 0;
+  }
+
   PdfDocument* doc_;
   int32_t next_ = 1;
   std::map<std::string, int32_t> fonts_;

@@ -9,6 +9,7 @@
 #include "folvex/cos/status.h"
 #include "folvex/cos/syntax/value_strings.h"
 #include "folvex/cos/file/object_access.h"
+#include "folvex/cos/syntax/number_text.h"
 
 namespace folvex {
 namespace {
@@ -219,6 +220,36 @@ int32_t PdfDocNextFreeNumber(const PdfDocument* doc) {
   }
   if (!doc->edits.empty()) next = std::max<int64_t>(next, doc->edits.rbegin()->first + 1);
   return static_cast<int32_t>(std::min<int64_t>(next, INT32_MAX - 1));
+}
+
+std::string PdfStreamDictWithLength(std::string_view dict, size_t length) {
+  std::string out(dict);
+  PdfForEachDictEntry(dict, [&](std::string_view key, const PdfDictValue& value) {
+    if (key != "/Length") return true;
+    const size_t begin = static_cast<size_t>(key.data() - dict.data());
+    const size_t end = static_cast<size_t>(value.text.data() + value.text.size() - dict.data());
+    out = std::string(dict.substr(0, begin)) + std::string(dict.substr(end));
+    return false;
+  });
+  const size_t close = out.rfind(">>");
+  if (close == std::string::npos) return out;
+  return out.substr(0, close) + "/Length " + PdfFormatInt(static_cast<int64_t>(length)) + " " + out.substr(close);
+}
+
+void PdfDocPutObject(PdfDocument* doc, int32_t number, const std::string& text, bool isStream,
+                     const std::vector<uint8_t>& data) {
+  PdfFile* file = doc->file.get();
+  std::string bytes = PdfFormatInt(number) + " 0 obj\n";
+  if (isStream) {
+    bytes += PdfStreamDictWithLength(text, data.size()) + "\nstream\n";
+    bytes.append(data.begin(), data.end());
+    bytes += "\nendstream\nendobj\n";
+  } else {
+    bytes += text + "\nendobj\n";
+  }
+  PdfXrefPutInMemory(file, number, file->input.AppendInMemory(bytes));
+  // An earlier edit of the same object is superseded.
+  doc->edits.erase(number);
 }
 
 }  // namespace folvex

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "folvex/cos/file/xref.h"
@@ -125,6 +126,16 @@ struct PdfDocument {
   // structure records and written by the next save, which then clears them.
   std::map<int32_t, PdfEditedObject> edits;
 };
+
+// A stream's dictionary with /Length set to length (any other /Length
+// entry, direct or by reference, taken out).
+std::string PdfStreamDictWithLength(std::string_view dict, size_t length);
+
+// Makes object number of doc (strings in the clear, stream data as stored)
+// in memory: it is read like the file's objects and written by the next
+// save. The caller holds doc->lock.
+void PdfDocPutObject(PdfDocument* doc, int32_t number, const std::string& text, bool isStream,
+                     const std::vector<uint8_t>& data);
 
 int PdfDocInit(const std::string& path, PdfDocument* doc);
 // The security step of opening, given by the security layer: reads /Encrypt,

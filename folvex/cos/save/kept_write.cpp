@@ -15,20 +15,6 @@
 
 namespace folvex {
 
-std::string PdfStreamDictWithLength(std::string_view dict, size_t length) {
-  std::string out(dict);
-  PdfForEachDictEntry(dict, [&](std::string_view key, const PdfDictValue& value) {
-    if (key != "/Length") return true;
-    const size_t begin = static_cast<size_t>(key.data() - dict.data());
-    const size_t end = static_cast<size_t>(value.text.data() + value.text.size() - dict.data());
-    out = std::string(dict.substr(0, begin)) + std::string(dict.substr(end));
-    return false;
-  });
-  const size_t close = out.rfind(">>");
-  if (close == std::string::npos) return out;
-  return out.substr(0, close) + "/Length " + PdfFormatInt(static_cast<int64_t>(length)) + " " + out.substr(close);
-}
-
 int PdfWriteNullObject(const PdfObjRef& ref, PdfFile* out, PdfWriter* writer) {
   PdfObjRef begun = ref;
   int s = PdfWriteBeginObject(&begun, writer, out);

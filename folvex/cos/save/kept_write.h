@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "folvex/cos/document/document.h"
 #include "folvex/cos/page/pass_through.h"
 #include "folvex/cos/save/renumber.h"
 #include "folvex/cos/syntax/values.h"
@@ -22,10 +23,6 @@ int PdfWriteKeptObject(const PdfPassThroughObject& object, const PdfObjRef& ref,
 // The same for an object whose references stay as they are (an object
 // appended to its own file).
 int PdfWriteObjectInPlace(const PdfPassThroughObject& object, const PdfObjRef& ref, PdfFile* out, PdfWriter* writer);
-
-// A stream's dictionary with /Length set to length (any other /Length
-// entry, direct or by reference, taken out).
-std::string PdfStreamDictWithLength(std::string_view dict, size_t length);
 
 // Writes "N G obj null endobj": a number kept for an object that could not be read.
 int PdfWriteNullObject(const PdfObjRef& ref, PdfFile* out, PdfWriter* writer);
