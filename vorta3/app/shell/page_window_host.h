@@ -24,8 +24,12 @@ class IPageWindowHost {
   virtual void SetThumbnailSelection(int item) = 0;
   virtual void RefreshThumbnails(int current) = 0;
   virtual void SetWaitCursor(bool on) = 0;
-  // The review scan asks to go on scanning (posted to the main window).
+  // Next at the end of the pages during the review scan: the review scan
+  // shows the next page it scans (posted to the main window, so that it
+  // reaches the review scan from the event loop the scan yields to).
   virtual void PostScanContinue() = 0;
+  // Previous during the review scan: the scan status window to its corner.
+  virtual void ReviewPageBack() = 0;
   // The scan state left 0 or came back to it.
   virtual void OnScanStateChanged(int state) = 0;
 };

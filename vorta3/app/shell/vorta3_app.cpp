@@ -152,6 +152,7 @@ void CVorta3App::OnCommand(int command) {
     case ID_PREV_PAGE:
       WriteAppLog("***OnPrevPage in");
       if (m_nScanState != kScanIdle && m_nScanState != kScanReview) break;
+      if (m_bReviewRunning && m_pHost) m_pHost->ReviewPageBack();
       if (m_bReviewRunning && m_nFirstPage - n < 0) {
         if (live > 0) ShowText(GetLocalize().GetMessageText(597));
         break;

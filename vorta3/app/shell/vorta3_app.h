@@ -88,7 +88,6 @@ class CVorta3App {
   int m_nJobNo = 1;
   int m_nScanMailMaxSize = 10000000;
   int m_nCompatibleBarcodeLog = 0;
-  int m_nContinueRequest = 0;
   std::vector<std::string> m_arrFiles;  // from the command line
   // Permission words of the page list.
   int m_nCanPrint = 0;

@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 
+#include "vorta3/app/dialogs/scan_status_dialog.h"
+#include "vorta3/app/dialogs/window_placement.h"
 #include "vorta3/app/shell/vorta3_app.h"
 #include "vorta3/app/views/child_frame.h"
 #include "vorta3/app/views/full_screen_commands.h"
@@ -120,6 +124,48 @@ TEST_F(FullScreenTest, TheCommandsFollowTheScanState) {
   app_.m_nScanState = 2;
   EXPECT_FALSE(frame_->IsCommandEnabled(ID_ESCAPE)) << "a scan runs";
   app_.m_nScanState = kScanIdle;
+}
+
+// Next at the end of the pages reaches the review scan through the frame's
+// own queue (the scan yields to the event loop); Previous reaches it at once.
+TEST_F(FullScreenTest, ReviewScanNextAndPreviousReachTheReviewScan) {
+  frame_->show();
+  app_.m_nScanState = kScanReview;
+  app_.m_bReviewRunning = true;
+  CScanStatusDialog status;
+  ASSERT_TRUE(status.Create());
+  QApplication::processEvents();
+  int continues = 0, pageBacks = 0;
+  frame_->SetReviewPaging(
+      [&] {
+        ++continues;
+        MoveWindowToCenter(&status);
+      },
+      [&] {
+        ++pageBacks;
+        MoveWindowToLowerRight(&status);
+      });
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  const QSize size = status.frameGeometry().size();
+  frame_->OnCommand(ID_NEXT_PAGE);
+  EXPECT_EQ(continues, 0) << "posted, not called";
+  QApplication::processEvents();
+  EXPECT_EQ(continues, 1);
+  EXPECT_EQ(status.frameGeometry().topLeft(), QPoint(area.left() + (area.width() - size.width()) / 2,
+                                                      area.top() + (area.height() - size.height()) / 2));
+  frame_->OnCommand(ID_PREV_PAGE);
+  EXPECT_EQ(pageBacks, 1);
+  EXPECT_EQ(status.frameGeometry().topLeft(),
+            QPoint(area.left() + area.width() - size.width(), area.top() + area.height() - size.height()));
+  // Outside a review scan the commands page through the list only.
+  app_.m_bReviewRunning = false;
+  app_.m_nScanState = kScanIdle;
+  frame_->OnCommand(ID_NEXT_PAGE);
+  frame_->OnCommand(ID_PREV_PAGE);
+  QApplication::processEvents();
+  EXPECT_EQ(continues, 1);
+  EXPECT_EQ(pageBacks, 1);
+  frame_->SetReviewPaging({}, {});
 }
 
 TEST_F(FullScreenTest, ThePageOffersItsMenuOnlyInFullScreen) {

@@ -455,7 +455,16 @@ void CMainFrame::SetWaitCursor(bool on) {
 }
 
 void CMainFrame::PostScanContinue() {
-  QMetaObject::invokeMethod(this, [this] { m_app.m_nContinueRequest = 1; }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (m_reviewContinue) m_reviewContinue();
+      },
+      Qt::QueuedConnection);
+}
+
+void CMainFrame::ReviewPageBack() {
+  if (m_reviewPageBack) m_reviewPageBack();
 }
 
 void CMainFrame::OnScanStateChanged(int state) {

@@ -63,6 +63,7 @@ class CMainFrame : public QMainWindow, public IPageWindowHost, public RunningIns
   void RefreshThumbnails(int current) override;
   void SetWaitCursor(bool on) override;
   void PostScanContinue() override;
+  void ReviewPageBack() override;
   void OnScanStateChanged(int state) override;
   const CShutdownBlock& ShutdownBlock() const { return m_shutdownBlock; }
 
@@ -82,6 +83,12 @@ class CMainFrame : public QMainWindow, public IPageWindowHost, public RunningIns
   // Told whenever the active page window shows another page, loses its page,
   // or the page windows change (the brightness tool follows the page).
   void SetPageShownHook(std::function<void()> hook) { m_pageShown = std::move(hook); }
+  // Where Next at the end of the pages and Previous go while the review
+  // scan runs (the review scan is not the frame's).
+  void SetReviewPaging(std::function<void()> scanContinue, std::function<void()> pageBack) {
+    m_reviewContinue = std::move(scanContinue);
+    m_reviewPageBack = std::move(pageBack);
+  }
   // What the page windows' mouse marking tells the copy command: the area
   // marked now (none when nothing is), and whether a click made it.
   void SetPageMarkHandler(std::function<void(const std::optional<PixRect>&, bool click)> handler) {
@@ -160,6 +167,7 @@ class CMainFrame : public QMainWindow, public IPageWindowHost, public RunningIns
   CThumbnailDialog* m_pThumbPane = nullptr;
   std::function<void(int, int, bool)> m_pageMover;
   std::function<void()> m_pageShown;
+  std::function<void()> m_reviewContinue, m_reviewPageBack;
   std::function<void(const std::optional<PixRect>&, bool)> m_pageMark;
   CShutdownBlock m_shutdownBlock;
   CJobFile* m_pJobFile = nullptr;

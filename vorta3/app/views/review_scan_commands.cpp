@@ -49,6 +49,8 @@ void CReviewScanCommands::StatusText(const std::string& text) {
 
 void CReviewScanCommands::StatusToLowerRight() { MoveWindowToLowerRight(status_.get()); }
 
+void CReviewScanCommands::StatusToCenter() { MoveWindowToCenter(status_.get()); }
+
 void CReviewScanCommands::CloseStatus() { status_.reset(); }
 
 int CReviewScanCommands::SaveAs() { return edits_.FileSaveAs(); }

@@ -23,6 +23,8 @@ class CReviewScanCommands final : public ICommandGroup, public IReviewScanHost {
 
   // Esc while the review scan runs.
   void OnEscape() { review_.OnEscape(); }
+  void OnScanContinue() { review_.OnScanContinue(); }
+  void OnPageBack() { review_.OnPageBack(); }
 
   bool Handles(int command) const override { return command == ID_REVIEW_SCAN_COMMAND; }
   bool IsCommandEnabled(int command) const override {
@@ -37,6 +39,7 @@ class CReviewScanCommands final : public ICommandGroup, public IReviewScanHost {
   bool OpenStatus(const std::string& text) override;
   void StatusText(const std::string& text) override;
   void StatusToLowerRight() override;
+  void StatusToCenter() override;
   void CloseStatus() override;
   int SaveAs() override;
   void CloseAll() override;

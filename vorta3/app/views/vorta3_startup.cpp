@@ -277,6 +277,14 @@ bool Vorta3Program::InitInstance(const std::vector<std::string>& args, int& exit
                                                        *m_editCommands, *m_pageDialogs);
   m_frame->AddCommandGroup(m_reviewScan.get());
   m_fullScreen->SetReviewEscape([this] { m_reviewScan->OnEscape(); });
+  // The frame may outlive the review scan commands on the way down.
+  m_frame->SetReviewPaging(
+      [this] {
+        if (m_reviewScan) m_reviewScan->OnScanContinue();
+      },
+      [this] {
+        if (m_reviewScan) m_reviewScan->OnPageBack();
+      });
   // A client's batches run on the same scan machinery, with a run of their own.
   if (m_apiWatch) api::GetVtAPI().UseApplication(*m_app);
   // 24. The scanner the command line asks for.

@@ -136,6 +136,17 @@ void CReviewScan::OnEscape() {
   if (statusOpen_) host_.StatusText(Text(kTextDone));
 }
 
+void CReviewScan::OnScanContinue() {
+  WriteAppLog(" ScantoPresenCon in");
+  run_.m_nFirstPageFlag = 1;
+  if (statusOpen_) host_.StatusToCenter();
+  WriteAppLog(" ScantoPresenCon out");
+}
+
+void CReviewScan::OnPageBack() {
+  if (statusOpen_) host_.StatusToLowerRight();
+}
+
 std::string CReviewScan::PageName() const {
   std::array<char, 1024> name{};
   std::snprintf(name.data(), name.size(), "%s/%s%04d.%s", run_.m_csOutputFolder.c_str(), run_.m_csFileTitle.c_str(),

@@ -26,6 +26,7 @@ class IReviewScanHost {
   virtual bool OpenStatus(const std::string& text) = 0;
   virtual void StatusText(const std::string& text) = 0;
   virtual void StatusToLowerRight() = 0;
+  virtual void StatusToCenter() = 0;
   virtual void CloseStatus() = 0;
   // Save As over the listed pages: 0 saved, -8000 cancelled, else failed.
   virtual int SaveAs() = 0;
@@ -44,6 +45,13 @@ class CReviewScan {
   // Esc while the review scan runs: the pages so far may be saved, then the
   // review scan ends after the pass that runs.
   void OnEscape();
+  // Next at the end of the pages while the review scan runs: the next page
+  // scanned is the one shown, and the status window comes to the middle of
+  // the screen, where the user who waits for it looks.
+  void OnScanContinue();
+  // Previous while the review scan runs: the status window goes back to the
+  // corner, out of the way of the pages the user looks back at.
+  void OnPageBack();
 
  private:
   // One pass: 0 after a normal end or a cancel, -1 when the user gave up

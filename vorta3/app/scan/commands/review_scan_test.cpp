@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 
 #include "vorta3/app/scan/commands/review_scan.h"
 #include "vorta3/app/scan/commands/scan_test_support.h"
+#include "vorta3/app/shell/page_window_host.h"
 #include "vorta3/services/common/localize.h"
 
 namespace vorta3::scancommands::testing {
@@ -45,7 +47,8 @@ class RecordingHost final : public IReviewScanHost {
     return statusOpens;
   }
   void StatusText(const std::string& text) override { statusTexts.push_back(text); }
-  void StatusToLowerRight() override {}
+  void StatusToLowerRight() override { placements.emplace_back("lower right"); }
+  void StatusToCenter() override { placements.emplace_back("centre"); }
   void CloseStatus() override { ++statusCloses; }
   int SaveAs() override {
     savedPages.clear();
@@ -59,7 +62,39 @@ class RecordingHost final : public IReviewScanHost {
   bool fullScreen = false, statusOpens = true;
   int fullScreenChanges = 0, statusCloses = 0, closeAlls = 0, saveResult = 0;
   std::vector<int> layouts;
-  std::vector<std::string> statusTexts, savedPages;
+  std::vector<std::string> statusTexts, savedPages, placements;
+};
+
+// The page windows: records the pages shown in the first window and lets the
+// test choose Next or Previous while the page is on screen, as the user does
+// while the scanner feeds the next sheet. What the frame would post to itself
+// reaches the review scan at once.
+class RecordingPages final : public IPageWindowHost {
+ public:
+  void SetDocImageInfo(int window, const std::string& reference, PIXM_PAGE page, int) override {
+    VorPixmPageFree(page);
+    if (window != 0) return;
+    shown.push_back(reference);
+    if (onShown) onShown();
+  }
+  void ReleasePage(int) override {}
+  void ActivatePageWindow(int) override {}
+  int GetActiveWindowIndex() const override { return 0; }
+  void SetMainTitle(const std::string&) override {}
+  void SetPageWindowLayout(int, int) override {}
+  void SetThumbnailSelection(int) override {}
+  void RefreshThumbnails(int) override {}
+  void SetWaitCursor(bool) override {}
+  void PostScanContinue() override {
+    if (review) review->OnScanContinue();
+  }
+  void ReviewPageBack() override {
+    if (review) review->OnPageBack();
+  }
+  void OnScanStateChanged(int) override {}
+  CReviewScan* review = nullptr;
+  std::function<void()> onShown;
+  std::vector<std::string> shown;
 };
 
 class ReviewScanTest : public ScanCommandTest {
@@ -125,6 +160,53 @@ TEST_F(ReviewScanTest, AnswersSaveThrowAwayOrScanOn) {
     EXPECT_FALSE(app_->m_bReviewRunning);
     // The pages were temporary files: none is left.
     for (const std::string& page : host.savedPages) EXPECT_FALSE(std::filesystem::exists(page)) << page;
+  }
+}
+
+TEST_F(ReviewScanTest, NextAtTheEndShowsTheNextPageScannedAndPreviousMovesTheStatusBack) {
+  const struct {
+    const char* name;
+    std::vector<int> commands;  // chosen while the first page is shown
+    std::vector<std::string> shownEnds;
+    std::vector<std::string> placements;
+    std::size_t boxes;  // the save question and any other message
+  } cases[] = {
+      // Without Next the first page stays; the second only goes to the strip.
+      {"nothing chosen", {}, {"0000.tif"}, {"lower right", "lower right"}, 1},
+      {"Next at the end", {ID_NEXT_PAGE}, {"0000.tif", "0001.tif"}, {"lower right", "centre", "lower right"}, 1},
+      {"Next, then Previous",
+       {ID_NEXT_PAGE, ID_PREV_PAGE},
+       {"0000.tif", "0001.tif"},
+       {"lower right", "centre", "lower right", "lower right"},
+       2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Feed("sheets 2 kind=bw\n");
+    Load();
+    Start();
+    boxes = {};
+    host = {};
+    SetMessageBoxPort(&boxes);
+    CReviewScan review(*app_, *run_, *session_, *commands_, host);
+    RecordingPages pages;
+    pages.review = &review;
+    review.SetPageHost(&pages);
+    app_->SetHost(&pages);
+    pages.onShown = [&] {
+      if (pages.shown.size() != 1) return;
+      for (const int command : c.commands) app_->OnCommand(command);
+    };
+    review.OnReviewScan();
+    app_->SetHost(nullptr);
+    SetMessageBoxPort(&boxes_);
+    ASSERT_EQ(pages.shown.size(), c.shownEnds.size());
+    for (std::size_t i = 0; i < pages.shown.size(); ++i)
+      EXPECT_EQ(pages.shown[i].substr(pages.shown[i].size() - 8), c.shownEnds[i]);
+    EXPECT_EQ(host.placements, c.placements);
+    // Previous on the first page also says there is none before it (text 597).
+    EXPECT_EQ(boxes.asked.size(), c.boxes);
+    EXPECT_EQ(boxes.listedWhenAsked.back(), 2) << "both sheets in one pass";
   }
 }
 
