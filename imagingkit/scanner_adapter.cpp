@@ -98,6 +98,10 @@ class ScannerDriver final : public KitDriver {
       case PIXMSG_DRVEDRIVER:
         device_->Cancel();
         return PIX_OK;
+      case PIXMSG_DRVLINK:
+      case PIXMSG_DRVLINKBARCODE:
+        device_->ChainChanged();
+        break;
       default:
         break;
     }

@@ -92,6 +92,12 @@ class ScannerDevice {
   // more than once, and between pages.
   virtual void Cancel() = 0;
 
+  // The scanner is linked into a chain or taken out of one (PIXMSG_DRVLINK).
+  // Programs build the chain around the scanner when a batch starts and take
+  // it apart when the batch ends, whether the feeder ran empty or the program
+  // stopped asking for sheets: what the device counts per batch starts anew.
+  virtual void ChainChanged() {}
+
   // Requests that only some devices answer.
   virtual pix_status ShowDialog(intptr_t owner, intptr_t mode) {
     (void)owner;

@@ -417,6 +417,10 @@ void SimScanner::Cancel() {
   UpdateFeeder();
 }
 
+// A new batch: an empty feeder at its first sheet is no paper, not the end
+// of what the last batch scanned.
+void SimScanner::ChainChanged() { delivered_in_batch_ = false; }
+
 std::string SimScanner::ErrorText(uint16_t detail) const { return ScannerFaultText(detail); }
 
 }  // namespace vd::scanner

@@ -81,6 +81,7 @@ class SimScanner final : public vd::pixkit::ScannerDevice {
   pix_status ReadData(std::span<uint8_t> buffer, size_t& bytes) override;
   pix_status EndPage(vd::pixkit::ScanPageEnd& end) override;
   void Cancel() override;
+  void ChainChanged() override;
   std::string ErrorText(uint16_t detail) const override;
 
   // Sheets not yet fed.

@@ -103,6 +103,19 @@ TEST_F(SimScannerTest, BatchDeliversEachSheetThenReportsTheEmptyFeeder) {
   EXPECT_EQ(Sink().pages.size(), 3u);
 }
 
+// A batch the program ends itself, because it found the feeder empty before
+// asking for another sheet, is over once the chain is taken apart: the next
+// batch starting on the empty feeder has no paper, not an emptied feeder.
+TEST_F(SimScannerTest, ABatchEndedWithoutAnEmptyRunLeavesTheNextOneWithoutPaper) {
+  Load("sheets 2");
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(Zone(), PIX_OK) << i;
+  EXPECT_EQ(PageState(), 0);
+  ASSERT_EQ(PixDrvSend(&scanner_, PIXMSG_DRVLINK, 0, 0), PIX_OK);
+  ASSERT_EQ(PixDrvAppend(&scanner_, &sink_), PIX_OK);
+  EXPECT_EQ(Zone(), PIX_ERR_NOPAPER);
+  EXPECT_EQ(Sink().pages.size(), 2u);
+}
+
 TEST_F(SimScannerTest, RefusedValuesLeaveTheTagAlone) {
   Load("sheets 1");
   EXPECT_LT(PixDrvSend(&scanner_, PIXMSG_TAGSETLONG, TAG_BITSPERSAMPLE, 4), 0);

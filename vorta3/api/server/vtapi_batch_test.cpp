@@ -438,11 +438,12 @@ TEST_F(VtApiBatchTest, QuestionsLeftOpenGoToTheProgramsDialogs) {
   Feed("sheets 2 kind=bw\n");
   Load();
   client_.pages.clear();
-  EXPECT_EQ(Scan(), 0);
-  ASSERT_EQ(dialogs.asked.size(), 3u);
+  // The dialog's OK runs one more pass, on the feeder that is empty by then:
+  // that pass has no paper, which ends the scan as not done.
+  EXPECT_EQ(Scan(), VTAPI_ERR_CANCELLED);
+  ASSERT_EQ(dialogs.asked.size(), 2u);
   EXPECT_EQ(dialogs.asked[0], file.string());
   EXPECT_EQ(dialogs.asked[1], "continue tif");
-  EXPECT_EQ(dialogs.asked[2], "continue tif") << "the dialog's OK ran one more pass";
   EXPECT_EQ(GetVtAPI().m_ScanFileSetting.Kaiten.Enable, 1) << "what the dialog changed is the session's";
   EXPECT_EQ(scancommands::testing::PageCount(file), 2);
   GetVtAPI().SetDialogs(nullptr);

@@ -18,17 +18,24 @@
 namespace vorta3::scancommands::testing {
 namespace {
 
-using ScanBatchTiff = ScanCommandTest;
+class ScanBatchTiff : public ScanCommandTest {
+ protected:
+  // A batch of one file per page into the named folder that ends well.
+  void BatchOfOneFilePerPage(const char* folder) {
+    std::filesystem::create_directories(folder_ / folder);
+    Profile("MultiPage", 0);
+    dialogs_.path = (folder_ / folder / "scan.tif").string();
+    commands_->OnScanBatch();
+    EXPECT_EQ(run_->m_nLastScanError, 0);
+    EXPECT_TRUE(boxes_.shown.empty()) << boxes_.shown.front();
+  }
+};
 
 TEST_F(ScanBatchTiff, OneFilePerPageNamesEveryPageAndListsIt) {
   Feed("sheets 6 kind=bw\n");
   Load();
   Start();
-  Profile("MultiPage", 0);
-  dialogs_.path = (folder_ / "out" / "scan.tif").string();
-  commands_->OnScanBatch();
-  EXPECT_EQ(run_->m_nLastScanError, 0);
-  EXPECT_TRUE(boxes_.shown.empty()) << boxes_.shown.front();
+  BatchOfOneFilePerPage("out");
   const auto files = Files(folder_ / "out");
   ASSERT_EQ(files.size(), 6u);
   const auto listed = Listed();
@@ -285,6 +292,29 @@ TEST_F(ScanBatchTiff, StopAndAnEmptyFeederAreNoErrors) {
   EXPECT_TRUE(session_->StopRequested());
   EXPECT_EQ(Files(folder_ / "out3").size(), 2u);
   EXPECT_EQ(Listed().size(), 2u);
+  EXPECT_EQ(app_->m_nScanState, 0);
+}
+
+// A second batch after the feeder ran empty has no paper from its first
+// sheet: the user is told so, nothing is listed and the batch is no success,
+// while the batch that scanned its sheets and then ran out ended normally.
+TEST_F(ScanBatchTiff, ABatchStartedWithAnEmptyFeederIsToldNoPaper) {
+  Feed("sheets 2 kind=bw\n");
+  Load();
+  Start();
+  BatchOfOneFilePerPage("out");
+  ASSERT_EQ(Listed().size(), 2u);
+  ASSERT_EQ(Files(folder_ / "out").size(), 2u);
+
+  g_PageManager.RemoveAll();
+  std::filesystem::create_directories(folder_ / "out2");
+  dialogs_.path = (folder_ / "out2" / "scan.tif").string();
+  commands_->OnScanBatch();
+  EXPECT_EQ(run_->m_nLastScanError, PIX_ERR_NOPAPER);
+  ASSERT_EQ(boxes_.shown.size(), 1u);
+  EXPECT_FALSE(boxes_.shown.front().empty());
+  EXPECT_TRUE(Listed().empty());
+  EXPECT_TRUE(Files(folder_ / "out2").empty());
   EXPECT_EQ(app_->m_nScanState, 0);
 }
 

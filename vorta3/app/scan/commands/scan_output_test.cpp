@@ -235,10 +235,25 @@ TEST_F(ScanOutputTest, MailAsksToScanOnAndMailsEveryPass) {
   Profile("MultiPage", 0);
   StartOutput();
   app_->m_nScanContinue = 1;
-  dialogs_.continues = 1;  // one more pass (the feeder is empty by then), then stop
+  dialogs_.continues = 0;  // stop at the first question
   output_->OnCommand(ID_SCAN_MAIL);
-  EXPECT_EQ(dialogs_.continueQuestions, 2);
+  EXPECT_EQ(dialogs_.continueQuestions, 1);
   EXPECT_EQ(Mailed().size(), 3u) << "stopping at the question still mails the pages";
+  EXPECT_TRUE(boxes_.shown.empty()) << boxes_.shown.front();
+
+  // One more pass on the feeder that is empty by then: that pass has no
+  // paper, which the user is told, and the mail scan ends as failed.
+  fs::remove(folder_ / "mailed.txt");
+  Feed("sheets 3 kind=bw\n");
+  Load();
+  dialogs_.continueQuestions = 0;
+  dialogs_.continues = 1;
+  output_->OnCommand(ID_SCAN_MAIL);
+  EXPECT_EQ(dialogs_.continueQuestions, 1);
+  EXPECT_EQ(run_->m_nLastScanError, PIX_ERR_NOPAPER);
+  EXPECT_EQ(boxes_.shown.size(), 1u);
+  EXPECT_TRUE(Mailed().empty());
+  boxes_.shown.clear();
 
   // With scanning on switched off nothing is asked.
   fs::remove(folder_ / "mailed.txt");
