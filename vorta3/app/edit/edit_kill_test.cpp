@@ -2,7 +2,8 @@
 // with SIGKILL at each named step of the commands and at spread-out moments
 // in between: afterwards every file is whole, in a state the unkilled run
 // passes through (as before, or completely edited), never empty, cut short
-// or missing, and libtiff reads every TIFF.
+// or missing; libtiff reads every TIFF and qpdf checks every PDF, edited by
+// the program's own PDF engine.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +17,11 @@
 
 #include "testing/files.h"
 #include "vorta3/app/edit/edit_test_support.h"
+#include "vorta3/app/edit/pdf_edit_access.h"
+#include "vorta3/services/pagefiles/page_files.h"
+#include "vorta3/services/pdf/com_pdf_engine.h"
+#include "vorta3/services/pdf/pdf_access.h"
+#include "vorta3/services/pdf/pdf_test_support.h"
 
 namespace vorta3::edit_testing {
 namespace {
@@ -89,6 +95,9 @@ class EditKillTest : public EditTest {
       if (now != kMissing && f.ends_with(".tif")) {
         EXPECT_FALSE(TiffWidths(f).empty()) << when << ": libtiff cannot read " << f;
         EXPECT_TRUE(vd::test::RunTool({"tiffinfo", f}).ok()) << when << ": tiffinfo " << f;
+      }
+      if (now != kMissing && f.ends_with(".pdf")) {
+        EXPECT_TRUE(vd::test::RunTool({"qpdf", "--check", f}).ok()) << when << ": qpdf --check " << f;
       }
     }
   }
@@ -195,6 +204,66 @@ TEST_F(EditKillTest, SaveAsOverItsOwnSource) {
   Watch({a});
   dialogs_.saveAs = {a, 0, 1, 0, {}};
   KillEverywhere([&] { EXPECT_EQ(commands_->FileSaveAs(), 0); });
+}
+
+// The same kills over PDF files, edited through the program's PDF engine.
+class PdfKillTest : public EditKillTest {
+ protected:
+  void SetUp() override {
+    EditKillTest::SetUp();
+    ASSERT_TRUE(pdftest::RegisterFolvex(folder_ / "home"));
+    g_PdfAccess.SetEngine(std::make_unique<CComPdfEngine>());
+    g_PdfAccess.Register();
+    app_.SetPdfAccess(&g_PdfAccess);
+    if ((g_PdfAccess.GetCapabilities() & (kPdfCanDelete | kPdfCanInsert)) != (kPdfCanDelete | kPdfCanInsert))
+      GTEST_SKIP() << "this PDF engine cannot edit pages";
+    port_ = std::make_unique<CPdfEditAccess>(g_PdfAccess);
+    commands_->SetPdf(port_.get());
+  }
+  void TearDown() override {
+    commands_->SetPdf(nullptr);
+    app_.SetPdfAccess(nullptr);
+    pagefiles::SetPdfPageAccess(nullptr);
+    pagefiles::SetPdfPageImageReader(nullptr);
+    g_PdfAccess.SetEngine(nullptr);
+    EditKillTest::TearDown();
+  }
+  std::string MakePdf(const std::string& name, int pages, std::int32_t width) {
+    const fs::path pdf = folder_ / name;
+    EXPECT_TRUE(pdftest::MakeOwnPdf(pdf, pages, width, 300, 100));
+    return pdf.string();
+  }
+  std::unique_ptr<CPdfEditAccess> port_;
+};
+
+TEST_F(PdfKillTest, DeletePage) {
+  const std::string a = MakePdf("a.pdf", 4, 400);
+  Open({a}, 1);
+  Watch({a});
+  KillEverywhere([&] { commands_->OnDeletePage(); });
+}
+
+TEST_F(PdfKillTest, InsertAndReplaceFromAPdf) {
+  const std::string a = MakePdf("a.pdf", 3, 400), b = MakePdf("b.pdf", 2, 500);
+  Open({a}, 1);
+  dialogs_.files = {b};
+  dialogs_.pages = {1, 0, 0, {}};
+  Watch({a, b});
+  KillEverywhere([&] {
+    commands_->OnInsertFile();
+    commands_->OnReplaceFile();
+  });
+}
+
+TEST_F(PdfKillTest, MovePageThenUndoAndRedo) {
+  const std::string a = MakePdf("a.pdf", 4, 400);
+  Open({a}, 0);
+  Watch({a});
+  KillEverywhere([&] {
+    commands_->OnThumbnailDrop(0, 2, 0);
+    commands_->OnUndo();
+    commands_->OnRedo();
+  });
 }
 
 }  // namespace
