@@ -228,9 +228,16 @@ class PdfKillTest : public EditKillTest {
     g_PdfAccess.SetEngine(nullptr);
     EditKillTest::TearDown();
   }
+  // A PDF of `pages` pages, each with a row in both logs (pages scanned
+  // earlier), so the logs' rewrites are watched too.
   std::string MakePdf(const std::string& name, int pages, std::int32_t width) {
     const fs::path pdf = folder_ / name;
     EXPECT_TRUE(pdftest::MakeOwnPdf(pdf, pages, width, 300, 100));
+    for (int page = 1; page <= pages; ++page) {
+      const std::string ref = PageRef(pdf.string(), page);
+      EXPECT_EQ(barcode_.WriteLine(ref, "bar " + name + std::to_string(page)), 0);
+      EXPECT_EQ(ocr_.WriteLine(ref, "ocr " + name + std::to_string(page)), 0);
+    }
     return pdf.string();
   }
   std::unique_ptr<CPdfEditAccess> port_;
