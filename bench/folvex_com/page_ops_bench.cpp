@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/bench_folder.h"
 #include "bench/common/paired_runs.h"
 #include "testing/pdf_builder.h"
 
@@ -15,19 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path& Dir() {
-  static const fs::path dir = [] {
-    char name[] = "/tmp/vd-pageops-bench-XXXXXX";
-    const fs::path made = ::mkdtemp(name) ? fs::path(name) : fs::temp_directory_path();
-    static const std::string keep = made.string();
-    std::atexit([] {
-      std::error_code ec;
-      if (keep.rfind("/tmp/vd-pageops-bench-", 0) == 0) fs::remove_all(keep, ec);
-    });
-    return made;
-  }();
-  return dir;
-}
+fs::path Dir() { return vd::bench::BenchFolder("vd-page-ops-bench"); }
 
 // pages pages, each with its own content stream, sharing one font and a
 // small form XObject, and a link on every page to the next.

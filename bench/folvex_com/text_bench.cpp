@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/bench_folder.h"
 #include "bench/common/paired_runs.h"
 #include "testing/pdf_builder.h"
 
@@ -13,19 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path& Folder() {
-  static const fs::path folder = [] {
-    char name[] = "/tmp/vd-text-bench-XXXXXX";
-    const fs::path dir = ::mkdtemp(name) ? fs::path(name) : fs::temp_directory_path();
-    static const std::string made = dir.string();
-    std::atexit([] {
-      std::error_code ec;
-      if (made.rfind("/tmp/vd-text-bench-", 0) == 0) fs::remove_all(made, ec);
-    });
-    return dir;
-  }();
-  return folder;
-}
+fs::path Folder() { return vd::bench::BenchFolder("vd-text-bench"); }
 
 // Letter pages of 60 lines of Helvetica text each, every page its own stream.
 std::string TextFile(int pages) {

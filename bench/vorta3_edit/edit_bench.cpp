@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/bench_folder.h"
 #include "bench/common/paired_runs.h"
 #include "imagingkit/pixkit.h"
 #include "vorta3/app/edit/do_manager.h"
@@ -28,26 +29,7 @@ using namespace vorta3;
 
 constexpr int kPairs = 7;
 
-fs::path Root() {
-  static const fs::path root = [] {
-    const char* base = std::getenv("VD_BENCH_FOLDER");
-    const fs::path r = fs::path(base ? base : "/var/tmp") / ("vd-edit-bench-" + std::to_string(::getpid()));
-    fs::create_directories(r / "home");
-    fs::create_directories(r / "run");
-    fs::permissions(r / "run", fs::perms::owner_all, fs::perm_options::replace);
-    ::setenv("VORTADESK_HOME", (r / "home").c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", (r / "run").c_str(), 1);
-    return r;
-  }();
-  static const struct Cleanup {
-    fs::path dir;
-    ~Cleanup() {
-      std::error_code ec;
-      fs::remove_all(dir, ec);
-    }
-  } cleanup{root};
-  return root;
-}
+fs::path Root() { return vd::bench::BenchFolder("vd-edit-bench"); }
 
 // An A4 300-dpi 1-bit page like a typed letter (bands of short black runs),
 // Group 4 compressed.

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/bench_folder.h"
 #include "bench/common/paired_runs.h"
 #include "vorta3/services/kit/kit_facade.h"
 #include "vorta3/services/ocr/ocr_text.h"
@@ -28,14 +29,7 @@ using namespace vorta3;
 constexpr int kDpi = 300;
 const PixRect kArea{300, 450, 300 + 3 * kDpi, 450 + 2 * kDpi};
 
-fs::path Folder() {
-  static const fs::path folder = [] {
-    fs::path f = fs::temp_directory_path() / ("vd-ocr-bench-" + std::to_string(::getpid()));
-    fs::create_directories(f);
-    return f;
-  }();
-  return folder;
-}
+fs::path Folder() { return vd::bench::BenchFolder("vd-ocr-bench"); }
 
 // The page (PBM) and the area cut out of it, made with ImageMagick.
 bool MakeFiles() {
@@ -76,7 +70,7 @@ PIXM_PAGE LoadPage() {
 
 void BM_LiveOcrOfAnAreaAgainstTesseract(benchmark::State& state) {
   // The program's profile and log go to the bench's own folder.
-  ::setenv("VORTADESK_HOME", (Folder() / "home").c_str(), 1);
+  Folder();
   vd::bench::PairedResult result;
   const std::string version = vd::bench::FirstLine({"tesseract", "--version"});
   if (MakeFiles() && VorPixmInitialize() == PIX_OK && OcrLibrary().Load(VD_TEXTLIFT_DIR)) {
@@ -96,7 +90,6 @@ void BM_LiveOcrOfAnAreaAgainstTesseract(benchmark::State& state) {
     state.SkipWithError("the page, the area or the recognition library could not be had");
   }
   for (auto _ : state) vd::bench::Report(state, "live OCR of a 3 x 2 inch area", version, result);
-  fs::remove_all(Folder());
 }
 
 BENCHMARK(BM_LiveOcrOfAnAreaAgainstTesseract)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/bench_folder.h"
 #include "bench/common/paired_runs.h"
 #include "vorta3/app/shell/kit_startup.h"
 #include "vorta3/services/kit/kit_facade.h"
@@ -27,14 +28,7 @@ using namespace vorta3;
 
 constexpr int kPages = 100;
 
-fs::path Folder() {
-  static const fs::path folder = [] {
-    fs::path f = fs::temp_directory_path() / ("vd-print-bench-" + std::to_string(::getpid()));
-    fs::create_directories(f);
-    return f;
-  }();
-  return folder;
-}
+fs::path Folder() { return vd::bench::BenchFolder("vd-print-bench"); }
 
 // A 300 dpi A4 page of text-like blocks, 100 times in one G4 TIFF, made with
 // ImageMagick and tiffcp.
@@ -102,7 +96,6 @@ void BM_PrintBilevelPagesAgainstTiff2pdf(benchmark::State& state) {
   }
   for (auto _ : state) vd::bench::Report(state, "print 100 bilevel A4 pages into PDF", "tiff2pdf", result);
   StopImagingKit(objects, services, false);
-  fs::remove_all(Folder());
 }
 
 BENCHMARK(BM_PrintBilevelPagesAgainstTiff2pdf)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
