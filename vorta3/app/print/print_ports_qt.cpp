@@ -6,7 +6,6 @@
 #include <QPixmap>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <algorithm>
 #include <utility>
 
 #include "vorta3/app/views/page_painter.h"
@@ -78,15 +77,9 @@ IPrintPorts::Copy CQtPrintPorts::CopyToClipboard(const std::string& reference, c
     WriteAppLog("PixmPageCopy() error ");
     return Copy::kPageFailed;
   }
-  intptr_t width = 0, height = 0;
-  VorPixmPageGet(page, TAG_IMAGEWIDTH, &width);
-  VorPixmPageGet(page, TAG_IMAGELENGTH, &height);
-  if (orientation % 2 == 0) std::swap(width, height);
-  const PixRect whole{0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)};
-  const PixRect want = area.value_or(whole);
-  const bool onPage = std::min<intptr_t>(want.right, width) > std::max(want.left, 0) &&
-                      std::min<intptr_t>(want.bottom, height) > std::max(want.top, 0);
-  const QImage image = onPage ? PaintPageArea(page, want, orientation) : QImage();
+  const PixRect whole{0, 0, INT32_MAX, INT32_MAX};
+  const bool onPage = CutToShownPage(page, area.value_or(whole), orientation).has_value();
+  const QImage image = onPage ? PaintPageArea(page, area.value_or(whole), orientation) : QImage();
   VorPixmPageFree(page);
   if (!onPage) return Copy::kNothing;
   if (image.isNull()) {

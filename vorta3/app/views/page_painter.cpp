@@ -100,16 +100,23 @@ QImage Page2BitMapFit(PIXM_PAGE page, QSize size) {
   return image;
 }
 
-QImage PaintPageArea(PIXM_PAGE page, const PixRect& area, int orientation) {
+std::optional<PixRect> CutToShownPage(PIXM_PAGE page, const PixRect& area, int orientation) {
   intptr_t width = 0, height = 0;
   if (VorPixmPageGet(page, TAG_IMAGEWIDTH, &width) < 0 || VorPixmPageGet(page, TAG_IMAGELENGTH, &height) < 0)
-    return {};
-  if (orientation < 1 || orientation > 4) orientation = 1;
+    return std::nullopt;
   if (orientation % 2 == 0) std::swap(width, height);
   const PixRect cut{std::max<int32_t>(area.left, 0), std::max<int32_t>(area.top, 0),
                     static_cast<int32_t>(std::min<intptr_t>(area.right, width)),
                     static_cast<int32_t>(std::min<intptr_t>(area.bottom, height))};
-  if (cut.right <= cut.left || cut.bottom <= cut.top) return {};
+  if (cut.right <= cut.left || cut.bottom <= cut.top) return std::nullopt;
+  return cut;
+}
+
+QImage PaintPageArea(PIXM_PAGE page, const PixRect& area, int orientation) {
+  if (orientation < 1 || orientation > 4) orientation = 1;
+  const std::optional<PixRect> shown = CutToShownPage(page, area, orientation);
+  if (!shown) return {};
+  const PixRect& cut = *shown;
   QImage image(cut.right - cut.left, cut.bottom - cut.top, QImage::Format_RGB32);
   if (image.isNull()) return {};
   PIXM_SETTINGS settings = nullptr;

@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QSize>
+#include <optional>
 
 #include "imagingkit/pixm.h"
 #include "imagingkit/pixm_paint.h"
@@ -32,6 +33,10 @@ QImage PaintPageWindow(PIXM_PAGE page, PIXM_SETTINGS settings, QSize client, int
 // smoothed: thumbnails and previews. A null image when the page cannot be
 // painted.
 QImage Page2BitMapFit(PIXM_PAGE page, QSize size);
+
+// `area` cut to the page turned by `orientation` (1-4); none when nothing of
+// it lies on the page.
+std::optional<PixRect> CutToShownPage(PIXM_PAGE page, const PixRect& area, int orientation);
 
 // The page's own pixels in `area` (pixels of the page turned by
 // `orientation`, 1-4; cut to the page), one page pixel per image pixel; a
