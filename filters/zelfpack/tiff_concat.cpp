@@ -300,8 +300,9 @@ int SpliceTiff(std::string_view target, std::string_view source, std::uint32_t p
   // Pages going after the last one of a file this process grew need only
   // where its chain ends, which it may have recorded; anything else walks
   // the chain.
-  std::optional<ChainEnd> known = in_place ? KnownChainEnd(ts) : std::nullopt;
-  if (known && (wanted <= known->pages || !ChainEndsAt(t.Get(), old_size, *known))) known.reset();
+  const std::optional<ChainEnd> recorded = in_place ? KnownChainEnd(ts) : std::nullopt;
+  const bool known = recorded && wanted > recorded->pages && ChainEndsAt(t.Get(), old_size, *recorded);
+  const ChainEnd end = known ? *recorded : ChainEnd{};
   Chain chain;
   if ((!known && !ReadChain(t.Get(), old_size, chain)) || !IsLittleEndianTiff(added)) return kBadFile;
   // The added file starts on a word boundary, as TIFF wants of offsets.
@@ -313,7 +314,7 @@ int SpliceTiff(std::string_view target, std::string_view source, std::uint32_t p
   // Where the new pages go: after page `at` of the target, followed by the
   // target's page `resume` + 1 (none past the last). A replaced page stays in
   // the file's bytes but leaves the chain.
-  const std::size_t pages = known ? known->pages : chain.ifds.size();
+  const std::size_t pages = known ? end.pages : chain.ifds.size();
   std::size_t at = pages;
   std::size_t resume = pages;
   if (mode == SpliceMode::kInsert && wanted <= pages) {
@@ -324,7 +325,7 @@ int SpliceTiff(std::string_view target, std::string_view source, std::uint32_t p
     resume = at + 1;
   }
   StoreLe32(std::span(added).subspan(relocate.LastLink()), resume < pages ? chain.ifds[resume] : 0);
-  const std::size_t link_at = known ? known->last_link : chain.links[at];
+  const std::size_t link_at = known ? end.last_link : chain.links[at];
 
   if (!in_place || at != pages) {
     return SpliceStaged(target, t.Get(), old_size, shift, added, link_at, first_added, failing);
