@@ -99,6 +99,9 @@ bool PdfXObjectDrawForm(const PdfRenderRequest& request, std::string_view name, 
     // A form without resources of its own uses those of the content drawing it.
     nested.pageContent = form.resources ? nullptr : request.pageContent;
     nested.pattern = form.resources ? nullptr : request.pattern;
+    nested.resources = form.resources ? nullptr : request.resources;
+    // Inside a glyph that is a shape, the form's colours are ignored too.
+    nested.shapeOnly = request.shapeOnly;
     PdfRenderPlacement placement;
     placement.matrix = formToPage;
     placement.box = PdfBox{0, 0, ctx->pageWidth, ctx->pageHeight};

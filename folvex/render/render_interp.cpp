@@ -339,8 +339,10 @@ void Interpreter::ObjectOp(PdfOp op, size_t after) {
         sub.pageContent = request_.pageContent;
         sub.form = request_.form;
         sub.pattern = request_.pattern;
+        sub.resources = request_.resources;  // a Type 3 glyph's forms are in its font's resources
         sub.nestedForms = request_.nestedForms;
         sub.bit29 = request_.bit29;
+        sub.shapeOnly = request_.shapeOnly;
         ctx_.paint->XObjectDrawForm(sub, name, &ctx_, &state_, &stack_);
       } else {
         ctx_.paint->XObjectDrawPreparedForm(request_, name, state_.ctm, &ctx_);

@@ -301,6 +301,34 @@ TEST(TextPixels, AType3GlyphThatDeclaresItsBoxIsPaintedInTheTextsColour) {
   EXPECT_EQ(r.At(80, 170), 0x0000FFu);  // the large a
 }
 
+TEST(TextPixels, FormsInsideAType3GlyphThatDeclaresItsBoxTakeTheTextsColourToo) {
+  // "a" declares its box and draws a form (red, left half) that draws a
+  // form of its own (green, right half): both are parts of the shape, blue
+  // like the text, whether the glyph is kept as a mask (small) or drawn by
+  // its procedure (over the mask bound).
+  const std::string font =
+      "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+      "/CharProcs << /a 6 0 R >> /Encoding << /Type /Encoding /Differences [97 /a] >> /FirstChar 97 /LastChar 97 "
+      "/Widths [1000] /Resources << /XObject << /Fm 7 0 R >> >> >>";
+  const std::vector<std::string> objects = {
+      vd::test::PdfStream("", "1000 0 0 0 800 800 d1 /Fm Do"),
+      vd::test::PdfStream("/Type /XObject /Subtype /Form /BBox [0 0 1000 1000] /Resources << /XObject << /Fn 8 0 R "
+                          ">> >>",
+                          "1 0 0 rg 0 0 400 800 re f /Fn Do"),
+      vd::test::PdfStream("/Type /XObject /Subtype /Form /BBox [0 0 1000 1000]", "0 1 0 rg 400 0 400 800 re f")};
+  const std::string pdf =
+      TextPage("0 0 1 rg BT /F1 40 Tf 10 1340 Td (a) Tj ET BT /F1 1500 Tf 10 10 Td (a) Tj ET", {font}, 1400, 1400,
+               objects);
+  testing::OpenedTestPage opened((vd::test::TestFolder() / "type3forms.pdf").string(), pdf);
+  ASSERT_TRUE(opened.ok());
+  const Raster r = DrawOurs(opened, 1400, 1400, 72);
+  // A pixel a point; y counts down from the top.
+  EXPECT_EQ(r.At(15, 40), 0x0000FFu);   // the small a, left half
+  EXPECT_EQ(r.At(35, 40), 0x0000FFu);   // and right half
+  EXPECT_EQ(r.At(300, 900), 0x0000FFu); // the large a, left half
+  EXPECT_EQ(r.At(900, 900), 0x0000FFu); // and right half
+}
+
 TEST(TextPlacement, AType3GlyphProcedureRunsOncePerGlyphAndSize) {
   // Memory contexts are made only for the masks: one per glyph with a box
   // and size; the d0 glyph is drawn by its procedure each time.
