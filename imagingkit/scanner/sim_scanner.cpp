@@ -212,7 +212,7 @@ pix_status SimScanner::OnTagSet(uint16_t tag, int16_t qualifier) {
 
 pix_status SimScanner::PageLoaded(int32_t& state) {
   state = (next_sheet_ < script_.sheets.size() || !sheet_images_.empty()) ? 2 : 0;
-  return PIX_OK;
+  return state == 2 ? PIX_OK : script_.empty_query;
 }
 
 std::vector<SimScanner::Image> SimScanner::ImagesOfSheet(const SimSheet& sheet) const {

@@ -103,6 +103,17 @@ TEST_F(SimScannerTest, BatchDeliversEachSheetThenReportsTheEmptyFeeder) {
   EXPECT_EQ(Sink().pages.size(), 3u);
 }
 
+// A scanner that cannot tell "no paper" from the end of its batch answers
+// the page query on an empty feeder with that status; with paper it answers
+// as any other.
+TEST_F(SimScannerTest, AScannerThatCannotTellFailsThePageQueryWhenEmpty) {
+  Load("empty-query end-of-batch\nsheets 1");
+  EXPECT_EQ(PageState(), 2);
+  ASSERT_EQ(Zone(), PIX_OK);
+  int32_t state = -1;
+  EXPECT_EQ(PixDrvSend(&scanner_, PIXMSG_DRVPAGELOADED, 1, reinterpret_cast<intptr_t>(&state)), PIX_ERR_END_OF_BATCH);
+}
+
 // A batch the program ends itself, because it found the feeder empty before
 // asking for another sheet, is over once the chain is taken apart: the next
 // batch starting on the empty feeder has no paper, not an emptied feeder.

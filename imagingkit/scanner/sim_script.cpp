@@ -1,5 +1,8 @@
 #include "imagingkit/scanner/sim_script.h"
 
+#include <algorithm>
+#include <iterator>
+#include <utility>
 
 #include "imagingkit/scanner/scanner_limits.h"
 #include "platform/decimal_text.h"
@@ -203,6 +206,19 @@ bool ParseSimScript(std::string_view text, SimScript& out, std::string& error) {
         return fail("feeder-bits needs a number from 0 to 65535");
       }
       script.feeder_bits = static_cast<int32_t>(bits);
+    } else if (verb == "empty-query") {
+      static constexpr std::pair<std::string_view, pix_status> kStatuses[] = {
+          {"feeder-empty", PIX_ERR_FEEDER_EMPTY},
+          {"paper-out", PIX_ERR_PAPER_OUT},
+          {"end-of-batch", PIX_ERR_END_OF_BATCH},
+          {"no-more-pages", PIX_ERR_NO_MORE_PAGES},
+          {"no-paper", PIX_ERR_NOPAPER}};
+      const auto* found = words.size() == 2 ? std::find_if(std::begin(kStatuses), std::end(kStatuses),
+                                                          [&](const auto& s) { return s.first == words[1]; })
+                                            : std::end(kStatuses);
+      if (found == std::end(kStatuses))
+        return fail("empty-query needs feeder-empty, paper-out, end-of-batch, no-more-pages or no-paper");
+      script.empty_query = found->second;
     } else if (verb == "sheet" || verb == "sheets") {
       int64_t count = 1;
       size_t first_option = 1;

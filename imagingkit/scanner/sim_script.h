@@ -13,6 +13,10 @@
 //   sheet back.blank back.barcode=3:X1  options of the back side
 //   sheet jam                           the sheet jams half-way through its front side
 //   sheet fault=cover                   cover open before the sheet (also jam, io)
+//   empty-query paper-out               an empty feeder fails the page query with this
+//                                       status (also feeder-empty, end-of-batch,
+//                                       no-more-pages, no-paper) instead of reporting
+//                                       no paper
 //
 // `sheets N <options>` repeats one sheet description N times.
 #pragma once
@@ -56,6 +60,9 @@ struct SimSheet {
 struct SimScript {
   std::string name = "DIRURO SimScanner S-100";
   int32_t feeder_bits = PIX_FEEDER_PATHS;
+  // What the page query answers on an empty feeder: PIX_OK reports no
+  // paper as its state; other scanners fail the query with a status.
+  pix_status empty_query = PIX_OK;
   std::vector<SimSheet> sheets;
 };
 

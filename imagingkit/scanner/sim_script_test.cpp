@@ -23,11 +23,13 @@ TEST(SimScript, StatementsDescribeTheFeeder) {
       "sheet separation=mark back.barcode=1:BACK back.blank\n"
       "sheet blank jam\n"
       "sheet fault=cover front.blank\n"
-      "sheets 0\n",
+      "sheets 0\n"
+      "empty-query paper-out\n",
       s, error))
       << error;
   EXPECT_EQ(s.name, "ACME \"Quoted\" S-1");
   EXPECT_EQ(s.feeder_bits, 1);
+  EXPECT_EQ(s.empty_query, PIX_ERR_PAPER_OUT);
   ASSERT_EQ(s.sheets.size(), 6u);
   EXPECT_EQ(s.sheets[0].kind, SimPageKind::colour);
   EXPECT_EQ(s.sheets[0], s.sheets[1]);
@@ -73,6 +75,9 @@ TEST(SimScript, BadScriptsNameTheLineAndLeaveTheResultAlone) {
       {"name \"open", "unterminated"},
       {"name", "name needs one text"},
       {"feeder-bits 70000", "feeder-bits"},
+      {"empty-query", "empty-query needs"},
+      {"empty-query jam", "empty-query needs"},
+      {"empty-query paper-out paper-out", "empty-query needs"},
       {"sheet imprint=" + too_long_text, "text longer than"},
       {std::string("sheet\0", 6), "NUL"},
       {std::string(kMaxScriptBytes + 1, '#'), "script larger than"},

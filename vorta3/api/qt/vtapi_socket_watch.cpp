@@ -12,7 +12,6 @@
 #include "vorta3/api/qt/vtapi_client_dialogs.h"
 #include "vorta3/api/server/vtapi_server.h"
 #include "vorta3/services/common/app_log.h"
-#include "vorta3/services/common/localize.h"
 #include "vorta3/services/scanner/scan_options.h"
 
 namespace vorta3::api {
@@ -35,10 +34,7 @@ void VtApiSocketWatch::Prepare(QObject* owner, std::function<void()> closeProgra
   SetApiModeSource(&server);
   server.SetDialogs(&impl_->dialogs);
   // The paper question of a client's scan goes to the client.
-  SetClientPaperQuestion([](int text) {
-    const char* question = GetLocalize().GetMessageText(text);
-    return GetVtAPI().RequestMessageBox(1, question ? question : "");
-  });
+  SetClientPaperQuestion([](int) { return GetVtAPI().AskClientForPaper(); });
   server.SetIdleProc([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
   QPointer<QObject> guard(owner);
   server.SetClientEndedProc([guard, closeProgram = std::move(closeProgram)] {

@@ -80,6 +80,11 @@ bool CVtAPI::CanScanMode(int mode) const {
   return vd::platform::EqualsIgnoreCase(ext, "tif");
 }
 
+bool CVtAPI::CanEditCurrentFile() const {
+  if (m_ScanInfo.bScanContinue == 0 || HasPageLimit()) return false;
+  return !IsPdfFile(GetExtensionByType(m_ScanFileSetting.FileFormatIndex)) || g_PdfAccess.CanInsert() != 0;
+}
+
 bool CVtAPI::MultiStreamActive() const { return m_ScanFileSetting.MultiStream.Enable != 0 && IsSupportedMultiStream(); }
 
 int64_t CVtAPI::OnScanMode(const VtRequest& r) {
@@ -286,6 +291,7 @@ int CVtAPI::ScanBatch(int mode) {
   m_pSession->m_Client.beforeSheet = [this] { return BeforeSheet(); };
   m_pSession->m_Client.pageStored = [this](PIXM_PAGE page, const std::string& file) { return PageStored(page, file); };
   m_pSession->m_Client.multiStream = &m_ScanFileSetting.MultiStream;
+  m_pSession->m_Client.noPaper = [this] { return AskClientForPaper() == 1; };
   // The streams change the scanner's settings; they come back after the batch.
   const bool multiStream = run.m_nMultiStream != 0;
   if (multiStream) SaveScannerTags({});
@@ -318,7 +324,7 @@ int CVtAPI::ScanBatch(int mode) {
     if (IsScanStopped()) break;
     // Continuing into the same output: only when the client asked for it
     // and no page limit is set.
-    if (m_ScanInfo.bScanContinue == 0 || HasPageLimit() || IsPdfFile(run.m_csExt)) break;
+    if (!CanEditCurrentFile() || IsPdfFile(run.m_csExt)) break;
     const int answer = RequestMessageBox(4, "");
     if (answer == 1) continue;
     // Any answer but yes or no leaves it to the scan settings dialog.

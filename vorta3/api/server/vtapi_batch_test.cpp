@@ -17,6 +17,7 @@
 #include "vorta3/api/client/vtapi_client.h"
 #include "vorta3/api/server/vtapi_server.h"
 #include "vorta3/app/scan/commands/scan_test_support.h"
+#include "vorta3/services/common/localize.h"
 #include "vorta3/services/scanner/scan_options.h"
 #include "vorta3/services/scanner/scan_settings.h"
 #include "vorta3/services/pagefiles/page_files.h"
@@ -48,6 +49,8 @@ struct Client {
   intptr_t fileExists = 1;
   intptr_t scanOn = -1;  // the answer to the continue question (code 4)
   int continueQuestions = 0;
+  std::vector<intptr_t> paperAnswers;  // to the paper question (code 1), in turn; 0 once used up
+  int paperQuestions = 0;
   int32_t lastTagValue = 0;
 };
 
@@ -58,6 +61,10 @@ intptr_t Notify(void* user, uint32_t message, intptr_t wParam, intptr_t lParam) 
   if (message == WM_VTAPI_GET_PARAM_LONG) c.lastTagValue = reinterpret_cast<const VtTagInfo*>(wParam)->lValue;
   if (message == WM_VTAPI_MESSAGE_BOX && wParam == 3) return c.fileExists;
   if (message == WM_VTAPI_MESSAGE_BOX && wParam == 4) return ++c.continueQuestions, c.scanOn;
+  if (message == WM_VTAPI_MESSAGE_BOX && wParam == 1) {
+    const auto asked = static_cast<std::size_t>(c.paperQuestions++);
+    return asked < c.paperAnswers.size() ? c.paperAnswers[asked] : 0;
+  }
   if (message != WM_VTAPI_NOTIFY_IMAGE) return 0;
   const auto* h = reinterpret_cast<const VtImageHeader*>(wParam);
   Page p{h->texts[0], h->texts[1], h->width, h->height, h->bytesPerRow, h->bits, h->samples, {}, -1};
@@ -79,6 +86,8 @@ class VtApiBatchTest : public scancommands::testing::ScanCommandTest {
   void SetUp() override {
     ScanCommandTest::SetUp();
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // As in the program: the scan machinery asks the server for API mode.
+    SetApiModeSource(&GetVtAPI());
   }
   void TearDown() override {
     if (client_.connection) VtApiClose(client_.connection);
@@ -86,6 +95,7 @@ class VtApiBatchTest : public scancommands::testing::ScanCommandTest {
     GetVtAPI().ForgetApplication();
     GetVtAPI().ReleaseCurrentPage();
     SetClientPaperQuestion({});
+    SetApiModeSource(nullptr);
     ScanCommandTest::TearDown();
   }
   // The program with a client attached and a session on `sheets`.
@@ -316,6 +326,58 @@ TEST_F(VtApiBatchTest, AnEmptyFeederIsNoSuccess) {
   EXPECT_LT(Scan(), 0);
   EXPECT_LT(client_.lParams.back(), 0);
   EXPECT_TRUE(Files(folder_ / "out").empty());
+}
+
+// A scanner whose page query fails with "no paper": the client is asked
+// to load paper; "loaded" looks again, anything else ends the batch with
+// the pages scanned so far; an answer that decides nothing leaves the
+// question to the program's own Yes/No box.
+TEST_F(VtApiBatchTest, ThePaperQuestionGoesToTheClient) {
+  Begin("empty-query no-paper\nsheets 2 kind=bw\n");
+  client_.paperAnswers = {1, -1};
+  EXPECT_EQ(Scan(), 0);
+  EXPECT_EQ(client_.paperQuestions, 2);
+  EXPECT_EQ(client_.pages.size(), 2u);
+  EXPECT_EQ(Files(folder_ / "out").size(), 2u);
+  EXPECT_TRUE(boxes_.shown.empty());
+
+  Feed("empty-query no-paper\nsheets 1 kind=bw\n");
+  Load();
+  Connect();
+  std::filesystem::create_directories(folder_ / "out2");
+  ASSERT_EQ(Text(1, (folder_ / "out2" / "scan.tif").string()), 0);
+  client_.paperQuestions = 0;
+  client_.paperAnswers.clear();
+  boxes_.answer = IDNO;
+  EXPECT_EQ(Scan(), 0);
+  EXPECT_EQ(client_.paperQuestions, 1);
+  ASSERT_EQ(boxes_.shown.size(), 1u);
+  EXPECT_EQ(boxes_.shown[0], GetLocalize().GetMessageText(589));
+  EXPECT_EQ(Files(folder_ / "out2").size(), 1u);
+}
+
+// A scanner that reports the end of its batch from the paper query: a
+// client that cannot scan on into its file gets that code as the batch's
+// result, with every page written; one that can is asked whether to scan on.
+TEST_F(VtApiBatchTest, EndOfBatchFromThePaperQueryIsTheResultWhenTheFileCannotTakeMore) {
+  Begin("empty-query paper-out\nsheets 2 kind=bw\n");
+  EXPECT_EQ(Scan(), PIX_ERR_PAPER_OUT);
+  EXPECT_EQ(client_.lParams.back(), PIX_ERR_PAPER_OUT);
+  EXPECT_EQ(client_.pages.size(), 2u);
+  const auto files = Files(folder_ / "out");
+  ASSERT_EQ(files.size(), 2u);
+  for (const auto& f : files) EXPECT_EQ(vd::test::RunTool({"tiffinfo", f.string()}).exit_code, 0) << f;
+  EXPECT_EQ(client_.continueQuestions, 0);
+
+  scanContinue_ = 1;
+  Feed("empty-query paper-out\nsheets 2 kind=bw\n");
+  Load();
+  Connect();
+  std::filesystem::create_directories(folder_ / "out2");
+  ASSERT_EQ(Text(1, (folder_ / "out2" / "scan.tif").string()), 0);
+  EXPECT_EQ(Scan(), 0);
+  EXPECT_EQ(client_.continueQuestions, 1);
+  EXPECT_EQ(client_.pages.size(), 2u);
 }
 
 // Each page comes with the barcode the batch read on it.

@@ -16,7 +16,9 @@
 #include "vorta3/services/pages/page_manager.h"
 #include "vorta3/services/pdf/pdf_access.h"
 #include "vorta3/services/common/app_log.h"
+#include "vorta3/services/common/localize.h"
 #include "vorta3/services/common/temp_files.h"
+#include "vorta3/services/scanner/scan_options.h"
 
 namespace vorta3::api {
 
@@ -84,9 +86,13 @@ CVtAPI& GetVtAPI() {
   return server;
 }
 
-CVtAPI::CVtAPI() { SetRemoteBufferTransport(&Transport()); }
+CVtAPI::CVtAPI() {
+  SetRemoteBufferTransport(&Transport());
+  SetClientFileEditable([this] { return CanEditCurrentFile(); });
+}
 
 CVtAPI::~CVtAPI() {
+  SetClientFileEditable({});
   SetRemoteBufferTransport(nullptr);
   DetachClient();
   ForgetApplication();
@@ -228,6 +234,11 @@ int CVtAPI::RequestMessageBox(int code, std::string_view text) {
     case 4: return static_cast<int>(SendToClient(WM_VTAPI_MESSAGE_BOX, code, 0).value_or(0));
     default: return 0;
   }
+}
+
+int CVtAPI::AskClientForPaper() {
+  const char* question = GetLocalize().GetMessageText(kPaperQuestionText);
+  return RequestMessageBox(1, question ? question : "");
 }
 
 int CVtAPI::SetVortaError(int code) {

@@ -72,6 +72,11 @@ ClientQuestion& PaperQuestion() {
   return question;
 }
 
+ClientFileCheck& FileEditable() {
+  static ClientFileCheck check;
+  return check;
+}
+
 bool& DetectFlag() {
   static bool flag = false;
   return flag;
@@ -270,6 +275,8 @@ pix_status StopScanDriver() {
 
 void SetClientPaperQuestion(ClientQuestion question) { PaperQuestion() = std::move(question); }
 
+void SetClientFileEditable(ClientFileCheck check) { FileEditable() = std::move(check); }
+
 int CheckPageLoaded(bool no_paper_accepted, int check) {
   const PixDrvHandle& d = Scanner();
   if (check == 1) {
@@ -277,7 +284,9 @@ int CheckPageLoaded(bool no_paper_accepted, int check) {
     const pix_status s = VorPixDrvPageLoaded(&ScannerDriverHandle(), 1, &state, true);
     if (s < 0) {
       const int32_t code = VorPixCheckError(&d, s, nullptr, 0);
-      // Scanners that cannot tell whether paper is there: scanning goes on.
+      // A client whose batch cannot go on into its file learns why it ended.
+      if (IsAPIMode() && FileEditable() && !FileEditable()()) return code;
+      // The query reports the end of the batch: it ends as done.
       if (code == PIX_ERR_NO_MORE_PAGES || code == PIX_ERR_END_OF_BATCH || code == PIX_ERR_PAPER_OUT ||
           code == PIX_ERR_FEEDER_EMPTY)
         return 1;

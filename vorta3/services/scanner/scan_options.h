@@ -67,6 +67,11 @@ pix_status StopScanDriver();
 // driver's error code. In client mode the question goes to the client.
 using ClientQuestion = std::function<int(int text_id)>;
 void SetClientPaperQuestion(ClientQuestion question);
+// In client mode: whether the client's batch may go on into its current
+// file. When it may not, a driver's end-of-batch status from the paper query
+// is the check's answer instead of a normal end (unset: it may).
+using ClientFileCheck = std::function<bool()>;
+void SetClientFileEditable(ClientFileCheck check);
 int CheckPageLoaded(bool no_paper_accepted, int check);
 
 // Automatic page-type detection on any stream; the flag keeps the answer.

@@ -245,6 +245,30 @@ TEST_P(OptionsOn, PaperCheckBeforeAScan) {
   EXPECT_EQ(boxes.shown, 2) << "no box in client mode";
 }
 
+// A scanner that reports the end of its batch from the paper query: the
+// batch ends as done, except for a client whose batch cannot go on into its
+// file, which gets the scanner's code.
+class PaperQueryTest : public testing::ScannerFixture {};
+
+TEST_F(PaperQueryTest, EndOfBatchFromThePaperQuery) {
+  std::string error;
+  ASSERT_EQ(vd::scanner::RegisterSimScannerScript(kSimDriver, "empty-query paper-out\n", &error), PIX_OK) << error;
+  Load(kSimDriver);
+  EXPECT_EQ(CheckPageLoaded(false, 1), 1);
+  ApiMode api;
+  SetApiModeSource(&api);
+  EXPECT_EQ(CheckPageLoaded(false, 1), 1) << "nobody said the file cannot take more";
+  bool editable = true;
+  SetClientFileEditable([&] { return editable; });
+  EXPECT_EQ(CheckPageLoaded(false, 1), 1);
+  editable = false;
+  EXPECT_EQ(CheckPageLoaded(false, 1), PIX_ERR_PAPER_OUT);
+  EXPECT_EQ(CheckPageLoaded(true, 1), PIX_ERR_PAPER_OUT) << "also past the first page";
+  SetApiModeSource(nullptr);
+  EXPECT_EQ(CheckPageLoaded(false, 1), 1) << "the program's own scans end as done";
+  SetClientFileEditable({});
+}
+
 TEST_P(OptionsOn, StopReachesTheRegisteredSideAndTheDriver) {
   int stops = 0;
   SetScanStopNotice([&] { ++stops; });

@@ -148,8 +148,14 @@ bool BatchRun::PaperCheck() {
     return false;
   }
   int paper = CheckPageLoaded(applied_ != 0, feederLoaded_);
-  while (paper == 2) {
-    s_.ClearStop();
+  while (paper == 2 || (paper == PIX_ERR_NOPAPER && s_.m_Client.noPaper)) {
+    if (paper == 2) {
+      s_.ClearStop();
+    } else if (!s_.m_Client.noPaper()) {
+      // Declined before any page: nothing was scanned, which is no success.
+      if (applied_ == 0) result_ = -1;
+      return false;
+    }
     paper = CheckPageLoaded(applied_ != 0, feederLoaded_);
   }
   if (paper == 1 || paper == -1) {

@@ -65,6 +65,9 @@ class CScanSession {
     int correctMark = -1;
     // The client's two output streams in place of the profile's.
     const MultiStreamSetting* multiStream = nullptr;
+    // The scanner's page query found no paper: true to look again, false
+    // to end the batch (unset: the query's code is the batch's error).
+    std::function<bool()> noPaper;
   };
   ClientHooks m_Client;
 
