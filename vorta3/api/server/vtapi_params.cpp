@@ -234,6 +234,28 @@ int CVtAPI::SetServerLong(uint32_t id, int32_t value) {
   return 0;
 }
 
+// Paper in the feeder (the driver's page state), the driver's error code
+// when it cannot say, 0 when the scanner has no feeder to ask.
+int32_t CVtAPI::GetScannerCondition() {
+  WriteAppLog("CVtAPI::GetScannerCondition");
+  if (m_bBusy) {
+    WriteAppLog("CVtAPI::GetScannerCondition Scanning ");
+    return VTAPI_ERR_BUSY;
+  }
+  intptr_t feeder = 0;
+  if (const pix_status s = VorPixTagGetLong(&g_ScannerDriver, TAG_FEEDER, 0, &feeder); s < 0) return s;
+  int32_t value = 0;
+  if (feeder == 0) {
+    WriteAppLog("CVtAPI::GetScannerCondition( unknown)");
+  } else {
+    int32_t state = 0;
+    const pix_status s = VorPixDrvPageLoaded(&g_ScannerDriver, 0, &state, false);
+    value = s < 0 ? VorPixCheckError(&g_ScannerDriver, s, nullptr, 0) : state;
+  }
+  WriteAppLogD("CVtAPI::GetScannerCondition(%d)", value);
+  return value;
+}
+
 int CVtAPI::GetServerLong(uint32_t id, int32_t& value) {
   value = 0;
   switch (id) {
@@ -247,23 +269,9 @@ int CVtAPI::GetServerLong(uint32_t id, int32_t& value) {
     case 106: value = m_nPreviewOption; return 0;
     case 107: value = m_nBackground; return 0;
     case 108: value = m_nPixelTransfer; return 0;
-    case 109: {
-      WriteAppLog("CVtAPI::GetScannerCondition");
-      if (m_bBusy) {
-        WriteAppLog("CVtAPI::GetScannerCondition Scanning ");
-        return VTAPI_ERR_BUSY;
-      }
-      intptr_t feeder = 0;
-      if (const pix_status s = VorPixTagGetLong(&g_ScannerDriver, TAG_FEEDER, 0, &feeder); s < 0) return s;
-      if (feeder == 0) {
-        WriteAppLog("CVtAPI::GetScannerCondition( unknown)");
-        return 0;
-      }
-      int32_t state = 0;
-      const pix_status s = VorPixDrvPageLoaded(&g_ScannerDriver, 0, &state, false);
-      value = s < 0 ? VorPixCheckError(&g_ScannerDriver, s, nullptr, 0) : state;
-      return 0;
-    }
+    case 109:
+      value = GetScannerCondition();
+      return value == VTAPI_ERR_BUSY ? VTAPI_ERR_BUSY : 0;
     default: break;
   }
   const LongParam* p = FindLong(id);

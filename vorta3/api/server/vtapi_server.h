@@ -109,12 +109,18 @@ class CVtAPI final : public ApiModeSource {
   void NotifyReady(int64_t serverWindow, int64_t logSetting);
   void NotifyError(int code);
   int RequestMessageBox(int code, std::string_view text);
+  // "Load paper?" (text 589) to the client: 1 when it was loaded.
+  static constexpr int kPaperQuestionText = 589;
+  int AskClientForPaper();
   bool IsBusy() const { return m_bBusy; }
   // Records the last error, mapped to the wire codes; returns the kept value.
   int SetVortaError(int code);
   int GetLastError() const { return m_nLastError; }
   // The kit's yield callback during a scan for a client.
   int Yield();
+  // A batch may go on into the file it writes: the client asked to scan on,
+  // no page limit counts its pages and the output takes more pages.
+  bool CanEditCurrentFile() const;
 
   // ---- the request entry (one table: vtapi_dispatch.cpp) -------------------------------
   int64_t DispatchRequest(const VtRequest& request);
@@ -173,6 +179,7 @@ class CVtAPI final : public ApiModeSource {
   // Parameters (vtapi_params.cpp).
   int SetServerLong(uint32_t id, int32_t value);
   int GetServerLong(uint32_t id, int32_t& value);
+  int32_t GetScannerCondition();
   int SetServerText(uint32_t id, const std::string& text);
   int GetServerText(uint32_t id, std::string& text) const;
   int CheckDriverTag(uint32_t tag, int32_t value) const;

@@ -112,6 +112,21 @@ class VtApiServerTest : public services::testing::ScannerFixture {
     VtTagInfo tag{VTAPI_TAGINFO_BYTES, id, value, index, nullptr, 0, 0};
     return VtSendTagInfo(client_, WM_VTAPI_SET_PARAM_LONG, &tag);
   }
+  // The value the server answers for `id`, and its status in lParam.
+  int32_t GetLong(uint32_t id, intptr_t* status = nullptr) {
+    script_.tags.clear();
+    VtTagInfo tag{VTAPI_TAGINFO_BYTES, id, 0, 0, nullptr, 0, 0};
+    EXPECT_EQ(VtSendTagInfo(client_, WM_VTAPI_GET_PARAM_LONG, &tag), 0) << id;
+    if (status) *status = script_.lParams.empty() ? 1 : script_.lParams.back();
+    return script_.tags.empty() ? INT32_MIN : script_.tags.back().lValue;
+  }
+  // A session on the virtual scanner running `sim` instead.
+  void ReadyOn(const std::string& sim) {
+    EXPECT_EQ(VtSendMessage(client_, WM_VTAPI_UNLOAD_SCANNER, 0, 0), 0);
+    std::string error;
+    ASSERT_EQ(vd::scanner::RegisterSimScannerScript(services::testing::kSimDriver, sim, &error), PIX_OK) << error;
+    Ready();
+  }
 
   ClientScript script_;
   VtApiClient* client_ = nullptr;
@@ -350,6 +365,77 @@ TEST_F(VtApiServerTest, HostileRequestsAreRefused) {
   EXPECT_EQ(VtSendText(client_, WM_VTAPI_MAKE_PROFILE, (folder / "p.ini").c_str()), 0);
   EXPECT_TRUE(std::filesystem::is_regular_file(folder / "p.ini"));
   EXPECT_EQ(SetLong(6, 5), 0) << "still serving";
+}
+
+// Server parameter 109: paper in the feeder (2) or not (0), the code of a
+// scanner that answers the paper query with its end-of-batch status, 0 for
+// a scanner without a feeder to ask, and busy while a scan runs.
+TEST_F(VtApiServerTest, ScannerConditionTellsWhetherPaperIsThere) {
+  Ready();
+  EXPECT_EQ(GetLong(109), 2);
+  ASSERT_EQ(VtSendMessage(client_, WM_VTAPI_START_PAGE, 0, 0), 0);
+  EXPECT_EQ(GetLong(109), 2) << "one sheet left";
+  ASSERT_EQ(VtSendMessage(client_, WM_VTAPI_START_PAGE, 0, 0), 0);
+  EXPECT_EQ(GetLong(109), 0) << "the feeder is empty";
+
+  intptr_t status = 0;
+  int32_t during = 0;
+  script_.answer = [&](uint32_t message, intptr_t, intptr_t) -> intptr_t {
+    if (message == WM_VTAPI_NOTIFY_BATCH_YIELD && during == 0) during = GetLong(109, &status);
+    return 0;
+  };
+  ReadyOn("sheets 1\n");
+  ASSERT_EQ(VtSendMessage(client_, WM_VTAPI_START_PAGE, 0, 0), 0);
+  EXPECT_EQ(during, VTAPI_ERR_BUSY);
+  EXPECT_EQ(status, VTAPI_ERR_BUSY);
+  script_.answer = {};
+
+  ReadyOn("empty-query no-more-pages\n");
+  EXPECT_EQ(GetLong(109, &status), PIX_ERR_NO_MORE_PAGES);
+  EXPECT_EQ(status, 0);
+  ReadyOn("feeder-bits 0\nempty-query no-more-pages\n");
+  EXPECT_EQ(GetLong(109, &status), 0) << "no feeder: the scanner is not asked";
+  EXPECT_EQ(status, 0);
+}
+
+// The maker's scanners are those whose vendor text names the maker and the
+// model line, in any case; without a scanner there is none.
+TEST_F(VtApiServerTest, IsDiruroScannerReadsTheLoadedScannersVendorText) {
+  EXPECT_EQ(VtSendMessage(client_, WM_VTAPI_IS_DIRURO_SCANNER, 0, 0), 0) << "nothing loaded";
+  const struct {
+    const char* name;
+    intptr_t expected;
+  } rows[] = {{"DIRURO DRAV-100", 1}, {"Diruro fi drav-7", 1}, {"DIRURO S-1", 0}, {"ACME DRAV-100", 0}};
+  for (const auto& row : rows) {
+    ReadyOn(std::string("name \"") + row.name + "\"\nsheets 1\n");
+    EXPECT_EQ(VtSendMessage(client_, WM_VTAPI_IS_DIRURO_SCANNER, 0, 0), row.expected) << row.name;
+  }
+}
+
+// The driver's settings dialog for a client: the session's JPEG quality is
+// the scanner's during the dialog and what the scanner holds afterwards is
+// the session's; no imprinter and no second stream are left on; the answer
+// 0x8065 carries the dialog's result, which is the request's.
+TEST_F(VtApiServerTest, ScannerSettingsKeepTheSessionAndTheScannerInStep) {
+  Ready();
+  ASSERT_EQ(SetLong(62, 75), 0);
+  ASSERT_EQ(SetLong(61, 3), 0);
+  ASSERT_EQ(SetLong(TAG_JPEGQUALITY, 20), 0);
+  ASSERT_EQ(SetLong(1890, 39), 0);
+  ASSERT_EQ(SetLong(1708, 2), 0);
+  ASSERT_EQ(SetLong(1707, 2), 0);
+  script_.messages.clear();
+  script_.lParams.clear();
+  const intptr_t result = VtSendMessage(client_, WM_VTAPI_SCANNER_SETTINGS, 0, 0);
+  ASSERT_EQ(script_.messages, std::vector<uint32_t>{WM_VTAPI_SCANNER_SETTINGS});
+  EXPECT_EQ(script_.lParams.back(), result);
+  EXPECT_EQ(result, PIX_ERR_UNSUPPORTED) << "the virtual scanner has no dialog of its own";
+  EXPECT_EQ(GetLong(TAG_JPEGQUALITY), 75);
+  EXPECT_EQ(GetLong(62), 75);
+  EXPECT_EQ(GetLong(61), 1) << "the quality type follows the quality read back";
+  EXPECT_EQ(GetLong(1890), 0);
+  EXPECT_EQ(GetLong(1708), 1);
+  EXPECT_EQ(GetLong(1707), 1);
 }
 
 // A scan request from inside the yield notification is refused as busy; a

@@ -103,7 +103,8 @@ int64_t CVtAPI::ScannerSettings(const VtRequest&) {
 }
 
 int CVtAPI::ShowDriverSettings() {
-  SetImprinterOn(false);
+  // A batch with two streams shows the imprinter's settings too.
+  SetImprinterOn(m_pRun && m_pRun->m_nMultiStream != 0);
   SetJpegQualityTag(m_ScanFileSetting.Jpeg.Quality);
   const int result = ShowScannerDialog(GetHWND(), m_CurrentPage);
   intptr_t quality = 0;
