@@ -179,5 +179,22 @@ TEST(SealedBlockTest, OnlySealedBlocksOfTheAnnouncedSizeAreMapped) {
   EXPECT_FALSE(MappedBlock::Map(-1, 4096));
 }
 
+// A block filled in place reads back as written and is sealed like any
+// other; a fill that fails makes no block.
+TEST(SealedBlockTest, FilledInPlace) {
+  UniqueFd filled = MakeSealedBlock(3 * 4096 + 5, [](std::span<uint8_t> block) {
+    for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<uint8_t>(i * 7);
+    return true;
+  });
+  ASSERT_TRUE(filled);
+  const auto mapped = MappedBlock::Map(filled.Get(), 3 * 4096 + 5);
+  ASSERT_TRUE(mapped);
+  for (std::size_t i = 0; i < mapped->bytes().size(); ++i)
+    ASSERT_EQ(mapped->bytes()[i], static_cast<uint8_t>(i * 7)) << i;
+  EXPECT_LT(::write(filled.Get(), "x", 1), 0) << "sealed against writes";
+  EXPECT_FALSE(MakeSealedBlock(64, [](std::span<uint8_t>) { return false; }));
+  EXPECT_FALSE(MakeSealedBlock(kMaxSealedBlockBytes + 1, [](std::span<uint8_t>) { return true; }));
+}
+
 }  // namespace
 }  // namespace vd::platform::ipc

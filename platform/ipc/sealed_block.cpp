@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <utility>
 
 #include "platform/ipc/ipc_limits.h"
@@ -15,24 +15,27 @@ namespace {
 
 constexpr int kAllSeals = F_SEAL_SEAL | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE;
 
-bool WriteAll(int fd, std::span<const uint8_t> bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
 
 UniqueFd MakeSealedBlock(std::span<const uint8_t> bytes) {
-  if (bytes.size() > kMaxSealedBlockBytes) return {};
+  return MakeSealedBlock(bytes.size(), [bytes](std::span<uint8_t> block) {
+    std::copy(bytes.begin(), bytes.end(), block.begin());
+    return true;
+  });
+}
+
+UniqueFd MakeSealedBlock(std::size_t size, const std::function<bool(std::span<uint8_t>)>& fill) {
+  if (size > kMaxSealedBlockBytes) return {};
   UniqueFd fd(::memfd_create("vtapi-block", MFD_CLOEXEC | MFD_ALLOW_SEALING));
-  if (!fd) return {};
-  if (!WriteAll(fd.Get(), bytes)) return {};
+  if (!fd || ::ftruncate(fd.Get(), static_cast<off_t>(size)) != 0) return {};
+  if (size > 0) {
+    void* data = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd.Get(), 0);
+    if (data == MAP_FAILED) return {};
+    const bool filled = fill({static_cast<uint8_t*>(data), size});
+    // The write seal is refused while a writable mapping exists.
+    ::munmap(data, size);
+    if (!filled) return {};
+  }
   if (::fcntl(fd.Get(), F_ADD_SEALS, kAllSeals) != 0) return {};
   return fd;
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 
@@ -14,6 +15,10 @@ namespace vd::platform::ipc {
 
 // A sealed memfd holding `bytes`; an invalid fd when it cannot be made.
 UniqueFd MakeSealedBlock(std::span<const uint8_t> bytes);
+// A sealed memfd of `size` bytes that `fill` writes in place (they start as
+// zeros), so a large block is made without a copy; an invalid fd when it
+// cannot be made or `fill` answers false.
+UniqueFd MakeSealedBlock(std::size_t size, const std::function<bool(std::span<uint8_t>)>& fill);
 
 // A read-only view of a block received from a peer. Refuses a descriptor
 // that is not a sealed memfd of exactly `expected` bytes.
