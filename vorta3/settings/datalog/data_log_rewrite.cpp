@@ -3,6 +3,7 @@
 // records (its history) move with it too: were they left behind, the next
 // move onto that position would make the history the page's newest record.
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "vorta3/services/common/page_reference.h"
@@ -105,7 +106,11 @@ int CDataLogFile::PageReplace(std::string_view source, std::string_view target, 
 
 int CDataLogFile::ReWritting4Scan(std::string_view fileName, int pagesBefore, int pagesScanned,
                                   int position) {
-  if (!IsEnable() || compatible_ != 0) return 0;
+  if (enable_ == 0 || compatible_ != 0) return 0;
+  // A log that wrote nothing during the scan (no barcode or text was read)
+  // still holds the records of the file's older pages, and they must follow
+  // their pages all the same.
+  const bool scanLogged = IsEnable();
   const std::string file(fileName);
   const int64_t h = CountPages(file);
   const int64_t m = pagesBefore;
@@ -114,10 +119,23 @@ int CDataLogFile::ReWritting4Scan(std::string_view fileName, int pagesBefore, in
   // The scanned pages are in the file now; an earlier page count cannot
   // exceed what is left of it plus what was scanned.
   if (h < l || l < 1 || c < 0 || c > h || m < 0 || m > h + c) return -1;
+  std::error_code error;
+  if (!scanLogged && !std::filesystem::exists(path_, error)) return 0;
   CLogData table(now_);
   if (const int loaded = LoadTable(table); loaded < 0) return loaded;
   const auto ref = [&](int64_t n) { return PageRef(file, static_cast<int>(n)); };
   const auto cor = [&](int64_t n) { return CorrectRef(file, static_cast<int>(n)); };
+  if (!scanLogged) {
+    if (h == m + c) {
+      // Added: the pages behind the new ones move up by c.
+      for (int64_t k = h; k >= l + c; --k) table.RenameAll(ref(k - c), ref(k));
+    } else {
+      // Replaced: the old pages' records go as a deleted page's do; no
+      // record of theirs describes the page now in their place.
+      for (int64_t j = l; j < l + c && j <= m; ++j) table.RenameAll(ref(j), ref(j) + std::string(datalog::kDeleteMarker));
+    }
+    return table.Save(path_);
+  }
   if (h == m + c) {
     // Added: the old pages behind the insertion move up by c with all their
     // records; the scanned pages, logged under the correct marker, get their

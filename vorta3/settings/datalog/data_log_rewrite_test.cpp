@@ -46,13 +46,22 @@ std::vector<Record> RecordsIn(const std::string& file) {
   return out;
 }
 
+// A log that wrote nothing during a scan: enabled, but no barcode or text
+// was read (the barcode log of a scanner that reports none, the text log
+// with recognition off).
+class QuietLog final : public CDataLogFile {
+ public:
+  bool IsEnable() const override { return false; }
+};
+
 // One log object over a private file, with the page counts a test sets.
-struct Fixture {
+template <class Log = CDataLogFile>
+struct LogFixture {
   std::filesystem::path path = vd::test::FreshFolder("log") / "log.csv";
   std::map<std::string, int> pages;
-  CDataLogFile log;
+  Log log;
 
-  explicit Fixture(const std::vector<Record>& records) {
+  explicit LogFixture(const std::vector<Record>& records) {
     vd::test::WriteFile(path, LogOf(records));
     log.SetFilePath(path);
     log.SetEnable(1);
@@ -64,6 +73,7 @@ struct Fixture {
   }
   std::vector<Record> Records() const { return RecordsIn(vd::test::ReadFile(path)); }
 };
+using Fixture = LogFixture<>;
 
 const std::string F = "/s/a.tif";
 std::string R(int n) { return n == 1 ? F : F + "(" + std::to_string(n) + ")"; }
@@ -134,6 +144,36 @@ TEST(DataLogRewrite, PageEditsMoveEveryPagesRecords) {
     EXPECT_EQ(c.edit(fx.log), 0);
     EXPECT_EQ(fx.Records(), c.after);
   }
+}
+
+// Pages scanned into a file while the log read nothing: the older pages'
+// records still follow their pages, and a replaced page loses its records.
+TEST(DataLogRewrite, AScanThatLoggedNothingStillMovesTheOlderPagesRecords) {
+  struct Case {
+    const char* what;
+    int pagesNow, before, scanned, position;
+    std::vector<Record> after;
+  };
+  const std::vector<Case> cases = {
+      {"two pages added after page 2", 5, 3, 2, 3, {{R(1), "1"}, {R(2), "2"}, {R(5), "3"}}},
+      {"one page added in front", 4, 3, 1, 1, {{R(2), "1"}, {R(3), "2"}, {R(4), "3"}}},
+      {"two pages added at the end", 5, 3, 2, 4, {{R(1), "1"}, {R(2), "2"}, {R(3), "3"}}},
+      {"pages 2 and 3 replaced", 3, 3, 2, 2, {{R(1), "1"}}},
+      {"page 3 replaced, one added behind it", 4, 3, 2, 3, {{R(1), "1"}, {R(2), "2"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LogFixture<QuietLog> fx({{R(1), "1"}, {R(2), "2"}, {R(3), "3"}});
+    fx.pages[F] = c.pagesNow;
+    EXPECT_EQ(fx.log.ReWritting4Scan(F, c.before, c.scanned, c.position), 0);
+    EXPECT_EQ(fx.Records(), c.after);
+  }
+  // No log file: none is made.
+  LogFixture<QuietLog> fx({});
+  std::filesystem::remove(fx.path);
+  fx.pages[F] = 4;
+  EXPECT_EQ(fx.log.ReWritting4Scan(F, 3, 1, 1), 0);
+  EXPECT_FALSE(std::filesystem::exists(fx.path));
 }
 
 TEST(DataLogRewrite, RecordsAddedByARewriteAreDatedNow) {

@@ -309,14 +309,14 @@ int CScanCommands::RunPipeline(int compression, int rotation, int split) {
   return -1;
 }
 
-bool CScanCommands::EndPass(bool pdfFile) {
+bool CScanCommands::EndPass(bool pdfFile, int pdfMode, int pdfIndex) {
   if (run_.m_nLastScanError < 0 || session_.StopRequested()) {
-    if (pdfFile) MergePdfPages(run_.m_szPdfTarget, run_.m_szPdfPages);
+    if (pdfFile) MergePdfPages(run_.m_szPdfTarget, run_.m_szPdfPages, pdfMode, pdfIndex);
     return false;
   }
   FreeOcrText();
   if (pdfFile) {
-    if (const int merged = MergePdfPages(run_.m_szPdfTarget, run_.m_szPdfPages); merged < 0) {
+    if (const int merged = MergePdfPages(run_.m_szPdfTarget, run_.m_szPdfPages, pdfMode, pdfIndex); merged < 0) {
       run_.SetLastScanError(merged);
       return false;
     }

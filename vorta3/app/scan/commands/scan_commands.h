@@ -62,8 +62,10 @@ class CScanCommands {
 
   // After one pass of a pipeline: the pages scanned go into a multi-page PDF
   // (also after an error or a stop), the safe replacements end. False when
-  // the run is over.
-  bool EndPass(bool pdfFile);
+  // the run is over. `pdfMode` and `pdfIndex` place the pages as PdfEdit
+  // does: behind the last page (1), after page `pdfIndex` (2, 0-based) or
+  // over the pages from page `pdfIndex` on (3, 1-based).
+  bool EndPass(bool pdfFile, int pdfMode = 1, int pdfIndex = 0);
   // The question whether to scan on, in the scan-settings dialog's `mode`
   // (0: a batch's own, with or without two streams); its answers become the
   // run's. False when the user stops.

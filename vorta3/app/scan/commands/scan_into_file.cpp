@@ -107,12 +107,18 @@ void CScanCommands::ScanIntoFile(bool replace) {
   g_SafeFileReplace1.Reset();
   g_SafeFileReplace2.Reset();
   const bool pdf = IsPdfFile(file);
+  // A PDF's pages are collected in a pages file during a pass and put into
+  // the file at its end: behind the insert position, which moves on behind
+  // them for the next pass, or over the pages from the current one on.
+  int pdfIndex = replace ? page : position;
   for (;;) {
     run_.m_nPageCounterAtStart = run_.m_nPageCounter;
     SetCurrentDetectJobsep(0);
     RefreshScannerStatus(session_.m_StatusTexts);
     RunPipeline(compression, rotation, split);
-    if (!EndPass(pdf)) break;
+    const int scannedPdfPages = pdf ? GetFilePageCount(run_.m_szPdfPages, &g_PdfAccess) : 0;
+    if (!EndPass(pdf, replace ? 3 : 2, pdfIndex)) break;
+    if (scannedPdfPages > 0) pdfIndex += scannedPdfPages;
     if (replace || app_.m_nScanContinue == 0 || (pdf && g_PdfAccess.CanAppend() == 0) || !AskContinue()) break;
     rotation = MapRotationMode(m_nRotateOn, m_nRotateType);
     split = MapOutputSubMode(m_nSplitOn, m_nSplitValue);

@@ -8,14 +8,22 @@
 
 #include <chrono>
 #include <csignal>
+#include <sstream>
 #include <thread>
 
 #include "platform/profile.h"
 #include "testing/files.h"
 #include "testing/tool_run.h"
 #include "vorta3/app/edit/edit_commands.h"
+#include "vorta3/app/edit/edit_kill_support.h"
+#include "vorta3/app/edit/pdf_edit_access.h"
 #include "vorta3/app/scan/commands/scan_test_support.h"
 #include "vorta3/services/common/localize.h"
+#include "vorta3/services/common/page_reference.h"
+#include "vorta3/services/pagefiles/page_files.h"
+#include "vorta3/services/pdf/com_pdf_engine.h"
+#include "vorta3/services/pdf/pdf_access.h"
+#include "vorta3/services/pdf/pdf_test_support.h"
 #include "vorta3/settings/datalog/data_log_file.h"
 
 namespace vorta3::scancommands::testing {
@@ -186,6 +194,167 @@ TEST_F(ScanIntoFile, AKillLeavesTheFileWhole) {
         EXPECT_GT(w[1], 1000) << m;
       }
     }
+    TearDown();
+    SetUp();
+  }
+}
+
+// Folvex under the scan, with a named step after each change it makes to a
+// file, so the kill tests also stop a scan between two of its pages.
+class SteppingFolvex final : public CComPdfEngine {
+ public:
+  int InsertPagesRetry(std::string_view target, std::string_view tUser, std::string_view tOwner, int after,
+                       std::string_view source, std::string_view sUser, std::string_view sOwner, int first,
+                       int count, int bookmarks) override {
+    const int done =
+        CComPdfEngine::InsertPagesRetry(target, tUser, tOwner, after, source, sUser, sOwner, first, count, bookmarks);
+    edit::EditStep("pages inserted");
+    return done;
+  }
+  int ReplacePagesRetry(std::string_view target, std::string_view tUser, std::string_view tOwner, int first,
+                        std::string_view source, std::string_view sUser, std::string_view sOwner, int firstSource,
+                        int count, int merge) override {
+    const int done = CComPdfEngine::ReplacePagesRetry(target, tUser, tOwner, first, source, sUser, sOwner,
+                                                      firstSource, count, merge);
+    edit::EditStep("pages replaced");
+    return done;
+  }
+};
+
+// Pages scanned into a PDF of the program's own, edited by Folvex; the
+// scan's data logs are the ones the edit commands back up, as in the program.
+class ScanIntoPdf : public ScanIntoFile {
+ protected:
+  void SetUp() override {
+    ScanIntoFile::SetUp();
+    ASSERT_TRUE(pdftest::RegisterFolvex(folder_ / "home"));
+    g_PdfAccess.SetEngine(std::make_unique<SteppingFolvex>());
+    g_PdfAccess.Register();
+    constexpr int kEdits = kPdfCanInsert | kPdfCanReplace;
+    if ((g_PdfAccess.GetCapabilities() & kEdits) != kEdits) GTEST_SKIP() << "this PDF engine cannot edit pages";
+  }
+  void TearDown() override {
+    if (app_) app_->SetPdfAccess(nullptr);
+    pagefiles::SetPdfPageAccess(nullptr);
+    pagefiles::SetPdfPageImageReader(nullptr);
+    g_PdfAccess.SetEngine(nullptr);
+    ScanIntoFile::TearDown();
+  }
+  // A three-page PDF of page widths 400, 410, 420 (points at 100 dpi: 288,
+  // 295, 302) listed as the document, every page with a row in both logs.
+  std::string OpenThreePdfPages() {
+    const fs::path pdf = folder_ / "out" / "doc.pdf";
+    std::vector<std::string> pieces;
+    for (int i = 0; i < 3; ++i) {
+      const fs::path piece = folder_ / ("p" + std::to_string(i) + ".pdf");
+      EXPECT_TRUE(pdftest::MakeOwnPdf(piece, 1, 400 + 10 * i, 300, 100));
+      pieces.push_back(piece.string());
+    }
+    EXPECT_TRUE(pdftest::MakeOwnPdf(pdf, 1, 400, 300, 100));
+    app_->SetPdfAccess(&g_PdfAccess);
+    for (int i = 1; i < 3; ++i)
+      EXPECT_NE(g_PdfAccess.ZELInsertPages(pdf.string(), i, pieces[static_cast<std::size_t>(i)], 1, 1, 0), 0);
+    app_->AddFilePages(pdf.string());
+    app_->RefreshPageListState();
+    for (CDataLogFile* log : Logs()) {
+      log->SetFilePath((folder_ / (log == &session_->m_Barcode ? "barcodelog.csv" : "ocrlog.csv")).string());
+      log->SetEnable(1);
+      for (int page = 1; page <= 3; ++page)
+        EXPECT_EQ(log->WriteLine(PageRef(pdf.string(), page), "row " + std::to_string(page)), 0);
+    }
+    return pdf.string();
+  }
+  std::vector<CDataLogFile*> Logs() { return {&session_->m_Barcode, &session_->m_Ocr}; }
+  void WithPdfEdits() {
+    edits_ = std::make_unique<CEditCommands>(*app_, session_->m_Barcode, session_->m_Ocr);
+    port_ = std::make_unique<CPdfEditAccess>(g_PdfAccess);
+    edits_->SetPdf(port_.get());
+    app_->SetEditGuard(edits_.get());
+  }
+  std::vector<int> PdfWidths(const std::string& pdf) {
+    std::vector<int> widths;
+    const vd::test::ToolRun r = vd::test::RunTool({"pdfinfo", "-f", "1", "-l", "999", pdf});
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);)
+      if (const auto at = line.find(" size: "); line.starts_with("Page ") && at != std::string::npos)
+        widths.push_back(std::atoi(line.c_str() + at + 7));
+    return widths;
+  }
+  // A fresh program over the three-page PDF with page 2 shown; two sheets
+  // in the feeder go in after it (append) or over it (replace), one pass.
+  std::string ScanIntoPageTwo() {
+    Feed("sheets 2 kind=bw\n");
+    Load();
+    Start();
+    g_PageManager.RemoveAll();
+    const std::string file = OpenThreePdfPages();
+    WithPdfEdits();
+    app_->m_nFirstPage = 1;
+    vd::platform::WriteProfileInt("General", "AddPage", 1);
+    app_->m_nScanContinue = 0;
+    return file;
+  }
+  std::unique_ptr<CPdfEditAccess> port_;
+};
+
+TEST_F(ScanIntoPdf, AppendBehindTheCurrentPageAndReplaceFromIt) {
+  for (const bool replace : {false, true}) {
+    SCOPED_TRACE(replace ? "replace" : "append");
+    const std::string file = ScanIntoPageTwo();
+    ASSERT_EQ(PdfWidths(file), (std::vector<int>{288, 295, 302}));
+    const int command = replace ? ID_REPLACE_PAGE : ID_APPEND_PAGE;
+    ASSERT_TRUE(commands_->IsCommandEnabled(command));
+    commands_->OnCommand(command);
+    EXPECT_EQ(run_->m_nLastScanError, 0);
+    EXPECT_TRUE(boxes_.shown.empty()) << boxes_.shown.front();
+    EXPECT_TRUE(pdftest::QpdfCheck(file));
+    const std::vector<int> w = PdfWidths(file);
+    if (replace) {
+      ASSERT_EQ(w.size(), 3u);
+      EXPECT_EQ(w[0], 288);
+      EXPECT_NE(w[1], 295);
+      EXPECT_NE(w[2], 302);
+    } else {
+      ASSERT_EQ(w.size(), 5u);
+      EXPECT_EQ(w[0], 288);
+      EXPECT_EQ(w[1], 295);
+      EXPECT_NE(w[2], 288);
+      EXPECT_EQ(w[4], 302);
+    }
+    std::vector<std::string> listed;
+    for (int p = 1; p <= static_cast<int>(w.size()); ++p) listed.push_back(file + "(" + std::to_string(p) + ")");
+    EXPECT_EQ(Listed(), listed);
+    // The scan read no barcode or text; the older pages' rows follow them.
+    for (CDataLogFile* log : Logs()) {
+      std::vector<std::string> rows;
+      for (int p = 1; p <= static_cast<int>(w.size()); ++p) {
+        std::string text;
+        rows.push_back(log->GetString(PageRef(file, p), text, 256) == 0 ? text : "-");
+      }
+      const std::vector<std::string> expected =
+          replace ? std::vector<std::string>{"row 1", "-", "-"}
+                  : std::vector<std::string>{"row 1", "row 2", "-", "-", "row 3"};
+      EXPECT_EQ(rows, expected);
+    }
+    // Undo puts the file back as it was before the scan.
+    edits_->OnUndo();
+    EXPECT_EQ(PdfWidths(file), (std::vector<int>{288, 295, 302}));
+    EXPECT_EQ(Listed().size(), 3u);
+    TearDown();
+    SetUp();
+  }
+}
+
+// A child scanning into the PDF is killed at each named step and at
+// moments spread over the scan: the PDF and both logs are each in a state
+// the unkilled scan passes through, and qpdf checks the PDF.
+TEST_F(ScanIntoPdf, AKillLeavesThePdfAndTheLogsWhole) {
+  for (const bool replace : {false, true}) {
+    SCOPED_TRACE(replace ? "replace" : "append");
+    const std::string file = ScanIntoPageTwo();
+    edit_testing::KillEverywhereRun run;
+    run.Watch({file, session_->m_Barcode.GetFilePath(), session_->m_Ocr.GetFilePath()});
+    run.Run([&] { commands_->OnCommand(replace ? ID_REPLACE_PAGE : ID_APPEND_PAGE); });
     TearDown();
     SetUp();
   }
