@@ -104,13 +104,13 @@ pix_status ZelFPackDrvUnload() {
   return s;
 }
 
-intptr_t GetZelFPackTag1798() {
+intptr_t GetZelFPackTag1798() { return GetZelFPackTag1798(vorta3::services::OutputPipeHandle()); }
+
+intptr_t GetZelFPackTag1798(const PixDrvHandle& output) {
   intptr_t v = 0;
   // A status that cannot be read is no success: the reading's failure is
   // the answer.
-  if (const pix_status read = vorta3::services::TagGetLong(vorta3::services::OutputPipeHandle(), TAG_ZELFPACK_PAGESTATUS, v);
-      read < 0)
-    return read;
+  if (const pix_status read = vorta3::services::TagGetLong(output, TAG_ZELFPACK_PAGESTATUS, v); read < 0) return read;
   return v;
 }
 

@@ -33,6 +33,8 @@ pix_status ZelFPackDrvUnload();
 // The writer's status of the last page (tag 1798 of the output pipe); the
 // failure of the reading when it cannot be read, never 0.
 intptr_t GetZelFPackTag1798();
+// The same of the file writer at the end of `output`.
+intptr_t GetZelFPackTag1798(const PixDrvHandle& output);
 
 pix_status LoadLumbraModule();
 void UnloadLumbraModule();

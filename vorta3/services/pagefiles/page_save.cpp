@@ -22,8 +22,7 @@ namespace {
 // A record's name field as text: never read past the field.
 std::string Field(const char (&text)[260]) { return std::string(text, strnlen(text, sizeof text)); }
 
-pix_status SaveStep(const PageSaveRecord& record, int selector, bool names_on_source) {
-  const PixDrvHandle& out = OutputPipeHandle();
+pix_status SaveStep(const PageSaveRecord& record, int selector, bool names_on_source, const PixDrvHandle& out) {
   PixDrvHandle& source = PageSourceHandle();
   if (record.nFileType == kFileTypePdf) {
     TagSetLong(out, TAG_QEF_TYPE, record.nPdfType);
@@ -38,6 +37,13 @@ pix_status SaveStep(const PageSaveRecord& record, int selector, bool names_on_so
   TagSetLong(source, TAG_COMPRESSION, compression);
   SetJpegQuality(source, record.nJpegQuality);
   const PixDrvHandle& named = names_on_source ? source : out;
+  // The page source hands the name and file type it holds to the writer
+  // behind it: names left there by an earlier page for another writer would
+  // send this page into that page's file.
+  if (!names_on_source) {
+    vorta3::services::TagSetText(source, TAG_OUTPUTNAME, "");
+    TagSetLong(source, TAG_FILETYPE, 0);
+  }
   const std::string name = Field(record.szFileName);
   if (const pix_status s = SetOutputFileName(named, name.c_str(), selector); s < 0) return s;
   TagSetLong(named, TAG_FILETYPE, record.nFileType);
@@ -51,11 +57,19 @@ pix_status SaveStep(const PageSaveRecord& record, int selector, bool names_on_so
 }  // namespace
 
 pix_status FromPixmToFile2(const PageSaveRecord& record, int selector) {
-  return SaveStep(record, selector, false);
+  return SaveStep(record, selector, false, OutputPipeHandle());
 }
 
 pix_status SavePageThroughZelFPack2(const PageSaveRecord& record, int selector) {
-  return SaveStep(record, selector, true);
+  return SaveStep(record, selector, true, OutputPipeHandle());
+}
+
+pix_status FromPixmToFile2(const PageSaveRecord& record, int selector, const PixDrvHandle& output) {
+  return SaveStep(record, selector, false, output);
+}
+
+pix_status SavePageThroughZelFPack2(const PageSaveRecord& record, int selector, const PixDrvHandle& output) {
+  return SaveStep(record, selector, true, output);
 }
 
 pix_status SetOutputFileName(const PixDrvHandle& handle, const char* name, int selector) {

@@ -27,6 +27,10 @@ struct PageSaveRecord {
 pix_status FromPixmToFile2(const PageSaveRecord& record, int selector);
 // ... or to the page source.
 pix_status SavePageThroughZelFPack2(const PageSaveRecord& record, int selector);
+// The same two through `output`, the writer behind the page source, for a
+// pipeline that keeps a writer of its own per output stream.
+pix_status FromPixmToFile2(const PageSaveRecord& record, int selector, const PixDrvHandle& output);
+pix_status SavePageThroughZelFPack2(const PageSaveRecord& record, int selector, const PixDrvHandle& output);
 // Sets TAG_OUTPUTNAME: the name, or the temporary name of the active safe
 // replacement chosen by the selector (0: the first, else the second).
 pix_status SetOutputFileName(const PixDrvHandle& handle, const char* name, int selector);

@@ -7,6 +7,7 @@
 #include "platform/text_codec.h"
 #include "vorta3/app/scan/commands/scan_command_ids.h"
 #include "vorta3/app/scan/pipeline/batch_pipeline.h"
+#include "vorta3/app/scan/pipeline/multi_stream_pipeline.h"
 #include "vorta3/app/scan/pipeline/auto_color_pipeline.h"
 #include "vorta3/app/scan/pipeline/page_source_pipeline.h"
 #include "vorta3/app/scan/pipeline/pdf_merge.h"
@@ -145,12 +146,25 @@ int CScanCommands::BeginScanBatch(int state) {
   const int fileMode = barcode ? 3 : run_.m_nJobRun != 0 ? 2 : Profile("Sep_CharaTypePrefix", 1);
   CSeparationNaming& sep = run_.m_SeparationNaming;
   sep.SetMode(fileMode, folderMode);
-  sep.SetMultiPage(run_.m_nMultiPage, 0, 0);
+  // Two streams name their files each by its own multi-page mode and type:
+  // without that, every file of a stream would get the one name.
+  MultiStreamSetting streams{};
+  if (run_.m_nMultiStream != 0 && ReadBatchStreams(session_, streams) < 0) streams = MultiStreamSetting{};
+  const std::string ext1 = GetTypeExtension(streams.FType[0]), ext2 = GetTypeExtension(streams.FType[1]);
+  sep.SetMultiPage(run_.m_nMultiPage, streams.Multi1, streams.Multi2);
   sep.SetPageCounters(&run_.m_nPageCounter[0], &run_.m_nPageCounter[1], &run_.m_nPageCounter[2]);
   sep.SetRootFolder(run_.m_csOutputFolder);
-  sep.SetFileNameParts(run_.m_csFileTitle.c_str(), run_.m_csExt.c_str(), run_.m_csExt.c_str(), run_.m_csExt.c_str());
-  if (run_.m_nSepDetection != 0 || run_.m_nMultiPage == 2 || (run_.m_nJobRun != 0 && run_.m_nMultiPage != 0))
-    sep.Next(1, 0);
+  if (run_.m_nMultiStream != 0) {
+    sep.SetFileNameParts(run_.m_csFileTitle.c_str(), run_.m_csExt.c_str(), ext1.c_str(), ext2.c_str());
+    sep.m_bEachCall = streams.Use[1] == 0 ? 1 : 0;
+    if (run_.m_nSepDetection != 0 || streams.Multi1 == 2) sep.Next(1, 1);
+    if (run_.m_nSepDetection != 0 || streams.Multi2 == 2) sep.Next(1, 2);
+  } else {
+    sep.SetFileNameParts(run_.m_csFileTitle.c_str(), run_.m_csExt.c_str(), run_.m_csExt.c_str(),
+                         run_.m_csExt.c_str());
+    if (run_.m_nSepDetection != 0 || run_.m_nMultiPage == 2 || (run_.m_nJobRun != 0 && run_.m_nMultiPage != 0))
+      sep.Next(1, 0);
+  }
   sep.m_nCreateDir = run_.m_nSepCreateDir;
   sep.m_nSeparateAlways = run_.m_nSepAlways;
   return session_.InitFolderSizeCheck();

@@ -3,7 +3,14 @@
 // counters.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <sstream>
+
+#include "testing/file_size_limit.h"
 #include "vorta3/app/scan/commands/scan_test_support.h"
+#include "vorta3/services/pdf/com_pdf_engine.h"
+#include "vorta3/services/pdf/pdf_access.h"
+#include "vorta3/services/pdf/pdf_test_support.h"
 #include "vorta3/services/scanner/scan_settings.h"
 #include "vorta3/settings/jobfile/job_file.h"
 
@@ -104,35 +111,151 @@ TEST_F(ScanMultiStream, AStoredJobScansWithItsOwnStreams) {
   EXPECT_EQ(secondary, 2);
 }
 
-// Multi-page files and PDF files within a stream are refused before
-// anything is scanned, with the kit's "not supported" text.
-TEST_F(ScanMultiStream, MultiPageAndPdfStreamsAreRefused) {
-  struct Row {
-    const char* what;
-    int multiPage1;
-    int fileType2;
-  };
-  for (const Row row : {Row{"multi-page primary", 2, 0}, Row{"PDF secondary", 0, 2}}) {
-    SCOPED_TRACE(row.what);
-    Feed("sheets 2 kind=bw\n");
+// How each stream writes its files.
+struct StreamFiles {
+  int fileType1, multi1, perFile1;
+  int fileType2, multi2, perFile2;
+};
+
+class ScanMultiStreamFiles : public ScanWithPdfEngineTest<CComPdfEngine> {
+ protected:
+  void SetUp() override {
+    ScanWithPdfEngineTest::SetUp();
+    // The stream's PDF pages go into their target through Folvex.
+    ASSERT_TRUE(pdftest::RegisterFolvex(folder_ / "home"));
+  }
+  // Black-and-white primary and grey secondary images of `sheets` sheets
+  // into `out`.
+  void Prepare(const fs::path& out, int sheets, bool duplex, const StreamFiles& files) {
+    Feed("sheets " + std::to_string(sheets) + " kind=grey\n");
     Load();
+    if (duplex) Set(TAG_SCANTYPE, PIX_SCANTYPE_DUPLEX);
     Start();
     Profile("MultiStream", 1);
     Stream("Use_2", 1);
-    Stream("FileType_1", 0);
-    Stream("FileType_2", row.fileType2);
-    Stream("MultiPage_1", row.multiPage1);
-    Stream("MultiPage_2", 0);
+    Stream("Use_4", duplex ? 1 : 0);
+    Stream("FileType_1", files.fileType1);
+    Stream("FileType_2", files.fileType2);
+    Stream("MultiPage_1", files.multi1);
+    Stream("MultiPage_2", files.multi2);
+    Stream("PagesPerFile_1", files.perFile1);
+    Stream("PagesPerFile_2", files.perFile2);
+    for (const char* key : {"ImageTypeVal_1", "ImageTypeVal_3"}) Stream(key, IMAGETYPE_BW);
+    for (const char* key : {"ImageTypeVal_2", "ImageTypeVal_4"}) Stream(key, IMAGETYPE_GRAY8);
     boxes_.shown.clear();
-    const fs::path out = folder_ / (std::string("out-") + std::to_string(row.fileType2));
     fs::create_directories(out);
     dialogs_.path = (out / "doc.tif").string();
-    commands_->OnScanBatch();
-    EXPECT_EQ(run_->m_nLastScanError, PIX_ERR_UNSUPPORTED);
-    EXPECT_FALSE(boxes_.shown.empty());
-    EXPECT_TRUE(Files(out).empty());
-    EXPECT_TRUE(Listed().empty());
   }
+  // Every listed page "file(n)" (or "file" of a one-page file) is page n of
+  // a whole file that holds exactly the pages listed for it, in order: ""
+  // when so, else what is not.
+  static std::string ListedPagesHeld(const std::vector<std::string>& listed) {
+    std::map<std::string, int> pages;
+    for (const std::string& entry : listed) {
+      const auto open = entry.rfind('(');
+      const std::string file = open == std::string::npos ? entry : entry.substr(0, open);
+      const int page = open == std::string::npos ? 1 : std::atoi(entry.c_str() + open + 1);
+      if (page != ++pages[file]) return "out of order: " + entry;
+    }
+    for (const auto& [file, count] : pages) {
+      const bool pdf = fs::path(file).extension() == ".pdf";
+      if (pdf ? !pdftest::QpdfCheck(file) : !vd::test::RunTool({"tiffinfo", "-D", file}).ok())
+        return "not whole: " + file;
+      if (PageCount(file) != count) return file + " holds " + std::to_string(PageCount(file)) + " pages";
+    }
+    return "";
+  }
+};
+
+// Multi-page files and PDF files within a stream: each stream keeps its own
+// writer, so the pages of both streams go into their own files whole, each
+// stream's files numbered on their own.
+TEST_F(ScanMultiStreamFiles, MultiPageTiffAndPdfStreamsKeepEveryPage) {
+  struct Row {
+    const char* what;
+    bool duplex;
+    StreamFiles files;
+    std::vector<std::string> primary, secondary;  // file names
+    std::vector<int> primaryPages, secondaryPages;
+  };
+  const Row rows[] = {
+      {"TIFF file and PDF file", false, {0, 1, 2, 2, 1, 2}, {"docPri.tif"}, {"docSec.pdf"}, {3}, {3}},
+      {"PDF file and TIFF file, duplex", true, {2, 1, 2, 0, 1, 2}, {"docPri.pdf"}, {"docSec.tif"}, {6}, {6}},
+      {"TIFF files of two and PDF files of four, duplex",
+       true,
+       {0, 2, 2, 2, 2, 4},
+       {"docPri0001.tif", "docPri0002.tif", "docPri0003.tif"},
+       {"docSec0001.pdf", "docSec0002.pdf"},
+       {2, 2, 2},
+       {4, 2}},
+      {"TIFF files of two and one-page TIFF files", false, {0, 2, 2, 0, 0, 2}, {"docPri0001.tif", "docPri0002.tif"},
+       {"docSec0001.tif", "docSec0002.tif", "docSec0003.tif"}, {2, 1}, {1, 1, 1}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const fs::path out = folder_ / row.what;
+    Prepare(out, 3, row.duplex, row.files);
+    commands_->OnScanBatch();
+    EXPECT_EQ(run_->m_nLastScanError, 0);
+    for (const auto& shown : boxes_.shown) ADD_FAILURE() << shown;
+    std::vector<std::string> primary, secondary;
+    std::vector<int> primaryPages, secondaryPages;
+    for (const auto& f : Files(out)) {
+      const std::string name = f.filename().string();
+      const bool isPrimary = name.find("Pri") != std::string::npos;
+      if (!isPrimary && name.find("Sec") == std::string::npos) {
+        ADD_FAILURE() << "a file of no stream: " << name;
+        continue;
+      }
+      EXPECT_EQ(f.parent_path(), out) << name;
+      (isPrimary ? primary : secondary).push_back(name);
+      (isPrimary ? primaryPages : secondaryPages).push_back(PageCount(f));
+    }
+    EXPECT_EQ(primary, row.primary);
+    EXPECT_EQ(secondary, row.secondary);
+    EXPECT_EQ(primaryPages, row.primaryPages);
+    EXPECT_EQ(secondaryPages, row.secondaryPages);
+    EXPECT_EQ(ListedPagesHeld(Listed()), "");
+    EXPECT_EQ(Listed().size(), static_cast<std::size_t>(row.duplex ? 12 : 6));
+  }
+}
+
+// The disk fills up while the secondary stream's PDF file takes its fourth
+// page: the failure is shown and ends the batch, and every page listed as
+// saved -- of both streams -- stays in a whole file.
+TEST_F(ScanMultiStreamFiles, AFullDiskLosesNoPageListedAsSaved) {
+  const StreamFiles files{0, 1, 2, 2, 1, 2};
+  // The sizes of the secondary file after three and four sheets.
+  std::vector<std::uintmax_t> sizes;
+  for (int sheets : {3, 4}) {
+    const fs::path out = folder_ / ("size" + std::to_string(sheets));
+    Prepare(out, sheets, false, files);
+    commands_->OnScanBatch();
+    ASSERT_EQ(run_->m_nLastScanError, 0);
+    sizes.push_back(fs::file_size(out / "docSec.pdf"));
+  }
+  ASSERT_LT(sizes[0], sizes[1]);
+  const fs::path out = folder_ / "out";
+  Prepare(out, 4, false, files);
+  SetAppLogLevel(0);  // the debug log would reach the limit first
+  const int child = vd::test::RunWithFileSizeLimit((sizes[0] + sizes[1]) / 2, [&] {
+    commands_->OnScanBatch();
+    if (run_->m_nLastScanError >= 0) return 1;
+    if (boxes_.shown.empty()) return 2;
+    std::string listed;
+    for (const std::string& entry : Listed()) listed += entry + "\n";
+    vd::test::WriteFile(folder_ / "listed.txt", listed);
+    return 0;
+  });
+  ASSERT_EQ(child, 0);
+  std::vector<std::string> listed;
+  std::istringstream lines(vd::test::ReadFile(folder_ / "listed.txt"));
+  for (std::string line; std::getline(lines, line);) listed.push_back(line);
+  // All four primary pages (each sheet's first image) and three secondary.
+  EXPECT_EQ(listed.size(), 7u);
+  EXPECT_EQ(ListedPagesHeld(listed), "");
+  EXPECT_EQ(PageCount(out / "docPri.tif"), 4);
+  EXPECT_EQ(PageCount(out / "docSec.pdf"), 3);
 }
 
 }  // namespace

@@ -24,20 +24,12 @@ long Differ(const fs::path& picture, const fs::path& reference, const std::vecto
   return DifferentPixels(picture, made);
 }
 
-class ScanPageSource : public ScanCommandTest {
+class ScanPageSource : public ScanWithPdfEngineTest<CPageliftPdfEngine> {
  protected:
   void SetUp() override {
-    ScanCommandTest::SetUp();
-    g_PdfAccess.SetEngine(std::make_unique<CPageliftPdfEngine>());
-    g_PdfAccess.Register();
+    ScanWithPdfEngineTest::SetUp();
     Profile("Rotate", 0);
     Profile("Bunkatsu", 0);
-  }
-  void TearDown() override {
-    pagefiles::SetPdfPageAccess(nullptr);
-    pagefiles::SetPdfPageImageReader(nullptr);
-    g_PdfAccess.SetEngine(nullptr);
-    ScanCommandTest::TearDown();
   }
   // The script's sheets into `dir` as one TIFF per page.
   std::vector<fs::path> Batch(const std::string& script, const fs::path& path, int multiPage = 0, int perFile = 1) {

@@ -30,19 +30,8 @@ std::vector<fs::path> PdfImages(const fs::path& pdf, const fs::path& dir) {
   return out;
 }
 
-class ScanBatchPdf : public ScanCommandTest {
+class ScanBatchPdf : public ScanWithPdfEngineTest<CPageliftPdfEngine> {
  protected:
-  void SetUp() override {
-    ScanCommandTest::SetUp();
-    g_PdfAccess.SetEngine(std::make_unique<CPageliftPdfEngine>());
-    g_PdfAccess.Register();
-  }
-  void TearDown() override {
-    pagefiles::SetPdfPageAccess(nullptr);
-    pagefiles::SetPdfPageImageReader(nullptr);
-    g_PdfAccess.SetEngine(nullptr);
-    ScanCommandTest::TearDown();
-  }
   void Batch(const fs::path& path, int multiPage, int perFile) {
     Start();
     Profile("MultiPage", multiPage);

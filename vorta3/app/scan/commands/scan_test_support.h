@@ -24,6 +24,8 @@
 #include "vorta3/services/common/ui_port.h"
 #include "vorta3/services/pages/page_list_undo.h"
 #include "vorta3/services/pages/page_manager.h"
+#include "vorta3/services/pagefiles/page_files.h"
+#include "vorta3/services/pdf/pdf_access.h"
 #include "vorta3/services/scanner/pxn_scanner.h"
 #include "vorta3/services/scanner/scan_load.h"
 
@@ -213,6 +215,24 @@ class ScanCommandTest : public ::testing::Test {
   std::unique_ptr<CScanRun> run_;
   std::unique_ptr<CScanSession> session_;
   std::unique_ptr<CScanCommands> commands_;
+};
+
+// Scan-command tests with a PDF engine of the type Engine as the program's
+// one, registered as the page access the services call.
+template <class Engine>
+class ScanWithPdfEngineTest : public ScanCommandTest {
+ protected:
+  void SetUp() override {
+    ScanCommandTest::SetUp();
+    g_PdfAccess.SetEngine(std::make_unique<Engine>());
+    g_PdfAccess.Register();
+  }
+  void TearDown() override {
+    pagefiles::SetPdfPageAccess(nullptr);
+    pagefiles::SetPdfPageImageReader(nullptr);
+    g_PdfAccess.SetEngine(nullptr);
+    ScanCommandTest::TearDown();
+  }
 };
 
 }  // namespace vorta3::scancommands::testing

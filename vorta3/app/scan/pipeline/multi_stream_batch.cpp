@@ -1,8 +1,10 @@
 // The multi-stream pipeline: each zone delivers one image, whose stream the
 // scanner names (tag 1690); the stream's state is switched into the scan
 // run, and the image is written through the page source with the stream's
-// pipe. One file writer serves every stream, so each image is finished in
-// its file before the next (a multi-page file is reopened for its next page).
+// own pipe. Every stream keeps its writer for the whole batch, so a
+// multi-page file of one stream stays open for its next page while the other
+// stream writes its own files; a PDF stream puts each page into its target
+// as the page is written.
 #include "vorta3/app/scan/pipeline/multi_stream_pipeline.h"
 
 #include <unistd.h>
@@ -62,6 +64,22 @@ void ReadMultiStreamSettings(MultiStreamSetting& m) {
   m.Use[3] = Read("Use_4", 0);
 }
 
+int ReadBatchStreams(CScanSession& session, MultiStreamSetting& settings) {
+  CScanRun& run = session.Run();
+  // A client brings its streams; a stored job has its own; else the profile's.
+  if (session.m_Client.multiStream) {
+    settings = *session.m_Client.multiStream;
+  } else if (run.m_nJobRun != 0 && run.JobFile() != nullptr) {
+    if (run.JobFile()->ReadMultiStream(settings) < 0) return -1;
+  } else {
+    ReadMultiStreamSettings(settings);
+  }
+  // Every page of such a stream would overwrite the one before.
+  if (!IsMultiPageFileType(GetTypeExtension(settings.FType[0]))) settings.Multi1 = 0;
+  if (!IsMultiPageFileType(GetTypeExtension(settings.FType[1]))) settings.Multi2 = 0;
+  return 0;
+}
+
 namespace pipeline {
 
 namespace {
@@ -77,51 +95,41 @@ class MultiStreamRun : public BatchRun {
   struct Stream {
     std::string ext;
     std::string pipe;
+    // The stream's pipe ending in the file writer; for PDF output the
+    // conversion to JPEG (when there is one) before the PDF writer, which
+    // comes per image behind it.
+    PixDrvHandle chain{};
+    PixDrvHandle pdfWriter{};
     PageSaveRecord record{};
     bool nativeJpeg = false;
+    bool primary = true;
   };
   static int Index(int tag) { return tag == 1 ? 0 : tag == 2 ? 1 : tag == -1 ? 2 : 3; }
   bool Primary() const { return current_ == 1 || current_ == -1; }
+  Stream& Current() { return streams_[static_cast<std::size_t>(Index(current_))]; }
   int& StreamCounter() { return run_.m_nPageCounter[Primary() ? 1 : 2]; }
   int Prepare();
   void SwitchStream();
-  int LoadPipe(const std::string& pipe);
   Next Image();
   int SaveOne(int splitForOrientation);
+  pix_status WriteImage(Stream& st, int counter);
+  // The file writers of the current output stream let go of the file they
+  // hold, before the stream begins its next file. 0, or the failure of
+  // completing that file.
+  pix_status CloseStreamFiles(bool primary);
   void EndStreams();
 
   int rotation_, split_;
   MultiStreamSetting settings_{};
   std::array<Stream, 4> streams_{};
-  std::string loadedPipe_;
   int current_ = 1;
   bool face_ = false;
   PageSaveRecord record_{};
 };
 
 int MultiStreamRun::RunStreams() {
-  // A client brings its streams; a stored job has its own; else the profile's.
-  if (s_.m_Client.multiStream) {
-    settings_ = *s_.m_Client.multiStream;
-  } else if (run_.m_nJobRun != 0 && run_.JobFile() != nullptr) {
-    if (run_.JobFile()->ReadMultiStream(settings_) < 0) {
-      run_.SetLastScanError(kErrMultiStreamSettings);
-      return -1;
-    }
-  } else {
-    ReadMultiStreamSettings(settings_);
-  }
-  // Multi-page files and PDF files of a stream are not written by this
-  // pipeline yet: the batch is refused before a sheet is scanned rather than
-  // lose pages.
-  const bool pdfStream = IsPdfFile(GetTypeExtension(settings_.FType[0])) ||
-                         (settings_.Use[1] != 0 && IsPdfFile(GetTypeExtension(settings_.FType[1])));
-  if (settings_.Multi1 != 0 || settings_.Multi2 != 0 || pdfStream) {
-    WriteAppLog("ScanMultiStreamWithFromPixm: multi-page or PDF streams are not supported");
-    char text[kVorPixErrorTextBytes] = {};
-    VorPixCheckError(nullptr, PIX_ERR_UNSUPPORTED, text, sizeof text);
-    AppMessageBox(nullptr, text, false);
-    run_.SetLastScanError(PIX_ERR_UNSUPPORTED);
+  if (ReadBatchStreams(s_, settings_) < 0) {
+    run_.SetLastScanError(kErrMultiStreamSettings);
     return -1;
   }
   if (SetMultiStream(settings_) < 0) {
@@ -154,8 +162,8 @@ int MultiStreamRun::Prepare() {
   for (const int tag : {-2, -1, 1, 2}) {
     Stream& st = streams_[static_cast<std::size_t>(Index(tag))];
     VorPixTagSetLong(&g_ScannerDriver, TAG_STREAM, 0, tag);
-    const bool primary = tag == 1 || tag == -1;
-    st.ext = GetTypeExtension(primary ? settings_.FType[0] : settings_.FType[1]);
+    st.primary = tag == 1 || tag == -1;
+    st.ext = GetTypeExtension(st.primary ? settings_.FType[0] : settings_.FType[1]);
     run_.m_csExt = st.ext;
     const int32_t type = GetFileTypeFromExt(st.ext);
     intptr_t samples = 0, bits = 0;
@@ -175,6 +183,8 @@ int MultiStreamRun::Prepare() {
     if (type == kFileTypePdf) {
       st.pipe = c == PIX_COMPRESSION_JPEG && !st.nativeJpeg ? "RAS2JPG" : "";
     } else if (st.nativeJpeg) {
+      // JPEG from the scanner goes to the writer as it came; each stream
+      // has a writer of its own, as its files are its own.
       st.pipe = "ZERORURI";
     } else if (type == kFileTypeJpeg || (type == kFileTypeTiff && c == PIX_COMPRESSION_JPEG)) {
       st.pipe = colour ? "BGR2RGB|RAS2JPG|ZERORURI" : "RAS2JPG|ZERORURI";
@@ -184,6 +194,12 @@ int MultiStreamRun::Prepare() {
       st.pipe = "RAS2RUN|RUN2G4|ZERORURI";
     } else {
       st.pipe = "ZERORURI";
+    }
+    if (!st.pipe.empty()) {
+      if (const pix_status s = VorPixDrvLoadInitPipe(nullptr, st.pipe.c_str(), &st.chain, nullptr); s < 0) {
+        st.chain = PixDrvHandle{};
+        return s;
+      }
     }
     st.record.nFileType = type;
     st.record.nCompression = st.nativeJpeg ? PIX_COMPRESSION_JPEG : PIX_COMPRESSION_NONE;
@@ -207,45 +223,16 @@ void MultiStreamRun::SwitchStream() {
   const bool primary = Primary();
   run_.m_nMultiPage = primary ? settings_.Multi1 : settings_.Multi2;
   run_.m_nPagesPerFile = primary ? settings_.PagesPerFile1 : settings_.PagesPerFile2;
-  run_.m_csExt = streams_[static_cast<std::size_t>(Index(current_))].ext;
+  run_.m_csExt = Current().ext;
   run_.m_csStreamWord = primary ? "Pri" : "Sec";
   fileType_ = GetFileTypeFromExt(run_.m_csExt);
 }
 
-// The output pipe of this image; the kit holds one file writer at a time.
-int MultiStreamRun::LoadPipe(const std::string& pipe) {
-  if (loadedPipe_ == pipe && (pipe.empty() || g_OutputPipe.entry != nullptr)) return 0;
-  if (g_OutputPipe.entry != nullptr) VorPixDrvUnloadPipe(&g_OutputPipe);
-  g_OutputPipe = PixDrvHandle{};
-  loadedPipe_.clear();
-  VorPixDrvLink(&g_PageSource, nullptr);
-  if (!pipe.empty()) {
-    if (const pix_status s = VorPixDrvLoadInitPipe(nullptr, pipe.c_str(), &g_OutputPipe, nullptr); s < 0) return s;
-  }
-  loadedPipe_ = pipe;
-  return 0;
-}
-
 Next MultiStreamRun::Image() {
   SwitchStream();
-  const Stream& st = streams_[static_cast<std::size_t>(Index(current_))];
-  const bool pdf = fileType_ == kFileTypePdf;
-  if (const int loaded = LoadPipe(pdf ? std::string() : st.pipe); loaded < 0) {
-    ErrorStep(loaded);
-    return Next::kPaperCheck;
-  }
-  if (pdf && !st.pipe.empty()) {
-    // The conversion to JPEG before the writer.
-    if (conversion_.entry == nullptr && VorPixDrvLoadInitPipe(nullptr, st.pipe.c_str(), &conversion_, nullptr) < 0) {
-      ErrorStep(kErrFilterLoadFailed);
-      return Next::kPaperCheck;
-    }
-    VorPixDrvLink(&g_PageSource, &conversion_);
-  } else if (!pdf) {
-    VorPixDrvLink(&g_PageSource, &g_OutputPipe);
-  } else {
-    VorPixDrvLink(&g_PageSource, nullptr);
-  }
+  Stream& st = Current();
+  // The page source feeds the stream's own pipe.
+  VorPixDrvLink(&g_PageSource, st.chain.entry != nullptr ? &st.chain : nullptr);
   record_ = st.record;
   if (VorPixmPageNew(&page_) < 0 || page_ == nullptr) {
     page_ = nullptr;
@@ -273,8 +260,8 @@ Next MultiStreamRun::Image() {
       PageFormatIntoRecord(page_, record_, record_.bJpeg != 0);
       const bool oneBit = record_.nSamplesPerPixel * record_.nBitsPerSample == 1;
       // The writer codes 1-bit TIFF pages itself.
-      if (!pdf && oneBit && fileType_ == kFileTypeTiff)
-        VorPixTagSetLong(&g_OutputPipe, TAG_ZELFPACK_BILEVEL_COMPRESSION, 0, run_.GetTiffCompressionForDepth(1, 1));
+      if (fileType_ == kFileTypeTiff && oneBit && st.chain.entry != nullptr)
+        VorPixTagSetLong(&st.chain, TAG_ZELFPACK_BILEVEL_COMPRESSION, 0, run_.GetTiffCompressionForDepth(1, 1));
       face_ = current_ < 0;
       record_.nOrientation = RotationToOrientationBmp(face_, rotation_, record_.nFileType);
       if (const int ocr = OcrStep(nullptr, nullptr); ocr < 0) {
@@ -312,10 +299,60 @@ Next MultiStreamRun::Image() {
   return next;
 }
 
+pix_status MultiStreamRun::CloseStreamFiles(bool primary) {
+  pix_status failed = PIX_OK;
+  for (Stream& st : streams_) {
+    if (st.primary != primary || st.chain.entry == nullptr || GetFileTypeFromExt(st.ext) == kFileTypePdf) continue;
+    if (const pix_status closed = CloseWriterFile(PIX_OK, st.chain); closed < 0 && failed == PIX_OK) failed = closed;
+  }
+  return failed;
+}
+
+// The image in page_ written into the stream's file; the writer's own word
+// on it. A PDF page is written as a page of its own and put into the target.
+pix_status MultiStreamRun::WriteImage(Stream& st, int counter) {
+  const bool pdf = fileType_ == kFileTypePdf;
+  PixDrvHandle& writer = pdf ? st.pdfWriter : st.chain;
+  VorPixDrvInitialize(&g_PageSource, nullptr, page_);
+  run_.SetScanBatchTags(&writer, counter);
+  CopyName(record_.szFileName, working_);
+  // The PDF writer takes its file name itself; the file writer takes it
+  // from the page source.
+  const int selector = Primary() ? 0 : 1;
+  const pix_status zone =
+      pdf ? FromPixmToFile2(record_, selector, writer) : SavePageThroughZelFPack2(record_, selector, writer);
+  if (!pdf) {
+    // A multi-page file stays open in the stream's writer for its next page.
+    return run_.m_nMultiPage != 0 ? CheckWriterStatus(zone, PageWriter::kFile, writer)
+                                  : CloseWriterFile(zone, writer);
+  }
+  pix_status status = CheckWriterStatus(zone, PageWriter::kPdf, writer);
+  if (status < 0) WriteAppLogD("ScanMultiStreamWithFromPixm: TAG_QEF_ERROR Error = %d", status);
+  VorPixDrvTailChop(&g_PageSource);
+  if (const pix_status completed = FilterDrvUnload(writer); completed < 0 && status == zone)
+    status = ReportWriterFailure(zone, completed);
+  writer = PixDrvHandle{};
+  if (status >= 0) status = InsertScannedPdfPage(run_, record_, counter);
+  if (run_.m_nMultiPage != 0) {
+    ::unlink(working_.c_str());
+    working_ = target_;
+  }
+  return status;
+}
+
 int MultiStreamRun::SaveOne(int splitForOrientation) {
   const bool pdf = fileType_ == kFileTypePdf;
   const bool primary = Primary();
+  Stream& st = Current();
   int& counter = StreamCounter();
+  // A multi-page file being begun: the stream's writers let go of the one
+  // before, which is complete now.
+  if (!pdf && run_.m_nMultiPage != 0 && counter == 0) {
+    if (const pix_status closed = CloseStreamFiles(primary); closed < 0) {
+      ErrorStep(closed);
+      return closed;
+    }
+  }
   run_.MakeFileName(static_cast<std::uint8_t>(primary ? 1 : 0), working_, target_);
   if (run_.NeedsExistingFileCheck(counter) && run_.ConfirmOverwrite(target_, &working_) == 0) {
     ErrorStep(kErrOverwriteCancelled);
@@ -326,38 +363,14 @@ int MultiStreamRun::SaveOne(int splitForOrientation) {
     return kErrNewPageFailed;
   }
   if (pdf) {
-    if (LumbraDrvAppend(g_PageSource, g_OutputPipe) < 0) {
-      g_OutputPipe = PixDrvHandle{};
+    if (LumbraDrvAppend(g_PageSource, st.pdfWriter) < 0) {
+      st.pdfWriter = PixDrvHandle{};
       ErrorStep(kErrFilterLoadFailed);
       return kErrFilterLoadFailed;
     }
     CopyName(record_.szPdfTarget, target_);
   }
-  VorPixDrvInitialize(&g_PageSource, nullptr, page_);
-  run_.SetScanBatchTags(&g_OutputPipe, counter);
-  CopyName(record_.szFileName, working_);
-  // The PDF writer takes its file name itself; the file writer takes it
-  // from the page source.
-  const int selector = primary ? 0 : 1;
-  const pix_status zone = pdf ? FromPixmToFile2(record_, selector) : SavePageThroughZelFPack2(record_, selector);
-  pix_status status = zone;
-  if (pdf) {
-    status = CheckWriterStatus(zone, PageWriter::kPdf, g_OutputPipe);
-    if (status < 0) WriteAppLogD("ScanMultiStreamWithFromPixm: TAG_QEF_ERROR Error = %d", status);
-    VorPixDrvTailChop(&g_PageSource);
-    if (const pix_status completed = FilterDrvUnload(g_OutputPipe); completed < 0 && status == zone)
-      status = ReportWriterFailure(zone, completed);
-    g_OutputPipe = PixDrvHandle{};
-    if (status >= 0) status = InsertScannedPdfPage(run_, record_, counter);
-    if (run_.m_nMultiPage != 0) {
-      ::unlink(working_.c_str());
-      working_ = target_;
-    }
-  } else {
-    // One writer serves both streams: every image is finished in its file.
-    status = CloseWriterFile(zone, g_OutputPipe);
-  }
-  if (status < 0) {
+  if (const pix_status status = WriteImage(st, counter); status < 0) {
     ErrorStep(status);
     return status;
   }
@@ -377,6 +390,19 @@ int MultiStreamRun::SaveOne(int splitForOrientation) {
 void MultiStreamRun::EndStreams() {
   VorPixDrvTailChop(&g_PageSource);
   VorPixDrvLink(&g_PageSource, nullptr);
+  // The multi-page files still open are completed here, where a failure can
+  // still be told; after a failure the writer's status tells that one,
+  // which was told already.
+  for (const bool primary : {true, false}) {
+    const int multiPage = primary ? settings_.Multi1 : settings_.Multi2;
+    if (multiPage == 0 || run_.m_nLastScanError < 0) continue;
+    if (const pix_status closed = CloseStreamFiles(primary); closed < 0) run_.SetLastScanError(closed);
+  }
+  for (Stream& st : streams_) {
+    if (st.pdfWriter.entry != nullptr) FilterDrvUnload(st.pdfWriter);
+    if (st.chain.entry != nullptr) VorPixDrvUnloadPipe(&st.chain);
+    st.chain = st.pdfWriter = PixDrvHandle{};
+  }
   if (g_PageSource.entry != nullptr) VorPixDrvUnload(&g_PageSource);
   g_PageSource = PixDrvHandle{};
   VorPixTagSetLong(&g_ScannerDriver, TAG_STREAM, 0, 1);

@@ -15,6 +15,11 @@ class CScanSession;
 // field with its default; fields the section does not hold stay as given.
 void ReadMultiStreamSettings(MultiStreamSetting& settings);
 
+// The streams of the coming batch: a client's, a running job's (with -1
+// when the job file cannot give them), else the profile's. A stream whose
+// file type holds one page per file has no multi-page mode.
+int ReadBatchStreams(CScanSession& session, MultiStreamSetting& settings);
+
 // Rotation code and split mode as for the page-source pipeline. Result as
 // ScanBatch; -1 with -8999 recorded when the scanner does not take the
 // settings.

@@ -13,7 +13,7 @@ pix_status CheckWriterStatus(pix_status zone, PageWriter writer, PixDrvHandle& o
     if (VorPixTagGetLong(&output, TAG_QEF_ERROR, 0, &written) < 0) written = 0;
     if (written < 0) WriteAppLogD("ScanBatch4: TAG_QEF_ERROR Error = %d", static_cast<long>(written));
   } else {
-    written = GetZelFPackTag1798();
+    written = GetZelFPackTag1798(output);
     if (written < 0) WriteAppLogD("ScanBatch: TAG_ZELFPACK_STATUS Error = %d", static_cast<long>(written));
   }
   if (written >= 0) return zone;
