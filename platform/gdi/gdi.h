@@ -136,7 +136,11 @@ DWORD GetObjectType(HGDIOBJ object);
 int GetObjectA(HGDIOBJ object, int size, void* out);
 
 // Bitmaps. A DIB section's bits stay where *bits points until DeleteObject.
-// 1-, 24- and 32-bit, BI_RGB, bottom-up or top-down.
+// 1-, 24- and 32-bit, BI_RGB, bottom-up or top-down. A `section` is a file
+// descriptor (a file or memfd) open for reading and writing: the bits are
+// then the file's bytes from `offset` on, mapped shared, so what is drawn
+// is in the file. The offset must be a multiple of 4 and the file must hold
+// the whole image; else no bitmap is made. Without a section the offset is 0.
 HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE32 section, DWORD offset);
 HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height);
 HBITMAP CreateBitmapIndirect(const BITMAP* bitmap);  // 1-bit (mono) or 32-bit

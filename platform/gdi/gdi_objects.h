@@ -43,6 +43,7 @@ struct BitmapObj {
   uint8_t* firstRow = nullptr;     // the top row
   uint8_t* storage = nullptr;      // the start of the stored bits (bmBits)
   std::vector<uint8_t> own;        // storage this bitmap owns (empty for a caller's surface)
+  std::shared_ptr<uint8_t> mapped; // a DIB section's file mapping, kept while the bitmap lives
   std::array<RGBQUAD, 2> mono{RGBQUAD{0, 0, 0, 0}, RGBQUAD{255, 255, 255, 0}};  // 1-bit colours
   size_t StoredRowBytes() const;
 };
@@ -146,5 +147,9 @@ FontObj SystemFont();
 
 // A new bitmap owning zeroed storage; null when the size is refused.
 std::optional<BitmapObj> NewBitmap(int width, int height, int bitCount, bool bottomUp);
+// The same over storage that lies in a file: the file's bytes from `offset`
+// of the descriptor `fd` (see MapSectionBits).
+std::optional<BitmapObj> NewSectionBitmap(int width, int height, int bitCount, bool bottomUp, int fd,
+                                          uint64_t offset);
 
 }  // namespace vd::gdi

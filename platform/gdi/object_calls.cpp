@@ -7,25 +7,52 @@
 #include "platform/gdi/dc_access.h"
 #include "platform/gdi/gdi_limits.h"
 #include "platform/gdi/paint.h"
+#include "platform/gdi/section_bits.h"
 
 namespace vd::gdi {
 
 size_t BitmapObj::StoredRowBytes() const { return dib::RowBytes(width, bitCount); }
 
-std::optional<BitmapObj> NewBitmap(int width, int height, int bitCount, bool bottomUp) {
+namespace {
+
+// A bitmap's size and row order without its storage; null when refused.
+std::optional<BitmapObj> BitmapShape(int width, int height, int bitCount) {
   if (width <= 0 || height <= 0 || int64_t{width} * height > kMaxGdiPixels) return std::nullopt;
   if (bitCount != 1 && bitCount != 24 && bitCount != 32) return std::nullopt;
+  if (dib::RowBytes(width, bitCount) == 0) return std::nullopt;
   BitmapObj b;
   b.width = width;
   b.height = height;
   b.bitCount = bitCount;
-  const size_t stride = dib::RowBytes(width, bitCount);
-  if (stride == 0) return std::nullopt;
-  b.own.assign(stride * static_cast<size_t>(height), 0);
-  b.storage = b.own.data();
-  const auto step = static_cast<ptrdiff_t>(stride);
-  b.firstRow = bottomUp ? b.storage + step * (height - 1) : b.storage;
+  return b;
+}
+
+// Points the rows into the storage the bitmap was given.
+void PlaceRows(BitmapObj& b, bool bottomUp) {
+  const auto step = static_cast<ptrdiff_t>(b.StoredRowBytes());
+  b.firstRow = bottomUp ? b.storage + step * (b.height - 1) : b.storage;
   b.rowStep = bottomUp ? -step : step;
+}
+
+}  // namespace
+
+std::optional<BitmapObj> NewBitmap(int width, int height, int bitCount, bool bottomUp) {
+  auto b = BitmapShape(width, height, bitCount);
+  if (!b) return std::nullopt;
+  b->own.assign(b->StoredRowBytes() * static_cast<size_t>(height), 0);
+  b->storage = b->own.data();
+  PlaceRows(*b, bottomUp);
+  return b;
+}
+
+std::optional<BitmapObj> NewSectionBitmap(int width, int height, int bitCount, bool bottomUp, int fd,
+                                          uint64_t offset) {
+  auto b = BitmapShape(width, height, bitCount);
+  if (!b) return std::nullopt;
+  b->mapped = MapSectionBits(fd, offset, b->StoredRowBytes() * static_cast<size_t>(height));
+  if (!b->mapped) return std::nullopt;
+  b->storage = b->mapped.get();
+  PlaceRows(*b, bottomUp);
   return b;
 }
 
@@ -309,10 +336,16 @@ HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bit
                 info ? info->bmiHeader.biBitCount : 0)) {
     return kNoHandle;
   }
-  if (!info || usage != DIB_RGB_COLORS || section != kNoHandle || offset != 0) return kNoHandle;
+  if (!info || usage != DIB_RGB_COLORS) return kNoHandle;
+  // The offset into a section is a whole number of DWORDs; without a
+  // section there is none.
+  if (section == kNoHandle ? offset != 0 : offset % sizeof(DWORD) != 0) return kNoHandle;
   const BITMAPINFOHEADER& h = info->bmiHeader;
   if (h.biCompression != dib::kBiRgb || h.biHeight == 0 || h.biHeight == INT32_MIN) return kNoHandle;
-  auto bitmap = NewBitmap(h.biWidth, h.biHeight < 0 ? -h.biHeight : h.biHeight, h.biBitCount, h.biHeight > 0);
+  const int height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+  auto bitmap = section == kNoHandle
+                    ? NewBitmap(h.biWidth, height, h.biBitCount, h.biHeight > 0)
+                    : NewSectionBitmap(h.biWidth, height, h.biBitCount, h.biHeight > 0, static_cast<int>(section), offset);
   if (!bitmap) return kNoHandle;
   if (bitmap->bitCount == 1) bitmap->mono = {info->bmiColors[0], info->bmiColors[1]};
   void* storage = bitmap->storage;
