@@ -1,11 +1,11 @@
 #include "folvex/render/render_image.h"
-#include "folvex/render/render_scaled_blit.h"
 
 #include <algorithm>
 #include <cmath>
 #include <mutex>
 
 #include "folvex/cos/page/page_load.h"
+#include "folvex/render/render_draw_dib.h"
 #include "folvex/render/render_gdi.h"
 #include "folvex/render/render_image_pattern.h"
 #include "folvex/render/render_pen.h"
@@ -76,34 +76,35 @@ PdfImageStatus PdfImageDraw(const PdfImage& image, PdfGState* state, PdfRenderCo
   const PdfImageStatus status = PdfImageMakeBitmap(image, &bitmap);
   if (status != PdfImageStatus::kOk) return status;
   PdfRenderDc* dc = ctx->dc;
-  const PdfMatrix place =
-      PdfImagePlacement(state->ctm, ctx->pageWidth, ctx->pageHeight, static_cast<int32_t>(ctx->rotation));
   const int32_t w = bitmap.dib.width;
   const int32_t h = -bitmap.dib.height;
-  // The unit square under the world transform; in the old transform mode
-  // the context has none, so an upright placement becomes a destination
-  // rectangle (negative extents mirror) and a turned one is not drawn.
-  Destination to{0, 0, 1, 1};
-  if (PdfTransformMode() == 1) {
-    PdfGdiSetWorldTransform(dc, place);
-  } else if (place.b != 0 || place.c != 0) {
-    return PdfImageStatus::kUnsupported;
-  } else {
-    to = {Logical(place.e), Logical(place.f), Extent(place.a), Extent(place.d)};
-  }
   int drawn = 0;
   if (bitmap.stencil && state->fill.family == kPdfCsPattern) {
+    // The unit square under the world transform; in the old transform mode
+    // the context has none, so an upright placement becomes a destination
+    // rectangle (negative extents mirror) and a turned one is not drawn.
+    const PdfMatrix place =
+        PdfImagePlacement(state->ctm, ctx->pageWidth, ctx->pageHeight, static_cast<int32_t>(ctx->rotation));
+    Destination to{0, 0, 1, 1};
+    if (PdfTransformMode() == 1) {
+      PdfGdiSetWorldTransform(dc, place);
+    } else if (place.b != 0 || place.c != 0) {
+      return PdfImageStatus::kUnsupported;
+    } else {
+      to = {Logical(place.e), Logical(place.f), Extent(place.a), Extent(place.d)};
+    }
     PdfImageTarget target;
     target.transformed = PdfTransformMode() == 1;
     target.place = place;
     target.x = to.x, target.y = to.y, target.w = to.w, target.h = to.h;
     drawn = PdfImageMaskPattern(bitmap, target, state, ctx, tile);
   } else if (bitmap.stencil) {
-    const uint32_t brush = dc->CreateSolidBrush(PdfColorToColorref(state->fill));
+    const uint32_t fill = PdfColorToColorref(state->fill);
+    const uint32_t brush = dc->CreateSolidBrush(fill);
     const uint32_t previous = brush != 0 ? dc->SelectObject(brush) : 0;
     if (brush != 0) {
       const uint32_t rop = raster == PdfImageRaster::kCopy ? kPdfPsdPxax : RasterOp(raster);
-      drawn = dc->StretchDIBits(to.x, to.y, to.w, to.h, 0, 0, w, h, bitmap.bits, bitmap.dib, rop);
+      drawn = PdfRenderDrawDib(bitmap.bits, bitmap.dib, PdfDibPaint{rop, fill, false}, state->ctm, ctx);
       dc->SelectObject(previous);
       dc->DeleteObject(brush);
     }
@@ -115,12 +116,13 @@ PdfImageStatus PdfImageDraw(const PdfImage& image, PdfGState* state, PdfRenderCo
     mask.height = -h;
     mask.bitCount = 1;
     mask.palette[1] = 0xFFFFFF;
-    drawn = dc->StretchDIBits(to.x, to.y, to.w, to.h, 0, 0, w, h, bitmap.bits, bitmap.dib, kSrcInvert);
-    if (drawn > 0) drawn = dc->StretchDIBits(to.x, to.y, to.w, to.h, 0, 0, w, h, bitmap.keyMask, mask, kPdfSrcAnd);
-    if (drawn > 0) drawn = dc->StretchDIBits(to.x, to.y, to.w, to.h, 0, 0, w, h, bitmap.bits, bitmap.dib, kSrcInvert);
+    const PdfDibPaint invert{kSrcInvert, 0, false};
+    drawn = PdfRenderDrawDib(bitmap.bits, bitmap.dib, invert, state->ctm, ctx);
+    if (drawn > 0) drawn = PdfRenderDrawDib(bitmap.keyMask, mask, PdfDibPaint{kPdfSrcAnd, 0, false}, state->ctm, ctx);
+    if (drawn > 0) drawn = PdfRenderDrawDib(bitmap.bits, bitmap.dib, invert, state->ctm, ctx);
   } else {
     // Drawn smaller than its pixels, the image is averaged down first.
-    drawn = PdfGdiStretchDIBitsKit(dc, to.x, to.y, to.w, to.h, bitmap.bits, bitmap.dib, RasterOp(raster));
+    drawn = PdfRenderDrawDib(bitmap.bits, bitmap.dib, PdfDibPaint{RasterOp(raster), 0, true}, state->ctm, ctx);
   }
   PdfGdiSetWorldTransform(dc, PdfMatrix{});
   if (drawn > 0) PdfRenderNoteImage(state->ctm, ctx);

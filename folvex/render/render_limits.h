@@ -135,5 +135,12 @@ inline constexpr int64_t kMaxMaskPatternBandPixels = int64_t{4} << 20;
 // into before it is ANDed with the page; a larger one is drawn straight
 // onto the page with its pens and brushes ANDed.
 inline constexpr int64_t kMaxAppearanceOffscreenPixels = int64_t{16} << 20;
+// A bitmap goes to a printer in bands of at most this many bytes of bits
+// (and, under a world transform, this many pixels).
+inline constexpr int64_t kMaxDibBandBytes = int64_t{10} << 20;
+inline constexpr int64_t kMaxDibBandPixels = 500000;
+// Pixels the old transform mode copies one by one for a turned or skewed
+// picture (the image drawing samples a larger one more coarsely).
+inline constexpr int64_t kMaxPixelPlotPixels = int64_t{16} << 20;
 
 }  // namespace folvex::limits

@@ -53,16 +53,14 @@ bool ToKernel(std::span<const uint8_t> bits, const PdfDib& dib, vd::dib::Dib* ou
 
 }  // namespace
 
-int PdfGdiStretchDIBitsKit(PdfRenderDc* dc, int32_t x, int32_t y, int32_t width, int32_t height,
-                           std::span<const uint8_t> bits, const PdfDib& dib, uint32_t rop) {
+int PdfGdiStretchDIBitsResized(PdfRenderDc* dc, int32_t x, int32_t y, int32_t width, int32_t height,
+                               int64_t deviceWidth, int64_t deviceHeight, std::span<const uint8_t> bits,
+                               const PdfDib& dib, uint32_t rop) {
   const int32_t rows = std::abs(dib.height);
-  const auto [dw, dh] = DeviceSize(dc, width, height);
-  if (dw <= 0 || dh <= 0 || (dw >= dib.width && dh >= rows)) {
-    return dc->StretchDIBits(x, y, width, height, 0, 0, dib.width, rows, bits, dib, rop);
-  }
+  if (deviceWidth <= 0 || deviceHeight <= 0) return 0;
   // Reduced in the direction the destination is smaller, kept in the other.
-  const auto tw = static_cast<int32_t>(std::min<int64_t>(dw, dib.width));
-  const auto th = static_cast<int32_t>(std::min<int64_t>(dh, rows));
+  const auto tw = static_cast<int32_t>(std::min<int64_t>(deviceWidth, dib.width));
+  const auto th = static_cast<int32_t>(std::min<int64_t>(deviceHeight, rows));
   vd::dib::Dib source, wide, reduced;
   if (!ToKernel(bits, dib, &source)) return 0;
   const vd::dib::Dib* from = &source;
@@ -75,9 +73,17 @@ int PdfGdiStretchDIBitsKit(PdfRenderDc* dc, int32_t x, int32_t y, int32_t width,
   out.width = reduced.width;
   out.height = -reduced.height;
   out.bitCount = 24;
-  return dc->StretchDIBits(x, y, width, height, 0, 0, reduced.width, reduced.height, reduced.bits, out, rop) > 0
-             ? rows
-             : 0;
+  return dc->StretchDIBits(x, y, width, height, 0, 0, reduced.width, reduced.height, reduced.bits, out, rop);
+}
+
+int PdfGdiStretchDIBitsKit(PdfRenderDc* dc, int32_t x, int32_t y, int32_t width, int32_t height,
+                           std::span<const uint8_t> bits, const PdfDib& dib, uint32_t rop) {
+  const int32_t rows = std::abs(dib.height);
+  const auto [dw, dh] = DeviceSize(dc, width, height);
+  if (dw <= 0 || dh <= 0 || (dw >= dib.width && dh >= rows)) {
+    return dc->StretchDIBits(x, y, width, height, 0, 0, dib.width, rows, bits, dib, rop);
+  }
+  return PdfGdiStretchDIBitsResized(dc, x, y, width, height, dw, dh, bits, dib, rop) > 0 ? rows : 0;
 }
 
 }  // namespace folvex
