@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +24,7 @@
 #include "platform/paths.h"
 #include "vorta3/api/protocol/vtapi_blocks.h"
 #include "vorta3/api/wire/vtapi_endpoint.h"
+#include "vorta3/api/wire/vtapi_wire_limits.h"
 
 extern char** environ;
 
@@ -38,6 +40,13 @@ struct VtApiClient {
   pid_t child = 0;
   std::FILE* transcript = nullptr;
   bool wide = false;  // the text form this client asked the server for
+  // The windows the client offers the server to paint, by their numbers.
+  struct Window {
+    uint32_t width = 0, height = 0;
+    VtPaintProc paint = nullptr;
+    void* user = nullptr;
+  };
+  std::map<intptr_t, Window> windows;
 
   void Record(bool out, const CallFrame& f) {
     if (!transcript) return;
@@ -81,6 +90,8 @@ struct VtApiClient {
       return Notify(f.message, reinterpret_cast<intptr_t>(&listInfo), static_cast<intptr_t>(f.lParam));
     }
     if (f.message == WM_VTAPI_NOTIFY_IMAGE) return HandleImage(f);
+    if (f.message == WM_VTAPI_WINDOW_SIZE) return WindowSize(static_cast<intptr_t>(f.wParam));
+    if (f.message == WM_VTAPI_PAINT_WINDOW) return PaintWindow(f);
     if (f.message == WM_VTAPI_MESSAGE_BOX && f.wParam == 3) {
       if (f.payload.size() != VTAPI_STRING_BLOCK_BYTES) return 0;
         const std::string text = ReadTextArea(f.payload, wide);
@@ -113,6 +124,23 @@ struct VtApiClient {
     }
     for (int i = 0; i < 4; ++i) c.texts[i] = header.texts[i].c_str();
     return Notify(f.message, reinterpret_cast<intptr_t>(&c), static_cast<intptr_t>(f.lParam));
+  }
+
+  int64_t WindowSize(intptr_t window) const {
+    const auto it = windows.find(window);
+    if (it == windows.end()) return -1;
+    return static_cast<int64_t>((uint64_t{it->second.width} << 32) | it->second.height);
+  }
+
+  // The server's bitmap for one of our windows, read only during the paint.
+  int64_t PaintWindow(CallFrame& f) {
+    const auto it = windows.find(static_cast<intptr_t>(f.wParam));
+    BitmapHeader header;
+    if (it == windows.end() || !DecodeBitmapHeader(f.payload, header) || f.fds.size() != 1) return -1;
+    const std::optional<MappedBlock> pixels = MappedBlock::Map(f.fds[0].Get(), static_cast<std::size_t>(header.PixelBytes()));
+    if (!pixels) return -1;
+    const VtBitmap bitmap{header.width, header.height, header.bytesPerRow, pixels->bytes().data()};
+    return it->second.paint(it->second.user, it->first, &bitmap);
   }
 
   intptr_t Call(uint32_t message, intptr_t w, intptr_t l, std::vector<uint8_t> payload) {
@@ -225,6 +253,24 @@ int VtApiIsConnected(const VtApiClient* client) { return client && client->endpo
 int VtApiServe(VtApiClient* client, int timeout_ms) {
   if (!VtApiIsConnected(client)) return -1;
   return client->endpoint->ServePending(timeout_ms) == IpcStatus::kOk ? 0 : -1;
+}
+
+int VtApiSetWindow(VtApiClient* client, intptr_t window, uint32_t width, uint32_t height, VtPaintProc paint,
+                   void* user) {
+  if (!client || window == 0) return -1;
+  if (!paint) {
+    client->windows.erase(window);
+    return 0;
+  }
+  if (width == 0 || height == 0 || width > kMaxWindowSide || height > kMaxWindowSide ||
+      uint64_t{width} * height * 4 > kMaxWindowBitmapBytes)
+    return -1;
+  try {
+    client->windows[window] = {width, height, paint, user};
+  } catch (...) {
+    return -1;
+  }
+  return 0;
 }
 
 int VtApiSetTranscript(VtApiClient* client, const char* path) {

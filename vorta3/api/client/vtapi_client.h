@@ -83,6 +83,19 @@ typedef struct VtImageHeader {
   const uint8_t* block;
 } VtImageHeader;
 
+/* A bitmap the server painted for one of the client's windows: rows top
+ * down, bytesPerRow bytes each, each pixel a 32-bit value 0x00RRGGBB. */
+typedef struct VtBitmap {
+  uint32_t width;
+  uint32_t height;
+  uint32_t bytesPerRow;
+  const uint8_t* pixels;
+} VtBitmap;
+
+/* Puts the bitmap into the window (it is valid only during the call). The
+ * result goes back to the server; negative: not painted. */
+typedef intptr_t (*VtPaintProc)(void* user, intptr_t window, const VtBitmap* bitmap);
+
 /* Called for every answer and notification. For messages that carry a block
  * wParam is a pointer to its decoded form: a VtTagInfo (tag and choice
  * answers), a VtListInfo (lists), a VtImageHeader (pages) or the text of
@@ -107,6 +120,15 @@ int VtApiIsConnected(const VtApiClient* client);
 /* Serves what the server posted or sent, waiting up to timeout_ms. 0, or -1
  * once the server is gone. */
 int VtApiServe(VtApiClient* client, int timeout_ms);
+/* Offers a window of the client for the server to paint the current page
+ * into: `window` is any nonzero number the client names it by (in server
+ * parameter 105 and in WM_VTAPI_DRAW_IMAGE_EX), width and height the size
+ * of its client area; each bitmap the server paints for it goes to `paint`,
+ * on the thread that waits in a request. Called again it changes the size;
+ * with paint NULL the window is withdrawn. 0, or -1 for a size past 16384
+ * pixels a side or 256 MiB of pixels. */
+int VtApiSetWindow(VtApiClient* client, intptr_t window, uint32_t width, uint32_t height, VtPaintProc paint,
+                   void* user);
 /* Appends one line per frame in and out to the file ("" stops). */
 int VtApiSetTranscript(VtApiClient* client, const char* path);
 

@@ -38,6 +38,14 @@ intptr_t Record(void* user, uint32_t message, intptr_t wParam, intptr_t lParam) 
 
 class VtApiProgramTest : public ::testing::Test {
  protected:
+  // The test client started on the program with this script.
+  vd::test::ToolRun RunScript(const std::string& lines, const fs::path& transcript) {
+    const fs::path script = home_ / "script.txt";
+    std::ofstream(script) << lines;
+    const fs::path client = fs::path(std::getenv("VD_BINARY_DIR")) / "bin" / "vtapi_test_client";
+    return vd::test::RunTool({client.string(), Program(), script.string(), transcript.string()});
+  }
+
   vd::test::ProgramHome program_;
   const fs::path& home_ = program_.home();
 };
@@ -89,19 +97,18 @@ TEST_F(VtApiProgramTest, ANumberThatIsNoSocketServesNobody) {
 }
 
 TEST_F(VtApiProgramTest, TestClientRunsAScriptAndKeepsATranscript) {
-  const fs::path script = home_ / "script.txt";
-  std::ofstream(script) << "# a session without a scanner\n"
-                           "serve 5000\n"
-                           "send 0x80C7 5\n"
-                           "tag 0x807A 6 1\n"
-                           "tag 0x807A 6 2\n"
-                           "tag 0x807B 6 0\n"
-                           "tag 0x807A 1299 4096\n"
-                           "answer 0x80DB 7\n"
-                           "send 0x80DB\n";
   const fs::path transcript = home_ / "frames.txt";
-  const fs::path client = fs::path(std::getenv("VD_BINARY_DIR")) / "bin" / "vtapi_test_client";
-  const vd::test::ToolRun run = vd::test::RunTool({client.string(), Program(), script.string(), transcript.string()});
+  const vd::test::ToolRun run = RunScript(
+      "# a session without a scanner\n"
+      "serve 5000\n"
+      "send 0x80C7 5\n"
+      "tag 0x807A 6 1\n"
+      "tag 0x807A 6 2\n"
+      "tag 0x807B 6 0\n"
+      "tag 0x807A 1299 4096\n"
+      "answer 0x80DB 7\n"
+      "send 0x80DB\n",
+      transcript);
   ASSERT_EQ(run.exit_code, 0) << run.err;
   EXPECT_NE(run.out.find("0x807A -> -4014\n0x807A -> 0\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("notify 0x807B value=2 text=\"\" l=0"), std::string::npos) << run.out;
@@ -110,6 +117,36 @@ TEST_F(VtApiProgramTest, TestClientRunsAScriptAndKeepsATranscript) {
   std::ifstream in(transcript);
   const std::string frames((std::istreambuf_iterator<char>(in)), {});
   EXPECT_NE(frames.find("in  kind=3 seq=0 msg=0x80C8"), std::string::npos) << frames;
+}
+
+// The running program paints the page it scanned into the client's window:
+// after each page handed over (server parameter 105) and when asked.
+TEST_F(VtApiProgramTest, TheProgramPaintsThePageIntoTheClientsWindow) {
+  const vd::test::ToolRun run = RunScript(
+      "serve 5000\n"
+      "send 0x80C7 5\n"
+      "text 0x8066 SimScanner\n"
+      "ready\n"
+      "window 5 200 150\n"
+      "send 0x8096 5\n"
+      "tag 0x807A 105 5\n"
+      "send 0x806D\n"
+      "send 0x8096 5\n"
+      "send 0x8096 9\n",
+      home_ / "frames.txt");
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_NE(run.out.find("0x80CA -> 0\n"), std::string::npos) << "the session is ready" << run.out;
+  EXPECT_NE(run.out.find("0x806D -> 0\n"), std::string::npos) << "a page was scanned" << run.out;
+  // Before the scan: the background alone; after it, twice the page.
+  std::vector<long> darks;
+  for (std::size_t at = run.out.find("paint 5 200x150 dark="); at != std::string::npos;
+       at = run.out.find("paint 5 200x150 dark=", at + 1))
+    darks.push_back(std::strtol(run.out.c_str() + at + 21, nullptr, 10));
+  ASSERT_EQ(darks.size(), 3u) << run.out;
+  EXPECT_EQ(darks[0], 0) << "a white background";
+  EXPECT_GT(darks[1], 0) << "the page";
+  EXPECT_EQ(darks[2], darks[1]) << "the same page again";
+  EXPECT_EQ(run.out.find("paint 9"), std::string::npos) << "a window the client did not offer";
 }
 
 // Waits up to `seconds` for the child to end; true when it did.

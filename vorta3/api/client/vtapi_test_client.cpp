@@ -12,8 +12,11 @@
 //   ready [profile]                   WM_VTAPI_READY with an otherwise empty block
 //   list <message> <dwSize>           a list request
 //   serve <milliseconds>              serves what the server sends meanwhile
-// Output: one line per request, "<message> -> <result>", and one line per
-// notification, "notify <message> w=<wParam> l=<lParam>".
+//   window <number> <width> <height>  offers a window of that size for the server to paint
+// Output: one line per request, "<message> -> <result>", one line per
+// notification, "notify <message> w=<wParam> l=<lParam>", and one line per
+// bitmap painted into a window, "paint <number> <width>x<height> dark=<n>"
+// (n: its pixels darker than mid-grey).
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -39,6 +42,19 @@ intptr_t Notify(void*, uint32_t message, intptr_t wParam, intptr_t lParam) {
                 static_cast<long>(lParam));
   const auto it = g_answers.find(message);
   return it == g_answers.end() ? 0 : it->second;
+}
+
+intptr_t Paint(void*, intptr_t window, const VtBitmap* bitmap) {
+  long dark = 0;
+  for (uint32_t y = 0; y < bitmap->height; ++y) {
+    const uint8_t* row = bitmap->pixels + static_cast<std::size_t>(y) * bitmap->bytesPerRow;
+    for (uint32_t x = 0; x < bitmap->width; ++x) {
+      const uint8_t* p = row + 4 * static_cast<std::size_t>(x);
+      if (p[0] + p[1] + p[2] < 3 * 128) ++dark;
+    }
+  }
+  std::printf("paint %ld %ux%u dark=%ld\n", static_cast<long>(window), bitmap->width, bitmap->height, dark);
+  return 0;
 }
 
 long Number(const std::string& text) { return std::strtol(text.c_str(), nullptr, 0); }
@@ -77,6 +93,14 @@ int main(int argc, char** argv) {
       continue;
     } else if (verb == "serve") {
       VtApiServe(client, static_cast<int>(Number(a)));
+      continue;
+    } else if (verb == "window") {
+      if (VtApiSetWindow(client, Number(a), static_cast<uint32_t>(Number(b)), static_cast<uint32_t>(Number(c)), &Paint,
+                         nullptr) != 0) {
+        std::fprintf(stderr, "vtapi_test_client: no such window size: %s\n", line.c_str());
+        status = 2;
+        break;
+      }
       continue;
     } else if (verb == "send") {
       result = VtSendMessage(client, message, b.empty() ? 0 : Number(b), c.empty() ? 0 : Number(c));

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/text_codec.h"
+#include "vorta3/api/wire/vtapi_wire_limits.h"
 
 namespace vorta3::api {
 namespace {
@@ -331,6 +332,30 @@ bool DecodeImageHeader(std::span<const uint8_t> block, bool wide, ImageHeader& o
     if (at < VTAPI_IMAGE_TEXT1_OFFSET || at > VTAPI_IMAGE_HEADER_BYTES - VTAPI_TEXT_BYTES) return false;
     out.texts[i] = ReadTextArea(block.subspan(at, VTAPI_TEXT_BYTES), wide);
   }
+  return true;
+}
+
+// ---- a window's bitmap ------------------------------------------------------------------
+
+std::vector<uint8_t> EncodeBitmapHeader(const BitmapHeader& header) {
+  std::vector<uint8_t> out(VTAPI_BITMAP_HEADER_BYTES, 0);
+  Put32(out, 0, VTAPI_BITMAP_HEADER_BYTES);
+  Put32(out, 4, header.width);
+  Put32(out, 8, header.height);
+  Put32(out, 12, header.bytesPerRow);
+  return out;
+}
+
+bool DecodeBitmapHeader(std::span<const uint8_t> block, BitmapHeader& out) {
+  if (block.size() != VTAPI_BITMAP_HEADER_BYTES || Get32(block, 0) != VTAPI_BITMAP_HEADER_BYTES) return false;
+  BitmapHeader header;
+  header.width = Get32(block, 4);
+  header.height = Get32(block, 8);
+  header.bytesPerRow = Get32(block, 12);
+  if (header.width == 0 || header.height == 0 || header.width > kMaxWindowSide || header.height > kMaxWindowSide)
+    return false;
+  if (header.bytesPerRow < uint64_t{header.width} * 4 || header.PixelBytes() > kMaxWindowBitmapBytes) return false;
+  out = header;
   return true;
 }
 

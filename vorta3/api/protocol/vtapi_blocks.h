@@ -100,4 +100,16 @@ struct ImageHeader {
 std::vector<uint8_t> EncodeImageHeader(const ImageHeader& header, bool wide);
 bool DecodeImageHeader(std::span<const uint8_t> block, bool wide, ImageHeader& out);
 
+// ---- a window's bitmap ------------------------------------------------------------------
+struct BitmapHeader {
+  uint32_t width = 0, height = 0, bytesPerRow = 0;
+  // The size of the pixel block it describes (rows x bytes per row).
+  uint64_t PixelBytes() const { return uint64_t{bytesPerRow} * height; }
+};
+std::vector<uint8_t> EncodeBitmapHeader(const BitmapHeader& header);
+// Refuses a header of another size, an empty bitmap, a side past
+// kMaxWindowSide, rows too short for their pixels or pixels past
+// kMaxWindowBitmapBytes.
+bool DecodeBitmapHeader(std::span<const uint8_t> block, BitmapHeader& out);
+
 }  // namespace vorta3::api

@@ -198,5 +198,40 @@ TEST(VtApiBlocksTest, HostileRequestBlocksAreRefused) {
   EXPECT_EQ(DecodeTextRequest(std::vector<uint8_t>{'a', 'b'}, text), BlockError::kBadTextOffset);
 }
 
+// A window's bitmap header: its bytes, and headers a peer could send to
+// make the other side map or read more than there is.
+TEST(VtApiBlocksTest, BitmapHeaderLayoutAndBounds) {
+  const std::vector<uint8_t> block = EncodeBitmapHeader({640, 480, 2560});
+  ASSERT_EQ(block.size(), 16u);
+  EXPECT_EQ(At32(block, 0), 16u);
+  EXPECT_EQ(At32(block, 4), 640u);
+  EXPECT_EQ(At32(block, 8), 480u);
+  EXPECT_EQ(At32(block, 12), 2560u);
+  BitmapHeader read;
+  ASSERT_TRUE(DecodeBitmapHeader(block, read));
+  EXPECT_EQ(read.PixelBytes(), 2560u * 480u);
+
+  const struct {
+    uint32_t width, height, bytesPerRow;
+    const char* what;
+  } bad[] = {
+      {0, 480, 2560, "no width"},
+      {640, 0, 2560, "no rows"},
+      {640, 480, 2559, "rows shorter than their pixels"},
+      {16385, 1, 65540, "wider than any window"},
+      {16384, 16384, 65536, "a bitmap past the limit"},
+      {0x40000001, 1, 4, "a row size that wraps"},
+  };
+  for (const auto& b : bad) {
+    BitmapHeader out{1, 1, 4};
+    EXPECT_FALSE(DecodeBitmapHeader(EncodeBitmapHeader({b.width, b.height, b.bytesPerRow}), out)) << b.what;
+    EXPECT_EQ(out.width, 1u) << b.what;
+  }
+  std::vector<uint8_t> wrongSize = block;
+  wrongSize[0] = 20;
+  EXPECT_FALSE(DecodeBitmapHeader(wrongSize, read));
+  EXPECT_FALSE(DecodeBitmapHeader(std::span(block).first(12), read));
+}
+
 }  // namespace
 }  // namespace vorta3::api

@@ -75,6 +75,16 @@
 #define WM_VTAPI_SERVER_READY 0x80C8
 #define WM_VTAPI_NOTIFY_SCAN_START 0x80CB
 
+/* ---- painting the client's windows (server -> client) ----------------------
+ * A window the server paints the current page into (server parameter 105,
+ * WM_VTAPI_DRAW_IMAGE_EX) is the client's own: the client offers it to its
+ * library with its size (VtApiSetWindow). The server asks the size, paints
+ * into a bitmap of that size and sends it; the library hands the bitmap to
+ * the window's paint procedure. */
+#define WM_VTAPI_WINDOW_SIZE 0x80F0  /* wParam window; answer (width << 32) | height, or not above 0: no such window */
+#define WM_VTAPI_PAINT_WINDOW 0x80F1 /* wParam window; the bitmap header as the block, the pixels in a sealed
+                                        memory block beside it; answer: the paint procedure's (negative: not painted) */
+
 /* ---- result codes ---------------------------------------------------------- */
 #define VTAPI_OK 0
 #define VTAPI_ERR_NO_CLIENT (-1)
@@ -104,6 +114,11 @@
 #define VTAPI_IMAGE_HEADER_BYTES 1092
 #define VTAPI_IMAGE_TEXT1_OFFSET 52
 #define VTAPI_STRING_BLOCK_BYTES 260
+
+/* The bitmap header of WM_VTAPI_PAINT_WINDOW: 0 dwSize (16), 4 width,
+ * 8 height, 12 bytes per row. The pixels: rows top-down, each pixel a 32-bit
+ * value 0x00RRGGBB (bytes blue, green, red, unused). */
+#define VTAPI_BITMAP_HEADER_BYTES 16
 
 /* Blocks of this size or less travel inside the frame; larger ones in a
  * sealed memory block beside it. */

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "imagingkit/pixm.h"
+#include "imagingkit/pixm_paint.h"
 #include "platform/unique_fd.h"
 #include "vorta3/api/protocol/vtapi_blocks.h"
 #include "vorta3/api/server/vtapi_dialogs.h"
@@ -211,6 +212,9 @@ class CVtAPI final : public ApiModeSource {
   // Secures a finished PDF output file with the session's passwords.
   int SetPassword(const std::string& path);
   int DrawImage(int64_t window, int64_t option);
+  // The current page fitted into the surface on the background colour
+  // (server parameter 107); -4526 with no page.
+  int PaintCurrentPage(PixSurface& surface, int64_t option);
   int MapScanResult(int raw) const;
   int ReadProfile();
 

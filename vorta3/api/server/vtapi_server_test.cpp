@@ -8,10 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -24,6 +26,7 @@
 #include "vorta3/services/common/app_log.h"
 #include "vorta3/api/client/vtapi_client.h"
 #include "vorta3/api/server/vtapi_server.h"
+#include "vorta3/api/wire/vtapi_endpoint.h"
 #include "vorta3/services/kit/kit_facade.h"
 #include "vorta3/services/scanner/scan_test_support.h"
 
@@ -436,6 +439,130 @@ TEST_F(VtApiServerTest, ScannerSettingsKeepTheSessionAndTheScannerInStep) {
   EXPECT_EQ(GetLong(1890), 0);
   EXPECT_EQ(GetLong(1708), 1);
   EXPECT_EQ(GetLong(1707), 1);
+}
+
+// What the client's paint procedure was given, its pixels as 0x00RRGGBB.
+struct Painted {
+  int count = 0;
+  uint32_t width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+  bool Dark(uint32_t x, uint32_t y) const {
+    const uint32_t p = pixels[static_cast<std::size_t>(y) * width + x];
+    return ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 3 * 128;
+  }
+};
+
+intptr_t PaintInto(void* user, intptr_t, const VtBitmap* bitmap) {
+  auto& p = *static_cast<Painted*>(user);
+  ++p.count;
+  p.width = bitmap->width;
+  p.height = bitmap->height;
+  p.pixels.assign(static_cast<std::size_t>(bitmap->width) * bitmap->height, 0);
+  for (uint32_t y = 0; y < bitmap->height; ++y)
+    for (uint32_t x = 0; x < bitmap->width; ++x) {
+      uint32_t value = 0;
+      std::memcpy(&value, bitmap->pixels + static_cast<std::size_t>(y) * bitmap->bytesPerRow + 4 * x, 4);
+      p.pixels[static_cast<std::size_t>(y) * bitmap->width + x] = value & 0xFFFFFF;
+    }
+  return 0;
+}
+
+// The current page drawn into the client's window: the window's size comes
+// from the client and the bitmap goes back to it. Without a page the window
+// gets the background colour (a Windows colour value); window 0 and windows
+// the client does not offer get nothing; the request answers 0 throughout.
+TEST_F(VtApiServerTest, DrawImagePaintsTheCurrentPageIntoTheClientsWindow) {
+  Ready();
+  Painted small, exact;
+  ASSERT_EQ(VtApiSetWindow(client_, 5, 64, 48, &PaintInto, &small), 0);
+  ASSERT_EQ(SetLong(107, 0x563412), 0);  // red 0x12, green 0x34, blue 0x56
+  EXPECT_EQ(VtSendMessage(client_, WM_VTAPI_DRAW_IMAGE_EX, 0, 0), 0);
+  EXPECT_EQ(VtSendMessage(client_, WM_VTAPI_DRAW_IMAGE_EX, 9, 0), 0);
+  EXPECT_EQ(small.count, 0);
+  EXPECT_EQ(VtSendMessage(client_, WM_VTAPI_DRAW_IMAGE_EX, 5, 0), 0);
+  ASSERT_EQ(small.count, 1);
+  EXPECT_EQ(small.width, 64u);
+  EXPECT_EQ(small.height, 48u);
+  EXPECT_EQ(std::count(small.pixels.begin(), small.pixels.end(), 0x123456u), 64 * 48) << "the background alone";
+
+  // A bilevel page: in a window of the page's own size every pixel is the
+  // page's, dark where the page handed over has a black pixel (which bit
+  // value is black is the pixel block's own convention).
+  ASSERT_EQ(SetLong(TAG_PAGESIZE, 2), 0);
+  ASSERT_EQ(SetLong(TAG_XRESOLUTION, 100), 0);
+  ASSERT_EQ(SetLong(TAG_SAMPLESPERPIXEL, 1), 0);
+  ASSERT_EQ(SetLong(TAG_BITSPERSAMPLE, 1), 0);
+  ASSERT_EQ(VtSendMessage(client_, WM_VTAPI_START_PAGE, 0, 0), 0);
+  const VtImageHeader page = script_.lastImage;
+  ASSERT_EQ(page.bits * page.samples, 1u);
+  ASSERT_EQ(script_.lastPixels.size(), static_cast<std::size_t>(page.bytesPerRow) * page.height);
+  ASSERT_EQ(VtApiSetWindow(client_, 6, page.width, page.height, &PaintInto, &exact), 0);
+  EXPECT_EQ(VtSendMessage(client_, WM_VTAPI_DRAW_IMAGE_EX, 6, 0), 0);
+  ASSERT_EQ(exact.count, 1);
+  int dark = 0;
+  std::optional<bool> blackBit;
+  for (uint32_t y = 0; y < page.height; ++y) {
+    const uint8_t* row = script_.lastPixels.data() + static_cast<std::size_t>(page.height - 1 - y) * page.bytesPerRow;
+    for (uint32_t x = 0; x < page.width; ++x) {
+      const bool bit = (row[x / 8] >> (7 - x % 8)) & 1;
+      if (!blackBit) blackBit = exact.Dark(x, y) ? bit : !bit;
+      dark += exact.Dark(x, y);
+      ASSERT_EQ(exact.Dark(x, y), bit == *blackBit) << x << "," << y;
+    }
+  }
+  EXPECT_GT(dark, 0) << "the page has something on it";
+  EXPECT_LT(dark, static_cast<int>(page.width * page.height) / 2) << "and is mostly white";
+
+  // Server parameter 105: every page handed over is painted there too.
+  ASSERT_EQ(SetLong(105, 5), 0);
+  ASSERT_EQ(VtSendMessage(client_, WM_VTAPI_START_PAGE, 0, 0), 0);
+  ASSERT_EQ(small.count, 2);
+  EXPECT_LT(std::count(small.pixels.begin(), small.pixels.end(), 0x123456u), 64 * 48) << "the page shows";
+  // A withdrawn window is painted no more.
+  ASSERT_EQ(VtApiSetWindow(client_, 5, 0, 0, nullptr, nullptr), 0);
+  EXPECT_EQ(VtSendMessage(client_, WM_VTAPI_DRAW_IMAGE_EX, 5, 0), 0);
+  EXPECT_EQ(small.count, 2);
+  EXPECT_EQ(VtApiSetWindow(client_, 7, 16385, 1, &PaintInto, &small), -1) << "wider than any window";
+}
+
+// A client answers the size question with sizes no bitmap can have: the
+// server paints nothing and still answers the request.
+TEST(VtApiDrawTest, SizesNoBitmapCanHaveAreRefused) {
+  UniqueFd serverEnd, clientEnd;
+  ASSERT_TRUE(vd::platform::ipc::MakeCallSocketPair(serverEnd, clientEnd));
+  CVtAPI& server = GetVtAPI();
+  ASSERT_EQ(server.AttachClient(std::move(serverEnd)), AttachResult::kAttached);
+  auto channel = vd::platform::ipc::CallChannel::Adopt(std::move(clientEnd));
+  ASSERT_TRUE(channel);
+  VtEndpoint client(std::move(*channel));
+  std::vector<uint32_t> seen;
+  int64_t size = 0;
+  client.SetHandler([&](CallFrame& frame) -> int64_t {
+    seen.push_back(frame.message);
+    return frame.message == WM_VTAPI_WINDOW_SIZE ? size : 0;
+  });
+  std::thread serving([&server] {
+    while (server.ServeClient(20)) {
+    }
+  });
+  const auto draw = [&](int64_t answer) {
+    seen.clear();
+    size = answer;
+    CallFrame request;
+    request.message = WM_VTAPI_DRAW_IMAGE_EX;
+    request.wParam = 5;
+    int64_t result = -99;
+    EXPECT_EQ(client.Call(std::move(request), result), IpcStatus::kOk);
+    EXPECT_EQ(result, 0);
+    return seen;
+  };
+  const int64_t bad[] = {(int64_t{16385} << 32) | 10, (int64_t{10} << 32) | 16385, (int64_t{16384} << 32) | 16384,
+                         int64_t{1} << 32, 5, -1, INT64_MIN};
+  for (const int64_t answer : bad)
+    EXPECT_EQ(draw(answer), std::vector<uint32_t>{WM_VTAPI_WINDOW_SIZE}) << std::hex << answer;
+  EXPECT_EQ(draw((int64_t{4} << 32) | 3), (std::vector<uint32_t>{WM_VTAPI_WINDOW_SIZE, WM_VTAPI_PAINT_WINDOW}));
+  client.Close();
+  serving.join();
 }
 
 // A scan request from inside the yield notification is refused as busy; a

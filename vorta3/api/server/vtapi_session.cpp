@@ -135,20 +135,6 @@ int64_t CVtAPI::UnloadScanner(const VtRequest&) {
   return result;
 }
 
-int64_t CVtAPI::DrawImageEx(const VtRequest& r) {
-  WriteAppLog("CVtAPI::DrawImageEx");
-  DrawImage(r.wParam, r.lParam);
-  return 0;
-}
-
-int CVtAPI::DrawImage(int64_t window, int64_t) {
-  WriteAppLog("CVtAPI::DrawImage");
-  // Painting into another program's window is not offered here: the client
-  // has the page's pixels from the hand-over.
-  (void)window;
-  return VTAPI_ERR_CANCELLED;
-}
-
 // ---- session start and profiles ------------------------------------------------------
 
 int64_t CVtAPI::OnReady(const VtRequest& r) {

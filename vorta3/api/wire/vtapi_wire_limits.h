@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace vorta3::api {
 
@@ -14,5 +15,10 @@ inline constexpr std::size_t kMaxQueuedPosts = 256;
 
 // How often a waiting side looks after its own windows (milliseconds).
 inline constexpr int kWaitSliceMs = 20;
+
+// A client window the server paints into: the longest side of its bitmap,
+// and the bitmap's bytes (four a pixel; an 8K screen is about 130 MB).
+inline constexpr std::uint32_t kMaxWindowSide = 16384;
+inline constexpr std::uint64_t kMaxWindowBitmapBytes = 256u * 1024u * 1024u;
 
 }  // namespace vorta3::api
