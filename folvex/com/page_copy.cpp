@@ -14,6 +14,7 @@
 #include "folvex/cos/status.h"
 #include "folvex/cos/syntax/dict_entries.h"
 #include "folvex/cos/syntax/number_text.h"
+#include "folvex/structure/annot_copy.h"
 #include "folvex/structure/record_graph.h"
 
 namespace folvex {
@@ -135,6 +136,8 @@ PdfCopyContext::PdfCopyContext(PdfDocument* target, PdfDocument* source, const P
   }
   stops_.insert(source_->catalog->id.number);
   stops_.insert(source_->catalog->pages.root.number);
+  // The form merge takes the source's form along when the target has none.
+  formInTarget_ = !PdfCatalogKeptValue(target_, "/AcroForm").empty() || !PdfCatalogKeptValue(source_, "/AcroForm").empty();
 }
 
 void PdfCopyContext::MapPage(int32_t sourceIndex, int32_t reuse) {
@@ -176,8 +179,32 @@ void PdfCopyContext::PutStream(int32_t number, std::string dict, std::vector<uin
   own_.push_back(std::move(object));
 }
 
-void PdfCopyContext::NoteSourceAnnots(std::string_view array) {
-  for (const PdfObjRef& r : PdfFindReferences(array)) sourceAnnots_.push_back(r.number);
+void PdfCopyContext::NoteSourceAnnots(std::string_view array, int32_t sourcePage) {
+  for (const PdfObjRef& r : PdfFindReferences(array)) {
+    sourceAnnots_.push_back(r.number);
+    annotPage_.emplace(r.number, sourcePage);
+  }
+}
+
+void PdfCopyContext::CopyTyped(int32_t number, std::string* text, std::string* followed) {
+  if (PdfIsAnnotation(*text)) {
+    PdfAnnotCopyPlace place;
+    const auto page = annotPage_.find(number);
+    place.page = page != annotPage_.end() ? page->second : 0;
+    // A widget of a field makes the form merge give the target a form.
+    place.targetHasForm = formInTarget_ || !PdfGraphValueOf(*text, "/FT").empty() ||
+                          !PdfGraphValueOf(*text, "/T").empty() || !PdfGraphValueOf(*text, "/Parent").empty();
+    PdfRecordCopy copy = PdfAnnotCopy(*text, place);
+    *followed = copy.text;
+    for (std::string& key : copy.weakKeys) {
+      weak_.push_back(WeakLink{number, key, PdfRefNumber(PdfGraphValueOf(copy.text, key))});
+      *followed = PdfDictWithout(*followed, key);
+    }
+    *text = std::move(copy.text);
+    return;
+  }
+  if (!PdfGraphValueOf(*text, "/FT").empty()) *text = PdfFieldCopy(*text);
+  *followed = *text;
 }
 
 int32_t PdfCopyContext::NewStream(std::string_view text) {
@@ -240,7 +267,7 @@ int PdfCopyContext::CopyPage(int32_t sourceIndex, int32_t parent) {
   // A separation group comes along whole or not at all.
   if (groupOutside) return kPdfBadArgument;
   text += " /Annots [" + annots + " ]";
-  NoteSourceAnnots(annots);
+  NoteSourceAnnots(annots, from.ref.number);
   text += " >>";
   ShareEqualResources(from.resources);
   Queue(text);
@@ -345,8 +372,14 @@ int PdfCopyContext::Walk() {
     object.number = next_++;
     map_.Alias(number, PdfObjRef{object.number, 0, 0, 0});
     ShareEqualResources(PdfGraphValueOf(read.text, "/Resources"));
-    if (read.isStream) LeaveStructureBehind(&read.text);
-    Queue(read.text);
+    if (read.isStream) {
+      LeaveStructureBehind(&read.text);
+      Queue(read.text);
+    } else {
+      std::string followed;
+      CopyTyped(number, &read.text, &followed);
+      Queue(followed);
+    }
     object.text = std::move(read.text);
     object.isStream = read.isStream;
     object.data = std::move(read.streamData);
@@ -357,6 +390,12 @@ int PdfCopyContext::Walk() {
 
 int PdfCopyContext::Finish() {
   if (const int s = Walk(); s != kPdfOk) return s;
+  // A pop-up, or the annotation it belongs to, that came along with no
+  // page of the run is not copied for the link alone.
+  for (const WeakLink& link : weak_) {
+    if (CopyOf(link.to) == 0) DropKeyInCopy(link.from, link.key);
+  }
+  weak_.clear();
   std::string out;
   std::unordered_map<int32_t, std::vector<std::string>> drop;
   for (const auto& [number, key] : dropped_) {
@@ -391,6 +430,16 @@ bool PdfCopyContext::EditCopy(int32_t number, const std::function<void(std::stri
     }
   }
   return false;
+}
+
+bool PdfCopyContext::EditStaged(int32_t number, const std::function<void(std::string*)>& edit) {
+  for (auto it = own_.rbegin(); it != own_.rend(); ++it) {
+    if (it->number == number && !it->isStream) {
+      edit(&it->text);
+      return true;
+    }
+  }
+  return EditCopy(number, edit);
 }
 
 void PdfCopyContext::EditCopies(const std::function<void(std::string*)>& edit) {

@@ -80,6 +80,9 @@ class PdfCopyContext {
   // Changes the text of a copied object (by its target number) once the
   // copy has run (from a finisher). False when no such copy was staged.
   bool EditCopy(int32_t number, const std::function<void(std::string*)>& edit);
+  // The same for any object staged so far, copied or made by the operation
+  // (the last one staged under that number).
+  bool EditStaged(int32_t number, const std::function<void(std::string*)>& edit);
   // Changes the text of every copied dictionary or array (from a finisher).
   void EditCopies(const std::function<void(std::string*)>& edit);
   // The text of a copied object, not a stream (by its target number, in the
@@ -117,8 +120,9 @@ class PdfCopyContext {
 
   std::vector<std::unique_ptr<PdfPage>>& pages() { return pages_; }
   // Notes the annotations (an array text of the source) that come along
-  // with a page, for the form merge.
-  void NoteSourceAnnots(std::string_view array);
+  // with source page sourcePage (its object number), for the form merge
+  // and for the copies' /P.
+  void NoteSourceAnnots(std::string_view array, int32_t sourcePage);
   // The source annotations of the pages copied so far, in page order.
   const std::vector<int32_t>& sourceAnnots() const { return sourceAnnots_; }
   PdfDocument* target() { return target_; }
@@ -126,6 +130,10 @@ class PdfCopyContext {
 
  private:
   int Walk();
+  // Gives an annotation or form field the text its copy has; the text whose
+  // references are followed (without the links that hold only when their
+  // other end comes along anyway) in *followed.
+  void CopyTyped(int32_t number, std::string* text, std::string* followed);
   int Stage(PdfStagedObject object);
   void Queue(std::string_view text);
   // Every page a /SeparationInfo value lists is a mapped page of the
@@ -148,6 +156,14 @@ class PdfCopyContext {
   std::vector<std::pair<int32_t, std::string>> dropped_;
   std::vector<std::unique_ptr<PdfPage>> pages_;
   std::vector<int32_t> sourceAnnots_;
+  std::unordered_map<int32_t, int32_t> annotPage_;  // source annotation -> source page listing it
+  bool formInTarget_ = false;                       // the target has or gets a form
+  struct WeakLink {
+    int32_t from;       // source object holding the key
+    std::string key;
+    int32_t to;         // source object the key names
+  };
+  std::vector<WeakLink> weak_;
   std::vector<std::pair<PdfPage*, std::string>> pageTexts_;   // dictionaries in source numbering
   std::unordered_set<int32_t> sourcePages_;  // every page object of the source
   std::unordered_set<int32_t> stops_;        // source objects never copied (catalog, tree nodes)

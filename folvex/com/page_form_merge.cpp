@@ -2,6 +2,7 @@
 #include "folvex/com/page_form_merge.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <mutex>
 #include <unordered_set>
@@ -32,6 +33,10 @@ std::vector<int32_t> TopFields(PdfDocument* source, const std::vector<int32_t>& 
     for (int depth = 0; depth < limits::kMaxFieldDepth; ++depth) {
       std::string text;
       if (PdfLoadObjectText(source->file.get(), field, PdfStrings::kAsStored, &text) != kPdfOk) break;
+      // Annotations other than widgets are no fields: a pop-up's /Parent
+      // is the annotation it belongs to.
+      const std::string_view subtype = PdfGraphValueOf(text, "/Subtype");
+      if (depth == 0 && !subtype.empty() && subtype != "/Widget") break;
       if (!PdfGraphValueOf(text, "/FT").empty() || !PdfGraphValueOf(text, "/T").empty()) isField = true;
       const int32_t parent = PdfRefNumber(PdfGraphValueOf(text, "/Parent"));
       if (parent <= 0 || !chain.insert(parent).second) break;
@@ -68,13 +73,62 @@ std::string KidsOf(std::string_view field) {
   return kids.size() >= 2 && kids.front() == '[' ? std::string(kids.substr(1, kids.size() - 2)) : std::string();
 }
 
+// How far apart two numbers of a field's appearance may be and still count
+// as one value.
+constexpr double kNumberTolerance = 0.0001;
+constexpr int kNestingCompared = 8;
+
+bool IsNumberToken(std::string_view token) {
+  return !token.empty() && token.find_first_not_of("+-.0123456789") == std::string_view::npos &&
+         token.find_first_of("0123456789") != std::string_view::npos;
+}
+
+// The inside of an array or dictionary token; empty for any other token.
+std::string_view Inside(std::string_view token) {
+  if (token.size() >= 4 && token.substr(0, 2) == "<<" && token.substr(token.size() - 2) == ">>") {
+    return token.substr(2, token.size() - 4);
+  }
+  if (token.size() >= 2 && token.front() == '[' && token.back() == ']') return token.substr(1, token.size() - 2);
+  return {};
+}
+
+// Two values alike token by token, numbers within 0.0001 of each other: a
+// colour written by another tool with more or fewer digits is the same
+// colour. Entries in another order count as different; so do values nested
+// deeper than a field's appearance ever is.
+bool NearlySame(std::string_view a, std::string_view b, int depth = 0) {
+  const char* pa = a.data();
+  const char* pb = b.data();
+  for (;;) {
+    const char* ta = nullptr;
+    const char* tb = nullptr;
+    size_t la = 0, lb = 0;
+    PdfLexNextToken(&pa, a.data() + a.size(), &ta, &la);
+    PdfLexNextToken(&pb, b.data() + b.size(), &tb, &lb);
+    if (la == 0 || lb == 0) return la == lb;
+    const std::string_view x(ta, la), y(tb, lb);
+    if (x == y) continue;
+    const bool dicts = x.rfind("<<", 0) == 0 && y.rfind("<<", 0) == 0;
+    if ((dicts || (x.front() == '[' && y.front() == '[')) && depth < kNestingCompared) {
+      if (!NearlySame(Inside(x), Inside(y), depth + 1)) return false;
+      continue;
+    }
+    if (!IsNumberToken(x) || !IsNumberToken(y) ||
+        !(std::fabs(PdfParseRealPrefix(x) - PdfParseRealPrefix(y)) <= kNumberTolerance)) {
+      return false;
+    }
+  }
+}
+
 // Two fields with kids that are the same field: kind, flags, values,
-// options, appearance text, alignment, and a list's first shown item.
+// options, appearance text, alignment, a list's first shown item, and the
+// appearance characteristics (their numbers nearly equal).
 bool SameField(std::string_view a, std::string_view b) {
   for (const std::string_view key : {"/FT", "/Ff", "/V", "/DV", "/Opt", "/MaxLen", "/DA", "/Q", "/TI"}) {
     if (PdfGraphValueOf(a, key) != PdfGraphValueOf(b, key)) return false;
   }
-  return !KidsOf(a).empty() && !KidsOf(b).empty() && PdfGraphValueOf(a, "/FT") != "/Sig";
+  return NearlySame(PdfGraphValueOf(a, "/MK"), PdfGraphValueOf(b, "/MK")) && !KidsOf(a).empty() &&
+         !KidsOf(b).empty() && PdfGraphValueOf(a, "/FT") != "/Sig";
 }
 
 // Fields of one fully qualified name are one field: a copied top-level

@@ -467,6 +467,17 @@ fs::path OverlayFirstSourcePageAndSave(const Files& f, int32_t lastDest, int32_t
   return out;
 }
 
+// Lays the source's first page over pages 1 to 3 of a three-page target,
+// saved once in full and once as an incremental update; the saved files.
+std::vector<fs::path> OverlayOverThreePages(const std::string& name, const std::string& source) {
+  std::vector<fs::path> saved;
+  for (const int32_t flags : {kPdfSaveFull, kPdfSaveIncremental}) {
+    const Files f = Write(name + "-" + std::to_string(flags), TargetPdf(3), source);
+    saved.push_back(OverlayFirstSourcePageAndSave(f, 2, flags));
+  }
+  return saved;
+}
+
 // What a few lines of Python print about the file, given qpdf's JSON of it:
 // d is the whole JSON, o its objects, val(r) resolves a reference, root is
 // the catalog and page(n) the n-th page's dictionary (1-based).
@@ -619,14 +630,17 @@ std::string TopFields(const fs::path& path) {
 }
 
 // The source's first page goes in after the target's first; the target is
-// saved as an incremental update and checked.
-void InsertFirstPageAndSave(const Files& f) {
+// saved (in place when incremental, else to out.pdf beside it) and checked
+// with qpdf. The saved file.
+fs::path InsertFirstPageAndSave(const Files& f, int32_t flags = kPdfSaveIncremental) {
   Opened target, source;
   Open(f.target, &target);
   Open(f.source, &source);
-  ASSERT_EQ(PdfDocInsertPages(target.doc.get(), 0, source.doc.get(), 0, 1, false), 0);
-  ASSERT_EQ(PdfDocSave(target.doc.get(), f.target.string(), kPdfSaveIncremental), 0);
-  ExpectQpdfClean(f.target);
+  EXPECT_EQ(PdfDocInsertPages(target.doc.get(), 0, source.doc.get(), 0, 1, false), 0);
+  const fs::path out = flags == kPdfSaveFull ? f.target.parent_path() / "out.pdf" : f.target;
+  EXPECT_EQ(PdfDocSave(target.doc.get(), out.string(), flags), 0);
+  ExpectQpdfClean(out);
+  return out;
 }
 
 // The font names a form's /DR defines, through qpdf's JSON.
@@ -690,13 +704,7 @@ TEST(PageOps, CopiedFieldsJoinTheTargetsForm) {
   const fs::path plain = f.target.parent_path() / "plain.pdf";
   vd::test::WriteFile(plain, TargetPdf(2));
   for (const int32_t flags : {kPdfSaveFull, kPdfSaveIncremental}) {
-    Opened target, source;
-    Open(f.target, &target);
-    Open(f.source, &source);
-    ASSERT_EQ(PdfDocInsertPages(target.doc.get(), 0, source.doc.get(), 0, 1, false), 0);
-    const fs::path out = flags == kPdfSaveFull ? f.target.parent_path() / "out.pdf" : f.target;
-    ASSERT_EQ(PdfDocSave(target.doc.get(), out.string(), flags), 0);
-    ExpectQpdfClean(out);
+    const fs::path out = InsertFirstPageAndSave(f, flags);
     // One entry per widget; "Box" is the same field on both sides: one
     // top-level field holds both widgets.
     const std::vector<std::string> expected = {"Name", "Box", "Other", "Box"};
@@ -715,7 +723,8 @@ TEST(PageOps, CopiedFieldsJoinTheTargetsForm) {
 }
 
 // The copied "Box" joins the target's when it is the same field in every
-// property; one that differs in its alignment or appearance text becomes,
+// property (the numbers of its appearance characteristics to within
+// 0.0001); one that differs in its alignment or appearance becomes,
 // with the target's, a kid of a new "Box" instead.
 TEST(PageOps, FieldsJoinOnlyWhenEveryPropertyIsTheSame) {
   const struct {
@@ -726,6 +735,8 @@ TEST(PageOps, FieldsJoinOnlyWhenEveryPropertyIsTheSame) {
       {"the same field", "", "", "widgets\n"},
       {"another alignment", " /Q 0", " /Q 1", "fields\n"},
       {"another appearance text", " /DA (/Helv 10 Tf 0 g)", " /DA (/Helv 12 Tf 0 g)", "fields\n"},
+      {"appearance colours alike to 0.0001", " /MK << /BG [1 1 1] >>", " /MK << /BG [1 1 0.99995] >>", "widgets\n"},
+      {"other appearance colours", " /MK << /BG [1 1 1] >>", " /MK << /BG [1 1 0.999] >>", "fields\n"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
@@ -804,13 +815,17 @@ TEST(PageOps, OverlaySourcesCycleOverTheDestinationRun) {
   // same drawing): all five look alike, and unlike the page before.
   const std::string first = Render(f.target, 1);
   for (int page = 2; page <= 5; ++page) EXPECT_TRUE(Render(f.target, page) == first) << page;
-  // The source's widget went to the first page it was laid over only: a
-  // field's widget is not copied for further pages.
-  EXPECT_EQ(FieldNames(f.target).size(), 1u);
+  // The source's widget is on every page source page 1 went over, each a
+  // widget of its own that the one field (whose parents form a cycle)
+  // lists as a kid.
+  EXPECT_EQ(FieldNames(f.target).size(), 3u);
   EXPECT_EQ(QpdfQuery(f.target,
-                      "print([sum(val(a).get('/Subtype')=='/Widget' for a in val(page(n).get('/Annots',[]))) "
-                      "for n in range(1,len(pages)+1)])\n"),
-            "[1, 0, 0, 0, 0]\n");
+                      "w=[[a for a in val(page(n).get('/Annots',[])) if val(a).get('/Subtype')=='/Widget'] "
+                      "for n in range(1,len(pages)+1)]\n"
+                      "print([len(x) for x in w])\n"
+                      "mine=[a for x in w for a in x]\n"
+                      "print(len(set(val(a)['/Parent'] for a in mine)), sorted(val(val(mine[0])['/Parent'])['/Kids'])==sorted(mine))\n"),
+            "[1, 0, 1, 0, 1]\n1 True\n");
 }
 
 // One source page laid over three: each page gets annotations of its own
@@ -846,11 +861,7 @@ TEST(PageOps, OverlaidAnnotationsAreCopiedForEveryPage) {
       "1 Link0 Link1 Popup1Psame Text1Psame\n"
       "2 Link2 Popup2Psame Text2Psame\n"
       "3 Link3 Popup3Psame Text3Psame\n";
-  for (const int32_t flags : {kPdfSaveFull, kPdfSaveIncremental}) {
-    const Files f = Write("overlay-annots-" + std::to_string(flags), TargetPdf(3), source);
-    const fs::path out = OverlayFirstSourcePageAndSave(f, 2, flags);
-    EXPECT_EQ(QpdfQuery(out, query), expected) << flags;
-  }
+  for (const fs::path& out : OverlayOverThreePages("overlay-annots", source)) EXPECT_EQ(QpdfQuery(out, query), expected) << out;
 }
 
 TEST(PageOps, OverlayPlacementFollowsTheTurnBetweenThePages) {
@@ -1315,6 +1326,195 @@ TEST(PageOps, SeparationGroupsAreCopiedWholeOrRefused) {
                         "print(' '.join(str(pages.index(p)+1) for p in g))\n",
                         std::to_string(first)),
               std::to_string(first) + " " + std::to_string(first + 1) + "\n");
+  }
+}
+
+}  // namespace
+}  // namespace folvex
+
+namespace folvex {
+namespace {
+
+// Source page 1 holds a note (with what ties it to the source: a structure
+// place, a turn, a layer, a /P naming page 2) replying to a note of page 2,
+// its pop-up, a pop-up whose square stays on page 2, and three fields: a
+// signed signature, a push button with a value, a text field with a list's
+// first shown item. Page 1 alone is copied.
+std::string AnnotatedSourcePdf() {
+  return vd::test::MakePdfFile({
+      "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [9 0 R 10 0 R 11 0 R] >> >>",
+      "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [5 0 R 6 0 R 9 0 R 10 0 R 11 0 R 13 0 R] >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [7 0 R 8 0 R 15 0 R] >>",
+      "<< /Type /Annot /Subtype /Text /Rect [10 10 30 30] /Contents (Note) /NM (n1) /P 4 0 R /StructParent 3 "
+      "/Rotate 90 /OC 12 0 R /CreationDate (D:20010101000000Z) /IRT 7 0 R /Popup 6 0 R >>",
+      "<< /Type /Annot /Subtype /Popup /Rect [30 10 90 60] /Parent 5 0 R /P 3 0 R >>",
+      "<< /Type /Annot /Subtype /Text /Rect [10 10 30 30] /Contents (Reply target) /P 4 0 R /Popup 8 0 R >>",
+      "<< /Type /Annot /Subtype /Popup /Rect [30 10 90 60] /Parent 7 0 R /P 4 0 R >>",
+      "<< /Type /Annot /Subtype /Widget /FT /Sig /T (Sig) /V 14 0 R /Rect [10 100 90 120] /P 3 0 R >>",
+      "<< /Type /Annot /Subtype /Widget /FT /Btn /Ff 65536 /T (Push) /V /Off /DV /Off /Rect [100 100 140 120] "
+      "/P 3 0 R >>",
+      "<< /Type /Annot /Subtype /Widget /FT /Tx /T (Text) /V (abc) /TI 2 /MaxLen 5 /Rect [10 150 90 170] /P 3 0 R >>",
+      "<< /Type /OCG /Name (Layer) >>",
+      "<< /Type /Annot /Subtype /Popup /Rect [100 10 190 60] /Parent 15 0 R /P 3 0 R >>",
+      "<< /Type /Sig /Filter /Adobe.PPKLite /ByteRange [0 10 20 30] /Contents <00> >>",
+      "<< /Type /Annot /Subtype /Square /Rect [100 10 120 30] /P 4 0 R /Popup 13 0 R >>",
+  });
+}
+
+// The copy of an annotation keeps what it says and drops what ties it to
+// the source: its structure place, turn and layer go, /P names the page it
+// is on, its reply target comes along (off any page) without that note's
+// own pop-up, a pop-up whose annotation stayed behind loses its /Parent,
+// and each field keeps only the values of its kind (no signature, no push
+// button value, no first shown item on a text field).
+TEST(PageOps, CopiedAnnotationsLeaveWhatTiesThemToTheSourceBehind) {
+  const std::string query =
+      "refs=val(page(2).get('/Annots',[]))\n"
+      "ann={r:val(r) for r in refs}\n"
+      "of=lambda st: [r for r in refs if ann[r].get('/Subtype')==st]\n"
+      "tr=of('/Text')[0]; t=ann[tr]\n"
+      "print('dropped', ' '.join(k for k in ('/StructParent','/Rotate','/OC') if k in t) or 'none')\n"
+      "print('kept', t.get('/CreationDate'), t.get('/NM'))\n"
+      "print('page', pages.index(t['/P'])+1 if t.get('/P') in pages else 0)\n"
+      "r=val(t['/IRT'])\n"
+      "print('reply', r.get('/Contents'), r.get('/P'), '/Popup' in r, t['/IRT'] in refs)\n"
+      "pr=t['/Popup']\n"
+      "print('popup', pr in refs, ann[pr].get('/Parent')==tr)\n"
+      "print('lone', ['/Parent' in ann[p] for p in of('/Popup') if p!=pr])\n"
+      "f={ann[w].get('/T'):ann[w] for w in of('/Widget')}\n"
+      "print('sig', [k for k in ('/V','/DV') if k in f['u:Sig']], 'push', [k for k in ('/V','/DV') if k in f['u:Push']])\n"
+      "x=f['u:Text']; print('text', x.get('/V'), x.get('/MaxLen'), '/TI' in x)\n"
+      "d=[v['value'] for v in o.values() if isinstance(v.get('value'),dict)]\n"
+      "print('squares', sum(x.get('/Subtype')=='/Square' for x in d), 'signed', sum('/ByteRange' in x for x in d))\n";
+  const std::string expected =
+      "dropped none\n"
+      "kept u:D:20010101000000Z u:n1\n"
+      "page 2\n"
+      "reply u:Reply target None False False\n"
+      "popup True True\n"
+      "lone [False]\n"
+      "sig [] push []\n"
+      "text u:abc 5 False\n"
+      "squares 0 signed 0\n";
+  for (const int32_t flags : {kPdfSaveFull, kPdfSaveIncremental}) {
+    const Files f = Write("typed-annots-" + std::to_string(flags), TargetPdf(2), AnnotatedSourcePdf());
+    const fs::path out = InsertFirstPageAndSave(f, flags);
+    EXPECT_EQ(QpdfQuery(out, query), expected) << flags;
+    EXPECT_FALSE(Render(out, 2).empty());
+  }
+}
+
+// Rendition actions come along with the links and screens that hold them:
+// the screen they play is copied once (also off the run's pages), the form
+// a clip shows is the one the page draws, a clip's file has its own copy
+// with its data, and choice lists, offsets, repeat counts and section
+// texts stay as they were.
+TEST(PageOps, RenditionActionsComeAlongWithWhatTheyPlay) {
+  const std::string source = vd::test::MakePdfFile({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /XObject << /Fm 12 0 R >> >> "
+      "/Contents 21 0 R /Annots [5 0 R 22 0 R] >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [6 0 R] >>",
+      "<< /Type /Annot /Subtype /Link /Rect [0 0 50 50] /P 3 0 R /A 7 0 R >>",
+      "<< /Type /Annot /Subtype /Screen /Rect [0 0 90 90] /P 4 0 R /StructParent 1 /A 9 0 R >>",
+      "<< /S /Rendition /OP 0 /AN 6 0 R /R 8 0 R >>",
+      "<< /Type /Rendition /S /MR /N (clip) /C 10 0 R /P 11 0 R >>",
+      "<< /S /Rendition /OP 0 /AN 6 0 R /R 13 0 R >>",
+      "<< /Type /MediaClip /S /MCD /D 12 0 R /CT (video/mp4) >>",
+      "<< /Type /MediaPlayParams /BE << /RC 3 >> >>",
+      PdfStream("/Type /XObject /Subtype /Form /BBox [0 0 20 20]", "0 0 1 rg 0 0 20 20 re f"),
+      "<< /Type /Rendition /S /SR /R [8 0 R 14 0 R 15 0 R] >>",
+      "<< /Type /Rendition /S /MR /N (section) /C 16 0 R >>",
+      "<< /Type /Rendition /S /MR /N (file) /C 18 0 R >>",
+      "<< /Type /MediaClip /S /MCS /D 10 0 R /Alt [(en) (Alt)] /MH << /B << /Type /MediaOffset /S /F /F 25 >> >> "
+      "/BE 17 0 R >>",
+      "<< /E << /Type /MediaOffset /S /T /T << /Type /Timespan /S /S /V 4 >> >> >>",
+      "<< /Type /MediaClip /S /MCD /D 19 0 R >>",
+      "<< /Type /Filespec /F (a.mp4) /UF (a.mp4) /EF << /F 20 0 R >> >>",
+      PdfStream("/Type /EmbeddedFile", "movie bytes"),
+      Content("q /Fm Do Q"),
+      "<< /Type /Annot /Subtype /Link /Rect [60 0 90 50] /P 3 0 R /A << /S /Rendition /OP 1 /AN 6 0 R >> >>",
+  });
+  const std::string query =
+      "refs=val(page(2).get('/Annots',[]))\n"
+      "a=[val(val(r)['/A']) for r in refs]\n"
+      "print('screens', a[0]['/AN']==a[1]['/AN'], '/R' in a[1])\n"
+      "s=val(a[0]['/AN'])\n"
+      "print('screen', s.get('/P'), '/StructParent' in s, val(s['/A'])['/AN']==a[0]['/AN'])\n"
+      "r=val(a[0]['/R']); clip=val(r['/C'])\n"
+      "print('form', clip['/D']==val(val(page(2)['/Resources'])['/XObject'])['/Fm'], val(val(r['/P'])['/BE'])['/RC'])\n"
+      "choice=[val(x) for x in val(val(s['/A'])['/R'])['/R']]\n"
+      "print('choice', [x['/N'] for x in choice], choice[0]==r)\n"
+      "sec=val(choice[1]['/C'])\n"
+      "print('section', sec['/Alt'], sec['/MH']['/B']['/F'], val(sec['/BE'])['/E']['/T']['/V'], sec['/D']==r['/C'])\n"
+      "fs=val(val(choice[2]['/C'])['/D']); ef=val(fs['/EF'])['/F']\n"
+      "print('file', fs['/UF'], o['obj:'+ef]['stream']['dict']['/Type'])\n"
+      "print(ef.split()[0])\n";
+  const std::string expected =
+      "screens True False\n"
+      "screen None False True\n"
+      "form True 3\n"
+      "choice ['u:clip', 'u:section', 'u:file'] True\n"
+      "section ['u:en', 'u:Alt'] 25 4 True\n"
+      "file u:a.mp4 /EmbeddedFile\n";
+  for (const int32_t flags : {kPdfSaveFull, kPdfSaveIncremental}) {
+    const Files f = Write("renditions-" + std::to_string(flags), TargetPdf(2), source);
+    const fs::path out = InsertFirstPageAndSave(f, flags);
+    const std::string shown = QpdfQuery(out, query);
+    const size_t last = shown.rfind('\n', shown.size() - 2) + 1;
+    EXPECT_EQ(shown.substr(0, last), expected) << flags;
+    // The embedded file keeps its bytes.
+    const std::string ref = shown.substr(last, shown.size() - last - 1);
+    EXPECT_EQ(vd::test::RunTool({"qpdf", "--show-object=" + ref, "--filtered-stream-data", out.string()}).out,
+              "movie bytes");
+  }
+}
+
+// One source page laid over three: its widgets are on every page, each a
+// widget of the field its first copy belongs to (a widget that was its own
+// field becomes one widget of a field holding its name, value and field
+// events); a screen's rendition plays the screen on the same page, and a
+// link's movie action the movie annotation of the same page.
+TEST(PageOps, OverlaidWidgetsAndPlayedAnnotationsFollowEachPage) {
+  const std::string source = vd::test::MakePdfFile({
+      "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 6 0 R] /DA (/Helv 0 Tf 0 g) >> >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [4 0 R 5 0 R 7 0 R 9 0 R] >>",
+      "<< /Type /Annot /Subtype /Widget /FT /Tx /T (Name) /V (v) /Rect [10 10 90 30] /P 3 0 R "
+      "/AA << /K << /S /JavaScript /JS (1) >> /E << /S /JavaScript /JS (2) >> >> >>",
+      "<< /Type /Annot /Subtype /Widget /Parent 6 0 R /AS /Off /Rect [10 40 30 60] /P 3 0 R >>",
+      "<< /FT /Btn /T (Box) /Kids [5 0 R] >>",
+      "<< /Type /Annot /Subtype /Screen /Rect [100 100 190 190] /P 3 0 R /A 8 0 R >>",
+      "<< /S /Rendition /OP 0 /AN 7 0 R /R << /S /MR /N (x) >> >>",
+      "<< /Type /Annot /Subtype /Link /Rect [100 10 150 30] /P 3 0 R /A << /S /Movie /Annot 10 0 R /T (m) >> >>",
+      "<< /Type /Annot /Subtype /Movie /Rect [150 10 190 50] /P 3 0 R /Movie << /F (m.mpg) >> >>",
+  });
+  const std::string query =
+      "for n in range(1,len(pages)+1):\n"
+      "  refs=val(page(n).get('/Annots',[]))\n"
+      "  ann={r:val(r) for r in refs}\n"
+      "  w=[r for r in refs if ann[r].get('/Subtype')=='/Widget']\n"
+      "  kids=[r in val(val(ann[r]['/Parent'])['/Kids']) for r in w]\n"
+      "  named=sorted(val(ann[r]['/Parent']).get('/T') for r in w)\n"
+      "  s=[r for r in refs if ann[r].get('/Subtype')=='/Screen'][0]\n"
+      "  link=[ann[r] for r in refs if ann[r].get('/Subtype')=='/Link' and '/A' in ann[r]][-1]\n"
+      "  m=val(val(link['/A'])['/Annot'])\n"
+      "  print(n, len(w), all(kids), named, '/T' in ann[w[0]] or '/T' in ann[w[1]], val(ann[s]['/A'])['/AN']==s, "
+      "m.get('/P')==pages[n-1])\n"
+      "fs=[val(f) for f in val(root['/AcroForm'])['/Fields']]\n"
+      "name=[f for f in fs if f.get('/T')=='u:Name'][0]\n"
+      "print([f.get('/T') for f in fs], name.get('/V'), sorted(name['/AA']), len(name['/Kids']), "
+      "[sorted(val(k).get('/AA',{})) for k in name['/Kids']])\n";
+  const std::string expected =
+      "1 2 True ['u:Box', 'u:Name'] False True True\n"
+      "2 2 True ['u:Box', 'u:Name'] False True True\n"
+      "3 2 True ['u:Box', 'u:Name'] False True True\n"
+      "['u:Name', 'u:Box'] u:v ['/K'] 3 [['/E'], ['/E'], ['/E']]\n";
+  for (const fs::path& out : OverlayOverThreePages("overlay-widgets", source)) {
+    EXPECT_EQ(QpdfQuery(out, query), expected) << out;
+    EXPECT_EQ(FieldNames(out).size(), 6u);
   }
 }
 

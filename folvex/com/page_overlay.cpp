@@ -4,17 +4,16 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "folvex/com/doc_security.h"
 #include "folvex/com/page_copy.h"
 #include "folvex/com/page_form_merge.h"
+#include "folvex/com/page_overlay_annots.h"
 #include "folvex/com/page_ops.h"
 #include "folvex/cos/file/object_access.h"
 #include "folvex/cos/filters/filters.h"
 #include "folvex/cos/page/pass_through.h"
-#include "folvex/cos/save/renumber.h"
 #include "folvex/cos/status.h"
 #include "folvex/cos/syntax/dict_entries.h"
 #include "folvex/cos/syntax/number_text.h"
@@ -78,67 +77,6 @@ std::string FreeFormName(std::string_view xobjects) {
     return true;
   });
   return "/FRMS" + PdfFormatInt(largest + 1);
-}
-
-// An annotation that belongs to one page: any but a widget, which is part
-// of a form field and stays on the one page the field lists it for.
-bool OwnedByPage(std::string_view text) {
-  const std::string_view subtype = PdfGraphValueOf(text, "/Subtype");
-  return text.rfind("<<", 0) == 0 && !subtype.empty() && subtype != "/Widget" &&
-         !PdfGraphValueOf(text, "/Rect").empty();
-}
-
-// What a source page's annotations are copied again from for each further
-// page it is laid over: the first page's copies of them and of every
-// annotation they reach (pop-ups, the notes they reply to), in the target's
-// numbering. What they draw with and what they do stays shared.
-struct AnnotTemplate {
-  std::vector<int32_t> listed;                          // in the page's array, in order
-  std::vector<std::pair<int32_t, std::string>> objects;  // first copy's number, its text
-};
-
-AnnotTemplate AnnotTemplateOf(PdfCopyContext* copy, std::string_view annots) {
-  AnnotTemplate out;
-  std::unordered_set<int32_t> met, owned;
-  std::vector<int32_t> pending;
-  for (const PdfObjRef& r : PdfFindReferences(annots)) pending.push_back(r.number);
-  std::reverse(pending.begin(), pending.end());
-  while (!pending.empty()) {
-    const int32_t number = pending.back();
-    pending.pop_back();
-    if (!met.insert(number).second) continue;
-    const std::string* text = copy->CopyText(number);
-    if (text == nullptr || !OwnedByPage(*text)) continue;
-    owned.insert(number);
-    out.objects.emplace_back(number, *text);
-    for (const PdfObjRef& r : PdfFindReferences(*text)) pending.push_back(r.number);
-  }
-  for (const PdfObjRef& r : PdfFindReferences(annots)) {
-    if (owned.count(r.number)) out.listed.push_back(r.number);
-  }
-  return out;
-}
-
-// Stages page's own copies of the template's annotations, each /P naming
-// page; the inside of the page's new array in *array.
-int CopyAnnotsForPage(PdfCopyContext* copy, const AnnotTemplate& annots, int32_t page, std::string* array) {
-  PdfRenumberMap map;
-  for (const auto& object : annots.objects) map.Alias(object.first, PdfObjRef{copy->Reserve(), 0, 0, 0});
-  // References out of the set keep their numbers.
-  for (const auto& object : annots.objects) {
-    for (const PdfObjRef& r : PdfFindReferences(object.second)) {
-      if (map.Find(r.number) == nullptr) map.Alias(r.number, r);
-    }
-  }
-  std::string text;
-  for (const auto& [number, from] : annots.objects) {
-    PdfRemapReferences(from, map, &text);
-    if (!PdfGraphValueOf(text, "/P").empty()) text = PdfDictWithKey(text, "/P", PdfRefText(page));
-    if (const int s = copy->AddCopy(map.Find(number)->number, std::move(text)); s != kPdfOk) return s;
-  }
-  array->clear();
-  for (const int32_t number : annots.listed) array->append(" ").append(PdfRefText(map.Find(number)->number));
-  return kPdfOk;
 }
 
 }  // namespace
@@ -206,7 +144,7 @@ int PdfDocOverlayPages(PdfDocument* dest, int32_t firstDest, int32_t lastDest, P
   struct Layer {
     int32_t form = 0;
     std::shared_ptr<std::string> annots = std::make_shared<std::string>();
-    std::unique_ptr<AnnotTemplate> again;  // made when first needed
+    std::unique_ptr<PdfOverlayAnnotCopies> again;  // made when first needed
   };
   std::vector<Layer> layers(static_cast<size_t>(d));
   for (int32_t k = 0; k < d; ++k) {
@@ -224,7 +162,7 @@ int PdfDocOverlayPages(PdfDocument* dest, int32_t firstDest, int32_t lastDest, P
       PdfResolveValue(source->file.get(), PdfGraphValueOf(from.dictText, "/Annots"), PdfStrings::kDecrypted, &annots);
     }
     if (annots.rfind("[", 0) != 0 || firstDest + k > lastDest) annots = "[]";
-    copy.NoteSourceAnnots(annots);
+    copy.NoteSourceAnnots(annots, from.ref.number);
     auto resources = std::make_shared<std::string>();
     const std::string value = from.resources.empty() ? std::string("<< >>") : from.resources;
     if (const int s = copy.CopyValue(annots + " " + value, resources.get()); s != kPdfOk) return s;
@@ -284,8 +222,8 @@ int PdfDocOverlayPages(PdfDocument* dest, int32_t firstDest, int32_t lastDest, P
     std::string laid = *layers[static_cast<size_t>(k)].annots;
     if (j - firstDest >= d) {
       Layer& layer = layers[static_cast<size_t>(k)];
-      if (!layer.again) layer.again = std::make_unique<AnnotTemplate>(AnnotTemplateOf(&copy, laid));
-      if (const int s = CopyAnnotsForPage(&copy, *layer.again, page.ref.number, &laid); s != kPdfOk) return s;
+      if (!layer.again) layer.again = std::make_unique<PdfOverlayAnnotCopies>(&copy, laid, form.active ? form.form : 0);
+      if (const int s = layer.again->CopyFor(page.ref.number, &laid); s != kPdfOk) return s;
     }
     if (!PdfFindReferences(laid).empty()) {
       std::string annots;
