@@ -32,7 +32,8 @@ struct Drawn {
 };
 
 Drawn Draw(const TestPageSpec& spec, Device device = kPrinter, const std::string& filter = "",
-           std::function<void(RecordingPaint&, PdfCancelToken&)> setup = {}) {
+           std::function<void(RecordingPaint&, PdfCancelToken&)> setup = {},
+           std::function<void(RecordingDc&)> dcSetup = {}) {
   static int n = 0;
   const std::string path = (vd::test::TestFolder() / ("page" + std::to_string(++n) + ".pdf")).string();
   OpenedTestPage opened(path, BuildTestPagePdf(spec));
@@ -44,6 +45,7 @@ Drawn Draw(const TestPageSpec& spec, Device device = kPrinter, const std::string
   PdfCancelToken cancel;
   if (device == kPrinter) dc.caps = PdfDeviceCaps{kPdfDtRasPrinter, 0, 300, 300, 2400, 3300, -1, 24};
   if (setup) setup(paint, cancel);
+  if (dcSetup) dcSetup(dc);
   Drawn d;
   d.status = PdfRenderPage(opened.page(), opened.content(), &dc, &paint, 100, 0, &cancel);
   for (const std::string& line : log->lines) {
@@ -209,15 +211,31 @@ TEST(RenderContent, ATextFailureEndsTheDisplayDrawing) {
 TEST(RenderContent, ShadingsDrawOffscreenOrDirect) {
   TestPageSpec spec;
   spec.contents = {"/Sh2 sh /Sh3 sh /Nope sh"};
-  const Drawn d = Draw(spec, kPrinter);
+  spec.mediaBox = "[0 0 100 100]";
+  // The offscreen copy has the printer's 300 dpi (a pixel more on the
+  // far sides for the rounding of the copy's edges), copied one for one.
+  const auto at300 = [](RecordingDc& dc) {
+    dc.SetMapMode(kPdfMmAnisotropic);
+    dc.SetWindowExtEx(240, 240, nullptr);  // 20 units a point, 300 / 72 pixels a point
+    dc.SetViewportExtEx(50, 50, nullptr);
+  };
+  const Drawn d = Draw(spec, kPrinter, "", {}, at300);
   EXPECT_EQ(d.log,
-            "CreateCompatibleDC; CreateCompatibleBitmap 200x200; FillRect -1 -1 4001 4001; shade type 2 offscreen "
-            "200x200; StretchBlt 0 0 4000 4000 from 4000x4000; shade type 3 direct 200x200");
-  // The copy's source is the whole bitmap in the memory context's own units
-  // (1/20 point), not its pixel size.
-  // A page box far past the offscreen bound draws no offscreen bitmap.
+            "CreateCompatibleDC; CreateCompatibleBitmap 418x418; FillRect 0 0 418 418; shade type 2 offscreen "
+            "100x100; StretchBlt 0 0 418 418 from 418x418; shade type 3 direct 100x100");
+  // A page box far past the offscreen bound: only what the clip shows.
   spec.mediaBox = "[0 0 90000 90000]";
-  EXPECT_EQ(Draw(spec, kPrinter, "Create").log, "");
+  EXPECT_EQ(Draw(spec, kPrinter, "Create", {}, at300).log, "CreateCompatibleDC; CreateCompatibleBitmap 612x792");
+  // Past the pixel bound the copy has a whole fraction of the pixels.
+  const auto wideClip = [](RecordingDc& dc) {
+    dc.SetMapMode(kPdfMmAnisotropic);
+    dc.SetWindowExtEx(2000, 2000, nullptr);
+    dc.SetViewportExtEx(100, 100, nullptr);
+    dc.state_.clip = PdfRect{0, 0, 10000, 10000};
+  };
+  EXPECT_EQ(Draw(spec, kPrinter, "", {}, wideClip).log,
+            "CreateCompatibleDC; CreateCompatibleBitmap 5000x5000; FillRect 0 0 5000 5000; shade type 2 offscreen "
+            "90000x90000; StretchBlt 0 0 10000 10000 from 5000x5000; shade type 3 direct 90000x90000");
 }
 
 }  // namespace

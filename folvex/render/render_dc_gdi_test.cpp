@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "folvex/render/render_gdi.h"
+#include "folvex/render/render_gdi_draw.h"
 #include "platform/gdi/gdi_test_surface.h"
 
 namespace folvex {

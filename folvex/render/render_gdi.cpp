@@ -5,7 +5,6 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "folvex/cos/status.h"
 
 namespace folvex {
 namespace {
@@ -118,11 +117,6 @@ std::unique_ptr<PdfRenderDc> PdfGdiCreateMemoryDC(PdfRenderDc* dc) {
   memory->SetGraphicsMode(kPdfGmAdvanced);
   memory->SetBkMode(kPdfBkTransparent);
   return memory;
-}
-
-int PdfGdiStretchBlt(PdfRenderDc* dc, int32_t x, int32_t y, int32_t w, int32_t h, PdfRenderDc* source, int32_t sx,
-                     int32_t sy, int32_t sw, int32_t sh, uint32_t rop) {
-  return dc->StretchBlt(x, y, w, h, source, sx, sy, sw, sh, rop) ? kPdfOk : -6031;
 }
 
 }  // namespace folvex

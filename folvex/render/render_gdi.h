@@ -56,8 +56,4 @@ bool PdfGdiDeviceBoundsInClip(PdfRenderDc* dc, std::span<PdfPoint> corners, PdfR
 // A memory context for dc: anisotropic, extents 100 × 100, advanced
 // graphics, transparent background.
 std::unique_ptr<PdfRenderDc> PdfGdiCreateMemoryDC(PdfRenderDc* dc);
-// StretchBlt; -6031 when it fails, else 0.
-int PdfGdiStretchBlt(PdfRenderDc* dc, int32_t x, int32_t y, int32_t w, int32_t h, PdfRenderDc* source, int32_t sx,
-                     int32_t sy, int32_t sw, int32_t sh, uint32_t rop);
-
 }  // namespace folvex

@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
+#include "folvex/cos/status.h"
 #include "folvex/render/render_gdi.h"
+#include "folvex/render/render_limits.h"
 #include "folvex/render/render_math.h"
+#include "folvex/render/render_offscreen.h"
 
 namespace folvex {
 namespace {
@@ -53,6 +57,40 @@ int ThroughCorners(PdfRenderDc* dc, int32_t left, int32_t top, int32_t right, in
   }
   (dc->*shape)(left, top, right, bottom);
   return 0;
+}
+
+// A kept transform that turns or skews the picture.
+bool Turns(const PdfMatrix& m) { return m.b != 0 || m.c != 0; }
+
+// Raster operations a pixel-by-pixel copy can combine: the source alone or
+// with the destination.
+bool CombinesPixelwise(uint32_t rop) {
+  return rop == kPdfSrcCopy || rop == kPdfSrcAnd || rop == kPdfSrcPaint || rop == kPdfSrcInvert;
+}
+
+uint32_t Combined(uint32_t rop, uint32_t source, uint32_t dest) {
+  switch (rop) {
+    case kPdfSrcAnd: return source & dest;
+    case kPdfSrcPaint: return source | dest;
+    case kPdfSrcInvert: return (source ^ dest) & 0x00FFFFFF;
+    default: return source;
+  }
+}
+
+// The context's logical units onto device pixels: its world transform,
+// then its mapping.
+PdfAffine LogicalToDevice(PdfRenderDc* dc) {
+  PdfMatrix world;
+  if (!dc->GetWorldTransform(&world)) world = PdfMatrix{};
+  PdfPoint wo, vo;
+  PdfSize we{1, 1}, ve{1, 1};
+  dc->GetWindowOrgEx(&wo);
+  dc->GetViewportOrgEx(&vo);
+  dc->GetWindowExtEx(&we);
+  dc->GetViewportExtEx(&ve);
+  const double sx = we.cx != 0 ? double(ve.cx) / we.cx : 1, sy = we.cy != 0 ? double(ve.cy) / we.cy : 1;
+  const PdfAffine mapping{sx, 0, 0, sy, vo.x - wo.x * sx, vo.y - wo.y * sy};
+  return PdfAffineThen(PdfAffineOf(world), mapping);
 }
 
 }  // namespace
@@ -150,18 +188,95 @@ int PdfGdiLPtoDP(PdfRenderDc* dc, std::span<PdfPoint> points) {
 int PdfGdiBitBlt(PdfRenderDc* dest, int32_t x, int32_t y, int32_t w, int32_t h, PdfRenderDc* source, int32_t sx,
                  int32_t sy, uint32_t rop) {
   if (!dest) return 0;
-  if (const auto m = Kept(dest); m && (m->b != 0 || m->c != 0)) return 0;
+  if (const auto m = Kept(dest); m && Turns(*m)) {
+    return PdfGdiTurnedCopy(dest, *m, x, y, w, h, source, sx, sy, w, h, rop) ? 1 : 0;
+  }
   return dest->BitBlt(x, y, w, h, source, sx, sy, rop) ? 1 : 0;
+}
+
+int PdfGdiStretchBlt(PdfRenderDc* dc, int32_t x, int32_t y, int32_t w, int32_t h, PdfRenderDc* source, int32_t sx,
+                     int32_t sy, int32_t sw, int32_t sh, uint32_t rop) {
+  if (!dc) return -6031;
+  const auto m = Kept(dc);
+  if (m && Turns(*m)) return PdfGdiTurnedCopy(dc, *m, x, y, w, h, source, sx, sy, sw, sh, rop) ? kPdfOk : -6031;
+  dc->SetStretchBltMode(kPdfColorOnColor);
+  if (m) {
+    // The corner as a point, the extent as a vector (no translation).
+    const PdfPoint corner = Through(*m, x, y);
+    const PdfPoint extent = Through(PdfMatrix{m->a, m->b, m->c, m->d, 0, 0}, w, h);
+    x = corner.x, y = corner.y, w = extent.x, h = extent.y;
+  }
+  return dc->StretchBlt(x, y, w, h, source, sx, sy, sw, sh, rop) ? kPdfOk : -6031;
 }
 
 int PdfGdiStretchBltScaled(PdfRenderDc* dest, int32_t x, int32_t y, int32_t w, int32_t h, PdfRenderDc* source,
                            int32_t sx, int32_t sy, int32_t sw, int32_t sh, uint32_t rop) {
   if (!dest) return 0;
   const auto m = Kept(dest);
-  if (m && (m->b != 0 || m->c != 0)) return 0;
+  if (m && Turns(*m)) return PdfGdiTurnedCopy(dest, *m, x, y, w, h, source, sx, sy, sw, sh, rop) ? 1 : 0;
   const PdfPoint corner = m ? Through(*m, x, y) : PdfPoint{x, y};
   dest->SetStretchBltMode(kPdfColorOnColor);
   return dest->StretchBlt(corner.x, corner.y, w, h, source, sx, sy, sw, sh, rop) ? 1 : 0;
+}
+
+bool PdfGdiTurnedCopy(PdfRenderDc* dest, const PdfMatrix& kept, int32_t x, int32_t y, int32_t w, int32_t h,
+                      PdfRenderDc* source, int32_t sx, int32_t sy, int32_t sw, int32_t sh, uint32_t rop) {
+  if (!dest || !source || w == 0 || h == 0 || !CombinesPixelwise(rop)) return false;
+  // The rectangle's corner and sides on the device.
+  const PdfAffine toDevice = PdfAffineThen(PdfAffineOf(kept), LogicalToDevice(dest));
+  const auto at = [&](double px, double py) {
+    return std::pair{toDevice.a * px + toDevice.c * py + toDevice.e, toDevice.b * px + toDevice.d * py + toDevice.f};
+  };
+  const auto [ox, oy] = at(x, y);
+  const auto [ux1, uy1] = at(double(x) + w, y);
+  const auto [vx1, vy1] = at(x, double(y) + h);
+  const double ux = ux1 - ox, uy = uy1 - oy, vx = vx1 - ox, vy = vy1 - oy;
+  const double det = ux * vy - uy * vx;
+  if (!std::isfinite(det) || !std::isfinite(ox + oy)) return false;
+  if (std::fabs(det) < 1e-9) return true;  // the copy covers no area
+  // The upright copy: as many pixels as the turned sides are long.
+  const auto side = [](double dx, double dy) {
+    return std::clamp(std::ceil(std::hypot(dx, dy)), 1.0, double(limits::kMaxOffscreenSide));
+  };
+  const int32_t iw = static_cast<int32_t>(side(ux, uy)), ih = static_cast<int32_t>(side(vx, vy));
+  if (int64_t{iw} * ih > limits::kMaxTurnedCopyPixels) return false;
+  PdfRect clip;
+  if (PdfGdiDeviceClipBox(dest, &clip) == 0) return false;
+  const double xs[4] = {ox, ox + ux, ox + vx, ox + ux + vx}, ys[4] = {oy, oy + uy, oy + vy, oy + uy + vy};
+  PdfRect box{static_cast<int32_t>(std::max<double>(clip.left, std::floor(*std::min_element(xs, xs + 4)))),
+              static_cast<int32_t>(std::max<double>(clip.top, std::floor(*std::min_element(ys, ys + 4)))),
+              static_cast<int32_t>(std::min<double>(clip.right, std::ceil(*std::max_element(xs, xs + 4)))),
+              static_cast<int32_t>(std::min<double>(clip.bottom, std::ceil(*std::max_element(ys, ys + 4))))};
+  if (box.left >= box.right || box.top >= box.bottom) return true;  // nothing of it shows
+  if (int64_t{box.right - box.left} * (box.bottom - box.top) > limits::kMaxTurnedCopyPixels) return false;
+
+  PdfTileBitmap upright;
+  if (!PdfOffscreenMake(&upright, dest, iw, ih)) return false;
+  upright.dc->SetStretchBltMode(kPdfColorOnColor);
+  if (!upright.dc->StretchBlt(0, 0, iw, ih, source, sx, sy, sw, sh, kPdfSrcCopy)) return false;
+
+  // Each device pixel the turned rectangle covers takes the upright pixel
+  // its centre falls on, so that no pixel is skipped whatever the scale.
+  PdfMatrix world;
+  const bool hadWorld = dest->GetWorldTransform(&world);
+  dest->SetWorldTransform(PdfMatrix{});
+  {
+    PdfGdiUnitMappingScope unit(dest);
+    for (int32_t py = box.top; py < box.bottom; ++py) {
+      for (int32_t px = box.left; px < box.right; ++px) {
+        const double dx = px + 0.5 - ox, dy = py + 0.5 - oy;
+        const double u = (dx * vy - dy * vx) / det, v = (ux * dy - uy * dx) / det;
+        if (u < 0 || u >= 1 || v < 0 || v >= 1) continue;
+        const uint32_t pixel = upright.dc->GetPixel(static_cast<int32_t>(u * iw), static_cast<int32_t>(v * ih));
+        if (pixel == kPdfClrInvalid) continue;
+        const uint32_t under = rop == kPdfSrcCopy ? 0 : dest->GetPixel(px, py);
+        if (rop != kPdfSrcCopy && under == kPdfClrInvalid) continue;
+        dest->SetPixel(px, py, Combined(rop, pixel, under));
+      }
+    }
+  }
+  if (hadWorld) dest->SetWorldTransform(world);
+  return true;
 }
 
 }  // namespace folvex

@@ -28,16 +28,30 @@ int PdfGdiEllipse(PdfRenderDc* dc, int32_t left, int32_t top, int32_t right, int
 void PdfGdiSetPixel(PdfRenderDc* dc, int32_t x, int32_t y, uint32_t color);
 // LPtoDP, then the kept transform when there is one; 0 when LPtoDP fails.
 int PdfGdiLPtoDP(PdfRenderDc* dc, std::span<PdfPoint> points);
-// BitBlt; with a kept transform that turns the picture it fails (the old
-// mode's pixel-by-pixel copy is not built). Its result.
+// BitBlt; with a kept transform that turns the picture, the pixel-by-pixel
+// copy below (1 when it is made, else 0). Its result otherwise.
 int PdfGdiBitBlt(PdfRenderDc* dest, int32_t x, int32_t y, int32_t w, int32_t h, PdfRenderDc* source, int32_t sx,
                  int32_t sy, uint32_t rop);
-
+// StretchBlt, COLORONCOLOR: with a kept transform the corner goes through
+// it as a point and the extent as a vector; one that turns the picture
+// makes the pixel-by-pixel copy. 0, or -6031 when it fails.
+int PdfGdiStretchBlt(PdfRenderDc* dc, int32_t x, int32_t y, int32_t w, int32_t h, PdfRenderDc* source, int32_t sx,
+                     int32_t sy, int32_t sw, int32_t sh, uint32_t rop);
 // StretchBlt for annotation appearances: COLORONCOLOR; with a kept
-// transform that does not turn the picture, the corner goes through it.
-// With one that turns it, 0 and nothing drawn (the old mode's
-// pixel-by-pixel copy is not built). The StretchBlt result.
+// transform that does not turn the picture only the corner goes through
+// it; with one that turns it, the pixel-by-pixel copy. The StretchBlt
+// result (1 for a copy made).
 int PdfGdiStretchBltScaled(PdfRenderDc* dest, int32_t x, int32_t y, int32_t w, int32_t h, PdfRenderDc* source,
                            int32_t sx, int32_t sy, int32_t sw, int32_t sh, uint32_t rop);
+
+// The old mode's copy under a turning kept transform: the source rectangle
+// is stretched into an upright bitmap as large as the turned sides are long
+// on the device, and every device pixel inside the turned rectangle (and
+// the clip) is set from the upright pixel its centre falls on, combined
+// with the destination for SRCAND, SRCPAINT and SRCINVERT. False when the
+// raster operation is another one, a bitmap cannot be made or the copy
+// would pass limits::kMaxTurnedCopyPixels; nothing is drawn then.
+bool PdfGdiTurnedCopy(PdfRenderDc* dest, const PdfMatrix& kept, int32_t x, int32_t y, int32_t w, int32_t h,
+                      PdfRenderDc* source, int32_t sx, int32_t sy, int32_t sw, int32_t sh, uint32_t rop);
 
 }  // namespace folvex

@@ -5,8 +5,10 @@
 
 #include "folvex/cos/syntax/lexer.h"
 #include "folvex/render/render_gdi.h"
+#include "folvex/render/render_gdi_draw.h"
 #include "folvex/render/render_interp_impl.h"
 #include "folvex/render/render_limits.h"
+#include "folvex/render/render_shade_offscreen.h"
 #include "folvex/resources/res_cmap.h"
 #include "folvex/resources/res_font.h"
 #include "folvex/resources/res_records.h"
@@ -370,45 +372,8 @@ void Interpreter::Shade() {
       PdfGdiSetWorldTransform(dc, saved);
     } else {
       const bool turned = ctx_.rotation == 90 || ctx_.rotation == 270;
-      const float width = turned ? ctx_.pageHeight : ctx_.pageWidth;
-      const float height = turned ? ctx_.pageWidth : ctx_.pageHeight;
-      // One pixel a point, kept within the offscreen bounds whatever the
-      // box says.
-      const auto side = [](float v) {
-        return static_cast<int32_t>(std::clamp(v, 0.0f, static_cast<float>(limits::kMaxOffscreenSide)));
-      };
-      const int32_t w = side(width);
-      const int32_t h = side(height);
-      std::unique_ptr<PdfRenderDc> memory;
-      uint32_t bitmap = 0;
-      if (w > 0 && h > 0 && int64_t{w} * h <= limits::kMaxOffscreenPixels) memory = PdfGdiCreateMemoryDC(dc);
-      if (memory) {
-        memory->SetWindowExtEx(2000, 2000, nullptr);
-        PdfGdiSetWorldTransform(memory.get(), saved);
-        PdfGdiSetWorldTransform(dc, PdfMatrix{});
-        bitmap = PdfTransformMode() == 2 ? memory->CreateDibSection24(w, h) : dc->CreateCompatibleBitmap(w, h);
-      }
-      if (bitmap != 0) {
-        const uint32_t previous = memory->SelectObject(bitmap);
-        const PdfRect white = display() ? PdfRect{-20, -20, 20 * (w + 1), 20 * (h + 1)}
-                                        : PdfRect{-1, -1, 20 * w + 1, 20 * h + 1};
-        memory->FillRect(white, memory->GetStockObject(kPdfWhiteBrush));
-        dc->SaveDC();
-        ctx_.paint->ShadeDraw(dc, memory.get(), state_.ctm, static_cast<int>(ctx_.rotation), width, height, shading,
-                              &ctx_);
-        PdfGdiSetWorldTransform(memory.get(), PdfMatrix{});
-        PdfGdiSetWorldTransform(dc, saved);
-        // Both rectangles in their context's logical units: 1/20 point.
-        shadeStatus_ = PdfGdiStretchBlt(dc, 0, 0, 20 * w, 20 * h, memory.get(), 0, 0, 20 * w, 20 * h, kPdfSrcCopy);
-        dc->RestoreDC(-1);
-        PdfGdiSetWorldTransform(dc, saved);
-        memory->SelectObject(previous);
-        memory->DeleteObject(bitmap);
-      } else {
-        PdfGdiSetWorldTransform(dc, saved);
-      }
-      // What the old mode kept for the memory context goes with it.
-      if (memory) PdfGdiForgetXform(memory.get());
+      shadeStatus_ = PdfShadeDrawOffscreen(&ctx_, state_.ctm, turned ? ctx_.pageHeight : ctx_.pageWidth,
+                                           turned ? ctx_.pageWidth : ctx_.pageHeight, shading);
     }
   }
   UnitMapping();

@@ -99,6 +99,12 @@ inline constexpr size_t kMaxRunRects = 4096;
 // pixels in all.
 inline constexpr int32_t kMaxOffscreenSide = 16384;
 inline constexpr int64_t kMaxOffscreenPixels = int64_t{64} << 20;
+// Pixels of the sh operator's offscreen copy of a shading: one per device
+// pixel up to this, a whole fraction of them past it.
+inline constexpr int64_t kMaxShadeOffscreenPixels = int64_t{32} << 20;
+// Pixels the old mode's pixel-by-pixel copy of a turned blit reads into its
+// upright bitmap, and device pixels it sets; a larger copy is refused.
+inline constexpr int64_t kMaxTurnedCopyPixels = int64_t{16} << 20;
 
 // Default bound on the text one stream decodes to (callers may pass another).
 inline constexpr uint64_t kDecodeTextCap = uint64_t{100} << 20;

@@ -188,9 +188,9 @@ TEST(RenderPage, BoxesGiveSizeAndBaseMatrix) {
   const Case cases[] = {
       {"[0 0 612 792]", "/CropBox [10 10 600 780]",
        "paint 3 kind 1 pts 0,0/6 1,0/2 1,1/2 0,1/3 fill g:000000 stroke G:000000 ctm [1 0 0 1 -10 -10]; "
-       "CreateCompatibleBitmap 590x770"},
+       "CreateCompatibleBitmap 591x771"},
       {"[0 0 100 50]", "/Rotate 90",
-       "paint 3 kind 1 pts 0,0/6 1,0/2 1,1/2 0,1/3 fill g:000000 stroke G:000000; CreateCompatibleBitmap 50x100"},
+       "paint 3 kind 1 pts 0,0/6 1,0/2 1,1/2 0,1/3 fill g:000000 stroke G:000000; CreateCompatibleBitmap 51x101"},
       // A crop box outside the media box: nothing is visible, nothing drawn.
       {"[0 0 100 100]", "/CropBox [200 200 300 300]", ""},
   };
@@ -204,6 +204,12 @@ TEST(RenderPage, BoxesGiveSizeAndBaseMatrix) {
     auto log = std::make_shared<RenderLog>();
     RecordingDc dc(log);
     dc.caps.technology = kPdfDtRasPrinter;
+    // A pixel a point: the shading's offscreen copy shows the visible box
+    // (a pixel more on the far sides for the rounding of its edges).
+    dc.SetMapMode(kPdfMmAnisotropic);
+    dc.SetWindowExtEx(2000, 2000, nullptr);
+    dc.SetViewportExtEx(100, 100, nullptr);
+    dc.state_.clip = PdfRect{0, 0, 2000, 2000};
     RecordingPaint paint(log);
     EXPECT_EQ(PdfRenderPage(opened.page(), opened.content(), &dc, &paint, 100, 0, nullptr), 0);
     std::string got;
@@ -322,12 +328,15 @@ TEST(RenderPage, OldTransformModeKeepsTransformsAndMakesDibSections) {
 
   TestPageSpec spec;
   spec.contents = {"[0.05 2] 0 d 0 0 m 1 0 l S /Sh2 sh"};
+  dc.SetMapMode(kPdfMmAnisotropic);
+  dc.SetWindowExtEx(2000, 2000, nullptr);
+  dc.SetViewportExtEx(100, 100, nullptr);
   OpenedTestPage opened(PathFor("h.pdf"), BuildTestPagePdf(spec));
   ASSERT_TRUE(opened.ok());
   RecordingPaint paint(log);
   EXPECT_EQ(PdfRenderPage(opened.page(), opened.content(), &dc, &paint, 100, 0, nullptr), 0);
   EXPECT_NE(log->Joined().find("dash 1200 20000 0"), std::string::npos) << log->Joined();
-  EXPECT_NE(log->Joined().find("CreateDibSection24 200x200"), std::string::npos);
+  EXPECT_NE(log->Joined().find("CreateDibSection24 201x201"), std::string::npos);
 }
 
 TEST(RenderPage, AShadingThatCannotReachTheDeviceReportsIt) {

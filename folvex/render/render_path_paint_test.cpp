@@ -514,6 +514,37 @@ TEST(ShadePixels, TriangleMeshesMatchPdftoppm) {
   ExpectShadedPagesMatch(files, "mesh");
 }
 
+TEST(ShadePixels, MeshEdgesStaySharpAtEveryResolution) {
+  if (!vd::test::HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
+  // A 4 x 4 grid of squares, each cut on a diagonal into a red and a blue
+  // triangle of one colour each: the offscreen copy of the shading must
+  // have the device's pixels, or the diagonals come out in steps of a point.
+  std::vector<std::vector<std::pair<int, uint32_t>>> vertices;
+  const auto vertex = [](uint32_t x, uint32_t y, bool red) {
+    return std::vector<std::pair<int, uint32_t>>{{8, 0}, {8, x}, {8, y}, {8, red ? 255u : 0u}, {8, 0},
+                                                 {8, red ? 0u : 255u}};
+  };
+  for (uint32_t row = 0; row < 4; ++row) {
+    for (uint32_t col = 0; col < 4; ++col) {
+      const uint32_t x = col * 36, y = row * 36;
+      for (const auto& [a, b, c, red] : {std::tuple{std::pair{x, y}, std::pair{x + 36, y}, std::pair{x, y + 36}, true},
+                                         std::tuple{std::pair{x + 36, y}, std::pair{x + 36, y + 36},
+                                                    std::pair{x, y + 36}, false}}) {
+        for (const auto& [px, py] : {a, b, c}) vertices.push_back(vertex(px, py, red));
+      }
+    }
+  }
+  const std::string pdf = ShadingFile(
+      "/Sh0 sh", {vd::test::PdfStream("/ShadingType 4 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 8"
+                                      " /BitsPerFlag 8 /Decode [0 255 0 255 0 1 0 1 0 1]",
+                                      PackVertices(vertices))});
+  for (int dpi : {72, 150, 300}) {
+    SCOPED_TRACE(std::to_string(dpi) + " dpi");
+    const auto [ours, ref] = DrawBoth(pdf, "mesh-edges", dpi);
+    EXPECT_LT(testing::WrongShare(ours, ref, kChannelTolerance), kWrongShare);
+  }
+}
+
 TEST(ShadeMesh, HostileMeshesStayBoundedAndPaintOnlyWholeTriangles) {
   const std::string dict = "/ShadingType 4 /ColorSpace /DeviceGray /BitsPerCoordinate 8 /BitsPerComponent 8"
                            " /BitsPerFlag 8 /Decode [0 255 0 255 0 1]";

@@ -1,6 +1,7 @@
 // The recording drawing context and painting routines.
 #include "folvex/render/testing/render_recorder.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "folvex/cos/page/page_load.h"
@@ -109,6 +110,20 @@ int RecordingDc::GetDeviceCaps(int index) {
     case kPdfCapBitsPixel: return caps.bitsPixel;
     default: return 0;
   }
+}
+
+bool RecordingDc::LPtoDP(std::span<PdfPoint> points) {
+  const State& s = state_;
+  const bool scaled = s.mapMode == kPdfMmAnisotropic && s.windowExt.cx != 0 && s.windowExt.cy != 0;
+  const double sx = scaled ? double(s.viewportExt.cx) / s.windowExt.cx : 1;
+  const double sy = scaled ? double(s.viewportExt.cy) / s.windowExt.cy : 1;
+  for (PdfPoint& p : points) {
+    const double x = p.x * double(s.world.a) + p.y * double(s.world.c) + s.world.e;
+    const double y = p.x * double(s.world.b) + p.y * double(s.world.d) + s.world.f;
+    p = {static_cast<int32_t>(std::lround((x - s.windowOrg.x) * sx + s.viewportOrg.x)),
+         static_cast<int32_t>(std::lround((y - s.windowOrg.y) * sy + s.viewportOrg.y))};
+  }
+  return true;
 }
 
 int RecordingDc::GetClipBox(PdfRect* out) {

@@ -87,6 +87,9 @@ class RecordingDc : public PdfRenderDc {
   bool Polygon(std::span<const PdfPoint> points) override;
   uint32_t SetPixel(int32_t x, int32_t y, uint32_t color) override;
   bool Ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
+  // The world transform, then the mapping (extents only when anisotropic),
+  // rounded; not logged.
+  bool LPtoDP(std::span<PdfPoint> points) override;
 
   State state_;
   std::vector<State> saved_;
