@@ -257,7 +257,9 @@ class ScanIntoPdf : public ScanIntoFile {
     app_->AddFilePages(pdf.string());
     app_->RefreshPageListState();
     for (CDataLogFile* log : Logs()) {
-      log->SetFilePath((folder_ / (log == &session_->m_Barcode ? "barcodelog.csv" : "ocrlog.csv")).string());
+      const fs::path path = folder_ / (log == &session_->m_Barcode ? "barcodelog.csv" : "ocrlog.csv");
+      fs::remove(path);
+      log->SetFilePath(path.string());
       log->SetEnable(1);
       for (int page = 1; page <= 3; ++page)
         EXPECT_EQ(log->WriteLine(PageRef(pdf.string(), page), "row " + std::to_string(page)), 0);
@@ -297,44 +299,46 @@ class ScanIntoPdf : public ScanIntoFile {
   std::unique_ptr<CPdfEditAccess> port_;
 };
 
-TEST_F(ScanIntoPdf, AppendBehindTheCurrentPageAndReplaceFromIt) {
-  for (const bool replace : {false, true}) {
-    SCOPED_TRACE(replace ? "replace" : "append");
+// Two sheets scanned into the PDF with page 2 shown, by where the pages go.
+// Pages are told apart by their widths in points (0: a scanned page), and
+// the logs' rows by their texts ("-": none).
+TEST_F(ScanIntoPdf, PagesGoWhereAskedAndTheLogsFollow) {
+  const struct {
+    const char* name;
+    int command, where;  // where: General\AddPage
+    std::vector<int> widths;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"before page 2", ID_APPEND_PAGE, 0, {288, 0, 0, 295, 302}, {"row 1", "-", "-", "row 2", "row 3"}},
+      {"after page 2", ID_APPEND_PAGE, 1, {288, 295, 0, 0, 302}, {"row 1", "row 2", "-", "-", "row 3"}},
+      {"at the end", ID_APPEND_PAGE, 2, {288, 295, 302, 0, 0}, {"row 1", "row 2", "row 3", "-", "-"}},
+      {"over pages 2 and 3", ID_REPLACE_PAGE, 1, {288, 0, 0}, {"row 1", "-", "-"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     const std::string file = ScanIntoPageTwo();
     ASSERT_EQ(PdfWidths(file), (std::vector<int>{288, 295, 302}));
-    const int command = replace ? ID_REPLACE_PAGE : ID_APPEND_PAGE;
-    ASSERT_TRUE(commands_->IsCommandEnabled(command));
-    commands_->OnCommand(command);
+    vd::platform::WriteProfileInt("General", "AddPage", c.where);
+    ASSERT_TRUE(commands_->IsCommandEnabled(c.command));
+    commands_->OnCommand(c.command);
     EXPECT_EQ(run_->m_nLastScanError, 0);
     EXPECT_TRUE(boxes_.shown.empty()) << boxes_.shown.front();
     EXPECT_TRUE(pdftest::QpdfCheck(file));
-    const std::vector<int> w = PdfWidths(file);
-    if (replace) {
-      ASSERT_EQ(w.size(), 3u);
-      EXPECT_EQ(w[0], 288);
-      EXPECT_NE(w[1], 295);
-      EXPECT_NE(w[2], 302);
-    } else {
-      ASSERT_EQ(w.size(), 5u);
-      EXPECT_EQ(w[0], 288);
-      EXPECT_EQ(w[1], 295);
-      EXPECT_NE(w[2], 288);
-      EXPECT_EQ(w[4], 302);
-    }
+    std::vector<int> widths = PdfWidths(file);
+    for (int& w : widths)
+      if (w != 288 && w != 295 && w != 302) w = 0;
+    EXPECT_EQ(widths, c.widths);
     std::vector<std::string> listed;
-    for (int p = 1; p <= static_cast<int>(w.size()); ++p) listed.push_back(file + "(" + std::to_string(p) + ")");
+    for (std::size_t p = 1; p <= c.widths.size(); ++p) listed.push_back(file + "(" + std::to_string(p) + ")");
     EXPECT_EQ(Listed(), listed);
     // The scan read no barcode or text; the older pages' rows follow them.
     for (CDataLogFile* log : Logs()) {
       std::vector<std::string> rows;
-      for (int p = 1; p <= static_cast<int>(w.size()); ++p) {
+      for (int p = 1; p <= static_cast<int>(c.widths.size()); ++p) {
         std::string text;
         rows.push_back(log->GetString(PageRef(file, p), text, 256) == 0 ? text : "-");
       }
-      const std::vector<std::string> expected =
-          replace ? std::vector<std::string>{"row 1", "-", "-"}
-                  : std::vector<std::string>{"row 1", "row 2", "-", "-", "row 3"};
-      EXPECT_EQ(rows, expected);
+      EXPECT_EQ(rows, c.rows);
     }
     // Undo puts the file back as it was before the scan.
     edits_->OnUndo();
