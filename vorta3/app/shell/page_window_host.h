@@ -34,4 +34,33 @@ class IPageWindowHost {
   virtual void OnScanStateChanged(int state) = 0;
 };
 
+// The busy pointer while a long task runs, taken back however the task
+// ends. Hide lets the user answer a question with the usual pointer, Show
+// brings the busy one back; both may repeat, the host sees each change once.
+class CBusyPointer {
+ public:
+  CBusyPointer() = default;
+  CBusyPointer(const CBusyPointer&) = delete;
+  CBusyPointer& operator=(const CBusyPointer&) = delete;
+  ~CBusyPointer() { Hide(); }
+
+  // The host whose pointer this is; the pointer it shows is taken back first.
+  void SetHost(IPageWindowHost* host) {
+    Hide();
+    host_ = host;
+  }
+  void Show() {
+    if (host_ && !shown_) host_->SetWaitCursor(true);
+    shown_ = host_ != nullptr;
+  }
+  void Hide() {
+    if (host_ && shown_) host_->SetWaitCursor(false);
+    shown_ = false;
+  }
+
+ private:
+  IPageWindowHost* host_ = nullptr;
+  bool shown_ = false;
+};
+
 }  // namespace vorta3

@@ -1,6 +1,7 @@
 #include "vorta3/services/common/qt_message_box.h"
 
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QString>
 #include <QWidget>
@@ -14,6 +15,23 @@ QWidget* Owner(WindowRef owner) { return const_cast<QWidget*>(static_cast<const 
 QString FromUtf8(std::string_view s) {
   return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
+
+// A busy pointer a long task has set never covers a question: the box is
+// answered with the usual pointer, and the busy one comes back after it.
+class UsualPointerWhileAsking {
+ public:
+  UsualPointerWhileAsking() {
+    if (busy_) QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+  }
+  UsualPointerWhileAsking(const UsualPointerWhileAsking&) = delete;
+  UsualPointerWhileAsking& operator=(const UsualPointerWhileAsking&) = delete;
+  ~UsualPointerWhileAsking() {
+    if (busy_) QGuiApplication::restoreOverrideCursor();
+  }
+
+ private:
+  const bool busy_ = QGuiApplication::overrideCursor() != nullptr;
+};
 
 }  // namespace
 
@@ -34,6 +52,7 @@ int QtMessageBoxPort::Show(WindowRef owner, std::string_view text, std::string_v
     default: break;
   }
   QMessageBox box(icon, FromUtf8(caption), FromUtf8(text), buttons, Owner(owner));
+  const UsualPointerWhileAsking pointer;
   switch (box.exec()) {
     case QMessageBox::Yes: return IDYES;
     case QMessageBox::No: return IDNO;

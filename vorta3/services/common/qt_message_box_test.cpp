@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -46,6 +50,36 @@ TEST(QtMessageBoxTest, ButtonsAndAnswersKeepTheirNumbers) {
     AnswerNextBox(c.button, &seen);
     EXPECT_EQ(port.Show(nullptr, "Keep \xE3\x81\x82?", "", c.type), c.answer) << c.type;
     EXPECT_EQ(seen, QString::fromUtf8("Keep \xE3\x81\x82?"));
+  }
+}
+
+// While a long task shows the busy pointer, a question is answered with the
+// usual one; the busy pointer is back when the box has gone.
+TEST(QtMessageBoxTest, AQuestionIsAnsweredWithTheUsualPointer) {
+  int argc = 1;
+  char name[] = "qt_message_box_test";
+  char* argv[] = {name, nullptr};
+  QApplication app(argc, argv);
+  QtMessageBoxPort port;
+  for (const bool busy : {false, true}) {
+    SCOPED_TRACE(busy ? "busy" : "idle");
+    if (busy) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    std::optional<Qt::CursorShape> whileAsked;
+    QTimer::singleShot(0, [&] {
+      if (const QCursor* cursor = QGuiApplication::overrideCursor()) whileAsked = cursor->shape();
+    });
+    QString seen;
+    AnswerNextBox(QMessageBox::Ok, &seen);
+    EXPECT_EQ(port.Show(nullptr, "Go on?", "", MB_OK), IDOK);
+    if (busy) {
+      EXPECT_EQ(whileAsked, Qt::ArrowCursor);
+      ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+      EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+      QGuiApplication::restoreOverrideCursor();
+    } else {
+      EXPECT_FALSE(whileAsked.has_value()) << "no pointer is pushed when none was busy";
+    }
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
   }
 }
 

@@ -36,12 +36,6 @@ bool PaperCondition(pix_status status) {
          status == PIX_ERR_END_OF_BATCH || status == PIX_ERR_NO_MORE_PAGES;
 }
 
-void ShowKitText(pix_status status) {
-  std::array<char, kVorPixErrorTextBytes> text{};
-  VorPixCheckError(&g_ScannerDriver, status, text.data(), text.size());
-  AppMessageBox(nullptr, text.data(), false);
-}
-
 // Sets a tag to the value of its choice at `index`.
 void SetByIndex(uint32_t tag, int16_t index) {
   intptr_t value = 0;
@@ -50,6 +44,13 @@ void SetByIndex(uint32_t tag, int16_t index) {
 }
 
 }  // namespace
+
+void CReviewScan::ShowKitText(pix_status status) {
+  busy_.Hide();
+  std::array<char, kVorPixErrorTextBytes> text{};
+  VorPixCheckError(&g_ScannerDriver, status, text.data(), text.size());
+  AppMessageBox(nullptr, text.data(), false);
+}
 
 void CReviewScan::OnReviewScan() {
   CTempFileName temp(1);
@@ -73,6 +74,7 @@ void CReviewScan::OnReviewScan() {
   counter_ = 0;
   // Everything the review scan changed goes back when it ends.
   const auto end = [&] {
+    busy_.Hide();
     commands_.EndScanBatch();
     if (statusOpen_) host_.CloseStatus();
     statusOpen_ = false;
@@ -120,6 +122,7 @@ void CReviewScan::OnReviewScan() {
 }
 
 bool CReviewScan::AskSaveOrContinue() {
+  busy_.Hide();
   app_.RefreshPageListState();
   const int answer = GetMessageBoxPort().Show(nullptr, Text(kTextSaveQuestion), "", MB_YESNOCANCEL);
   if (answer == IDCANCEL) return false;
@@ -181,6 +184,7 @@ int CReviewScan::ScanReviewPass() {
   run_.m_nFirstPageFlag = 1;
   session_.ClearStop();
   run_.SetLastScanError(0);
+  busy_.Show();
   PixRational deskew{0, 1};
   VorPixTagGetRational(&g_ScannerDriver, kTagDeskewRange, 0, &deskew);
   VorPixTagSetDefault(&g_ScannerDriver, 0);
@@ -226,12 +230,14 @@ int CReviewScan::ScanReviewPass() {
       if (session_.StopRequested()) return 0;
       if (state != 2) {
         if (scanned > 0) return 0;
+        busy_.Hide();
         if (GetMessageBoxPort().Show(nullptr, Text(kTextAnotherPage), "", MB_YESNO) == IDYES) continue;
         return -1;
       }
     } else if (scanned > 0) {
       return 0;
     }
+    busy_.Show();
     host_.StatusToLowerRight();
     host_.StatusText(Text(kTextScanning));
     const std::string name = PageName();

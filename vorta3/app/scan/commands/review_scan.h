@@ -8,6 +8,7 @@
 #include <string>
 
 #include "vorta3/app/scan/commands/scan_commands.h"
+#include "vorta3/app/shell/page_window_host.h"
 
 namespace vorta3 {
 
@@ -38,7 +39,10 @@ class CReviewScan {
   CReviewScan(CVorta3App& app, CScanRun& run, CScanSession& session, CScanCommands& commands,
               IReviewScanHost& host)
       : app_(app), run_(run), session_(session), commands_(commands), host_(host) {}
-  void SetPageHost(IPageWindowHost* pages) { pages_ = pages; }
+  void SetPageHost(IPageWindowHost* pages) {
+    pages_ = pages;
+    busy_.SetHost(pages);
+  }
 
   bool IsCommandEnabled() const { return app_.m_nScanState == kScanIdle; }
   void OnReviewScan();
@@ -62,6 +66,8 @@ class CReviewScan {
   bool AskSaveOrContinue();
   void ListPage(const std::string& name);
   std::string PageName() const;
+  // The kit's text for a failed status, shown with the usual pointer.
+  void ShowKitText(pix_status status);
 
   CVorta3App& app_;
   CScanRun& run_;
@@ -69,6 +75,9 @@ class CReviewScan {
   CScanCommands& commands_;
   IReviewScanHost& host_;
   IPageWindowHost* pages_ = nullptr;
+  // The scanning pointer: shown while a pass scans, taken back for every
+  // question and when the review scan ends.
+  CBusyPointer busy_;
   bool endReview_ = false;
   bool statusOpen_ = false;
   int counter_ = 0;

@@ -3,6 +3,7 @@
 // answers; whatever the answer, the pages' files go and the window comes back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 
@@ -20,6 +21,7 @@ class QueuedBoxes final : public MessageBoxPort {
  public:
   int Show(WindowRef, std::string_view text, std::string_view, unsigned) override {
     asked.emplace_back(text);
+    if (busyPointers) busyWhenAsked.push_back(*busyPointers);
     if (text != GetLocalize().GetMessageText(686)) return IDNO;
     listedWhenAsked.push_back(g_PageManager.GetCount());
     if (answers.empty()) return IDNO;
@@ -31,6 +33,8 @@ class QueuedBoxes final : public MessageBoxPort {
   std::string BrowseForFolder(WindowRef, std::string_view, std::string_view, std::string_view) override { return {}; }
   std::deque<int> answers;
   std::vector<std::string> asked;
+  const int* busyPointers = nullptr;  // the page host's count, when watched
+  std::vector<int> busyWhenAsked;
 };
 
 class RecordingHost final : public IReviewScanHost {
@@ -75,6 +79,7 @@ class RecordingPages final : public IPageWindowHost {
     VorPixmPageFree(page);
     if (window != 0) return;
     shown.push_back(reference);
+    busyWhenShown.push_back(busy);
     if (onShown) onShown();
   }
   void ReleasePage(int) override {}
@@ -84,7 +89,14 @@ class RecordingPages final : public IPageWindowHost {
   void SetPageWindowLayout(int, int) override {}
   void SetThumbnailSelection(int) override {}
   void RefreshThumbnails(int) override {}
-  void SetWaitCursor(bool) override {}
+  // The busy pointers pushed and not yet taken back, as the frame's
+  // override-cursor stack counts them; never below none.
+  void SetWaitCursor(bool on) override {
+    busy += on ? 1 : -1;
+    lowest = std::min(lowest, busy);
+    highest = std::max(highest, busy);
+  }
+  int busy = 0, lowest = 0, highest = 0;
   void PostScanContinue() override {
     if (review) review->OnScanContinue();
   }
@@ -95,6 +107,7 @@ class RecordingPages final : public IPageWindowHost {
   CReviewScan* review = nullptr;
   std::function<void()> onShown;
   std::vector<std::string> shown;
+  std::vector<int> busyWhenShown;
 };
 
 class ReviewScanTest : public ScanCommandTest {
@@ -207,6 +220,53 @@ TEST_F(ReviewScanTest, NextAtTheEndShowsTheNextPageScannedAndPreviousMovesTheSta
     // Previous on the first page also says there is none before it (text 597).
     EXPECT_EQ(boxes.asked.size(), c.boxes);
     EXPECT_EQ(boxes.listedWhenAsked.back(), 2) << "both sheets in one pass";
+  }
+}
+
+// The scanning pointer shows while the scanner feeds and the pages arrive;
+// every question is answered with the usual pointer, and when the review
+// scan ends the pointer is as before.
+TEST_F(ReviewScanTest, TheScanningPointerShowsWhileScanningOnly) {
+  const struct {
+    const char* name;
+    std::string script;
+    std::deque<int> answers;
+  } cases[] = {
+      {"saved after one pass", "sheets 2 kind=bw\n", {IDYES}},
+      {"scanned on, then thrown away", "sheets 2 kind=bw\n", {IDCANCEL, IDNO}},
+      {"a jam shows the kit's text", "sheet kind=bw\nsheet jam\n", {IDNO}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Feed(c.script);
+    Load();
+    Start();
+    boxes = {};
+    boxes.answers = c.answers;
+    host = {};
+    RecordingPages pages;
+    boxes.busyPointers = &pages.busy;
+    SetMessageBoxPort(&boxes);
+    {
+      CReviewScan review(*app_, *run_, *session_, *commands_, host);
+      review.SetPageHost(&pages);
+      review.OnReviewScan();
+      EXPECT_EQ(pages.busy, 0) << "taken back when the review scan ends";
+    }
+    SetMessageBoxPort(&boxes_);
+    ASSERT_FALSE(pages.shown.empty());
+    EXPECT_EQ(pages.busyWhenShown.front(), 1) << "the first page arrives under the scanning pointer";
+    // The review scan's own questions; a text the kit shows in the middle
+    // of a zone gets the usual pointer from the program's message box.
+    int questions = 0;
+    for (std::size_t i = 0; i < boxes.asked.size(); ++i) {
+      if (boxes.asked[i] != Text(686) && boxes.asked[i] != Text(589)) continue;
+      ++questions;
+      EXPECT_EQ(boxes.busyWhenAsked[i], 0) << boxes.asked[i];
+    }
+    EXPECT_EQ(questions, static_cast<int>(c.answers.size()));
+    EXPECT_EQ(pages.lowest, 0);
+    EXPECT_EQ(pages.highest, 1) << "one pointer, however many pages";
   }
 }
 
