@@ -333,7 +333,7 @@ HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bit
                          DWORD offset) {
   if (bits) *bits = nullptr;
   if (CallFails("CreateDIBSection", hdc, info ? info->bmiHeader.biWidth : 0, info ? info->bmiHeader.biHeight : 0,
-                info ? info->bmiHeader.biBitCount : 0)) {
+                info ? info->bmiHeader.biBitCount : 0, section, offset)) {
     return kNoHandle;
   }
   if (!info || usage != DIB_RGB_COLORS) return kNoHandle;

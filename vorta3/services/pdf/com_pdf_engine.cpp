@@ -1,5 +1,7 @@
 #include "vorta3/services/pdf/com_pdf_engine.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <exception>
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include "platform/com/com_runtime.h"
 #include "platform/gdi/gdi.h"
 #include "platform/paths.h"
+#include "platform/temp_file.h"
 #include "vorta3/services/common/app_log.h"
 #include "vorta3/services/pages/file_copy.h"
 #include "vorta3/services/pdf/com_values.h"
@@ -37,6 +40,33 @@ bool BeginsWith(vd::com::BSTR text, std::string_view prefix) {
   if (text == nullptr) return false;
   return BstrToUtf8(text).starts_with(prefix);
 }
+
+// The file a page bitmap lies in when memory cannot hold it: a new file of
+// the bitmap's size in the private temporary folder, removed when done with
+// (after the bitmap mapped on it is deleted).
+class BitmapFile {
+ public:
+  BitmapFile() = default;
+  BitmapFile(const BitmapFile&) = delete;
+  BitmapFile& operator=(const BitmapFile&) = delete;
+  ~BitmapFile() {
+    temp_.fd.Reset();
+    if (!temp_.path.empty()) ::unlink(temp_.path.c_str());
+  }
+  // The file made with `bytes` bytes; false when it cannot be.
+  bool Make(std::uint64_t bytes) {
+    const auto folder = vd::platform::PrivateTempFolder();
+    if (!folder) return false;
+    auto temp = vd::platform::CreateTempFile(*folder, "DIB", ".tmp");
+    if (!temp) return false;
+    temp_ = std::move(*temp);
+    return ::ftruncate(temp_.fd.Get(), static_cast<off_t>(bytes)) == 0;
+  }
+  gdi::HANDLE32 Section() const { return static_cast<gdi::HANDLE32>(temp_.fd.Get()); }
+
+ private:
+  vd::platform::TempFile temp_;
+};
 
 }  // namespace
 
@@ -277,7 +307,11 @@ int CComPdfEngine::RenderPage(std::string_view file, std::string_view user, std:
     info.bmiHeader.biBitCount = 24;
     info.bmiHeader.biSizeImage = static_cast<std::uint32_t>(bytes);
     void* bits = nullptr;
-    const gdi::HBITMAP bitmap = gdi::CreateDIBSection(memory, &info, gdi::DIB_RGB_COLORS, &bits, gdi::kNoHandle, 0);
+    BitmapFile backing;
+    gdi::HBITMAP bitmap = gdi::CreateDIBSection(memory, &info, gdi::DIB_RGB_COLORS, &bits, gdi::kNoHandle, 0);
+    // Memory cannot hold the bitmap: it is made on a file.
+    if (bitmap == gdi::kNoHandle && backing.Make(bytes))
+      bitmap = gdi::CreateDIBSection(memory, &info, gdi::DIB_RGB_COLORS, &bits, backing.Section(), 0);
     if (bitmap == gdi::kNoHandle || bits == nullptr) {
       gdi::DeleteDC(memory);
       return Fail(kPdfStatusFailed);

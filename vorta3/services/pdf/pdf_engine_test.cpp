@@ -7,7 +7,10 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <sstream>
 
+#include "platform/gdi/gdi_recording.h"
+#include "platform/paths.h"
 #include "testing/test_folder.h"
 #include "vorta3/services/pdf/pagelift_pdf_engine.h"
 #include "vorta3/services/pdf/pdf_access.h"
@@ -192,6 +195,44 @@ TEST_F(ComEngine, RendersPagesWhenTheLibraryDraws) {
   EXPECT_EQ(image.bits, 8);
   EXPECT_EQ(image.resolution, 300);
   EXPECT_EQ(image.pixels.size(), 7652u * 3300u);
+}
+
+// A page bitmap that memory cannot hold is made on a file in the private
+// temporary folder: the page comes out the same, and the file goes with
+// the bitmap. When no bitmap can be made at all the engine says -1.
+TEST_F(ComEngine, APageBitmapMemoryCannotHoldIsMadeOnAFile) {
+  PdfPageImage inMemory;
+  ASSERT_EQ(engine_.RenderPage(File("own3.pdf"), "", "", 2, inMemory, 100), 1) << engine_.GetLastError();
+  const auto leftBehind = [] {
+    int files = 0;
+    for (const auto& e : fs::directory_iterator(*vd::platform::PrivateTempFolder()))
+      files += e.path().filename().string().starts_with("DIB") ? 1 : 0;
+    return files;
+  };
+  vd::gdi::GdiRecording recording;
+  recording.FailCall("CreateDIBSection", 1);
+  PdfPageImage onFile;
+  ASSERT_EQ(engine_.RenderPage(File("own3.pdf"), "", "", 2, onFile, 100), 1) << engine_.GetLastError();
+  EXPECT_EQ(onFile.width, inMemory.width);
+  EXPECT_EQ(onFile.height, inMemory.height);
+  EXPECT_TRUE(onFile.pixels == inMemory.pixels);
+  const auto calls = recording.CallsNamed("CreateDIBSection");
+  ASSERT_EQ(calls.size(), 2u);
+  // The second bitmap lies on a section (the call's fifth number).
+  std::istringstream second(calls[1]);
+  std::string name;
+  long hdc = 0, width = 0, height = 0, bits = 0, section = 0, offset = -1;
+  second >> name >> hdc >> width >> height >> bits >> section >> offset;
+  EXPECT_NE(section, 0) << calls[1];
+  EXPECT_EQ(offset, 0) << calls[1];
+  EXPECT_EQ(leftBehind(), 0);
+
+  recording.FailCall("CreateDIBSection");
+  PdfPageImage none;
+  EXPECT_EQ(engine_.RenderPage(File("own3.pdf"), "", "", 2, none, 100), 0);
+  EXPECT_EQ(engine_.GetLastError(), kPdfStatusFailed);
+  EXPECT_TRUE(none.pixels.empty());
+  EXPECT_EQ(leftBehind(), 0);
 }
 
 TEST_F(ComEngine, EditsPagesWhenTheLibraryCan) {
