@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "folvex/com/content_scan.h"
@@ -49,8 +50,8 @@ std::u16string Convert(int32_t (*converter)(std::span<char16_t>, bool, const cha
 struct TextFont {
   const PdfFont* font = nullptr;
   uint32_t flag = 0;
-  std::vector<PdfToUnicodeRange> toUnicode;
-  std::unique_ptr<PdfEmbeddedCMap> cmap;
+  std::span<const PdfToUnicodeRange> toUnicode;  // the font's, as read with it
+  std::shared_ptr<const PdfEmbeddedCMap> cmap;
 };
 
 uint16_t ThroughToUnicode(const TextFont& f, uint32_t code, bool* found) {
@@ -173,16 +174,12 @@ const TextFont* PageText::FontNamed(const PdfResources* resources, std::string_v
                             : !font.encoding.differences.empty()  ? std::string_view("/Differences")
                                                                    : std::string_view());
   if (font.subtype == kPdfFontType0 && font.encoding.cmap) {
-    // As the renderer reads it; a CMap that does not read leaves two-byte
+    // As the renderer takes it; a CMap that did not read leaves two-byte
     // codes as CIDs, as it does there.
-    auto cmap = std::make_unique<PdfEmbeddedCMap>();
-    if (PdfEmbeddedCMapLoad(font.encoding, nullptr, cmap.get()) == 0) {
-      f->cmap = std::move(cmap);
-    } else {
-      f->flag = kPdfCMapIdentity;
-    }
+    f->cmap = font.encoding.cmapRead;
+    if (!f->cmap) f->flag = kPdfCMapIdentity;
   }
-  if (font.toUnicode) PdfToUnicodeLoadRanges(*font.toUnicode, nullptr, &f->toUnicode);
+  f->toUnicode = font.toUnicodeRanges;
   fonts_.push_back(std::move(f));
   return fonts_.back().get();
 }

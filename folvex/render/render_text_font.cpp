@@ -47,13 +47,10 @@ PdfTextFont::PdfTextFont(const PdfFont& font, PdfRenderDc* dc, PdfDeviceFontCach
                                                                         : std::string();
   flag_ = PdfCMapIdentify(encoding);
   vertical_ = composite_ && (flag_ & kPdfCMapVertical) != 0;
-  if (composite_ && font.encoding.cmap) {
-    // An embedded CMap that does not read leaves two-byte codes as CIDs.
-    auto cmap = std::make_unique<PdfEmbeddedCMap>();
-    if (PdfEmbeddedCMapLoad(font.encoding, nullptr, cmap.get()) == 0) {
-      vertical_ = cmap->vertical();
-      cmap_ = std::move(cmap);
-    }
+  if (composite_ && font.encoding.cmapRead) {
+    // An embedded CMap that did not read leaves two-byte codes as CIDs.
+    cmap_ = font.encoding.cmapRead;
+    vertical_ = cmap_->vertical();
   }
   if (!composite_) differences_ = PdfFontDifferencesNames(font);
   if (type3_) return;
@@ -61,13 +58,10 @@ PdfTextFont::PdfTextFont(const PdfFont& font, PdfRenderDc* dc, PdfDeviceFontCach
   logFont_ = PdfFontBuildLogFont(font, families);
   PrepareEmbedded(dc);
   if (composite_) {
-    if (font.toUnicode && !byGlyphIndex_) {
-      std::vector<PdfToUnicodeRange> ranges;
-      if (PdfToUnicodeLoadRanges(*font.toUnicode, nullptr, &ranges) == 0) {
-        for (const PdfToUnicodeRange& r : ranges) {
-          toUnicode_.push_back(r.first | uint32_t{r.last} << 16);
-          toUnicode_.push_back(r.unicode);
-        }
+    if (font.toUnicode && !byGlyphIndex_ && font.toUnicodeStatus == 0) {
+      for (const PdfToUnicodeRange& r : font.toUnicodeRanges) {
+        toUnicode_.push_back(r.first | uint32_t{r.last} << 16);
+        toUnicode_.push_back(r.unicode);
       }
     }
     return;

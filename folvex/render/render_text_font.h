@@ -69,7 +69,7 @@ class PdfTextFont {
   std::recursive_mutex lock_;
   bool type3_ = false, composite_ = false, vertical_ = false, byGlyphIndex_ = false, widthKnown_ = true;
   uint32_t flag_ = 0;  // the encoding's flag word
-  std::unique_ptr<PdfEmbeddedCMap> cmap_;  // an embedded CMap that reads
+  std::shared_ptr<const PdfEmbeddedCMap> cmap_;  // the font's embedded CMap, when it read
   PdfDifferencesNames differences_;
   PdfLogFont logFont_;
   std::shared_ptr<const void> memoryFont_;  // keeps the program usable by the context

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
+#include <map>
 #include <memory>
 
 #include "folvex/cos/file/xref.h"
@@ -95,27 +97,45 @@ uint8_t PdfEmbeddedCMap::CodeLength(std::string_view codes, size_t at) const {
   return 1;
 }
 
-void PdfEmbeddedCMap::Table::Sort() {
-  std::stable_sort(entries.begin(), entries.end(), Before);
-  reach.resize(entries.size());
-  for (size_t i = 0; i < entries.size(); ++i) {
-    const bool continues = i > 0 && entries[i - 1].bytes == entries[i].bytes;
-    reach[i] = continues ? std::max(reach[i - 1], entries[i].last) : entries[i].last;
+void PdfEmbeddedCMap::Table::Resolve(bool counting) {
+  // Each entry is laid over those defined before it, as a later definition
+  // overrides an earlier one: what it covers of them is cut away.
+  std::map<std::pair<uint8_t, uint32_t>, PdfCMapCidRange> pieces;
+  const auto rest = [counting](const PdfCMapCidRange& piece, uint32_t from) {
+    PdfCMapCidRange r = piece;
+    if (counting) r.cid += from - piece.first;
+    r.first = from;
+    return r;
+  };
+  for (const PdfCMapCidRange& e : entries) {
+    auto it = pieces.lower_bound({e.bytes, e.first});
+    if (it != pieces.begin()) {
+      auto before = std::prev(it);
+      PdfCMapCidRange& b = before->second;
+      if (b.bytes == e.bytes && b.last >= e.first) {
+        if (b.last > e.last) pieces.emplace(std::pair{e.bytes, e.last + 1}, rest(b, e.last + 1));
+        b.last = e.first - 1;  // b starts before e
+      }
+    }
+    it = pieces.lower_bound({e.bytes, e.first});
+    while (it != pieces.end() && it->second.bytes == e.bytes && it->second.first <= e.last) {
+      const PdfCMapCidRange covered = it->second;
+      it = pieces.erase(it);
+      if (covered.last > e.last) it = pieces.emplace(std::pair{e.bytes, e.last + 1}, rest(covered, e.last + 1)).first;
+    }
+    pieces.emplace(std::pair{e.bytes, e.first}, e);
   }
+  entries.clear();
+  entries.reserve(pieces.size());
+  for (const auto& [key, piece] : pieces) entries.push_back(piece);
 }
 
 const PdfCMapCidRange* PdfEmbeddedCMap::Table::Find(uint32_t code, uint8_t bytes) const {
   const PdfCMapCidRange key{bytes, code, code, 0};
-  // Back from the last entry starting at or before the code, while an
-  // entry so far back can still reach it.
-  for (size_t i = static_cast<size_t>(std::upper_bound(entries.begin(), entries.end(), key, Before) -
-                                      entries.begin());
-       i-- > 0;) {
-    const PdfCMapCidRange& e = entries[i];
-    if (e.bytes != bytes || reach[i] < code) return nullptr;
-    if (code <= e.last) return &e;
-  }
-  return nullptr;
+  const auto after = std::upper_bound(entries.begin(), entries.end(), key, Before);
+  if (after == entries.begin()) return nullptr;
+  const PdfCMapCidRange& e = *std::prev(after);
+  return e.bytes == bytes && code <= e.last ? &e : nullptr;
 }
 
 uint32_t PdfEmbeddedCMap::Cid(uint32_t code, uint8_t bytes) const {
@@ -198,8 +218,8 @@ int PdfEmbeddedCMap::Parse(std::string_view text, const PdfEmbeddedCMap& base) {
     }
   }
   if (out.empty()) return kPdfCMapNoEntries;
-  out.ranges_.Sort();
-  out.notdefs_.Sort();
+  out.ranges_.Resolve(true);
+  out.notdefs_.Resolve(false);
   *this = std::move(out);
   return kPdfOk;
 }
@@ -235,6 +255,15 @@ int PdfEmbeddedCMapLoad(const PdfFontEncoding& encoding, PdfFile* file, PdfEmbed
   if (encoding.cmapWMode >= 0) own.vertical_ = encoding.cmapWMode == 1;
   *out = std::move(own);
   return kPdfOk;
+}
+
+void PdfFontReadCMaps(PdfFile* file, PdfFont* font) {
+  if (font == nullptr) return;
+  if (font->encoding.cmap) {
+    auto cmap = std::make_shared<PdfEmbeddedCMap>();
+    if (PdfEmbeddedCMapLoad(font->encoding, file, cmap.get()) == kPdfOk) font->encoding.cmapRead = std::move(cmap);
+  }
+  if (font->toUnicode) font->toUnicodeStatus = PdfToUnicodeLoadRanges(*font->toUnicode, file, &font->toUnicodeRanges);
 }
 
 }  // namespace folvex

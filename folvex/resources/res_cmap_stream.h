@@ -35,7 +35,7 @@ class PdfEmbeddedCMap {
   // bytes of a range its first byte starts, else one byte.
   uint8_t CodeLength(std::string_view codes, size_t at) const;
   // The CID of a code of bytes bytes: this CMap's entries (of overlapping
-  // ones the nearest start), else its notdef entries, else the CMap it
+  // ones the one defined last), else its notdef entries, else the CMap it
   // builds on; 0 when none holds it.
   uint32_t Cid(uint32_t code, uint8_t bytes) const;
   bool vertical() const { return vertical_; }
@@ -54,13 +54,14 @@ class PdfEmbeddedCMap {
  private:
   friend int PdfEmbeddedCMapLoad(const PdfFontEncoding&, PdfFile*, PdfEmbeddedCMap*);
 
-  // Entries sorted by bytes, then first; reach[i] is the largest last of
-  // entries 0..i of that length, which bounds the search back.
+  // Entries in the order they are defined until Resolve, then disjoint
+  // pieces sorted by bytes and first, each code in the piece of the entry
+  // defined last that holds it.
   struct Table {
     std::vector<PdfCMapCidRange> entries;
-    std::vector<uint32_t> reach;
-    void Sort();
-    // The entry holding the code with the nearest start (the later of equal starts).
+    // counting: a piece cut from a range starts at its own CID; a notdef
+    // piece keeps its one CID.
+    void Resolve(bool counting);
     const PdfCMapCidRange* Find(uint32_t code, uint8_t bytes) const;
   };
 
@@ -87,5 +88,12 @@ inline constexpr int kPdfCMapNoEntries = -2150;
 // decoding is charged to the file's budget when a file is given. 0; the
 // decoder's status; kPdfCMapNoEntries. On failure *out is left empty.
 int PdfEmbeddedCMapLoad(const PdfFontEncoding& encoding, PdfFile* file, PdfEmbeddedCMap* out);
+
+// Reads the embedded CMap and the ToUnicode stream of a font just read from
+// file into font->encoding.cmapRead and font->toUnicodeRanges, charged to
+// the file's decode budget. Done once, where fonts are read, so that the
+// drawing and the text export take them from the font and never decode
+// them again. Fonts without either are left as they are.
+void PdfFontReadCMaps(PdfFile* file, PdfFont* font);
 
 }  // namespace folvex

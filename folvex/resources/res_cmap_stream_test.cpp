@@ -70,6 +70,24 @@ TEST(EmbeddedCMap, CodesAreCutByCodespaceAndMappedByTheLastEntry) {
       {"a later entry of the same start wins",
        "begincodespacerange <00> <FF> endcodespacerange begincidrange <41> <42> 10 endcidrange "
        "begincidchar <41> 20 endcidchar", "AB", {20, 11}, false},
+      {"a later range laid over the middle of an earlier one cuts it in three",
+       "begincodespacerange <00> <FF> endcodespacerange begincidrange <41> <45> 10 endcidrange "
+       "begincidrange <42> <43> 50 endcidrange", "ABCDE", {10, 50, 51, 13, 14}, false},
+      {"a later wider range wins over an earlier entry of a nearer start",
+       "begincodespacerange <00> <FF> endcodespacerange begincidchar <42> 99 endcidchar "
+       "begincidrange <41> <43> 10 endcidrange", "ABC", {10, 11, 12}, false},
+      {"of three overlapping ranges each code takes the last that holds it",
+       "begincodespacerange <00> <FF> endcodespacerange begincidrange <41> <44> 10 endcidrange "
+       "begincidrange <43> <46> 20 endcidrange begincidrange <40> <41> 30 endcidrange",
+       "@ABCDEF", {30, 31, 11, 20, 21, 22, 23}, false},
+      {"a later notdef entry overrides an earlier one, a CID entry overrides both",
+       "begincodespacerange <00> <FF> endcodespacerange beginnotdefrange <00> <1f> 1 endnotdefrange "
+       "beginnotdefchar <05> 7 endnotdefchar begincidchar <06> 40 endcidchar",
+       std::string("\x04\x05\x06", 3), {1, 7, 40}, false},
+      {"overlaps are resolved per code length",
+       "begincodespacerange <00> <7F> <8000> <FFFF> endcodespacerange begincidrange <41> <42> 10 endcidrange "
+       "begincidrange <8000> <FFFF> 100 endcidrange begincidchar <41> 60 endcidchar",
+       "AB\x80\x01", {60, 11, 101}, false},
       {"a predefined CMap below it",
        "/90ms-RKSJ-H usecmap begincidchar <8150> 9000 endcidchar", "\x81\x40\x81\x50" " ", {633, 9000, 231}, false},
       {"a damaged block ends, the next one is read",

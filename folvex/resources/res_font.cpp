@@ -1,6 +1,7 @@
 // Reading font dictionaries, descendant CIDFonts and font descriptors.
 #include "folvex/resources/res_font.h"
 
+#include "folvex/resources/res_cmap_stream.h"
 #include "folvex/resources/res_limits.h"
 #include "folvex/resources/res_records.h"
 #include "folvex/resources/res_values.h"
@@ -281,6 +282,7 @@ std::unique_ptr<PdfResourceRecord> PdfResReadFontResource(PdfFile* file, PdfReso
   PdfResReader reader(file, store, record.get());
   const PdfPassThroughObject* object = reader.Own(ref.number);
   const bool ok = object != nullptr && PdfResIsDict(object->text) && ReadFont(&reader, *object, &record->font);
+  if (ok) PdfFontReadCMaps(file, &record->font);
   *kind = kPdfResFont;
   return reader.Done(std::move(record), ok);
 }

@@ -11,8 +11,11 @@
 
 #include "folvex/cos/filters/pdf_stream.h"
 #include "folvex/resources/res_record.h"
+#include "folvex/resources/res_tounicode.h"
 
 namespace folvex {
+
+class PdfEmbeddedCMap;
 
 // Font subtype codes.
 enum PdfFontSubtype : uint32_t {
@@ -88,6 +91,9 @@ struct PdfFontEncoding {
   std::string useCMapName;
   std::unique_ptr<PdfStream> useCMap;
   int32_t cmapWMode = -1;
+  // The embedded CMap as read with the font (PdfFontReadCMaps); null when
+  // there is none or it gives nothing usable.
+  std::shared_ptr<const PdfEmbeddedCMap> cmapRead;
 };
 
 struct PdfFont {
@@ -101,6 +107,10 @@ struct PdfFont {
   std::unique_ptr<PdfCIDFont> descendant;
   std::unique_ptr<PdfStream> toUnicode;
   PdfObjRef toUnicodeRef;
+  // The ToUnicode stream's ranges as read with the font, and the status of
+  // that reading (PdfToUnicodeLoadRanges).
+  std::vector<PdfToUnicodeRange> toUnicodeRanges;
+  int toUnicodeStatus = 0;
   // Type 3
   std::vector<float> fontBBox, fontMatrix;
   PdfObjRef charProcsRef;

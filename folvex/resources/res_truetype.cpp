@@ -503,7 +503,9 @@ int PdfFontTrueTypeInput(const PdfFont& font, PdfFile* file, Bytes* program, Pdf
   if (int s = Decode(*stream, file, limits::kMaxFontProgramBytes, program); s != kPdfOk) return s;
   if (font.toUnicode) {
     source->hasToUnicode = true;
-    if (int s = PdfToUnicodeLoadRanges(*font.toUnicode, file, &source->ranges); s != kPdfOk) return s;
+    // Read with the font, once.
+    if (font.toUnicodeStatus != kPdfOk) return font.toUnicodeStatus;
+    source->ranges = font.toUnicodeRanges;
   }
   if (font.descendant && font.descendant->cidToGidMap) {
     // 65536 CIDs of two bytes each at most.

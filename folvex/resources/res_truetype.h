@@ -36,9 +36,9 @@ struct PdfTrueTypeSource {
 // has a font file); null for any other font.
 const PdfStream* PdfFontTrueTypeProgram(const PdfFont& font);
 
-// Decodes a font's program and gathers its source (ToUnicode ranges,
-// CIDToGIDMap), each decoding charged to file's decode budget when a file
-// is given. 0; the decoder's status; -108 when the budget is spent or the
+// Decodes a font's program and gathers its source (the ToUnicode ranges
+// read with the font, the CIDToGIDMap), each decoding charged to file's
+// decode budget when a file is given. 0; the decoder's status; -108 when the budget is spent or the
 // program is larger than the rebuild takes.
 int PdfFontTrueTypeInput(const PdfFont& font, PdfFile* file, std::vector<uint8_t>* program, PdfTrueTypeSource* source);
 
