@@ -202,12 +202,9 @@ class Filler {
                          : PdfFontAddStandard(doc_, &fontStore_, form, "/" + base, resource);
     const auto* record = shared != nullptr ? dynamic_cast<const PdfResFontRecord*>(shared->record.get()) : nullptr;
     if (record == nullptr) return 0;
-    // The record's objects are made in memory, which every save writes; the
-    // numbers it took are above every other, so new objects go above them.
-    for (const PdfPassThroughObject& object : record->objects) {
-      PdfDocPutObject(doc_, object.ref.number, object.text, false, {});
-      next_ = std::max(next_, object.ref.number + 1);
-    }
+    // The record's objects are in memory already, which every save writes;
+    // the numbers it took are above every other, so new objects go above them.
+    for (const PdfPassThroughObject& object : record->objects) next_ = std::max(next_, object.ref.number + 1);
     return fonts_[base] = record->font.ref.number;
   }
 

@@ -8,16 +8,20 @@
 
 #include <chrono>
 #include <cmath>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "folvex/cos/save/doc_save.h"
+#include "folvex/cos/save/save_test_support.h"
 #include "folvex/render/render_dc_gdi.h"
 #include "folvex/render/render_page.h"
 #include "folvex/render/render_painter.h"
 #include "folvex/render/render_text_show.h"
 #include "folvex/render/render_text_string.h"
 #include "folvex/resources/res_font.h"
+#include "folvex/resources/res_font_builtin.h"
 #include "folvex/render/testing/render_raster.h"
 #include "folvex/render/testing/render_recorder.h"
 #include "folvex/render/testing/render_test_page.h"
@@ -397,6 +401,55 @@ TEST(TextPixels, JapaneseCMapsWithTheHeiseiFontsMatchPdftoppm) {
                 JapaneseFont("HeiseiKakuGo-W5", "90ms-RKSJ-V", gothic), JapaneseFont("HeiseiKakuGo-W5", "UniJIS-UCS2-V", gothic)},
                400, 300);
   for (const int dpi : {72, 150}) ExpectClose(CompareWithPdftoppm(pdf, "japanese", 400, 300, dpi), "japanese");
+}
+
+// The fonts a form gives its fields are made in memory and named by a
+// form drawn on the page; the file saved incrementally (and in full) holds
+// them: the tools read it cleanly, and the page opened again draws their
+// text as pdftoppm does.
+TEST(TextPixels, FontsMadeInMemoryAreWrittenByBothSavesAndDrawnAfterReopening) {
+  if (!vd::test::HaveTool("pdftoppm") || !vd::test::HaveTool("qpdf")) GTEST_SKIP() << "pdftoppm or qpdf is not installed";
+  const std::string formText = "BT /Helv 24 Tf 20 150 Td (Form fonts) Tj ET\n"
+                               "BT /ZaDb 24 Tf 20 100 Td (4 5 6) Tj ET\n"
+                               "BT /HeiGo 28 Tf 20 40 Td <65e5672c8a9e> Tj ET\n";
+  const std::string formDict = "<< /Type /XObject /Subtype /Form /BBox [0 0 300 200]";
+  for (const int32_t flags : {kPdfSaveIncremental, kPdfSaveFull}) {
+    const std::string name = flags == kPdfSaveFull ? "memfonts-full" : "memfonts-incremental";
+    SCOPED_TRACE(name);
+    const auto path = vd::test::TestFolder() / (name + ".pdf");
+    vd::test::WriteFile(path.string(),
+                        vd::test::MakePdfFile({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Resources << "
+                                               "/XObject << /Fm 5 0 R >> >> /Contents 4 0 R >>",
+                                               vd::test::PdfStream("", "/Fm Do"),
+                                               vd::test::PdfStream(formDict.substr(3), "")}));
+    {
+      PdfDocumentOwner doc;
+      ASSERT_EQ(savetest::Open(path, "", doc.get()), 0);
+      std::unique_lock<std::mutex> hold(doc->lock);  // the form engine's hold while it edits
+      PdfResourceStore store;
+      std::string fonts;
+      const std::pair<const char*, PdfSharedResource*> made[] = {
+          {"/Helv", PdfFontAddStandard(doc.get(), &store, nullptr, "/Helvetica", "/Helv")},
+          {"/ZaDb", PdfFontAddStandard(doc.get(), &store, nullptr, "/ZapfDingbats", "/ZaDb")},
+          {"/HeiGo", PdfFontAddJapaneseCID(doc.get(), &store, nullptr, "/HeiseiKakuGo-W5", "/HeiGo")}};
+      for (const auto& [resource, font] : made) {
+        ASSERT_NE(font, nullptr) << resource;
+        fonts += std::string(resource) + " " + std::to_string(font->ref.number) + " 0 R ";
+      }
+      // The form now draws its text with them.
+      PdfDocPutObject(doc.get(), 5, formDict + " /Resources << /Font << " + fonts + ">> >> >>", true,
+                      std::vector<uint8_t>(formText.begin(), formText.end()));
+      hold.unlock();
+      ASSERT_EQ(PdfDocSave(doc.get(), path.string(), flags), 0);
+    }
+    savetest::ExpectQpdfClean(path);
+    const std::string list = savetest::ToolOutput({"pdffonts", path.string()});
+    for (const char* font : {"Helvetica ", "ZapfDingbats ", "HeiseiKakuGo-W5-UniJIS-UCS2-H "}) {
+      EXPECT_NE(list.find(font), std::string::npos) << list;
+    }
+    for (const int dpi : {72, 150}) ExpectClose(CompareFileWithPdftoppm(path, name, 300, 200, dpi), name);
+  }
 }
 
 // Punctuation, brackets, the long vowel mark and the ellipsis have

@@ -75,7 +75,12 @@ int PdfFontMarkNew(PdfResFontRecord* record, PdfDocument* doc) {
   }
   if (!ok) return kPdfBadArgument;
   record->objects.clear();
-  for (PdfPassThroughObject& object : PdfFontComposeObjects(font)) record->objects.push_back(std::move(object));
+  for (PdfPassThroughObject& object : PdfFontComposeObjects(font)) {
+    // In the file layer as well: what names the font reads it there, and
+    // the incremental save writes it as the full one does.
+    PdfDocPutObject(doc, object.ref.number, object.text, object.isStream, object.streamData);
+    record->objects.push_back(std::move(object));
+  }
   return kPdfOk;
 }
 

@@ -48,8 +48,10 @@ PdfSharedResource* PdfFontFindByName(PdfResourceStore* store, std::string_view b
 
 // Gives every part of a font made in memory that has no object number yet
 // the document's next free number (one neither the file nor an edit uses),
-// and writes its objects from the record, so that the next save writes it.
-// kPdfOk or kPdfBadArgument.
+// writes its objects from the record and makes them objects of the
+// document in memory (PdfDocPutObject), so that readers find them and
+// every save, full or incremental, writes them. The caller holds
+// doc->lock. kPdfOk or kPdfBadArgument.
 int PdfFontMarkNew(PdfResFontRecord* font, PdfDocument* doc);
 
 // The built-in descriptors of the two Japanese fonts.
