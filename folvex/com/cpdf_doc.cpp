@@ -469,7 +469,7 @@ VARIANT_BOOL CPDFDoc::UnRegisterFonts(LONG lStartPage, LONG lEndPage) {
     // Page drawings here make their fonts ready as faces in memory and pin
     // none on the document, so there is no registry to release: the call
     // checks the document and the range as the release of pinned fonts does.
-    return PdfFontUnregisterPages(nullptr, IsOpen() ? document_->get() : nullptr, lStartPage, lEndPage);
+    return PdfFontUnregisterPages(nullptr, IsOpen() ? document_->get() : nullptr, nullptr, lStartPage, lEndPage);
   });
 }
 VARIANT_BOOL CPDFDoc::OverlayPages(LONG nStartDestPage, LONG nEndDestPage, IDispatch* iPDDocSource, LONG nStartSrcPage,

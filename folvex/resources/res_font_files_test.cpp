@@ -84,10 +84,10 @@ TEST_F(CairoFonts, RegistryMakesOneFaceForEachFontFromMemory) {
   for (int32_t index : entries) registry.EndUse(index);
   ASSERT_EQ(registry.ReleasePage(FontTable(pages_[0]), 0, true), 0);
   EXPECT_EQ(registry.Registered(), static_cast<int32_t>(entries.size()));  // pinned
-  EXPECT_EQ(PdfFontUnregisterPages(&registry, doc_.get(), 0, 3), kPdfFontBadPageRange);
-  EXPECT_EQ(PdfFontUnregisterPages(&registry, doc_.get(), 2, 1), 0);
-  EXPECT_EQ(PdfFontUnregisterPages(&registry, nullptr, 0, -1), kPdfFontNoDocument);
-  EXPECT_EQ(PdfFontUnregisterPages(&registry, doc_.get(), 0, -1), 0);
+  EXPECT_EQ(PdfFontUnregisterPages(&registry, doc_.get(), nullptr, 0, 3), kPdfFontBadPageRange);
+  EXPECT_EQ(PdfFontUnregisterPages(&registry, doc_.get(), nullptr, 2, 1), 0);
+  EXPECT_EQ(PdfFontUnregisterPages(&registry, nullptr, nullptr, 0, -1), kPdfFontNoDocument);
+  EXPECT_EQ(PdfFontUnregisterPages(&registry, doc_.get(), nullptr, 0, -1), 0);
   EXPECT_EQ(registry.PinCount(*entries.begin()), 0);
   ASSERT_EQ(registry.ReleasePage(FontTable(pages_[0]), 0, true), 0);
   EXPECT_EQ(registry.Registered(), 0);

@@ -56,4 +56,11 @@ inline constexpr size_t kMaxTrueTypeNameRecords = 512;
 // Bytes of one embedded font program decoded for rebuilding.
 inline constexpr size_t kMaxFontProgramBytes = size_t{64} << 20;
 
+// How long a drawing waits at the font registry's limit for another
+// drawing to give a font back, in milliseconds. Pinned fonts are given back
+// only when the application unregisters their pages, so the wait must end:
+// past it the font is made ready beyond the limit (faces in memory take no
+// shared resource).
+inline constexpr int kFontRegistryWaitMs = 2000;
+
 }  // namespace folvex::limits

@@ -259,6 +259,11 @@ void PdfPageCache::Replaced(int32_t index) {
   slots_[static_cast<size_t>(index)] = std::make_unique<Slot>();
 }
 
+std::unique_lock<std::recursive_mutex> PdfPageCache::LockPage(int32_t index) {
+  if (Check(index) != kPdfOk) return {};
+  return std::unique_lock<std::recursive_mutex>(slots_[static_cast<size_t>(index)]->lock);
+}
+
 int32_t PdfPageCache::UseCount(int32_t index) const {
   return Check(index) == kPdfOk ? slots_[static_cast<size_t>(index)]->useCount.load() : 0;
 }

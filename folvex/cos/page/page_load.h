@@ -95,6 +95,10 @@ class PdfPageCache {
   void Removed(int32_t first, int32_t count);
   void Replaced(int32_t index);
   bool IsLoaded(int32_t index) const;
+  // Holds the lock of page index, the one its loading and unloading take,
+  // for the holder's life (others that work on the page's state, such as
+  // giving back its fonts, take it first); not held for a bad index.
+  std::unique_lock<std::recursive_mutex> LockPage(int32_t index);
   PdfResourceStore& store() { return store_; }
 
  private:
