@@ -1337,14 +1337,16 @@ namespace {
 
 // Source page 1 holds a note (with what ties it to the source: a structure
 // place, a turn, a layer, a /P naming page 2) replying to a note of page 2,
-// its pop-up, a pop-up whose square stays on page 2, and three fields: a
+// its pop-up, a pop-up whose square stays on page 2, a highlight listed
+// after its pop-up, and three fields: a
 // signed signature, a push button with a value, a text field with a list's
 // first shown item. Page 1 alone is copied.
 std::string AnnotatedSourcePdf() {
   return vd::test::MakePdfFile({
       "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [9 0 R 10 0 R 11 0 R] >> >>",
       "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [5 0 R 6 0 R 9 0 R 10 0 R 11 0 R 13 0 R] >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [17 0 R 16 0 R 5 0 R 6 0 R 9 0 R 10 0 R 11 0 R 13 0 R] "
+      ">>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [7 0 R 8 0 R 15 0 R] >>",
       "<< /Type /Annot /Subtype /Text /Rect [10 10 30 30] /Contents (Note) /NM (n1) /P 4 0 R /StructParent 3 "
       "/Rotate 90 /OC 12 0 R /CreationDate (D:20010101000000Z) /IRT 7 0 R /Popup 6 0 R >>",
@@ -1359,13 +1361,17 @@ std::string AnnotatedSourcePdf() {
       "<< /Type /Annot /Subtype /Popup /Rect [100 10 190 60] /Parent 15 0 R /P 3 0 R >>",
       "<< /Type /Sig /Filter /Adobe.PPKLite /ByteRange [0 10 20 30] /Contents <00> >>",
       "<< /Type /Annot /Subtype /Square /Rect [100 10 120 30] /P 4 0 R /Popup 13 0 R >>",
+      "<< /Type /Annot /Subtype /Highlight /Rect [10 60 90 80] /QuadPoints [10 80 90 80 10 60 90 60] /C [1 1 0] "
+      "/P 3 0 R /Popup 17 0 R >>",
+      "<< /Type /Annot /Subtype /Popup /Rect [100 60 190 100] /Parent 16 0 R /P 3 0 R >>",
   });
 }
 
 // The copy of an annotation keeps what it says and drops what ties it to
 // the source: its structure place, turn and layer go, /P names the page it
 // is on, its reply target comes along (off any page) without that note's
-// own pop-up, a pop-up whose annotation stayed behind loses its /Parent,
+// own pop-up, a pop-up whose annotation stayed behind loses its /Parent
+// (one listed before its annotation keeps it),
 // and each field keeps only the values of its kind (no signature, no push
 // button value, no first shown item on a text field).
 TEST(PageOps, CopiedAnnotationsLeaveWhatTiesThemToTheSourceBehind) {
@@ -1382,6 +1388,8 @@ TEST(PageOps, CopiedAnnotationsLeaveWhatTiesThemToTheSourceBehind) {
       "pr=t['/Popup']\n"
       "print('popup', pr in refs, ann[pr].get('/Parent')==tr)\n"
       "print('lone', ['/Parent' in ann[p] for p in of('/Popup') if p!=pr])\n"
+      "hr=of('/Highlight')[0]; hp=ann[hr]['/Popup']\n"
+      "print('highlight', hp in refs, ann[hp]['/Parent']==hr)\n"
       "f={ann[w].get('/T'):ann[w] for w in of('/Widget')}\n"
       "print('sig', [k for k in ('/V','/DV') if k in f['u:Sig']], 'push', [k for k in ('/V','/DV') if k in f['u:Push']])\n"
       "x=f['u:Text']; print('text', x.get('/V'), x.get('/MaxLen'), '/TI' in x)\n"
@@ -1393,7 +1401,8 @@ TEST(PageOps, CopiedAnnotationsLeaveWhatTiesThemToTheSourceBehind) {
       "page 2\n"
       "reply u:Reply target None False False\n"
       "popup True True\n"
-      "lone [False]\n"
+      "lone [True, False]\n"
+      "highlight True True\n"
       "sig [] push []\n"
       "text u:abc 5 False\n"
       "squares 0 signed 0\n";
