@@ -40,6 +40,18 @@ void PdfRenderDropDcFont(PdfRenderDc* dc, PdfDcFont* font) {
   font->previousFont = font->currentFont = 0;
 }
 
+bool PdfRenderSelectDcFont(PdfRenderDc* dc, PdfDcFont* held, const PdfLogFont& logFont) {
+  if (held == nullptr) return false;
+  if (held->currentFont != 0 && held->logFont == logFont) return true;
+  PdfRenderDropDcFont(dc, held);
+  const uint32_t font = dc->CreateFontIndirect(logFont);
+  if (font == 0) return false;
+  held->previousFont = dc->SelectObject(font);
+  held->currentFont = font;
+  held->logFont = logFont;
+  return true;
+}
+
 int PdfRenderCheckCancel(PdfRenderContext* ctx) {
   if (ctx->cancel != nullptr && !ctx->cancelled && ctx->cancel->Cancelled()) ctx->cancelled = true;
   return 1;

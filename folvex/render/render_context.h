@@ -158,6 +158,9 @@ struct PdfRenderPlacement {
 void PdfRenderReleaseBrushAndPen(PdfRenderContext* ctx);
 // Puts back the font a created font displaced and deletes the created one.
 void PdfRenderDropDcFont(PdfRenderDc* dc, PdfDcFont* font);
+// Makes a font of logFont the one held (and selected), reusing the one
+// held when it is the same; false when none is held or it cannot be made.
+bool PdfRenderSelectDcFont(PdfRenderDc* dc, PdfDcFont* held, const PdfLogFont& logFont);
 
 // 1 after the check; sets ctx->cancelled once the token asks to stop.
 int PdfRenderCheckCancel(PdfRenderContext* ctx);

@@ -21,6 +21,7 @@
 #include "folvex/render/render_pattern_tile.h"
 #include "folvex/render/render_pen.h"
 #include "folvex/render/render_text_font.h"
+#include "folvex/render/render_text_old.h"
 #include "folvex/render/render_text_type3.h"
 #include "folvex/resources/res_font.h"
 
@@ -62,10 +63,9 @@ RunSpace RunSpaceOf(const PdfTextState& t, const PdfRenderContext& ctx) {
   return r;
 }
 
-// Selects a font of the run's size made from the prepared logical font,
-// reusing the one made last when nothing changed; verticalFace: its "@"
-// face, which gives the vertical forms.
-bool SelectRunFont(const PdfTextFont& tf, double em, PdfRenderContext* ctx, bool verticalFace = false) {
+// The run's logical font: the run's size made from the prepared logical
+// font; verticalFace: its "@" face, which gives the vertical forms.
+PdfLogFont RunLogFont(const PdfTextFont& tf, double em, bool verticalFace) {
   PdfLogFont lf = tf.logFont();
   lf.height = -static_cast<int32_t>(em);
   lf.width = 0;
@@ -75,16 +75,12 @@ bool SelectRunFont(const PdfTextFont& tf, double em, PdfRenderContext* ctx, bool
   const bool at = !face.empty() && face.front() == '@';
   if (verticalFace && !at) PdfLogFontSetFace(&lf, "@" + face);
   if (!verticalFace && at) PdfLogFontSetFace(&lf, std::string_view(face).substr(1));
-  PdfDcFont* held = ctx->dcFont;
-  if (held == nullptr) return false;
-  if (held->currentFont != 0 && held->logFont == lf) return true;
-  PdfRenderDropDcFont(ctx->dc, held);
-  const uint32_t font = ctx->dc->CreateFontIndirect(lf);
-  if (font == 0) return false;
-  held->previousFont = ctx->dc->SelectObject(font);
-  held->currentFont = font;
-  held->logFont = lf;
-  return true;
+  return lf;
+}
+
+// Selects the run's font, reusing the one made last when nothing changed.
+bool SelectRunFont(const PdfTextFont& tf, double em, PdfRenderContext* ctx, bool verticalFace = false) {
+  return PdfRenderSelectDcFont(ctx->dc, ctx->dcFont, RunLogFont(tf, em, verticalFace));
 }
 
 struct Placed {
@@ -164,33 +160,57 @@ std::vector<uint16_t> VerticalForms(const PdfTextFont& tf, const Placed& p, doub
 }
 
 // The glyphs of a run at the run space's origin (whatever bracket is open).
+// The old transform mode has no world transform: each glyph goes to its
+// device point there.
 void DrawGlyphs(const PdfTextFont& tf, const Placed& p, const PdfTextState& t, const RunSpace& run,
-                std::span<const uint16_t> forms, PdfRenderDc* dc) {
+                std::span<const uint16_t> forms, PdfRenderContext* ctx, bool inPath) {
+  PdfRenderDc* dc = ctx->dc;
   const uint32_t options = tf.byGlyphIndex() ? kPdfEtoGlyphIndex : 0;
   const double size = t.fontSize, th = t.horizScaling / 100.0;
+  const bool old = PdfTransformMode() == 2;
+  PdfOldTextRun oldRun;
   if (!tf.vertical()) {
     std::u16string text;
     text.reserve(p.glyphs.size());
     for (const PdfTextGlyph& g : p.glyphs) text.push_back(g.value);
     const double xUnits = run.em / (size * th);
     const std::vector<int32_t> dx = CarriedAdvances(p.advance, xUnits);
-    dc->ExtTextOut(ToRunUnits(p.start * xUnits), 0, options, text, dx);
-    return;
+    const int32_t start = ToRunUnits(p.start * xUnits);
+    if (!old) {
+      dc->ExtTextOut(start, 0, options, text, dx);
+      return;
+    }
+    double x = start;
+    for (size_t i = 0; i < text.size(); ++i) {
+      oldRun.glyphs.push_back({x, 0, text[i], options});
+      x += dx[i];
+    }
+  } else {
+    // Vertical writing: each glyph's origin is the pen less its position
+    // vector (v1x, v1y), and the pen goes down by the glyph's advance.
+    double pen = p.start;
+    for (size_t i = 0; i < p.glyphs.size(); ++i) {
+      const PdfTextGlyph& g = p.glyphs[i];
+      const double x = -g.vertical[1] / 1000.0 * run.em / th;
+      const double y = -(pen - g.vertical[2] / 1000.0 * size) * run.em / size;
+      // A vertical form stands where its character would.
+      const bool form = i < forms.size() && forms[i] != 0;
+      const char16_t v = form ? static_cast<char16_t>(forms[i]) : g.value;
+      const uint32_t glyphOptions = form ? options | kPdfEtoGlyphIndex : options;
+      if (old) {
+        oldRun.glyphs.push_back({std::round(x), std::round(y), v, glyphOptions});
+      } else {
+        dc->ExtTextOut(ToRunUnits(x), ToRunUnits(y), glyphOptions, std::u16string_view(&v, 1), {});
+      }
+      pen += p.advance[i];
+    }
+    if (!old) return;
   }
-  // Vertical writing: each glyph's origin is the pen less its position
-  // vector (v1x, v1y), and the pen goes down by the glyph's advance.
-  double pen = p.start;
-  for (size_t i = 0; i < p.glyphs.size(); ++i) {
-    const PdfTextGlyph& g = p.glyphs[i];
-    const double x = -g.vertical[1] / 1000.0 * run.em / th;
-    const double y = -(pen - g.vertical[2] / 1000.0 * size) * run.em / size;
-    // A vertical form stands where its character would.
-    const bool form = i < forms.size() && forms[i] != 0;
-    const char16_t v = form ? static_cast<char16_t>(forms[i]) : g.value;
-    dc->ExtTextOut(ToRunUnits(x), ToRunUnits(y), form ? options | kPdfEtoGlyphIndex : options,
-                   std::u16string_view(&v, 1), {});
-    pen += p.advance[i];
-  }
+  oldRun.logFont = RunLogFont(tf, run.em, false);
+  oldRun.em = run.em;
+  oldRun.world = run.world;
+  oldRun.inPath = inPath;
+  PdfTextDrawOldMode(oldRun, ctx);
 }
 
 // Draws the run in the render mode; status stays 0 (drawing failures of
@@ -213,7 +233,7 @@ void DrawRun(const PdfTextFont& tf, const Placed& p, PdfGState* state, PdfRender
   if (mode == 0 && fills) {
     dc->SetTextColor(fillColor);
     PdfGdiSetWorldTransform(dc, run.world);
-    DrawGlyphs(tf, p, t, run, forms, dc);
+    DrawGlyphs(tf, p, t, run, forms, ctx, false);
     PdfGdiSetWorldTransform(dc, PdfMatrix{});
     return;
   }
@@ -221,7 +241,7 @@ void DrawRun(const PdfTextFont& tf, const Placed& p, PdfGState* state, PdfRender
   const auto collect = [&] {
     if (!dc->BeginPath()) return false;
     PdfGdiSetWorldTransform(dc, run.world);
-    DrawGlyphs(tf, p, t, run, forms, dc);
+    DrawGlyphs(tf, p, t, run, forms, ctx, true);
     PdfGdiSetWorldTransform(dc, PdfMatrix{});
     return dc->EndPath();
   };

@@ -179,10 +179,9 @@ TEST(TextPixels, StandardFontsMatchPdftoppm) {
   for (const int dpi : {72, 150}) ExpectClose(CompareWithPdftoppm(pdf, "std14", 300, 200, dpi), "std14");
 }
 
-TEST(TextPixels, EveryRenderModeMatchesPdftoppm) {
-  if (!vd::test::HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
-  // Each mode shows a word in red fill and blue stroke; the clipping modes
-  // are followed by a green square that shows only inside the glyphs.
+// Each render mode shows a word in red fill and blue stroke; the clipping
+// modes are followed by a green square that shows only inside the glyphs.
+std::string RenderModesPage() {
   std::string content = "1 0 0 rg 0 0 1 RG 1 w\n";
   for (int mode = 0; mode < 8; ++mode) {
     const int y = 370 - mode * 45;
@@ -191,8 +190,31 @@ TEST(TextPixels, EveryRenderModeMatchesPdftoppm) {
     if (mode >= 4) content += "0 0.6 0 rg 20 " + std::to_string(y - 10) + " 200 40 re f\n";
     content += "Q\n";
   }
-  const std::string pdf = TextPage(content, {Std14("Helvetica-Bold")}, 300, 400);
+  return TextPage(content, {Std14("Helvetica-Bold")}, 300, 400);
+}
+
+TEST(TextPixels, EveryRenderModeMatchesPdftoppm) {
+  if (!vd::test::HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
+  const std::string pdf = RenderModesPage();
   for (const int dpi : {72, 150}) ExpectClose(CompareWithPdftoppm(pdf, "modes", 300, 400, dpi), "modes");
+}
+
+TEST(TextPixels, TheOldTransformModePlacesEveryGlyphWherePdftoppmDoes) {
+  if (!vd::test::HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
+  // No world transform: each glyph at its own device point, in a font of
+  // the device size turned with the line; squeezed, turned, spaced and
+  // kerned lines, and the outlines of every render mode.
+  PdfScopedTransformMode oldMode(2);
+  const std::string lines =
+      "BT /F1 18 Tf 20 360 Td (Hello, world! WinAnsi \\223quotes\\224) Tj ET\n"
+      "BT /F2 16 Tf 20 330 Td 150 Tz 2 Tc 6 Tw (Scaled and spaced words) Tj ET\n"
+      "BT /F2 14 Tf 20 300 Td [(Ker) -200 (ning) 300 (T) 80 (o)] TJ 4 Ts (risen) Tj ET\n"
+      "BT /F1 24 Tf 0.866 0.5 -0.5 0.866 40 140 Tm (Turned 30) Tj ET\n"
+      "BT /F1 24 Tf 0 1 -1 0 280 100 Tm (Upward) Tj ET\n";
+  const std::string pdf = TextPage(lines, {Std14("Helvetica"), Std14("Times-Roman")}, 300, 400);
+  for (const int dpi : {72, 150}) ExpectClose(CompareWithPdftoppm(pdf, "old-lines", 300, 400, dpi), "old-lines");
+  const std::string modesPdf = RenderModesPage();
+  for (const int dpi : {72, 150}) ExpectClose(CompareWithPdftoppm(modesPdf, "old-modes", 300, 400, dpi), "old-modes");
 }
 
 TEST(TextPixels, DifferencesSymbolAndTurnedTextMatchPdftoppm) {

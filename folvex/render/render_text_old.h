@@ -1,0 +1,48 @@
+// Text in the old transform mode, which has no world transform to draw a
+// run under: every glyph is put at its own device point. A run whose space
+// reaches the device only turned and scaled is drawn with a font of the
+// device size, turned by its escapement and squeezed by its width; one that
+// is mirrored or skewed, which no font can show, is drawn glyph by glyph as
+// one-bit glyph bitmaps rendered under the run's own matrix.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "folvex/render/render_context.h"
+#include "folvex/render/render_gstate.h"
+
+namespace folvex {
+
+// One glyph of a run: its origin in run space (x along the baseline, y
+// down, em units of em logical units), its character (or glyph index with
+// kPdfEtoGlyphIndex in options).
+struct PdfOldGlyph {
+  double x = 0, y = 0;
+  char16_t value = 0;
+  uint32_t options = 0;
+};
+
+struct PdfOldTextRun {
+  PdfLogFont logFont;  // the run's logical font: height -em, no escapement
+  double em = 0;
+  PdfMatrix world;  // run space onto the context's logical units
+  std::vector<PdfOldGlyph> glyphs;
+  uint32_t color = 0;  // the text colour, for glyph bitmaps
+  bool inPath = false;  // a path bracket is open: outlines, never bitmaps
+};
+
+// How run space reaches the device: the map, and whether a font can show it.
+struct PdfOldTextPlacement {
+  double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;  // run space onto device pixels
+  double xScale = 0, yScale = 0;  // device pixels per run unit along and across the baseline
+  double angle = 0;               // the baseline's turn, degrees counter-clockwise on the page
+  bool turnedOnly = false;        // no skew and no mirror
+};
+PdfOldTextPlacement PdfOldTextPlace(PdfRenderDc* dc, const PdfMatrix& world);
+
+// Draws the run (the device font is left selected in ctx->dcFont). False
+// when nothing could be drawn.
+bool PdfTextDrawOldMode(const PdfOldTextRun& run, PdfRenderContext* ctx);
+
+}  // namespace folvex
