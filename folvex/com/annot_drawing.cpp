@@ -92,20 +92,10 @@ class AnnotReader {
   }
 
  private:
-  std::string Text(std::string_view value) const {
-    std::string text;
-    int32_t number = 0;
-    if (!PdfStructResolve(read_, value, &text, &number)) return {};
-    return text;
-  }
+  std::string Text(std::string_view value) const { return AnnotValueText(read_, value); }
 
   std::vector<float> Numbers(std::string_view value, size_t limit) const {
-    std::vector<float> out;
-    PdfStructForEachElement(Text(value), limit, [&](const PdfDictValue& element) {
-      out.push_back(static_cast<float>(PdfLexStrReal(element.isRef ? Text(element.text) : element.text)));
-      return true;
-    });
-    return out;
+    return AnnotValueNumbers(read_, value, limit);
   }
 
   void BorderStyle(std::string_view value, PdfRenderAnnot* a) const {

@@ -31,4 +31,18 @@ inline constexpr int kMaxFieldParents = 32;
 // Kids read of one annotation.
 inline constexpr size_t kMaxAnnotKids = 4096;
 
+// A page side the viewer lays out, in points (a larger one is taken as this),
+// and the digits it reads of a page or zoom field.
+inline constexpr int32_t kMaxViewerPagePoints = 1 << 20;
+inline constexpr size_t kMaxViewerFieldDigits = 9;
+
+// Outline levels the viewer's bookmark tree nests; deeper items go under
+// the last item of the deepest level.
+inline constexpr int kMaxViewerBookmarkDepth = 9;
+
+// The resolution the viewer draws printed pages at: a printer finer than
+// this gets the page scaled up from it (a sheet at 600 dpi is already some
+// 140 MB of dots).
+inline constexpr int kMaxViewerPrintDpi = 600;
+
 }  // namespace folvex::com::limits

@@ -90,12 +90,10 @@ VARIANT_BOOL CPDFDoc::OpenWith(BSTR path, BSTR password, bool emptyPasswordOnly)
     // A second open on an open object lets go of the first document rather
     // than overwriting it.
     document_.reset();
-    auto document = std::make_shared<SharedDocument>();
-    const int status = PdfDocOpen(document->get(), *ansiPath, *ansiPassword, emptyPasswordOnly, &PdfSecDocumentOpen);
+    int status = 0;
+    auto document = SharedDocument::Open(*ansiPath, *ansiPassword, emptyPasswordOnly, &status);
     lastError_ = Status16(status);
-    if (status != 0 || !document->IsOpen()) return kFalse;
-    PdfResInstallReaders(document->get());
-    SharedDocument::Publish(document);
+    if (!document) return kFalse;
     document_ = std::move(document);
     return kTrue;
   });

@@ -4,6 +4,9 @@
 #include <mutex>
 #include <vector>
 
+#include "folvex/cos/security/sec_setup.h"
+#include "folvex/resources/res_readers.h"
+
 namespace folvex::com {
 namespace {
 
@@ -19,6 +22,16 @@ std::map<const void*, std::weak_ptr<SharedDocument>>& Table() {
 }  // namespace
 
 SharedDocument::SharedDocument() = default;
+
+std::shared_ptr<SharedDocument> SharedDocument::Open(const std::string& path, const std::string& password,
+                                                     bool emptyPasswordOnly, int* status) {
+  auto document = std::make_shared<SharedDocument>();
+  *status = PdfDocOpen(document->get(), path, password, emptyPasswordOnly, &PdfSecDocumentOpen);
+  if (*status != 0 || !document->IsOpen()) return nullptr;
+  PdfResInstallReaders(document->get());
+  Publish(document);
+  return document;
+}
 
 SharedDocument::~SharedDocument() {
   std::lock_guard lock(TableLock());

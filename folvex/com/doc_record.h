@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "folvex/cos/document/document.h"
@@ -47,6 +48,12 @@ class SharedDocument {
   std::shared_ptr<const PdfForm> Form(int* status);
   // After an edit the form is read again on its next use.
   void FormChanged();
+
+  // Opens the file at path (with the password; an empty one only when
+  // emptyPasswordOnly), makes its resources readable and publishes it.
+  // The document, or null with the engine's status in *status.
+  static std::shared_ptr<SharedDocument> Open(const std::string& path, const std::string& password,
+                                              bool emptyPasswordOnly, int* status);
 
   // The live document whose record is at `address`, or null.
   static std::shared_ptr<SharedDocument> Find(const void* address);

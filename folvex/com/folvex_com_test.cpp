@@ -1,6 +1,7 @@
 // libFolvex.so driven as a client drives it: registered under a private
 // profile home, every class created by ProgID through the class store, the
 // methods called through Invoke by name, and the vtable checked to agree.
+#include "folvex/com/cpdf_avdoc.h"
 #include "folvex/com/cpdf_doc.h"
 #include "folvex/com/cpdf_encryption.h"
 #include "folvex/com/cpdf_form.h"
@@ -25,6 +26,7 @@ TEST_F(FolvexCom, TablesAgreeWithTheVtables) {
   EXPECT_EQ(FirstMemberOutOfVtableOrder(CPDFPage::Interface()), -1);
   EXPECT_EQ(FirstMemberOutOfVtableOrder(CPDFAcroForm::Interface()), -1);
   EXPECT_EQ(FirstMemberOutOfVtableOrder(CPDFAcroField::Interface()), -1);
+  EXPECT_EQ(FirstMemberOutOfVtableOrder(CPDFAVDoc::Interface()), -1);
 }
 
 TEST_F(FolvexCom, DocumentOpenInfoSizesSaveAndClose) {
@@ -195,7 +197,7 @@ TEST_F(FolvexCom, ModuleLifetimeErrorInfoAndUnknownClasses) {
   // Registering twice leaves one key per class; unregistering keeps CLSID.
   ASSERT_EQ(Export<DllRegisterServerFn>("DllRegisterServer")(), S_OK);
   const KeyTree tree = KeyTree::ClassesRoot();
-  EXPECT_EQ(tree.Subkeys("CLSID").size(), 9u);
+  EXPECT_EQ(tree.Subkeys("CLSID").size(), 10u);
   EXPECT_EQ(tree.GetString("Folvex.CPDFDoc\\CurVer"), "Folvex.CPDFDoc.1");
   EXPECT_EQ(tree.GetString("CLSID\\{3ceb2b5f-7c82-4809-acdc-6c4d8c3bdf3d}\\InprocServer32"),
             fs::canonical(VD_FOLVEX_MODULE).string());

@@ -153,6 +153,16 @@ struct ICPDFEncryption : IDispatch {
   virtual HRESULT put_DocObject(VARIANT newVal) = 0;
 };
 
+struct ICPDFAVDoc : IDispatch {
+  virtual VARIANT_BOOL Open(BSTR szFullPath, BSTR szTempTitle) = 0;
+  virtual VARIANT_BOOL Close(VARIANT_BOOL bNoSave) = 0;
+  virtual VARIANT_BOOL PrintPages(LONG nFirstPage, LONG nLastPage, LONG nPSLevel, VARIANT_BOOL bBinaryOk,
+                                  VARIANT_BOOL bShrinkToFit) = 0;
+  virtual IDispatch* GetPDDoc() = 0;
+  virtual IDispatch* GetAcroForm() = 0;
+  virtual HRESULT GetLastError(SHORT* psVal) = 0;
+};
+
 struct IUtility : IDispatch {
   virtual std::int32_t CheckAcrobat() = 0;
   virtual std::int32_t CheckAcrobatReader() = 0;

@@ -1,5 +1,6 @@
 // libFolvex.so: the in-process server. Its only exports are the four entry
 // points below; everything else is hidden.
+#include "folvex/com/cpdf_avdoc.h"
 #include "folvex/com/cpdf_doc.h"
 #include "folvex/com/cpdf_encryption.h"
 #include "folvex/com/cpdf_form.h"
@@ -7,6 +8,9 @@
 #include "folvex/com/cpdf_page.h"
 #include "folvex/com/cutility.h"
 #include "folvex/com/folvex_ids.h"
+#include "folvex/com/viewer_host.h"
+#include "folvex/com/viewer_qt/viewer_dialogs_qt.h"
+#include "folvex/com/viewer_qt/viewer_host_qt.h"
 #include "folvex/render/render_clipboard_qt.h"
 #include "platform/com/com_server.h"
 
@@ -16,13 +20,12 @@ namespace {
 using vd::com::ClassEntry;
 
 // The class table: the order in which factories are served and classes
-// registered. Classes this build does not serve yet are left out, so that
-// creating them fails through the class store instead of giving an object
-// that cannot work.
+// registered.
 const ClassEntry kClasses[] = {
     {CLSID_CPDFDoc, "CPDFDoc", &CPDFDoc::Create},
     {CLSID_CPDFPage, "CPDFPage", &CPDFPage::Create},
     {CLSID_CPDFRect, "CPDFRect", &CPDFRect::Create},
+    {CLSID_CPDFAVDoc, "CPDFAVDoc", &CPDFAVDoc::Create},
     {CLSID_CPDFPoint, "CPDFPoint", &CPDFPoint::Create},
     {CLSID_CPDFAcroForm, "CPDFAcroForm", &CPDFAcroForm::Create},
     {CLSID_CPDFAcroField, "CPDFAcroField", &CPDFAcroField::Create},
@@ -40,6 +43,12 @@ vd::com::ServerModule& Module() {
 // client runs one; otherwise they are refused as having no display.
 [[maybe_unused]] const bool kClipboardSinkSet = [] {
   PdfSetClipboardSink(std::make_shared<PdfQtClipboardSink>());
+  return true;
+}();
+
+// The viewer shows its windows and dialogs through Qt Widgets.
+[[maybe_unused]] const bool kViewerHostSet = [] {
+  PdfSetViewerHost(std::make_shared<PdfQtViewerHost>(PdfMakeViewerDialogs()));
   return true;
 }();
 

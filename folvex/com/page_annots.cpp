@@ -41,6 +41,22 @@ std::string_view AnnotEntry(const PdfAnnot& annot, std::string_view key) {
   return {};
 }
 
+std::string AnnotValueText(const PdfStructRead& read, std::string_view value) {
+  std::string text;
+  int32_t number = 0;
+  if (!PdfStructResolve(read, value, &text, &number)) return {};
+  return text;
+}
+
+std::vector<float> AnnotValueNumbers(const PdfStructRead& read, std::string_view value, size_t limit) {
+  std::vector<float> out;
+  PdfStructForEachElement(AnnotValueText(read, value), limit, [&](const PdfDictValue& element) {
+    out.push_back(static_cast<float>(PdfLexStrReal(element.isRef ? AnnotValueText(read, element.text) : element.text)));
+    return true;
+  });
+  return out;
+}
+
 std::vector<PdfAnnot*> AnnotKids(PageAnnots* annots, const PdfAnnot& annot) {
   std::vector<PdfAnnot*> kids;
   const std::string_view value = AnnotEntry(annot, "/Kids");

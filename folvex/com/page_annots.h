@@ -31,6 +31,12 @@ int ReadPageAnnots(PdfDocument* doc, const PdfPageContent& content, PageAnnots* 
 // when absent.
 std::string_view AnnotEntry(const PdfAnnot& annot, std::string_view key);
 
+// An entry's value with a reference followed (empty when it names
+// nothing), and the numbers of an array value (its elements' references
+// followed), at most limit. Read under the document's lock.
+std::string AnnotValueText(const PdfStructRead& read, std::string_view value);
+std::vector<float> AnnotValueNumbers(const PdfStructRead& read, std::string_view value, size_t limit);
+
 // The annotations an annotation names as its /Kids, read into the list
 // (those it reads again give their records); at most the structure's bound.
 std::vector<PdfAnnot*> AnnotKids(PageAnnots* annots, const PdfAnnot& annot);
