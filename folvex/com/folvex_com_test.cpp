@@ -29,6 +29,44 @@ TEST_F(FolvexCom, TablesAgreeWithTheVtables) {
   EXPECT_EQ(FirstMemberOutOfVtableOrder(CPDFAVDoc::Interface()), -1);
 }
 
+// Every class's type information names its interface and members, help
+// strings included.
+TEST_F(FolvexCom, TypeInformationComesFromTheInterfaceTables) {
+  struct Case {
+    const char16_t* progid;
+    IID iid;
+    const char* interfaceName;
+    MEMBERID member;
+    const char* memberName;
+    const char* help;
+  } const cases[] = {
+      {u"Folvex.CPDFDoc", IID_ICPDFDoc, "ICPDFDoc", 22, "UnRegisterFonts",
+       "This will unregister the fonts registered during printing"},
+      {u"Folvex.CPDFPage", IID_ICPDFPage, "ICPDFPage", 15, "DrawEx2", "method DrawEx with Smoothing"},
+      {u"Folvex.CPDFAVDoc", IID_ICPDFAVDoc, "ICPDFAVDoc", 3, "PrintPages", ""},
+      {u"Folvex.CPDFFloatRect", IID_ICPDFFloatRect, "ICPDFFloatRect", 2, "fLeft", ""},
+  };
+  for (const Case& c : cases) {
+    auto object = CreateByProgId(c.progid);
+    ASSERT_TRUE(object) << c.interfaceName;
+    ComPtr<ITypeInfo> info;
+    ASSERT_EQ(object->GetTypeInfo(0, 0, info.receive()), S_OK) << c.interfaceName;
+    TYPEATTR* attr = nullptr;
+    ASSERT_EQ(info->GetTypeAttr(&attr), S_OK);
+    EXPECT_EQ(attr->guid, c.iid) << c.interfaceName;
+    info->ReleaseTypeAttr(attr);
+    BSTR name = nullptr, doc = nullptr;
+    ASSERT_EQ(info->GetDocumentation(MEMBERID_NIL, &name, nullptr, nullptr, nullptr), S_OK);
+    EXPECT_EQ(BstrToUtf8(name), c.interfaceName);
+    SysFreeString(name);
+    ASSERT_EQ(info->GetDocumentation(c.member, &name, &doc, nullptr, nullptr), S_OK) << c.interfaceName;
+    EXPECT_EQ(BstrToUtf8(name), c.memberName);
+    EXPECT_EQ(doc ? BstrToUtf8(doc) : "", c.help) << c.interfaceName;
+    SysFreeString(name);
+    SysFreeString(doc);
+  }
+}
+
 TEST_F(FolvexCom, DocumentOpenInfoSizesSaveAndClose) {
   auto doc = NewDoc();
   const std::string plain = "s:" + plain_.string();

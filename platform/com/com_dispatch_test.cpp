@@ -171,3 +171,101 @@ TEST(ComDispatch, InterfacesErrorInfoAndAggregation) {
 
 }  // namespace
 }  // namespace vd::com
+
+namespace vd::com {
+namespace {
+
+// The type information comes from the table Invoke uses: the same members,
+// kinds and types, and calls through it reach the same methods.
+TEST(ComTypeInfo, DescribesAndCallsTheInterfaceFromItsTable) {
+  auto probe = NewProbe();
+  UINT count = 0;
+  ASSERT_EQ(probe->GetTypeInfoCount(&count), S_OK);
+  EXPECT_EQ(count, 1u);
+  ComPtr<ITypeInfo> none;
+  EXPECT_EQ(probe->GetTypeInfo(1, 0, none.receive()), DISP_E_BADINDEX);
+  EXPECT_FALSE(none);
+  const std::int32_t locks = ModuleLockCount().load();
+  ComPtr<ITypeInfo> info;
+  ASSERT_EQ(probe->GetTypeInfo(0, 1033, info.receive()), S_OK);
+  EXPECT_EQ(ModuleLockCount().load(), locks + 1) << "the type information holds the module";
+
+  TYPEATTR* attr = nullptr;
+  ASSERT_EQ(info->GetTypeAttr(&attr), S_OK);
+  EXPECT_EQ(attr->guid, IID_IProbe);
+  EXPECT_EQ(attr->typekind, TKIND_DISPATCH);
+  EXPECT_EQ(attr->cFuncs, 11);
+  EXPECT_EQ(attr->wTypeFlags, TYPEFLAG_FDUAL | TYPEFLAG_FOLEAUTOMATION | TYPEFLAG_FDISPATCHABLE);
+  info->ReleaseTypeAttr(attr);
+
+  constexpr VARTYPE kPtr = 26;
+  struct Func {
+    UINT index;
+    MEMBERID id;
+    INVOKEKIND kind;
+    std::vector<VARTYPE> params;  // a pointer parameter as kPtr | pointed type << 8
+    VARTYPE result;
+    const char* name;
+  } const funcs[] = {
+      {0, 1, INVOKE_FUNC, {VT_I4, VT_I2}, VT_I4, "Add"},
+      {1, 2, INVOKE_FUNC, {VT_BSTR, VT_BSTR}, VT_BSTR, "Concat"},
+      {2, 3, INVOKE_PROPERTYGET, {}, VT_I2, "Value"},
+      {3, 3, INVOKE_PROPERTYPUT, {VT_I2}, VT_HRESULT, "Value"},
+      {4, 4, INVOKE_FUNC, {kPtr | VT_I2 << 8}, VT_HRESULT, "GetLastError"},
+      {6, 6, INVOKE_PROPERTYGET, {}, VT_VARIANT, "Handle"},
+      {10, 9, INVOKE_FUNC, {VT_DISPATCH}, VT_DISPATCH, "Self"},
+  };
+  for (const Func& f : funcs) {
+    SCOPED_TRACE(f.name);
+    FUNCDESC* desc = nullptr;
+    ASSERT_EQ(info->GetFuncDesc(f.index, &desc), S_OK);
+    EXPECT_EQ(desc->memid, f.id);
+    EXPECT_EQ(desc->invkind, f.kind);
+    EXPECT_EQ(desc->funckind, FUNC_DISPATCH);
+    EXPECT_EQ(desc->oVft, static_cast<SHORT>((7 + f.index) * sizeof(void*)));
+    ASSERT_EQ(desc->cParams, static_cast<SHORT>(f.params.size()));
+    for (std::size_t i = 0; i < f.params.size(); ++i) {
+      const TYPEDESC& t = desc->lprgelemdescParam[i].tdesc;
+      EXPECT_EQ(t.vt == kPtr ? kPtr | t.lptdesc->vt << 8 : t.vt, f.params[i]);
+    }
+    EXPECT_EQ(desc->elemdescFunc.tdesc.vt, f.result);
+    info->ReleaseFuncDesc(desc);
+    BSTR name = nullptr;
+    UINT names = 0;
+    ASSERT_EQ(info->GetNames(f.id, &name, 1, &names), S_OK);
+    EXPECT_EQ(names, 1u);
+    EXPECT_EQ(BstrToUtf8(name), f.name);
+    SysFreeString(name);
+  }
+  FUNCDESC* past = nullptr;
+  EXPECT_EQ(info->GetFuncDesc(11, &past), TYPE_E_ELEMENTNOTFOUND);
+  BSTR name = nullptr;
+  UINT names = 0;
+  EXPECT_EQ(info->GetNames(77, &name, 1, &names), TYPE_E_ELEMENTNOTFOUND);
+
+  BSTR doc = nullptr;
+  ASSERT_EQ(info->GetDocumentation(MEMBERID_NIL, &name, &doc, nullptr, nullptr), S_OK);
+  EXPECT_EQ(BstrToUtf8(name), "IProbe");
+  EXPECT_EQ(BstrToUtf8(doc), "Probe interface");
+  SysFreeString(name);
+  SysFreeString(doc);
+
+  // Names and calls through the type information, on the object's interface.
+  OLECHAR* wanted[] = {const_cast<OLECHAR*>(u"add")};
+  MEMBERID id = 0;
+  ASSERT_EQ(info->GetIDsOfNames(wanted, 1, &id), S_OK);
+  EXPECT_EQ(id, 1);
+  VARIANT args[] = {VariantI4(2), VariantI4(40)};  // last first
+  DISPPARAMS params{args, nullptr, 2, 0};
+  ScopedVariant sum;
+  ASSERT_EQ(info->Invoke(static_cast<IProbe*>(probe.get()), id, DISPATCH_METHOD, &params, &sum, nullptr, nullptr),
+            S_OK);
+  EXPECT_EQ(sum.lVal, 42);
+  EXPECT_EQ(info->Invoke(nullptr, id, DISPATCH_METHOD, &params, &sum, nullptr, nullptr), E_INVALIDARG);
+
+  info = nullptr;
+  EXPECT_EQ(ModuleLockCount().load(), locks);
+}
+
+}  // namespace
+}  // namespace vd::com

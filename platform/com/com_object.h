@@ -16,6 +16,7 @@
 
 #include "platform/com/com_dispatch.h"
 #include "platform/com/com_interfaces.h"
+#include "platform/com/com_typeinfo.h"
 
 namespace vd::com {
 
@@ -44,15 +45,17 @@ class DispatchObject : public Interface, public ISupportErrorInfo {
   ULONG AddRef() override { return outer_->AddRef(); }
   ULONG Release() override { return outer_->Release(); }
 
+  // One type information: the interface's, made from its table.
   HRESULT GetTypeInfoCount(UINT* count) override {
     if (!count) return E_POINTER;
-    *count = 0;  // the interface tables are the type information; no ITypeInfo object is made
+    *count = 1;
     return S_OK;
   }
-  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** info) override {
+  HRESULT GetTypeInfo(UINT index, LCID, ITypeInfo** info) override {
     if (!info) return E_POINTER;
     *info = nullptr;
-    return TYPE_E_ELEMENTNOTFOUND;
+    if (index != 0) return DISP_E_BADINDEX;
+    return CreateDispatchTypeInfo(Impl::Interface(), info);
   }
   HRESULT GetIDsOfNames(REFIID, OLECHAR** names, UINT count, LCID, DISPID* ids) override {
     return DispatchGetIDsOfNames(Impl::Interface(), names, count, ids);

@@ -58,6 +58,7 @@ inline constexpr HRESULT DISP_E_UNKNOWNNAME = MakeHresult(0x80020006u);
 inline constexpr HRESULT DISP_E_NONAMEDARGS = MakeHresult(0x80020007u);
 inline constexpr HRESULT DISP_E_BADVARTYPE = MakeHresult(0x80020008u);
 inline constexpr HRESULT DISP_E_OVERFLOW = MakeHresult(0x8002000Au);
+inline constexpr HRESULT DISP_E_BADINDEX = MakeHresult(0x8002000Bu);
 inline constexpr HRESULT DISP_E_BADPARAMCOUNT = MakeHresult(0x8002000Eu);
 inline constexpr HRESULT DISP_E_PARAMNOTOPTIONAL = MakeHresult(0x8002000Fu);
 inline constexpr HRESULT TYPE_E_ELEMENTNOTFOUND = MakeHresult(0x8002802Bu);

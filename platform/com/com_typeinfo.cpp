@@ -1,0 +1,196 @@
+#include "platform/com/com_typeinfo.h"
+
+#include <atomic>
+#include <new>
+
+#include "platform/com/com_object.h"
+
+namespace vd::com {
+namespace {
+
+// A pointer type in a description.
+constexpr VARTYPE VT_PTR = 26;
+
+// A table's parameter type as a description: pointer parameters become a
+// pointer to the pointed type.
+TYPEDESC Describe(VARTYPE vt) {
+  TYPEDESC d{};
+  if (vt & VT_BYREF) {
+    d.vt = VT_PTR;
+    d.lptdesc = new TYPEDESC{};
+    d.lptdesc->vt = static_cast<VARTYPE>(vt & ~VT_BYREF);
+  } else {
+    d.vt = vt;
+  }
+  return d;
+}
+
+void Forget(TYPEDESC& d) {
+  if (d.vt == VT_PTR) delete d.lptdesc;
+}
+
+INVOKEKIND InvokeKindOf(MemberKind kind) {
+  switch (kind) {
+    case MemberKind::kPropertyGet: return INVOKE_PROPERTYGET;
+    case MemberKind::kPropertyPut: return INVOKE_PROPERTYPUT;
+    default: return INVOKE_FUNC;
+  }
+}
+
+class DispatchTypeInfo final : public ITypeInfo {
+ public:
+  explicit DispatchTypeInfo(const InterfaceInfo& info) : info_(info) { ModuleLockCount().fetch_add(1); }
+  ~DispatchTypeInfo() { ModuleLockCount().fetch_sub(1); }
+  DispatchTypeInfo(const DispatchTypeInfo&) = delete;
+  DispatchTypeInfo& operator=(const DispatchTypeInfo&) = delete;
+
+  HRESULT QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    if (iid != IID_IUnknown && iid != IID_ITypeInfo) {
+      *out = nullptr;
+      return E_NOINTERFACE;
+    }
+    *out = static_cast<ITypeInfo*>(this);
+    AddRef();
+    return S_OK;
+  }
+  ULONG AddRef() override { return refs_.fetch_add(1) + 1; }
+  ULONG Release() override {
+    const ULONG left = refs_.fetch_sub(1) - 1;
+    if (left == 0) delete this;
+    return left;
+  }
+
+  HRESULT GetTypeAttr(TYPEATTR** out) override {
+    if (!out) return E_POINTER;
+    auto* attr = new (std::nothrow) TYPEATTR{};
+    if (!attr) return E_OUTOFMEMORY;
+    attr->guid = info_.iid;
+    attr->memidConstructor = MEMBERID_NIL;
+    attr->memidDestructor = MEMBERID_NIL;
+    attr->typekind = TKIND_DISPATCH;
+    attr->cFuncs = static_cast<WORD>(info_.members.size());
+    attr->cImplTypes = 1;  // IDispatch
+    attr->cbSizeVft = static_cast<WORD>((7 + info_.members.size()) * sizeof(void*));
+    attr->cbAlignment = alignof(void*);
+    attr->wTypeFlags = TYPEFLAG_FDUAL | TYPEFLAG_FOLEAUTOMATION | TYPEFLAG_FDISPATCHABLE;
+    *out = attr;
+    return S_OK;
+  }
+  void ReleaseTypeAttr(TYPEATTR* attr) override { delete attr; }
+
+  HRESULT GetFuncDesc(UINT index, FUNCDESC** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (index >= info_.members.size()) return TYPE_E_ELEMENTNOTFOUND;
+    const MemberInfo& m = info_.members[index];
+    auto params = m.params;
+    auto* desc = new (std::nothrow) FUNCDESC{};
+    if (!desc) return E_OUTOFMEMORY;
+    desc->memid = m.id;
+    desc->funckind = FUNC_DISPATCH;
+    desc->invkind = InvokeKindOf(m.kind);
+    desc->callconv = CC_STDCALL;
+    desc->oVft = static_cast<SHORT>(m.vtableSlot * static_cast<std::ptrdiff_t>(sizeof(void*)));
+    // A property get's pointer parameter is its result.
+    if (m.kind == MemberKind::kPropertyGet && !params.empty() && (params.back() & VT_BYREF)) {
+      desc->elemdescFunc.tdesc = Describe(static_cast<VARTYPE>(params.back() & ~VT_BYREF));
+      desc->elemdescFunc.paramdesc.wParamFlags = PARAMFLAG_FOUT | PARAMFLAG_FRETVAL;
+      params = params.first(params.size() - 1);
+    } else {
+      desc->elemdescFunc.tdesc = Describe(m.result);
+    }
+    desc->cParams = static_cast<SHORT>(params.size());
+    if (!params.empty()) {
+      desc->lprgelemdescParam = new (std::nothrow) ELEMDESC[params.size()]{};
+      if (!desc->lprgelemdescParam) {
+        ReleaseFuncDesc(desc);
+        return E_OUTOFMEMORY;
+      }
+      for (std::size_t i = 0; i < params.size(); ++i) {
+        desc->lprgelemdescParam[i].tdesc = Describe(params[i]);
+        if (m.kind == MemberKind::kPropertyPut) desc->lprgelemdescParam[i].paramdesc.wParamFlags = PARAMFLAG_FIN;
+      }
+    }
+    *out = desc;
+    return S_OK;
+  }
+  void ReleaseFuncDesc(FUNCDESC* desc) override {
+    if (!desc) return;
+    for (SHORT i = 0; desc->lprgelemdescParam && i < desc->cParams; ++i) Forget(desc->lprgelemdescParam[i].tdesc);
+    delete[] desc->lprgelemdescParam;
+    Forget(desc->elemdescFunc.tdesc);
+    delete desc;
+  }
+
+  HRESULT GetNames(MEMBERID id, BSTR* names, UINT max, UINT* count) override {
+    if (!names || !count) return E_POINTER;
+    *count = 0;
+    const MemberInfo* m = Find(id);
+    if (!m) return TYPE_E_ELEMENTNOTFOUND;
+    if (max == 0) return S_OK;
+    names[0] = BstrFromUtf8(m->name);
+    *count = 1;
+    return S_OK;
+  }
+
+  HRESULT GetIDsOfNames(OLECHAR** names, UINT count, MEMBERID* ids) override {
+    return DispatchGetIDsOfNames(info_, names, count, ids);
+  }
+
+  HRESULT Invoke(void* instance, MEMBERID id, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
+                 UINT* arg_error) override {
+    if (!instance) return E_INVALIDARG;
+    return DispatchInvoke(info_, instance, id, flags, params, result, arg_error);
+  }
+
+  HRESULT GetDocumentation(MEMBERID id, BSTR* name, BSTR* doc, ULONG* help_context, BSTR* help_file) override {
+    std::string_view n = info_.name, h = info_.help;
+    if (id != MEMBERID_NIL) {
+      const MemberInfo* m = Find(id);
+      if (!m) return TYPE_E_ELEMENTNOTFOUND;
+      n = m->name;
+      h = m->help;
+    }
+    if (name) *name = BstrFromUtf8(n);
+    if (doc) *doc = h.empty() ? nullptr : BstrFromUtf8(h);
+    if (help_context) *help_context = 0;
+    if (help_file) *help_file = nullptr;
+    return S_OK;
+  }
+
+  HRESULT GetRefTypeOfImplType(UINT, HREFTYPE*) override { return E_NOTIMPL; }
+  HRESULT GetImplTypeFlags(UINT, std::int32_t*) override { return E_NOTIMPL; }
+  HRESULT GetTypeComp(ITypeComp**) override { return E_NOTIMPL; }
+  HRESULT GetVarDesc(UINT, VARDESC**) override { return TYPE_E_ELEMENTNOTFOUND; }
+  void ReleaseVarDesc(VARDESC*) override {}
+  HRESULT GetDllEntry(MEMBERID, INVOKEKIND, BSTR*, BSTR*, WORD*) override { return E_NOTIMPL; }
+  HRESULT GetRefTypeInfo(HREFTYPE, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT AddressOfMember(MEMBERID, INVOKEKIND, void**) override { return E_NOTIMPL; }
+  HRESULT CreateInstance(IUnknown*, REFIID, void**) override { return E_NOTIMPL; }
+  HRESULT GetMops(MEMBERID, BSTR*) override { return E_NOTIMPL; }
+  HRESULT GetContainingTypeLib(ITypeLib**, UINT*) override { return E_NOTIMPL; }
+
+ private:
+  const MemberInfo* Find(MEMBERID id) const {
+    for (const MemberInfo& m : info_.members)
+      if (m.id == id) return &m;
+    return nullptr;
+  }
+
+  const InterfaceInfo& info_;
+  std::atomic<ULONG> refs_{0};
+};
+
+}  // namespace
+
+HRESULT CreateDispatchTypeInfo(const InterfaceInfo& info, ITypeInfo** out) {
+  if (!out) return E_POINTER;
+  auto* made = new (std::nothrow) DispatchTypeInfo(info);
+  *out = made;
+  if (!made) return E_OUTOFMEMORY;
+  made->AddRef();
+  return S_OK;
+}
+
+}  // namespace vd::com
