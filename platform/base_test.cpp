@@ -9,6 +9,7 @@
 #include <set>
 
 #include "platform/library_loader.h"
+#include "platform/named_event.h"
 #include "platform/named_mutex.h"
 #include "platform/paths.h"
 #include "platform/temp_file.h"
@@ -119,6 +120,54 @@ TEST(NamedMutexTest, AnyNameBecomesOnePlainFileName) {
       {"12-PAGE-3", "12-PAGE-3.lock"},
   };
   for (const Case& c : cases) EXPECT_EQ(NamedMutex::FileNameFor(c.name), c.file);
+}
+
+TEST(NamedEventTest, HoldersShareTheStateAcrossProcesses) {
+  auto made = NamedEvent::Create("Global\\Draw 1", true);
+  ASSERT_TRUE(made);
+  auto opened = NamedEvent::Open("Global\\Draw 1");
+  ASSERT_TRUE(opened);
+  EXPECT_TRUE(opened->IsSet());
+  made->Reset();
+  EXPECT_FALSE(opened->IsSet());
+  // Creating it again opens it as it stands.
+  auto again = NamedEvent::Create("Global\\Draw 1", true);
+  ASSERT_TRUE(again);
+  EXPECT_FALSE(again->IsSet());
+  // Another process sets it.
+  const pid_t child = ::fork();
+  if (child == 0) {
+    auto e = NamedEvent::Open("Global\\Draw 1");
+    if (e) e->Set();
+    ::_exit(e ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(made->IsSet());
+  // The name goes with its creator.
+  made.reset();
+  EXPECT_FALSE(NamedEvent::Open("Global\\Draw 1"));
+  EXPECT_TRUE(opened->IsSet()) << "holders keep what they opened";
+}
+
+TEST(NamedEventTest, NamesAndFilesThatAreNoEventAreRefused) {
+  for (const std::string& bad : {std::string(), std::string(300, 'x'), std::string("none such")}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(NamedEvent::Open(bad));
+  }
+  EXPECT_FALSE(NamedEvent::Create("", true));
+  // A name that looks like a path stays one file of the events folder.
+  auto dotted = NamedEvent::Create("../../escape", false);
+  ASSERT_TRUE(dotted);
+  const fs::path events = *PrivateTempFolder() / "events";
+  EXPECT_TRUE(fs::exists(events / "%2E.%2F..%2Fescape.event"));
+  // A file too short to hold the state is no event (mapping it would fault).
+  std::ofstream(events / "short.event") << "x";
+  EXPECT_FALSE(NamedEvent::Open("short"));
+  EXPECT_FALSE(NamedEvent::Create("short", true));
+  fs::create_directory(events / "folder.event");
+  EXPECT_FALSE(NamedEvent::Open("folder"));
 }
 
 TEST(LibraryLoaderTest, LoadsOnlyPlainNamesFromTheLibraryFolder) {

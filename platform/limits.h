@@ -27,6 +27,8 @@ inline constexpr std::size_t kMaxSymlinkHops = 40;
 
 // Longest name a named mutex may carry (the lock file's name is derived from it).
 inline constexpr std::size_t kMaxMutexNameBytes = 200;
+// And a named event.
+inline constexpr std::size_t kMaxEventNameBytes = 200;
 
 // Largest text the CP932 and UTF-16 converters take in one call.
 inline constexpr std::size_t kMaxConvertBytes = 64u * 1024u * 1024u;

@@ -11,25 +11,6 @@
 
 namespace vd::platform {
 
-std::string NamedMutex::FileNameFor(std::string_view name) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (char c : name) {
-    const unsigned char b = static_cast<unsigned char>(c);
-    const bool plain = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') ||
-                       (b >= '0' && b <= '9') || b == '_' || b == '-' ||
-                       (b == '.' && !out.empty());
-    if (plain) {
-      out += c;
-    } else {
-      out += '%';
-      out += kHex[b >> 4];
-      out += kHex[b & 15];
-    }
-  }
-  return out + ".lock";
-}
-
 std::optional<NamedMutex> NamedMutex::Open(std::string_view name) {
   const auto folder = PrivateTempFolder();
   if (!folder) return std::nullopt;

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/paths.h"
 #include "platform/unique_fd.h"
 
 namespace vd::platform {
@@ -34,7 +35,7 @@ class NamedMutex {
 
   // The lock file's name for a mutex name: every byte outside [A-Za-z0-9._-]
   // written as %XX, so any name is one plain file name.
-  static std::string FileNameFor(std::string_view name);
+  static std::string FileNameFor(std::string_view name) { return PrivateFileNameFor(name) + ".lock"; }
 
  private:
   explicit NamedMutex(UniqueFd fd) : fd_(std::move(fd)) {}

@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace vd::platform {
 
@@ -26,6 +28,10 @@ std::filesystem::path LibraryFolder();
 // this user and not reachable by others; nullopt when no such folder can be
 // had. Never a shared /tmp.
 std::optional<std::filesystem::path> PrivateTempFolder();
+
+// A plain file name for a named object of that folder (a mutex, an event):
+// every byte outside [A-Za-z0-9._-] and a leading "." written as %XX.
+std::string PrivateFileNameFor(std::string_view name);
 
 // $XDG_CONFIG_HOME, default ~/.config.
 std::filesystem::path ConfigHome();

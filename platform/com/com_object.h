@@ -23,6 +23,35 @@ namespace vd::com {
 // Live objects plus LockServer(TRUE) calls of this module.
 std::atomic<std::int32_t>& ModuleLockCount();
 
+// The IUnknown of a small object that serves one interface besides
+// IUnknown and is freed at its last Release.
+template <typename Interface>
+class SingleInterfaceObject : public Interface {
+ public:
+  explicit SingleInterfaceObject(const IID& iid) : iid_(iid) {}
+  virtual ~SingleInterfaceObject() = default;
+  HRESULT QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    if (iid != IID_IUnknown && iid != iid_) {
+      *out = nullptr;
+      return E_NOINTERFACE;
+    }
+    *out = static_cast<Interface*>(this);
+    AddRef();
+    return S_OK;
+  }
+  ULONG AddRef() override { return refs_.fetch_add(1) + 1; }
+  ULONG Release() override {
+    const ULONG left = refs_.fetch_sub(1) - 1;
+    if (left == 0) delete this;
+    return left;
+  }
+
+ private:
+  const IID& iid_;
+  std::atomic<ULONG> refs_{0};
+};
+
 template <typename Impl, typename Interface>
 class DispatchObject : public Interface, public ISupportErrorInfo {
  public:

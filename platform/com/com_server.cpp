@@ -16,25 +16,10 @@ namespace {
 
 // One class's factory. It holds no module lock of its own (the module keeps
 // it), so a cached factory does not keep the module loaded.
-class ClassFactory final : public IClassFactory {
+class ClassFactory final : public SingleInterfaceObject<IClassFactory> {
  public:
-  explicit ClassFactory(CreateFn create) : create_(create) {}
-  HRESULT QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IClassFactory) {
-      *out = static_cast<IClassFactory*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return refs_.fetch_add(1) + 1; }
-  ULONG Release() override {
-    const ULONG left = refs_.fetch_sub(1) - 1;
-    if (left == 0) delete this;
-    return left;
-  }
+  // Made with the module's own reference.
+  explicit ClassFactory(CreateFn create) : SingleInterfaceObject(IID_IClassFactory), create_(create) { AddRef(); }
   HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** object) override {
     if (!object) return E_POINTER;
     try {
@@ -55,7 +40,6 @@ class ClassFactory final : public IClassFactory {
 
  private:
   CreateFn create_;
-  std::atomic<ULONG> refs_{1};
 };
 
 // Script values are quoted with doubled quotes.

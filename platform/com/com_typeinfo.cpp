@@ -37,29 +37,14 @@ INVOKEKIND InvokeKindOf(MemberKind kind) {
   }
 }
 
-class DispatchTypeInfo final : public ITypeInfo {
+class DispatchTypeInfo final : public SingleInterfaceObject<ITypeInfo> {
  public:
-  explicit DispatchTypeInfo(const InterfaceInfo& info) : info_(info) { ModuleLockCount().fetch_add(1); }
-  ~DispatchTypeInfo() { ModuleLockCount().fetch_sub(1); }
+  explicit DispatchTypeInfo(const InterfaceInfo& info) : SingleInterfaceObject(IID_ITypeInfo), info_(info) {
+    ModuleLockCount().fetch_add(1);
+  }
+  ~DispatchTypeInfo() override { ModuleLockCount().fetch_sub(1); }
   DispatchTypeInfo(const DispatchTypeInfo&) = delete;
   DispatchTypeInfo& operator=(const DispatchTypeInfo&) = delete;
-
-  HRESULT QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (iid != IID_IUnknown && iid != IID_ITypeInfo) {
-      *out = nullptr;
-      return E_NOINTERFACE;
-    }
-    *out = static_cast<ITypeInfo*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG AddRef() override { return refs_.fetch_add(1) + 1; }
-  ULONG Release() override {
-    const ULONG left = refs_.fetch_sub(1) - 1;
-    if (left == 0) delete this;
-    return left;
-  }
 
   HRESULT GetTypeAttr(TYPEATTR** out) override {
     if (!out) return E_POINTER;
@@ -179,7 +164,6 @@ class DispatchTypeInfo final : public ITypeInfo {
   }
 
   const InterfaceInfo& info_;
-  std::atomic<ULONG> refs_{0};
 };
 
 }  // namespace
