@@ -197,6 +197,62 @@ TEST_F(ComEngine, RendersPagesWhenTheLibraryDraws) {
   EXPECT_EQ(image.pixels.size(), 7652u * 3300u);
 }
 
+// The page image is poppler's rendering of the page without smoothing, to
+// a pixel. The engine draws at the zoom dpi * 100 / 72 truncated (416 for
+// 300 dpi), so the page fills 299.52 dpi of the 300-dpi bitmap; poppler
+// renders at that resolution, and the strip of the bitmap past the drawn
+// page stays white.
+TEST_F(ComEngine, PageImagesMatchPdftoppm) {
+  PdfPageImage image;
+  ASSERT_EQ(engine_.RenderPage(File("own3.pdf"), "", "", 2, image, 300), 1) << engine_.GetLastError();
+  ASSERT_EQ(image.width, 2550);
+  ASSERT_EQ(image.height, 3300);
+  const fs::path ppm = vd::test::TestPath("page");
+  ASSERT_TRUE(vd::test::RunToolChecked({"pdftoppm", "-r", "299.52", "-aa", "no", "-aaVector", "no", "-f", "2", "-l",
+                                        "2", "-singlefile", File("own3.pdf"), ppm.string()}));
+  const std::string bytes = vd::test::ReadFile(ppm.string() + ".ppm");
+  std::istringstream header(bytes);
+  std::string magic;
+  int width = 0, height = 0, maxValue = 0;
+  header >> magic >> width >> height >> maxValue;
+  ASSERT_EQ(magic, "P6");
+  ASSERT_TRUE(width <= image.width && width > image.width - 8) << width;
+  ASSERT_TRUE(height <= image.height && height > image.height - 8) << height;
+  const std::size_t start = static_cast<std::size_t>(header.tellg()) + 1;
+  ASSERT_EQ(bytes.size(), start + 3u * static_cast<std::size_t>(width) * height);
+  // Black or white, top line first, for both pictures.
+  const auto ours = [&](int x, int y) {
+    const auto* p = image.pixels.data() + static_cast<std::size_t>(image.height - 1 - y) * image.bytesPerLine + 3 * x;
+    return p[0] + p[1] + p[2] < 3 * 128;
+  };
+  const auto theirs = [&](int x, int y) {
+    const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data()) + start +
+                    3u * (static_cast<std::size_t>(y) * width + x);
+    return p[0] + p[1] + p[2] < 3 * 128;
+  };
+  // Two renderers may round an edge of a black run the other way: a pixel
+  // matches when poppler has its colour within one pixel.
+  long unmatched = 0, outside = 0;
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      const bool black = ours(x, y);
+      if (x >= width || y >= height) {
+        outside += black ? 1 : 0;
+        continue;
+      }
+      bool matched = false;
+      for (int dy = -1; dy <= 1 && !matched; ++dy)
+        for (int dx = -1; dx <= 1 && !matched; ++dx) {
+          const int tx = x + dx, ty = y + dy;
+          matched = tx >= 0 && ty >= 0 && tx < width && ty < height && theirs(tx, ty) == black;
+        }
+      unmatched += matched ? 0 : 1;
+    }
+  }
+  EXPECT_EQ(unmatched, 0);
+  EXPECT_EQ(outside, 0);
+}
+
 // A page bitmap that memory cannot hold is made on a file in the private
 // temporary folder: the page comes out the same, and the file goes with
 // the bitmap. When no bitmap can be made at all the engine says -1.
