@@ -27,12 +27,17 @@ void AnswerNextBox(QMessageBox::StandardButton button, QString* seen_text) {
   });
 }
 
-TEST(QtMessageBoxTest, ButtonsAndAnswersKeepTheirNumbers) {
-  int argc = 1;
-  char name[] = "qt_message_box_test";
-  char* argv[] = {name, nullptr};
-  QApplication app(argc, argv);
+// A Qt application of the case's own and the port under test.
+class QtMessageBoxTest : public ::testing::Test {
+ protected:
+  int argc_ = 1;
+  char name_[20] = "qt_message_box_test";
+  char* argv_[2] = {name_, nullptr};
+  QApplication app_{argc_, argv_};
   QtMessageBoxPort port;
+};
+
+TEST_F(QtMessageBoxTest, ButtonsAndAnswersKeepTheirNumbers) {
   struct Case {
     unsigned type;
     QMessageBox::StandardButton button;
@@ -55,12 +60,7 @@ TEST(QtMessageBoxTest, ButtonsAndAnswersKeepTheirNumbers) {
 
 // While a long task shows the busy pointer, a question is answered with the
 // usual one; the busy pointer is back when the box has gone.
-TEST(QtMessageBoxTest, AQuestionIsAnsweredWithTheUsualPointer) {
-  int argc = 1;
-  char name[] = "qt_message_box_test";
-  char* argv[] = {name, nullptr};
-  QApplication app(argc, argv);
-  QtMessageBoxPort port;
+TEST_F(QtMessageBoxTest, AQuestionIsAnsweredWithTheUsualPointer) {
   for (const bool busy : {false, true}) {
     SCOPED_TRACE(busy ? "busy" : "idle");
     if (busy) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
