@@ -175,5 +175,25 @@ TEST_F(PdfKillTest, SaveAsOverItsOwnSource) {
   KillEverywhere([&] { EXPECT_EQ(commands_->FileSaveAs(), 0); });
 }
 
+// Save As writes a PDF page turned as it is shown: saved over its own file,
+// the pages are listed anew, upright, so that none is shown turned twice.
+using PdfSaveAsTest = PdfKillTest;
+
+TEST_F(PdfSaveAsTest, ATurnedPageSavedOverItsFileIsListedUpright) {
+  const std::string a = MakePdf("a.pdf", 2, 400);
+  Open({a}, 0);
+  g_PageManager.SetInt(0, kTagOrientation, 2);  // shown turned by 90 degrees
+  dialogs_.saveAs = {a, 2, 1, 0, {}};
+  ASSERT_EQ(commands_->FileSaveAs(), 0);
+  EXPECT_TRUE(pdftest::QpdfCheck(a));
+  EXPECT_EQ(List(), (std::vector<std::string>{a + "(1)", a + "(2)"}));
+  EXPECT_EQ(g_PageManager.GetInt(0, kTagOrientation), 1);
+  // The turn is in the file: its first page lies on its side now.
+  const vd::test::ToolRun info = vd::test::RunTool({"pdfinfo", "-f", "1", "-l", "2", a});
+  const auto rot = info.out.find("rot:");
+  ASSERT_NE(rot, std::string::npos) << info.out;
+  EXPECT_EQ(std::atoi(info.out.c_str() + rot + 4), 90) << info.out;
+}
+
 }  // namespace
 }  // namespace vorta3::edit_testing

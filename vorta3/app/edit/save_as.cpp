@@ -114,14 +114,43 @@ int CEditCommands::FileSaveAs() {
   // Writes one page into `target` as page `index` + 1 (insert mode 0 a new
   // file, 1 added); 0 written, 1 left out (its image cannot be loaded), or
   // a negative code.
+  // A PDF page is written turned as it is shown, so its entry's turn is in
+  // the file then.
+  bool turnedPdfPage = false;
   const auto writePage = [&](const ListPage& p, const std::string& target, int index, int insertMode) {
-    if (IsPdfFile(p.file) && canCreatePdf)
+    if (IsPdfFile(p.file) && canCreatePdf) {
+      turnedPdfPage |= p.angle != 0;
       return pdf_->CreateFromPages(target, index, p.file, p.security, p.page, insertMode == 0, p.angle) < 0 ? -1 : 0;
+    }
     PIXM_PAGE image = nullptr;
     if (GetPixmPagefromFile(p.reference, image) != 0 || !image) return 1;
     const int written = SetPixmPagetoFile(target, p.reference, image, index, insertMode);
     VorPixmPageFree(image);
     return written < 0 ? written : 0;
+  };
+  // A listed file written over now holds the pages saved into it: unless
+  // those are its own entries in their order, unturned, its entries are
+  // made anew from the file where its first entry was, so that the list
+  // shows what the file holds.
+  const auto relist = [&](const std::string& output, const std::vector<std::string>& saved) {
+    std::vector<std::string> entries;
+    int first = -1;
+    for (int i = 0; i < g_PageManager.GetCount(); ++i) {
+      const char* r = g_PageManager.GetFileName(i);
+      if (!r || FileOfReference(r) != output) continue;
+      if (first < 0) first = i;
+      entries.emplace_back(r);
+    }
+    if (first < 0 || (entries == saved && !turnedPdfPage)) return;
+    for (int i = g_PageManager.GetCount() - 1; i >= first; --i) {
+      const char* r = g_PageManager.GetFileName(i);
+      if (r && FileOfReference(r) == output) g_PageManager.RemoveAt(i);
+    }
+    const int pages = CountPages(output);
+    for (int page = 1; page <= pages; ++page)
+      g_PageManager.InsertPathAt(first + page - 1,
+                                 (pages == 1 ? output : output + "(" + std::to_string(page) + ")").c_str());
+    ShowAfterEdit(first, false);
   };
   // The edits of a file saved over itself count as accepted.
   const auto acceptEdits = [&](const std::string& reference, const std::string& output) {
@@ -143,6 +172,7 @@ int CEditCommands::FileSaveAs() {
     if (!staged.CommitTo(output)) return failed("FileSaveAs rename error");
     edit::EditStep("output renamed");
     acceptEdits(current.reference, output);
+    relist(output, {current.reference});
     return 0;
   }
 
@@ -165,6 +195,7 @@ int CEditCommands::FileSaveAs() {
   std::optional<StagedOutput> multi;
   std::string multiOutput;
   int written = 0;
+  std::vector<std::string> saved;
   for (int i = 0; i < n; ++i) {
     const ListPage p = PageOfList(indexes[static_cast<std::size_t>(i)]);
     if (multiPage) {
@@ -176,7 +207,10 @@ int CEditCommands::FileSaveAs() {
       }
       const int s = writePage(p, multi->path(), i, written > 0 ? 1 : 0);
       if (s < 0) return failed("FileSaveAs page write error");
-      if (s == 0) ++written;
+      if (s == 0) {
+        ++written;
+        saved.push_back(p.reference);
+      }
       edit::EditStep("page written");
       continue;
     }
@@ -189,6 +223,7 @@ int CEditCommands::FileSaveAs() {
     if (s < 0) return failed("FileSaveAs page write error");
     if (s == 0 && !staged.CommitTo(output)) return failed("FileSaveAs rename error");
     edit::EditStep("output renamed");
+    if (s == 0) relist(output, {p.reference});
   }
   if (multi && written > 0) {
     WriteAppLogS("***FileSaveAs  strFullPath %s", multi->path().c_str());
@@ -196,6 +231,7 @@ int CEditCommands::FileSaveAs() {
     if (!multi->CommitTo(multiOutput)) return failed("FileSaveAs rename error");
     edit::EditStep("output renamed");
     acceptEdits(current.file, multiOutput);
+    relist(multiOutput, saved);
   }
   return 0;
 }

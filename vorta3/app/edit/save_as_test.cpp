@@ -147,5 +147,43 @@ TEST_F(SaveAsTest, SavingOverTheSourceAcceptsItsEdits) {
   EXPECT_FALSE(commands_->IsCommandEnabled(ID_EDIT_UNDO) && commands_->Undo().imageFile.HasFile(a));
 }
 
+// Pages saved over a listed file: the list shows what the file holds then,
+// and a file saved whole over itself keeps its entries.
+TEST_F(SaveAsTest, AListedFileWrittenOverIsListedAnew) {
+  struct Case {
+    const char* what;
+    int pageChoice;
+    std::vector<std::uint16_t> pages;
+    std::vector<int> widths;  // of a.tif afterwards
+    Strings listed;           // "a(n)" / "b(n)" for the files' references
+    int firstOrientation;     // kept with its entry (2), or a new entry's (1)
+  } const cases[] = {
+      {"pages 3 and 1", 2, {3, 1}, {43, 41}, {"a(1)", "a(2)", "b(1)", "b(2)"}, 1},
+      {"the current page", 1, {}, {42}, {"a", "b(1)", "b(2)"}, 1},
+      {"all pages of both files", 0, {}, {41, 42, 43, 61, 62},
+       {"a(1)", "a(2)", "a(3)", "a(4)", "a(5)", "b(1)", "b(2)"}, 1},
+      {"its own pages in order", 2, {1, 2, 3}, {41, 42, 43}, {"a(1)", "a(2)", "a(3)", "b(1)", "b(2)"}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    const std::string a = MakeTiff("a.tif", 3), b = MakeTiff("b.tif", 2, 61);
+    Open({a, b}, 1);
+    g_PageManager.SetInt(0, kTagOrientation, 2);
+    dialogs_.saveAs = {a, 0, 1, c.pageChoice, c.pages};
+    ASSERT_EQ(commands_->FileSaveAs(), 0);
+    EXPECT_EQ(TiffWidths(a), c.widths);
+    Strings listed;
+    for (const std::string& entry : List()) {
+      std::string name = fs::path(entry).filename().string();  // "a.tif(1)"
+      listed.push_back(name.erase(1, 4));                      // "a(1)"
+    }
+    EXPECT_EQ(listed, c.listed);
+    EXPECT_EQ(g_PageManager.GetInt(0, kTagOrientation), c.firstOrientation);
+    EXPECT_EQ(app_.m_nPageCount, static_cast<int>(c.listed.size()));
+  }
+}
+
 }  // namespace
 }  // namespace vorta3::edit_testing
