@@ -9,6 +9,18 @@
 #include <vector>
 
 #include "folvex/com/folvex_com_test_support.h"
+#include "folvex/com/text_export.h"
+#include "folvex/cos/cos_limits.h"
+#include "folvex/cos/document/document.h"
+#include "folvex/cos/security/sec_setup.h"
+#include "folvex/cos/file/xref.h"
+#include "folvex/cos/page/page_load.h"
+#include "folvex/render/render_page.h"
+#include "folvex/render/testing/render_recorder.h"
+#include "folvex/render/testing/render_test_page.h"
+#include "folvex/resources/res_cmap_stream.h"
+#include "folvex/resources/res_readers.h"
+#include "folvex/resources/res_records.h"
 #include "folvex/cos/security/sec_test_support.h"
 #include "folvex/resources/res_font_test_files.h"
 #include "platform/text_codec.h"
@@ -284,6 +296,65 @@ TEST_F(GetText, EmbeddedCMapThatDoesNotDecodeLeavesTwoByteCodes) {
   RunRows(doc.get(), {{"open", "Open", {"s:" + pdf.string()}, "1", 0},
                       {"text", "GetText", {"s:" + out.string(), "i:0", "i:-1"}, "1", 0}});
   EXPECT_EQ(vd::platform::Utf16LeToUtf8(vd::test::ReadFile(out.string() + ".txt")), "\xe3\x81\x82\xe3\x81\x84");
+}
+
+// Type 0 fonts whose embedded CMaps are deflate bombs: a few bytes that
+// define the codes, then 199 MiB of blanks each. Reading the page's fonts
+// decodes them until the document's decode budget is spent and no
+// further; exporting the text and drawing the page take the CMaps read
+// with the fonts and decode nothing again.
+TEST_F(GetText, CMapBombsAreDecodedOnceWithTheirFontsWithinTheDecodeBudget) {
+  constexpr int kFonts = 6;
+  const std::string bomb = folvex::testing::TestDeflate(
+      "begincodespacerange <00> <FF> endcodespacerange begincidrange <41> <5A> 34 endcidrange" +
+      std::string(size_t{199} << 20, ' '));
+  std::string fonts, content;
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                      "", vd::test::PdfStream("", "")};
+  for (int i = 0; i < kFonts; ++i) {
+    const int font = static_cast<int>(objects.size()) + 1;
+    fonts += "/F" + std::to_string(i) + " " + std::to_string(font) + " 0 R ";
+    content += "BT /F" + std::to_string(i) + " 12 Tf 10 " + std::to_string(250 - 30 * i) + " Td <414243> Tj ET\n";
+    objects.push_back("<< /Type /Font /Subtype /Type0 /BaseFont /HeiseiKakuGo-W5 /Encoding " + std::to_string(font + 1) +
+                      " 0 R /DescendantFonts [<< /Type /Font /Subtype /CIDFontType0 /BaseFont /HeiseiKakuGo-W5 "
+                      "/CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 2 >> /DW 1000 >>] >>");
+    objects.push_back("<< /Type /CMap /CMapName /Bomb /CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) "
+                      "/Supplement 2 >> /Filter /FlateDecode /Length " + std::to_string(bomb.size()) + " >>\nstream\n" +
+                      bomb + "\nendstream");
+  }
+  objects[2] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Resources << /Font << " + fonts +
+               ">> >> /Contents 4 0 R >>";
+  objects[3] = vd::test::PdfStream("", content);
+  const fs::path pdf = vd::test::TestPath("cmap-bombs.pdf");
+  vd::test::WriteFile(pdf, vd::test::MakePdfFile(objects));
+
+  folvex::PdfDocumentOwner doc;
+  ASSERT_EQ(folvex::PdfDocOpen(doc.get(), pdf.string(), "", false, folvex::PdfSecDocumentOpen), 0);
+  folvex::PdfResInstallReaders(doc.get());
+  folvex::PdfPageCache pages(doc.get());
+  const folvex::PdfPageContent* page = nullptr;
+  ASSERT_EQ(pages.Acquire(0, &page), 0);
+  const folvex::PdfFile* file = doc->file.get();
+  EXPECT_FALSE(folvex::PdfFileCanDecode(file));  // spent by the CMaps
+  EXPECT_LE(file->decodedForParsing, (uint64_t{512} << 20) + folvex::limits::kMaxInflateOutput);
+  int read = 0;
+  for (const folvex::PdfResourceEntry& row : *page->resources->tables[folvex::kPdfResFont]) {
+    const auto& font = dynamic_cast<const folvex::PdfResFontRecord&>(*row.record()).font;
+    if (!font.encoding.cmapRead) continue;
+    ++read;
+    EXPECT_EQ(font.encoding.cmapRead->Cid(0x41, 1), 34u) << row.name;
+  }
+  EXPECT_GE(read, 1);
+  EXPECT_LT(read, kFonts);  // the budget stopped the rest
+
+  const uint64_t spent = file->decodedForParsing;
+  std::string text;
+  EXPECT_EQ(folvex::PdfTextExtractPage(*page, &text), 0);
+  EXPECT_NE(text.find(Utf16("ABC")), std::string::npos);
+  folvex::testing::RecordingDc dc(std::make_shared<folvex::testing::RenderLog>());
+  EXPECT_EQ(folvex::PdfRenderPage(doc->catalog->pages.items[0].get(), page, &dc, nullptr, 100, 0, nullptr), 0);
+  EXPECT_EQ(file->decodedForParsing, spent);
+  pages.Release(0);
 }
 
 TEST_F(GetText, CopyingForbiddenIsRefusedToTheUserOnly) {
