@@ -464,10 +464,9 @@ VARIANT_BOOL CPDFDoc::ReleasePage(LONG nPageNumber) {
 }
 VARIANT_BOOL CPDFDoc::UnRegisterFonts(LONG lStartPage, LONG lEndPage) {
   return PageOperation([&] {
-    // Page drawings here make their fonts ready as faces in memory and pin
-    // none on the document, so there is no registry to release: the call
-    // checks the document and the range as the release of pinned fonts does.
-    return PdfFontUnregisterPages(nullptr, IsOpen() ? document_->get() : nullptr, nullptr, lStartPage, lEndPage);
+    // Gives back the fonts that drawing the pages on a printer pinned.
+    if (!IsOpen()) return PdfFontUnregisterPages(nullptr, nullptr, nullptr, lStartPage, lEndPage);
+    return PdfFontUnregisterPages(&document_->fonts(), document_->get(), &document_->pages(), lStartPage, lEndPage);
   });
 }
 VARIANT_BOOL CPDFDoc::OverlayPages(LONG nStartDestPage, LONG nEndDestPage, IDispatch* iPDDocSource, LONG nStartSrcPage,

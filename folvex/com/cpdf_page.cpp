@@ -304,7 +304,7 @@ VARIANT_BOOL CPDFPage::DrawEx2(LONG, LONG nHDC, IDispatch*, SHORT, SHORT, SHORT 
           auto dc = PdfGdiRenderDc::Borrow(hdc);
           const PageAnnotDrawing annots(document->get(), *content, &pages.store());
           status = PdfRenderPage(page, content, dc.get(), nullptr, nZoom, static_cast<int32_t>(uControlFlags),
-                                 nullptr, nullptr, annots.annots());
+                                 nullptr, &document->fonts(), annots.annots());
           pages.Release(index_);
         }
       }

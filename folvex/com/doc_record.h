@@ -16,6 +16,7 @@
 
 #include "folvex/cos/document/document.h"
 #include "folvex/cos/page/page_load.h"
+#include "folvex/resources/res_font_registry.h"
 #include "folvex/structure/form.h"
 
 namespace folvex::com {
@@ -34,6 +35,9 @@ class SharedDocument {
   // The document's on-demand pages (acquired pages stay loaded until
   // released or the document closes).
   PdfPageCache& pages();
+  // The document's embedded-font registry: page drawings make their fonts
+  // ready in it (pinned on printers), UnRegisterFonts gives them back.
+  PdfFontRegistry& fonts() { return fonts_; }
 
   // Follow a page operation: the page cache moves its slots, and the page
   // records taken out of the list stay alive (never reused for another
@@ -67,6 +71,7 @@ class SharedDocument {
 
  private:
   PdfDocumentOwner owner_;
+  PdfFontRegistry fonts_;
   // Declared after the document: it goes first.
   std::unique_ptr<PdfPageCache> pages_;
   std::vector<std::unique_ptr<PdfPage>> detached_;

@@ -22,6 +22,9 @@
 #include "folvex/render/render_text_string.h"
 #include "folvex/resources/res_font.h"
 #include "folvex/resources/res_font_builtin.h"
+#include "folvex/resources/res_font_registry.h"
+#include "folvex/resources/res_readers.h"
+#include "folvex/resources/res_records.h"
 #include "folvex/render/testing/render_raster.h"
 #include "folvex/render/testing/render_recorder.h"
 #include "folvex/render/testing/render_test_page.h"
@@ -648,6 +651,48 @@ TEST(TextPixels, EmbeddedCMapsAcrossAndDownMatchPdftoppm) {
                                               : "BT /F1 28 Tf 150 260 Td <93fa967b8cea> Tj ET";
     const std::string pdf = TextPage(content, {EmbeddedCMapFont(kKakuGoCid)}, 300, 300, {EmbeddedCMapStream(wmode)});
     for (const int dpi : {72, 150}) ExpectClose(CompareWithPdftoppm(pdf, "cmapstream", 300, 300, dpi), "cmapstream " + wmode);
+  }
+}
+
+// Drawing a page makes its embedded TrueType fonts ready in the
+// document's registry; a printer keeps them pinned to the page until its
+// pages are unregistered, a screen pins nothing.
+TEST(TextPlacement, PrintedPagesKeepTheirEmbeddedFontsUntilTheirPagesAreUnregistered) {
+  const auto path = vd::test::TestFolder() / "registry-pages.pdf";
+  ASSERT_TRUE(fonttest::MakeCairoFontFile(path, 2));
+  PdfDocumentOwner doc;
+  ASSERT_EQ(savetest::Open(path, "", doc.get()), 0);
+  PdfResInstallReaders(doc.get());
+  PdfPageCache pages(doc.get());
+  for (const bool printer : {false, true}) {
+    SCOPED_TRACE(printer ? "printer" : "screen");
+    PdfFontRegistry registry;
+    std::vector<int32_t> entries;
+    for (int32_t index = 0; index < 2; ++index) {
+      const PdfPageContent* content = nullptr;
+      ASSERT_EQ(pages.Acquire(index, &content), 0);
+      testing::RecordingDc dc(std::make_shared<testing::RenderLog>());
+      if (printer) dc.caps.technology = kPdfDtRasPrinter;
+      EXPECT_EQ(PdfRenderPage(doc->catalog->pages.items[static_cast<size_t>(index)].get(), content, &dc, nullptr, 100,
+                              0, nullptr, &registry),
+                0);
+      for (const PdfResourceEntry& row : *content->resources->tables[kPdfResFont]) {
+        const auto& font = dynamic_cast<const PdfResFontRecord&>(*row.record()).font;
+        if (font.subtype != kPdfFontTrueType && font.subtype != kPdfFontType0) continue;
+        const int32_t entry = registry.Find(&font);
+        EXPECT_GE(entry, 0) << row.name;
+        EXPECT_EQ(registry.PinCount(entry), printer ? index + 1 : 0) << row.name;
+        entries.push_back(entry);
+      }
+      ASSERT_EQ(pages.Release(index), 0);
+    }
+    EXPECT_FALSE(entries.empty());
+    EXPECT_EQ(registry.Limit(), 0);
+    // The second page gives its pins back, then every page.
+    ASSERT_EQ(PdfFontUnregisterPages(&registry, doc.get(), &pages, 1, 1), 0);
+    for (const int32_t entry : entries) EXPECT_EQ(registry.PinCount(entry), printer ? 1 : 0);
+    ASSERT_EQ(PdfFontUnregisterPages(&registry, doc.get(), &pages, 0, -1), 0);
+    for (const int32_t entry : entries) EXPECT_EQ(registry.PinCount(entry), 0);
   }
 }
 
