@@ -44,7 +44,7 @@ inline constexpr int kPdfNullRegion = 1, kPdfSimpleRegion = 2, kPdfComplexRegion
 // Stock objects and raster operations.
 inline constexpr int kPdfWhiteBrush = 0, kPdfLightGrayBrush = 1, kPdfBlackBrush = 4;
 inline constexpr uint32_t kPdfSrcCopy = 0x00CC0020, kPdfSrcAnd = 0x008800C6;
-inline constexpr uint32_t kPdfSrcPaint = 0x00EE0086, kPdfSrcInvert = 0x00660046;
+inline constexpr uint32_t kPdfSrcPaint = 0x00EE0086, kPdfSrcInvert = 0x00660046, kPdfMergePaint = 0x00BB0226;
 // The brush where the source is black, the destination where it is white.
 inline constexpr uint32_t kPdfPsdPxax = 0x00B8074A;
 inline constexpr uint32_t kPdfClrInvalid = 0xFFFFFFFF;
@@ -142,6 +142,8 @@ class PdfRenderDc {
   virtual bool PolyBezierTo(std::span<const PdfPoint>) { return false; }
   virtual bool PolyDraw(std::span<const PdfPoint>, std::span<const uint8_t>) { return false; }
   virtual bool Polygon(std::span<const PdfPoint>) { return false; }
+  // Polygons of counts[k] points each, one after the other in points.
+  virtual bool PolyPolygon(std::span<const PdfPoint>, std::span<const int32_t>) { return false; }
   virtual bool CloseFigure() { return false; }
   virtual bool BeginPath() { return false; }
   virtual bool EndPath() { return false; }

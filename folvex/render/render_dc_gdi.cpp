@@ -163,6 +163,15 @@ bool PdfGdiRenderDc::Polygon(std::span<const PdfPoint> points) {
   const auto p = ToGdi(points);
   return gdi::Polygon(dc_, p.data(), static_cast<int>(p.size()));
 }
+bool PdfGdiRenderDc::PolyPolygon(std::span<const PdfPoint> points, std::span<const int32_t> counts) {
+  if (counts.size() > INT32_MAX) return false;
+  int64_t total = 0;
+  for (int32_t n : counts) total += n;
+  if (total != static_cast<int64_t>(points.size())) return false;
+  const auto p = ToGdi(points);
+  const std::vector<int> c(counts.begin(), counts.end());
+  return gdi::PolyPolygon(dc_, p.data(), c.data(), static_cast<int>(c.size()));
+}
 bool PdfGdiRenderDc::CloseFigure() { return gdi::CloseFigure(dc_); }
 bool PdfGdiRenderDc::BeginPath() { return gdi::BeginPath(dc_); }
 bool PdfGdiRenderDc::EndPath() { return gdi::EndPath(dc_); }

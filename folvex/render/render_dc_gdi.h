@@ -55,6 +55,7 @@ class PdfGdiRenderDc final : public PdfRenderDc {
   bool PolyBezierTo(std::span<const PdfPoint> points) override;
   bool PolyDraw(std::span<const PdfPoint> points, std::span<const uint8_t> types) override;
   bool Polygon(std::span<const PdfPoint> points) override;
+  bool PolyPolygon(std::span<const PdfPoint> points, std::span<const int32_t> counts) override;
   bool CloseFigure() override;
   bool BeginPath() override;
   bool EndPath() override;

@@ -53,17 +53,22 @@ PdfPoint PageToDevice(DPt p, const PdfRenderContext& c, PdfPoint windowOrg, PdfP
           ToInt(Y * c.unitsPerPointY + (viewportOrg.y - windowOrg.y) + 0.5)};
 }
 
-// The origins device points are placed with: those of the mapping a
-// unit-mapping scope set aside; when that was a unit mapping itself (a
-// scope opened inside another, or the display variant drawing in device
-// units), the caller's.
-std::vector<PdfPoint> AllToDevice(std::span<const PdfPoint> points, const PdfRenderContext& c, const PdfMapping& old) {
+}  // namespace
+
+std::vector<PdfPoint> PdfPathPointsToDevice(std::span<const PdfPoint> points, const PdfRenderContext& c,
+                                            const PdfMapping& old) {
   const bool unit = old.windowOrg == PdfPoint{} && old.viewportOrg == PdfPoint{} && old.windowExt == PdfSize{1, 1} &&
                     old.viewportExt == PdfSize{1, 1};
   const PdfMapping& origins = unit ? c.callerMapping : old;
   std::vector<PdfPoint> out(points.size());
   PdfPathToDevice(points, out, &c, origins.windowOrg, origins.viewportOrg);
   return out;
+}
+
+namespace {
+
+std::vector<PdfPoint> AllToDevice(std::span<const PdfPoint> points, const PdfRenderContext& c, const PdfMapping& old) {
+  return PdfPathPointsToDevice(points, c, old);
 }
 
 // The segment walk over PolyDraw types; false at the first failed call.
@@ -94,6 +99,9 @@ bool WalkSegments(PdfRenderDc* dc, std::span<const PdfPoint> p, std::span<const 
   }
   return ok;
 }
+
+// Samples of a curve the dash walk takes (t in steps of 0.001).
+constexpr size_t kCurveSamples = 1000;
 
 // The dash walk: lines and curves cut into elements, "on" ones drawn.
 class DashWalker {
@@ -136,12 +144,17 @@ class DashWalker {
   }
 
   void Bezier(DPt p0, DPt p1, DPt p2, DPt p3) {
+    samples_ += kCurveSamples;
+    if (samples_ > limits::kMaxDashCurveSamples) {
+      Draw(p3, true);  // curves past the budget: drawn solid to their end
+      return;
+    }
     DPt anchor = p0;
     double need = remainder_ > 0 ? remainder_ : lengths_[element_];
     remainder_ = 0;
     bool justMoved = false;
     double t = 0;
-    for (int k = 1; k <= 1000; ++k) {
+    for (size_t k = 1; k <= kCurveSamples; ++k) {
       t += 0.001;
       const double u = 1 - t;
       const DPt b{u * u * u * p0.x + 3 * t * u * u * p1.x + 3 * t * t * u * p2.x + t * t * t * p3.x,
@@ -200,6 +213,7 @@ class DashWalker {
   bool dots_;
   PdfPoint last_{};
   size_t steps_ = 0;
+  size_t samples_ = 0;
 };
 
 // The type walk of both dash walkers.
@@ -318,22 +332,24 @@ int PdfPathDrawRectPolygon(PdfRenderDc* dc, size_t first, size_t count, PdfRende
   return dc->Polygon(device) ? 1 : 0;
 }
 
-int PdfPathDrawDashed(PdfRenderDc* dc, std::span<const uint8_t> types, std::span<const uint32_t> dash,
-                      PdfRenderContext* ctx) {
-  if (!dc || !ctx) return 0;
+namespace {
+
+// The old mode's dashed path: curves flattened first when flatten says so
+// (on a copy scaled down by 50, which keeps the flattening within 16-bit
+// coordinates, and scaled back up), then walked in path units.
+void DrawDashed(PdfRenderDc* dc, std::span<const uint8_t> types, std::span<const uint32_t> dash,
+                PdfRenderContext* ctx, bool flattenCurves) {
   size_t element = 0;
   double remainder = 0;
   if (!PdfDashStart(dash, &element, &remainder)) {
     PdfPathDrawSegments(dc, types, ctx);  // no lengths: solid
-    return 0;
+    return;
   }
   const size_t n = std::min(types.size(), ctx->devicePoints.size());
   std::vector<DPt> points;
   std::vector<uint8_t> walkTypes(types.begin(), types.begin() + static_cast<ptrdiff_t>(n));
   for (size_t i = 0; i < n; ++i) points.push_back({double(ctx->devicePoints[i].x), double(ctx->devicePoints[i].y)});
-  if (ctx->devicePixelFixed > 100 && HasCurve(walkTypes)) {
-    // Curves are flattened on a copy scaled down by 50, which keeps the
-    // flattening within 16-bit coordinates, and scaled back up.
+  if (flattenCurves && HasCurve(walkTypes)) {
     if (auto memory = dc->CreateCompatibleDC()) {
       std::vector<PdfPoint> small(n);
       for (size_t i = 0; i < n; ++i) small[i] = {ctx->devicePoints[i].x / 50, ctx->devicePoints[i].y / 50};
@@ -354,6 +370,21 @@ int PdfPathDrawDashed(PdfRenderDc* dc, std::span<const uint8_t> types, std::span
   DashWalker walker(dc, Lengths(dash, 1), element, remainder,
                     [ctx, old](DPt p) { return PageToDevice(p, *ctx, old.windowOrg, old.viewportOrg); }, true);
   WalkDashed(points, walkTypes, walker);
+}
+
+}  // namespace
+
+int PdfPathDrawDashed(PdfRenderDc* dc, std::span<const uint8_t> types, std::span<const uint32_t> dash,
+                      PdfRenderContext* ctx) {
+  if (!dc || !ctx) return 0;
+  DrawDashed(dc, types, dash, ctx, ctx->devicePixelFixed > 100);
+  return 0;
+}
+
+int PdfRenderDashPath(PdfRenderDc* dc, std::span<const uint8_t> types, std::span<const uint32_t> dash,
+                      PdfRenderContext* ctx) {
+  if (!dc || !ctx) return 0;
+  DrawDashed(dc, types, dash, ctx, ctx->penCache.realWidth > kFlattenPenWidth);
   return 0;
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "folvex/render/render_context.h"
 
@@ -34,13 +35,26 @@ int PdfPathToDevice(std::span<const PdfPoint> in, std::span<PdfPoint> out, const
 // the pattern has no lengths or all are 0 (the path is drawn solid).
 bool PdfDashStart(std::span<const uint32_t> dash, size_t* element, double* remainder);
 
+// Points of the context's path to device pixels, placed with the origins
+// of old (the mapping a unit-mapping scope set aside) or, when that was a
+// unit mapping itself, with the caller's.
+std::vector<PdfPoint> PdfPathPointsToDevice(std::span<const PdfPoint> points, const PdfRenderContext& ctx,
+                                            const PdfMapping& old);
+
 // The context's device points as segments (MoveToEx/LineTo/PolyBezierTo/
 // CloseFigure): non-zero when the last call succeeded, 0 when one failed.
 int PdfPathDrawSegments(PdfRenderDc* dc, std::span<const uint8_t> types, PdfRenderContext* ctx);
 // The same as one PolyDraw under the identity transform; its result.
 int PdfPathPolyDraw(PdfRenderDc* dc, std::span<const uint8_t> types, PdfRenderContext* ctx);
-// The old mode's dashed drawing; 0.
+// The old mode's dashed drawing; 0. Curves are flattened first when a
+// device pixel is larger than 0.01 point.
 int PdfPathDrawDashed(PdfRenderDc* dc, std::span<const uint8_t> types, std::span<const uint32_t> dash,
+                      PdfRenderContext* ctx);
+// The same walk as the painting's path builder makes it for a stroke: curves
+// are flattened first when the selected pen is wider than kFlattenPenWidth
+// device pixels (its samples would otherwise overlap into blots). 0.
+inline constexpr float kFlattenPenWidth = 5.0f;
+int PdfRenderDashPath(PdfRenderDc* dc, std::span<const uint8_t> types, std::span<const uint32_t> dash,
                       PdfRenderContext* ctx);
 // Four of the context's points from `first` as one polygon in device
 // pixels; marks the context when two edges coincide. The Polygon result,

@@ -147,6 +147,32 @@ TEST(PdfDevicePath, OldModeDashesAreDrawnInCode) {
   EXPECT_EQ(shifted.surface.Rgb(27, 50), 0u);
 }
 
+TEST(PdfDevicePath, ThePaintingsDashWalkHonoursThePhaseOnceAlongEachSide) {
+  PdfScopedTransformMode mode(2);
+  {
+    // [3 2] with phase 4: the pattern starts one unit into the gap, so the
+    // first dash runs from 11 to 14.
+    Page page;
+    page.Path({{10, 50}, {90, 50}}, {6, 2});
+    PdfRenderDashPath(page.dc.get(), page.types, std::vector<uint32_t>{30000, 20000, 40000}, &page.ctx);
+    EXPECT_EQ(page.surface.Rgb(10, 50), 0xFFFFFFu);
+    EXPECT_EQ(page.surface.Rgb(12, 50), 0u);
+    EXPECT_EQ(page.surface.Rgb(15, 50), 0xFFFFFFu);
+    EXPECT_EQ(page.surface.Rgb(17, 50), 0u);
+  }
+  {
+    // A closed rectangle with a phase: its first side carries the pattern
+    // once, from the phase (dashing it again from the pattern's start would
+    // fill the gap at 15..25).
+    Page page;
+    page.Path({{10, 10}, {90, 10}, {90, 90}, {10, 90}}, {6, 2, 2, 3});
+    PdfRenderDashPath(page.dc.get(), page.types, std::vector<uint32_t>{100000, 100000, 50000}, &page.ctx);
+    EXPECT_EQ(page.surface.Rgb(12, 10), 0u);
+    EXPECT_EQ(page.surface.Rgb(18, 10), 0xFFFFFFu);
+    EXPECT_EQ(page.surface.Rgb(28, 10), 0u);
+  }
+}
+
 TEST(PdfDevicePath, OldModeEdgeCases) {
   PdfScopedTransformMode mode(2);
   {

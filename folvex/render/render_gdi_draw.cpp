@@ -10,6 +10,7 @@
 #include "folvex/render/render_limits.h"
 #include "folvex/render/render_math.h"
 #include "folvex/render/render_offscreen.h"
+#include "folvex/render/render_pixel_plot.h"
 
 namespace folvex {
 namespace {
@@ -62,19 +63,10 @@ int ThroughCorners(PdfRenderDc* dc, int32_t left, int32_t top, int32_t right, in
 // A kept transform that turns or skews the picture.
 bool Turns(const PdfMatrix& m) { return m.b != 0 || m.c != 0; }
 
-// Raster operations a pixel-by-pixel copy can combine: the source alone or
-// with the destination.
+// Raster operations a copy of a turned picture can combine: with the
+// destination, not with a brush.
 bool CombinesPixelwise(uint32_t rop) {
-  return rop == kPdfSrcCopy || rop == kPdfSrcAnd || rop == kPdfSrcPaint || rop == kPdfSrcInvert;
-}
-
-uint32_t Combined(uint32_t rop, uint32_t source, uint32_t dest) {
-  switch (rop) {
-    case kPdfSrcAnd: return source & dest;
-    case kPdfSrcPaint: return source | dest;
-    case kPdfSrcInvert: return (source ^ dest) & 0x00FFFFFF;
-    default: return source;
-  }
+  return rop == kPdfSrcCopy || rop == kPdfSrcAnd || rop == kPdfSrcPaint || rop == kPdfSrcInvert || rop == kPdfMergePaint;
 }
 
 // The context's logical units onto device pixels: its world transform,
@@ -239,7 +231,7 @@ bool PdfGdiTurnedCopy(PdfRenderDc* dest, const PdfMatrix& kept, int32_t x, int32
     return std::clamp(std::ceil(std::hypot(dx, dy)), 1.0, double(limits::kMaxOffscreenSide));
   };
   const int32_t iw = static_cast<int32_t>(side(ux, uy)), ih = static_cast<int32_t>(side(vx, vy));
-  if (int64_t{iw} * ih > limits::kMaxTurnedCopyPixels) return false;
+  if (int64_t{iw} * ih > limits::kMaxPixelPlotPixels) return false;
   PdfRect clip;
   if (PdfGdiDeviceClipBox(dest, &clip) == 0) return false;
   const double xs[4] = {ox, ox + ux, ox + vx, ox + ux + vx}, ys[4] = {oy, oy + uy, oy + vy, oy + uy + vy};
@@ -248,7 +240,7 @@ bool PdfGdiTurnedCopy(PdfRenderDc* dest, const PdfMatrix& kept, int32_t x, int32
               static_cast<int32_t>(std::min<double>(clip.right, std::ceil(*std::max_element(xs, xs + 4)))),
               static_cast<int32_t>(std::min<double>(clip.bottom, std::ceil(*std::max_element(ys, ys + 4))))};
   if (box.left >= box.right || box.top >= box.bottom) return true;  // nothing of it shows
-  if (int64_t{box.right - box.left} * (box.bottom - box.top) > limits::kMaxTurnedCopyPixels) return false;
+  if (int64_t{box.right - box.left} * (box.bottom - box.top) > limits::kMaxPixelPlotPixels) return false;
 
   PdfTileBitmap upright;
   if (!PdfOffscreenMake(&upright, dest, iw, ih)) return false;
@@ -262,18 +254,14 @@ bool PdfGdiTurnedCopy(PdfRenderDc* dest, const PdfMatrix& kept, int32_t x, int32
   dest->SetWorldTransform(PdfMatrix{});
   {
     PdfGdiUnitMappingScope unit(dest);
-    for (int32_t py = box.top; py < box.bottom; ++py) {
-      for (int32_t px = box.left; px < box.right; ++px) {
-        const double dx = px + 0.5 - ox, dy = py + 0.5 - oy;
-        const double u = (dx * vy - dy * vx) / det, v = (ux * dy - uy * dx) / det;
-        if (u < 0 || u >= 1 || v < 0 || v >= 1) continue;
-        const uint32_t pixel = upright.dc->GetPixel(static_cast<int32_t>(u * iw), static_cast<int32_t>(v * ih));
-        if (pixel == kPdfClrInvalid) continue;
-        const uint32_t under = rop == kPdfSrcCopy ? 0 : dest->GetPixel(px, py);
-        if (rop != kPdfSrcCopy && under == kPdfClrInvalid) continue;
-        dest->SetPixel(px, py, Combined(rop, pixel, under));
-      }
-    }
+    const auto sourceOf = [&](int32_t px, int32_t py, int32_t* i, int32_t* j) {
+      const double dx = px + 0.5 - ox, dy = py + 0.5 - oy;
+      const double u = (dx * vy - dy * vx) / det, v = (ux * dy - uy * dx) / det;
+      if (u < 0 || u >= 1 || v < 0 || v >= 1) return false;
+      *i = static_cast<int32_t>(u * iw), *j = static_cast<int32_t>(v * ih);
+      return true;
+    };
+    PdfGdiPlotArea(dest, upright.dc.get(), box, sourceOf, rop);
   }
   if (hadWorld) dest->SetWorldTransform(world);
   return true;

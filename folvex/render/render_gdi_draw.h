@@ -47,10 +47,11 @@ int PdfGdiStretchBltScaled(PdfRenderDc* dest, int32_t x, int32_t y, int32_t w, i
 // The old mode's copy under a turning kept transform: the source rectangle
 // is stretched into an upright bitmap as large as the turned sides are long
 // on the device, and every device pixel inside the turned rectangle (and
-// the clip) is set from the upright pixel its centre falls on, combined
-// with the destination for SRCAND, SRCPAINT and SRCINVERT. False when the
-// raster operation is another one, a bitmap cannot be made or the copy
-// would pass limits::kMaxTurnedCopyPixels; nothing is drawn then.
+// the clip) is set from the upright pixel its centre falls on
+// (PdfGdiPlotArea), combined with the destination for SRCAND, SRCPAINT,
+// SRCINVERT and MERGEPAINT. False when the raster operation needs a brush,
+// a bitmap cannot be made or the copy would pass
+// limits::kMaxPixelPlotPixels; nothing is drawn then.
 bool PdfGdiTurnedCopy(PdfRenderDc* dest, const PdfMatrix& kept, int32_t x, int32_t y, int32_t w, int32_t h,
                       PdfRenderDc* source, int32_t sx, int32_t sy, int32_t sw, int32_t sh, uint32_t rop);
 

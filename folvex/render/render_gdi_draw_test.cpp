@@ -127,6 +127,7 @@ TEST(PdfGdiDraw, TheOldModeCopiesTurnedBlitsPixelByPixel) {
       {"and", kPdfSrcAnd, 0x00FFFF, 0x000000, 0x0000FF, 1},
       {"or", kPdfSrcPaint, 0x00FF00, 0xFFFF00, 0x00FFFF, 1},
       {"xor", kPdfSrcInvert, 0xFF00FF, 0x0000FF, 0xFF0000, 1},
+      {"merge", kPdfMergePaint, 0x00FF00, 0x00FFFF, 0xFFFF00, 1},
       // A raster operation that needs the brush: refused, nothing drawn.
       {"brush", kPdfPsdPxax, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0},
   };

@@ -26,6 +26,9 @@ inline constexpr size_t kMaxDashEntries = 64;
 // Dashes the old mode's dash walk draws for one path; the rest of a path
 // whose pattern is finer is drawn solid.
 inline constexpr size_t kMaxDashWalkSteps = size_t{1} << 16;
+// Curve samples the old mode's dash walk takes for one path (a thousand a
+// curve); curves past them are drawn solid.
+inline constexpr size_t kMaxDashCurveSamples = size_t{1} << 24;
 
 // Widest pen and longest dash or gap, in device units, that painting asks
 // of the drawing context (a hostile width or matrix gives no larger).
@@ -102,9 +105,6 @@ inline constexpr int64_t kMaxOffscreenPixels = int64_t{64} << 20;
 // Pixels of the sh operator's offscreen copy of a shading: one per device
 // pixel up to this, a whole fraction of them past it.
 inline constexpr int64_t kMaxShadeOffscreenPixels = int64_t{32} << 20;
-// Pixels the old mode's pixel-by-pixel copy of a turned blit reads into its
-// upright bitmap, and device pixels it sets; a larger copy is refused.
-inline constexpr int64_t kMaxTurnedCopyPixels = int64_t{16} << 20;
 
 // Default bound on the text one stream decodes to (callers may pass another).
 inline constexpr uint64_t kDecodeTextCap = uint64_t{100} << 20;

@@ -7,6 +7,7 @@
 #include "folvex/render/render_gdi.h"
 #include "folvex/render/render_paint.h"
 #include "folvex/render/render_pen.h"
+#include "folvex/render/render_polygon_fill.h"
 #include "folvex/render/render_stitch.h"
 #include "folvex/resources/res_records.h"
 #include "folvex/cos/image/color_convert.h"
@@ -28,23 +29,44 @@ std::vector<uint32_t> DashForPath(const std::vector<int32_t>& dash) {
   return out;
 }
 
+// What an outline is built for: the old mode builds fill outlines as
+// polygons and dashes strokes in code.
+enum class Outline { kStroke, kFill };
+
 // Draws points [begin, end) of the path inside a BeginPath/EndPath pair
 // (the device path maps the record's points, so those are swapped in).
 bool BuildPath(PdfRenderDc* dc, const PdfPathBuffer& path, size_t begin, size_t end, std::span<const uint32_t> dash,
-               PdfRenderContext* ctx) {
+               PdfRenderContext* ctx, Outline outline = Outline::kStroke) {
   end = std::min({end, path.count(), ctx->devicePoints.size()});
   if (begin >= end) return false;
+  const auto draw = [&](std::span<const PdfPoint> points, std::span<const uint8_t> types) {
+    const bool dashed = !dash.empty() && !(dash.size() == 1 && dash[0] == 0);
+    if (PdfTransformMode() == 2 && outline == Outline::kFill) {
+      PdfRenderPolygonPath(dc, types, ctx);
+    } else if (PdfTransformMode() == 2 && dashed) {
+      PdfRenderDashPath(dc, types, dash, ctx);
+    } else {
+      PdfPathDraw(dc, points, types, dash, ctx);
+    }
+  };
   dc->BeginPath();
   if (begin == 0 && end == ctx->devicePoints.size()) {
-    PdfPathDraw(dc, std::span(path.points).first(end), std::span(path.types).first(end), dash, ctx);
+    draw(std::span(path.points).first(end), std::span(path.types).first(end));
   } else {
     std::vector<PdfPoint> all = std::move(ctx->devicePoints);
     ctx->devicePoints.assign(all.begin() + static_cast<ptrdiff_t>(begin), all.begin() + static_cast<ptrdiff_t>(end));
-    PdfPathDraw(dc, std::span(path.points).subspan(begin, end - begin),
-                std::span(path.types).subspan(begin, end - begin), dash, ctx);
+    draw(std::span(path.points).subspan(begin, end - begin), std::span(path.types).subspan(begin, end - begin));
     ctx->devicePoints = std::move(all);
   }
   return dc->EndPath();
+}
+
+// The old mode's smoothing fill is asked for (DrawEx2's control bit 0) and
+// can be used: a path without curves and a clip of one rectangle.
+bool Smoothing(PdfRenderDc* dc, const PdfRenderContext& ctx) {
+  PdfRect box;
+  return PdfTransformMode() == 2 && ctx.bit0 != 0 && ctx.pathKind != kPdfPathGeneral &&
+         dc->GetClipBox(&box) == kPdfSimpleRegion;
 }
 
 // Marks the record when a closed subpath of a lines-only path (or of one
@@ -265,12 +287,17 @@ void PaintSolid(PdfGState* state, const PdfPathBuffer& path, int kind, PdfRender
     if (BuildPath(dc, path, 0, n, strokeDash, ctx)) dc->StrokePath();
   } else if (!Strokes(kind)) {
     if (PdfTransformMode() == 1) MarkThinShape(path, ctx);
-    if (BuildPath(dc, path, 0, n, {}, ctx)) Fill(dc, *state, path, PdfColorToColorref(state->fill), ctx);
+    if (Smoothing(dc, *ctx)) {
+      PdfRenderSmoothFill(dc, std::span(path.types).first(n), ctx, state->lineWidth);
+      ctx->rectangleFlag() = 0;
+    } else if (BuildPath(dc, path, 0, n, {}, ctx, Outline::kFill)) {
+      Fill(dc, *state, path, PdfColorToColorref(state->fill), ctx);
+    }
   } else if (PdfTransformMode() == 2 &&
              (kind == kPdfPaintCloseFillStroke || kind == kPdfPaintCloseFillStrokeEvenOdd) && state->dash.empty()) {
     if (BuildPath(dc, path, 0, n, {}, ctx)) dc->StrokeAndFillPath();
   } else {
-    if (BuildPath(dc, path, 0, n, {}, ctx)) dc->FillPath();
+    if (BuildPath(dc, path, 0, n, {}, ctx, Outline::kFill)) dc->FillPath();
     if (BuildPath(dc, path, 0, n, strokeDash, ctx)) dc->StrokePath();
   }
 }

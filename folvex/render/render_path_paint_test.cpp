@@ -51,7 +51,8 @@ std::string Calls(const RenderLog& log, const std::vector<std::string>& names) {
 
 // The calls of one page (the test page with content, or a whole file)
 // drawn at 72 dpi on the recording context.
-std::string RecordFile(const std::string& pdf, const std::vector<std::string>& names, const char* file) {
+std::string RecordFile(const std::string& pdf, const std::vector<std::string>& names, const char* file,
+                       int32_t flags = 0) {
   testing::OpenedTestPage opened((vd::test::TestFolder() / file).string(), pdf);
   EXPECT_TRUE(opened.ok());
   if (!opened.ok()) return {};
@@ -62,13 +63,14 @@ std::string RecordFile(const std::string& pdf, const std::vector<std::string>& n
   dc.SetViewportExtEx(100, 100, nullptr);
   log->lines.clear();
   PaintingPaths paint(log);
-  EXPECT_EQ(PdfRenderPage(opened.page(), opened.content(), &dc, &paint, 100, 0, nullptr), 0);
+  EXPECT_EQ(PdfRenderPage(opened.page(), opened.content(), &dc, &paint, 100, flags, nullptr), 0);
   return Calls(*log, names);
 }
-std::string Record(const std::string& content, const std::vector<std::string>& names, const char* file) {
+std::string Record(const std::string& content, const std::vector<std::string>& names, const char* file,
+                   int32_t flags = 0) {
   testing::TestPageSpec spec;
   spec.contents = {content};
-  return RecordFile(testing::BuildTestPagePdf(spec), names, file);
+  return RecordFile(testing::BuildTestPagePdf(spec), names, file, flags);
 }
 
 std::string Rectangles(int n) {
@@ -227,7 +229,7 @@ TEST(PathPaintSetup, TheFillModeIsSetOncePerValue) {
 constexpr int kChannelTolerance = 16;
 constexpr double kWrongShare = 0.005;
 
-Raster DrawOurs(const testing::OpenedTestPage& opened, int side, int dpi) {
+Raster DrawOurs(const testing::OpenedTestPage& opened, int side, int dpi, int32_t flags = 0) {
   const int px = side * dpi / 72;
   vd::test::TestSurface surface(px, px);
   surface.Fill(0xFFFFFF);
@@ -239,7 +241,7 @@ Raster DrawOurs(const testing::OpenedTestPage& opened, int side, int dpi) {
   auto log = std::make_shared<RenderLog>();
   log->on = false;
   PaintingPaths paint(log);
-  EXPECT_EQ(PdfRenderPage(opened.page(), opened.content(), dc.get(), &paint, dpi * 100 / 72, 0, nullptr), 0);
+  EXPECT_EQ(PdfRenderPage(opened.page(), opened.content(), dc.get(), &paint, dpi * 100 / 72, flags, nullptr), 0);
   dc.reset();
   Raster r{px, px, {}};
   for (int y = 0; y < px; ++y) {
@@ -249,7 +251,8 @@ Raster DrawOurs(const testing::OpenedTestPage& opened, int side, int dpi) {
 }
 
 // The page drawn by us and by pdftoppm at dpi (both 144 points square).
-std::pair<Raster, Raster> DrawBoth(const std::string& pdfBytes, const std::string& name, int dpi) {
+std::pair<Raster, Raster> DrawBoth(const std::string& pdfBytes, const std::string& name, int dpi,
+                                   int32_t flags = 0) {
   const auto pdf = vd::test::TestFolder() / (name + std::to_string(dpi) + ".pdf");
   testing::OpenedTestPage opened(pdf.string(), pdfBytes);
   EXPECT_TRUE(opened.ok());
@@ -258,7 +261,7 @@ std::pair<Raster, Raster> DrawBoth(const std::string& pdfBytes, const std::strin
   EXPECT_TRUE(vd::test::RunToolChecked({"pdftoppm", "-aa", "no", "-aaVector", "no", "-r", std::to_string(dpi),
                                         "-singlefile", pdf.string(), out.string()}));
   Raster ref = ReadPpm(vd::test::ReadFile(out.string() + ".ppm"));
-  Raster ours = DrawOurs(opened, 144, dpi);
+  Raster ours = DrawOurs(opened, 144, dpi, flags);
   // Ours beside the reference, for a look when a comparison fails.
   vd::test::WriteFile(out.string() + "-ours.ppm", testing::PpmBytes(ours));
   EXPECT_EQ(ref.w, ours.w);
@@ -279,17 +282,100 @@ TEST(PathPaintPixels, FillsStrokesAndClipsMatchPdftoppm) {
       {"clips", "q 20 20 60 60 re W n 1 0 0 rg 0 0 144 144 re f Q "
                 "q 90 90 m 140 90 l 115 140 l h W n 0 0 1 rg 80 80 64 64 re f Q"},
       {"filled and stroked", "2 w 0 0 1 RG 1 1 0 rg 20 20 m 120 30 l 70 120 l h B"},
+      // Lengths of whole pixels at both resolutions: the current mode's
+      // pens take dashes in whole device units, which drift along a line
+      // from lengths that fall between pixels.
+      {"dashes", "2 w [24 12] 0 d 10 10 m 130 10 l S [12 12] 0 d 20 30 m 120 30 60 130 20 80 c S "
+                 "1 w [12 24] 0 d 10 130 120 10 re S"},
   };
-  for (const auto& [name, content] : pages) {
-    for (int dpi : {72, 150}) {
-      SCOPED_TRACE(std::string(name) + " at " + std::to_string(dpi) + " dpi");
-      testing::TestPageSpec spec;
-      spec.contents = {content};
-      spec.mediaBox = "[0 0 144 144]";
-      const auto [ours, ref] = DrawBoth(testing::BuildTestPagePdf(spec), name, dpi);
-      EXPECT_LT(testing::WrongShare(ours, ref, kChannelTolerance), kWrongShare);
+  // The current transform mode, and the old one with and without DrawEx2's
+  // smoothing (its own dashes, polygon batches and null-pen fills).
+  const struct {
+    int16_t mode;
+    int32_t flags;
+  } modes[] = {{1, 0}, {2, 0}, {2, 1}};
+  for (const auto& m : modes) {
+    PdfScopedTransformMode mode(m.mode);
+    for (const auto& [name, content] : pages) {
+      for (int dpi : {72, 150}) {
+        SCOPED_TRACE(std::string(name) + " at " + std::to_string(dpi) + " dpi, mode " + std::to_string(m.mode) +
+                     " flags " + std::to_string(m.flags));
+        testing::TestPageSpec spec;
+        spec.contents = {content};
+        spec.mediaBox = "[0 0 144 144]";
+        const auto [ours, ref] = DrawBoth(testing::BuildTestPagePdf(spec),
+                                          std::string(name) + "-m" + std::to_string(m.mode) + std::to_string(m.flags),
+                                          dpi, m.flags);
+        EXPECT_LT(testing::WrongShare(ours, ref, kChannelTolerance), kWrongShare);
+      }
     }
   }
+}
+
+// The lines of calls that start with prefix.
+size_t CountStarting(const std::string& calls, const std::string& prefix) {
+  size_t n = 0;
+  for (size_t at = calls.find(prefix); at != std::string::npos; at = calls.find(prefix, at + 1)) {
+    n += at == 0 || calls.compare(at - 2, 2, "; ") == 0;
+  }
+  return n;
+}
+
+std::string Triangles(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) {
+    const int x = 10 * (i % 10), y = 10 * (i / 10);
+    s += std::to_string(x) + " " + std::to_string(y) + " m " + std::to_string(x + 8) + " " + std::to_string(y) +
+         " l " + std::to_string(x) + " " + std::to_string(y + 8) + " l h ";
+  }
+  return s;
+}
+
+TEST(PathPaintCalls, TheOldModeBuildsFillsAsPolygonBatchesAndSmoothsThem) {
+  PdfScopedTransformMode mode(2);
+  struct Row {
+    const char* name;
+    std::string content;
+    int32_t flags;  // DrawEx2's control flags: 1 asks for smoothing
+    std::vector<std::pair<std::string, size_t>> counts;  // call prefix, how often
+  };
+  const std::vector<Row> rows = {
+      {"40 triangles: a batch of 32 and one of 8", "0 g " + Triangles(40) + "f", 0,
+       {{"PolyPolygon 32:", 1}, {"PolyPolygon 8:", 1}, {"FillPath", 1}}},
+      {"two open subpaths are two polygons", "10 10 m 50 10 l 30 40 l 60 60 m 90 60 l 70 90 l f", 0,
+       {{"PolyPolygon 2:", 1}}},
+      {"a curve is drawn as segments", "10 10 m 50 90 90 90 90 10 c f", 0, {{"PolyPolygon", 0}, {"PolyBezierTo", 1}}},
+      {"a stroke keeps its open outline", "10 10 m 50 10 l 30 40 l S", 0, {{"PolyPolygon", 0}, {"StrokePath", 1}}},
+      {"smoothing fills the polygons under a null pen, no path", "10 10 m 100 10 l 50 80 l h f", 1,
+       {{"CreatePen 5", 1}, {"PolyPolygon 1:", 1}, {"BeginPath", 0}, {"FillPath", 0}}},
+      {"a thin path is smoothed through a path", "10 10 m 100 10 l 100 11 l h f", 1,
+       {{"CreatePen 5", 0}, {"BeginPath", 1}, {"PolyPolygon 1:", 1}, {"FillPath", 1}}},
+      {"rectangles are smoothed one by one", "10 10 40 40 re 60 60 20 20 re f", 1,
+       {{"CreatePen 5", 2}, {"Polygon ", 2}, {"FillPath", 0}}},
+      {"a curved path is not smoothed", "10 10 m 50 90 90 90 90 10 c f", 1, {{"CreatePen 5", 0}, {"FillPath", 1}}},
+      {"without the flag there is no smoothing", "10 10 m 100 10 l 50 80 l h f", 0,
+       {{"CreatePen 5", 0}, {"FillPath", 1}}},
+  };
+  const std::vector<std::string> names{"PolyPolygon", "Polygon", "PolyBezierTo", "CreatePen", "BeginPath",
+                                       "FillPath",    "StrokePath", "StrokeAndFillPath"};
+  for (size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(rows[i].name);
+    const std::string calls =
+        Record(rows[i].content, names, ("polygons" + std::to_string(i) + ".pdf").c_str(), rows[i].flags);
+    for (const auto& [prefix, count] : rows[i].counts) EXPECT_EQ(CountStarting(calls, prefix), count) << prefix << ": " << calls;
+  }
+}
+
+TEST(PathPaintCalls, TheOldModeDashesCurvesBySamplingOrFlattensThemUnderWidePens) {
+  PdfScopedTransformMode mode(2);
+  const std::vector<std::string> names{"CreateCompatibleDC", "LineTo"};
+  // A 1-point pen samples the curve a thousand times: many short lines.
+  const std::string thin = Record("[6 2] 0 d 1 w 10 10 m 10 300 300 300 300 10 c S", names, "dash-thin.pdf");
+  EXPECT_EQ(CountStarting(thin, "CreateCompatibleDC"), 0u);
+  EXPECT_GT(CountStarting(thin, "LineTo"), 300u);
+  // A pen wider than 5 pixels: flattened first on a memory context.
+  const std::string wide = Record("[6 2] 0 d 8 w 10 10 m 10 300 300 300 300 10 c S", names, "dash-wide.pdf");
+  EXPECT_EQ(CountStarting(wide, "CreateCompatibleDC"), 1u);
 }
 
 // Shadings may differ in colour by this much on average per channel.

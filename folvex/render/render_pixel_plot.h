@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "folvex/render/render_dc.h"
+#include "folvex/render/render_math.h"
 
 namespace folvex {
 
@@ -23,5 +24,17 @@ using PdfPixelPlace = std::function<PdfPoint(int32_t i, int32_t j)>;
 // limits::kMaxPixelPlotPixels.
 bool PdfGdiPlotPixels(PdfRenderDc* dest, PdfRenderDc* source, int32_t width, int32_t height,
                       const PdfPixelPlace& where, uint32_t rop, uint32_t brushColor = 0);
+
+// The source pixel (i, j) that shows at the destination pixel (x, y);
+// false where none does.
+using PdfPixelSource = std::function<bool(int32_t x, int32_t y, int32_t* i, int32_t* j)>;
+
+// The same copy driven from the destination: every pixel of area (dest's
+// logical units) that sourceOf gives a source pixel is set from it,
+// combined as above, so that a copy enlarged or turned leaves no pixel of
+// its area out. False, drawing nothing, when the area is empty or passes
+// limits::kMaxPixelPlotPixels.
+bool PdfGdiPlotArea(PdfRenderDc* dest, PdfRenderDc* source, const PdfRect& area, const PdfPixelSource& sourceOf,
+                    uint32_t rop, uint32_t brushColor = 0);
 
 }  // namespace folvex

@@ -244,6 +244,16 @@ bool RecordingDc::PolyDraw(std::span<const PdfPoint> points, std::span<const uin
   return Call(std::move(s));
 }
 bool RecordingDc::Polygon(std::span<const PdfPoint> points) { return Call("Polygon" + PointsText(points)); }
+bool RecordingDc::PolyPolygon(std::span<const PdfPoint> points, std::span<const int32_t> counts) {
+  std::string line = "PolyPolygon " + std::to_string(counts.size()) + ":";
+  size_t at = 0;
+  for (int32_t n : counts) {
+    const size_t take = std::min(points.size() - at, static_cast<size_t>(std::max(n, 0)));
+    line += " |" + PointsText(points.subspan(at, take));
+    at += take;
+  }
+  return Call(line);
+}
 bool RecordingDc::Ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom) {
   return Call("Ellipse " + std::to_string(left) + " " + std::to_string(top) + " " + std::to_string(right) + " " +
               std::to_string(bottom));

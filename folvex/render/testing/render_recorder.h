@@ -85,6 +85,8 @@ class RecordingDc : public PdfRenderDc {
   bool PolyBezierTo(std::span<const PdfPoint> points) override;
   bool PolyDraw(std::span<const PdfPoint> points, std::span<const uint8_t> types) override;
   bool Polygon(std::span<const PdfPoint> points) override;
+  // Logged as "PolyPolygon <polygons>:" and each polygon's points after "|".
+  bool PolyPolygon(std::span<const PdfPoint> points, std::span<const int32_t> counts) override;
   uint32_t SetPixel(int32_t x, int32_t y, uint32_t color) override;
   bool Ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
   // The world transform, then the mapping (extents only when anisotropic),
