@@ -106,6 +106,48 @@ void BM_YieldRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(BM_YieldRoundTrip)->Arg(7)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The yields as a scan sends them: from inside the client's scan request,
+// while the client waits for that request's result.
+constexpr uint32_t kYieldsRequest = 0x80FE;
+
+bool YieldsInsideARequest() {
+  UniqueFd serverEnd, clientEnd;
+  if (!vd::platform::ipc::MakeCallSocketPair(serverEnd, clientEnd)) return false;
+  api::CVtAPI& server = api::GetVtAPI();
+  if (server.AttachClient(std::move(serverEnd)) != api::AttachResult::kAttached) return false;
+  server.SetAPIMode(true, 1);
+  bool ok = true;
+  server.SetRequestEntry([&](const api::VtRequest& r) -> int64_t {
+    if (r.message != kYieldsRequest) return server.DispatchRequest(r);
+    for (int i = 0; i < kRoundTrips && ok; ++i) ok = server.Yield() == 0;
+    return 0;
+  });
+  VtApiClient* client = VtApiAdopt(clientEnd.Release(), &Answer, nullptr);
+  std::atomic<bool> done{false};
+  intptr_t result = -1;
+  std::thread requests([&] {
+    result = VtSendMessage(client, kYieldsRequest, 0, 0);
+    done = true;
+  });
+  while (!done && server.ServeClient(20)) {
+  }
+  requests.join();
+  ok = ok && result == 0;
+  server.SetRequestEntry({});
+  server.DetachClient();
+  VtApiClose(client);
+  return ok;
+}
+
+void BM_YieldInsideScanRequest(benchmark::State& state) {
+  for (auto _ : state) {
+    const auto r = vd::bench::RunPairs(static_cast<int>(state.range(0)), YieldsInsideARequest, BarePingPong);
+    vd::bench::Report(state, "NOTIFY_BATCH_YIELD inside a scan request", "SOCK_SEQPACKET ping-pong", r);
+    if (r.ok) state.counters["us_per_yield"] = r.ours * 1e6 / kRoundTrips;
+  }
+}
+BENCHMARK(BM_YieldInsideScanRequest)->Arg(7)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 // ---- 100 sheets through the client API against the program's command ----------------
 
 struct Program {

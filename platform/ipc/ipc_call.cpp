@@ -135,13 +135,17 @@ bool CallChannel::Send(const CallFrame& frame) {
 
 IpcStatus CallChannel::Receive(CallFrame& frame, int timeout_ms) {
   if (!fd_) return IpcStatus::kClosed;
-  const int ready = WaitReadable(fd_.Get(), timeout_ms);
-  if (ready < 0) return IpcStatus::kError;
-  if (ready == 0) return IpcStatus::kTimeout;
+  // Without a time limit the read itself waits; without a wait it tells
+  // whether a frame is there.
+  if (timeout_ms > 0) {
+    const int ready = WaitReadable(fd_.Get(), timeout_ms);
+    if (ready < 0) return IpcStatus::kError;
+    if (ready == 0) return IpcStatus::kTimeout;
+  }
   // One byte more than the largest frame: a larger datagram shows as
   // truncated and is refused.
-  std::vector<uint8_t> buffer(kCallHeaderBytes + kMaxIpcPayloadBytes + 1);
-  iovec part{buffer.data(), buffer.size()};
+  buffer_.resize(kCallHeaderBytes + kMaxIpcPayloadBytes + 1);
+  iovec part{buffer_.data(), buffer_.size()};
   alignas(cmsghdr) uint8_t control[kControlBytes] = {};
   msghdr message{};
   message.msg_iov = &part;
@@ -150,7 +154,7 @@ IpcStatus CallChannel::Receive(CallFrame& frame, int timeout_ms) {
   message.msg_controllen = sizeof control;
   ssize_t n = 0;
   for (;;) {
-    n = ::recvmsg(fd_.Get(), &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+    n = ::recvmsg(fd_.Get(), &message, (timeout_ms < 0 ? 0 : MSG_DONTWAIT) | MSG_CMSG_CLOEXEC);
     if (n >= 0 || errno != EINTR) break;
   }
   if (n < 0) return (errno == EAGAIN || errno == EWOULDBLOCK) ? IpcStatus::kTimeout : IpcStatus::kError;
@@ -168,7 +172,7 @@ IpcStatus CallChannel::Receive(CallFrame& frame, int timeout_ms) {
   if (n == 0) return IpcStatus::kClosed;
   if ((message.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) != 0) return IpcStatus::kBadFrame;
   uint32_t fdCount = 0;
-  if (DecodeCallFrame(std::span(buffer.data(), static_cast<size_t>(n)), frame, fdCount) != FrameError::kNone)
+  if (DecodeCallFrame(std::span(buffer_.data(), static_cast<size_t>(n)), frame, fdCount) != FrameError::kNone)
     return IpcStatus::kBadFrame;
   if (fdCount != fds.size()) return IpcStatus::kBadFrame;
   frame.fds = std::move(fds);

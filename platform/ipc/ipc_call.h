@@ -72,6 +72,9 @@ class CallChannel {
   CallChannel(UniqueFd fd, pid_t pid) : fd_(std::move(fd)), peer_pid_(pid) {}
   UniqueFd fd_;
   pid_t peer_pid_ = 0;
+  // Room for the largest frame, made once: filling a fresh buffer of that
+  // size for every frame cost more than the frame's trip between processes.
+  std::vector<uint8_t> buffer_;
 };
 
 // Two connected ends for tests and for a client that starts its server.
