@@ -97,14 +97,6 @@ bool BarePingPong() {
   return ok;
 }
 
-void BM_YieldRoundTrip(benchmark::State& state) {
-  for (auto _ : state) {
-    const auto r = vd::bench::RunPairs(static_cast<int>(state.range(0)), YieldRoundTrips, BarePingPong);
-    vd::bench::Report(state, "NOTIFY_BATCH_YIELD round trip", "SOCK_SEQPACKET ping-pong", r);
-    if (r.ok) state.counters["us_per_yield"] = r.ours * 1e6 / kRoundTrips;
-  }
-}
-BENCHMARK(BM_YieldRoundTrip)->Arg(7)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The yields as a scan sends them: from inside the client's scan request,
 // while the client waits for that request's result.
@@ -139,14 +131,18 @@ bool YieldsInsideARequest() {
   return ok;
 }
 
-void BM_YieldInsideScanRequest(benchmark::State& state) {
+// Each way of yielding against the bare ping-pong.
+void BM_Yield(benchmark::State& state, bool (*yields)(), const char* what) {
   for (auto _ : state) {
-    const auto r = vd::bench::RunPairs(static_cast<int>(state.range(0)), YieldsInsideARequest, BarePingPong);
-    vd::bench::Report(state, "NOTIFY_BATCH_YIELD inside a scan request", "SOCK_SEQPACKET ping-pong", r);
+    const auto r = vd::bench::RunPairs(static_cast<int>(state.range(0)), yields, BarePingPong);
+    vd::bench::Report(state, what, "SOCK_SEQPACKET ping-pong", r);
     if (r.ok) state.counters["us_per_yield"] = r.ours * 1e6 / kRoundTrips;
   }
 }
-BENCHMARK(BM_YieldInsideScanRequest)->Arg(7)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Yield, RoundTrip, YieldRoundTrips, "NOTIFY_BATCH_YIELD round trip")
+    ->Arg(7)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Yield, InsideScanRequest, YieldsInsideARequest, "NOTIFY_BATCH_YIELD inside a scan request")
+    ->Arg(7)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // ---- 100 sheets through the client API against the program's command ----------------
 

@@ -85,6 +85,25 @@ bool CVtAPI::CanEditCurrentFile() const {
   return !IsPdfFile(GetExtensionByType(m_ScanFileSetting.FileFormatIndex)) || g_PdfAccess.CanInsert() != 0;
 }
 
+// The client's TIFF compressions (server parameters 67-69) decide, never
+// the program's own settings.
+int CVtAPI::GetOutputCompression() const {
+  intptr_t samples = 0, bits = 0;
+  VorPixTagGetLong(&g_ScannerDriver, TAG_SAMPLESPERPIXEL, 0, &samples);
+  VorPixTagGetLong(&g_ScannerDriver, TAG_BITSPERSAMPLE, 0, &bits);
+  CompressionChoice choice;
+  choice.extension = m_pRun->m_csExt;
+  choice.samplesPerPixel = static_cast<int>(samples);
+  choice.bitsPerSample = static_cast<int>(bits);
+  choice.pdfJpeg = m_ScanFileSetting.Pdf.JpegTrans != 0;
+  if (IsPdfFile(choice.extension)) choice.jpegAvailable = IsJpegCompressionAvailable();
+  choice.tiffBinary = m_ScanFileSetting.Tiff.Binary;
+  choice.tiffGrey = m_ScanFileSetting.Tiff.Gray;
+  choice.tiffColour = m_ScanFileSetting.Tiff.Color;
+  const int compression = ChooseCompression(choice);
+  return compression != 0 ? compression : kCompressionNone;
+}
+
 bool CVtAPI::MultiStreamActive() const { return m_ScanFileSetting.MultiStream.Enable != 0 && IsSupportedMultiStream(); }
 
 int64_t CVtAPI::OnScanMode(const VtRequest& r) {
@@ -270,7 +289,7 @@ int CVtAPI::ScanBatch(int mode) {
   SendToClient(WM_VTAPI_NOTIFY_SCAN_START, m_nBackground, 0);
   if (SendToClient(WM_VTAPI_NOTIFY_BATCH_START, 0, 0).value_or(-1) < 0) return VTAPI_ERR_CANCELLED;
 
-  int compression = run.GetCompression();
+  int compression = GetOutputCompression();
   int rotation = MapRotationMode(m_ScanFileSetting.Kaiten.Enable, m_ScanFileSetting.Kaiten.Type);
   int split = SplitMode();
   // The program's own pipelines serve clients too.
@@ -332,7 +351,7 @@ int CVtAPI::ScanBatch(int mode) {
       result = 0;
       break;
     }
-    compression = run.GetCompression();
+    compression = GetOutputCompression();
     rotation = MapRotationMode(m_ScanFileSetting.Kaiten.Enable, m_ScanFileSetting.Kaiten.Type);
     split = SplitMode();
     GetDetectPageType();

@@ -8,8 +8,10 @@
 #include <sys/socket.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "platform/ipc/ipc_call.h"
@@ -519,11 +521,27 @@ TEST_F(VtApiBatchTest, NoContinueQuestionUnderAPageLimit) {
   EXPECT_EQ(client_.continueQuestions, 0);
 }
 
+// The PDF engine the program's PDF access uses while a test runs, and
+// none afterwards.
+class UsedPdfEngine {
+ public:
+  explicit UsedPdfEngine(std::unique_ptr<CPdfEngine> engine) {
+    g_PdfAccess.SetEngine(std::move(engine));
+    g_PdfAccess.Register();
+  }
+  ~UsedPdfEngine() {
+    pagefiles::SetPdfPageAccess(nullptr);
+    pagefiles::SetPdfPageImageReader(nullptr);
+    g_PdfAccess.SetEngine(nullptr);
+  }
+  UsedPdfEngine(const UsedPdfEngine&) = delete;
+  UsedPdfEngine& operator=(const UsedPdfEngine&) = delete;
+};
+
 // The program's other pipelines serve clients too: pages copied through the
 // page source (BMP, turned pages) and PDF documents merged after the pass.
 TEST_F(VtApiBatchTest, PageCopiesAndPdfDocuments) {
-  g_PdfAccess.SetEngine(std::make_unique<CPageliftPdfEngine>());
-  g_PdfAccess.Register();
+  const UsedPdfEngine pdf(std::make_unique<CPageliftPdfEngine>());
   Begin("sheets 3 kind=bw\n");
   struct Case {
     const char* what;
@@ -554,9 +572,6 @@ TEST_F(VtApiBatchTest, PageCopiesAndPdfDocuments) {
       EXPECT_EQ(scancommands::testing::PageCount(files[0]), c.pagesOfFirst) << c.what;
     }
   }
-  pagefiles::SetPdfPageAccess(nullptr);
-  pagefiles::SetPdfPageImageReader(nullptr);
-  g_PdfAccess.SetEngine(nullptr);
 }
 
 // An engine that can secure files and records what it is asked to do.
@@ -575,8 +590,7 @@ class SecuringEngine final : public CPageliftPdfEngine {
 TEST_F(VtApiBatchTest, PdfOutputIsSecuredWithTheSessionsPasswords) {
   auto engine = std::make_unique<SecuringEngine>();
   SecuringEngine& secure = *engine;
-  g_PdfAccess.SetEngine(std::move(engine));
-  g_PdfAccess.Register();
+  const UsedPdfEngine pdf(std::move(engine));
   Begin("sheets 2 kind=bw\n");
   VtTagInfo password{VTAPI_TAGINFO_BYTES, 101, 0, 0, "only-user", 0, 0};
   AsClient([&] { VtSendTagInfo(client_.connection, WM_VTAPI_SET_PARAM_STRING, &password); });
@@ -608,9 +622,6 @@ TEST_F(VtApiBatchTest, PdfOutputIsSecuredWithTheSessionsPasswords) {
   EXPECT_EQ(Scan(), 0);
   ASSERT_EQ(secure.calls.size(), 1u);
   EXPECT_EQ(secure.calls[0].first, (folder_ / "out" / "doc" / "scan.pdf").string());
-  pagefiles::SetPdfPageAccess(nullptr);
-  pagefiles::SetPdfPageImageReader(nullptr);
-  g_PdfAccess.SetEngine(nullptr);
 }
 
 TEST_F(VtApiBatchTest, RefusedBeforeAnySheetIsFed) {
@@ -636,6 +647,92 @@ TEST_F(VtApiBatchTest, RefusedBeforeAnySheetIsFed) {
   }
   EXPECT_TRUE(client_.pages.empty());
   EXPECT_TRUE(Files(folder_ / "out").empty());
+}
+
+// The pixels of an image file as ImageMagick reads them: 8-bit grey or RGB
+// samples, top row first; empty when it cannot read the file.
+std::vector<uint8_t> DecodedPixels(const fs::path& file, bool colour) {
+  const vd::test::ToolRun run = vd::test::RunTool({"convert", file.string(), "-depth", "8", colour ? "rgb:-" : "gray:-"});
+  if (!run.ok()) return {};
+  return std::vector<uint8_t>(run.out.begin(), run.out.end());
+}
+
+// The client's bottom-up block against the decoded file: 1-bit pages pixel
+// for pixel (black being one bit value for the whole page), grey and colour
+// samples within `tolerance` on average (0: exactly).
+void ExpectPixelsOf(const Page& page, const std::vector<uint8_t>& file, double tolerance, const std::string& what) {
+  const std::size_t channels = page.bits * page.samples == 24 ? 3 : 1;
+  ASSERT_EQ(file.size(), static_cast<std::size_t>(page.width) * page.height * channels) << what;
+  ASSERT_GE(page.pixels.size(), static_cast<std::size_t>(page.bytesPerRow) * page.height) << what;
+  std::optional<bool> blackBit;
+  uint64_t difference = 0;
+  for (uint32_t y = 0; y < page.height; ++y) {
+    const uint8_t* block = page.pixels.data() + static_cast<std::size_t>(page.height - 1 - y) * page.bytesPerRow;
+    const uint8_t* decoded = file.data() + static_cast<std::size_t>(y) * page.width * channels;
+    for (uint32_t x = 0; x < page.width; ++x) {
+      if (page.bits * page.samples == 1) {
+        const bool bit = (block[x / 8] >> (7 - x % 8)) & 1, black = decoded[x] < 128;
+        if (!blackBit) blackBit = black ? bit : !bit;
+        ASSERT_EQ(black, bit == *blackBit) << what << " at " << x << "," << y;
+        continue;
+      }
+      for (std::size_t c = 0; c < channels; ++c)
+        difference += static_cast<uint64_t>(std::abs(block[x * channels + c] - decoded[x * channels + c]));
+    }
+  }
+  const double mean = static_cast<double>(difference) / (static_cast<double>(file.size()));
+  EXPECT_LE(mean, tolerance) << what;
+}
+
+// The pixels the client receives are those of the file written: grey and
+// colour pages into TIFF uncompressed as the client asked (not as the
+// program's own settings say) and bilevel pages into a one-page PDF exactly,
+// grey and colour pages into JPEG within the loss of its compression.
+TEST_F(VtApiBatchTest, ThePixelsHandedOverAreThoseOfTheFile) {
+  const UsedPdfEngine pdf(std::make_unique<CPageliftPdfEngine>());
+  Begin("sheets 1 kind=bw\n");
+  const struct {
+    const char* what;
+    const char* name;
+    int format, samples, bits;
+    double tolerance;
+  } cases[] = {
+      {"grey TIFF", "tif8/scan.tif", 0, 1, 8, 0},
+      {"colour TIFF", "tif24/scan.tif", 0, 3, 8, 0},
+      {"grey JPEG", "jpg8/scan.jpg", 3, 1, 8, 4},
+      {"colour JPEG", "jpg24/scan.jpg", 3, 3, 8, 4},
+      {"bilevel PDF", "pdf1/scan.pdf", 2, 1, 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Feed(std::string("sheets 1 kind=") + (c.samples == 3 ? "colour" : c.bits == 8 ? "grey" : "bw") + "\n");
+    Load();
+    AsClient([&] { Session(); });
+    const fs::path out = folder_ / "out" / c.name;
+    std::filesystem::create_directories(out.parent_path());
+    ASSERT_EQ(Text(1, out.string()), 0);
+    ASSERT_EQ(Long(TAG_SAMPLESPERPIXEL, c.samples), 0);
+    ASSERT_EQ(Long(TAG_BITSPERSAMPLE, c.bits), 0);
+    ASSERT_EQ(Long(2, c.format), 0);  // JPEG only once the pages are not bilevel
+    ASSERT_EQ(Long(68, 1), 0);        // TIFF colour and grey pages uncompressed
+    ASSERT_EQ(Long(69, 1), 0);
+    client_.pages.clear();
+    ASSERT_EQ(Scan(), 0);
+    ASSERT_EQ(client_.pages.size(), 1u);
+    const Page& page = client_.pages[0];
+    EXPECT_EQ(page.samples, static_cast<uint32_t>(c.samples));
+    EXPECT_EQ(page.bits, static_cast<uint32_t>(c.bits));
+    if (c.format == 0) {
+      const vd::test::ToolRun info = vd::test::RunTool({"tiffinfo", page.file});
+      EXPECT_NE(info.out.find("Compression Scheme: None"), std::string::npos) << info.out;
+    }
+    fs::path image = page.file;
+    if (c.format == 2) {
+      ASSERT_TRUE(vd::test::RunToolChecked({"pdfimages", "-png", page.file, (out.parent_path() / "image").string()}));
+      image = out.parent_path() / "image-000.png";
+    }
+    ExpectPixelsOf(page, DecodedPixels(image, c.samples == 3), c.tolerance, c.what);
+  }
 }
 
 // Modes 2-4 put the scanned pages into an existing TIFF file: behind its
@@ -712,8 +809,7 @@ class EditingEngine final : public CPageliftPdfEngine {
 TEST_F(VtApiBatchTest, PagesGoIntoAnExistingPdfFileThroughTheEngine) {
   auto engine = std::make_unique<EditingEngine>();
   EditingEngine& edits = *engine;
-  g_PdfAccess.SetEngine(std::move(engine));
-  g_PdfAccess.Register();
+  const UsedPdfEngine pdf(std::move(engine));
   Begin("sheets 2 kind=bw\n");
   const fs::path file = folder_ / "out" / "doc.pdf";
   const auto output = [&](int32_t start) {
@@ -765,9 +861,6 @@ TEST_F(VtApiBatchTest, PagesGoIntoAnExistingPdfFileThroughTheEngine) {
   EXPECT_TRUE(edits.calls.empty());
   EXPECT_TRUE(client_.pages.empty());
   EXPECT_EQ(scancommands::testing::PageCount(file), 2);
-  pagefiles::SetPdfPageAccess(nullptr);
-  pagefiles::SetPdfPageImageReader(nullptr);
-  g_PdfAccess.SetEngine(nullptr);
 }
 
 // Pages inserted into or put over an existing file are corrections in the

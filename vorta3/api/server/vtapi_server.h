@@ -191,6 +191,9 @@ class CVtAPI final : public ApiModeSource {
   int ShowDriverSettings();
   // Batches (vtapi_batch.cpp).
   bool CanScanMode(int mode) const;
+  // The batch's output compression from the client's settings and the
+  // scanner's image format.
+  int GetOutputCompression() const;
   // Two output streams asked for and offered by the loaded scanner.
   bool MultiStreamActive() const;
   int ScanBatch(int mode);
