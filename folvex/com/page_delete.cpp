@@ -37,7 +37,9 @@ std::vector<PdfObjRef> SeparationGroup(PdfFile* file, const PdfPage& page) {
 
 // A separation group that loses a page is no group any more: the pages left
 // of it drop their /SeparationInfo instead of naming pages that are gone.
-void DropBrokenSeparationGroups(PdfDocument* doc, int32_t first, int32_t last) {
+// A page whose events the holders' rewrite changes is written once, with
+// both changes.
+void DropBrokenSeparationGroups(PdfDocument* doc, int32_t first, int32_t last, PdfDestHolderEdits* holders) {
   auto& items = doc->catalog->pages.items;
   std::unordered_set<int32_t> deleted;
   for (int32_t i = first; i <= last; ++i) deleted.insert(items[static_cast<size_t>(i)]->ref.number);
@@ -53,7 +55,16 @@ void DropBrokenSeparationGroups(PdfDocument* doc, int32_t first, int32_t last) {
   std::vector<std::pair<PdfPage*, std::string>> kept;
   for (auto& page : items) {
     if (!members.count(page->ref.number) || deleted.count(page->ref.number)) continue;
-    kept.emplace_back(page.get(), PdfDictWithout(PdfPageTextInClear(doc, *page), "/SeparationInfo"));
+    const auto staged = std::find_if(holders->pages.begin(), holders->pages.end(),
+                                     [&](const auto& edit) { return edit.first == page.get(); });
+    std::string text;
+    if (staged != holders->pages.end()) {
+      text = std::move(staged->second);
+      holders->pages.erase(staged);
+    } else {
+      text = PdfPageTextInClear(doc, *page);
+    }
+    kept.emplace_back(page.get(), PdfDictWithout(text, "/SeparationInfo"));
   }
   std::lock_guard<std::mutex> hold(doc->lock);
   for (auto& [page, text] : kept) {
@@ -80,7 +91,7 @@ int PdfDocDeletePages(PdfDocument* doc, int32_t first, int32_t last, PdfPageOpRe
     for (int32_t i = first; i <= last; ++i) deleted.insert(doc->catalog->pages.items[static_cast<size_t>(i)]->ref.number);
     if (const int s = PdfDestHoldersStage(doc, deleted, &holders); s != kPdfOk) return s;
     result->detached.reserve(result->detached.size() + static_cast<size_t>(n));
-    DropBrokenSeparationGroups(doc, first, last);
+    DropBrokenSeparationGroups(doc, first, last, &holders);
   } catch (const std::bad_alloc&) {
     return kPdfNoMemory;
   }

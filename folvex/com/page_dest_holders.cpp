@@ -44,6 +44,7 @@ class HolderWalk {
         for (const std::string_view k : kFollowed) {
           if (key == k) FollowItems(entry.text);
         }
+        if (key == "/AA") FollowEvents(entry.text);
         return true;
       });
     } else if (value.rfind("[", 0) == 0) {
@@ -51,6 +52,21 @@ class HolderWalk {
       // names a page first, which is no holder and is never queued.
       FollowItems(value);
     }
+  }
+
+  // An additional-actions value: every event's action is a holder; the
+  // dictionary too when it is given by reference.
+  void FollowEvents(std::string_view value) {
+    int32_t number = 0;
+    if (!value.empty() && PdfLexIsReference(value.data(), value.data() + value.size(), &number)) {
+      if (number > 0) events_.insert(number);
+      Queue(number);
+      return;
+    }
+    PdfForEachDictEntry(value, [&](std::string_view, const PdfDictValue& entry) {
+      FollowItems(entry.text);
+      return true;
+    });
   }
 
   void Queue(int32_t number) {
@@ -68,6 +84,7 @@ class HolderWalk {
       int32_t from = 0;
       if (!PdfStructResolve(read, PdfRefText(number), &text, &from)) continue;
       Follow(text);
+      if (events_.count(number)) FollowEvents(text);
       std::string fixed;
       if (Fix(text, &fixed)) edits->objects.emplace_back(number, std::move(fixed));
     }
@@ -105,6 +122,7 @@ class HolderWalk {
   const std::unordered_set<int32_t>& deleted_;
   std::unordered_set<int32_t> pages_;
   std::unordered_set<int32_t> seen_;
+  std::unordered_set<int32_t> events_;  // additional-actions dictionaries given by reference
   std::vector<int32_t> work_;
 };
 
@@ -113,6 +131,12 @@ class HolderWalk {
 int PdfDestHoldersStage(PdfDocument* doc, const std::unordered_set<int32_t>& deleted, PdfDestHolderEdits* edits) {
   try {
     HolderWalk walk(doc, deleted);
+    // The pages left, as their objects stand (strings in the clear): a
+    // page's own events may name a deleted page in place.
+    std::vector<std::pair<PdfPage*, std::string>> left;
+    for (const auto& page : doc->catalog->pages.items) {
+      if (page && !deleted.count(page->ref.number)) left.emplace_back(page.get(), PdfPageTextInClear(doc, *page));
+    }
     std::lock_guard<std::mutex> hold(doc->lock);
     PdfStructRead read;
     if (PdfStructReadInit(doc, &read) != kPdfOk) return kPdfOk;
@@ -123,9 +147,12 @@ int PdfDestHoldersStage(PdfDocument* doc, const std::unordered_set<int32_t>& del
         !outlines.empty() && PdfStructResolve(read, outlines, &root, &from)) {
       walk.Queue(PdfRefNumber(PdfGraphValueOf(root, "/First")));
     }
-    // Every annotation of the pages left, with its actions.
-    for (const auto& page : doc->catalog->pages.items) {
-      if (!page || deleted.count(page->ref.number)) continue;
+    // Every annotation of the pages left, with its actions, and the pages'
+    // own events.
+    for (const auto& [page, text] : left) {
+      walk.FollowEvents(PdfGraphValueOf(text, "/AA"));
+      std::string fixed;
+      if (walk.Fix(PdfGraphValueOf(text, "/AA"), &fixed)) edits->pages.emplace_back(page, PdfDictWithKey(text, "/AA", fixed));
       std::string annots;
       const std::string_view value = PdfGraphValueOf(page->dictText, "/Annots");
       if (value.empty() || !PdfStructResolve(read, value, &annots, &from)) continue;
@@ -176,6 +203,8 @@ int PdfDestHoldersStage(PdfDocument* doc, const std::unordered_set<int32_t>& del
         return true;
       });
     }
+    // The document's events given by reference.
+    if (const std::string events = PdfCatalogKeptValue(doc, "/AA"); !events.empty()) walk.FollowEvents(events);
     if (const std::string open = PdfCatalogKeptValue(doc, "/OpenAction"); !open.empty()) {
       walk.Follow(open);
       edits->openAction = walk.Fix(open, &edits->openActionValue);
@@ -195,6 +224,10 @@ void PdfDestHoldersCommit(PdfDocument* doc, PdfDestHolderEdits* edits) {
   }
   std::lock_guard<std::mutex> hold(doc->lock);
   for (auto& [number, text] : edits->objects) PdfDocPutObject(doc, number, text, false, {});
+  for (auto& [page, text] : edits->pages) {
+    PdfDocPutObject(doc, page->ref.number, text, false, {});
+    page->dictText = std::move(text);
+  }
 }
 
 }  // namespace folvex

@@ -1,6 +1,7 @@
 // Destinations that name pages a deletion took out of the document.
 //
-// Outline items, annotations, their actions (with /Next chains), the named
+// Outline items, annotations, their actions (with /Next chains and the
+// events of pages and annotations), the named
 // destinations and named pages, the beads of article threads and the
 // catalog's /OpenAction hold page objects. Once a page is gone they must not name it any more: an
 // incremental save keeps the old page object in the file, where a link
@@ -19,6 +20,7 @@ namespace folvex {
 
 struct PdfDestHolderEdits {
   std::vector<std::pair<int32_t, std::string>> objects;  // number, new text (strings in the clear)
+  std::vector<std::pair<PdfPage*, std::string>> pages;    // pages left whose own events change
   bool openAction = false;  // the catalog's own /OpenAction value changes
   std::string openActionValue;
 };

@@ -971,20 +971,26 @@ namespace {
 // Four pages; the last one is named by a bookmark (through an action
 // object), a link on page 1, a named destination, the open action and a
 // chained action on page 2's link, and the second bead of a thread whose
-// first bead is on page 1. Page 1 is named by a second named destination.
+// first bead is on page 1, page 1's own events (in place and by reference)
+// and the events of its link (a dictionary of its own naming page 4 in
+// place and by reference, and page 1). Page 1 is named by a second named
+// destination; its separation group with page 4 breaks.
 std::string HoldersPdf() {
   return vd::test::MakePdfFile({
       "<< /Type /Catalog /Pages 2 0 R /Outlines 7 0 R /Names << /Dests 9 0 R >> /OpenAction [6 0 R /Fit] /Threads "
       "[15 0 R] >>",
       "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R] /Count 4 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [10 0 R] >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [10 0 R] "
+      "/AA << /O << /S /GoTo /D [6 0 R /Fit] >> /C 18 0 R >> /SeparationInfo << /Pages [3 0 R 6 0 R] "
+      "/DeviceColorant /Cyan >> >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [11 0 R] >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /SeparationInfo << /Pages [3 0 R 6 0 R] "
+      "/DeviceColorant /Magenta >> >>",
       "<< /Type /Outlines /First 8 0 R /Last 8 0 R /Count 1 >>",
       "<< /Title (Last) /Parent 7 0 R /A 12 0 R >>",
       "<< /Names [(end) [6 0 R /Fit] (start) 13 0 R] >>",
-      "<< /Type /Annot /Subtype /Link /Rect [0 0 50 50] /Dest [6 0 R /XYZ 0 200 0] >>",
+      "<< /Type /Annot /Subtype /Link /Rect [0 0 50 50] /Dest [6 0 R /XYZ 0 200 0] /AA 19 0 R >>",
       "<< /Type /Annot /Subtype /Link /Rect [0 0 50 50] /A << /S /GoTo /D [3 0 R /Fit] /Next 14 0 R >> >>",
       "<< /S /GoTo /D [6 0 R /Fit] >>",
       "[3 0 R /Fit]",
@@ -992,6 +998,9 @@ std::string HoldersPdf() {
       "<< /F 16 0 R >>",
       "<< /T 15 0 R /N 17 0 R /V 17 0 R /P 3 0 R /R [0 0 10 10] >>",
       "<< /T 15 0 R /N 16 0 R /V 16 0 R /P 6 0 R /R [0 0 10 10] >>",
+      "<< /S /GoTo /D [6 0 R /Fit] >>",
+      "<< /E 20 0 R /X << /S /GoTo /D [6 0 R /Fit] >> /D << /S /GoTo /D [3 0 R /Fit] >> >>",
+      "<< /S /GoTo /D [6 0 R /FitB] >>",
   });
 }
 
@@ -1025,10 +1034,14 @@ TEST(PageOps, DestinationsToDeletedPagesBecomeNullInBothSaves) {
         "print('named', ' '.join(n[i] + '=' + first(n[i+1]) for i in range(0, len(n), 2)))\n"
         "print('open', first(root['/OpenAction']))\n"
         "b=val(val(val(root['/Threads'])[0])['/F'])\n"
-        "print('beads', first([b.get('/P')]), first([val(b['/N']).get('/P')]))\n");
+        "print('beads', first([b.get('/P')]), first([val(b['/N']).get('/P')]))\n"
+        "pa=page(1)['/AA']\n"
+        "print('page events', first(val(pa['/O'])['/D']), first(val(pa['/C'])['/D']), '/SeparationInfo' in page(1))\n"
+        "aa=val(val(val(page(1)['/Annots'])[0])['/AA'])\n"
+        "print('link events', first(val(aa['/E'])['/D']), first(val(aa['/X'])['/D']), first(val(aa['/D'])['/D']))\n");
     EXPECT_EQ(seen,
               "bookmark None\nlink None\naction page1 next None\nnamed u:end=None u:start=page1\nopen None\n"
-              "beads page1 None\n");
+              "beads page1 None\npage events None None False\nlink events None None page1\n");
   }
 }
 
