@@ -65,6 +65,35 @@ TEST_F(ScanMultiStream, DuplexSheetsGiveFourImagesIntoPrimaryAndSecondaryFiles) 
   EXPECT_EQ(run_->m_nPageCounter[2], 4);
 }
 
+// One file per image is named with its own stream's scan values: the
+// resolution of the stream in the name, not the one of the image before.
+TEST_F(ScanMultiStream, EachStreamsFilesAreNamedWithItsOwnResolution) {
+  Feed("sheets 2 kind=grey\n");
+  Load();
+  Start();
+  Profile("MultiStream", 1);
+  Stream("Use_2", 1);
+  Stream("Use_4", 0);
+  Stream("FileType_1", 0);
+  Stream("FileType_2", 0);
+  Stream("MultiPage_1", 0);
+  Stream("MultiPage_2", 0);
+  Stream("ImageTypeVal_1", IMAGETYPE_BW);
+  Stream("ImageTypeVal_2", IMAGETYPE_GRAY8);
+  Stream("ResolutionVal_1", 200);
+  Stream("ResolutionVal_2", 300);
+  Stream("dwFlag_1", 0x110);  // resolution, counter
+  Stream("dwFlag_2", 0x110);
+  dialogs_.path = (folder_ / "out" / "doc.tif").string();
+  commands_->OnScanBatch();
+  EXPECT_EQ(run_->m_nLastScanError, 0);
+  for (const auto& shown : boxes_.shown) ADD_FAILURE() << shown;
+  std::vector<std::string> names;
+  for (const auto& f : Files(folder_ / "out")) names.push_back(f.filename().string());
+  EXPECT_EQ(names, (std::vector<std::string>{"docPri2000001.tif", "docPri2000002.tif", "docSec3000001.tif",
+                                             "docSec3000002.tif"}));
+}
+
 // A stored job scans with the streams it keeps, not with the profile's.
 TEST_F(ScanMultiStream, AStoredJobScansWithItsOwnStreams) {
   CJobFile jobs((folder_ / "data").string() + "/", {});

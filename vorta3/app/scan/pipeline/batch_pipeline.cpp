@@ -322,8 +322,12 @@ int BatchRun::NormalPage() {
 }
 
 int BatchRun::OcrStep(const char* startLine, const char* endLine) {
+  return OcrStep(startLine, endLine, s_.m_nOcrForNaming != 0);
+}
+
+int BatchRun::OcrStep(const char* startLine, const char* endLine, bool forNaming) {
   if (startLine != nullptr) WriteAppLog(startLine);
-  if (const int ocr = ExcuteOCR(page_, s_.m_nOcrForNaming != 0); ocr < 0) return ocr;
+  if (const int ocr = ExcuteOCR(page_, forNaming); ocr < 0) return ocr;
   const std::string* text = GetOcrText();
   run_.m_szOcrText = text ? std::optional<std::string>(*text) : std::nullopt;
   s_.m_Ocr.SetText(run_.m_szOcrText);

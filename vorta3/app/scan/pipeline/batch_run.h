@@ -79,6 +79,8 @@ class BatchRun {
   Next SeparationSheet();
   int NormalPage();
   int OcrStep(const char* startLine, const char* endLine);
+  // The same with the page's OCR text wanted for its name or not.
+  int OcrStep(const char* startLine, const char* endLine, bool forNaming);
   int PageStep();
   // The page step of an image of one stream: `counter` is the stream's.
   int PageStep(int& counter, std::uint8_t primary);

@@ -226,6 +226,13 @@ void MultiStreamRun::SwitchStream() {
   run_.m_csExt = Current().ext;
   run_.m_csStreamWord = primary ? "Pri" : "Sec";
   fileType_ = GetFileTypeFromExt(run_.m_csExt);
+  // A file of its own per image is named with the stream's own scan values.
+  if (run_.m_nMultiPage == 0) {
+    const auto i = static_cast<std::size_t>(Index(current_));
+    run_.m_NamingSchema.SetImageTypeText(settings_.Mode[i]);
+    run_.m_NamingSchema.SetResolutionText(settings_.Dpi[i]);
+    run_.m_NamingSchema.SetDropOutText(settings_.Drop[i]);
+  }
 }
 
 Next MultiStreamRun::Image() {
@@ -264,7 +271,9 @@ Next MultiStreamRun::Image() {
         VorPixTagSetLong(&st.chain, TAG_ZELFPACK_BILEVEL_COMPRESSION, 0, run_.GetTiffCompressionForDepth(1, 1));
       face_ = current_ < 0;
       record_.nOrientation = RotationToOrientationBmp(face_, rotation_, record_.nFileType);
-      if (const int ocr = OcrStep(nullptr, nullptr); ocr < 0) {
+      // Only a file of its own per image takes the OCR text into its name.
+      const bool ocrForNaming = run_.m_nMultiPage == 0 && run_.m_NamingSchema.UsesOcrText(current_);
+      if (const int ocr = OcrStep(nullptr, nullptr, ocrForNaming); ocr < 0) {
         ErrorStep(ocr);
       } else if (split_ == 0) {
         SaveOne(0);
