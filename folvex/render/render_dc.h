@@ -73,6 +73,14 @@ inline constexpr uint8_t kPdfTmpfTrueType = 4;
 inline constexpr uint32_t kPdfTaBaseline = 24, kPdfGdiError = 0xFFFFFFFF;
 inline constexpr uint32_t kPdfEtoGlyphIndex = 0x10;
 
+// A glyph rendered one bit a pixel: its black box, rows top first padded
+// to four bytes (1: ink), and the box's top-left corner from the glyph
+// origin in device pixels (x right, y up). An inkless glyph has no box.
+struct PdfGlyphBitmap {
+  int32_t width = 0, height = 0, left = 0, top = 0;
+  std::vector<uint8_t> bits;
+};
+
 class PdfRenderDc {
  public:
   virtual ~PdfRenderDc() = default;
@@ -181,6 +189,14 @@ class PdfRenderDc {
   // GetGlyphIndicesW: the selected font's glyph of each character (0 for
   // none); an "@" face gives the vertical forms.
   virtual bool GetGlyphIndices(std::u16string_view /*text*/, std::vector<uint16_t>* /*out*/) { return false; }
+  // GetGlyphOutline's bitmap of a glyph of the selected font at its device
+  // size: value a glyph index with kPdfEtoGlyphIndex in options, else a
+  // character; matrix the glyph's 2 × 2 map (MAT2's eM11, eM12, eM21,
+  // eM22; y up). False when the context makes none.
+  virtual bool GetGlyphBitmap(char16_t /*value*/, uint32_t /*options*/, const std::array<double, 4>& /*matrix*/,
+                              PdfGlyphBitmap* /*out*/) {
+    return false;
+  }
   virtual uint32_t SetTextColor(uint32_t /*color*/) { return kPdfClrInvalid; }
   virtual uint32_t SetTextAlign(uint32_t /*align*/) { return kPdfGdiError; }
   // ExtTextOutW at (x, y) in logical units: UTF-16 text, or glyph indices

@@ -299,6 +299,29 @@ bool PdfGdiRenderDc::GetTextExtentPoint32(std::u16string_view text, PdfSize* out
   return true;
 }
 
+bool PdfGdiRenderDc::GetGlyphBitmap(char16_t value, uint32_t options, const std::array<double, 4>& matrix,
+                                    PdfGlyphBitmap* out) {
+  // 16.16 fixed point, truncated: the whole part floored, the fraction above it.
+  const auto fixed = [](double v) {
+    const auto n = static_cast<int32_t>(std::clamp(v, -32768.0, 32767.0) * 65536.0);
+    return gdi::FIXED{static_cast<uint16_t>(n & 0xFFFF), static_cast<short>(n >> 16)};
+  };
+  const gdi::MAT2 mat{fixed(matrix[0]), fixed(matrix[1]), fixed(matrix[2]), fixed(matrix[3])};
+  const gdi::UINT format = gdi::GGO_BITMAP | ((options & kPdfEtoGlyphIndex) != 0 ? gdi::GGO_GLYPH_INDEX : 0);
+  gdi::GLYPHMETRICS metrics;
+  const gdi::DWORD size = gdi::GetGlyphOutlineW(dc_, value, format, &metrics, 0, nullptr, &mat);
+  if (size == gdi::GDI_ERROR) return false;
+  *out = PdfGlyphBitmap{};
+  if (size == 0) return true;
+  out->bits.resize(size);
+  if (gdi::GetGlyphOutlineW(dc_, value, format, &metrics, size, out->bits.data(), &mat) != size) return false;
+  out->width = static_cast<int32_t>(metrics.gmBlackBoxX);
+  out->height = static_cast<int32_t>(metrics.gmBlackBoxY);
+  out->left = metrics.gmptGlyphOrigin.x;
+  out->top = metrics.gmptGlyphOrigin.y;
+  return true;
+}
+
 bool PdfGdiRenderDc::GetGlyphIndices(std::u16string_view text, std::vector<uint16_t>* out) {
   out->assign(text.size(), 0);
   return gdi::GetGlyphIndicesW(dc_, text.data(), static_cast<int>(text.size()), out->data(), 0) == text.size();

@@ -89,6 +89,8 @@ class PdfGdiRenderDc final : public PdfRenderDc {
   bool GetTextMetrics(PdfTextMetric* out) override;
   bool GetTextExtentPoint32(std::u16string_view text, PdfSize* out) override;
   bool GetGlyphIndices(std::u16string_view text, std::vector<uint16_t>* out) override;
+  bool GetGlyphBitmap(char16_t value, uint32_t options, const std::array<double, 4>& matrix,
+                      PdfGlyphBitmap* out) override;
   uint32_t SetTextColor(uint32_t color) override;
   uint32_t SetTextAlign(uint32_t align) override;
   bool ExtTextOut(int32_t x, int32_t y, uint32_t options, std::u16string_view text,

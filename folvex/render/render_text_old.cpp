@@ -1,6 +1,7 @@
 #include "folvex/render/render_text_old.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string_view>
 
@@ -38,6 +39,50 @@ bool SelectDeviceFont(const PdfOldTextRun& run, const PdfOldTextPlacement& at, P
   return PdfRenderSelectDcFont(ctx->dc, ctx->dcFont, lf);
 }
 
+// Mirrored or skewed: each glyph rendered one bit a pixel under the run's
+// own map and painted in the text colour where it has ink. False when the
+// context renders no glyph bitmaps (the glyphs are then left to a font).
+bool DrawBitmaps(const PdfOldTextRun& run, const PdfOldTextPlacement& at, PdfRenderContext* ctx) {
+  PdfRenderDc* dc = ctx->dc;
+  const double em = run.em * at.yScale;
+  if (!(em >= 0.5 && em <= 1.0e6)) return false;
+  PdfLogFont lf = run.logFont;
+  lf.height = -std::max(1, Rounded(em));
+  lf.width = lf.escapement = lf.orientation = 0;
+  if (!PdfRenderSelectDcFont(dc, ctx->dcFont, lf)) return false;
+  // The glyph at the font's pixel em, y up, onto the device turned up.
+  const double k = run.em / -lf.height;
+  const std::array<double, 4> matrix{k * at.a, -k * at.b, -k * at.c, k * at.d};
+  PdfDib dib;
+  dib.bitCount = 1;
+  dib.palette[0] = 0xFFFFFF;  // no ink: the page stays
+  dib.palette[1] = 0x000000;  // ink: the brush
+  const uint32_t brush = dc->CreateSolidBrush(run.color);
+  if (brush == 0) return false;
+  const uint32_t previous = dc->SelectObject(brush);
+  bool rendered = false;
+  {
+    PdfGdiUnitMappingScope unit(dc);
+    for (const PdfOldGlyph& g : run.glyphs) {
+      PdfGlyphBitmap bitmap;
+      if (!dc->GetGlyphBitmap(g.value, g.options, matrix, &bitmap)) {
+        if (!rendered) break;  // none at all: fonts draw the run
+        continue;
+      }
+      rendered = true;
+      if (bitmap.width <= 0 || bitmap.height <= 0) continue;  // a space
+      dib.width = bitmap.width;
+      dib.height = -bitmap.height;
+      const double x = at.a * g.x + at.c * g.y + at.e, y = at.b * g.x + at.d * g.y + at.f;
+      dc->StretchDIBits(Rounded(x) + bitmap.left, Rounded(y) - bitmap.top, bitmap.width, bitmap.height, 0, 0,
+                        bitmap.width, bitmap.height, bitmap.bits, dib, kPdfPsdPxax);
+    }
+  }
+  dc->SelectObject(previous);
+  dc->DeleteObject(brush);
+  return rendered;
+}
+
 }  // namespace
 
 PdfOldTextPlacement PdfOldTextPlace(PdfRenderDc* dc, const PdfMatrix& world) {
@@ -72,6 +117,8 @@ bool PdfTextDrawOldMode(const PdfOldTextRun& run, PdfRenderContext* ctx) {
   const PdfOldTextPlacement at = PdfOldTextPlace(dc, run.world);
   const double values[] = {at.a, at.b, at.c, at.d, at.e, at.f};
   if (!std::all_of(std::begin(values), std::end(values), [](double v) { return std::isfinite(v); })) return false;
+  // Bitmaps cannot join a path: outlines there stay with the font.
+  if (!at.turnedOnly && !run.inPath && DrawBitmaps(run, at, ctx)) return true;
   if (!SelectDeviceFont(run, at, ctx)) return false;
   PdfGdiUnitMappingScope unit(dc);
   for (const PdfOldGlyph& g : run.glyphs) {

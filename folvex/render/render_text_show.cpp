@@ -163,7 +163,7 @@ std::vector<uint16_t> VerticalForms(const PdfTextFont& tf, const Placed& p, doub
 // The old transform mode has no world transform: each glyph goes to its
 // device point there.
 void DrawGlyphs(const PdfTextFont& tf, const Placed& p, const PdfTextState& t, const RunSpace& run,
-                std::span<const uint16_t> forms, PdfRenderContext* ctx, bool inPath) {
+                std::span<const uint16_t> forms, PdfRenderContext* ctx, bool inPath, uint32_t color) {
   PdfRenderDc* dc = ctx->dc;
   const uint32_t options = tf.byGlyphIndex() ? kPdfEtoGlyphIndex : 0;
   const double size = t.fontSize, th = t.horizScaling / 100.0;
@@ -210,6 +210,7 @@ void DrawGlyphs(const PdfTextFont& tf, const Placed& p, const PdfTextState& t, c
   oldRun.em = run.em;
   oldRun.world = run.world;
   oldRun.inPath = inPath;
+  oldRun.color = color;
   PdfTextDrawOldMode(oldRun, ctx);
 }
 
@@ -233,7 +234,7 @@ void DrawRun(const PdfTextFont& tf, const Placed& p, PdfGState* state, PdfRender
   if (mode == 0 && fills) {
     dc->SetTextColor(fillColor);
     PdfGdiSetWorldTransform(dc, run.world);
-    DrawGlyphs(tf, p, t, run, forms, ctx, false);
+    DrawGlyphs(tf, p, t, run, forms, ctx, false, fillColor);
     PdfGdiSetWorldTransform(dc, PdfMatrix{});
     return;
   }
@@ -241,7 +242,7 @@ void DrawRun(const PdfTextFont& tf, const Placed& p, PdfGState* state, PdfRender
   const auto collect = [&] {
     if (!dc->BeginPath()) return false;
     PdfGdiSetWorldTransform(dc, run.world);
-    DrawGlyphs(tf, p, t, run, forms, ctx, true);
+    DrawGlyphs(tf, p, t, run, forms, ctx, true, fillColor);
     PdfGdiSetWorldTransform(dc, PdfMatrix{});
     return dc->EndPath();
   };

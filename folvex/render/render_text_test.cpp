@@ -206,14 +206,18 @@ TEST(TextPixels, TheOldTransformModePlacesEveryGlyphWherePdftoppmDoes) {
   if (!vd::test::HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
   // No world transform: each glyph at its own device point, in a font of
   // the device size turned with the line; squeezed, turned, spaced and
-  // kerned lines, and the outlines of every render mode.
+  // kerned lines, and the outlines of every render mode; mirrored and
+  // skewed lines, which no font shows, as glyph bitmaps.
   PdfScopedTransformMode oldMode(2);
   const std::string lines =
       "BT /F1 18 Tf 20 360 Td (Hello, world! WinAnsi \\223quotes\\224) Tj ET\n"
       "BT /F2 16 Tf 20 330 Td 150 Tz 2 Tc 6 Tw (Scaled and spaced words) Tj ET\n"
       "BT /F2 14 Tf 20 300 Td [(Ker) -200 (ning) 300 (T) 80 (o)] TJ 4 Ts (risen) Tj ET\n"
       "BT /F1 24 Tf 0.866 0.5 -0.5 0.866 40 140 Tm (Turned 30) Tj ET\n"
-      "BT /F1 24 Tf 0 1 -1 0 280 100 Tm (Upward) Tj ET\n";
+      "BT /F1 24 Tf 0 1 -1 0 280 100 Tm (Upward) Tj ET\n"
+      "BT /F2 24 Tf -1 0 0 1 260 240 Tm (Mirrored) Tj ET\n"
+      "BT /F2 24 Tf 1 0 0.5 1 40 200 Tm (Skewed line) Tj ET\n"
+      "BT /F1 20 Tf 1 0 0 -1 150 30 Tm (Upside) Tj ET\n";
   const std::string pdf = TextPage(lines, {Std14("Helvetica"), Std14("Times-Roman")}, 300, 400);
   for (const int dpi : {72, 150}) ExpectClose(CompareWithPdftoppm(pdf, "old-lines", 300, 400, dpi), "old-lines");
   const std::string modesPdf = RenderModesPage();

@@ -2,6 +2,7 @@
 // ExtTextOut/TextOut. Glyph outlines go through the DC's transform like any
 // path: inside a path bracket they are added to the path, outside they are
 // filled (winding rule) in the text colour through the ROP2 and the clip.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -295,6 +296,38 @@ DWORD GetGlyphIndicesW(HDC hdc, const char16_t* text, int count, uint16_t* out, 
     out[i] = glyph != 0 && glyph <= 0xFFFF ? static_cast<uint16_t>(glyph) : none;
   }
   return static_cast<DWORD>(count);
+}
+
+DWORD GetGlyphOutlineW(HDC hdc, UINT glyph, UINT format, GLYPHMETRICS* metrics, DWORD size, void* buffer,
+                       const MAT2* matrix) {
+  if (CallFails("GetGlyphOutlineW", hdc, glyph, format, size)) return GDI_ERROR;
+  auto dc = Find<DcObj>(hdc);
+  if (!dc || !metrics || !matrix || (format & ~GGO_GLYPH_INDEX) != GGO_BITMAP) return GDI_ERROR;
+  const auto font = DcFont(dc->state);
+  if (!font->face) return GDI_ERROR;
+  const Layout l = LayoutOf(*font, dc->state);
+  // The em in device pixels: the font's logical em through the mapping.
+  const DcState& st = dc->state;
+  const double ky = st.mapMode == MM_TEXT || st.windowExt.cy == 0
+                        ? 1.0
+                        : std::fabs(static_cast<double>(st.viewportExt.cy) / st.windowExt.cy);
+  const double em = l.scaleY * l.face->Metrics().unitsPerEm * ky;
+  const auto fixed = [](const FIXED& f) { return f.value + f.fract / 65536.0; };
+  // A squeezed font narrows the glyph before the caller's matrix.
+  const double squeeze = l.scaleY > 0 ? l.scaleX / l.scaleY : 1;
+  const double m[4] = {fixed(matrix->eM11) * squeeze, fixed(matrix->eM12) * squeeze, fixed(matrix->eM21),
+                       fixed(matrix->eM22)};
+  const uint32_t id = (format & GGO_GLYPH_INDEX) != 0 ? glyph : font->face->GlyphOfChar(glyph);
+  MonoGlyph mono;
+  if (!font->face->RenderMono(id, em, m, &mono)) return GDI_ERROR;
+  metrics->gmBlackBoxX = static_cast<UINT>(std::max(mono.width, 1));
+  metrics->gmBlackBoxY = static_cast<UINT>(std::max(mono.height, 1));
+  metrics->gmptGlyphOrigin = POINT{mono.left, mono.top};
+  const auto needed = static_cast<DWORD>(mono.bits.size());
+  if (buffer == nullptr) return needed;
+  if (size < needed) return GDI_ERROR;
+  std::copy(mono.bits.begin(), mono.bits.end(), static_cast<uint8_t*>(buffer));
+  return needed;
 }
 
 BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, const char16_t* text, UINT count,

@@ -6,6 +6,8 @@
 #include FT_TRUETYPE_TABLES_H
 #include FT_FONT_FORMATS_H
 
+#include <algorithm>
+#include <cmath>
 #include <string_view>
 
 #include "platform/gdi/font_vertical.h"
@@ -110,6 +112,43 @@ double FontFace::Advance(uint32_t glyph) const {
   std::lock_guard hold(lock_);
   if (FT_Load_Glyph(face_, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return 0;
   return static_cast<double>(face_->glyph->metrics.horiAdvance);
+}
+
+bool FontFace::RenderMono(uint32_t glyph, double pixelsPerEm, const double (&m)[4], MonoGlyph* out) const {
+  *out = MonoGlyph{};
+  if (!(pixelsPerEm >= 1 && pixelsPerEm <= kMaxGlyphBitmapEm)) return false;
+  for (const double v : m) {
+    if (!(std::fabs(v) <= kMaxGlyphBitmapEm)) return false;
+  }
+  std::lock_guard hold(lock_);
+  if (FT_Set_Char_Size(face_, 0, static_cast<FT_F26Dot6>(pixelsPerEm * 64), 72, 72) != 0) return false;
+  FT_Matrix matrix{static_cast<FT_Fixed>(m[0] * 65536), static_cast<FT_Fixed>(m[2] * 65536),
+                   static_cast<FT_Fixed>(m[1] * 65536), static_cast<FT_Fixed>(m[3] * 65536)};
+  FT_Set_Transform(face_, &matrix, nullptr);
+  bool ok = FT_Load_Glyph(face_, glyph, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO) == 0 &&
+            FT_Render_Glyph(face_->glyph, FT_RENDER_MODE_MONO) == 0;
+  // The other calls load unscaled and untransformed glyphs.
+  FT_Set_Transform(face_, nullptr, nullptr);
+  if (!ok) return false;
+  const FT_Bitmap& bitmap = face_->glyph->bitmap;
+  if (bitmap.pixel_mode != FT_PIXEL_MODE_MONO && bitmap.rows != 0) return false;
+  if (int64_t{bitmap.width} * bitmap.rows > kMaxGlyphBitmapPixels) return false;
+  out->width = static_cast<int>(bitmap.width);
+  out->height = static_cast<int>(bitmap.rows);
+  out->left = face_->glyph->bitmap_left;
+  out->top = face_->glyph->bitmap_top;
+  out->stride = ((out->width + 31) / 32) * 4;
+  out->bits.assign(static_cast<size_t>(out->stride) * static_cast<size_t>(out->height), 0);
+  const size_t rowBytes = (static_cast<size_t>(out->width) + 7) / 8;
+  for (int y = 0; y < out->height; ++y) {
+    const unsigned char* row = bitmap.pitch >= 0 ? bitmap.buffer + static_cast<ptrdiff_t>(y) * bitmap.pitch
+                                                 : bitmap.buffer + static_cast<ptrdiff_t>(out->height - 1 - y) * -bitmap.pitch;
+    std::copy_n(row, rowBytes, out->bits.begin() + static_cast<ptrdiff_t>(y) * out->stride);
+  }
+  if (std::all_of(out->bits.begin(), out->bits.end(), [](uint8_t b) { return b == 0; })) {
+    *out = MonoGlyph{};  // no ink at all: no box
+  }
+  return ok;
 }
 
 namespace {

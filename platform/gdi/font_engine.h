@@ -36,6 +36,15 @@ struct FaceMetrics {
   std::string family;
 };
 
+// A glyph rendered one bit a pixel: its black box, rows top first (1: ink,
+// the leftmost pixel in a byte's top bit, rows padded to four bytes), and
+// the box's top-left corner from the glyph origin (x right, y up).
+struct MonoGlyph {
+  int width = 0, height = 0, stride = 0;
+  int left = 0, top = 0;
+  std::vector<uint8_t> bits;
+};
+
 class FontFace {
  public:
   // Null when FreeType takes no scalable face from the bytes or the file.
@@ -59,6 +68,11 @@ class FontFace {
   // contour a closed figure; emboldenUnits > 0 thickens it (synthetic
   // bold). False when the glyph does not load (nothing appended).
   bool AppendOutline(uint32_t glyph, const Affine& toDevice, double emboldenUnits, DevicePath* out) const;
+  // The glyph rendered in one bit a pixel at pixelsPerEm, its outline first
+  // mapped by the 2 × 2 matrix (x' = m[0] x + m[2] y, y' = m[1] x + m[3] y,
+  // y up). False when it does not load, or its size or bitmap passes the
+  // bounds; a glyph without ink (a space) gives an empty box.
+  bool RenderMono(uint32_t glyph, double pixelsPerEm, const double (&m)[4], MonoGlyph* out) const;
 
  private:
   FontFace() = default;

@@ -227,6 +227,14 @@ BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, const ch
 // with GGI_MARK_NONEXISTING_GLYPHS, for none); an "@" face gives the
 // vertical form of each character that has one. count, or GDI_ERROR.
 DWORD GetGlyphIndicesW(HDC hdc, const char16_t* text, int count, uint16_t* out, DWORD flags);
+// GGO_BITMAP (with GGO_GLYPH_INDEX: glyph is an index, else a character):
+// the glyph of the selected font at its em in device pixels, its outline
+// mapped by matrix (y up), as one bit a pixel, rows top first padded to
+// four bytes, 1 for ink. Without a buffer the size it needs; with one of
+// that size, the bits. GDI_ERROR for other formats, a glyph that does not
+// render or too small a buffer. A glyph without ink gives size 0.
+DWORD GetGlyphOutlineW(HDC hdc, UINT glyph, UINT format, GLYPHMETRICS* metrics, DWORD size, void* buffer,
+                       const MAT2* matrix);
 BOOL TextOutA(HDC hdc, int x, int y, const char* text, int count);
 BOOL TextOutW(HDC hdc, int x, int y, const char16_t* text, int count);
 // The scalable families (fontconfig's TrueType and CFF families and the

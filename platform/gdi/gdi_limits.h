@@ -35,6 +35,11 @@ inline constexpr double kMaxDashesPerStroke = 1 << 18;
 // Line segments one Bézier is flattened into, at most.
 inline constexpr int kMaxBezierSegments = 1024;
 
+// Glyph bitmaps (GetGlyphOutline): the largest em in pixels and matrix
+// entry, and the most pixels one bitmap may have.
+inline constexpr double kMaxGlyphBitmapEm = 4096;
+inline constexpr int64_t kMaxGlyphBitmapPixels = int64_t{16} << 20;
+
 // Bytes of a font program added from memory.
 inline constexpr size_t kMaxFontProgramBytes = size_t{64} << 20;
 

@@ -208,6 +208,55 @@ TEST_F(TextFixture, AnAtFaceGivesTheVerticalFormsOfItsCharacters) {
   DeleteObject(down);
 }
 
+// A 16.16 fixed-point number.
+FIXED Fixed(double v) {
+  const auto n = static_cast<int32_t>(v * 65536.0);
+  return FIXED{static_cast<uint16_t>(n & 0xFFFF), static_cast<short>(n >> 16)};
+}
+
+TEST_F(TextFixture, GlyphBitmapsComeOneBitAPixelUnderTheirMatrix) {
+  HFONT font = MakeFont("Helvetica", -40);
+  SelectObject(surface.dc(), font);
+  const MAT2 upright{Fixed(1), Fixed(0), Fixed(0), Fixed(1)};
+  const MAT2 mirrored{Fixed(-1), Fixed(0), Fixed(0), Fixed(1)};
+  // The size first, then the bits; an L's ink is its stem and its foot.
+  GLYPHMETRICS m;
+  const DWORD size = GetGlyphOutlineW(surface.dc(), u'L', GGO_BITMAP, &m, 0, nullptr, &upright);
+  ASSERT_NE(size, GDI_ERROR);
+  ASSERT_GT(size, 0u);
+  EXPECT_EQ(size % 4, 0u);
+  EXPECT_GT(m.gmBlackBoxY, 20u);
+  EXPECT_GT(m.gmptGlyphOrigin.y, 20);  // the box's top stands above the baseline
+  std::vector<uint8_t> bits(size);
+  EXPECT_EQ(GetGlyphOutlineW(surface.dc(), u'L', GGO_BITMAP, &m, size - 1, bits.data(), &upright), GDI_ERROR);
+  ASSERT_EQ(GetGlyphOutlineW(surface.dc(), u'L', GGO_BITMAP, &m, size, bits.data(), &upright), size);
+  const auto ink = [](const std::vector<uint8_t>& b, size_t stride, size_t x, size_t y) {
+    return (b[y * stride + x / 8] >> (7 - x % 8) & 1) != 0;
+  };
+  const size_t stride = size / m.gmBlackBoxY;
+  EXPECT_TRUE(ink(bits, stride, 1, 0));                                 // the stem's top, at the left
+  EXPECT_FALSE(ink(bits, stride, m.gmBlackBoxX - 2, 0));                // nothing top right
+  EXPECT_TRUE(ink(bits, stride, m.gmBlackBoxX - 2, m.gmBlackBoxY - 1));  // the foot's end
+  // Mirrored: the stem at the right, the box left of the origin.
+  GLYPHMETRICS mm;
+  const DWORD mirroredSize = GetGlyphOutlineW(surface.dc(), u'L', GGO_BITMAP, &mm, 0, nullptr, &mirrored);
+  ASSERT_NE(mirroredSize, GDI_ERROR);
+  ASSERT_GT(mirroredSize, 0u);
+  std::vector<uint8_t> flipped(mirroredSize);
+  ASSERT_EQ(GetGlyphOutlineW(surface.dc(), u'L', GGO_BITMAP, &mm, mirroredSize, flipped.data(), &mirrored),
+            mirroredSize);
+  EXPECT_LT(mm.gmptGlyphOrigin.x, 0);
+  const size_t mirroredStride = mirroredSize / mm.gmBlackBoxY;
+  EXPECT_TRUE(ink(flipped, mirroredStride, mm.gmBlackBoxX - 2, 0));
+  EXPECT_FALSE(ink(flipped, mirroredStride, 1, 0));
+  // A space has no ink; other formats and hostile matrices are refused.
+  EXPECT_EQ(GetGlyphOutlineW(surface.dc(), u' ', GGO_BITMAP, &m, 0, nullptr, &upright), 0u);
+  EXPECT_EQ(GetGlyphOutlineW(surface.dc(), u'L', 2, &m, 0, nullptr, &upright), GDI_ERROR);
+  const MAT2 huge{Fixed(30000), Fixed(0), Fixed(0), Fixed(30000)};
+  EXPECT_EQ(GetGlyphOutlineW(surface.dc(), u'L', GGO_BITMAP, &m, 0, nullptr, &huge), GDI_ERROR);
+  DeleteObject(font);
+}
+
 TEST_F(TextFixture, MemoryFontsAreUsedByNameAndRefusedWhenBroken) {
   std::ifstream in("/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf", std::ios::binary);
   if (!in) GTEST_SKIP() << "Liberation Mono is not installed";

@@ -244,6 +244,23 @@ struct LOGFONTA {
   BYTE lfPitchAndFamily = 0;
   char lfFaceName[LF_FACESIZE] = {};
 };
+// GetGlyphOutline: 16.16 fixed-point numbers, the glyph's matrix, and
+// what it reports of the glyph.
+struct FIXED {
+  uint16_t fract = 0;
+  short value = 0;
+};
+struct MAT2 {
+  FIXED eM11, eM12, eM21, eM22;
+};
+struct GLYPHMETRICS {
+  UINT gmBlackBoxX = 0, gmBlackBoxY = 0;
+  POINT gmptGlyphOrigin{};
+  short gmCellIncX = 0, gmCellIncY = 0;
+};
+constexpr UINT GGO_BITMAP = 1;
+constexpr UINT GGO_GLYPH_INDEX = 0x80;
+
 struct TEXTMETRICA {
   LONG tmHeight = 0;
   LONG tmAscent = 0;
