@@ -65,6 +65,22 @@ class ScanIntoFile : public ScanCommandTest {
     edits_ = std::make_unique<CEditCommands>(*app_, barcode_, ocr_);
     app_->SetEditGuard(edits_.get());
   }
+  // The edit commands over the scan's own data logs, as the program has
+  // them, each log a file of the case's own with a row "row n" for every
+  // page of `file`.
+  void WithEditsAndLogs(const std::string& file, int pages) {
+    for (CDataLogFile* log : Logs()) {
+      const fs::path path = folder_ / (log == &session_->m_Barcode ? "barcodelog.csv" : "ocrlog.csv");
+      fs::remove(path);
+      log->SetFilePath(path.string());
+      log->SetEnable(1);
+      for (int page = 1; page <= pages; ++page)
+        EXPECT_EQ(log->WriteLine(PageRef(file, page), "row " + std::to_string(page)), 0);
+    }
+    edits_ = std::make_unique<CEditCommands>(*app_, session_->m_Barcode, session_->m_Ocr);
+    app_->SetEditGuard(edits_.get());
+  }
+  std::vector<CDataLogFile*> Logs() { return {&session_->m_Barcode, &session_->m_Ocr}; }
   void TearDown() override {
     if (app_) app_->SetEditGuard(nullptr);
     edits_.reset();
@@ -138,6 +154,29 @@ TEST_F(ScanIntoFile, OnlyTiffFilesAndOnlyWithTheEditCommands) {
 // A child scanning into the file is killed at moments spread over the scan:
 // the file is always whole -- as before, or with some of the scanned pages
 // in their places -- and libtiff and tiffinfo read it.
+TEST_F(ScanIntoFile, AKillAtEveryStepLeavesTheFileAndTheLogsWhole) {
+  for (const int where : {1, 2}) {  // after the current page, at the end
+    for (const bool replace : {false, true}) {
+      if (replace && where == 2) continue;
+      SCOPED_TRACE(std::string(replace ? "replace" : "append") + (where == 2 ? " at the end" : ""));
+      Feed("sheets 2 kind=bw\n");
+      Load();
+      Start();
+      g_PageManager.RemoveAll();
+      const std::string file = OpenThreePages();
+      WithEditsAndLogs(file, 3);
+      app_->m_nFirstPage = 1;
+      vd::platform::WriteProfileInt("General", "AddPage", where);
+      app_->m_nScanContinue = 0;
+      edit_testing::KillEverywhereRun run;
+      run.Watch({file, session_->m_Barcode.GetFilePath(), session_->m_Ocr.GetFilePath()});
+      run.Run([&] { commands_->OnCommand(replace ? ID_REPLACE_PAGE : ID_APPEND_PAGE); });
+      TearDown();
+      SetUp();
+    }
+  }
+}
+
 TEST_F(ScanIntoFile, AKillLeavesTheFileWhole) {
   for (const bool replace : {false, true}) {
     SCOPED_TRACE(replace ? "replace" : "append");
@@ -241,7 +280,7 @@ class ScanIntoPdf : public ScanIntoFile {
     ScanIntoFile::TearDown();
   }
   // A three-page PDF of page widths 400, 410, 420 (points at 100 dpi: 288,
-  // 295, 302) listed as the document, every page with a row in both logs.
+  // 295, 302) listed as the document.
   std::string OpenThreePdfPages() {
     const fs::path pdf = folder_ / "out" / "doc.pdf";
     std::vector<std::string> pieces;
@@ -256,22 +295,12 @@ class ScanIntoPdf : public ScanIntoFile {
       EXPECT_NE(g_PdfAccess.ZELInsertPages(pdf.string(), i, pieces[static_cast<std::size_t>(i)], 1, 1, 0), 0);
     app_->AddFilePages(pdf.string());
     app_->RefreshPageListState();
-    for (CDataLogFile* log : Logs()) {
-      const fs::path path = folder_ / (log == &session_->m_Barcode ? "barcodelog.csv" : "ocrlog.csv");
-      fs::remove(path);
-      log->SetFilePath(path.string());
-      log->SetEnable(1);
-      for (int page = 1; page <= 3; ++page)
-        EXPECT_EQ(log->WriteLine(PageRef(pdf.string(), page), "row " + std::to_string(page)), 0);
-    }
     return pdf.string();
   }
-  std::vector<CDataLogFile*> Logs() { return {&session_->m_Barcode, &session_->m_Ocr}; }
-  void WithPdfEdits() {
-    edits_ = std::make_unique<CEditCommands>(*app_, session_->m_Barcode, session_->m_Ocr);
+  void WithPdfEdits(const std::string& file) {
+    WithEditsAndLogs(file, 3);
     port_ = std::make_unique<CPdfEditAccess>(g_PdfAccess);
     edits_->SetPdf(port_.get());
-    app_->SetEditGuard(edits_.get());
   }
   std::vector<int> PdfWidths(const std::string& pdf) {
     std::vector<int> widths;
@@ -290,7 +319,7 @@ class ScanIntoPdf : public ScanIntoFile {
     Start();
     g_PageManager.RemoveAll();
     const std::string file = OpenThreePdfPages();
-    WithPdfEdits();
+    WithPdfEdits(file);
     app_->m_nFirstPage = 1;
     vd::platform::WriteProfileInt("General", "AddPage", 1);
     app_->m_nScanContinue = 0;
