@@ -22,9 +22,11 @@ struct PdfRenderPainter::Tiles {
 PdfRenderPainter::PdfRenderPainter() : tiles_(std::make_unique<Tiles>()) {}
 PdfRenderPainter::~PdfRenderPainter() = default;
 
-void PdfRenderPainter::PathPaint(PdfRenderVariant, PdfGState* state, PdfPathBuffer* path, int paintCode,
+void PdfRenderPainter::PathPaint(PdfRenderVariant variant, PdfGState* state, PdfPathBuffer* path, int paintCode,
                                  PdfRenderContext* ctx) {
-  PdfRenderPaintPath(state, path, paintCode, ctx, tiles_->table.Find(state->pattern.memoryDc));
+  // The printer variant draws raster printers' pages and all nested content.
+  const bool nested = variant == PdfRenderVariant::kPrinter && ctx->printer == 0;
+  PdfRenderPaintPath(state, path, paintCode, ctx, tiles_->table.Find(state->pattern.memoryDc), nested);
 }
 
 float PdfRenderPainter::TextShowString(std::string_view token, PdfGState* state, PdfRenderContext* ctx,

@@ -1,6 +1,8 @@
 #include "folvex/render/render_path_paint.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <ranges>
 
 #include "folvex/render/render_device_path.h"
@@ -137,7 +139,10 @@ void Fill(PdfRenderDc* dc, const PdfGState& state, const PdfPathBuffer& path, ui
     dc->FillPath();
     return;
   }
-  switch (PdfRenderFillDecision(state.pathStats, ctx->rectangleFlag() != 0, ctx->zoom)) {
+  const bool thin = ctx->rectangleFlag() != 0;
+  const PdfFillWay way =
+      ctx->printer != 0 ? PdfRenderPrinterFillDecision(thin) : PdfRenderFillDecision(state.pathStats, thin, ctx->zoom);
+  switch (way) {
     case PdfFillWay::kFill: dc->FillPath(); break;
     case PdfFillWay::kStrokeAndFill: dc->StrokeAndFillPath(); break;
     case PdfFillWay::kDots:
@@ -156,6 +161,31 @@ PdfFillWay PdfRenderFillDecision(const PdfPathStats& s, bool thinShape, int32_t 
   const double all = Share(s.shortLines + s.shortCurves, s.lines + s.curves);
   if (all != 1.0 || zoom > kDotZoom) return PdfFillWay::kStrokeAndFill;
   return PdfFillWay::kDots;
+}
+
+PdfFillWay PdfRenderPrinterFillDecision(bool thinShape) {
+  return thinShape ? PdfFillWay::kStrokeAndFill : PdfFillWay::kFill;
+}
+
+void PdfRenderDropSubPixelDashes(std::vector<int32_t>* dash, double pixelFixed) {
+  if (dash->size() < 3 || !(pixelFixed > 0)) return;
+  const size_t lengths = dash->size() - 1;
+  const auto pixel = static_cast<int64_t>(std::min(std::ceil(pixelFixed), double(INT32_MAX)));
+  std::vector<int32_t> kept;
+  size_t i = 0;
+  for (; i + 1 < lengths; i += 2) {
+    const int64_t on = (*dash)[i], off = (*dash)[i + 1];
+    if (on + off <= pixel) continue;
+    kept.push_back(static_cast<int32_t>(std::max(on, pixel)));
+    kept.push_back((*dash)[i + 1]);
+  }
+  if (kept.empty()) {
+    dash->clear();
+    return;
+  }
+  for (; i < lengths; ++i) kept.push_back((*dash)[i]);  // an unpaired last length stays
+  kept.push_back(dash->back());
+  *dash = std::move(kept);
 }
 
 std::vector<size_t> PdfRenderClipChunkEnds(std::span<const uint8_t> types) {
@@ -340,8 +370,11 @@ void PaintPatternPart(PdfGState* state, const PdfPathBuffer& path, int kind, boo
 }  // namespace
 
 void PdfRenderPaintPath(PdfGState* state, PdfPathBuffer* path, int kind, PdfRenderContext* ctx,
-                        const PdfPatternTile* tile) {
+                        const PdfPatternTile* tile, bool nested) {
   PdfRenderDc* dc = ctx->dc;
+  if (nested && ctx->printer == 0 && PdfTransformMode() == 1 && kind != kPdfPaintNone) {
+    PdfRenderDropSubPixelDashes(&state->dash, double(ctx->devicePixel) * 10000);
+  }
   if (ctx->pathTransformSet == 0) {
     PdfGdiSetWorldTransform(dc, PdfMatrix{});
     ctx->pathTransformSet = 1;

@@ -28,6 +28,17 @@ enum class PdfFillWay {
 };
 PdfFillWay PdfRenderFillDecision(const PdfPathStats& stats, bool thinShape, int32_t zoom);
 
+// The raster printer's fill: a shape marked thin (it lies on one device
+// row or column) is stroked as well, everything else filled alone.
+PdfFillWay PdfRenderPrinterFillDecision(bool thinShape);
+
+// Nested drawings on devices that are not raster printers drop dash pairs
+// that together are no longer than a device pixel (pixelFixed: its size in
+// points × 10000) from the graphics state, and lengthen shorter dashes to
+// a pixel, so that no pattern finer than the device is asked of it; a
+// pattern with no pair left becomes solid (empty).
+void PdfRenderDropSubPixelDashes(std::vector<int32_t>* dash, double pixelFixed);
+
 // Where a clip of a general path is cut: the end index of each chunk of at
 // most kClipChunkPoints points, cut after a closing point where there is one.
 std::vector<size_t> PdfRenderClipChunkEnds(std::span<const uint8_t> types);
@@ -41,7 +52,9 @@ void PdfRenderClipPath(PdfRenderDc* dc, PdfGState* state, PdfRenderContext* ctx,
 // clip, and empties it with the per-path counters, the path kind and the
 // thin-shape flag. A part in a pattern colour is covered with tile (nothing
 // is painted of it without one).
+// nested: the content is drawn inside other content (a form, a pattern
+// cell, an appearance, a glyph) and takes the nested drawings' dash rule.
 void PdfRenderPaintPath(PdfGState* state, PdfPathBuffer* path, int paintCode, PdfRenderContext* ctx,
-                        const PdfPatternTile* tile = nullptr);
+                        const PdfPatternTile* tile = nullptr, bool nested = false);
 
 }  // namespace folvex

@@ -49,28 +49,37 @@ std::string Calls(const RenderLog& log, const std::vector<std::string>& names) {
   return s;
 }
 
+// How a page is drawn for its calls.
+struct RecordAs {
+  int32_t flags = 0;           // DrawEx2's control flags
+  bool rasterPrinter = false;  // the context's technology
+  bool painter = false;        // the production painter (forms drawn too), not the paths-only one
+};
+
 // The calls of one page (the test page with content, or a whole file)
 // drawn at 72 dpi on the recording context.
 std::string RecordFile(const std::string& pdf, const std::vector<std::string>& names, const char* file,
-                       int32_t flags = 0) {
+                       RecordAs as = {}) {
   testing::OpenedTestPage opened((vd::test::TestFolder() / file).string(), pdf);
   EXPECT_TRUE(opened.ok());
   if (!opened.ok()) return {};
   auto log = std::make_shared<RenderLog>();
   RecordingDc dc(log);
+  if (as.rasterPrinter) dc.caps.technology = kPdfDtRasPrinter;
   dc.SetMapMode(kPdfMmAnisotropic);
   dc.SetWindowExtEx(2000, 2000, nullptr);
   dc.SetViewportExtEx(100, 100, nullptr);
   log->lines.clear();
   PaintingPaths paint(log);
-  EXPECT_EQ(PdfRenderPage(opened.page(), opened.content(), &dc, &paint, 100, flags, nullptr), 0);
+  EXPECT_EQ(PdfRenderPage(opened.page(), opened.content(), &dc, as.painter ? nullptr : &paint, 100, as.flags, nullptr),
+            0);
   return Calls(*log, names);
 }
 std::string Record(const std::string& content, const std::vector<std::string>& names, const char* file,
-                   int32_t flags = 0) {
+                   RecordAs as = {}) {
   testing::TestPageSpec spec;
   spec.contents = {content};
-  return RecordFile(testing::BuildTestPagePdf(spec), names, file, flags);
+  return RecordFile(testing::BuildTestPagePdf(spec), names, file, as);
 }
 
 std::string Rectangles(int n) {
@@ -143,6 +152,9 @@ TEST(PathPaintCalls, TinyClosedShapesAreSetAsDots) {
   const std::string calls = Record(content, {"SetPixel", "FillPath", "StrokeAndFillPath"}, "dots.pdf");
   EXPECT_EQ(calls.find("StrokeAndFillPath"), std::string::npos) << calls;
   EXPECT_NE(calls.find("SetPixel"), std::string::npos) << calls;
+  // A raster printer fills them.
+  EXPECT_EQ(Record(content, {"SetPixel", "FillPath", "StrokeAndFillPath"}, "printer-dots.pdf", {.rasterPrinter = true}),
+            "FillPath");
 }
 
 TEST(PathPaintDecision, TableOfStatistics) {
@@ -161,6 +173,50 @@ TEST(PathPaintDecision, TableOfStatistics) {
       {{0, 0, 10, 0, 0}, true, 100, PdfFillWay::kStrokeAndFill},   // thin shape
   };
   for (const Row& r : rows) EXPECT_EQ(PdfRenderFillDecision(r.stats, r.thin, r.zoom), r.way);
+  // A raster printer fills whatever the statistics, and strokes thin shapes too.
+  EXPECT_EQ(PdfRenderPrinterFillDecision(false), PdfFillWay::kFill);
+  EXPECT_EQ(PdfRenderPrinterFillDecision(true), PdfFillWay::kStrokeAndFill);
+}
+
+TEST(PathPaintDecision, NestedDrawingsDropDashesFinerThanAPixel) {
+  struct Row {
+    const char* name;
+    std::vector<int32_t> dash;
+    double pixel;
+    std::vector<int32_t> expected;
+  };
+  const Row rows[] = {
+      {"a pair within a pixel: solid", {3000, 3000, 0}, 10000, {}},
+      {"a short dash grows to a pixel", {3000, 20000, 500}, 10000, {10000, 20000, 500}},
+      {"only the fine pair goes", {2000, 2000, 30000, 10000, 700}, 10000, {30000, 10000, 700}},
+      {"an unpaired last length stays", {30000, 10000, 5000, 7}, 10000, {30000, 10000, 5000, 7}},
+      {"the pixel rounds up", {5000, 20000, 0}, 10000.5, {10001, 20000, 0}},
+      {"no pixel size: unchanged", {3000, 3000, 0}, 0, {3000, 3000, 0}},
+      {"solid stays solid", {}, 10000, {}},
+  };
+  for (const Row& r : rows) {
+    std::vector<int32_t> dash = r.dash;
+    PdfRenderDropSubPixelDashes(&dash, r.pixel);
+    EXPECT_EQ(dash, r.expected) << r.name;
+  }
+}
+
+TEST(PathPaintCalls, AFormOnTheScreenDropsItsSubPixelDashes) {
+  // The same fine pattern on the page and in a form: the page's stroke
+  // keeps its user style, the form's is solid (a pixel is a point here).
+  const std::string pdf = vd::test::MakePdfFile({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 144 144] /Resources << /XObject << /Fm1 5 0 R >> >>"
+      " /Contents 4 0 R >>",
+      vd::test::PdfStream("", "[0.1 0.1] 0 d 0 0 m 100 0 l S /Fm1 Do"),
+      vd::test::PdfStream("/Type /XObject /Subtype /Form /BBox [0 0 144 144]", "[0.1 0.1] 0 d 0 10 m 100 10 l S"),
+  });
+  const std::string flatMiter = std::to_string(kPdfPsGeometric | kPdfPsEndcapFlat | kPdfPsJoinMiter);
+  const std::string userFlat = std::to_string(kPdfPsGeometric | kPdfPsEndcapFlat | kPdfPsJoinMiter | kPdfPsUserStyle);
+  EXPECT_EQ(RecordFile(pdf, {"ExtCreatePen"}, "form-dashes.pdf", {.painter = true}),
+            "ExtCreatePen " + userFlat + " 1 0 dash 1 0; ExtCreatePen " + flatMiter + " 1 0");
+
 }
 
 TEST(PathPaintClipChunks, CutAtClosedSubpathsOfAtMost2000Points) {
@@ -361,7 +417,7 @@ TEST(PathPaintCalls, TheOldModeBuildsFillsAsPolygonBatchesAndSmoothsThem) {
   for (size_t i = 0; i < rows.size(); ++i) {
     SCOPED_TRACE(rows[i].name);
     const std::string calls =
-        Record(rows[i].content, names, ("polygons" + std::to_string(i) + ".pdf").c_str(), rows[i].flags);
+        Record(rows[i].content, names, ("polygons" + std::to_string(i) + ".pdf").c_str(), {.flags = rows[i].flags});
     for (const auto& [prefix, count] : rows[i].counts) EXPECT_EQ(CountStarting(calls, prefix), count) << prefix << ": " << calls;
   }
 }
