@@ -291,6 +291,8 @@ int PdfFormMergeStage(PdfCopyContext* copy, PdfFormMerge* merge) {
   auto mapped = std::make_shared<std::string>();
   std::string sourceForm;
   std::string sourceResources = "<< >>";
+  std::string sourceDa;        // the appearance text the source's form gives its fields
+  bool sourceNeeds = false;    // the source's form asks for appearances to be made
   if (!formText.empty()) {
     // The default resources of the source's form (the fonts the copied
     // fields' appearances name by /DA among them) come along into the
@@ -302,6 +304,8 @@ int PdfFormMergeStage(PdfCopyContext* copy, PdfFormMerge* merge) {
     if (!sourceValue.empty() && PdfResolveValue(file, sourceValue, PdfStrings::kDecrypted, &form) == kPdfOk &&
         form.rfind("<<", 0) == 0) {
       sourceResources = ResourcesInPlace(file, form);
+      sourceDa = PdfGraphValueOf(form, "/DA");
+      sourceNeeds = PdfGraphValueOf(form, "/NeedAppearances") == "true";
     }
   } else {
     // No form yet: the source's, with what it names, copied along.
@@ -323,12 +327,25 @@ int PdfFormMergeStage(PdfCopyContext* copy, PdfFormMerge* merge) {
   }
   merge->newObject = formRef.number <= 0;
   merge->form = merge->newObject ? copy->Reserve() : formRef.number;
-  copy->AddFinisher([copy, merge, mapped, formText, fields, target] {
+  copy->AddFinisher([copy, merge, mapped, formText, fields, target, sourceDa, sourceNeeds] {
     const size_t close = mapped->find(']');
     const std::string copied = mapped->substr(1, close - 1);
     std::string_view rest = std::string_view(*mapped).substr(close + 1);
     const std::string resources = FirstValue(&rest);
-    const std::string base = formText.empty() ? std::string(rest) : WithResources(target, formText, resources);
+    std::string base = formText.empty() ? std::string(rest) : WithResources(target, formText, resources);
+    if (!formText.empty()) {
+      // The target's form keeps its own appearance text; copied fields that
+      // took theirs from the source's form are given it, so that they look
+      // as they did.
+      if (!sourceDa.empty() && sourceDa != PdfGraphValueOf(formText, "/DA")) {
+        for (const PdfObjRef& r : PdfFindReferences(copied)) {
+          copy->EditCopy(r.number, [&](std::string* text) {
+            if (PdfGraphValueOf(*text, "/DA").empty()) *text = PdfDictWithKey(*text, "/DA", sourceDa);
+          });
+        }
+      }
+      if (sourceNeeds) base = PdfDictWithKey(base, "/NeedAppearances", "true");
+    }
     const std::string list = JoinFields(copy, LoadFields(target, fields), fields, copied);
     copy->PutObject(merge->form, PdfDictWithKey(base, "/Fields", "[" + list + " ]"));
   });

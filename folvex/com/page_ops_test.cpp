@@ -599,9 +599,10 @@ namespace {
 // A one-page file with a form: a text field (a widget of its own) named
 // name with value, and a check box "Box" whose widget hangs under a parent field.
 std::string FormPdf(const std::string& name, const std::string& value,
-                    const std::string& dr = "<< /Font << /Helv 7 0 R >> >>", const std::string& box = "") {
+                    const std::string& dr = "<< /Font << /Helv 7 0 R >> >>", const std::string& box = "",
+                    const std::string& form = " /DA (/Helv 0 Tf 0 g)") {
   return vd::test::MakePdfFile({
-      "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 5 0 R] /DA (/Helv 0 Tf 0 g) /DR " + dr + " >> >>",
+      "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 5 0 R]" + form + " /DR " + dr + " >> >>",
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Annots [4 0 R 6 0 R] >>",
       "<< /Type /Annot /Subtype /Widget /FT /Tx /T (" + name + ") /V (" + value +
@@ -747,6 +748,25 @@ TEST(PageOps, FieldsJoinOnlyWhenEveryPropertyIsTheSame) {
                         "box=[val(x) for x in val(val(root['/AcroForm'])['/Fields']) if val(x).get('/T')=='u:Box'][0]\n"
                         "print('fields' if all('/Kids' in val(k) for k in val(box['/Kids'])) else 'widgets')\n"),
               row.kids);
+  }
+}
+
+// Copied fields that took their appearance text from the source's form
+// keep it as their own; the target's form and fields keep theirs, and the
+// target is asked to make appearances when the source was.
+TEST(PageOps, CopiedFieldsKeepTheAppearanceTextOfTheirForm) {
+  const std::string dr = "<< /Font << /Helv 7 0 R >> >>";
+  const Files f = Write("form-da", FormPdf("Name", "Target"),
+                        FormPdf("Other", "Source", dr, "", " /DA (/Cour 9 Tf 1 0 0 rg) /NeedAppearances true"));
+  for (const int32_t flags : {kPdfSaveFull, kPdfSaveIncremental}) {
+    const fs::path out = InsertFirstPageAndSave(f, flags);
+    EXPECT_EQ(QpdfQuery(out,
+                        "form=val(root['/AcroForm'])\n"
+                        "fs={val(x).get('/T'):val(x) for x in val(form['/Fields'])}\n"
+                        "print(form.get('/DA'), form.get('/NeedAppearances'), fs['u:Other'].get('/DA'), "
+                        "fs['u:Name'].get('/DA'))\n"),
+              "u:/Helv 0 Tf 0 g True u:/Cour 9 Tf 1 0 0 rg None\n")
+        << flags;
   }
 }
 
