@@ -24,6 +24,7 @@
 #include "folvex/render/render_text_old.h"
 #include "folvex/render/render_text_type3.h"
 #include "folvex/resources/res_font.h"
+#include "folvex/resources/res_font_registry.h"
 
 namespace folvex {
 namespace {
@@ -287,6 +288,9 @@ double Show(const PdfTextCodes& codes, PdfGState* state, PdfRenderContext* ctx, 
   PdfTextFont& tf = PreparedFont(*t.font, ctx);
   std::lock_guard hold(tf.lock());
   if (tf.type3()) return PdfType3Show(tf, codes, state, ctx, request, status);
+  // An embedded TrueType font counts as in use in the document's registry
+  // for the run; only a screen drawing keeps to the registry's limit.
+  const PdfFontRegistryUse inUse(ctx->fontRegistry, tf.font(), ctx->printer == 0);
   const RunSpace run = RunSpaceOf(t, *ctx);
   // The face's own widths are measured with the run's font.
   if (run.drawable && !tf.widthKnown()) SelectRunFont(tf, run.em, ctx);

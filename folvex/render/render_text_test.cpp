@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -692,11 +693,16 @@ TEST(TextPlacement, PrintedPagesKeepTheirEmbeddedFontsUntilTheirPagesAreUnregist
     }
     EXPECT_FALSE(entries.empty());
     EXPECT_EQ(registry.Limit(), 0);
+    // The glyph runs activated the fonts and ended their uses; a screen
+    // gave them back with its page, a printer keeps them.
+    for (const int32_t entry : entries) EXPECT_EQ(registry.UseCount(entry), 0);
+    EXPECT_EQ(registry.Registered(), printer ? static_cast<int32_t>(std::set<int32_t>(entries.begin(), entries.end()).size()) : 0);
     // The second page gives its pins back, then every page.
     ASSERT_EQ(PdfFontUnregisterPages(&registry, doc.get(), &pages, 1, 1), 0);
     for (const int32_t entry : entries) EXPECT_EQ(registry.PinCount(entry), printer ? 1 : 0);
     ASSERT_EQ(PdfFontUnregisterPages(&registry, doc.get(), &pages, 0, -1), 0);
     for (const int32_t entry : entries) EXPECT_EQ(registry.PinCount(entry), 0);
+    EXPECT_EQ(registry.Registered(), 0);
   }
 }
 

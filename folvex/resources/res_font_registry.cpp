@@ -284,6 +284,21 @@ int32_t PdfFontRegistry::Waiting() const {
   return static_cast<int32_t>(waiters_.size());
 }
 
+PdfFontRegistryUse::PdfFontRegistryUse(PdfFontRegistry* registry, const PdfFont& font, bool mayWait) {
+  if (registry == nullptr || PdfFontTrueTypeProgram(font) == nullptr) return;
+  const int32_t index = registry->Find(&font);
+  if (index < 0) return;
+  status_ = registry->Activate(index, mayWait);
+  if (status_ == kPdfOk) {
+    registry_ = registry;
+    index_ = index;
+  }
+}
+
+PdfFontRegistryUse::~PdfFontRegistryUse() {
+  if (registry_ != nullptr) registry_->EndUse(index_);
+}
+
 int PdfFontUnregisterPages(PdfFontRegistry* registry, PdfDocument* doc, PdfPageCache* pages, int32_t first,
                            int32_t last) {
   if (doc == nullptr || !doc->catalog) return kPdfFontNoDocument;

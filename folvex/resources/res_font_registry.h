@@ -141,6 +141,25 @@ class PdfFontRegistry {
   int32_t registered_ = 0;
 };
 
+// One glyph run's use of a font's registry entry, held for the holder's
+// life: activated when the font has an entry (its embedded TrueType
+// program was prepared), ended again at the end. Nothing without a
+// registry or an entry.
+class PdfFontRegistryUse {
+ public:
+  PdfFontRegistryUse(PdfFontRegistry* registry, const PdfFont& font, bool mayWait);
+  ~PdfFontRegistryUse();
+  PdfFontRegistryUse(const PdfFontRegistryUse&) = delete;
+  PdfFontRegistryUse& operator=(const PdfFontRegistryUse&) = delete;
+  // Activate's status; 0 when there was nothing to activate.
+  int status() const { return status_; }
+
+ private:
+  PdfFontRegistry* registry_ = nullptr;
+  int32_t index_ = -1;
+  int status_ = 0;
+};
+
 // Unregisters the fonts of pages first..last of doc (last -1: all pages),
 // page by page in ascending order, each under its page lock of pages
 // (when given) taken before the registry's: 0; kPdfFontNoDocument without
