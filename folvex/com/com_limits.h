@@ -31,6 +31,9 @@ inline constexpr int kMaxFieldParents = 32;
 // Kids read of one annotation.
 inline constexpr size_t kMaxAnnotKids = 4096;
 
+// Characters of a cancel event's name DrawEx2 reads.
+inline constexpr uint32_t kMaxCancelEventNameChars = 200;
+
 // A page side the viewer lays out, in points (a larger one is taken as this),
 // and the digits it reads of a page or zoom field.
 inline constexpr int32_t kMaxViewerPagePoints = 1 << 20;

@@ -6,6 +6,7 @@
 #include "folvex/com/annot_drawing.h"
 #include "folvex/com/ansi_strings.h"
 #include "folvex/com/com_frame.h"
+#include "folvex/com/com_limits.h"
 #include "folvex/com/doc_security.h"
 #include "folvex/com/page_geometry.h"
 #include "folvex/com/page_thumbs.h"
@@ -16,6 +17,7 @@
 #include "folvex/render/render_page.h"
 #include "folvex/resources/res_font_save.h"
 #include "platform/gdi/gdi.h"
+#include "platform/named_event.h"
 
 namespace folvex::com {
 
@@ -31,6 +33,20 @@ constexpr int32_t kRotateDenied128 = ENCRYPTION_128_DENY_EDIT | ENCRYPTION_128_F
 constexpr int16_t kNoDeviceContext = -708;
 constexpr int16_t kNoCancelEvent = -10001;
 constexpr vd::com::ULONG kDrawWithCancelEvent = 2;
+
+// The event name a DrawEx2 caller hands over in place of the update
+// rectangle: a string whose length prefix and terminator agree, of at most
+// the bound's characters. A null pointer, or an object of this module
+// handed where the name belongs, is no name. (A pointer to any other
+// object cannot be told from a string: the contract passes both there.)
+std::optional<std::string> CancelEventName(IDispatch* updateRect) {
+  if (updateRect == nullptr || vd::com::IsLiveObject(updateRect)) return std::nullopt;
+  const auto text = reinterpret_cast<vd::com::BSTR>(updateRect);
+  const vd::com::UINT bytes = vd::com::SysStringByteLen(text);
+  if (bytes == 0 || bytes % 2 != 0 || bytes / 2 > limits::kMaxCancelEventNameChars) return std::nullopt;
+  if (text[bytes / 2] != 0) return std::nullopt;
+  return AnsiFromBstr(text);
+}
 
 // The settings a drawing changes on the caller's DC, put back when it ends,
 // whether it drew or failed.
@@ -262,7 +278,7 @@ VARIANT_BOOL CPDFPage::DrawEx(LONG nHWND, LONG nHDC, IDispatch* updateRect, SHOR
   return DrawEx2(nHWND, nHDC, updateRect, nXOrigin, nYOrigin, nZoom, 0);
 }
 
-VARIANT_BOOL CPDFPage::DrawEx2(LONG, LONG nHDC, IDispatch*, SHORT, SHORT, SHORT nZoom,
+VARIANT_BOOL CPDFPage::DrawEx2(LONG, LONG nHDC, IDispatch* updateRect, SHORT, SHORT, SHORT nZoom,
                                vd::com::ULONG uControlFlags) {
   return Guarded(lastError_, kFalse, [&]() -> VARIANT_BOOL {
     namespace gdi = vd::gdi;
@@ -285,12 +301,18 @@ VARIANT_BOOL CPDFPage::DrawEx2(LONG, LONG nHDC, IDispatch*, SHORT, SHORT, SHORT 
       lastError_ = kNoDeviceContext;
       return kFalse;
     }
-    // A cancel event names a kernel object of another process; this system
-    // has no named events, so a drawing that asks for one cannot be made.
+    // A named event lets another thread or process stop the drawing: it
+    // goes on while the event stays set.
+    std::optional<vd::platform::NamedEvent> event;
     if ((uControlFlags & kDrawWithCancelEvent) != 0) {
-      lastError_ = kNoCancelEvent;
-      return kFalse;
+      if (const auto name = CancelEventName(updateRect)) event = vd::platform::NamedEvent::Open(*name);
+      if (!event) {
+        lastError_ = kNoCancelEvent;
+        return kFalse;
+      }
     }
+    const PdfCancelToken cancel(event ? std::function<bool()>([&event] { return event->IsSet(); })
+                                      : std::function<bool()>());
     int status = kPdfBadArgument;
     {
       const DcSettings saved(hdc);
@@ -304,7 +326,7 @@ VARIANT_BOOL CPDFPage::DrawEx2(LONG, LONG nHDC, IDispatch*, SHORT, SHORT, SHORT 
           auto dc = PdfGdiRenderDc::Borrow(hdc);
           const PageAnnotDrawing annots(document->get(), *content, &pages.store());
           status = PdfRenderPage(page, content, dc.get(), nullptr, nZoom, static_cast<int32_t>(uControlFlags),
-                                 nullptr, &document->fonts(), annots.annots());
+                                 event ? &cancel : nullptr, &document->fonts(), annots.annots());
           pages.Release(index_);
         }
       }

@@ -7,6 +7,9 @@
 #include "folvex/com/folvex_draw_test_support.h"
 #include "folvex/render/testing/render_page_raster.h"
 #include "platform/gdi/gdi.h"
+#include "platform/named_event.h"
+#include "folvex/com/folvex_interfaces.h"
+#include "folvex/com/folvex_ids.h"
 
 namespace folvex::com {
 namespace {
@@ -120,12 +123,58 @@ TEST_F(FolvexCom, DrawExPutsTheContextsSettingsBack) {
     int16_t lastError;
   };
   for (const Case& c : {Case{"drawn", "DrawEx", 0, 1, 0}, Case{"smoothed", "DrawEx2", 1, 1, 0},
-                        // No named events here: a drawing that asks for one is refused.
+                        // A cancel event asked for without a name.
                         Case{"with a cancel event", "DrawEx2", 2, 0, -10001}}) {
     const Drawn drawn = Draw(page.get(), dc.dc(), 100, c.member, c.flags);
     EXPECT_EQ(drawn.result, c.result) << c.what;
     EXPECT_EQ(drawn.lastError, c.lastError) << c.what;
     EXPECT_EQ(settings(), before) << c.what;
+  }
+}
+
+// The contract hands the cancel event's name in the update rectangle's
+// place (through the vtable): the drawing goes on while the event is set,
+// stops when it is not, and a name of no event, or an object where the name
+// belongs, is refused.
+TEST_F(FolvexCom, DrawEx2WithANamedCancelEvent) {
+  const fs::path file = vd::test::TestPath("rectangles.pdf");
+  vd::test::WriteFile(file, RectanglesPdf());
+  auto doc = NewDoc();
+  auto page = FirstPage(doc.get(), file);
+  ASSERT_TRUE(page);
+  ComPtr<ICPDFPage> direct;
+  ASSERT_EQ(page->QueryInterface(IID_ICPDFPage, direct.receive_void()), S_OK);
+  auto rect = CreateByProgId(u"Folvex.CPDFRect");
+  ASSERT_TRUE(rect);
+  auto event = vd::platform::NamedEvent::Create("Folvex Draw 7", true);
+  ASSERT_TRUE(event);
+  const ScopedBstr name(std::u16string_view(u"Folvex Draw 7"));
+  const ScopedBstr missing(std::u16string_view(u"No Such Event"));
+  struct Case {
+    const char* what;
+    IDispatch* updateRect;
+    bool set;
+    int result;
+    int16_t lastError;
+    bool drawn;
+  } const cases[] = {
+      {"the event set: drawn", reinterpret_cast<IDispatch*>(name.get()), true, 1, 0, true},
+      {"the event reset: stopped", reinterpret_cast<IDispatch*>(name.get()), false, 0, -10000, false},
+      {"a name of no event", reinterpret_cast<IDispatch*>(missing.get()), true, 0, -10001, false},
+      {"an object where the name belongs", rect.get(), true, 0, -10001, false},
+      {"no name", nullptr, true, 0, -10001, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.set) event->Set();
+    else event->Reset();
+    ProgramDc dc(200, 150, 100);
+    ASSERT_TRUE(dc.ok());
+    EXPECT_EQ(direct->DrawEx2(0, static_cast<LONG>(dc.dc()), c.updateRect, 0, 0, 100, 2), c.result);
+    SHORT last = 0;
+    direct->GetLastError(&last);
+    EXPECT_EQ(last, c.lastError);
+    EXPECT_EQ(dc.Pixels().At(70, 150 - 60) == 0xFF0000u, c.drawn);
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -32,11 +33,16 @@ class PdfRenderPaint;
 // painting, text-showing, Do, Q and sh operator.
 class PdfCancelToken {
  public:
+  PdfCancelToken() = default;
+  // A token that also stops the drawing once stillGoing answers false (an
+  // event that another thread or process stops signalling).
+  explicit PdfCancelToken(std::function<bool()> stillGoing) : stillGoing_(std::move(stillGoing)) {}
   void Cancel() { stop_.store(true, std::memory_order_relaxed); }
-  bool Cancelled() const { return stop_.load(std::memory_order_relaxed); }
+  bool Cancelled() const { return stop_.load(std::memory_order_relaxed) || (stillGoing_ && !stillGoing_()); }
 
  private:
   std::atomic<bool> stop_{false};
+  std::function<bool()> stillGoing_;
 };
 
 // Base matrices saved by q (and by each drawing set-up).

@@ -23,6 +23,11 @@ namespace vd::com {
 // Live objects plus LockServer(TRUE) calls of this module.
 std::atomic<std::int32_t>& ModuleLockCount();
 
+// Whether an interface pointer is that of a live object of this module
+// (checked without touching what it points at).
+bool IsLiveObject(const void* pointer);
+void NoteLiveObject(const void* pointer, bool live);
+
 // The IUnknown of a small object that serves one interface besides
 // IUnknown and is freed at its last Release.
 template <typename Interface>
@@ -98,8 +103,14 @@ class DispatchObject : public Interface, public ISupportErrorInfo {
   }
 
  protected:
-  DispatchObject() { ModuleLockCount().fetch_add(1); }
-  ~DispatchObject() { ModuleLockCount().fetch_sub(1); }
+  DispatchObject() {
+    ModuleLockCount().fetch_add(1);
+    NoteLiveObject(static_cast<Interface*>(this), true);
+  }
+  ~DispatchObject() {
+    NoteLiveObject(static_cast<Interface*>(this), false);
+    ModuleLockCount().fetch_sub(1);
+  }
 
  private:
   // The object's own unknown: the real reference count and interface table.

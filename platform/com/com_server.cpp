@@ -2,6 +2,9 @@
 
 #include <dlfcn.h>
 
+#include <mutex>
+#include <unordered_set>
+
 #include "platform/com/com_object.h"
 #include "platform/com/com_script.h"
 
@@ -10,6 +13,31 @@ namespace vd::com {
 std::atomic<std::int32_t>& ModuleLockCount() {
   static std::atomic<std::int32_t> count{0};
   return count;
+}
+
+namespace {
+
+struct LiveObjects {
+  std::mutex lock;
+  std::unordered_set<const void*> pointers;
+};
+
+LiveObjects& Live() {
+  static LiveObjects live;
+  return live;
+}
+
+}  // namespace
+
+bool IsLiveObject(const void* pointer) {
+  std::lock_guard hold(Live().lock);
+  return Live().pointers.contains(pointer);
+}
+
+void NoteLiveObject(const void* pointer, bool live) {
+  std::lock_guard hold(Live().lock);
+  if (live) Live().pointers.insert(pointer);
+  else Live().pointers.erase(pointer);
 }
 
 namespace {
