@@ -167,7 +167,7 @@ int CPDFAVDoc::PrintPage(SharedDocument& document, int32_t index, PdfViewerPrint
       auto dc = PdfGdiRenderDc::Borrow(hdc);
       const PageAnnotDrawing annots(document.get(), *content, &pages.store());
       status = PdfRenderPage(document.get()->catalog->pages.items[index].get(), content, dc.get(), nullptr,
-                             dpiX * 100 / 72, 0, nullptr, nullptr, annots.annots());
+                             dpiX * 100 / 72, 0, nullptr, &document.fonts(), annots.annots());
     }
     gdi::RestoreDC(hdc, saved);
     if (status == 0 && !job.EndPage()) status = kPrintPageNotStarted;
