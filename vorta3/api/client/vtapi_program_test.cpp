@@ -160,6 +160,54 @@ bool EndsWithin(pid_t pid, int seconds) {
   return false;
 }
 
+// A client that connects while the program serves another client's request
+// is turned away; the client being served goes on undisturbed.
+TEST_F(VtApiProgramTest, AClientConnectingDuringARequestIsTurnedAway) {
+  const std::string program = Program();
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  struct During {
+    intptr_t newcomer = 1;  // the second client's result, from inside the scan
+    bool tried = false;
+  } during;
+  VtApiClient* first = nullptr;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!first && std::chrono::steady_clock::now() < deadline) {
+    first = VtApiConnect(nullptr, [](void* user, uint32_t message, intptr_t, intptr_t) -> intptr_t {
+      auto& d = *static_cast<During*>(user);
+      if (message != WM_VTAPI_NOTIFY_BATCH_YIELD || d.tried) return 0;
+      d.tried = true;
+      VtApiClient* second = VtApiConnect(nullptr, nullptr, nullptr);
+      d.newcomer = second ? VtSendMessage(second, WM_VTAPI_IS_DIRURO_SCANNER, 0, 0) : 0;
+      VtApiClose(second);
+      return 0;
+    }, &during);
+    if (!first) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(VtSendMessage(first, WM_VTAPI_SET_HWND, 0, 0), 0);
+  EXPECT_EQ(VtSendText(first, WM_VTAPI_SET_SCANNER, "SimScanner"), 0);
+  VtScanInfo info{};
+  info.dwSize = VTAPI_SCANINFO_BYTES;
+  EXPECT_EQ(VtSendScanInfo(first, &info), 0);
+  EXPECT_EQ(VtSendMessage(first, WM_VTAPI_START_PAGE, 0, 0), 0);
+  EXPECT_TRUE(during.tried);
+  EXPECT_EQ(during.newcomer, VTAPI_ERR_NO_CLIENT) << "the newcomer's connection was closed";
+  EXPECT_TRUE(VtApiIsConnected(first));
+  VtTagInfo get{VTAPI_TAGINFO_BYTES, 107, 0, 0, nullptr, 0, 0};
+  EXPECT_EQ(VtSendTagInfo(first, WM_VTAPI_GET_PARAM_LONG, &get), 0) << "the first client is still served";
+  VtApiClose(first);
+  EXPECT_TRUE(EndsWithin(pid, 30));
+  if (::waitpid(pid, nullptr, WNOHANG) == 0) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
+}
+
 // A program the user started takes a client that connects to its socket:
 // requests reach the server before API mode is on, WM_VTAPI_SET_HWND turns
 // it on, and only a client in API mode takes the program with it.
