@@ -44,12 +44,12 @@ int CVtAPI::DrawImage(int64_t window, int64_t option) {
   BitmapHeader header;
   header.width = static_cast<uint32_t>(static_cast<uint64_t>(*size) >> 32);
   header.height = static_cast<uint32_t>(*size & 0xFFFFFFFF);
-  header.bytesPerRow = header.width * 4;
   if (header.width == 0 || header.height == 0 || header.width > kMaxWindowSide || header.height > kMaxWindowSide ||
-      header.PixelBytes() > kMaxWindowBitmapBytes) {
+      uint64_t{header.width} * 4 * header.height > kMaxWindowBitmapBytes) {
     WriteAppLog("CVtAPI::DrawImage: the client's window is too large to paint");
     return VTAPI_ERR_CANCELLED;
   }
+  header.bytesPerRow = header.width * 4;
   int status = VTAPI_ERR_CANCELLED;
   vd::platform::UniqueFd pixels =
       vd::platform::ipc::MakeSealedBlock(static_cast<std::size_t>(header.PixelBytes()), [&](std::span<uint8_t> bytes) {
