@@ -20,12 +20,38 @@ int32_t Tenths(double degrees) {
   return t < 0 ? t + 3600 : t;
 }
 
+// Glyphs drawn with fonts are placed and sized in sixteenths of a device
+// pixel, so that whole pixels do not move or shrink them.
+constexpr int32_t kSubPixels = 16;
+
+// Logical units of 1/kSubPixels device pixel for a scope, the caller's
+// mapping (mode included) back afterwards.
+class SubPixelMapping {
+ public:
+  explicit SubPixelMapping(PdfRenderDc* dc) : dc_(dc), mode_(dc->SetMapMode(kPdfMmAnisotropic)) {
+    PdfMapping fine;
+    fine.windowExt = {kSubPixels, kSubPixels};
+    PdfGdiSetMapping(dc, fine, &old_);
+  }
+  ~SubPixelMapping() {
+    PdfGdiSetMapping(dc_, old_, nullptr);
+    if (mode_ != 0) dc_->SetMapMode(mode_);
+  }
+  SubPixelMapping(const SubPixelMapping&) = delete;
+  SubPixelMapping& operator=(const SubPixelMapping&) = delete;
+
+ private:
+  PdfRenderDc* dc_;
+  int mode_;
+  PdfMapping old_;
+};
+
 // The font that shows the run on the device: the run's em at the device's
 // size across the baseline, squeezed to the size along it, turned with the
-// baseline.
+// baseline (logical units of the sub-pixel mapping).
 bool SelectDeviceFont(const PdfOldTextRun& run, const PdfOldTextPlacement& at, PdfRenderContext* ctx) {
   PdfLogFont lf = run.logFont;
-  const double height = run.em * at.yScale;
+  const double height = run.em * at.yScale * kSubPixels;
   if (!(height >= 0.5 && height <= 1.0e6)) return false;
   // A font that would come out 0 high keeps one pixel.
   lf.height = -std::max(1, Rounded(height));
@@ -119,11 +145,12 @@ bool PdfTextDrawOldMode(const PdfOldTextRun& run, PdfRenderContext* ctx) {
   if (!std::all_of(std::begin(values), std::end(values), [](double v) { return std::isfinite(v); })) return false;
   // Bitmaps cannot join a path: outlines there stay with the font.
   if (!at.turnedOnly && !run.inPath && DrawBitmaps(run, at, ctx)) return true;
+  SubPixelMapping fine(dc);
   if (!SelectDeviceFont(run, at, ctx)) return false;
-  PdfGdiUnitMappingScope unit(dc);
   for (const PdfOldGlyph& g : run.glyphs) {
     const double x = at.a * g.x + at.c * g.y + at.e, y = at.b * g.x + at.d * g.y + at.f;
-    dc->ExtTextOut(Rounded(x), Rounded(y), g.options, std::u16string_view(&g.value, 1), {});
+    dc->ExtTextOut(Rounded(x * kSubPixels), Rounded(y * kSubPixels), g.options, std::u16string_view(&g.value, 1),
+                   {});
   }
   return true;
 }

@@ -406,8 +406,9 @@ std::string JapaneseFont(const std::string& base, const std::string& cmap, const
 // pdftoppm draws every font of the Japanese collection it lacks with one
 // Gothic face, where HeiseiMin-W3 is drawn here with IPAMincho as the
 // aliases say; the pages compared use HeiseiKakuGo-W5 (IPAGothic in both).
-TEST(TextPixels, JapaneseCMapsWithTheHeiseiFontsMatchPdftoppm) {
-  if (!vd::test::HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
+// Japanese text in the Heisei fonts through Shift-JIS and UCS-2 CMaps,
+// across and down.
+std::string JapanesePage() {
   const std::string cid = [](const std::string& base) {
     return "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /" + base +
            " /CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 2 >> /DW 1000 /FontDescriptor << "
@@ -425,11 +426,15 @@ TEST(TextPixels, JapaneseCMapsWithTheHeiseiFontsMatchPdftoppm) {
       "BT /F2 28 Tf 20 190 Td <65e5672c8a9e306e65875b57> Tj ET\n"
       "BT /F3 24 Tf 300 280 Td <93fa967b8cea82cc95b68e9a> Tj ET\n"
       "BT /F4 24 Tf 360 280 Td <65e5672c8a9e306e65875b57> Tj ET\n";
-  const std::string pdf =
-      TextPage(content,
+  return TextPage(content,
                {JapaneseFont("HeiseiKakuGo-W5", "90ms-RKSJ-H", gothic), JapaneseFont("HeiseiKakuGo-W5", "UniJIS-UCS2-H", gothic),
                 JapaneseFont("HeiseiKakuGo-W5", "90ms-RKSJ-V", gothic), JapaneseFont("HeiseiKakuGo-W5", "UniJIS-UCS2-V", gothic)},
                400, 300);
+}
+
+TEST(TextPixels, JapaneseCMapsWithTheHeiseiFontsMatchPdftoppm) {
+  if (!vd::test::HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
+  const std::string pdf = JapanesePage();
   for (const int dpi : {72, 150}) ExpectClose(CompareWithPdftoppm(pdf, "japanese", 400, 300, dpi), "japanese");
 }
 
@@ -485,17 +490,31 @@ TEST(TextPixels, FontsMadeInMemoryAreWrittenByBothSavesAndDrawnAfterReopening) {
 // Punctuation, brackets, the long vowel mark and the ellipsis have
 // vertical forms in the substituted Gothic face; down the page they are
 // drawn with them, as pdftoppm draws them.
-TEST(TextPixels, VerticalFormsOfSubstitutedFontsMatchPdftoppm) {
-  if (!vd::test::HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
+std::string VerticalFormsPage() {
   // Down: a bracket, "nihon", the long vowel mark, a full stop, a bracket,
   // a comma, parentheses and an ellipsis; across the same for contrast.
   const std::string text = "<300c65e5672c30fc3002300d3001ff08ff092026>";
   const std::string content = "BT /F1 24 Tf 40 380 Td " + text + " Tj ET\nBT /F2 24 Tf 100 30 Td " + text + " Tj ET\n";
-  const std::string pdf = TextPage(content,
+  return TextPage(content,
                                    {JapaneseFont("HeiseiKakuGo-W5", "UniJIS-UCS2-V", kKakuGoCid),
                                     JapaneseFont("HeiseiKakuGo-W5", "UniJIS-UCS2-H", kKakuGoCid)},
                                    400, 400);
+}
+
+TEST(TextPixels, VerticalFormsOfSubstitutedFontsMatchPdftoppm) {
+  if (!vd::test::HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
+  const std::string pdf = VerticalFormsPage();
   for (const int dpi : {72, 150}) ExpectClose(CompareWithPdftoppm(pdf, "vertforms", 400, 400, dpi), "vertforms");
+}
+
+TEST(TextPixels, JapaneseTextAcrossAndDownInTheOldTransformModeMatchesPdftoppm) {
+  if (!vd::test::HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
+  PdfScopedTransformMode oldMode(2);
+  const std::string japanese = JapanesePage(), forms = VerticalFormsPage();
+  for (const int dpi : {72, 150}) {
+    ExpectClose(CompareWithPdftoppm(japanese, "old-japanese", 400, 300, dpi), "old-japanese");
+    ExpectClose(CompareWithPdftoppm(forms, "old-vertforms", 400, 400, dpi), "old-vertforms");
+  }
 }
 
 TEST(TextPixels, TextFilledWithATilingPatternShowsTheTileInsideTheGlyphs) {
