@@ -43,7 +43,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace vorta3;
 
-constexpr int kSheets = 40;
+constexpr int kSheets = 100;
 constexpr int32_t kA4Width = 2480, kA4Length = 3508;
 
 fs::path Root() { return vd::bench::BenchFolder("vd-scan-pipeline-bench"); }
