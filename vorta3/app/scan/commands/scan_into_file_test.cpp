@@ -191,24 +191,7 @@ TEST_F(ScanIntoFile, AKillLeavesTheFileWhole) {
     app_->m_nScanContinue = 0;
     const std::string before = vd::test::ReadFile(file);
     const auto child = [&](std::chrono::microseconds killAfter) {
-      int ready[2];
-      if (::pipe(ready) != 0) return;
-      const pid_t pid = ::fork();
-      if (pid == 0) {
-        const char go = 1;
-        if (::write(ready[1], &go, 1) != 1) ::_exit(2);
-        commands_->OnCommand(replace ? ID_REPLACE_PAGE : ID_APPEND_PAGE);
-        ::_exit(0);
-      }
-      char go = 0;
-      if (::read(ready[0], &go, 1) == 1 && killAfter.count() >= 0) {
-        std::this_thread::sleep_for(killAfter);
-        ::kill(pid, SIGKILL);
-      }
-      ::close(ready[0]);
-      ::close(ready[1]);
-      int status = 0;
-      ::waitpid(pid, &status, 0);
+      RunKilledAfter(killAfter, [&] { commands_->OnCommand(replace ? ID_REPLACE_PAGE : ID_APPEND_PAGE); });
     };
     const auto start = std::chrono::steady_clock::now();
     child(std::chrono::microseconds(-1));

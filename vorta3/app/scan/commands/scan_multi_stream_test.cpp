@@ -287,5 +287,63 @@ TEST_F(ScanMultiStreamFiles, AFullDiskLosesNoPageListedAsSaved) {
   EXPECT_EQ(PageCount(out / "docSec.pdf"), 3);
 }
 
+// A child running a two-stream batch (a multi-page TIFF file and a PDF
+// file) is killed at moments spread over the batch. Every page the log shows
+// listed as saved is in a whole file: the PDF target, or the staged copy of
+// the TIFF target, which the batch names only at its end.
+TEST_F(ScanMultiStreamFiles, AKillMidBatchLosesNoPageListedAsSaved) {
+  const StreamFiles files{0, 1, 2, 2, 1, 2};
+  const fs::path out = folder_ / "out";
+  const fs::path log = folder_ / "Vorta3App.log";
+  const auto child = [&](std::chrono::microseconds killAfter) {
+    fs::remove_all(out);
+    fs::remove(log);
+    Prepare(out, 4, false, files);
+    RunKilledAfter(killAfter, [&] { commands_->OnScanBatch(); });
+  };
+  // The pages the log shows put into the page list, per file.
+  const auto listed = [&] {
+    std::map<std::string, int> pages;
+    std::istringstream lines(vd::test::ReadFile(log));
+    const std::string key = "PageManager:InitPageInfo Start File=";
+    for (std::string line; std::getline(lines, line);) {
+      const auto at = line.find(key);
+      if (at == std::string::npos) continue;
+      const std::string entry = line.substr(at + key.size(), line.find(", BarText=") - at - key.size());
+      ++pages[entry.substr(0, entry.rfind('('))];
+    }
+    return pages;
+  };
+  const auto start = std::chrono::steady_clock::now();
+  child(std::chrono::microseconds(-1));
+  const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+  ASSERT_EQ(PageCount(out / "docPri.tif"), 4);
+  ASSERT_EQ(PageCount(out / "docSec.pdf"), 4);
+  ASSERT_EQ(listed(), (std::map<std::string, int>{{(out / "docPri.tif").string(), 4}, {(out / "docSec.pdf").string(), 4}}));
+  // The pages are written in the later part of the batch, after the modules
+  // are loaded: the moments lie closer together there.
+  constexpr int kMoments = 24;
+  for (int m = 4; m < kMoments * 3 / 4; ++m) {
+    SCOPED_TRACE(m);
+    child(took * m / kMoments);
+    for (const auto& [file, count] : listed()) {
+      SCOPED_TRACE(file);
+      if (fs::path(file).extension() == ".pdf") {
+        EXPECT_TRUE(pdftest::QpdfCheck(file));
+        EXPECT_GE(PageCount(file), count);
+        continue;
+      }
+      // The TIFF target, or while the batch ran its staged copy.
+      int held = fs::exists(file) && vd::test::RunTool({"tiffinfo", "-D", file}).ok() ? PageCount(file) : 0;
+      for (const auto& f : Files(out)) {
+        const std::string name = f.filename().string();
+        if (name.starts_with("~~$") && f.extension() == ".tmp" && vd::test::RunTool({"tiffinfo", "-D", f.string()}).ok())
+          held = std::max(held, PageCount(f));
+      }
+      EXPECT_GE(held, count);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vorta3::scancommands::testing
