@@ -131,7 +131,7 @@ int CEditCommands::FileSaveAs() {
   // A listed file written over now holds the pages saved into it: unless
   // those are its own entries in their order, unturned, its entries are
   // made anew from the file where its first entry was, so that the list
-  // shows what the file holds.
+  // and the logs tell what the file holds.
   const auto relist = [&](const std::string& output, const std::vector<std::string>& saved) {
     std::vector<std::string> entries;
     int first = -1;
@@ -150,6 +150,9 @@ int CEditCommands::FileSaveAs() {
     for (int page = 1; page <= pages; ++page)
       g_PageManager.InsertPathAt(first + page - 1,
                                  (pages == 1 ? output : output + "(" + std::to_string(page) + ")").c_str());
+    // The logs' records follow the pages as well.
+    for (CDataLogFile* log : {&barcodeLog_, &ocrLog_})
+      if (log->PagesRewritten(output, static_cast<int>(entries.size()), saved) < 0) ReportLogError(*log);
     ShowAfterEdit(first, false);
   };
   // The edits of a file saved over itself count as accepted.

@@ -181,6 +181,9 @@ TEST_F(SaveAsTest, AListedFileWrittenOverIsListedAnew) {
     }
     EXPECT_EQ(listed, c.listed);
     EXPECT_EQ(g_PageManager.GetInt(0, kTagOrientation), c.firstOrientation);
+    // Each page's log rows are the rows of the page it was.
+    EXPECT_EQ(LogTexts(barcode_, a, static_cast<int>(c.widths.size())), Texts("bar", c.widths));
+    EXPECT_EQ(LogTexts(ocr_, a, static_cast<int>(c.widths.size())), Texts("ocr", c.widths));
     EXPECT_EQ(app_.m_nPageCount, static_cast<int>(c.listed.size()));
   }
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "vorta3/settings/datalog/log_data.h"
 
@@ -72,6 +73,11 @@ class CDataLogFile {
   int PageInsert(std::string_view source, std::string_view target, int position);
   int PageReplace(std::string_view source, std::string_view target, int position);
   int ReWritting4Scan(std::string_view file, int pagesBefore, int pagesScanned, int position);
+  // The file was written anew from pages of the list (Save As over a listed
+  // file): its page k is the page `sources[k - 1]` was and takes that page's
+  // newest text; the records of its `pagesBefore` old pages go. A log file
+  // that does not exist stays so.
+  int PagesRewritten(std::string_view file, int pagesBefore, const std::vector<std::string>& sources);
 
  protected:
   // Reports the system's text for an error number (cut to 255 bytes).

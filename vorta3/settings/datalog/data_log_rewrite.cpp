@@ -4,6 +4,7 @@
 // move onto that position would make the history the page's newest record.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "vorta3/services/common/page_reference.h"
@@ -101,6 +102,30 @@ int CDataLogFile::PageReplace(std::string_view source, std::string_view target, 
   table.GetString(SourceName(source), text, datalog::kCopiedTextBufferBytes);
   const std::string replaced = PageRef(file, position);
   if (table.ReviseString(replaced, text) == -3) table.Add(replaced, text);
+  return table.Save(path_);
+}
+
+int CDataLogFile::PagesRewritten(std::string_view fileName, int pagesBefore,
+                                 const std::vector<std::string>& sources) {
+  if (enable_ == 0 || compatible_ != 0) return 0;
+  if (pagesBefore < 0) return -1;
+  std::error_code error;
+  if (!std::filesystem::exists(path_, error)) return 0;
+  CLogData table(now_);
+  if (const int loaded = LoadTable(table); loaded < 0) return loaded;
+  const std::string file(fileName);
+  // The texts first: a source may be one of the old pages that go.
+  std::vector<std::optional<std::string>> texts;
+  for (const std::string& source : sources) {
+    std::string text;
+    texts.push_back(table.GetString(SourceName(source), text, datalog::kCopiedTextBufferBytes) == 0
+                        ? std::optional<std::string>(text)
+                        : std::nullopt);
+  }
+  for (int page = 1; page <= pagesBefore; ++page)
+    table.RenameAll(PageRef(file, page), PageRef(file, page) + std::string(datalog::kDeleteMarker));
+  for (std::size_t k = 0; k < texts.size(); ++k)
+    if (texts[k]) table.Add(PageRef(file, static_cast<int>(k) + 1), *texts[k]);
   return table.Save(path_);
 }
 
