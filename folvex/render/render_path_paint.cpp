@@ -71,6 +71,23 @@ bool Smoothing(PdfRenderDc* dc, const PdfRenderContext& ctx) {
          dc->GetClipBox(&box) == kPdfSimpleRegion;
 }
 
+// The device pixels of the path's points, as the painting maps them.
+std::vector<PdfPoint> DeviceOf(const PdfPathBuffer& path, const PdfRenderContext* ctx) {
+  const size_t n = std::min(path.count(), ctx->devicePoints.size());
+  std::vector<PdfPoint> device(n);
+  PdfPathToDevice(std::span(ctx->devicePoints).first(n), device, ctx, ctx->callerMapping.windowOrg,
+                  ctx->callerMapping.viewportOrg);
+  return device;
+}
+
+// Points that lie on one device row or column.
+bool OnOneLine(std::span<const PdfPoint> device) {
+  if (device.empty()) return false;
+  const auto [minX, maxX] = std::ranges::minmax(device, {}, &PdfPoint::x);
+  const auto [minY, maxY] = std::ranges::minmax(device, {}, &PdfPoint::y);
+  return minX.x == maxX.x || minY.y == maxY.y;
+}
+
 // Marks the record when a closed subpath of a lines-only path (or of one
 // rectangle given with a stray move) lies on one device row or column: a
 // fill alone would paint nothing there, so it is stroked as well.
@@ -82,15 +99,11 @@ void MarkThinShape(const PdfPathBuffer& path, PdfRenderContext* ctx) {
       n == 5 && ((PdfPathIsAxisRect(points, types, 0) != 0 && types[4] == kPdfPtMoveTo) ||
                  (types[0] == kPdfPtMoveTo && PdfPathIsAxisRect(points, types, 1) != 0));
   if (ctx->pathKind != kPdfPathLines && !rectangleAndMove) return;
-  std::vector<PdfPoint> device(n);
-  PdfPathToDevice(points, device, ctx, ctx->callerMapping.windowOrg, ctx->callerMapping.viewportOrg);
+  const std::vector<PdfPoint> device = DeviceOf(path, ctx);
   size_t from = 0;
   for (size_t i = 0; i < n; ++i) {
     if (types[i] != (kPdfPtLineTo | kPdfPtClose)) continue;
-    const std::span<const PdfPoint> subpath = std::span(device).subspan(from, i + 1 - from);
-    const auto [minX, maxX] = std::ranges::minmax(subpath, {}, &PdfPoint::x);
-    const auto [minY, maxY] = std::ranges::minmax(subpath, {}, &PdfPoint::y);
-    if (minX.x == maxX.x || minY.y == maxY.y) ctx->rectangleFlag() = 1;
+    if (OnOneLine(std::span(device).subspan(from, i + 1 - from))) ctx->rectangleFlag() = 1;
     from = i + 1;
   }
 }
@@ -112,10 +125,8 @@ void ClipPiece(PdfRenderDc* dc, const PdfPathBuffer& path, size_t begin, size_t 
 // Sets the closing points of tiny closed subpaths as single pixels; true
 // when these dots are all that is drawn.
 bool PaintDots(PdfRenderDc* dc, const PdfPathBuffer& path, uint32_t color, PdfRenderContext* ctx) {
-  const size_t n = std::min(path.count(), ctx->devicePoints.size());
-  std::vector<PdfPoint> device(n);
-  PdfPathToDevice(std::span(ctx->devicePoints).first(n), device, ctx, ctx->callerMapping.windowOrg,
-                  ctx->callerMapping.viewportOrg);
+  const std::vector<PdfPoint> device = DeviceOf(path, ctx);
+  const size_t n = device.size();
   size_t start = 0, quadStart = 0;
   size_t dots = 0, quads = 0;
   for (size_t k = 1; k < n; ++k) {
@@ -221,7 +232,7 @@ std::vector<size_t> PdfRenderClipChunkEnds(std::span<const uint8_t> types) {
 }
 
 void PdfRenderClipPath(PdfRenderDc* dc, PdfGState* state, PdfRenderContext* ctx, const PdfPathBuffer& path,
-                       int fillMode) {
+                       int fillMode, bool printerPath) {
   const uint32_t pen = dc->CreatePen(static_cast<int>(kPdfPsSolid), 1, kWhite);
   const uint32_t before = pen != 0 ? dc->SelectObject(pen) : 0;
   PdfGdiSetFillMode(dc, fillMode, ctx);
@@ -230,6 +241,11 @@ void PdfRenderClipPath(PdfRenderDc* dc, PdfGState* state, PdfRenderContext* ctx,
   // A pattern colour's clip keeps to the path itself.
   const bool widen = state->stroke.op != 'P' && state->fill.op != 'p';
   const size_t n = std::min(path.count(), ctx->devicePoints.size());
+  // Raster printers and nested drawings outline only the first clip of a
+  // graphics state, and a raster printer only a clip thinner than a pixel
+  // (a wider one loses nothing the outline would give back).
+  const bool widenPath =
+      widen && (!printerPath || (state->clipOpCount <= 1 && (ctx->printer == 0 || OnOneLine(DeviceOf(path, ctx)))));
 
   if (ctx->pathKind == kPdfPathRects && n % 4 == 0) {
     const auto rectangles = [&](size_t begin, size_t end, int mode) {
@@ -256,12 +272,12 @@ void PdfRenderClipPath(PdfRenderDc* dc, PdfGState* state, PdfRenderContext* ctx,
       }
     }
   } else if (n <= kClipRectPoints) {
-    ClipPiece(dc, path, 0, n, kPdfRgnAnd, widen, ctx);
+    ClipPiece(dc, path, 0, n, kPdfRgnAnd, widenPath, ctx);
   } else {
     const int more = fillMode == kPdfWinding ? kPdfRgnOr : kPdfRgnXor;
     size_t begin = 0;
     for (size_t end : PdfRenderClipChunkEnds(std::span(path.types).first(n))) {
-      ClipPiece(dc, path, begin, end, begin == 0 ? kPdfRgnAnd : more, widen, ctx);
+      ClipPiece(dc, path, begin, end, begin == 0 ? kPdfRgnAnd : more, widenPath, ctx);
       begin = end;
     }
   }
@@ -401,7 +417,8 @@ void PdfRenderPaintPath(PdfGState* state, PdfPathBuffer* path, int kind, PdfRend
   };
   const auto clipPending = [&] {
     if (state->pendingClip != kPdfClipNone) {
-      PdfRenderClipPath(dc, state, ctx, *path, state->pendingClip == kPdfClipEvenOdd ? kPdfAlternate : kPdfWinding);
+      PdfRenderClipPath(dc, state, ctx, *path, state->pendingClip == kPdfClipEvenOdd ? kPdfAlternate : kPdfWinding,
+                        nested || ctx->printer != 0);
     }
   };
   if (kind < kPdfPaintNone || kind > kPdfPaintCloseFillStrokeEvenOdd || path->count() == 0) {

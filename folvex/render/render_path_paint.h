@@ -44,9 +44,12 @@ void PdfRenderDropSubPixelDashes(std::vector<int32_t>* dash, double pixelFixed);
 std::vector<size_t> PdfRenderClipChunkEnds(std::span<const uint8_t> types);
 
 // Intersects the clip with the path (kPdfWinding or kPdfAlternate) and
-// clears the pending clip.
+// clears the pending clip. The path's one-pixel outline is added where
+// allowed (not for a pattern colour; on the printer path, which draws raster
+// printers' pages and nested content, only for a graphics state's first
+// clip, and on raster printers only when the path is flat on the device).
 void PdfRenderClipPath(PdfRenderDc* dc, PdfGState* state, PdfRenderContext* ctx, const PdfPathBuffer& path,
-                       int fillMode);
+                       int fillMode, bool printerPath = false);
 
 // Paints the path for a paint code (render_paint.h), then applies a pending
 // clip, and empties it with the per-path counters, the path kind and the

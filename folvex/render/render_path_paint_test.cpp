@@ -139,6 +139,33 @@ TEST(PathPaintCalls, EachPaintingMakesTheCallsItStates) {
   }
 }
 
+TEST(PathPaintCalls, PrintersOutlineOnlyTheFirstClipAndOnlyWhenItIsFlat) {
+  const std::vector<std::string> clips{"SelectClipPath", "WidenPath"};
+  const std::string outlined = "SelectClipPath 1; WidenPath; SelectClipPath 2; SelectClipPath 1";
+  const std::string plain = "SelectClipPath 1; SelectClipPath 1";
+  struct Row {
+    const char* name;
+    std::string content;
+    bool printer;
+    std::string expected;
+  };
+  const std::vector<Row> rows = {
+      {"a screen outlines a triangle's clip", "10 10 m 100 10 l 50 80 l h W n", false, outlined},
+      {"a printer does not", "10 10 m 100 10 l 50 80 l h W n", true, plain},
+      {"a printer outlines a flat one", "10 10 m 100 10 l 50 10 l h W n", true, outlined},
+      {"a printer's second clip in one state goes without",
+       "10 10 m 100 10 l 50 10 l h W n 20 10 m 90 10 l 40 10 l h W n", true, outlined + "; " + plain},
+      {"a screen outlines both", "10 10 m 100 10 l 50 10 l h W n 20 10 m 90 10 l 40 10 l h W n", false,
+       outlined + "; " + outlined},
+  };
+  for (size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(rows[i].name);
+    EXPECT_EQ(Record(rows[i].content, clips, ("printer-clip" + std::to_string(i) + ".pdf").c_str(),
+                     {.rasterPrinter = rows[i].printer}),
+              rows[i].expected);
+  }
+}
+
 TEST(PathPaintCalls, TinyClosedShapesAreSetAsDots) {
   // Closed five-point shapes (a line and a curve back to the start) far
   // below a pixel at 72 dpi: each closing point is a dot, and only the dots
