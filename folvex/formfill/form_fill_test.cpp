@@ -272,6 +272,9 @@ TEST(FormFill, AJapaneseFontShowsAJapaneseValue) {
     const std::string fontRef = catalog.substr(kaGo + 6, catalog.find(' ', kaGo + 6) - kaGo - 6);
     const std::string font = ToolOutput({"qpdf", "--show-object=" + fontRef, to.string()});
     EXPECT_NE(font.find("/BaseFont /HeiseiKakuGo-W5"), std::string::npos) << font;
+    // A reader lists it as the font the field's appearance shows.
+    const std::string listed = ToolOutput({"pdffonts", to.string()});
+    EXPECT_NE(listed.find("HeiseiKakuGo-W5-UniJIS-UCS2-H "), std::string::npos) << listed;
   }
 }
 
