@@ -29,6 +29,9 @@ struct ViewerAnnot {
   int32_t targetPage = -1;      // a link to a page of the document: its index
   std::string file;             // a link to another file: the name it gives (UTF-8)
   std::string contents, title;  // /Contents and /T (UTF-8)
+  // Where the user last left its edit window (left, top, right, bottom in
+  // display pixels); empty until then.
+  std::array<int32_t, 4> placement{};
 };
 
 struct ViewerBookmark {

@@ -135,17 +135,32 @@ std::array<float, 2> ViewerSession::ToWindow(float x, float y) const {
   return {u * scale - static_cast<float>(position_.left), v * scale - static_cast<float>(position_.top)};
 }
 
-const ViewerAnnot* ViewerSession::AnnotAt(int32_t x, int32_t y) const {
+std::array<int32_t, 4> ViewerSession::WindowRect(const ViewerAnnot& annot) const {
+  const auto a = ToWindow(annot.rect[0], annot.rect[1]);
+  const auto b = ToWindow(annot.rect[2], annot.rect[3]);
+  const auto whole = [](float v) { return static_cast<int32_t>(std::clamp(v, -1.0e9f, 1.0e9f)); };
+  return {whole(std::min(a[0], b[0])), whole(std::min(a[1], b[1])), whole(std::max(a[0], b[0])),
+          whole(std::max(a[1], b[1]))};
+}
+
+const ViewerAnnot* ViewerSession::AnnotAt(int32_t x, int32_t y, size_t* index) const {
   const auto it = annots_.find(position_.page);
   if (it == annots_.end()) return nullptr;
-  for (const ViewerAnnot& annot : it->second) {
-    const auto a = ToWindow(annot.rect[0], annot.rect[1]);
-    const auto b = ToWindow(annot.rect[2], annot.rect[3]);
-    if (x >= std::min(a[0], b[0]) && x <= std::max(a[0], b[0]) && y >= std::min(a[1], b[1]) &&
-        y <= std::max(a[1], b[1]))
-      return &annot;
+  for (size_t i = 0; i < it->second.size(); ++i) {
+    const auto r = WindowRect(it->second[i]);
+    if (x >= r[0] && x <= r[2] && y >= r[1] && y <= r[3]) {
+      if (index != nullptr) *index = i;
+      return &it->second[i];
+    }
   }
   return nullptr;
+}
+
+void ViewerSession::StoreEdit(int32_t page, size_t index, std::string text, const std::array<int32_t, 4>& placement) {
+  const auto it = annots_.find(page);
+  if (it == annots_.end() || index >= it->second.size()) return;
+  it->second[index].contents = std::move(text);
+  it->second[index].placement = placement;
 }
 
 bool ViewerSession::Click(int32_t x, int32_t y, std::string* file) {

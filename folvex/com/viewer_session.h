@@ -57,8 +57,15 @@ class ViewerSession {
   // Writes the angle as the shown page's rotation (kept for the next save).
   void SetRotation(int32_t angle);
 
-  // The listed annotation under a window pixel, or null.
-  const ViewerAnnot* AnnotAt(int32_t x, int32_t y) const;
+  // The listed annotation under a window pixel (its index among the
+  // page's in *index), or null.
+  const ViewerAnnot* AnnotAt(int32_t x, int32_t y, size_t* index = nullptr) const;
+  // An annotation's rectangle on the page shown, in window pixels (left,
+  // top, right, bottom).
+  std::array<int32_t, 4> WindowRect(const ViewerAnnot& annot) const;
+  // Keeps what the user wrote in an annotation's edit window and where he
+  // left it, in the viewer's summary of it (the document is not changed).
+  void StoreEdit(int32_t page, size_t index, std::string text, const std::array<int32_t, 4>& placement);
   // A click: a link to a page of the document shows that page (true); a
   // link to a file gives its name in file.
   bool Click(int32_t x, int32_t y, std::string* file);

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -82,10 +83,34 @@ class PdfViewerFrame::Display final : public QWidget {
     const QPoint at = event->position().toPoint();
     frame_->OnClick(at.x(), at.y());
   }
+  void mouseDoubleClickEvent(QMouseEvent* event) override {
+    if (event->button() != Qt::LeftButton) return;
+    const QPoint at = event->position().toPoint();
+    frame_->OnDoubleClick(at.x(), at.y());
+  }
   void keyPressEvent(QKeyEvent* event) override { frame_->KeyOnDisplay(event); }
 
  private:
   PdfViewerFrame* frame_;
+};
+
+// An annotation's edit window: when it goes, its text and place are kept in
+// the session's summary of the annotation.
+class PdfViewerFrame::AnnotEdit final : public QPlainTextEdit {
+ public:
+  AnnotEdit(ViewerSession* session, int32_t page, size_t index, QWidget* parent)
+      : QPlainTextEdit(parent), session_(session), page_(page), index_(index) {
+    setObjectName(QStringLiteral("annotationEdit"));
+  }
+  ~AnnotEdit() override {
+    const QRect r = geometry();
+    session_->StoreEdit(page_, index_, toPlainText().toStdString(), {r.left(), r.top(), r.right() + 1, r.bottom() + 1});
+  }
+
+ private:
+  ViewerSession* session_;
+  int32_t page_;
+  size_t index_;
 };
 
 // The thumbnail strip of the side pane.
@@ -206,7 +231,7 @@ PdfViewerFrame::PdfViewerFrame(const std::string& path, PdfViewerDialogs* dialog
   });
 }
 
-PdfViewerFrame::~PdfViewerFrame() = default;
+PdfViewerFrame::~PdfViewerFrame() { CloseEdits(); }
 
 int PdfViewerFrame::Show(std::shared_ptr<SharedDocument> document) {
   if (const int status = session_.Show(std::move(document), windowTitle().toStdString()); status != 0)
@@ -236,6 +261,8 @@ void PdfViewerFrame::BuildBookmarks() {
 void PdfViewerFrame::Refresh() {
   if (refreshing_) return;
   refreshing_ = true;
+  // The edit windows of a page go when another page is shown.
+  if (editsPage_ != -1 && editsPage_ != session_.page()) CloseEdits();
   const ViewerLayout layout = session_.Layout();
   const ViewerPosition& at = session_.position();
   vertical_->setRange(0, std::max(layout.verticalRange() - 1, 0));
@@ -325,6 +352,41 @@ void PdfViewerFrame::OnClick(int x, int y) {
   else if (!file.empty()) OpenLinkedFile(file);
 }
 
+void PdfViewerFrame::OnDoubleClick(int x, int y) {
+  size_t index = 0;
+  const ViewerAnnot* annot = session_.AnnotAt(x, y, &index);
+  if (annot == nullptr) return;
+  const auto r = session_.WindowRect(*annot);
+  const int width = r[2] - r[0], height = r[3] - r[1];
+  QRect place;
+  switch (annot->subtype) {
+    case 5: place = QRect(r[0], r[1], width, height); break;  // free text: over its rectangle
+    case 7:  // line: centred on it, ten times as wide and half as high again
+      place = QRect(0, 0, width * 10, height + height / 2);
+      place.moveCenter(QPoint((r[0] + r[2]) / 2, (r[1] + r[3]) / 2));
+      break;
+    case 8:
+    case 9: place = QRect(r[0], r[1], width * 5, width * 5); break;  // square, circle: a square five widths wide
+    default: return;
+  }
+  if (annot->placement != std::array<int32_t, 4>{})
+    place = QRect(QPoint(annot->placement[0], annot->placement[1]), QPoint(annot->placement[2] - 1, annot->placement[3] - 1));
+  editsPage_ = session_.page();
+  auto* edit = new AnnotEdit(&session_, session_.page(), index, display_);
+  edit->setWindowTitle(QString::fromStdString(annot->title));
+  edit->setPlainText(QString::fromStdString(annot->contents));
+  edit->setGeometry(place);
+  edit->show();
+  edit->setFocus();
+  edits_.emplace_back(edit);
+}
+
+void PdfViewerFrame::CloseEdits() {
+  for (auto& edit : edits_) delete edit.data();
+  edits_.clear();
+  editsPage_ = -1;
+}
+
 void PdfViewerFrame::OpenLinkedFile(const std::string& name) {
   namespace fs = std::filesystem;
   // A name is looked for in the folder of the document shown.
@@ -338,7 +400,9 @@ void PdfViewerFrame::OpenLinkedFile(const std::string& name) {
   }
   int status = 0;
   auto document = SharedDocument::Open(found.string(), {}, true, &status);
-  if (document && session_.Show(std::move(document), found.string()) == 0) {
+  if (!document) return;
+  CloseEdits();
+  if (session_.Show(std::move(document), found.string()) == 0) {
     BuildBookmarks();
     Refresh();
     return;

@@ -7,8 +7,11 @@
 
 #include <QWidget>
 
+#include <QPointer>
+
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "folvex/com/viewer_session.h"
 
@@ -40,6 +43,7 @@ class PdfViewerFrame final : public QWidget {
  private:
   class Display;
   class Thumbs;
+  class AnnotEdit;
 
   void BuildBookmarks();
   // Shows the session's state: the page, the scroll bars, the fields.
@@ -52,6 +56,11 @@ class PdfViewerFrame final : public QWidget {
   void OnSideMode(int mode);
   void OnBookmark(QTreeWidgetItem* item);
   void OnClick(int x, int y);
+  // A double click on a free text, line, square or circle annotation opens
+  // an edit window with its contents.
+  void OnDoubleClick(int x, int y);
+  // Closes the edit windows (those of the page left, or all).
+  void CloseEdits();
   void OpenLinkedFile(const std::string& name);
   void KeyOnDisplay(QKeyEvent* event);
 
@@ -72,6 +81,8 @@ class PdfViewerFrame final : public QWidget {
   QComboBox* rotation_ = nullptr;
   QLabel* pageText_ = nullptr;
   bool refreshing_ = false;
+  int32_t editsPage_ = -1;  // the page the open edit windows belong to
+  std::vector<QPointer<AnnotEdit>> edits_;
 };
 
 }  // namespace folvex::com

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QTreeWidget>
 
 #include <cstdlib>
@@ -20,7 +21,7 @@ namespace folvex::com::testing {
 namespace {
 
 // Page 1 (A4) has a red square near its top and a link to page 3; page 2
-// is Letter; page 3 links to a file. The outline leads to page 2 directly
+// is Letter with a free text note; page 3 links to a file. The outline leads to page 2 directly
 // and to page 3 through a named destination.
 std::string ViewerPdf(const std::string& linkedFile) {
   const std::string red = "1 0 0 rg 50 700 100 100 re f";
@@ -28,7 +29,7 @@ std::string ViewerPdf(const std::string& linkedFile) {
       "<< /Type /Catalog /Pages 2 0 R /Outlines 7 0 R /Names << /Dests 10 0 R >> >>",
       "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 11 0 R /Annots [6 0 R] >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [13 0 R] >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Annots [12 0 R] >>",
       "<< /Type /Annot /Subtype /Link /Rect [100 600 200 650] /A << /S /GoTo /D [5 0 R /Fit] >> >>",
       "<< /Type /Outlines /First 8 0 R /Last 9 0 R /Count 2 >>",
@@ -38,6 +39,8 @@ std::string ViewerPdf(const std::string& linkedFile) {
       vd::test::PdfStream("", red),
       "<< /Type /Annot /Subtype /Link /Rect [100 600 200 650] /A << /S /GoToR /F (" + linkedFile +
           ") /D [0 /Fit] >> >>",
+      "<< /Type /Annot /Subtype /FreeText /Rect [100 600 300 700] /Contents (Note one) /T (Ann) "
+      "/DA (/Helv 12 Tf 0 g) >>",
   });
 }
 
@@ -256,6 +259,45 @@ TEST_F(FolvexViewer, ALinkToAMissingFileIsReported) {
   EXPECT_EQ(vd::test::ReadFile(messages_), "Error|The Specified file missing.pdf does not exist\n");
   EXPECT_EQ(PageText(frame), " 3 of 3");
   EXPECT_EQ(Close(viewer.get(), false), "1");
+}
+
+// A double click on a note opens an edit window with its contents; what
+// the user writes there is kept by the viewer (not written into the file)
+// and shown again the next time.
+TEST_F(FolvexViewer, NotesOpenAnEditWindowThatKeepsItsText) {
+  auto viewer = NewViewer();
+  ASSERT_EQ(Open(viewer.get(), viewerPdf_), "1");
+  QWidget* frame = Frame();
+  ASSERT_NE(frame, nullptr);
+  Enter(frame, "pageField", "2");
+  QWidget* display = Child(frame, "PDF Display Window Class");
+  const auto doubleClick = [&](QPoint at) {
+    QMouseEvent click(QEvent::MouseButtonDblClick, at, display->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(display, &click);
+  };
+  doubleClick(QPoint(50, 50));
+  EXPECT_EQ(Child(frame, "annotationEdit"), nullptr) << "beside the note";
+  // The note covers 100..300 x 92..192 at 100%.
+  doubleClick(QPoint(200, 140));
+  auto* edit = Child<QPlainTextEdit>(frame, "annotationEdit");
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->toPlainText().toStdString(), "Note one");
+  EXPECT_EQ(edit->windowTitle().toStdString(), "Ann");
+  EXPECT_EQ(edit->geometry(), QRect(100, 92, 200, 100));
+  edit->setPlainText(QStringLiteral("Changed"));
+  edit->setGeometry(QRect(10, 20, 150, 60));
+  // Leaving the page closes it; coming back and opening it again shows what was written, where it was left.
+  Enter(frame, "pageField", "1");
+  EXPECT_EQ(Child(frame, "annotationEdit"), nullptr);
+  Enter(frame, "pageField", "2");
+  doubleClick(QPoint(200, 140));
+  edit = Child<QPlainTextEdit>(frame, "annotationEdit");
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->toPlainText().toStdString(), "Changed");
+  EXPECT_EQ(edit->geometry(), QRect(10, 20, 150, 60));
+  EXPECT_EQ(Close(viewer.get(), false), "1");
+  EXPECT_NE(vd::test::ReadFile(viewerPdf_).find("Note one"), std::string::npos);
 }
 
 TEST_F(FolvexViewer, ThumbnailsShowTheirPageWhenClicked) {
