@@ -122,13 +122,16 @@ bool NearlySame(std::string_view a, std::string_view b, int depth = 0) {
 
 // Two fields with kids that are the same field: kind, flags, values,
 // options, appearance text, alignment, a list's first shown item, and the
-// appearance characteristics (their numbers nearly equal).
+// appearance characteristics and widget values a field may carry itself
+// (their numbers nearly equal).
 bool SameField(std::string_view a, std::string_view b) {
   for (const std::string_view key : {"/FT", "/Ff", "/V", "/DV", "/Opt", "/MaxLen", "/DA", "/Q", "/TI"}) {
     if (PdfGraphValueOf(a, key) != PdfGraphValueOf(b, key)) return false;
   }
-  return NearlySame(PdfGraphValueOf(a, "/MK"), PdfGraphValueOf(b, "/MK")) && !KidsOf(a).empty() &&
-         !KidsOf(b).empty() && PdfGraphValueOf(a, "/FT") != "/Sig";
+  for (const std::string_view key : {"/MK", "/F", "/BS", "/Border", "/C", "/H"}) {
+    if (!NearlySame(PdfGraphValueOf(a, key), PdfGraphValueOf(b, key))) return false;
+  }
+  return !KidsOf(a).empty() && !KidsOf(b).empty() && PdfGraphValueOf(a, "/FT") != "/Sig";
 }
 
 // Fields of one fully qualified name are one field: a copied top-level

@@ -738,6 +738,8 @@ TEST(PageOps, FieldsJoinOnlyWhenEveryPropertyIsTheSame) {
       {"another appearance text", " /DA (/Helv 10 Tf 0 g)", " /DA (/Helv 12 Tf 0 g)", "fields\n"},
       {"appearance colours alike to 0.0001", " /MK << /BG [1 1 1] >>", " /MK << /BG [1 1 0.99995] >>", "widgets\n"},
       {"other appearance colours", " /MK << /BG [1 1 1] >>", " /MK << /BG [1 1 0.999] >>", "fields\n"},
+      {"border widths alike to 0.0001", " /BS << /W 1 >>", " /BS << /W 1.00004 >>", "widgets\n"},
+      {"other border widths", " /BS << /W 1 >>", " /BS << /W 2 >>", "fields\n"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
