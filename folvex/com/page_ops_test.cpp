@@ -1519,11 +1519,12 @@ TEST(PageOps, RenditionActionsComeAlongWithWhatTheyPlay) {
 // One source page laid over three: its widgets are on every page, each a
 // widget of the field its first copy belongs to (a widget that was its own
 // field becomes one widget of a field holding its name, value and field
-// events); a screen's rendition plays the screen on the same page, and a
-// link's movie action the movie annotation of the same page.
+// events, and takes its place in the calculation order); a screen's
+// rendition plays the screen on the same page, and a link's movie action
+// the movie annotation of the same page.
 TEST(PageOps, OverlaidWidgetsAndPlayedAnnotationsFollowEachPage) {
   const std::string source = vd::test::MakePdfFile({
-      "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 6 0 R] /DA (/Helv 0 Tf 0 g) >> >>",
+      "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 6 0 R] /CO [4 0 R] /DA (/Helv 0 Tf 0 g) >> >>",
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [4 0 R 5 0 R 7 0 R 9 0 R] >>",
       "<< /Type /Annot /Subtype /Widget /FT /Tx /T (Name) /V (v) /Rect [10 10 90 30] /P 3 0 R "
@@ -1547,15 +1548,15 @@ TEST(PageOps, OverlaidWidgetsAndPlayedAnnotationsFollowEachPage) {
       "  m=val(val(link['/A'])['/Annot'])\n"
       "  print(n, len(w), all(kids), named, '/T' in ann[w[0]] or '/T' in ann[w[1]], val(ann[s]['/A'])['/AN']==s, "
       "m.get('/P')==pages[n-1])\n"
-      "fs=[val(f) for f in val(root['/AcroForm'])['/Fields']]\n"
-      "name=[f for f in fs if f.get('/T')=='u:Name'][0]\n"
+      "form=val(root['/AcroForm']); fs=[val(f) for f in form['/Fields']]\n"
+      "nr=[f for f in form['/Fields'] if val(f).get('/T')=='u:Name'][0]; name=val(nr)\n"
       "print([f.get('/T') for f in fs], name.get('/V'), sorted(name['/AA']), len(name['/Kids']), "
-      "[sorted(val(k).get('/AA',{})) for k in name['/Kids']])\n";
+      "[sorted(val(k).get('/AA',{})) for k in name['/Kids']], form['/CO']==[nr])\n";
   const std::string expected =
       "1 2 True ['u:Box', 'u:Name'] False True True\n"
       "2 2 True ['u:Box', 'u:Name'] False True True\n"
       "3 2 True ['u:Box', 'u:Name'] False True True\n"
-      "['u:Name', 'u:Box'] u:v ['/K'] 3 [['/E'], ['/E'], ['/E']]\n";
+      "['u:Name', 'u:Box'] u:v ['/K'] 3 [['/E'], ['/E'], ['/E']] True\n";
   for (const fs::path& out : OverlayOverThreePages("overlay-widgets", source)) {
     EXPECT_EQ(QpdfQuery(out, query), expected) << out;
     EXPECT_EQ(FieldNames(out).size(), 6u);

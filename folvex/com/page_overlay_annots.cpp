@@ -47,15 +47,18 @@ bool AppendKids(PdfCopyContext* copy, int32_t field, const std::string& kids) {
   return done;
 }
 
-// list with the reference "from 0 R" (as the form merge writes it) made
+// An array text with the reference "from 0 R" (as copies are written) made
 // to name to instead.
 std::string ReplaceRef(std::string_view list, int32_t from, int32_t to) {
-  const std::string was = " " + PdfRefText(from);
+  const std::string was = PdfRefText(from);
+  const std::string now = PdfRefText(to);
   std::string out(list);
   for (size_t at = out.find(was); at != std::string::npos; at = out.find(was, at + 1)) {
     const size_t end = at + was.size();
-    if (end < out.size() && out[end] != ' ' && out[end] != ']') continue;
-    out.replace(at, was.size(), " " + PdfRefText(to));
+    const bool starts = at > 0 && (out[at - 1] == ' ' || out[at - 1] == '[');
+    const bool ends = end < out.size() && (out[end] == ' ' || out[end] == ']');
+    if (!starts || !ends) continue;
+    out.replace(at, was.size(), now);
   }
   return out;
 }
@@ -155,11 +158,14 @@ int32_t PdfOverlayAnnotCopies::SplitField(int32_t widget, std::string* text) {
   copy_->PutObject(number, field + " /Kids [" + PdfRefText(widget) + "] >>");
   *text = rest + " /Parent " + PdfRefText(number) + " >>";
   copy_->EditCopy(widget, [&](std::string* staged) { *staged = *text; });
-  // The form lists the field where it listed the widget.
+  // The form lists the field where it listed the widget, in its fields
+  // and in its calculation order.
   if (form_ > 0) {
     copy_->EditStaged(form_, [&](std::string* form) {
-      const std::string_view fields = PdfGraphValueOf(*form, "/Fields");
-      if (fields.rfind("[", 0) == 0) *form = PdfDictWithKey(*form, "/Fields", ReplaceRef(fields, widget, number));
+      for (const std::string_view key : {"/Fields", "/CO"}) {
+        const std::string_view list = PdfGraphValueOf(*form, key);
+        if (list.rfind("[", 0) == 0) *form = PdfDictWithKey(*form, key, ReplaceRef(list, widget, number));
+      }
     });
   }
   return number;
