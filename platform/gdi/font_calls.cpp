@@ -315,11 +315,13 @@ DWORD GetGlyphOutlineW(HDC hdc, UINT glyph, UINT format, GLYPHMETRICS* metrics, 
   const auto fixed = [](const FIXED& f) { return f.value + f.fract / 65536.0; };
   // A squeezed font narrows the glyph before the caller's matrix.
   const double squeeze = l.scaleY > 0 ? l.scaleX / l.scaleY : 1;
-  const double m[4] = {fixed(matrix->eM11) * squeeze, fixed(matrix->eM12) * squeeze, fixed(matrix->eM21),
-                       fixed(matrix->eM22)};
+  // Synthetic italic leans the glyph before the caller's matrix, as text output does.
+  const double shear = font->italicSynth ? kItalicShear : 0;
+  const double m11 = fixed(matrix->eM11) * squeeze, m12 = fixed(matrix->eM12) * squeeze;
+  const double m[4] = {m11, m12, fixed(matrix->eM21) + shear * m11, fixed(matrix->eM22) + shear * m12};
   const uint32_t id = (format & GGO_GLYPH_INDEX) != 0 ? glyph : font->face->GlyphOfChar(glyph);
   MonoGlyph mono;
-  if (!font->face->RenderMono(id, em, m, &mono)) return GDI_ERROR;
+  if (!font->face->RenderMono(id, em, m, font->boldSynth ? kBoldStrength : 0, &mono)) return GDI_ERROR;
   metrics->gmBlackBoxX = static_cast<UINT>(std::max(mono.width, 1));
   metrics->gmBlackBoxY = static_cast<UINT>(std::max(mono.height, 1));
   metrics->gmptGlyphOrigin = POINT{mono.left, mono.top};

@@ -114,7 +114,8 @@ double FontFace::Advance(uint32_t glyph) const {
   return static_cast<double>(face_->glyph->metrics.horiAdvance);
 }
 
-bool FontFace::RenderMono(uint32_t glyph, double pixelsPerEm, const double (&m)[4], MonoGlyph* out) const {
+bool FontFace::RenderMono(uint32_t glyph, double pixelsPerEm, const double (&m)[4], double emboldenEms,
+                          MonoGlyph* out) const {
   *out = MonoGlyph{};
   if (!(pixelsPerEm >= 1 && pixelsPerEm <= kMaxGlyphBitmapEm)) return false;
   for (const double v : m) {
@@ -125,8 +126,12 @@ bool FontFace::RenderMono(uint32_t glyph, double pixelsPerEm, const double (&m)[
   FT_Matrix matrix{static_cast<FT_Fixed>(m[0] * 65536), static_cast<FT_Fixed>(m[2] * 65536),
                    static_cast<FT_Fixed>(m[1] * 65536), static_cast<FT_Fixed>(m[3] * 65536)};
   FT_Set_Transform(face_, &matrix, nullptr);
-  bool ok = FT_Load_Glyph(face_, glyph, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO) == 0 &&
-            FT_Render_Glyph(face_->glyph, FT_RENDER_MODE_MONO) == 0;
+  bool ok = FT_Load_Glyph(face_, glyph, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO) == 0;
+  if (ok && emboldenEms > 0 && face_->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
+    const auto strength = static_cast<FT_Pos>(pixelsPerEm * 64 * emboldenEms);
+    FT_Outline_EmboldenXY(&face_->glyph->outline, strength, strength);
+  }
+  ok = ok && FT_Render_Glyph(face_->glyph, FT_RENDER_MODE_MONO) == 0;
   // The other calls load unscaled and untransformed glyphs.
   FT_Set_Transform(face_, nullptr, nullptr);
   if (!ok) return false;

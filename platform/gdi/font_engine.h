@@ -70,9 +70,10 @@ class FontFace {
   bool AppendOutline(uint32_t glyph, const Affine& toDevice, double emboldenUnits, DevicePath* out) const;
   // The glyph rendered in one bit a pixel at pixelsPerEm, its outline first
   // mapped by the 2 × 2 matrix (x' = m[0] x + m[2] y, y' = m[1] x + m[3] y,
-  // y up). False when it does not load, or its size or bitmap passes the
+  // y up); emboldenEms > 0 thickens it by that part of the em (synthetic
+  // bold). False when it does not load, or its size or bitmap passes the
   // bounds; a glyph without ink (a space) gives an empty box.
-  bool RenderMono(uint32_t glyph, double pixelsPerEm, const double (&m)[4], MonoGlyph* out) const;
+  bool RenderMono(uint32_t glyph, double pixelsPerEm, const double (&m)[4], double emboldenEms, MonoGlyph* out) const;
 
  private:
   FontFace() = default;

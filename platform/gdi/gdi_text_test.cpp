@@ -257,6 +257,34 @@ TEST_F(TextFixture, GlyphBitmapsComeOneBitAPixelUnderTheirMatrix) {
   DeleteObject(font);
 }
 
+TEST_F(TextFixture, GlyphBitmapsOfSyntheticBoldFacesAreThickerAsTheirOutlinesAre) {
+  // A regular program added from memory: bold is made up.
+  std::ifstream in("/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf", std::ios::binary);
+  if (!in) GTEST_SKIP() << "Liberation Mono is not installed";
+  const HANDLE32 added =
+      GdiAddMemoryFont("KXT_regular", std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}));
+  ASSERT_NE(added, kNoHandle);
+  const auto inkOf = [&](LONG weight) {
+    HFONT font = MakeFont("KXT_regular", -40, weight);
+    HGDIOBJ old = SelectObject(surface.dc(), font);
+    const MAT2 upright{Fixed(1), Fixed(0), Fixed(0), Fixed(1)};
+    GLYPHMETRICS m;
+    std::vector<uint8_t> bits(4096);
+    const DWORD size =
+        GetGlyphOutlineW(surface.dc(), u'L', GGO_BITMAP, &m, static_cast<DWORD>(bits.size()), bits.data(), &upright);
+    SelectObject(surface.dc(), old);
+    DeleteObject(font);
+    EXPECT_NE(size, GDI_ERROR);
+    size_t ink = 0;
+    for (DWORD i = 0; i < size && size != GDI_ERROR; ++i) ink += static_cast<size_t>(__builtin_popcount(bits[i]));
+    return ink;
+  };
+  const size_t regular = inkOf(FW_NORMAL), bold = inkOf(FW_BOLD);
+  EXPECT_GT(regular, 0u);
+  EXPECT_GT(bold, regular + regular / 10);
+  GdiRemoveMemoryFont(added);
+}
+
 TEST_F(TextFixture, MemoryFontsAreUsedByNameAndRefusedWhenBroken) {
   std::ifstream in("/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf", std::ios::binary);
   if (!in) GTEST_SKIP() << "Liberation Mono is not installed";
