@@ -75,9 +75,9 @@ VARIANT_BOOL CPDFAVDoc::Open(BSTR szFullPath, BSTR) {
       lastError_ = kNullPath;
       return kFalse;
     }
-    // A second Open lets go of the document shown before.
+    // A second Open lets go of the document opened before (its frame, which
+    // other objects may show too, stays until it is closed).
     if (document_) {
-      if (auto host = PdfViewerHostInstalled(); host && *path != path_) host->CloseFrame(path_);
       document_->Close();
       document_ = nullptr;
     }

@@ -135,10 +135,17 @@ TEST_F(FolvexViewer, OpenShowsOneFramePerPathAndCloseLetsTheDocumentGo) {
   auto pdDoc = CallForObject(first.get(), "GetPDDoc", {});
   ASSERT_TRUE(pdDoc);
   EXPECT_EQ(Call(pdDoc.get(), "GetNumPages", {}), "3");
+  // Open on an open object opens the other file in a frame of its own.
+  const fs::path other = vd::test::TestPath("other.pdf");
+  vd::test::WriteFile(other, ThreePagePdf());
+  EXPECT_EQ(Open(second.get(), other), "1");
+  EXPECT_EQ(Frames(other).size(), 1u);
+  EXPECT_EQ(Frames(viewerPdf_).size(), 1u);
+  EXPECT_EQ(Close(second.get(), false), "1");
+  EXPECT_TRUE(Frames(other).empty());
   EXPECT_EQ(Close(first.get(), false), "1");
   EXPECT_TRUE(Frames(viewerPdf_).empty());
   EXPECT_EQ(Call(pdDoc.get(), "GetNumPages", {}), "0") << "the document was closed";
-  EXPECT_EQ(Close(second.get(), false), "1");
 
   RunRows(first.get(), {
       {"GetPDDoc after Close", "GetPDDoc", {}, "null", -602},
