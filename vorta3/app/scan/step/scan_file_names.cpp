@@ -55,8 +55,17 @@ bool CScanRun::ContinueExistingFile(const std::string& target, int& pageCounter)
 
 void CScanRun::BeginReplacement(int object, const std::string& target) {
   const CTempFileName temp(0, m_csOutputFolder);
-  if (!temp.made() || m_pReplace[static_cast<std::size_t>(object)]->Begin(target, temp.path()) == 0)
+  if (!temp.made()) {
     WriteAppLogS(" MakeFileName no safe replacement of %s ", target.c_str());
+    return;
+  }
+  if (m_pReplace[static_cast<std::size_t>(object)]->Begin(target, temp.path()) == 0) {
+    // The pages go straight into the target; the temporary file, perhaps
+    // holding part of a copy when the disk ran full, must not stay behind
+    // beside the output.
+    ::unlink(temp.path().c_str());
+    WriteAppLogS(" MakeFileName no safe replacement of %s ", target.c_str());
+  }
 }
 
 void CScanRun::MakeFileName(std::string& working, std::string& target) { MakeStreamFileName(0, working, target); }

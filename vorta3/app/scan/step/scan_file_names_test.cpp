@@ -1,11 +1,17 @@
 // The working and target names of batch pages in their three forms, the
 // continuation of an existing file under barcode separation, and the safe
 // replacement a multi-page file is written under.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "platform/unique_fd.h"
 #include "testing/files.h"
 #include "testing/tool_run.h"
 #include "vorta3/app/scan/step/scan_run.h"
@@ -101,6 +107,35 @@ TEST_F(ScanStepNames, MultiPageFileIsWrittenUnderASafeReplacementOfItsName) {
   const std::string temp = first_.GetTempName();
   run_.MakeFileName(working, target);
   EXPECT_EQ(first_.GetTempName(), temp);
+}
+
+TEST_F(ScanStepNames, ARefusedSafeReplacementLeavesNoTemporaryFileBehind) {
+  struct Case {
+    const char* name;
+    bool folder;  // the target's name is a folder, so copying it fails
+  } cases[] = {{"the target held by another writer", false}, {"the target unreadable as a file", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(out_);
+    fs::create_directories(out_);
+    run_.m_nMultiPage = 1;
+    run_.m_nPageCounter[0] = 0;
+    vd::platform::UniqueFd other;
+    if (c.folder) {
+      fs::create_directory(out_ / "Scan.tif");
+    } else {
+      MakeTiff(out_ / "Scan.tif", 2);
+      other = vd::platform::UniqueFd(::open((out_ / "Scan.tif").c_str(), O_RDONLY | O_CLOEXEC));
+      ASSERT_TRUE(other.Valid());
+      ASSERT_EQ(::flock(other.Get(), LOCK_EX), 0);
+    }
+    std::string working, target;
+    run_.MakeFileName(working, target);
+    EXPECT_EQ(first_.IsActive(), 0);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(out_)) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"Scan.tif"});
+  }
 }
 
 TEST_F(ScanStepNames, NewFileRuleByScanState) {
