@@ -6,8 +6,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
@@ -15,10 +13,10 @@
 #include <map>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "testing/files.h"
+#include "testing/killed_child.h"
 #include "testing/test_folder.h"
 #include "testing/tool_run.h"
 #include "vorta3/app/edit/edit_steps.h"
@@ -89,39 +87,26 @@ class KillEverywhereRun {
   }
 
   // Runs `body` in a child. With `killAt` > 0 the child kills itself at that
-  // named step; the result is the child's exit code, or 1000 + the signal.
+  // named step; the result is the child's exit code (the steps it passed),
+  // or 1000 + the signal that ended it.
   int Child(const std::function<void()>& body, int killAt, const fs::path& snapshots = {},
             std::chrono::microseconds killAfter = std::chrono::microseconds(-1)) {
-    int ready[2];
-    if (::pipe(ready) != 0) return -1;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::close(ready[0]);
-      int steps = 0;
-      edit::SetEditStepHook([&](std::string_view) {
-        ++steps;
-        if (steps == killAt) ::raise(SIGKILL);
-        if (!snapshots.empty())
-          for (std::size_t i = 0; i < watched_.size(); ++i)
-            vd::test::WriteFile(snapshots / (std::to_string(steps) + "_" + std::to_string(i)), State(watched_[i]));
-      });
-      const char go = 1;
-      if (::write(ready[1], &go, 1) != 1) ::_exit(99);
-      body();
-      ::_exit(steps);
-    }
-    ::close(ready[1]);
-    char go = 0;
-    const bool started = ::read(ready[0], &go, 1) == 1;
-    ::close(ready[0]);
-    if (started && killAfter.count() >= 0) {
-      std::this_thread::sleep_for(killAfter);
-      ::kill(pid, SIGKILL);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (WIFSIGNALED(status)) return 1000 + WTERMSIG(status);
-    return WEXITSTATUS(status);
+    const vd::test::ChildEnd end = vd::test::RunInChild(
+        [&] {
+          int steps = 0;
+          edit::SetEditStepHook([&](std::string_view) {
+            ++steps;
+            if (steps == killAt) ::raise(SIGKILL);
+            if (!snapshots.empty())
+              for (std::size_t i = 0; i < watched_.size(); ++i)
+                vd::test::WriteFile(snapshots / (std::to_string(steps) + "_" + std::to_string(i)),
+                                    State(watched_[i]));
+          });
+          body();
+          return steps;
+        },
+        killAfter);
+    return end.signal != 0 ? 1000 + end.signal : end.exit_code;
   }
 
   void ExpectWhole(const std::string& when) {

@@ -191,7 +191,12 @@ TEST_F(ScanIntoFile, AKillLeavesTheFileWhole) {
     app_->m_nScanContinue = 0;
     const std::string before = vd::test::ReadFile(file);
     const auto child = [&](std::chrono::microseconds killAfter) {
-      RunKilledAfter(killAfter, [&] { commands_->OnCommand(replace ? ID_REPLACE_PAGE : ID_APPEND_PAGE); });
+      vd::test::RunInChild(
+          [&] {
+            commands_->OnCommand(replace ? ID_REPLACE_PAGE : ID_APPEND_PAGE);
+            return 0;
+          },
+          killAfter);
     };
     const auto start = std::chrono::steady_clock::now();
     child(std::chrono::microseconds(-1));

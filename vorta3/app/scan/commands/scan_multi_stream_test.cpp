@@ -299,7 +299,12 @@ TEST_F(ScanMultiStreamFiles, AKillMidBatchLosesNoPageListedAsSaved) {
     fs::remove_all(out);
     fs::remove(log);
     Prepare(out, 4, false, files);
-    RunKilledAfter(killAfter, [&] { commands_->OnScanBatch(); });
+    vd::test::RunInChild(
+        [&] {
+          commands_->OnScanBatch();
+          return 0;
+        },
+        killAfter);
   };
   // The pages the log shows put into the page list, per file.
   const auto listed = [&] {

@@ -6,23 +6,17 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <functional>
-#include <thread>
-
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "imagingkit/scanner/scanner_catalogue.h"
 #include "platform/profile.h"
 #include "testing/files.h"
+#include "testing/killed_child.h"
 #include "testing/tool_run.h"
 #include "testing/test_folder.h"
 #include "vorta3/app/scan/commands/scan_commands.h"
@@ -79,29 +73,6 @@ inline int Occurrences(const std::string& text, const std::string& what) {
   int n = 0;
   for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
   return n;
-}
-
-// Runs `scan` in a child process, kills the child `killAfter` after it
-// started (never when negative) and waits for it.
-inline void RunKilledAfter(std::chrono::microseconds killAfter, const std::function<void()>& scan) {
-  int ready[2];
-  if (::pipe(ready) != 0) return;
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const char go = 1;
-    if (::write(ready[1], &go, 1) != 1) ::_exit(2);
-    scan();
-    ::_exit(0);
-  }
-  char go = 0;
-  if (::read(ready[0], &go, 1) == 1 && killAfter.count() >= 0) {
-    std::this_thread::sleep_for(killAfter);
-    ::kill(pid, SIGKILL);
-  }
-  ::close(ready[0]);
-  ::close(ready[1]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
 }
 
 class RecordingBoxes final : public MessageBoxPort {
