@@ -192,6 +192,20 @@ void CZelFilePack::Invert() {
   for (auto& b : page_) b = static_cast<std::uint8_t>(~b);
 }
 
+// Every save path reads the page buffer top row first; rows that arrived
+// bottom-up are put in that order here, once for all file types.
+void CZelFilePack::TurnRowsUpright() {
+  const std::size_t line = LineBytes();
+  if (orientation_ != 7 || IsJpegData(data_compression_) || line == 0) return;
+  const std::size_t rows = page_.size() / line;
+  for (std::size_t top = 0, bottom = rows; top + 1 < bottom; ++top) {
+    --bottom;
+    std::swap_ranges(page_.begin() + static_cast<std::ptrdiff_t>(top * line),
+                     page_.begin() + static_cast<std::ptrdiff_t>((top + 1) * line),
+                     page_.begin() + static_cast<std::ptrdiff_t>(bottom * line));
+  }
+}
+
 // Brings raw lines to the writers' order: 1-bit with 1 black, grey with 0
 // black, colour in blue-green-red order.
 void CZelFilePack::Normalise() {
@@ -217,6 +231,7 @@ int CZelFilePack::EndPage(Handle h) {
   }
   // The page's resolution goes into the stream's own density.
   if (IsJpegData(data_compression_)) SetJfifDensity(page_, resolution_);
+  TurnRowsUpright();
   Normalise();
   int status;
   switch (file_type_) {
@@ -367,6 +382,7 @@ int CZelFilePack::SetTag(Handle, int slot, int, std::intptr_t value) {
     case kSlotJpegTx: jpeg_tx_ = v; return 0;
     case kSlotTxSize: transfer_size_ = value; return 0;
     case kSlotDataCompression: data_compression_ = v; return 0;
+    case kSlotOrientation: orientation_ = v; return 0;
     case kSlotJpegQuality: jpeg_quality_ = v; return 0;
     case kSlotSamplesPerPixel: samples_ = v; return 0;
     case kSlotBitsPerSample: bits_ = v; return 0;

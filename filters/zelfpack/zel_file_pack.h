@@ -41,6 +41,9 @@ enum WriterSlot : int {
   kSlotJpegTx = 9,
   kSlotTxSize = 10,
   kSlotDataCompression = 11,
+  // The kit's orientation of the incoming rows: 7 when they arrive
+  // bottom-up (the page source hands bitmap-ordered rows so).
+  kSlotOrientation = 12,
   kSlotJpegQuality = 14,
   kSlotSamplesPerPixel = 15,
   kSlotBitsPerSample = 16,
@@ -92,6 +95,7 @@ class CZelFilePack {
   int CreatePageBuffer();
   void Swap();
   void Invert();
+  void TurnRowsUpright();
   void Normalise();
 
   int SaveImageTiff();
@@ -123,6 +127,7 @@ class CZelFilePack {
   std::int32_t jpeg_tx_ = 0;
   std::int64_t transfer_size_ = 0;
   std::int32_t data_compression_ = 0;
+  std::int32_t orientation_ = 1;
   std::int32_t jpeg_quality_ = 75;
   std::int32_t samples_ = 0;
   std::int32_t bits_ = 0;

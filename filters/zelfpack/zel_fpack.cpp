@@ -111,6 +111,7 @@ pix_status CZelFPack::OnDrvSData(const FilterTags& tags, intptr_t, intptr_t) {
   writer_->SetTag(h, kSlotResolution, 1, page_.Dpi());
   // The stream after "RAS2JPG,7" is the same baseline JPEG.
   writer_->SetTag(h, kSlotDataCompression, 1, data_compression_ == 7 ? 6 : data_compression_);
+  writer_->SetTag(h, kSlotOrientation, 1, tags.Long(TAG_ORIENTATION, 1));
   writer_->SetTag(h, kSlotJpegQuality, 1, jpeg_quality_);
   writer_->SetTag(h, kSlotSamplesPerPixel, 1, page_.samples);
   writer_->SetTag(h, kSlotBitsPerSample, 1, page_.bits);

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -178,6 +179,46 @@ TEST_F(ZelFPackTest, WritesEveryFormatLosslessFormatsExactly) {
       EXPECT_EQ(pages[0].pixels, expected);
     }
     std::filesystem::remove(path);
+  }
+}
+
+// Rows that arrive bottom-up (orientation 7, as the page source hands them
+// for bitmap files) are written the right way up: a BMP file holds the
+// page's last line as its first row, a TIFF file the page's first line
+// first, exactly as for the same page arriving top row first.
+TEST_F(ZelFPackTest, RowsArrivingBottomUpAreWrittenUpright) {
+  ScratchDir dir;
+  for (const std::int32_t file_type : {0x60000, 0x30000}) {
+    for (int type : {1, 8, 24}) {
+      SCOPED_TRACE(file_type + type);
+      const int samples = type == 24 ? 3 : 1, bits = type == 1 ? 1 : 8;
+      const Page upright = MakePage(21, 6, samples, bits, type == 24 ? 2 : (type == 8 ? 1 : 0), 5);
+      const std::size_t line = LineBytes(upright);
+      std::vector<std::vector<std::uint8_t>> files;
+      for (const int orientation : {1, 7}) {
+        Page sent = upright;
+        if (orientation == 7) {
+          for (int y = 0; y < sent.length; ++y)
+            std::copy_n(upright.data.begin() + static_cast<std::ptrdiff_t>((sent.length - 1 - y) * line), line,
+                        sent.data.begin() + static_cast<std::ptrdiff_t>(y * line));
+        }
+        const std::string path = dir.Path(file_type == 0x60000 ? "p.bmp" : "p.tif");
+        Name(path);
+        Host(TAG_FILETYPE, file_type);
+        Host(0x700 + (type == 1 ? 0 : type == 8 ? 1 : 2), 1);
+        Host(TAG_ORIENTATION, orientation);
+        ASSERT_EQ(RunPage(sent, 7), 0);
+        Send(PIXMSG_DRVCLOSE);
+        files.push_back(ReadBytes(path));
+        if (file_type == 0x30000) {
+          const auto pages = ReadTiffPages(path);
+          ASSERT_EQ(pages.size(), 1u);
+          EXPECT_EQ(pages[0].pixels, upright.data) << orientation;
+        }
+        std::filesystem::remove(path);
+      }
+      EXPECT_EQ(files[0], files[1]);
+    }
   }
 }
 

@@ -702,6 +702,9 @@ TEST_F(VtApiBatchTest, ThePixelsHandedOverAreThoseOfTheFile) {
       {"grey JPEG", "jpg8/scan.jpg", 3, 1, 8, 4},
       {"colour JPEG", "jpg24/scan.jpg", 3, 3, 8, 4},
       {"bilevel PDF", "pdf1/scan.pdf", 2, 1, 1, 0},
+      {"bilevel BMP", "bmp1/scan.bmp", 1, 1, 1, 0},
+      {"grey BMP", "bmp8/scan.bmp", 1, 1, 8, 0},
+      {"colour BMP", "bmp24/scan.bmp", 1, 3, 8, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

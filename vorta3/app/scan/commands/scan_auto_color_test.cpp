@@ -87,5 +87,31 @@ TEST_F(ScanAutoColour, MultiPageTiffKeepsEveryPage) {
   }
 }
 
+// BMP files, whose rows run bottom-up, show every page the right way up:
+// each equals, pixel for pixel, the uncompressed TIFF file of the same sheet
+// (whose top rows differ from its bottom rows), unturned and turned.
+TEST_F(ScanAutoColour, BmpFilesShowThePagesAsTheTiffFilesDo) {
+  Profile("TIFFCOMP_C", 1);
+  Profile("TIFFCOMP_G", 1);
+  Profile("TIFFCOMP_B", 1);
+  Profile("KAITEN_TYPE", 2);
+  for (int rotate : {0, 1}) {
+    SCOPED_TRACE(rotate);
+    Profile("Rotate", rotate);
+    const std::string n = std::to_string(rotate);
+    const auto tiffs = Batch(folder_ / ("tif" + n) / "p.tif", 1);
+    const auto bmps = Batch(folder_ / ("bmp" + n) / "p.bmp", 2);
+    ASSERT_EQ(tiffs.size(), 3u);
+    ASSERT_EQ(bmps.size(), 3u);
+    for (std::size_t i = 0; i < bmps.size(); ++i) {
+      SCOPED_TRACE(bmps[i]);
+      EXPECT_EQ(DifferentPixels(bmps[i], tiffs[i]), 0);
+      const fs::path flipped = folder_ / ("flipped" + n + "-" + std::to_string(i) + ".tif");
+      ASSERT_TRUE(vd::test::RunToolChecked({"convert", tiffs[i].string(), "-flip", flipped.string()}));
+      EXPECT_GT(DifferentPixels(flipped, tiffs[i]), 0) << "the sheet reads the same upside down";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vorta3::scancommands::testing
