@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <functional>
 #include <optional>
 #include <thread>
@@ -735,6 +736,86 @@ TEST_F(VtApiBatchTest, ThePixelsHandedOverAreThoseOfTheFile) {
       image = out.parent_path() / "image-000.png";
     }
     ExpectPixelsOf(page, DecodedPixels(image, c.samples == 3), c.tolerance, c.what);
+  }
+}
+
+// The same for the pipelines that decide per image: automatic colour (one
+// sheet of each kind), split sheets (each half its own page and file) and
+// two output streams (bilevel TIFF and grey JPEG from every side): every
+// page handed over equals its own file, exactly or within the JPEG loss.
+TEST_F(VtApiBatchTest, EachImageOfAPerImagePipelineIsThatOfItsFile) {
+  Begin("sheets 1 kind=bw\n");
+  const auto grey = [&] {
+    ASSERT_EQ(Long(TAG_SAMPLESPERPIXEL, 1), 0);
+    ASSERT_EQ(Long(TAG_BITSPERSAMPLE, 8), 0);
+  };
+  const struct {
+    const char* what;
+    const char* sheets;
+    std::function<void()> settings;
+    std::size_t pages;
+  } cases[] = {
+      {"automatic colour into TIFF", "sheet kind=colour\nsheet kind=grey\nsheet kind=bw\n",
+       [&] { ASSERT_EQ(Long(TAG_AUTOPAGETYPE, 1), 0); }, 3},
+      {"automatic colour into BMP", "sheet kind=colour\nsheet kind=grey\nsheet kind=bw\n",
+       [&] {
+         ASSERT_EQ(Long(TAG_AUTOPAGETYPE, 1), 0);
+         ASSERT_EQ(Long(2, 1), 0);
+       },
+       3},
+      {"sheets split left and right", "sheets 2 kind=grey\n",
+       [&] {
+         grey();
+         ASSERT_EQ(Long(7, 1), 0);
+         ASSERT_EQ(Long(8, 1), 0);
+       },
+       4},
+      {"sheets split top and bottom", "sheets 2 kind=grey\n",
+       [&] {
+         grey();
+         ASSERT_EQ(Long(7, 1), 0);
+         ASSERT_EQ(Long(8, 0), 0);
+       },
+       4},
+      {"two output streams", "sheets 1 kind=grey\n",
+       [&] {
+         ASSERT_EQ(Long(TAG_SCANTYPE, PIX_SCANTYPE_DUPLEX), 0);
+         ASSERT_EQ(Long(11, 1), 0);
+         ASSERT_EQ(Long(25, 1), 0);
+         ASSERT_EQ(Long(27, 1), 0);
+         ASSERT_EQ(Long(28, 0), 0);  // TIFF
+         ASSERT_EQ(Long(29, 3), 0);  // JPEG
+         for (uint32_t id : {12u, 14u}) ASSERT_EQ(Long(id, IMAGETYPE_BW), 0);
+         for (uint32_t id : {13u, 15u}) ASSERT_EQ(Long(id, IMAGETYPE_GRAY8), 0);
+         for (uint32_t id = 16; id <= 19; ++id) ASSERT_EQ(Long(id, 200), 0);
+       },
+       4},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Feed(c.sheets);
+    Load();
+    AsClient([&] { Session(); });
+    const fs::path out = folder_ / "out" / std::to_string(++n) / "scan.tif";
+    std::filesystem::create_directories(out.parent_path());
+    ASSERT_EQ(Text(1, out.string()), 0);
+    ASSERT_EQ(Long(68, 1), 0);  // TIFF colour and grey pages uncompressed
+    ASSERT_EQ(Long(69, 1), 0);
+    ASSERT_EQ(Long(TAG_AUTOPAGETYPE, 0), 0);  // the scanner keeps what the case before set
+    c.settings();
+    client_.pages.clear();
+    ASSERT_EQ(Scan(), 0);
+    ASSERT_EQ(client_.pages.size(), c.pages);
+    std::set<std::string> files;
+    for (const Page& page : client_.pages) {
+      files.insert(page.file);
+      // The colour chain of automatic colour keeps its JPEG in TIFF.
+      const bool jpeg = fs::path(page.file).extension() == ".jpg" ||
+                        vd::test::RunTool({"tiffinfo", page.file}).out.find("Compression Scheme: JPEG") != std::string::npos;
+      ExpectPixelsOf(page, DecodedPixels(page.file, page.samples == 3), jpeg ? 4 : 0, page.file);
+    }
+    EXPECT_EQ(files.size(), c.pages) << "a file for every image";
   }
 }
 
