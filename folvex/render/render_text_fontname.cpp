@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "folvex/render/render_dc.h"
+#include "folvex/render/render_math.h"
+#include "folvex/render/render_text_japanese_faces.h"
 #include "folvex/resources/res_cmap.h"
 #include "folvex/resources/res_font.h"
 
@@ -76,6 +78,15 @@ int32_t WeightWord(std::string_view face) {
     if (face.find(w.word) != std::string_view::npos) return w.weight;
   }
   return 0;
+}
+
+// A UTF-8 face cut to what the logical font holds without splitting a
+// character: a few of the Japanese faces run past 31 bytes.
+std::string_view Utf8FaceCut(std::string_view face, size_t room) {
+  if (face.size() <= room) return face;
+  size_t n = room;
+  while (n > 0 && (static_cast<uint8_t>(face[n]) & 0xC0) == 0x80) --n;
+  return face.substr(0, n);
 }
 
 }  // namespace
@@ -168,6 +179,12 @@ PdfLogFont PdfFontBuildLogFont(const PdfFont& font, PdfDeviceFontCache* cache) {
   if (auto found = PdfDeviceFontFind(cache, cut)) {
     PdfLogFontSetFace(&lf, *found);
     return lf;
+  }
+  if (PdfSystemLanguage() == 2) {
+    if (const auto japanese = PdfFontJapaneseFaceMap(cut)) {
+      PdfLogFontSetFace(&lf, Utf8FaceCut(*japanese, lf.faceName.size() - 1));
+      return lf;
+    }
   }
   if (cut.find('-') == std::string::npos) return lf;
   std::string joined;

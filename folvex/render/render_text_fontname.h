@@ -42,8 +42,9 @@ const struct PdfFontDescriptor* PdfFontDescriptorOf(const PdfFont& font);
 // then the face mapping: vertical CMaps give an "@" face turned by 2700,
 // standard-14 and ",Bold"/"-Italic" style suffixes become weight and
 // italic, and with a cache the face is matched against the context's
-// families (with its dashes removed when that fails). Face names keep at
-// most 31 bytes and their NUL.
+// families, on a Japanese system then against the built-in table of
+// Japanese font names, and with its dashes removed when both fail. Face
+// names keep at most 31 bytes and their NUL.
 PdfLogFont PdfFontBuildLogFont(const PdfFont& font, PdfDeviceFontCache* cache);
 
 // The face name of a logical font (up to its NUL).

@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cmath>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -19,6 +21,7 @@
 #include "folvex/render/render_dc_gdi.h"
 #include "folvex/render/render_page.h"
 #include "folvex/render/render_painter.h"
+#include "folvex/render/render_text_japanese_faces.h"
 #include "folvex/render/render_text_show.h"
 #include "folvex/render/render_text_string.h"
 #include "folvex/resources/res_font.h"
@@ -725,6 +728,21 @@ TEST(TextPlacement, PrintedPagesKeepTheirEmbeddedFontsUntilTheirPagesAreUnregist
   }
 }
 
+// The logical font of a page's only font, the font given as a dictionary.
+PdfLogFont LogFontOf(const std::string& fontDict) {
+  testing::OpenedTestPage opened((vd::test::TestFolder() / "logfont.pdf").string(),
+                                 TextPage("BT /F1 12 Tf ET", {fontDict}));
+  EXPECT_TRUE(opened.ok()) << fontDict;
+  if (!opened.ok()) return {};
+  for (const PdfResourceEntry& e : *opened.content()->resources->tables[kPdfResFont]) {
+    if (const auto* rec = dynamic_cast<const PdfResFontRecord*>(e.shared->record.get())) {
+      return PdfRenderFontLogFont(rec->font);
+    }
+  }
+  ADD_FAILURE() << "no font in " << fontDict;
+  return {};
+}
+
 TEST(TextPlacement, LogicalFontsOfPdfFontNames) {
   struct Case {
     std::string font;
@@ -742,21 +760,139 @@ TEST(TextPlacement, LogicalFontsOfPdfFontNames) {
        "@MSMincho", 400, 0, 2700},  // no family of that name: its dashes go
   };
   for (const Case& c : cases) {
-    const std::string pdf = TextPage("BT /F1 12 Tf ET", {c.font});
-    testing::OpenedTestPage opened((vd::test::TestFolder() / "logfont.pdf").string(), pdf);
-    ASSERT_TRUE(opened.ok());
-    const PdfFont* font = nullptr;
-    for (const PdfResourceEntry& e : *opened.content()->resources->tables[kPdfResFont]) {
-      if (const auto* rec = dynamic_cast<const PdfResFontRecord*>(e.shared->record.get())) font = &rec->font;
-    }
-    ASSERT_NE(font, nullptr);
-    const PdfLogFont lf = PdfRenderFontLogFont(*font);
+    const PdfLogFont lf = LogFontOf(c.font);
     EXPECT_EQ(std::string(lf.faceName.data()), c.face) << c.font;
     EXPECT_EQ(lf.weight, c.weight) << c.font;
     EXPECT_EQ(lf.italic, c.italic) << c.font;
     EXPECT_EQ(lf.escapement, c.escapement) << c.font;
     EXPECT_EQ(lf.faceName.back(), '\0');
   }
+}
+
+// The system language as the locale variables give it, restored after.
+class ScopedLocale {
+ public:
+  explicit ScopedLocale(const char* value) {
+    if (const char* old = std::getenv("LC_ALL")) old_ = old;
+    ::setenv("LC_ALL", value, 1);
+  }
+  ~ScopedLocale() {
+    if (old_) ::setenv("LC_ALL", old_->c_str(), 1);
+    else ::unsetenv("LC_ALL");
+  }
+  ScopedLocale(const ScopedLocale&) = delete;
+  ScopedLocale& operator=(const ScopedLocale&) = delete;
+
+ private:
+  std::optional<std::string> old_;
+};
+
+TEST(TextJapaneseFaces, TheTableHoldsEveryRowOnceWithinTheNameSize) {
+  const auto table = PdfJapaneseFaceTable();
+  EXPECT_EQ(table.size(), 314u);
+  std::set<std::string_view> names;
+  for (const PdfJapaneseFace& row : table) {
+    EXPECT_TRUE(names.insert(row.pdfName).second) << row.pdfName;
+    EXPECT_LE(row.pdfName.size(), 31u) << row.pdfName;
+    EXPECT_FALSE(row.face.empty()) << row.pdfName;
+  }
+}
+
+TEST(TextJapaneseFaces, PdfNamesMapToTheirFaces) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"MS-Mincho", "ＭＳ 明朝"},
+      {"MS-PMincho", "ＭＳ Ｐ明朝"},
+      {"MS-PGothic", "ＭＳ Ｐゴシック"},
+      {"MS-UIGothic", "MS UI Gothic"},
+      {"AshibiL", "あしびL"},
+      {"PKodemariM", "PこでまりM"},
+      {"Tkln21DB", "ﾀｶﾗｲﾝ21DB"},
+      {"PTkrmnU", "PﾀｶﾛﾏﾝU"},
+      {"FGPMaruGothicCa-U", "FGP丸ｺﾞｼｯｸ体Ca-U"},
+      {"FGHeiseiMincho-W5", "FG平成明朝体W5"},  // the ending's hyphen is the PDF name's only
+      {"FGPHeiseiKakuGothic-W9", "FGP平成角ｺﾞｼｯｸ体W9"},
+      {"FGPTakamaru-M", "FGPタカマルM"},
+      {"FGsepil", "FG創英ポップイラスト"},
+      {"FGTCGIL1", "Ｃ＆Ｇカットコレクション-1"},
+      {"HGGothicE", "HGｺﾞｼｯｸE"},
+      {"HGPGothicE", "HGPｺﾞｼｯｸE"},
+      {"HGSGothicE", "HGSｺﾞｼｯｸE"},
+      {"HGSSoeiKakugothicUB", "HGS創英角ｺﾞｼｯｸUB"},
+      {"HGMaruGothicMPRO", "HG丸ｺﾞｼｯｸM-PRO"},
+      // Rows without the variant, the vertical form and other spellings
+      // are not in the table.
+      {"FGPsepil", nullptr},
+      {"MS-PUIGothic", nullptr},
+      {"HGPSeikaishotaiPRO", nullptr},
+      {"@MS-Mincho", nullptr},
+      {"MS Mincho", nullptr},
+      {"ms-mincho", nullptr},
+      {"AshibiDB", nullptr},
+      {"FGTakamaru-L", nullptr},
+  };
+  for (const auto& [name, face] : cases) {
+    const auto found = PdfFontJapaneseFaceMap(name);
+    if (face == nullptr) {
+      EXPECT_FALSE(found.has_value()) << name;
+    } else {
+      EXPECT_EQ(found.value_or("(none)"), face) << name;
+    }
+  }
+}
+
+TEST(TextJapaneseFaces, OnAJapaneseSystemLogicalFontsTakeTheTablesFaces) {
+  const auto cid = [](const std::string& base) {
+    return JapaneseFont(base, "UniJIS-UCS2-H", "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /" + base + " >>");
+  };
+  struct Case {
+    const char* locale;
+    std::string font;
+    const char* face;
+  };
+  const Case cases[] = {
+      {"ja_JP.UTF-8", cid("MS-PGothic"), "ＭＳ Ｐゴシック"},
+      {"ja_JP.UTF-8", Std14("HGSGothicE,Bold", ""), "HGSｺﾞｼｯｸE"},  // the style suffix cut first
+      // A face longer than the logical font holds keeps whole characters.
+      {"ja_JP.UTF-8", cid("FGPsemn13"), "FGP創英横太ブリリアン"},
+      {"ja_JP.UTF-8", cid("FGUnknown-W3"), "FGUnknownW3"},
+      {"ja_JP.UTF-8", JapaneseFont("MS-Mincho", "UniJIS-UCS2-V", "<< /Type /Font /Subtype /CIDFontType0 >>"),
+       "@MSMincho"},
+      {"en_US.UTF-8", cid("MS-PGothic"), "MSPGothic"},
+      {"de_DE.UTF-8", cid("HGSGothicE"), "HGSGothicE"},
+  };
+  for (const Case& c : cases) {
+    ScopedLocale locale(c.locale);
+    const PdfLogFont lf = LogFontOf(c.font);
+    EXPECT_EQ(std::string(lf.faceName.data()), c.face) << c.locale << " " << c.font;
+    EXPECT_EQ(lf.faceName.back(), '\0');
+  }
+}
+
+// MS-PMincho on a Japanese system is drawn with the face the table gives,
+// which the drawing context finds installed as IPAPMincho: the page draws
+// as the same text in IPAPMincho by name does (and not in the Gothic face
+// a missing family falls back to).
+TEST(TextPixels, AJapaneseFontNameDrawsWithTheTablesFace) {
+  ScopedLocale locale("ja_JP.UTF-8");
+  const auto page = [](const std::string& base) {
+    return TextPage("BT /F1 36 Tf 20 80 Td <65e5672c8a9e6587> Tj ET",
+                    {JapaneseFont(base, "UniJIS-UCS2-H",
+                                  "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /" + base +
+                                      " /CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 2 >> "
+                                      "/DW 1000 >>")});
+  };
+  const auto draw = [](const std::string& pdf, const std::string& name) {
+    testing::OpenedTestPage opened((vd::test::TestFolder() / (name + ".pdf")).string(), pdf);
+    EXPECT_TRUE(opened.ok()) << name;
+    return opened.ok() ? DrawOurs(opened, 300, 200, 72) : Raster{};
+  };
+  const Raster mapped = draw(page("MS-PMincho"), "jface-mapped");
+  const Raster mincho = draw(page("IPAPMincho"), "jface-mincho");
+  const Raster gothic = draw(page("IPAPGothic"), "jface-gothic");
+  const Comparison same = Compare(mapped, mincho), other = Compare(gothic, mincho);
+  EXPECT_GT(same.refInk, 0u);
+  EXPECT_EQ(same.differing, 0u) << same.oursInk << " inked here, " << same.refInk << " in IPAPMincho";
+  EXPECT_GT(other.differing, 0u) << "the Gothic and Mincho faces drew alike";
 }
 
 // ---- hostile fonts and strings ------------------------------------------------------

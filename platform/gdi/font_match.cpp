@@ -11,7 +11,8 @@ namespace vd::gdi {
 namespace {
 
 // Windows and PDF standard names to the families Debian ships
-// (fonts-urw-base35, fonts-liberation2, fonts-ipafont). "binding same"
+// (fonts-urw-base35, fonts-liberation2, fonts-ipafont), the Japanese
+// Windows faces of MS Mincho and MS Gothic included. "binding same"
 // makes the alias as strong as the name itself.
 constexpr char kAliases[] = R"(<?xml version="1.0"?>
 <!DOCTYPE fontconfig SYSTEM "fonts.dtd">
@@ -43,6 +44,10 @@ constexpr char kAliases[] = R"(<?xml version="1.0"?>
   <alias binding="same"><family>MS PGothic</family><prefer><family>IPAPGothic</family></prefer></alias>
   <alias binding="same"><family>MS-Gothic</family><prefer><family>IPAGothic</family></prefer></alias>
   <alias binding="same"><family>HeiseiKakuGo-W5</family><prefer><family>IPAGothic</family></prefer></alias>
+  <alias binding="same"><family>ＭＳ 明朝</family><prefer><family>IPAMincho</family></prefer></alias>
+  <alias binding="same"><family>ＭＳ Ｐ明朝</family><prefer><family>IPAPMincho</family></prefer></alias>
+  <alias binding="same"><family>ＭＳ ゴシック</family><prefer><family>IPAGothic</family></prefer></alias>
+  <alias binding="same"><family>ＭＳ Ｐゴシック</family><prefer><family>IPAPGothic</family></prefer></alias>
 </fontconfig>
 )";
 
