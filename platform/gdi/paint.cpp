@@ -125,13 +125,19 @@ void Paint(DcObj& dc, const Region& region, const PaintSource& source) {
   const RECT box = IntersectRects(region.Box(), PaintLimit(dc));
   if (RectEmpty(box)) return;
   PixelRows rows(*target);
-  const Region* clip = dc.state.clip.get();
+  // A clip that is one rectangle is already in the box (PaintLimit), so
+  // only a mask clip is asked pixel by pixel.
+  const Region* clip = dc.state.clip && dc.state.clip->Kind() == COMPLEXREGION ? dc.state.clip.get() : nullptr;
   const int rop2 = dc.state.rop2;
   std::vector<uint32_t> line(static_cast<size_t>(box.right - box.left));
   for (int y = box.top; y < box.bottom; ++y) {
+    // Only the row's stretch from its first to its last pixel inside is
+    // visited; the row is still stored whole, as before.
+    int x0 = box.left, x1 = box.right;
+    if (!region.RowExtent(y, x0, x1)) continue;
     rows.Load(y, box.left, box.right, line.data());
     bool changed = false;
-    for (int x = box.left; x < box.right; ++x) {
+    for (int x = x0; x < x1; ++x) {
       if (!region.Contains(x, y) || (clip && !clip->Contains(x, y))) continue;
       uint32_t p = source.solid;
       if (source.pattern) {

@@ -1,8 +1,38 @@
 #include "platform/gdi/region.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace vd::gdi {
+namespace {
+
+// Masks are mostly zeros around a thin shape, so rows are searched eight
+// cells at a time.
+constexpr size_t kWord = sizeof(uint64_t);
+
+bool WordClear(const uint8_t* p) {
+  uint64_t w = 0;
+  std::memcpy(&w, p, kWord);
+  return w == 0;
+}
+
+// The index of the first non-zero cell of n, or n.
+size_t FirstSet(const uint8_t* cells, size_t n) {
+  size_t i = 0;
+  while (i + kWord <= n && WordClear(cells + i)) i += kWord;
+  while (i < n && !cells[i]) ++i;
+  return i;
+}
+
+// One past the index of the last non-zero cell of n, or 0.
+size_t EndOfSet(const uint8_t* cells, size_t n) {
+  size_t i = n;
+  while (i >= kWord && WordClear(cells + i - kWord)) i -= kWord;
+  while (i > 0 && !cells[i - 1]) --i;
+  return i;
+}
+
+}  // namespace
 
 bool RectEmpty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
 
@@ -44,6 +74,21 @@ bool Region::RowCovers(int y, int x0, int x1) const {
   if (cells_.empty()) return true;
   const uint8_t* row = cells_.data() + static_cast<size_t>(y - box_.top) * Width();
   return std::all_of(row + (x0 - box_.left), row + (x1 - box_.left), [](uint8_t c) { return c != 0; });
+}
+
+bool Region::RowExtent(int y, int& x0, int& x1) const {
+  if (y < box_.top || y >= box_.bottom) return false;
+  x0 = std::max(x0, static_cast<int>(box_.left));
+  x1 = std::min(x1, static_cast<int>(box_.right));
+  if (x0 >= x1) return false;
+  if (cells_.empty()) return true;
+  const uint8_t* from = cells_.data() + static_cast<size_t>(y - box_.top) * Width() + (x0 - box_.left);
+  const auto n = static_cast<size_t>(x1 - x0);
+  const size_t first = FirstSet(from, n);
+  if (first == n) return false;
+  x1 = x0 + static_cast<int>(EndOfSet(from, n));
+  x0 += static_cast<int>(first);
+  return true;
 }
 
 void Region::Offset(int dx, int dy) {
@@ -115,27 +160,31 @@ void Region::Normalize() {
   if (cells_.empty()) return;
   const size_t w = Width();
   const int h = box_.bottom - box_.top;
-  int top = h, bottom = -1, left = static_cast<int>(w), right = -1;
-  size_t inside = 0;
+  int top = h, bottom = -1;
+  size_t left = w, right = 0;  // right: one past the last column inside
   for (int y = 0; y < h; ++y) {
     const uint8_t* row = cells_.data() + static_cast<size_t>(y) * w;
-    for (size_t x = 0; x < w; ++x) {
-      if (!row[x]) continue;
-      ++inside;
-      top = std::min(top, y);
-      bottom = std::max(bottom, y);
-      left = std::min(left, static_cast<int>(x));
-      right = std::max(right, static_cast<int>(x));
-    }
+    const size_t first = FirstSet(row, w);
+    if (first == w) continue;
+    top = std::min(top, y);
+    bottom = y;
+    left = std::min(left, first);
+    right = std::max(right, EndOfSet(row + first, w - first) + first);
   }
-  if (inside == 0) {
+  if (bottom < 0) {
     *this = Region();
     return;
   }
-  const RECT tight{box_.left + left, box_.top + top, box_.left + right + 1, box_.top + bottom + 1};
-  const size_t tw = static_cast<size_t>(tight.right - tight.left);
-  const size_t th = static_cast<size_t>(tight.bottom - tight.top);
-  if (inside == tw * th) {
+  const RECT tight{box_.left + static_cast<LONG>(left), box_.top + top, box_.left + static_cast<LONG>(right),
+                   box_.top + bottom + 1};
+  const size_t tw = right - left;
+  const size_t th = static_cast<size_t>(bottom - top + 1);
+  bool full = true;
+  for (size_t y = 0; y < th && full; ++y) {
+    const uint8_t* from = cells_.data() + (static_cast<size_t>(top) + y) * w + left;
+    full = std::all_of(from, from + tw, [](uint8_t c) { return c != 0; });
+  }
+  if (full) {
     cells_.clear();
     box_ = tight;
     return;

@@ -30,6 +30,9 @@ class Region {
   }
   // Whether every pixel of row y from x0 to x1 (exclusive) is inside.
   bool RowCovers(int y, int x0, int x1) const;
+  // Narrows [x0, x1) to the first and last pixel of row y inside the
+  // region; false when none of them is.
+  bool RowExtent(int y, int& x0, int& x1) const;
   void Offset(int dx, int dy);
 
  private:
