@@ -4,6 +4,7 @@
 // by hand, by cairo and by ps2pdf; bad calls and failures leave no file.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -298,6 +299,20 @@ TEST_F(GetText, EmbeddedCMapThatDoesNotDecodeLeavesTwoByteCodes) {
   EXPECT_EQ(vd::platform::Utf16LeToUtf8(vd::test::ReadFile(out.string() + ".txt")), "\xe3\x81\x82\xe3\x81\x84");
 }
 
+// Writes objects as name (the page, object 3, uses fonts and shows
+// content, object 4) and opens it with the resource readers installed.
+bool OpenFontsPage(std::vector<std::string> objects, const std::string& fonts, const std::string& content,
+                   const std::string& name, folvex::PdfDocumentOwner* doc) {
+  objects[2] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Resources << /Font << " + fonts +
+               ">> >> /Contents 4 0 R >>";
+  objects[3] = vd::test::PdfStream("", content);
+  const fs::path pdf = vd::test::TestPath(name);
+  vd::test::WriteFile(pdf, vd::test::MakePdfFile(objects));
+  if (folvex::PdfDocOpen(doc->get(), pdf.string(), "", false, folvex::PdfSecDocumentOpen) != 0) return false;
+  folvex::PdfResInstallReaders(doc->get());
+  return true;
+}
+
 // Type 0 fonts whose embedded CMaps are deflate bombs: a few bytes that
 // define the codes, then 199 MiB of blanks each. Reading the page's fonts
 // decodes them until the document's decode budget is spent and no
@@ -322,15 +337,8 @@ TEST_F(GetText, CMapBombsAreDecodedOnceWithTheirFontsWithinTheDecodeBudget) {
                       "/Supplement 2 >> /Filter /FlateDecode /Length " + std::to_string(bomb.size()) + " >>\nstream\n" +
                       bomb + "\nendstream");
   }
-  objects[2] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Resources << /Font << " + fonts +
-               ">> >> /Contents 4 0 R >>";
-  objects[3] = vd::test::PdfStream("", content);
-  const fs::path pdf = vd::test::TestPath("cmap-bombs.pdf");
-  vd::test::WriteFile(pdf, vd::test::MakePdfFile(objects));
-
   folvex::PdfDocumentOwner doc;
-  ASSERT_EQ(folvex::PdfDocOpen(doc.get(), pdf.string(), "", false, folvex::PdfSecDocumentOpen), 0);
-  folvex::PdfResInstallReaders(doc.get());
+  ASSERT_TRUE(OpenFontsPage(objects, fonts, content, "cmap-bombs.pdf", &doc));
   folvex::PdfPageCache pages(doc.get());
   const folvex::PdfPageContent* page = nullptr;
   ASSERT_EQ(pages.Acquire(0, &page), 0);
@@ -354,6 +362,61 @@ TEST_F(GetText, CMapBombsAreDecodedOnceWithTheirFontsWithinTheDecodeBudget) {
   folvex::testing::RecordingDc dc(std::make_shared<folvex::testing::RenderLog>());
   EXPECT_EQ(folvex::PdfRenderPage(doc->catalog->pages.items[0].get(), page, &dc, nullptr, 100, 0, nullptr), 0);
   EXPECT_EQ(file->decodedForParsing, spent);
+  pages.Release(0);
+}
+
+// Type 1 fonts whose embedded programs are deflate bombs of 199 MiB each.
+// Drawing decodes them (each cut at the program limit) until the
+// document's decode budget is spent and no further; the programs that
+// failed or were refused are not decoded again by the next drawing, which
+// draws with the substitute face and ends quickly.
+TEST_F(GetText, FontProgramBombsAreDecodedByDrawingsWithinTheDecodeBudget) {
+  constexpr int kFonts = 10;
+  const std::string bomb = folvex::testing::TestDeflate(std::string(size_t{199} << 20, ' '));
+  std::string fonts, content;
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                      "", ""};
+  for (int i = 0; i < kFonts; ++i) {
+    const int font = static_cast<int>(objects.size()) + 1;
+    const std::string name = "/Bomb" + std::to_string(i);
+    fonts += "/F" + std::to_string(i) + " " + std::to_string(font) + " 0 R ";
+    content += "BT /F" + std::to_string(i) + " 12 Tf 10 " + std::to_string(280 - 25 * i) + " Td (ABC) Tj ET\n";
+    objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont " + name + " /FirstChar 65 /LastChar 67 "
+                      "/Widths [600 600 600] /FontDescriptor " + std::to_string(font + 1) + " 0 R >>");
+    objects.push_back("<< /Type /FontDescriptor /FontName " + name + " /Flags 32 /FontBBox [0 -200 1000 800] "
+                      "/ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile " +
+                      std::to_string(font + 2) + " 0 R >>");
+    objects.push_back("<< /Length1 1000 /Length2 0 /Length3 0 /Filter /FlateDecode /Length " +
+                      std::to_string(bomb.size()) + " >>\nstream\n" + bomb + "\nendstream");
+  }
+  folvex::PdfDocumentOwner doc;
+  ASSERT_TRUE(OpenFontsPage(objects, fonts, content, "program-bombs.pdf", &doc));
+  folvex::PdfPageCache pages(doc.get());
+  const folvex::PdfPageContent* page = nullptr;
+  ASSERT_EQ(pages.Acquire(0, &page), 0);
+  const folvex::PdfFile* file = doc->file.get();
+  ASSERT_TRUE(folvex::PdfFileCanDecode(file));
+  const auto draw = [&] {
+    folvex::testing::RecordingDc dc(std::make_shared<folvex::testing::RenderLog>());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(folvex::PdfRenderPage(doc->catalog->pages.items[0].get(), page, &dc, nullptr, 100, 0, nullptr), 0);
+    return std::chrono::steady_clock::now() - start;
+  };
+  const auto first = draw();
+  const uint64_t spent = file->drawDecodes->Spent();
+  constexpr uint64_t kProgram = uint64_t{64} << 20;  // what a drawing decodes of a program at most
+  EXPECT_FALSE(folvex::PdfFileCanDecode(file));  // spent by the programs
+  EXPECT_LE(spent, (uint64_t{512} << 20) + kProgram);
+  EXPECT_LT(spent, kFonts * kProgram);  // the budget stopped the rest
+  for (const folvex::PdfResourceEntry& row : *page->resources->tables[folvex::kPdfResFont]) {
+    const auto& font = dynamic_cast<const folvex::PdfResFontRecord&>(*row.record()).font;
+    ASSERT_TRUE(font.descriptor && font.descriptor->fontFile) << row.name;
+    EXPECT_FALSE(file->drawDecodes->MayDecode(font.descriptor->fontFileRef.number)) << row.name;
+  }
+
+  const auto second = draw();
+  EXPECT_EQ(file->drawDecodes->Spent(), spent);
+  EXPECT_LT(second, first / 4);
   pages.Release(0);
 }
 

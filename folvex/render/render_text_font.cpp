@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "folvex/cos/file/draw_decodes.h"
+#include "folvex/cos/status.h"
 #include "folvex/render/render_dc.h"
 #include "folvex/render/render_limits.h"
 #include "folvex/render/render_text_decode.h"
@@ -35,6 +37,16 @@ std::string FaceNameFor(const PdfFont& font) {
   std::snprintf(name, sizeof name, "KXT_%llx",
                 static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(&font)));
   return name;
+}
+
+// Decodes a stream each drawing needs (a program, a CIDToGIDMap) within
+// the document's decode budget: a stream refused or failed before is not
+// decoded again, and the drawing goes on without it.
+int DecodeForDrawing(const PdfFont& font, const PdfStream* stream, PdfObjRef ref, std::string* out) {
+  return PdfDrawDecode(font.drawDecodes.get(), ref.number, kPdfNoMemory, [&] {
+    const int status = PdfFilterDecodeText(stream, out, limits::kMaxFontProgramBytes);
+    return PdfDrawDecodeResult{status, out->size(), status != kPdfOk && status != kPdfFilterDamaged};
+  });
 }
 
 }  // namespace
@@ -74,7 +86,7 @@ void PdfTextFont::PrepareEmbedded(PdfRenderDc* dc) {
                                           : font_.descriptor.get();
   if (d == nullptr || d->fontFile == nullptr) return;
   std::string program;
-  const int status = PdfFilterDecodeText(d->fontFile.get(), &program, limits::kMaxFontProgramBytes);
+  const int status = DecodeForDrawing(font_, d->fontFile.get(), d->fontFileRef, &program);
   if ((status != 0 && status != -2012) || program.empty()) return;
   std::vector<uint8_t> bytes(program.begin(), program.end());
   face_ = PdfFtFace::FromMemory(bytes);
@@ -95,7 +107,7 @@ void PdfTextFont::PrepareEmbedded(PdfRenderDc* dc) {
   logFont_ = lf;
   if (composite_ && font_.descendant && font_.descendant->cidToGidMap) {
     std::string map;
-    if (PdfFilterDecodeText(font_.descendant->cidToGidMap.get(), &map, limits::kMaxFontProgramBytes) == 0) {
+    if (DecodeForDrawing(font_, font_.descendant->cidToGidMap.get(), font_.descendant->cidToGidRef, &map) == 0) {
       cidToGid_.resize(map.size() / 2);
       for (size_t i = 0; i < cidToGid_.size(); ++i) {
         cidToGid_[i] = static_cast<uint16_t>(static_cast<uint8_t>(map[2 * i]) << 8 | static_cast<uint8_t>(map[2 * i + 1]));

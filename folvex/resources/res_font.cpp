@@ -1,6 +1,7 @@
 // Reading font dictionaries, descendant CIDFonts and font descriptors.
 #include "folvex/resources/res_font.h"
 
+#include "folvex/cos/file/xref.h"
 #include "folvex/resources/res_cmap_stream.h"
 #include "folvex/resources/res_limits.h"
 #include "folvex/resources/res_records.h"
@@ -282,7 +283,10 @@ std::unique_ptr<PdfResourceRecord> PdfResReadFontResource(PdfFile* file, PdfReso
   PdfResReader reader(file, store, record.get());
   const PdfPassThroughObject* object = reader.Own(ref.number);
   const bool ok = object != nullptr && PdfResIsDict(object->text) && ReadFont(&reader, *object, &record->font);
-  if (ok) PdfFontReadCMaps(file, &record->font);
+  if (ok) {
+    PdfFontReadCMaps(file, &record->font);
+    record->font.drawDecodes = PdfFileDrawDecodes(file);
+  }
   *kind = kPdfResFont;
   return reader.Done(std::move(record), ok);
 }

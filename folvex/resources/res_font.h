@@ -16,6 +16,7 @@
 namespace folvex {
 
 class PdfEmbeddedCMap;
+class PdfDrawDecodes;
 
 // Font subtype codes.
 enum PdfFontSubtype : uint32_t {
@@ -111,6 +112,9 @@ struct PdfFont {
   // that reading (PdfToUnicodeLoadRanges).
   std::vector<PdfToUnicodeRange> toUnicodeRanges;
   int toUnicodeStatus = 0;
+  // The file's record of what drawings decode (programs, CIDToGIDMap
+  // streams), charged there; null for a font not read from a file.
+  std::shared_ptr<PdfDrawDecodes> drawDecodes;
   // Type 3
   std::vector<float> fontBBox, fontMatrix;
   PdfObjRef charProcsRef;

@@ -9,6 +9,7 @@
 #include <new>
 #include <optional>
 
+#include "folvex/cos/file/draw_decodes.h"
 #include "folvex/cos/file/xref.h"
 #include "folvex/cos/filters/filters.h"
 #include "folvex/cos/status.h"
@@ -460,19 +461,32 @@ class Rebuild {
   bool vendorApple_ = false;
 };
 
-// Decodes stream into out, charged to file's budget.
-int Decode(const PdfStream& stream, PdfFile* file, size_t cap, Bytes* out) {
+// Decodes stream (object ref of font) into out, charged to file's budget
+// when a file is given, else to the record of what drawings decoded.
+int Decode(const PdfFont& font, const PdfStream& stream, PdfObjRef ref, PdfFile* file, size_t cap, Bytes* out) {
   if (file != nullptr && !PdfFileCanDecode(file)) return kPdfNoMemory;
-  PdfDecoded decoded;
-  const int status = PdfFilterDecode(&stream, &decoded);
-  if (file != nullptr) PdfFileChargeDecode(file, decoded.size());
-  if (status == kPdfOk && decoded.size() > cap) {
+  const auto run = [&] {
+    PdfDecoded decoded;
+    int status = PdfFilterDecode(&stream, &decoded);
+    const uint64_t bytes = decoded.size();
+    if (file != nullptr) PdfFileChargeDecode(file, bytes);
+    if (status == kPdfOk && decoded.size() > cap) status = kPdfNoMemory;
+    if (status == kPdfOk) out->assign(decoded.data(), decoded.data() + decoded.size());
     PdfFilterRelease(&stream, &decoded);
-    return kPdfNoMemory;
+    return PdfDrawDecodeResult{status, bytes, status != kPdfOk};
+  };
+  if (file != nullptr) return run().status;
+  return PdfDrawDecode(font.drawDecodes.get(), ref.number, kPdfNoMemory, run);
+}
+
+// The descriptor holding a TrueType program: the font's own, or its
+// CIDFontType2 descendant's; null for any other font.
+const PdfFontDescriptor* TrueTypeDescriptor(const PdfFont& font) {
+  if (font.subtype == kPdfFontTrueType) return font.descriptor.get();
+  if (font.subtype == kPdfFontType0 && font.descendant && font.descendant->subtype == kPdfFontCIDType2) {
+    return font.descendant->descriptor.get();
   }
-  if (status == kPdfOk) out->assign(decoded.data(), decoded.data() + decoded.size());
-  PdfFilterRelease(&stream, &decoded);
-  return status;
+  return nullptr;
 }
 
 }  // namespace
@@ -488,11 +502,7 @@ uint32_t PdfTrueTypeChecksum(std::span<const uint8_t> table) {
 }
 
 const PdfStream* PdfFontTrueTypeProgram(const PdfFont& font) {
-  const PdfFontDescriptor* descriptor = nullptr;
-  if (font.subtype == kPdfFontTrueType) descriptor = font.descriptor.get();
-  else if (font.subtype == kPdfFontType0 && font.descendant && font.descendant->subtype == kPdfFontCIDType2) {
-    descriptor = font.descendant->descriptor.get();
-  }
+  const PdfFontDescriptor* descriptor = TrueTypeDescriptor(font);
   return descriptor != nullptr && descriptor->fontFile ? descriptor->fontFile.get() : nullptr;
 }
 
@@ -500,7 +510,9 @@ int PdfFontTrueTypeInput(const PdfFont& font, PdfFile* file, Bytes* program, Pdf
   const PdfStream* stream = PdfFontTrueTypeProgram(font);
   if (stream == nullptr || program == nullptr || source == nullptr) return kPdfBadArgument;
   *source = PdfTrueTypeSource{};
-  if (int s = Decode(*stream, file, limits::kMaxFontProgramBytes, program); s != kPdfOk) return s;
+  if (int s = Decode(font, *stream, TrueTypeDescriptor(font)->fontFileRef, file, limits::kMaxFontProgramBytes, program); s != kPdfOk) {
+    return s;
+  }
   if (font.toUnicode) {
     source->hasToUnicode = true;
     // Read with the font, once.
@@ -509,7 +521,10 @@ int PdfFontTrueTypeInput(const PdfFont& font, PdfFile* file, Bytes* program, Pdf
   }
   if (font.descendant && font.descendant->cidToGidMap) {
     // 65536 CIDs of two bytes each at most.
-    if (int s = Decode(*font.descendant->cidToGidMap, file, 2 * 65536, &source->cidToGid); s != kPdfOk) return s;
+    const PdfCIDFont& cid = *font.descendant;
+    if (int s = Decode(font, *cid.cidToGidMap, cid.cidToGidRef, file, 2 * 65536, &source->cidToGid); s != kPdfOk) {
+      return s;
+    }
   }
   return kPdfOk;
 }

@@ -92,7 +92,16 @@ uint64_t DecodeBudget(const PdfFile* file) {
 }  // namespace
 
 bool PdfFileCanDecode(const PdfFile* file) {
-  return file != nullptr && file->decodedForParsing < DecodeBudget(file);
+  if (file == nullptr) return false;
+  const uint64_t drawn = file->drawDecodes ? file->drawDecodes->Spent() : 0;
+  return file->decodedForParsing + drawn < DecodeBudget(file);
+}
+
+std::shared_ptr<PdfDrawDecodes> PdfFileDrawDecodes(PdfFile* file) {
+  if (file == nullptr || !file->drawDecodes) return nullptr;
+  const uint64_t budget = DecodeBudget(file);
+  file->drawDecodes->SetLimit(budget - std::min(budget, file->decodedForParsing));
+  return file->drawDecodes;
 }
 
 bool PdfFileChargeDecode(PdfFile* file, uint64_t bytes) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "folvex/cos/syntax/containers.h"
+#include "folvex/cos/file/draw_decodes.h"
 #include "folvex/cos/file/file_input.h"
 #include "folvex/cos/filters/pdf_stream.h"
 #include "folvex/cos/syntax/values.h"
@@ -115,6 +116,9 @@ struct PdfFile {
   std::vector<int32_t> objStmOpening;
   // Bytes decoded to parse so far, against the document's decode budget.
   uint64_t decodedForParsing = 0;
+  // What drawings decoded, against the same budget (shared with the fonts
+  // read from this file).
+  std::shared_ptr<PdfDrawDecodes> drawDecodes = std::make_shared<PdfDrawDecodes>();
   PdfDocument* document = nullptr;
   PdfObjRef current;
   // The current object came from an object stream: its strings were already
@@ -174,6 +178,9 @@ int64_t PdfXrefCapacity(const PdfFile* file);
 bool PdfFileChargeDecode(PdfFile* file, uint64_t bytes);
 // True while the budget is not spent yet.
 bool PdfFileCanDecode(const PdfFile* file);
+// The record that drawings charge their decodings to, its limit brought up
+// to date (the budget less what parsing spent); null for a null file.
+std::shared_ptr<PdfDrawDecodes> PdfFileDrawDecodes(PdfFile* file);
 
 // The value text of object N (new text in *text). On success the object is
 // current and its predecessor is saved: the caller pops with PdfObjPop when
