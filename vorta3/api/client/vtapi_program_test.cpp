@@ -149,6 +149,11 @@ TEST_F(VtApiProgramTest, TheProgramPaintsThePageIntoTheClientsWindow) {
   EXPECT_EQ(run.out.find("paint 9"), std::string::npos) << "a window the client did not offer";
 }
 
+// How long a program that ends by itself may take to be gone. The sanitizer
+// build checks the whole heap for leaks at exit: about 4 s for a program that
+// has scanned, and many times that on a loaded machine.
+constexpr int kProgramEndSeconds = 120;
+
 // Waits up to `seconds` for the child to end; true when it did.
 bool EndsWithin(pid_t pid, int seconds) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -201,7 +206,7 @@ TEST_F(VtApiProgramTest, AClientConnectingDuringARequestIsTurnedAway) {
   VtTagInfo get{VTAPI_TAGINFO_BYTES, 107, 0, 0, nullptr, 0, 0};
   EXPECT_EQ(VtSendTagInfo(first, WM_VTAPI_GET_PARAM_LONG, &get), 0) << "the first client is still served";
   VtApiClose(first);
-  EXPECT_TRUE(EndsWithin(pid, 30));
+  EXPECT_TRUE(EndsWithin(pid, kProgramEndSeconds));
   if (::waitpid(pid, nullptr, WNOHANG) == 0) {
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
@@ -246,7 +251,7 @@ TEST_F(VtApiProgramTest, ARunningProgramTakesAClientAtItsSocket) {
   EXPECT_EQ(seen.values.back(), 0x123456) << "what the first client set";
   // This client goes: the program closes by itself.
   VtApiClose(client);
-  EXPECT_TRUE(EndsWithin(pid, 30));
+  EXPECT_TRUE(EndsWithin(pid, kProgramEndSeconds));
   if (::waitpid(pid, nullptr, WNOHANG) == 0) {
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
