@@ -56,6 +56,7 @@ void CVtAPI::UseApplication(CVorta3App& app) {
   m_pPort = std::make_unique<VtApiStepPort>(*this);
   m_pRun->SetPageList(m_pPages.get());
   m_pRun->SetPort(m_pPort.get());
+  m_pRun->SetClientTiff(&m_ScanFileSetting.Tiff);
   // The program's own session stays the one its commands use.
   if (previous) previous->Activate();
 }

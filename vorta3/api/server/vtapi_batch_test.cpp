@@ -743,6 +743,8 @@ TEST_F(VtApiBatchTest, ThePixelsHandedOverAreThoseOfTheFile) {
 // sheet of each kind), split sheets (each half its own page and file) and
 // two output streams (bilevel TIFF and grey JPEG from every side): every
 // page handed over equals its own file, exactly or within the JPEG loss.
+// Automatic colour into TIFF writes its grey and colour pages as the client
+// asked (uncompressed), not as the program's own settings say, so exactly.
 TEST_F(VtApiBatchTest, EachImageOfAPerImagePipelineIsThatOfItsFile) {
   Begin("sheets 1 kind=bw\n");
   const auto grey = [&] {
@@ -754,9 +756,10 @@ TEST_F(VtApiBatchTest, EachImageOfAPerImagePipelineIsThatOfItsFile) {
     const char* sheets;
     std::function<void()> settings;
     std::size_t pages;
+    bool uncompressedTiff = false;  // no JPEG in TIFF, pixels exact
   } cases[] = {
       {"automatic colour into TIFF", "sheet kind=colour\nsheet kind=grey\nsheet kind=bw\n",
-       [&] { ASSERT_EQ(Long(TAG_AUTOPAGETYPE, 1), 0); }, 3},
+       [&] { ASSERT_EQ(Long(TAG_AUTOPAGETYPE, 1), 0); }, 3, true},
       {"automatic colour into BMP", "sheet kind=colour\nsheet kind=grey\nsheet kind=bw\n",
        [&] {
          ASSERT_EQ(Long(TAG_AUTOPAGETYPE, 1), 0);
@@ -810,9 +813,15 @@ TEST_F(VtApiBatchTest, EachImageOfAPerImagePipelineIsThatOfItsFile) {
     std::set<std::string> files;
     for (const Page& page : client_.pages) {
       files.insert(page.file);
-      // The colour chain of automatic colour keeps its JPEG in TIFF.
+      const std::string info = vd::test::RunTool({"tiffinfo", page.file}).out;
       const bool jpeg = fs::path(page.file).extension() == ".jpg" ||
-                        vd::test::RunTool({"tiffinfo", page.file}).out.find("Compression Scheme: JPEG") != std::string::npos;
+                        info.find("Compression Scheme: JPEG") != std::string::npos;
+      if (c.uncompressedTiff && page.bits * page.samples > 1) {
+        EXPECT_NE(info.find("Compression Scheme: None"), std::string::npos) << page.file << "\n" << info;
+        EXPECT_FALSE(jpeg) << page.file;
+        ExpectPixelsOf(page, DecodedPixels(page.file, page.samples == 3), 0, page.file);
+        continue;
+      }
       ExpectPixelsOf(page, DecodedPixels(page.file, page.samples == 3), jpeg ? 4 : 0, page.file);
     }
     EXPECT_EQ(files.size(), c.pages) << "a file for every image";

@@ -59,6 +59,7 @@ int ChooseCompression(const CompressionChoice& c) {
 }
 
 CScanRun::TiffCompressions CScanRun::ReadTiffCompressions() {
+  if (m_pClientTiff != nullptr) return {m_pClientTiff->Binary, m_pClientTiff->Gray, m_pClientTiff->Color};
   if (m_nJobRun != 0 && m_pJobFile != nullptr) {
     TiffSetting job;
     m_pJobFile->ReadTiff(job);

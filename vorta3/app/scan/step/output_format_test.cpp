@@ -132,6 +132,25 @@ TEST_F(ScanStepTest, TiffCompressionOfAStoredJob) {
   EXPECT_EQ(run.GetTiffCompressionForDepth(3, 8), 7);
 }
 
+// A client's TIFF compressions decide over the stored job's and the profile's.
+TEST_F(ScanStepTest, TiffCompressionOfAClient) {
+  CJobFile job((folder_ / "jobs").string() + "/", {});
+  std::filesystem::create_directories(folder_ / "jobs");
+  job.SetJobNo(3);
+  ASSERT_EQ(job.WriteTiff({4, 6, 6}), 0);
+  vd::platform::WriteProfileInt("General", "TIFFCOMP_C", 6);
+  CScanRun run;
+  run.SetJobFile(&job);
+  run.m_nJobRun = 440;
+  const TiffSetting client{1, 5, 1};
+  run.SetClientTiff(&client);
+  EXPECT_EQ(run.GetTiffCompressionForDepth(1, 1), 1);
+  EXPECT_EQ(run.GetTiffCompressionForDepth(1, 8), 5);
+  EXPECT_EQ(run.GetTiffCompressionForDepth(3, 8), 1);
+  run.SetClientTiff(nullptr);
+  EXPECT_EQ(run.GetTiffCompressionForDepth(3, 8), 6) << "no client: the job's";
+}
+
 // An image format no output knows: the user is told, a client never is, and
 // the batch goes on uncompressed.
 TEST_F(ScanStepTest, UnknownImageFormatAsksOnlyOutsideClientMode) {

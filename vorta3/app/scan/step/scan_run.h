@@ -27,6 +27,7 @@ class CSafeFileReplace;
 class CBarcode;
 class CImprint;
 class CJobFile;
+struct TiffSetting;
 class IPdfPageAccess;
 
 // Scan states (0 idle and 5 review are the application object's own).
@@ -152,6 +153,9 @@ class CScanRun {
   void SetDataLogs(CBarcode* barcode, CImprint* imprint);
   // The job file a stored job's TIFF settings come from (m_nJobRun nonzero).
   void SetJobFile(CJobFile* jobFile) { m_pJobFile = jobFile; }
+  // While set, a client drives the scans: its TIFF compressions decide over
+  // the stored job's and the profile's. It must outlive the run.
+  void SetClientTiff(const TiffSetting* tiff) { m_pClientTiff = tiff; }
   CJobFile* JobFile() const { return m_pJobFile; }
   // The PDF layer that counts the pages of an existing PDF output file.
   void SetPdfAccess(IPdfPageAccess* pdf) { m_pPdf = pdf; }
@@ -211,7 +215,8 @@ class CScanRun {
 
  private:
   // The TIFF compressions of black-and-white, grey and colour images: the
-  // stored job's while one runs, else the profile's.
+  // client's while one is set, the stored job's while one runs, else the
+  // profile's.
   struct TiffCompressions {
     int binary, grey, colour;
   };
@@ -235,6 +240,7 @@ class CScanRun {
   CBarcode* m_pBarcode = nullptr;
   CImprint* m_pImprint = nullptr;
   CJobFile* m_pJobFile = nullptr;
+  const TiffSetting* m_pClientTiff = nullptr;
   IPdfPageAccess* m_pPdf = nullptr;
   std::string m_lastSizedFile;
   std::uint64_t m_lastSizedBytes = 0;
