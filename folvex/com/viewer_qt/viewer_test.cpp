@@ -211,6 +211,44 @@ TEST_F(FolvexViewer, FieldsChangePageZoomAndRotation) {
   EXPECT_EQ(Close(viewer.get(), false), "1");
 }
 
+// Text of a standard font shows in the display, upright and turned: the
+// display draws through the same page drawing as DrawEx, fonts included.
+TEST_F(FolvexViewer, TextShowsInTheDisplayUprightAndTurned) {
+  const fs::path file = vd::test::TestPath("text.pdf");
+  vd::test::WriteFile(file, vd::test::MakePdfFile({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R "
+      "/Resources << /Font << /F1 5 0 R >> >> >>",
+      vd::test::PdfStream("", "BT /F1 120 Tf 40 600 Td (HHHH) Tj ET"),
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+  }));
+  auto viewer = NewViewer();
+  ASSERT_EQ(Open(viewer.get(), file), "1");
+  QWidget* frame = nullptr;
+  for (QWidget* w : Frames(file)) frame = w;
+  ASSERT_NE(frame, nullptr);
+  frame->resize(1400, 1000);
+  Enter(frame, "zoomField", "50");
+  auto darkPixels = [&] {
+    const QImage shown = Shown(frame);
+    long dark = 0;
+    for (int y = 0; y < shown.height(); ++y)
+      for (int x = 0; x < shown.width(); ++x)
+        if (qGray(shown.pixel(x, y)) < 64) ++dark;
+    return dark;
+  };
+  const long upright = darkPixels();
+  EXPECT_GT(upright, 1000) << "the text shows";
+  auto* rotation = Child<QComboBox>(frame, "rotationList");
+  ASSERT_NE(rotation, nullptr);
+  rotation->setCurrentIndex(1);
+  QApplication::processEvents();
+  const long turned = darkPixels();
+  EXPECT_GT(turned, upright / 2) << "the turned page shows its text too";
+  Close(viewer.get(), false);
+}
+
 TEST_F(FolvexViewer, LinksAndBookmarksLeadToTheirPages) {
   vd::test::WriteFile(vd::test::TestPath("other.pdf"), ThreePagePdf());
   auto viewer = NewViewer();
