@@ -46,6 +46,17 @@ class VtApiProgramTest : public ::testing::Test {
     return vd::test::RunTool({client.string(), Program(), script.string(), transcript.string()});
   }
 
+  // The program started as a user starts it, with no client of its own.
+  static pid_t StartProgram() {
+    const std::string program = Program();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    return pid;
+  }
+
   vd::test::ProgramHome program_;
   const fs::path& home_ = program_.home();
 };
@@ -168,13 +179,8 @@ bool EndsWithin(pid_t pid, int seconds) {
 // A client that connects while the program serves another client's request
 // is turned away; the client being served goes on undisturbed.
 TEST_F(VtApiProgramTest, AClientConnectingDuringARequestIsTurnedAway) {
-  const std::string program = Program();
-  pid_t pid = ::fork();
+  const pid_t pid = StartProgram();
   ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
   struct During {
     intptr_t newcomer = 1;  // the second client's result, from inside the scan
     bool tried = false;
@@ -217,13 +223,8 @@ TEST_F(VtApiProgramTest, AClientConnectingDuringARequestIsTurnedAway) {
 // requests reach the server before API mode is on, WM_VTAPI_SET_HWND turns
 // it on, and only a client in API mode takes the program with it.
 TEST_F(VtApiProgramTest, ARunningProgramTakesAClientAtItsSocket) {
-  const std::string program = Program();
-  pid_t pid = ::fork();
+  const pid_t pid = StartProgram();
   ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
   Seen seen;
   VtApiClient* client = nullptr;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
