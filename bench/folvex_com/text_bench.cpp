@@ -32,7 +32,7 @@ std::string TextFile(int pages) {
                  ": the quick brown fox jumps over the lazy dog) Tj T*\n";
     }
     content += "ET";
-    objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+    objects.push_back(vd::test::PdfStream("", content));
   }
   objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
   const fs::path path = Folder() / "text.pdf";

@@ -27,8 +27,7 @@ std::string PagesFile(int pages) {
   }
   std::string kids;
   std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "",
-                                      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
-                                          "\nendstream"};
+                                      vd::test::PdfStream("", content)};
   for (int i = 0; i < pages; ++i) {
     kids += std::to_string(i + 4) + " 0 R ";
     objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 3 0 R >>");

@@ -15,6 +15,7 @@
 #include "bench/common/bench_folder.h"
 #include "bench/common/paired_runs.h"
 #include "imagingkit/pixkit.h"
+#include "testing/pdf_builder.h"
 #include "vorta3/app/edit/do_manager.h"
 #include "vorta3/app/edit/edit_commands.h"
 #include "vorta3/services/common/ui_port.h"
@@ -89,34 +90,22 @@ std::string ThousandPagePdf() {
     std::ifstream in(jpeg, std::ios::binary);
     const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     constexpr int kPages = 1000;
-    std::string pdf = "%PDF-1.4\n";
-    std::vector<std::size_t> offsets;
-    const auto object = [&](const std::string& body) {
-      offsets.push_back(pdf.size());
-      pdf += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
-    };
-    object("<< /Type /Catalog /Pages 2 0 R >>");
+    std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>"};
     std::string kids;
     for (int p = 0; p < kPages; ++p) kids += std::to_string(3 + 3 * p) + " 0 R ";
-    object("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kPages) + " >>");
+    objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kPages) + " >>");
     const std::string content = "q 620 0 0 877 0 0 cm /Im0 Do Q";
     for (int p = 0; p < kPages; ++p) {
       const int page = 3 + 3 * p;
-      object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 620 877] /Resources << /XObject << /Im0 " +
-             std::to_string(page + 1) + " 0 R >> >> /Contents " + std::to_string(page + 2) + " 0 R >>");
-      object("<< /Type /XObject /Subtype /Image /Width 620 /Height 877 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
-             "/Filter /DCTDecode /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream");
-      object("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+      objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 620 877] /Resources << /XObject << /Im0 " +
+                        std::to_string(page + 1) + " 0 R >> >> /Contents " + std::to_string(page + 2) + " 0 R >>");
+      objects.push_back(vd::test::PdfStream(
+          "/Type /XObject /Subtype /Image /Width 620 /Height 877 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+          "/Filter /DCTDecode",
+          data));
+      objects.push_back(vd::test::PdfStream("", content));
     }
-    const std::size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
-    char entry[32];
-    for (const std::size_t o : offsets) {
-      std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", o);
-      pdf += entry;
-    }
-    pdf += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
+    const std::string pdf = vd::test::MakePdfFile(objects);
     const std::string n = (Root() / "pages1000.pdf").string();
     std::ofstream(n, std::ios::binary) << pdf;
     return n;

@@ -10,6 +10,7 @@
 #include "platform/named_event.h"
 #include "folvex/com/folvex_interfaces.h"
 #include "folvex/com/folvex_ids.h"
+#include "testing/pdf_builder.h"
 
 namespace folvex::com {
 namespace {
@@ -24,8 +25,7 @@ std::string RectanglesPdf() {
   const std::string content = "1 0 0 rg 20 30 100 60 re f 0 0 1 rg 130 90 50 40 re f";
   return vd::test::MakePdfFile({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                                 "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 150] /Contents 4 0 R >>",
-                                "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
-                                    "\nendstream"});
+                                vd::test::PdfStream("", content)});
 }
 
 TEST_F(FolvexCom, DrawExPaintsThePageAsPdftoppmDoes) {

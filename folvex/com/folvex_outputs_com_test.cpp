@@ -14,6 +14,7 @@
 #include "folvex/render/render_clipboard.h"
 #include "folvex/render/render_thumbnail.h"
 #include "folvex/render/testing/render_test_page.h"
+#include "testing/pdf_builder.h"
 
 namespace folvex::com {
 namespace {
@@ -28,7 +29,7 @@ std::string LetterPdf() {
   return vd::test::MakePdfFile(
       {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>",
        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>",
-       "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+       vd::test::PdfStream("", content),
        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Rotate 90 >>"});
 }
 

@@ -28,8 +28,7 @@ std::string PagesPdf(int count) {
   for (int i = 0; i < count; ++i) kids += std::to_string(4 + i) + " 0 R ";
   std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>",
                                       "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(count) + " >>",
-                                      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
-                                          "\nendstream"};
+                                      vd::test::PdfStream("", content)};
   for (int i = 0; i < count; ++i) {
     objects.push_back(std::string("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792]") +
                       (i == 0 ? " /Contents 3 0 R" : "") + " >>");
