@@ -85,6 +85,10 @@ inline constexpr uint64_t kMaxFontProgramBytes = uint64_t{64} << 20;
 // points) is not drawn, only advanced.
 inline constexpr double kMaxTextEmUnits = 2.0e6;
 
+// Bold copies each side of a glyph bitmap made bold (the line width of
+// fill-then-stroke text on printers sets their number), at most.
+inline constexpr int32_t kMaxGlyphBoldCopies = 64;
+
 // Content drawn inside content (forms, pattern cells, glyph procedures,
 // appearance streams); a deeper drawing draws nothing.
 inline constexpr int kMaxDrawNesting = 32;

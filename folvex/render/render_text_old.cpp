@@ -2,15 +2,24 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <string_view>
 
 #include "folvex/render/render_gdi.h"
+#include "folvex/render/render_limits.h"
+#include "folvex/render/render_math.h"
 
 namespace folvex {
 namespace {
 
 constexpr double kDegreesPerRadian = 57.29577951308232;
+// Axes further from square than a degree's tangent make a skewed line.
+constexpr double kSkewTangent = 0.0174532925199433;
+// The bold amount of a printer's bold font drawn as turned glyph bitmaps,
+// and the copies each side per amount (one copy per 0.48).
+constexpr float kPrinterBoldAmount = 0.24f;
+constexpr double kCopiesPerAmount = 2.0833335;
 
 int32_t Rounded(double v) { return static_cast<int32_t>(std::lround(std::clamp(v, -1.0e9, 1.0e9))); }
 
@@ -65,48 +74,81 @@ bool SelectDeviceFont(const PdfOldTextRun& run, const PdfOldTextPlacement& at, P
   return PdfRenderSelectDcFont(ctx->dc, ctx->dcFont, lf);
 }
 
-// Mirrored or skewed: each glyph rendered one bit a pixel under the run's
-// own map and painted in the text colour where it has ink. False when the
-// context renders no glyph bitmaps (the glyphs are then left to a font).
-bool DrawBitmaps(const PdfOldTextRun& run, const PdfOldTextPlacement& at, PdfRenderContext* ctx) {
-  PdfRenderDc* dc = ctx->dc;
-  const double em = run.em * at.yScale;
-  if (!(em >= 0.5 && em <= 1.0e6)) return false;
-  PdfLogFont lf = run.logFont;
-  lf.height = -std::max(1, Rounded(em));
-  lf.width = lf.escapement = lf.orientation = 0;
-  if (!PdfRenderSelectDcFont(dc, ctx->dcFont, lf)) return false;
-  // The glyph at the font's pixel em, y up, onto the device turned up.
-  const double k = run.em / -lf.height;
-  const std::array<double, 4> matrix{k * at.a, -k * at.b, -k * at.c, k * at.d};
-  PdfDib dib;
-  dib.bitCount = 1;
-  dib.palette[0] = 0xFFFFFF;  // no ink: the page stays
-  dib.palette[1] = 0x000000;  // ink: the brush
-  const uint32_t brush = dc->CreateSolidBrush(run.color);
-  if (brush == 0) return false;
-  const uint32_t previous = dc->SelectObject(brush);
+// Glyphs rendered one bit a pixel under the run's own map and painted in
+// the text colour where they have ink: the font at the device's em, the
+// text colour's brush selected while the painter lives.
+class GlyphBitmapPainter {
+ public:
+  GlyphBitmapPainter(const PdfOldTextRun& run, const PdfOldTextPlacement& at, float bold, PdfRenderContext* ctx)
+      : dc_(ctx->dc), at_(at), bold_(bold) {
+    const double em = run.em * at.yScale;
+    if (!(em >= 0.5 && em <= 1.0e6)) return;
+    PdfLogFont lf = run.logFont;
+    lf.height = -std::max(1, Rounded(em));
+    lf.width = lf.escapement = lf.orientation = 0;
+    if (!PdfRenderSelectDcFont(dc_, ctx->dcFont, lf)) return;
+    // The glyph at the font's pixel em, y up, onto the device turned up.
+    const double k = run.em / -lf.height;
+    matrix_ = {k * at.a, -k * at.b, -k * at.c, k * at.d};
+    dib_.bitCount = 1;
+    dib_.palette[0] = 0xFFFFFF;  // no ink: the page stays
+    dib_.palette[1] = 0x000000;  // ink: the brush
+    brush_ = dc_->CreateSolidBrush(run.color);
+    if (brush_ != 0) previous_ = dc_->SelectObject(brush_);
+  }
+  ~GlyphBitmapPainter() {
+    if (brush_ == 0) return;
+    dc_->SelectObject(previous_);
+    dc_->DeleteObject(brush_);
+  }
+  GlyphBitmapPainter(const GlyphBitmapPainter&) = delete;
+  GlyphBitmapPainter& operator=(const GlyphBitmapPainter&) = delete;
+
+  // False when the context renders no bitmap of the glyph.
+  bool Draw(const PdfOldGlyph& g) {
+    if (brush_ == 0) return false;
+    // The font's em in logical units is the bitmap's em in pixels.
+    PdfGdiUnitMappingScope unit(dc_);
+    PdfGlyphBitmap bitmap;
+    if (!dc_->GetGlyphBitmap(g.value, g.options, matrix_, &bitmap)) return false;
+    if (bitmap.width <= 0 || bitmap.height <= 0) return true;  // a space
+    if (bold_ > 0) bitmap = PdfGlyphBitmapEmbolden(bitmap, bold_);
+    dib_.width = bitmap.width;
+    dib_.height = -bitmap.height;
+    const double x = at_.a * g.x + at_.c * g.y + at_.e, y = at_.b * g.x + at_.d * g.y + at_.f;
+    dc_->StretchDIBits(Rounded(x) + bitmap.left, Rounded(y) - bitmap.top, bitmap.width, bitmap.height, 0, 0,
+                       bitmap.width, bitmap.height, bitmap.bits, dib_, kPdfPsdPxax);
+    return true;
+  }
+
+ private:
+  PdfRenderDc* dc_;
+  const PdfOldTextPlacement& at_;
+  float bold_;
+  std::array<double, 4> matrix_{};
+  PdfDib dib_;
+  uint32_t brush_ = 0, previous_ = 0;
+};
+
+// Mirrored or skewed: each glyph as a glyph bitmap. False when the context
+// renders no glyph bitmaps (the glyphs are then left to a font).
+bool DrawBitmaps(const PdfOldTextRun& run, const PdfOldTextPlacement& at, float bold, PdfRenderContext* ctx) {
+  GlyphBitmapPainter painter(run, at, bold, ctx);
   bool rendered = false;
-  {
-    PdfGdiUnitMappingScope unit(dc);
-    for (const PdfOldGlyph& g : run.glyphs) {
-      PdfGlyphBitmap bitmap;
-      if (!dc->GetGlyphBitmap(g.value, g.options, matrix, &bitmap)) {
-        if (!rendered) break;  // none at all: fonts draw the run
-        continue;
-      }
+  for (const PdfOldGlyph& g : run.glyphs) {
+    if (painter.Draw(g)) {
       rendered = true;
-      if (bitmap.width <= 0 || bitmap.height <= 0) continue;  // a space
-      dib.width = bitmap.width;
-      dib.height = -bitmap.height;
-      const double x = at.a * g.x + at.c * g.y + at.e, y = at.b * g.x + at.d * g.y + at.f;
-      dc->StretchDIBits(Rounded(x) + bitmap.left, Rounded(y) - bitmap.top, bitmap.width, bitmap.height, 0, 0,
-                        bitmap.width, bitmap.height, bitmap.bits, dib, kPdfPsdPxax);
+    } else if (!rendered) {
+      return false;  // none at all: fonts draw the run
     }
   }
-  dc->SelectObject(previous);
-  dc->DeleteObject(brush);
   return rendered;
+}
+
+// Printers of a Japanese system draw the halfwidth middle dot as a glyph
+// bitmap, not with the printer's font.
+bool DrawnAsBitmapOnPrinters(const PdfOldGlyph& g) {
+  return g.value == u'\uFF65' && (g.options & kPdfEtoGlyphIndex) == 0 && PdfSystemLanguage() == 2;
 }
 
 }  // namespace
@@ -134,25 +176,89 @@ PdfOldTextPlacement PdfOldTextPlace(PdfRenderDc* dc, const PdfMatrix& world) {
   p.yScale = along > 0 ? std::fabs(det) / along : 0;
   // Device y runs down: a page angle counter-clockwise is a negative b.
   p.angle = std::atan2(-p.b, p.a) * kDegreesPerRadian;
-  p.turnedOnly = det > 0 && std::fabs(p.a * p.c + p.b * p.d) <= 1.0e-3 * along * across;
+  const double skew = p.a * p.c + p.b * p.d;
+  p.turnedOnly = det > 0 && std::fabs(skew) <= 1.0e-3 * along * across;
+  p.skewed = std::fabs(skew) > kSkewTangent * std::fabs(det);
   return p;
 }
 
-bool PdfTextDrawOldMode(const PdfOldTextRun& run, PdfRenderContext* ctx) {
+bool PdfTextDrawOldMode(const PdfOldTextRun& given, PdfRenderContext* ctx) {
   PdfRenderDc* dc = ctx->dc;
-  const PdfOldTextPlacement at = PdfOldTextPlace(dc, run.world);
+  const PdfOldTextPlacement at = PdfOldTextPlace(dc, given.world);
   const double values[] = {at.a, at.b, at.c, at.d, at.e, at.f};
   if (!std::all_of(std::begin(values), std::end(values), [](double v) { return std::isfinite(v); })) return false;
+  PdfOldTextRun run = given;
+  // Lines that fonts cannot show turned: skewed ones, and mirrored ones in
+  // vertical writing.
+  const bool turnedGlyphs = at.skewed || (!at.turnedOnly && run.verticalFace);
+  float bold = 0;
+  if (run.strokeAsBold) {
+    if (at.skewed) {
+      bold = std::isfinite(*run.strokeAsBold) ? std::max(0.0f, *run.strokeAsBold) : 0.0f;
+    } else {
+      run.logFont.weight = 700;
+    }
+  }
+  // A printer's bold font drawn as turned glyph bitmaps is made bold again.
+  if (bold == 0 && !run.strokeAsBold && ctx->printer != 0 && turnedGlyphs && run.logFont.weight == 700) {
+    bold = kPrinterBoldAmount;
+  }
   // Bitmaps cannot join a path: outlines there stay with the font.
-  if (!at.turnedOnly && !run.inPath && DrawBitmaps(run, at, ctx)) return true;
+  if (!at.turnedOnly && !run.inPath && DrawBitmaps(run, at, bold, ctx)) return true;
   SubPixelMapping fine(dc);
   if (!SelectDeviceFont(run, at, ctx)) return false;
   for (const PdfOldGlyph& g : run.glyphs) {
+    if (ctx->printer != 0 && !run.inPath && DrawnAsBitmapOnPrinters(g)) {
+      bool drawn = false;
+      {
+        GlyphBitmapPainter painter(run, at, 0, ctx);
+        drawn = painter.Draw(g);
+      }
+      SelectDeviceFont(run, at, ctx);
+      if (drawn) continue;
+    }
     const double x = at.a * g.x + at.c * g.y + at.e, y = at.b * g.x + at.d * g.y + at.f;
     dc->ExtTextOut(Rounded(x * kSubPixels), Rounded(y * kSubPixels), g.options, std::u16string_view(&g.value, 1),
                    {});
   }
   return true;
+}
+
+PdfGlyphBitmap PdfGlyphBitmapEmbolden(const PdfGlyphBitmap& glyph, float amount) {
+  const auto strideOf = [](int32_t width) { return static_cast<size_t>((width + 31) / 32) * 4; };
+  if (glyph.width <= 0 || glyph.height <= 0 || glyph.width > INT32_MAX - 4 * limits::kMaxGlyphBoldCopies ||
+      glyph.height > INT32_MAX - 2 || glyph.bits.size() / strideOf(glyph.width) < static_cast<size_t>(glyph.height)) {
+    return glyph;
+  }
+  const double reach = std::isfinite(amount) ? std::clamp(amount * kCopiesPerAmount, 0.0, 1.0e6) : 0.0;
+  int32_t n = std::min(static_cast<int32_t>(reach + 1), limits::kMaxGlyphBoldCopies);
+  if (glyph.width < 4 * n) n = glyph.width / 4;
+  PdfGlyphBitmap out;
+  out.width = glyph.width + 4 * n;
+  out.height = glyph.height + 2;
+  out.left = glyph.left - 2 * n;
+  out.top = glyph.top + 1;
+  const size_t in = strideOf(glyph.width), stride = strideOf(out.width);
+  out.bits.assign(stride * static_cast<size_t>(out.height), 0);
+  const auto put = [&](int32_t dx, int32_t dy) {
+    for (int32_t y = 0; y < glyph.height; ++y) {
+      const uint8_t* row = glyph.bits.data() + in * static_cast<size_t>(y);
+      uint8_t* to = out.bits.data() + stride * static_cast<size_t>(y + dy);
+      for (int32_t x = 0; x < glyph.width; ++x) {
+        if ((row[x / 8] & (0x80 >> (x % 8))) == 0) continue;
+        const int32_t tx = x + dx;
+        to[tx / 8] = static_cast<uint8_t>(to[tx / 8] | (0x80 >> (tx % 8)));
+      }
+    }
+  };
+  put(2 * n, 1);
+  for (int32_t k = 1; k <= n; ++k) {
+    for (const int32_t x : {2 * n + 2 * k, 2 * n - 2 * k}) {
+      put(x, 0);
+      put(x, 2);
+    }
+  }
+  return out;
 }
 
 }  // namespace folvex

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "folvex/render/render_context.h"
@@ -30,6 +31,11 @@ struct PdfOldTextRun {
   std::vector<PdfOldGlyph> glyphs;
   uint32_t color = 0;  // the text colour, for glyph bitmaps
   bool inPath = false;  // a path bracket is open: outlines, never bitmaps
+  bool verticalFace = false;  // vertical writing in a substitute ("@") face
+  // Fill then stroke (render mode 2) on a raster printer, drawn as filled
+  // text made bold instead: the line width in default space, which sets
+  // how far the bold copies of a skewed line's glyphs reach.
+  std::optional<float> strokeAsBold;
 };
 
 // How run space reaches the device: the map, and whether a font can show it.
@@ -38,11 +44,18 @@ struct PdfOldTextPlacement {
   double xScale = 0, yScale = 0;  // device pixels per run unit along and across the baseline
   double angle = 0;               // the baseline's turn, degrees counter-clockwise on the page
   bool turnedOnly = false;        // no skew and no mirror
+  bool skewed = false;            // the axes more than a degree off square
 };
 PdfOldTextPlacement PdfOldTextPlace(PdfRenderDc* dc, const PdfMatrix& world);
 
 // Draws the run (the device font is left selected in ctx->dcFont). False
 // when nothing could be drawn.
 bool PdfTextDrawOldMode(const PdfOldTextRun& run, PdfRenderContext* ctx);
+
+// Bold copies of a glyph bitmap: n = trunc(amount / 0.48 + 1) (at most a
+// quarter of the width), the glyph at (2n, 1) of a box 4n wider and 2
+// higher, ORed with copies 2, 4 .. 2n pixels to each side one row above
+// and one below. The box's left and top keep the glyph where it was.
+PdfGlyphBitmap PdfGlyphBitmapEmbolden(const PdfGlyphBitmap& glyph, float amount);
 
 }  // namespace folvex

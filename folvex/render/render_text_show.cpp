@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -164,7 +165,8 @@ std::vector<uint16_t> VerticalForms(const PdfTextFont& tf, const Placed& p, doub
 // The old transform mode has no world transform: each glyph goes to its
 // device point there.
 void DrawGlyphs(const PdfTextFont& tf, const Placed& p, const PdfTextState& t, const RunSpace& run,
-                std::span<const uint16_t> forms, PdfRenderContext* ctx, bool inPath, uint32_t color) {
+                std::span<const uint16_t> forms, PdfRenderContext* ctx, bool inPath, uint32_t color,
+                std::optional<float> strokeAsBold = std::nullopt) {
   PdfRenderDc* dc = ctx->dc;
   const uint32_t options = tf.byGlyphIndex() ? kPdfEtoGlyphIndex : 0;
   const double size = t.fontSize, th = t.horizScaling / 100.0;
@@ -212,6 +214,8 @@ void DrawGlyphs(const PdfTextFont& tf, const Placed& p, const PdfTextState& t, c
   oldRun.world = run.world;
   oldRun.inPath = inPath;
   oldRun.color = color;
+  oldRun.verticalFace = tf.vertical() && !tf.byGlyphIndex();
+  oldRun.strokeAsBold = strokeAsBold;
   PdfTextDrawOldMode(oldRun, ctx);
 }
 
@@ -232,10 +236,14 @@ void DrawRun(const PdfTextFont& tf, const Placed& p, PdfGState* state, PdfRender
   const bool clips = mode >= 4;
   const uint32_t fillColor = PdfColorToColorref(state->fill), strokeColor = PdfColorToColorref(state->stroke);
 
-  if (mode == 0 && fills) {
+  // Fill then stroke on a raster printer in the old mode is filled text
+  // made bold, the strokes' width setting how bold where glyph bitmaps draw.
+  const bool printerBold = mode == 2 && !patternFill && ctx->printer != 0 && PdfTransformMode() == 2;
+  if ((mode == 0 && fills) || printerBold) {
     dc->SetTextColor(fillColor);
     PdfGdiSetWorldTransform(dc, run.world);
-    DrawGlyphs(tf, p, t, run, forms, ctx, false, fillColor);
+    DrawGlyphs(tf, p, t, run, forms, ctx, false, fillColor,
+               printerBold ? std::optional<float>(state->lineWidth) : std::nullopt);
     PdfGdiSetWorldTransform(dc, PdfMatrix{});
     return;
   }

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cmath>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -22,6 +23,7 @@
 #include "folvex/render/render_page.h"
 #include "folvex/render/render_painter.h"
 #include "folvex/render/render_text_japanese_faces.h"
+#include "folvex/render/render_text_old.h"
 #include "folvex/render/render_text_show.h"
 #include "folvex/render/render_text_string.h"
 #include "folvex/resources/res_font.h"
@@ -571,8 +573,28 @@ class TextRecordingDc : public testing::RecordingDc {
     shown.push_back({state_.world, x, y, std::u16string(text), std::vector<int32_t>(dx.begin(), dx.end())});
     return true;
   }
+  // With glyphBitmaps every glyph renders as a row of 8 inked pixels; what is
+  // painted from bitmaps is kept (box size and rows).
+  bool GetGlyphBitmap(char16_t value, uint32_t, const std::array<double, 4>&, PdfGlyphBitmap* out) override {
+    if (!glyphBitmaps) return false;
+    bitmapsOf.push_back(value);
+    *out = PdfGlyphBitmap{8, 1, 0, 1, {0xFF, 0, 0, 0}};
+    return true;
+  }
+  struct Painted {
+    int32_t width = 0, height = 0;
+    std::vector<uint8_t> bits;
+  };
+  int StretchDIBits(int32_t, int32_t, int32_t w, int32_t h, int32_t, int32_t, int32_t, int32_t,
+                    std::span<const uint8_t> bits, const PdfDib&, uint32_t) override {
+    painted.push_back({w, h, std::vector<uint8_t>(bits.begin(), bits.end())});
+    return h;
+  }
   std::vector<Shown> shown;
   std::vector<PdfLogFont> fonts;
+  bool glyphBitmaps = false;
+  std::u16string bitmapsOf;
+  std::vector<Painted> painted;
 };
 
 // Every glyph origin the recorded calls give, in points of the default
@@ -1004,6 +1026,144 @@ TEST(TextStrings, DecodingFollowsTheStringRules) {
   ASSERT_TRUE(PdfTextDecodeArray("[<1><1><1><1><1>]", nullptr, true, &a));
   EXPECT_EQ(a.codes, std::string(5, '\x10'));
   EXPECT_FALSE(PdfTextDecodeArray("(x)", nullptr, true, &a));
+}
+
+
+// ---- the old transform mode's printer rules, as the recording context sees them ----
+
+struct OldModeCase {
+  const char* name;
+  bool printer;
+  const char* matrix;  // the line's Tm
+  bool bitmaps;        // drawn from glyph bitmaps
+  int32_t boxWidth;    // of each painted glyph (8 unless made bold)
+};
+
+RecordedText DrawOldMode(const OldModeCase& c, const std::string& pdf) {
+  PdfScopedTransformMode oldMode(2);
+  RecordedText r;
+  r.dc.glyphBitmaps = true;
+  if (c.printer) r.dc.caps.technology = kPdfDtRasPrinter;
+  testing::OpenedTestPage opened((vd::test::TestFolder() / (std::string(c.name) + ".pdf")).string(), pdf);
+  EXPECT_TRUE(opened.ok()) << c.name;
+  if (!opened.ok()) return r;
+  PdfRenderPainter paint;
+  PdfRenderPage(opened.page(), opened.content(), &r.dc, &paint, 100, 0, nullptr);
+  return r;
+}
+
+void ExpectPaintedBoxes(const RecordedText& r, const OldModeCase& c, int32_t glyphs) {
+  if (!c.bitmaps) {
+    EXPECT_TRUE(r.dc.painted.empty()) << c.name;
+    return;
+  }
+  ASSERT_EQ(r.dc.painted.size(), static_cast<size_t>(glyphs)) << c.name;
+  for (const auto& p : r.dc.painted) {
+    EXPECT_EQ(p.width, c.boxWidth) << c.name;
+    EXPECT_EQ(p.height, c.boxWidth == 8 ? 1 : 3) << c.name;
+  }
+}
+
+TEST(TextOldMode, FillThenStrokeOnARasterPrinterIsFilledTextMadeBold) {
+  // Line width 1: a skewed line's glyph bitmaps get trunc(1 / 0.48 + 1) = 3
+  // bold copies each side, as many as the 8-pixel glyph allows (2);
+  // upright and mirrored lines a weight-700 font.
+  const OldModeCase cases[] = {
+      {"mode2-screen", false, "1 0 0 1 20 100", false, 0},
+      {"mode2-printer", true, "1 0 0 1 20 100", false, 0},
+      {"mode2-printer-mirrored", true, "-1 0 0 1 200 100", true, 8},
+      {"mode2-printer-skewed", true, "1 0 0.5 1 20 100", true, 16},
+  };
+  for (const OldModeCase& c : cases) {
+    const RecordedText r = DrawOldMode(
+        c, TextPage(std::string("BT /F1 24 Tf 2 Tr 1 w 1 0 0 RG ") + c.matrix + " Tm (AB) Tj ET", {Std14("Helvetica")}));
+    const std::string log = r.log->Joined();
+    EXPECT_EQ(log.find("StrokeAndFillPath") != std::string::npos, !c.printer) << c.name;
+    ASSERT_FALSE(r.dc.fonts.empty()) << c.name;
+    const bool skewed = std::string_view(c.name).ends_with("skewed");
+    EXPECT_EQ(r.dc.fonts.back().weight, c.printer && !skewed ? 700 : 400) << c.name;
+    ExpectPaintedBoxes(r, c, 2);
+  }
+}
+
+TEST(TextOldMode, PrintersMakeBoldFontsBoldAgainWhereGlyphBitmapsTurnThem) {
+  // A bold font drawn on a printer as turned glyph bitmaps gets one copy
+  // each side (amount 0.24): 2 pixels left and right, a row above and below.
+  const OldModeCase cases[] = {
+      {"bold-printer-skewed", true, "1 0 0.5 1 20 100", true, 12},
+      {"bold-screen-skewed", false, "1 0 0.5 1 20 100", true, 8},
+      {"bold-printer-mirrored", true, "-1 0 0 1 200 100", true, 8},
+      {"bold-printer-upright", true, "1 0 0 1 20 100", false, 0},
+  };
+  for (const OldModeCase& c : cases) {
+    const RecordedText r = DrawOldMode(c, TextPage(std::string("BT /F1 24 Tf ") + c.matrix + " Tm (AB) Tj ET",
+                                                   {Std14("Helvetica-Bold")}));
+    ExpectPaintedBoxes(r, c, 2);
+    if (c.boxWidth == 12 && !r.dc.painted.empty()) {
+      // Rows of four bytes: copies at x 0 and 4 above and below, the glyph at 2.
+      EXPECT_EQ(r.dc.painted[0].bits,
+                (std::vector<uint8_t>{0xFF, 0xF0, 0, 0, 0x3F, 0xC0, 0, 0, 0xFF, 0xF0, 0, 0}));
+    }
+  }
+  // A regular font stays as it is.
+  const OldModeCase regular{"regular-printer-skewed", true, "1 0 0.5 1 20 100", true, 8};
+  ExpectPaintedBoxes(DrawOldMode(regular, TextPage("BT /F1 24 Tf 1 0 0.5 1 20 100 Tm (AB) Tj ET", {Std14("Helvetica")})),
+                     regular, 2);
+}
+
+TEST(TextOldMode, PrintersOfAJapaneseSystemDrawTheHalfwidthMiddleDotAsAGlyphBitmap) {
+  // The katakana middle dot, the halfwidth one, then "A".
+  const std::string pdf = TextPage(
+      "BT /F1 24 Tf 20 100 Td <30FBFF650041> Tj ET",
+      {"<< /Type /Font /Subtype /Type0 /BaseFont /HeiseiKakuGo-W5 /Encoding /UniJIS-UCS2-H /DescendantFonts [" +
+       std::string(kKakuGoCid) + "] >>"});
+  struct Case {
+    const char* locale;
+    bool printer;
+    bool asBitmap;
+  };
+  for (const Case& c : {Case{"ja_JP.UTF-8", true, true}, Case{"en_US.UTF-8", true, false},
+                        Case{"ja_JP.UTF-8", false, false}}) {
+    const std::string name = std::string("middle-dot-") + c.locale + (c.printer ? "-printer" : "-screen");
+    SCOPED_TRACE(name);
+    const ScopedLocale locale(c.locale);
+    const RecordedText r = DrawOldMode(OldModeCase{name.c_str(), c.printer, "", false, 0}, pdf);
+    std::u16string shown;
+    for (const auto& s : r.dc.shown) shown += s.text;
+    EXPECT_EQ(r.dc.bitmapsOf, c.asBitmap ? u"\uFF65" : u"");
+    EXPECT_EQ(shown, c.asBitmap ? u"\u30FBA" : u"\u30FB\uFF65A");
+  }
+}
+
+TEST(TextOldMode, BoldCopiesOfAGlyphBitmapStayWithinTheGlyphsWidth) {
+  // A 9 x 1 glyph, all ink: amount a gives n = trunc(a / 0.48 + 1) copies,
+  // at most a quarter of the width.
+  const PdfGlyphBitmap glyph{9, 1, 3, 7, std::vector<uint8_t>{0xFF, 0x80, 0, 0}};
+  struct Case {
+    float amount;
+    int32_t n;
+  };
+  for (const Case& c : {Case{0.24f, 1}, Case{0.5f, 2}, Case{1.0f, 2}, Case{-3.0f, 1},
+                        Case{std::numeric_limits<float>::quiet_NaN(), 1}, Case{1.0e30f, 2}}) {
+    const PdfGlyphBitmap bold = PdfGlyphBitmapEmbolden(glyph, c.amount);
+    EXPECT_EQ(bold.width, 9 + 4 * c.n) << c.amount;
+    EXPECT_EQ(bold.height, 3) << c.amount;
+    EXPECT_EQ(bold.left, 3 - 2 * c.n) << c.amount;
+    EXPECT_EQ(bold.top, 8) << c.amount;
+    ASSERT_EQ(bold.bits.size(), 12u) << c.amount;
+    // The middle row holds the glyph itself at 2n: bits 2n .. 2n + 8.
+    const auto ink = [&](int x, int y) { return (bold.bits[static_cast<size_t>(y * 4 + x / 8)] >> (7 - x % 8)) & 1; };
+    for (int x = 0; x < bold.width; ++x) {
+      EXPECT_EQ(ink(x, 1), x >= 2 * c.n && x < 2 * c.n + 9 ? 1 : 0) << c.amount << " x " << x;
+    }
+    // The rows above and below: copies from 0 to 4n + 8.
+    for (const int y : {0, 2}) {
+      for (int x = 0; x < bold.width; ++x) EXPECT_EQ(ink(x, y), 1) << c.amount << " x " << x << " y " << y;
+    }
+  }
+  // Too few rows for the size it claims: left as it is.
+  const PdfGlyphBitmap shortRows{9, 5, 0, 0, std::vector<uint8_t>(8, 0xFF)};
+  EXPECT_EQ(PdfGlyphBitmapEmbolden(shortRows, 1).width, 9);
 }
 
 }  // namespace

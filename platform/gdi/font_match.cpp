@@ -117,8 +117,20 @@ std::optional<SystemFontFile> MatchSystemFont(std::string_view family, int weigh
   if (FcPatternGetInteger(match.get(), FC_WEIGHT, 0, &fcWeight) == FcResultMatch) {
     out.weight = static_cast<int>(FcWeightToOpenTypeDouble(fcWeight));
   }
+  // The system's synthetic rules report a regular face matched for bold as
+  // bold (and mark it for emboldening), and a roman face matched for italic
+  // as oblique (with a slanting matrix): the face itself is neither, and the
+  // drawing context makes up the style itself.
+  FcBool embolden = FcFalse;
+  if (FcPatternGetBool(match.get(), FC_EMBOLDEN, 0, &embolden) == FcResultMatch && embolden) {
+    out.weight = std::min(out.weight, 400);
+  }
   int slant = FC_SLANT_ROMAN;
   if (FcPatternGetInteger(match.get(), FC_SLANT, 0, &slant) == FcResultMatch) out.italic = slant != FC_SLANT_ROMAN;
+  FcMatrix* slanted = nullptr;
+  if (FcPatternGetMatrix(match.get(), FC_MATRIX, 0, &slanted) == FcResultMatch && slanted && slanted->xy != 0) {
+    out.italic = false;
+  }
   return out;
 }
 

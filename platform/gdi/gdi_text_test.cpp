@@ -285,6 +285,50 @@ TEST_F(TextFixture, GlyphBitmapsOfSyntheticBoldFacesAreThickerAsTheirOutlinesAre
   GdiRemoveMemoryFont(added);
 }
 
+TEST_F(TextFixture, SystemFacesWithoutABoldOrItalicOfTheirOwnAreMadeBoldAndSlanted) {
+  // IPAGothic and IPAMincho come in one weight and upright only: asked for
+  // bold or italic they are emboldened or slanted by the context, as the
+  // faces with a bold or italic of their own draw theirs.
+  struct Case {
+    const char* face;
+    std::u16string text;
+  };
+  const Case cases[] = {{"MS Gothic", u"\u65E5\u672C"}, {"MS Mincho", u"\u65E5\u672C"}, {"Helvetica", u"Hello"}};
+  const auto draw = [&](const char* face, const std::u16string& text, LONG weight, BYTE italic, TEXTMETRICA* tm) {
+    LOGFONTA log;
+    log.lfHeight = -60;
+    log.lfWeight = weight;
+    log.lfItalic = italic;
+    std::snprintf(log.lfFaceName, sizeof log.lfFaceName, "%s", face);
+    const HFONT font = CreateFontIndirectA(&log);
+    const HGDIOBJ old = SelectObject(surface.dc(), font);
+    surface.Fill(0xFFFFFF);
+    EXPECT_TRUE(GetTextMetricsA(surface.dc(), tm));
+    TextOutW(surface.dc(), 10, 100, text.data(), static_cast<int>(text.size()));
+    SelectObject(surface.dc(), old);
+    DeleteObject(font);
+    std::vector<uint32_t> pixels;
+    size_t ink = 0;
+    for (int y = 0; y < 200; ++y) {
+      for (int x = 0; x < 400; ++x) {
+        pixels.push_back(surface.Rgb(x, y));
+        ink += surface.Rgb(x, y) != 0xFFFFFF;
+      }
+    }
+    return std::make_pair(ink, pixels);
+  };
+  for (const Case& c : cases) {
+    TEXTMETRICA regularTm, boldTm, italicTm;
+    const auto regular = draw(c.face, c.text, FW_NORMAL, 0, &regularTm);
+    const auto bold = draw(c.face, c.text, FW_BOLD, 0, &boldTm);
+    const auto italic = draw(c.face, c.text, FW_NORMAL, 1, &italicTm);
+    EXPECT_GE(boldTm.tmWeight, FW_BOLD) << c.face;
+    EXPECT_GT(bold.first, regular.first + regular.first / 10) << c.face;
+    EXPECT_NE(italicTm.tmItalic, 0) << c.face;
+    EXPECT_NE(italic.second, regular.second) << c.face << " italic drew upright";
+  }
+}
+
 TEST_F(TextFixture, MemoryFontsAreUsedByNameAndRefusedWhenBroken) {
   std::ifstream in("/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf", std::ios::binary);
   if (!in) GTEST_SKIP() << "Liberation Mono is not installed";
