@@ -48,7 +48,7 @@ inline constexpr uint32_t kPdfSrcPaint = 0x00EE0086, kPdfSrcInvert = 0x00660046,
 // The brush where the source is black, the destination where it is white.
 inline constexpr uint32_t kPdfPsdPxax = 0x00B8074A;
 inline constexpr uint32_t kPdfClrInvalid = 0xFFFFFFFF;
-inline constexpr int kPdfColorOnColor = 3;
+inline constexpr int kPdfColorOnColor = 3, kPdfHalftone = 4;
 inline constexpr int kPdfR2MaskPen = 9, kPdfR2CopyPen = 13;
 
 // A device-independent bitmap's header and palette: rows of bitCount (1, 4,

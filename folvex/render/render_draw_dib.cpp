@@ -26,6 +26,16 @@ int32_t MulDiv(int64_t a, int64_t b, int64_t c) { return static_cast<int32_t>(a 
 
 int32_t Truncate(double v) { return static_cast<int32_t>(std::clamp(v, -2.0e9, 2.0e9)); }
 
+// How a placement lies on the device: axis-aligned, turned a quarter (its
+// sides swapped), or anything else.
+enum class Lie { kUpright, kQuarter, kSkewed };
+Lie LieOf(const PdfAffine& d) {
+  const double tiny = 1.0e-6 * (std::fabs(d.a) + std::fabs(d.b) + std::fabs(d.c) + std::fabs(d.d));
+  if (std::fabs(d.b) <= tiny && std::fabs(d.c) <= tiny) return Lie::kUpright;
+  if (std::fabs(d.a) <= tiny && std::fabs(d.d) <= tiny) return Lie::kQuarter;
+  return Lie::kSkewed;
+}
+
 // A bitmap and its bits: the caller's, or a changed copy of its own.
 struct Picture {
   std::vector<uint8_t> own;
@@ -152,7 +162,7 @@ int DrawDeviceRect(PdfRenderDc* dc, int32_t x, int32_t y, int32_t w, int32_t h, 
   int r = Blit(dc, x, y, w, h, p, paint);
   if (r > 0 && r == rows) return r;
   if (w >= p.dib.width && h >= rows) return PdfGdiStretchDIBitsStripes(dc, x, y, w, h, p.bits, p.dib, paint.rop);
-  if (reducible) r = PdfGdiStretchDIBitsResized(dc, x, y, w, h, w, h, p.bits, p.dib, paint.rop);
+  if (reducible) r = PdfGdiStretchDIBitsResized(dc, x, y, w, h, w, h, p.bits, p.dib, paint.rop, paint.averaged);
   if (r > 0 && r == std::min(h, rows)) return r;
   return PdfGdiStretchDIBitsStripes(dc, x, y, w, h, p.bits, p.dib, paint.rop);
 }
@@ -209,9 +219,8 @@ int DrawOldMode(const Picture& source, PdfAffine d, const PdfDibPaint& paint, Pd
     d = PdfAffine{d.a, d.b, -d.c, -d.d, d.e + d.c, d.f + d.d};
     p.dib.height = -p.dib.height;
   }
-  const double tiny = 1.0e-6 * (std::fabs(d.a) + std::fabs(d.b) + std::fabs(d.c) + std::fabs(d.d));
-  const bool upright = std::fabs(d.b) <= tiny && std::fabs(d.c) <= tiny;
-  const bool quarter = !upright && std::fabs(d.a) <= tiny && std::fabs(d.d) <= tiny;
+  const Lie lie = LieOf(d);
+  const bool upright = lie == Lie::kUpright, quarter = lie == Lie::kQuarter;
   // A large colour image turned at a small zoom is cheaper to copy pixel by
   // pixel than to turn whole.
   const bool large = p.dib.bitCount == 24 && p.dib.width > 2000 && Rows(p.dib) > 2000 && ctx->zoom < 50;
@@ -228,6 +237,60 @@ int DrawOldMode(const Picture& source, PdfAffine d, const PdfDibPaint& paint, Pd
     }
   }
   return DrawPixels(p, d, paint, ctx);
+}
+
+// An upright placement on whole device pixels (PdfGdiSnapRect on its
+// rectangle with positive extents), its orientation kept: the image's
+// edges then fall where a rectangle drawn there falls, and one thinner
+// than a pixel still shows.
+PdfMatrix SnappedPlacement(const PdfAffine& d) {
+  float x = static_cast<float>(d.e), y = static_cast<float>(d.f);
+  float w = static_cast<float>(d.a), h = static_cast<float>(d.d);
+  const bool mirrored = w < 0, flipped = h < 0;
+  if (mirrored) x += w, w = -w;
+  if (flipped) y += h, h = -h;
+  PdfGdiSnapRect(&x, &y, &w, &h);
+  return PdfMatrix{mirrored ? -w : w, 0, 0, flipped ? -h : h, mirrored ? x + w : x, flipped ? y + h : y};
+}
+
+// The bitmap onto the unit square that place maps: bands on printers when
+// it is large, else whole, and in bands again when refused whole.
+int DrawOnSquare(PdfRenderDc* dc, const PdfMatrix& place, int32_t deviceHeight, const Picture& p,
+                 const PdfDibPaint& paint, const PdfRenderContext& ctx) {
+  const int32_t bands = ctx.printer != 0 ? PdfDibBandCount(p.dib, deviceHeight, true) : 1;
+  if (bands > 1) return DrawBandsTransformed(dc, place, p, paint, bands);
+  PdfGdiSetWorldTransform(dc, place);
+  const int r = Blit(dc, 0, 0, 1, 1, p, paint);
+  // Refused whole: in bands, which a device may still take.
+  if (r <= 0 && Rows(p.dib) > 1) return DrawBandsTransformed(dc, place, p, paint, 2);
+  return r;
+}
+
+// Under a world transform: an upright placement snapped to device pixels
+// (set under the unit mapping), any other through the page's mapping.
+int DrawTransformed(const Picture& picture, const PdfAffine& device, const PdfMatrix& ctm, const PdfDibPaint& paint,
+                    PdfRenderContext* ctx) {
+  PdfRenderDc* dc = ctx->dc;
+  PdfMatrix saved;
+  const bool hadTransform = PdfGdiGetWorldTransform(dc, &saved);
+  // A one-bit printer dithers what it is given: colours averaged over the
+  // pixels that meet on a device pixel print truer than the one picked.
+  const bool halftone = ctx->printer != 0 && ctx->colorPrinter == 0;
+  if (halftone) dc->SetStretchBltMode(kPdfHalftone);
+  const auto deviceHeight = Truncate(std::hypot(device.c, device.d));
+  int r = 0;
+  if (LieOf(device) == Lie::kUpright) {
+    const PdfMatrix place = SnappedPlacement(device);
+    PdfGdiUnitMappingScope unit(dc);
+    r = DrawOnSquare(dc, place, Truncate(std::fabs(place.d)), picture, paint, *ctx);
+  } else {
+    const PdfMatrix place =
+        PdfImagePlacement(ctm, ctx->pageWidth, ctx->pageHeight, static_cast<int32_t>(ctx->rotation));
+    r = DrawOnSquare(dc, place, deviceHeight, picture, paint, *ctx);
+  }
+  PdfGdiSetWorldTransform(dc, hadTransform ? saved : PdfMatrix{});
+  if (halftone) dc->SetStretchBltMode(kPdfColorOnColor);
+  return std::max(r, 0);
 }
 
 }  // namespace
@@ -299,6 +362,9 @@ int PdfRenderDrawDib(std::span<const uint8_t> bits, const PdfDib& dib, const Pdf
       bits.size() < Stride(dib) * static_cast<size_t>(rows)) {
     return 0;
   }
+  // Nearest pixels, whatever mode the caller left: each blit that wants
+  // another sets it for itself.
+  dc->SetStretchBltMode(kPdfColorOnColor);
   const Picture picture(bits, dib);
   // The unit square, first row on top, onto device pixels.
   const PdfAffine device =
@@ -306,23 +372,7 @@ int PdfRenderDrawDib(std::span<const uint8_t> bits, const PdfDib& dib, const Pdf
   if (!PdfAffineFinite(device)) return 0;
   if (PdfTransformMode() == 2) return DrawOldMode(picture, device, paint, ctx);
 
-  PdfMatrix saved;
-  const bool hadTransform = PdfGdiGetWorldTransform(dc, &saved);
-  const PdfMatrix place =
-      PdfImagePlacement(ctm, ctx->pageWidth, ctx->pageHeight, static_cast<int32_t>(ctx->rotation));
-  const auto deviceHeight = Truncate(std::hypot(device.c, device.d));
-  const int32_t bands = ctx->printer != 0 ? PdfDibBandCount(dib, deviceHeight, true) : 1;
-  int r = 0;
-  if (bands <= 1) {
-    PdfGdiSetWorldTransform(dc, place);
-    r = Blit(dc, 0, 0, 1, 1, picture, paint);
-    // Refused whole: in bands, which a device may still take.
-    if (r <= 0 && rows > 1) r = DrawBandsTransformed(dc, place, picture, paint, std::max(bands, int32_t{2}));
-  } else {
-    r = DrawBandsTransformed(dc, place, picture, paint, bands);
-  }
-  PdfGdiSetWorldTransform(dc, hadTransform ? saved : PdfMatrix{});
-  return std::max(r, 0);
+  return DrawTransformed(picture, device, ctm, paint, ctx);
 }
 
 }  // namespace folvex

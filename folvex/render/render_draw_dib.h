@@ -41,7 +41,11 @@ struct PdfDibPaint {
   // The brush colour kPdfPsdPxax paints where the bitmap is black (the
   // brush itself is selected by the caller).
   uint32_t brushColor = 0;
-  // Reduce a bitmap drawn smaller than its pixels by averaging first.
+  // The context's kit-scaling switch (its bit29, set from the caller's
+  // control flags and never on printers): every blit goes through
+  // PdfGdiStretchDIBitsKit, which reduces a bitmap drawn smaller than its
+  // pixels by averaging first, and a refused bitmap is reduced by averaging
+  // too. Off, blits pick the nearest pixels.
   bool averaged = false;
 };
 

@@ -106,13 +106,13 @@ struct Recorded {
   std::vector<std::string> calls;
 };
 Recorded DrawRecorded(const std::string& pdf, const std::string& name, int dpi, testing::TestDevice device,
-                      const std::vector<int>& refusals = {}) {
+                      const std::vector<int>& refusals = {}, int32_t controlFlags = 0) {
   const testing::OpenedTestPage page((vd::test::TestFolder() / (name + ".pdf")).string(), pdf);
   EXPECT_TRUE(page.ok());
   vd::gdi::GdiRecording recording;
   for (const int use : refusals) recording.FailCall("StretchDIBits", use);
   Recorded r;
-  r.raster = testing::DrawPageRaster(page, dpi, device);
+  r.raster = testing::DrawPageRaster(page, dpi, device, nullptr, nullptr, controlFlags);
   r.calls = recording.Calls();
   return r;
 }
@@ -247,12 +247,145 @@ TEST(DibFallbacks, ARefusedBitmapStillLandsOnEveryPixel) {
 
 TEST(DibFallbacks, ABitmapDrawnSmallerIsReducedWhenRefusedWhole) {
   PdfScopedTransformMode scoped(2);
-  // 3,300 samples onto 100 points at 72 dpi.
+  // 3,300 samples onto 100 points at 72 dpi: averaged down when the caller
+  // asks for that (bit 29), exactly as the blit it replaces; else the
+  // nearest samples, whose block edges may fall a pixel apart.
   const std::string pdf = LargeImagePage();
-  const Recorded plain = DrawRecorded(pdf, "reduced-plain", 72, testing::TestDevice::kScreen);
-  const Recorded refused = DrawRecorded(pdf, "reduced", 72, testing::TestDevice::kScreen, {1});
-  EXPECT_EQ(Count(refused.calls, "StretchDIBits"), 2u);
-  EXPECT_EQ(DifferingPixels(plain.raster, refused.raster), 0u);
+  struct Row {
+    const char* what;
+    int32_t flags;
+    size_t differing;
+  } rows[] = {{"averaged", 1 << 29, 0}, {"nearest", 0, 100 * 100 / 10}};
+  for (const Row& r : rows) {
+    const Recorded plain = DrawRecorded(pdf, "reduced-plain", 72, testing::TestDevice::kScreen, {}, r.flags);
+    const Recorded refused = DrawRecorded(pdf, "reduced", 72, testing::TestDevice::kScreen, {1}, r.flags);
+    EXPECT_EQ(Count(refused.calls, "StretchDIBits"), 2u) << r.what;
+    EXPECT_LE(DifferingPixels(plain.raster, refused.raster), r.differing) << r.what;
+  }
+}
+
+// ---- under a world transform ---------------------------------------------------
+
+// The arguments of the world transform in force at each StretchDIBits (the
+// context's handle left out).
+std::vector<std::string> TransformsOfBlits(const std::vector<std::string>& calls) {
+  std::vector<std::string> out;
+  std::string current;
+  for (const std::string& c : calls) {
+    if (c.starts_with("SetWorldTransform ")) {
+      const size_t args = c.find(' ', c.find(' ') + 1);
+      current = args == std::string::npos ? "" : c.substr(args + 1);
+    } else if (c.starts_with("StretchDIBits ")) {
+      out.push_back(current);
+    }
+  }
+  return out;
+}
+
+TEST(DibSnap, UprightImagesUnderAWorldTransformLandOnWholeDevicePixels) {
+  PdfScopedTransformMode scoped(1);
+  // Page 100 points high at 72 dpi: device y = 100 - page y. The unit
+  // square's first row is on top, so an upright image has a positive eM22.
+  struct Row {
+    const char* what;
+    const char* place;
+    const char* world;  // eM11 eM12 eM21 eM22 eDx eDy
+  } rows[] = {
+      {"upright", "50.3 0 0 30.6 10.4 20.7", "51 0 0 30 10 49"},
+      {"mirrored", "-50.3 0 0 30.6 60.7 20.7", "-51 0 0 30 61 49"},
+      {"upside down", "50.3 0 0 -30.6 10.4 51.3", "51 0 0 -30 10 79"},
+      {"thinner than a pixel", "0.3 0 0 30 10.1 20", "1 0 0 30 10 50"},
+  };
+  for (const Row& r : rows) {
+    const std::string pdf =
+        testing::BuildTestPagePdf(Page(InlineImage(r.place, kSamples[2].dict, kSamples[2].data), 100, 100));
+    const Recorded drawn = DrawRecorded(pdf, "snapped", 72, testing::TestDevice::kScreen);
+    EXPECT_EQ(TransformsOfBlits(drawn.calls), std::vector<std::string>{r.world}) << r.what;
+  }
+}
+
+TEST(DibPixels, ImagesThinnerThanAPixelShowAsPdftoppmShowsThemInBothModes) {
+  if (!vd::test::HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
+  // Lines of an image a fraction of a pixel thick, off the pixel centres,
+  // across and down, and a block whose edges fall between pixels.
+  std::string content;
+  for (int k = 0; k < 8; ++k) {
+    const double at = 10.1 + 11.37 * k;
+    char place[96];
+    std::snprintf(place, sizeof place, "0.3 0 0 80 %.2f 10", at);
+    content += InlineImage(place, kSamples[2].dict, kSamples[2].data);
+    std::snprintf(place, sizeof place, "80 0 0 0.3 110 %.2f", at);
+    content += InlineImage(place, kSamples[3].dict, kSamples[3].data);
+  }
+  content += InlineImage("60.35 0 0 30.45 20.3 100.2", kSamples[1].dict, kSamples[1].data);
+  // Ramps of 16 samples a row whose sides fall between pixels: where each
+  // sample starts follows the snapped sides, as in pdftoppm.
+  const std::string ramp = "00 10 20 30 40 50 60 70 80 90 A0 B0 C0 D0 E0 F0 F0 E0 D0 C0 B0 A0 90 80 70 60 50 40 30 20 10 00>";
+  for (int k = 0; k < 6; ++k) {
+    char place[96];
+    std::snprintf(place, sizeof place, "%.2f 0 0 %.2f %.2f %.2f", 15.45 + 0.23 * k, 3.3 + 0.4 * k, 110.4 + 1.7 * k,
+                  95.35 + 7.1 * k);
+    content += InlineImage(place, "/W 16 /H 2 /BPC 8 /CS /G /F /AHx", ramp);
+  }
+  for (const int mode : {1, 2}) {
+    for (const int dpi : {72, 150}) {
+      const std::string name = "thin-" + std::to_string(mode) + "-" + std::to_string(dpi);
+      EXPECT_LT(WrongAgainstPdftoppm(name, Page(content, 216, 144), dpi, mode), kDifferingShare) << name;
+    }
+  }
+}
+
+// A grey checkerboard of single samples, 200 × 200, shown 50 points wide:
+// only averaging shows it as the mid grey it is.
+std::string CheckerPage() {
+  std::string checker;
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 200; ++x) checker += static_cast<char>((x + y) % 2 ? 0xFF : 0x00);
+  }
+  return testing::BuildImagePagePdf(
+      70, "q 50 0 0 50 10 10 cm /Im Do Q",
+      vd::test::PdfStream("/Type /XObject /Subtype /Image /Width 200 /Height 200 /BitsPerComponent 8 "
+                          "/ColorSpace /DeviceGray",
+                          checker));
+}
+
+TEST(DibStretchMode, OneBitPrintersTakeImagesUnderAWorldTransformInHalftone) {
+  const std::string pdf = CheckerPage();
+  struct Row {
+    const char* what;
+    int mode;
+    testing::TestDevice device;
+    bool halftone;
+  } rows[] = {
+      {"one-bit printer", 1, testing::TestDevice::kMonochromePrinter, true},
+      {"colour printer", 1, testing::TestDevice::kRasterPrinter, false},
+      {"screen", 1, testing::TestDevice::kScreen, false},
+      {"one-bit printer, old mode", 2, testing::TestDevice::kMonochromePrinter, false},
+  };
+  for (const Row& r : rows) {
+    PdfScopedTransformMode scoped(static_cast<int16_t>(r.mode));
+    const Recorded drawn = DrawRecorded(pdf, "halftone", 72, r.device);
+    // HALFTONE just for the image's blit, nearest pixels again afterwards.
+    std::vector<std::string> modes;
+    for (const std::string& c : drawn.calls) {
+      if (c.starts_with("SetStretchBltMode ")) modes.push_back(c.substr(c.rfind(' ') + 1));
+      if (c.starts_with("StretchDIBits ")) modes.push_back("blit");
+    }
+    const std::vector<std::string> expected =
+        r.halftone ? std::vector<std::string>{"3", "4", "blit", "3"} : std::vector<std::string>{"3", "blit"};
+    EXPECT_EQ(modes, expected) << r.what;
+    // Inside the image: the mean grey, or each pixel one sample's black or white.
+    for (int y = 13; y < 57; y += 5) {
+      for (int x = 13; x < 57; x += 5) {
+        const uint32_t v = drawn.raster.At(x, y) & 0xFF;
+        if (r.halftone) {
+          EXPECT_TRUE(v > 100 && v < 155) << r.what << " " << x << "," << y << " " << v;
+        } else {
+          EXPECT_TRUE(v == 0 || v == 0xFF) << r.what << " " << x << "," << y << " " << v;
+        }
+      }
+    }
+  }
 }
 
 // ---- the rectangle snap and the pixel copy ---------------------------------------

@@ -79,22 +79,26 @@ PdfImageStatus PdfImageDraw(const PdfImage& image, PdfGState* state, PdfRenderCo
   const int32_t w = bitmap.dib.width;
   const int32_t h = -bitmap.dib.height;
   int drawn = 0;
+  // The caller chose whether every blit reduces a bitmap drawn smaller than
+  // its pixels by averaging (bit 29 of its control flags).
+  const bool kit = ctx->bit29 != 0;
   if (bitmap.stencil && state->fill.family == kPdfCsPattern) {
     // The unit square under the world transform; in the old transform mode
     // the context has none, so an upright placement becomes a destination
-    // rectangle (negative extents mirror) and a turned one is not drawn.
+    // rectangle (negative extents mirror) and a turned one is laid by the
+    // bitmap drawing.
     const PdfMatrix place =
         PdfImagePlacement(state->ctm, ctx->pageWidth, ctx->pageHeight, static_cast<int32_t>(ctx->rotation));
     Destination to{0, 0, 1, 1};
+    const bool turned = PdfTransformMode() != 1 && (place.b != 0 || place.c != 0);
     if (PdfTransformMode() == 1) {
       PdfGdiSetWorldTransform(dc, place);
-    } else if (place.b != 0 || place.c != 0) {
-      return PdfImageStatus::kUnsupported;
-    } else {
+    } else if (!turned) {
       to = {Logical(place.e), Logical(place.f), Extent(place.a), Extent(place.d)};
     }
     PdfImageTarget target;
     target.transformed = PdfTransformMode() == 1;
+    target.turned = turned;
     target.place = place;
     target.x = to.x, target.y = to.y, target.w = to.w, target.h = to.h;
     drawn = PdfImageMaskPattern(bitmap, target, state, ctx, tile);
@@ -104,7 +108,7 @@ PdfImageStatus PdfImageDraw(const PdfImage& image, PdfGState* state, PdfRenderCo
     const uint32_t previous = brush != 0 ? dc->SelectObject(brush) : 0;
     if (brush != 0) {
       const uint32_t rop = raster == PdfImageRaster::kCopy ? kPdfPsdPxax : RasterOp(raster);
-      drawn = PdfRenderDrawDib(bitmap.bits, bitmap.dib, PdfDibPaint{rop, fill, false}, state->ctm, ctx);
+      drawn = PdfRenderDrawDib(bitmap.bits, bitmap.dib, PdfDibPaint{rop, fill, kit}, state->ctm, ctx);
       dc->SelectObject(previous);
       dc->DeleteObject(brush);
     }
@@ -116,13 +120,12 @@ PdfImageStatus PdfImageDraw(const PdfImage& image, PdfGState* state, PdfRenderCo
     mask.height = -h;
     mask.bitCount = 1;
     mask.palette[1] = 0xFFFFFF;
-    const PdfDibPaint invert{kSrcInvert, 0, false};
+    const PdfDibPaint invert{kSrcInvert, 0, kit};
     drawn = PdfRenderDrawDib(bitmap.bits, bitmap.dib, invert, state->ctm, ctx);
-    if (drawn > 0) drawn = PdfRenderDrawDib(bitmap.keyMask, mask, PdfDibPaint{kPdfSrcAnd, 0, false}, state->ctm, ctx);
+    if (drawn > 0) drawn = PdfRenderDrawDib(bitmap.keyMask, mask, PdfDibPaint{kPdfSrcAnd, 0, kit}, state->ctm, ctx);
     if (drawn > 0) drawn = PdfRenderDrawDib(bitmap.bits, bitmap.dib, invert, state->ctm, ctx);
   } else {
-    // Drawn smaller than its pixels, the image is averaged down first.
-    drawn = PdfRenderDrawDib(bitmap.bits, bitmap.dib, PdfDibPaint{RasterOp(raster), 0, true}, state->ctm, ctx);
+    drawn = PdfRenderDrawDib(bitmap.bits, bitmap.dib, PdfDibPaint{RasterOp(raster), 0, kit}, state->ctm, ctx);
   }
   PdfGdiSetWorldTransform(dc, PdfMatrix{});
   if (drawn > 0) PdfRenderNoteImage(state->ctm, ctx);

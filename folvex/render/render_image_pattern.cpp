@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "folvex/render/render_draw_dib.h"
 #include "folvex/render/render_gdi.h"
 #include "folvex/render/render_limits.h"
 #include "folvex/render/render_offscreen.h"
@@ -21,6 +22,15 @@ bool DeviceBox(PdfRenderDc* dc, const PdfImageTarget& target, PdfRect* out) {
   if (target.transformed) {
     PdfGdiSetWorldTransform(dc, target.place);
     corners = {PdfPoint{0, 0}, PdfPoint{1, 0}, PdfPoint{0, 1}, PdfPoint{1, 1}};
+  } else if (target.turned) {
+    PdfGdiSetWorldTransform(dc, PdfMatrix{});
+    // The unit square's corners through the placement, in logical units.
+    const PdfMatrix& m = target.place;
+    const auto corner = [&m](float u, float v) {
+      const auto fit = [](double c) { return static_cast<int32_t>(std::clamp(std::round(c), -1.0e9, 1.0e9)); };
+      return PdfPoint{fit(double{m.a} * u + double{m.c} * v + m.e), fit(double{m.b} * u + double{m.d} * v + m.f)};
+    };
+    corners = {corner(0, 0), corner(1, 0), corner(0, 1), corner(1, 1)};
   } else {
     PdfGdiSetWorldTransform(dc, PdfMatrix{});
     corners = {PdfPoint{target.x, target.y}, PdfPoint{target.x + target.w, target.y},
@@ -95,9 +105,16 @@ int PdfImageMaskPattern(const PdfImageBitmap& bitmap, const PdfImageTarget& targ
     }
     if (ok) {
       if (target.transformed) PdfGdiSetWorldTransform(dc, target.place);
-      ok = target.transformed ? dc->StretchDIBits(0, 0, 1, 1, 0, 0, w, h, bitmap.bits, andMask, kPdfSrcAnd) > 0
-                              : dc->StretchDIBits(target.x, target.y, target.w, target.h, 0, 0, w, h, bitmap.bits,
-                                                  andMask, kPdfSrcAnd) > 0;
+      if (target.turned) {
+        // No blit turns a bitmap in the old mode: the bitmap drawing turns
+        // the mask's bits, or copies it pixel by pixel.
+        ok = PdfRenderDrawDib(bitmap.bits, andMask, PdfDibPaint{kPdfSrcAnd}, state->ctm, ctx) > 0;
+      } else if (target.transformed) {
+        ok = dc->StretchDIBits(0, 0, 1, 1, 0, 0, w, h, bitmap.bits, andMask, kPdfSrcAnd) > 0;
+      } else {
+        ok = dc->StretchDIBits(target.x, target.y, target.w, target.h, 0, 0, w, h, bitmap.bits, andMask,
+                               kPdfSrcAnd) > 0;
+      }
       PdfGdiSetWorldTransform(dc, PdfMatrix{});
       // The page comes back even where the mask could not be laid.
       ok = DeviceBlit(dc, box.left, top, width, rows, page.dc.get(), 0, 0, kSrcInvert) && ok;

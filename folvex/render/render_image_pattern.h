@@ -10,10 +10,12 @@
 namespace folvex {
 
 // Where an image is drawn: a world transform for its unit square (the
-// current transform mode), or a destination rectangle in logical units
-// under the identity (the old mode).
+// current transform mode), or in the old mode a destination rectangle in
+// logical units under the identity (upright placements) or, turned or
+// skewed, wherever the bitmap drawing lays the image under the CTM.
 struct PdfImageTarget {
   bool transformed = true;
+  bool turned = false;
   PdfMatrix place;
   int32_t x = 0, y = 0, w = 1, h = 1;
 };

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "folvex/render/render_math.h"
 #include "folvex/render/testing/render_page_raster.h"
 #include "testing/pdf_builder.h"
 #include "testing/test_folder.h"
@@ -19,21 +20,30 @@ constexpr unsigned char kMaskRows[4] = {0x60, 0x90, 0x90, 0x60};
 
 bool Painted(int row, int col) { return ((kMaskRows[row] >> (7 - col)) & 1) == 0; }
 
+// Where the mask goes: its unit square onto (10, 10) .. (90, 90) upright
+// or turned a quarter either way (the mask looks the same turned), or
+// skewed.
+constexpr const char* kUpright = "80 0 0 80 10 10";
+constexpr const char* kTurnedLeft = "0 80 -80 0 90 10";
+constexpr const char* kTurnedRight = "0 -80 80 0 10 90";
+constexpr const char* kSkewed = "80 0 12 80 4 10";
+
 // A page of 144 points (whole pixels at 72 and 150 dpi) whose content paints in the pattern /P (object 5) with
-// a mask image /Im (object 6) or with its painted cells as rectangles.
-std::string MaskPage(const std::string& pattern, const std::string& colour, bool asRectangles) {
-  std::string content = "/Pattern cs " + colour + " /P scn ";
+// a mask image /Im (object 6) or with its painted cells as rectangles, placed as `place` says.
+std::string MaskPage(const std::string& pattern, const std::string& colour, bool asRectangles,
+                     const std::string& place = kUpright) {
+  std::string content = "/Pattern cs " + colour + " /P scn q " + place + " cm ";
   if (asRectangles) {
     for (int row = 0; row < 4; ++row) {
       for (int col = 0; col < 4; ++col) {
         if (Painted(row, col)) {
-          content += std::to_string(10 + 20 * col) + " " + std::to_string(10 + 20 * (3 - row)) + " 20 20 re ";
+          content += std::to_string(0.25 * col) + " " + std::to_string(0.25 * (3 - row)) + " 0.25 0.25 re ";
         }
       }
     }
-    content += "f";
+    content += "f Q";
   } else {
-    content += "q 80 0 0 80 10 10 cm /Im Do Q";
+    content += "/Im Do Q";
   }
   return vd::test::MakePdfFile({
       "<< /Type /Catalog /Pages 2 0 R >>",
@@ -108,18 +118,68 @@ TEST(ImageMaskPattern, ThePatternShowsWhereTheMaskPaintsAsInFilledCells) {
   }
 }
 
+TEST(ImageMaskPattern, TurnedAndSkewedMasksShowThePatternInBothModes) {
+  // The old mode has no world transform to turn a blit by: the mask is
+  // turned in its bits, or copied pixel by pixel when skewed.
+  struct Row {
+    const char* what;
+    const char* place;
+    int mode;
+  } rows[] = {
+      {"upright, old mode", kUpright, 2},          {"turned left, old mode", kTurnedLeft, 2},
+      {"turned right, old mode", kTurnedRight, 2}, {"skewed, old mode", kSkewed, 2},
+      {"turned left", kTurnedLeft, 1},             {"skewed", kSkewed, 1},
+  };
+  for (const PatternCase& c : Patterns()) {
+    for (const Row& r : rows) {
+      for (const int dpi : {72, 150}) {
+        SCOPED_TRACE(::testing::Message() << c.what << ", " << r.what << " at " << dpi << " dpi");
+        PdfScopedTransformMode scoped(static_cast<int16_t>(r.mode));
+        const std::string folder = vd::test::TestPath("").string();
+        const testing::OpenedTestPage mask(folder + "mask.pdf", MaskPage(c.pattern, c.colour, false, r.place));
+        const testing::OpenedTestPage cells(folder + "cells.pdf", MaskPage(c.pattern, c.colour, true, r.place));
+        ASSERT_TRUE(mask.ok());
+        ASSERT_TRUE(cells.ok());
+        int status = -1;
+        const testing::Raster ours = testing::DrawPageRaster(mask, dpi, testing::TestDevice::kScreen, nullptr, &status);
+        EXPECT_EQ(status, 0);
+        const testing::Raster reference = testing::DrawPageRaster(cells, dpi);
+        // Cells' edges drawn as paths and as a turned bitmap may fall a pixel apart.
+        EXPECT_LT(testing::WrongShare(ours, reference, 16), 0.01);
+        const auto at = [&](double x, double y) { return ours.At(int(x * dpi / 72), int((144 - y) * dpi / 72)); };
+        if (r.place != kSkewed) {
+          // The green band crosses unpainted cells; a corner cell shows the pattern.
+          EXPECT_EQ(at(15, 50), 0x008000u);
+          int patterned = 0;
+          for (int y = 11; y < 29; ++y) {
+            for (int x = 11; x < 29; ++x) patterned += at(x, y) != 0xFFFFFFu ? 1 : 0;
+          }
+          EXPECT_GT(patterned, 50);
+        }
+      }
+    }
+  }
+}
+
 TEST(ImageMaskPattern, PagesAsPdftoppmDrawsThem) {
   if (!vd::test::HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
   // The shading, where no tile phase can differ.
   const PatternCase c = Patterns()[2];
-  for (const int dpi : {72, 150}) {
-    SCOPED_TRACE(dpi);
-    const std::string path = vd::test::TestPath("shaded-mask.pdf").string();
-    const testing::OpenedTestPage mask(path, MaskPage(c.pattern, c.colour, false));
-    ASSERT_TRUE(mask.ok());
-    const testing::Raster ref = testing::PdftoppmRaster(path, dpi);
-    ASSERT_FALSE(ref.rgb.empty());
-    EXPECT_LT(testing::WrongShare(testing::DrawPageRaster(mask, dpi), ref, 16), 0.005);
+  struct Row {
+    const char* place;
+    int mode;
+  } rows[] = {{kUpright, 1}, {kUpright, 2}, {kTurnedLeft, 2}, {kTurnedRight, 2}, {kSkewed, 2}};
+  for (const Row& r : rows) {
+    for (const int dpi : {72, 150}) {
+      SCOPED_TRACE(::testing::Message() << r.place << ", mode " << r.mode << " at " << dpi << " dpi");
+      PdfScopedTransformMode scoped(static_cast<int16_t>(r.mode));
+      const std::string path = vd::test::TestPath("shaded-mask.pdf").string();
+      const testing::OpenedTestPage mask(path, MaskPage(c.pattern, c.colour, false, r.place));
+      ASSERT_TRUE(mask.ok());
+      const testing::Raster ref = testing::PdftoppmRaster(path, dpi);
+      ASSERT_FALSE(ref.rgb.empty());
+      EXPECT_LT(testing::WrongShare(testing::DrawPageRaster(mask, dpi), ref, 16), 0.005);
+    }
   }
 }
 

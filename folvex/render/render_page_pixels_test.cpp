@@ -293,11 +293,12 @@ TEST(PagePixels, RasterPrintersAt300And600DpiMatchPdftoppm) {
   }
 }
 
-// An image drawn smaller than its pixels keeps its detail as the mean: a
-// one-pixel grey checkerboard of 200 x 200 pixels shown 50 points wide comes
-// out mid-grey at 72 dpi, as pdftoppm shows it, not as whichever of black
-// and white nearest sampling would hit.
-TEST(PagePixels, ImagesDrawnSmallerAreAveraged) {
+// An image drawn smaller than its pixels keeps its detail as the mean when
+// the caller asks for that (bit 29 of its control flags): a one-pixel grey
+// checkerboard of 200 x 200 pixels shown 50 points wide comes out mid-grey
+// at 72 dpi, as pdftoppm shows it. Without the flag, and always on
+// printers, each device pixel takes the nearest sample's black or white.
+TEST(PagePixels, ImagesDrawnSmallerAreAveragedWhenTheCallerAsks) {
   std::string checker;
   for (int y = 0; y < 200; ++y) {
     for (int x = 0; x < 200; ++x) checker += static_cast<char>((x + y) % 2 ? 0xFF : 0x00);
@@ -310,14 +311,32 @@ TEST(PagePixels, ImagesDrawnSmallerAreAveraged) {
   const std::string path = (vd::test::TestFolder() / "shrunk.pdf").string();
   testing::OpenedTestPage opened(path, pdf);
   ASSERT_TRUE(opened.ok());
-  const Raster ours = testing::DrawPageRaster(opened, 72);
   const Raster ref = testing::PdftoppmRaster(path, 72);
-  for (const auto& [x, y] : {std::pair{45, 170}, std::pair{30, 190}, std::pair{70, 70}, std::pair{100, 100}}) {
-    const int grey = static_cast<int>(ours.At(x, y) & 0xFF);
-    EXPECT_GT(grey, 100) << x << "," << y;
-    EXPECT_LT(grey, 155) << x << "," << y;
+  struct Row {
+    const char* what;
+    TestDevice device;
+    int32_t flags;
+    bool averaged;
+  } rows[] = {
+      {"screen, asked", TestDevice::kScreen, 1 << 29, true},
+      {"screen, not asked", TestDevice::kScreen, 0, false},
+      {"printer, asked", TestDevice::kRasterPrinter, 1 << 29, false},
+  };
+  for (const Row& r : rows) {
+    const Raster ours = testing::DrawPageRaster(opened, 72, r.device, nullptr, nullptr, r.flags);
+    for (const auto& [x, y] : {std::pair{45, 170}, std::pair{30, 190}, std::pair{70, 70}, std::pair{100, 100}}) {
+      const int grey = static_cast<int>(ours.At(x, y) & 0xFF);
+      if (r.averaged) {
+        EXPECT_GT(grey, 100) << r.what << " " << x << "," << y;
+        EXPECT_LT(grey, 155) << r.what << " " << x << "," << y;
+      } else {
+        EXPECT_TRUE(grey == 0 || grey == 0xFF) << r.what << " " << x << "," << y;
+      }
+    }
+    if (r.averaged) {
+      EXPECT_LE(testing::MeanDifference(ours, ref), 2.0) << r.what;
+    }
   }
-  EXPECT_LE(testing::MeanDifference(ours, ref), 2.0);
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ bool ToKernel(std::span<const uint8_t> bits, const PdfDib& dib, vd::dib::Dib* ou
 
 int PdfGdiStretchDIBitsResized(PdfRenderDc* dc, int32_t x, int32_t y, int32_t width, int32_t height,
                                int64_t deviceWidth, int64_t deviceHeight, std::span<const uint8_t> bits,
-                               const PdfDib& dib, uint32_t rop) {
+                               const PdfDib& dib, uint32_t rop, bool averaged) {
   const int32_t rows = std::abs(dib.height);
   if (deviceWidth <= 0 || deviceHeight <= 0) return 0;
   // Reduced in the direction the destination is smaller, kept in the other.
@@ -68,7 +68,7 @@ int PdfGdiStretchDIBitsResized(PdfRenderDc* dc, int32_t x, int32_t y, int32_t wi
     if (vd::dib::ToBgr24(source, wide) != vd::dib::Status::Ok) return 0;
     from = &wide;
   }
-  if (vd::dib::Resize(*from, tw, th, vd::dib::Filter::Area, reduced) != vd::dib::Status::Ok) return 0;
+  if (vd::dib::Resize(*from, tw, th, averaged ? vd::dib::Filter::Area : vd::dib::Filter::Plain, reduced) != vd::dib::Status::Ok) return 0;
   PdfDib out;
   out.width = reduced.width;
   out.height = -reduced.height;

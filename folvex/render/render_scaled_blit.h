@@ -21,10 +21,11 @@ int PdfGdiStretchDIBitsKit(PdfRenderDc* dc, int32_t x, int32_t y, int32_t width,
 
 // StretchDIBits of the whole bitmap reduced first to at most deviceWidth ×
 // deviceHeight pixels (its own size where that is smaller), averaging the
-// pixels each new one covers: the fallback for a bitmap the context refuses
-// at full size. The scan lines of the reduced bitmap drawn, 0 on failure.
+// pixels each new one covers when averaged is set, else keeping the nearest
+// one: the fallback for a bitmap the context refuses at full size. The scan
+// lines of the reduced bitmap drawn, 0 on failure.
 int PdfGdiStretchDIBitsResized(PdfRenderDc* dc, int32_t x, int32_t y, int32_t width, int32_t height,
                                int64_t deviceWidth, int64_t deviceHeight, std::span<const uint8_t> bits,
-                               const PdfDib& dib, uint32_t rop);
+                               const PdfDib& dib, uint32_t rop, bool averaged = true);
 
 }  // namespace folvex

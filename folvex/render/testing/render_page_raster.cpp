@@ -24,22 +24,24 @@ bool Near(uint32_t a, uint32_t b, int tolerance) {
 
 }  // namespace
 
-Raster DrawPageRaster(const OpenedTestPage& opened, int dpi, TestDevice device, PdfRenderPaint* paint, int* status) {
+Raster DrawPageRaster(const OpenedTestPage& opened, int dpi, TestDevice device, PdfRenderPaint* paint, int* status,
+                      int32_t controlFlags) {
   PdfBox box;
   if (!opened.ok() || PdfRenderPageBox(*opened.page(), &box) != 0) return {};
   double wPt = box.urx - box.llx, hPt = box.ury - box.lly;
   if (opened.page()->rotate == 90 || opened.page()->rotate == 270) std::swap(wPt, hPt);
   const int w = static_cast<int>(std::lround(wPt * dpi / 72)), h = static_cast<int>(std::lround(hPt * dpi / 72));
   Raster r{w, h, std::vector<uint32_t>(static_cast<size_t>(w) * h, 0xFFFFFFFF)};
-  const gdi::GdiDeviceCaps caps =
+  gdi::GdiDeviceCaps caps =
       device == TestDevice::kScreen ? gdi::GdiScreenCaps(w, h, dpi) : gdi::GdiRasterPrinterCaps(w, h, dpi, 0);
+  if (device == TestDevice::kMonochromePrinter) caps.bitsPixel = 1;
   const gdi::HDC hdc = gdi::GdiCreateSurfaceDC({r.rgb.data(), w, h, w * 4}, caps);
   gdi::SetMapMode(hdc, gdi::MM_ANISOTROPIC);
   gdi::SetWindowExtEx(hdc, static_cast<int>(std::lround(wPt * 20)), static_cast<int>(std::lround(hPt * 20)), nullptr);
   gdi::SetViewportExtEx(hdc, w, h, nullptr);
   {
     auto dc = PdfGdiRenderDc::Borrow(hdc);
-    const int result = PdfRenderPage(opened.page(), opened.content(), dc.get(), paint, dpi * 100 / 72, 0, nullptr);
+    const int result = PdfRenderPage(opened.page(), opened.content(), dc.get(), paint, dpi * 100 / 72, controlFlags, nullptr);
     if (status != nullptr) *status = result;
   }
   gdi::DeleteDC(hdc);

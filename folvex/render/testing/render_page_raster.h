@@ -3,6 +3,7 @@
 // without antialiasing, with the comparisons the page checks make.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "folvex/render/render_paint.h"
@@ -11,12 +12,15 @@
 
 namespace folvex::testing {
 
-enum class TestDevice { kScreen, kRasterPrinter };
+// A screen, a colour raster printer, or a raster printer that says it has
+// one bit a pixel (its pixels are still kept in colour).
+enum class TestDevice { kScreen, kRasterPrinter, kMonochromePrinter };
 
 // The page's visible box (rotated as shown) at dpi, drawn through paint
-// (null: the production painting). status gets PdfRenderPage's result.
+// (null: the production painting) with the caller's control flags. status
+// gets PdfRenderPage's result.
 Raster DrawPageRaster(const OpenedTestPage& opened, int dpi, TestDevice device = TestDevice::kScreen,
-                      PdfRenderPaint* paint = nullptr, int* status = nullptr);
+                      PdfRenderPaint* paint = nullptr, int* status = nullptr, int32_t controlFlags = 0);
 
 // The first page of the file by pdftoppm -aa no -aaVector no, and by
 // Ghostscript with one bit of alpha for text and graphics; empty when the
