@@ -2,10 +2,13 @@
 // client over the socket pair, and ends when the client goes away.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -54,6 +57,24 @@ class VtApiProgramTest : public ::testing::Test {
       ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
+    return pid;
+  }
+
+  // The program started on a socket pair as a client starts it, with the
+  // pid at hand; `clientFd` gets the client's end.
+  static pid_t StartServing(int& clientFd) {
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) return -1;
+    const std::string program = Program();
+    const std::string sw = "/VORTAAPI" + std::to_string(ends[1]);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::fcntl(ends[1], F_SETFD, 0);
+      ::execl(program.c_str(), program.c_str(), sw.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(ends[1]);
+    clientFd = ends[0];
     return pid;
   }
 
@@ -257,6 +278,64 @@ TEST_F(VtApiProgramTest, ARunningProgramTakesAClientAtItsSocket) {
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
   }
+}
+
+// A client that leaves the file-exists question to the program's user and
+// then goes away: the question waits for nobody, so it ends, the batch runs
+// out and the program closes. The pages of the batch before stay whole and
+// no half-written page is left behind.
+TEST_F(VtApiProgramTest, AClientThatGoesWhileTheProgramAsksItsUserTakesTheProgramWithIt) {
+  int fd = -1;
+  const pid_t pid = StartServing(fd);
+  ASSERT_GT(pid, 0);
+  struct Asked {
+    std::atomic<bool> exists{false};
+  } asked;
+  VtApiClient* client = VtApiAdopt(fd, [](void* user, uint32_t message, intptr_t wParam, intptr_t) -> intptr_t {
+    if (message == WM_VTAPI_MESSAGE_BOX && wParam == 3) static_cast<Asked*>(user)->exists = true;
+    return 0;  // every question is left to the program's user
+  }, &asked);
+  ASSERT_NE(client, nullptr);
+  const fs::path out = home_ / "out";
+  fs::create_directories(out);
+  const auto session = [&] {
+    EXPECT_EQ(VtSendText(client, WM_VTAPI_SET_SCANNER, "SimScanner"), 0);
+    VtScanInfo info{};
+    info.dwSize = VTAPI_SCANINFO_BYTES;
+    EXPECT_EQ(VtSendScanInfo(client, &info), 0);
+    const std::string target = (out / "scan.tif").string();
+    VtTagInfo path{VTAPI_TAGINFO_BYTES, 1, 0, 0, target.c_str(), 0, 0};
+    EXPECT_EQ(VtSendTagInfo(client, WM_VTAPI_SET_PARAM_STRING, &path), 0);
+  };
+  session();
+  ASSERT_EQ(VtSendMessage(client, WM_VTAPI_SCAN_MODE1, 0, 0), 0);
+  std::vector<fs::path> first;
+  for (const auto& e : fs::directory_iterator(out)) first.push_back(e.path());
+  ASSERT_FALSE(first.empty());
+  ASSERT_FALSE(asked.exists);
+  // A fresh feeder, the same names: the first page's file exists.
+  EXPECT_EQ(VtSendMessage(client, WM_VTAPI_UNLOAD_SCANNER, 0, 0), 0);
+  session();
+  std::thread leaving([&] {
+    while (!asked.exists) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The program's own question is up by now; the client hangs up.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ::shutdown(fd, SHUT_RDWR);
+  });
+  EXPECT_EQ(VtSendMessage(client, WM_VTAPI_SCAN_MODE1, 0, 0), VTAPI_ERR_NO_CLIENT);
+  leaving.join();
+  const bool ended = EndsWithin(pid, kProgramEndSeconds);
+  EXPECT_TRUE(ended) << "the program still waits for the client's user";
+  if (!ended) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
+  VtApiClose(client);
+  for (const auto& e : fs::directory_iterator(out)) {
+    EXPECT_EQ(e.path().filename().string().rfind("~~$", 0), std::string::npos) << "a half-written page: " << e.path();
+    EXPECT_EQ(vd::test::RunTool({"tiffinfo", e.path().string()}).exit_code, 0) << e.path();
+  }
+  for (const fs::path& f : first) EXPECT_TRUE(fs::exists(f)) << f;
 }
 
 }  // namespace

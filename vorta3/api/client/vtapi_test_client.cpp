@@ -6,6 +6,7 @@
 //
 // Script lines ("#" starts a comment; numbers decimal or 0x hexadecimal):
 //   answer <message> <value>          the answer to that notification from now on
+//   box <code> <value>                the answer to WM_VTAPI_MESSAGE_BOX with that code
 //   send <message> [wParam [lParam]]  a request without a block
 //   text <message> <text>             a request whose block is one text
 //   tag <message> <id> <value> [text] a TagInfo request
@@ -29,6 +30,7 @@
 namespace {
 
 std::map<uint32_t, intptr_t> g_answers;
+std::map<intptr_t, intptr_t> g_boxAnswers;  // by the question's code
 
 intptr_t Notify(void*, uint32_t message, intptr_t wParam, intptr_t lParam) {
   const bool block = message == WM_VTAPI_NOTIFY_IMAGE || message == WM_VTAPI_GET_PARAM_LONG ||
@@ -40,6 +42,9 @@ intptr_t Notify(void*, uint32_t message, intptr_t wParam, intptr_t lParam) {
   else
     std::printf("notify 0x%04X w=%s l=%ld\n", message, block ? "block" : std::to_string(wParam).c_str(),
                 static_cast<long>(lParam));
+  if (message == WM_VTAPI_MESSAGE_BOX) {
+    if (const auto box = g_boxAnswers.find(wParam); box != g_boxAnswers.end()) return box->second;
+  }
   const auto it = g_answers.find(message);
   return it == g_answers.end() ? 0 : it->second;
 }
@@ -90,6 +95,9 @@ int main(int argc, char** argv) {
     intptr_t result = 0;
     if (verb == "answer") {
       g_answers[message] = Number(b);
+      continue;
+    } else if (verb == "box") {
+      g_boxAnswers[Number(a)] = Number(b);
       continue;
     } else if (verb == "serve") {
       VtApiServe(client, static_cast<int>(Number(a)));

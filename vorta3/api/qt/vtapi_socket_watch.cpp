@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QMetaObject>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -21,6 +23,22 @@ using vd::platform::ipc::AcceptResult;
 using vd::platform::ipc::IpcConnection;
 using vd::platform::ipc::IpcServer;
 
+namespace {
+
+// How many modal windows, one inside the other, are ended at most.
+constexpr int kMaxModalWindows = 16;
+
+void EndModalWindows() {
+  for (int i = 0; i < kMaxModalWindows; ++i) {
+    QWidget* window = QApplication::activeModalWidget();
+    if (!window) return;
+    if (auto* dialog = qobject_cast<QDialog*>(window)) dialog->reject();
+    else window->close();
+  }
+}
+
+}  // namespace
+
 struct VtApiSocketWatch::Impl {
   VtApiClientDialogs dialogs;
   std::optional<IpcServer> listener;
@@ -38,7 +56,13 @@ void VtApiSocketWatch::Prepare(QObject* owner, std::function<void()> closeProgra
   server.SetIdleProc([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
   QPointer<QObject> guard(owner);
   server.SetClientEndedProc([guard, closeProgram = std::move(closeProgram)] {
-    if (guard) QMetaObject::invokeMethod(guard, closeProgram, Qt::QueuedConnection);
+    if (!guard) return;
+    QMetaObject::invokeMethod(guard, [closeProgram] {
+      // Windows the program shows while its client is gone wait for nobody.
+      EndModalWindows();
+      // A request still on the stack runs out first; its end comes back here.
+      if (GetVtAPI().LetClientGo()) closeProgram();
+    }, Qt::QueuedConnection);
   });
 }
 

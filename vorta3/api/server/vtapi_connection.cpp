@@ -142,11 +142,28 @@ int CVtAPI::ClientFd() const { return m_pClient ? m_pClient->fd() : -1; }
 
 bool CVtAPI::ServeClient(int timeout_ms) {
   if (!m_pClient) return false;
-  // Inside a request (a nested wait or the yield) the waiting call serves
-  // the socket itself.
-  if (m_pClient->depth() > 0) return true;
+  // A call waiting for its reply reads the socket itself.
+  if (m_pClient->waiting() > 0) return !m_pClient->closed();
+  if (m_pClient->depth() > 0) {
+    // A request runs and the server waits in a window of its own (a
+    // question the client left to the user). Without this the hang-up of a
+    // client that went away meanwhile would never be read: the window would
+    // wait for nobody and the watch would wake without end.
+    if (m_pClient->ServePending(0) == IpcStatus::kOk && !m_pClient->closed()) return true;
+    WriteAppLog("CVtAPI client ended inside a request");
+    if (m_bCloseWithClient && m_ClientEnded) m_ClientEnded();
+    return false;
+  }
   if (m_pClient->ServePending(timeout_ms) == IpcStatus::kOk && !m_pClient->closed()) return true;
   ClientEnded();
+  return false;
+}
+
+bool CVtAPI::LetClientGo() {
+  if (!IsServingRequest()) return true;
+  // Nothing more goes to the client and nothing waits for it; once the
+  // request has run out, the watch sees the closed connection.
+  m_pClient->Close();
   return false;
 }
 

@@ -78,7 +78,15 @@ class CVtAPI final : public ApiModeSource {
   int ClientFd() const;
   // Serves the frames that arrived (from the socket watcher). False once the
   // client is gone; the server then ends through the client-ended callback.
+  // Inside a request, while the server waits in a window of its own, what
+  // the client sends is served as a modal window would, and a hang-up ends
+  // the connection: the request runs out without its client.
   bool ServeClient(int timeout_ms = 0);
+  // The client's process ended (the client-ended callback, on the window
+  // thread): true when the program may close now; false while a request
+  // still runs, whose connection is ended so that it runs out, and whose
+  // end reports the client's end again.
+  bool LetClientGo();
   // What happens when the client ends: the program posts its own close.
   // Called on the window thread after a hang-up, or on the process watch's
   // thread when the client's process ended: it may only post.

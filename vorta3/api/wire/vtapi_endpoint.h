@@ -47,6 +47,8 @@ class VtEndpoint {
 
   bool closed() const { return closed_; }
   int depth() const { return depth_; }
+  // Calls waiting for their reply (they read the socket themselves).
+  int waiting() const { return waiting_; }
   int fd() const { return channel_.fd(); }
   pid_t peer_pid() const { return channel_.peer_pid(); }
   // Ends the connection (the peer sees a hang-up).
