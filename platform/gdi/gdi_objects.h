@@ -11,6 +11,7 @@
 #include "platform/gdi/affine.h"
 #include "platform/gdi/device_path.h"
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/mask_scratch.h"
 #include "platform/gdi/region.h"
 
 namespace vd::gdi {
@@ -106,6 +107,8 @@ struct DcObj {
   // A surface DC draws into this bitmap over the caller's rows; it is not
   // selectable and never changes.
   std::shared_ptr<BitmapObj> surface;
+  // Where shapes drawn at once are rasterised before they are painted.
+  MaskScratch maskScratch;
 };
 
 struct GdiObject {

@@ -1,6 +1,8 @@
 // Mask regions shrink to the pixels inside and answer row extents the same
 // as asking pixel by pixel; painting through a one-rectangle clip gives the
-// pixels a mask clip of the same reach gives.
+// pixels a mask clip of the same reach gives; shapes drawn at once through
+// the context's reused mask paint exactly the pixels of their paths, shape
+// after shape.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -8,6 +10,7 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/gdi_test_surface.h"
+#include "platform/gdi/mask_scratch.h"
 #include "platform/gdi/region.h"
 
 namespace vd::gdi {
@@ -97,6 +100,141 @@ TEST(GdiRegionMask, ARectangleClipPaintsWhatAMaskClipOfTheSameReachPaints) {
     }
   }
   EXPECT_GT(ink, 500);
+}
+
+// A mask lent while another is out is a mask of its own; each starts all
+// zero, however much was written into the one before it, and answers its
+// rows by what was marked or written.
+TEST(GdiScratchMask, EveryLentMaskStartsClearAndAnswersItsRows) {
+  MaskScratch scratch;
+  {
+    BorrowedMask first = scratch.Borrow({0, 0, 40, 10});
+    BorrowedMask second = scratch.Borrow({0, 0, 40, 10});
+    ASSERT_NE(first.Cells(), second.Cells());
+    first.Mark(5, 3);
+    first.Mark(30, 3);
+    second.Cells()[static_cast<size_t>(4) * second.Stride() + 12] = 0xFF;
+    int x0 = -100, x1 = 100;
+    ASSERT_TRUE(first.RowExtent(3, x0, x1));
+    EXPECT_EQ(x0, 5);
+    EXPECT_EQ(x1, 31);
+    x0 = 6, x1 = 40;  // a window that leaves out the first mark
+    ASSERT_TRUE(first.RowExtent(3, x0, x1));
+    EXPECT_EQ(x0, 30);
+    EXPECT_EQ(x1, 31);
+    x0 = 0, x1 = 40;
+    EXPECT_FALSE(first.RowExtent(4, x0, x1));
+    x0 = 0, x1 = 40;
+    ASSERT_TRUE(second.RowExtent(4, x0, x1));
+    EXPECT_EQ(x0, 12);
+    EXPECT_FALSE(second.Contains(5, 3));
+    EXPECT_TRUE(first.Contains(30, 3));
+  }
+  // Rows written wholesale (as the rasteriser does), in a box placed
+  // elsewhere with another stride.
+  std::mt19937 rng(3);
+  for (int round = 0; round < 50; ++round) {
+    const int w = 1 + static_cast<int>(rng() % 70), h = 1 + static_cast<int>(rng() % 20);
+    const RECT box{-7, 3, -7 + w, 3 + h};
+    BorrowedMask mask = scratch.Borrow(box);
+    uint8_t* cells = mask.Cells();
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        ASSERT_EQ(cells[static_cast<size_t>(y) * mask.Stride() + x], 0) << round << " " << x << "," << y;
+      }
+    }
+    for (int k = 0; k < 1 + static_cast<int>(rng() % 40); ++k) {
+      cells[static_cast<size_t>(rng() % h) * mask.Stride() + rng() % w] = static_cast<uint8_t>(1 + rng() % 255);
+    }
+    if (round % 2) mask.Mark(box.left + static_cast<int>(rng() % w), box.top + static_cast<int>(rng() % h));
+  }
+}
+
+// Several hundred random shapes, one after another on one context with the
+// pen and brush XORed in: each pixel a shape painted twice, or painted from
+// a mask another shape left behind, would show. The same shapes' fills and
+// pen outlines taken through clip regions (the fill's path as the clip,
+// the pen's widened path as the clip) and XORed in by PATINVERT give the
+// reference.
+TEST(GdiScratchMask, ShapesDrawnAtOncePaintThePixelsOfTheirPathsShapeAfterShape) {
+  constexpr int kW = 90, kH = 70;
+  struct Pen {
+    int style, width;
+  };
+  const Pen pens[] = {{PS_SOLID, 0}, {PS_DOT, 0}, {PS_DASHDOT, 1}, {PS_SOLID, 3}, {PS_SOLID, 7}, {PS_NULL, 0}};
+  test::TestSurface direct(kW, kH), reference(kW, kH);
+  SetROP2(direct.dc(), R2_XORPEN);
+  std::mt19937 rng(17);
+  for (int round = 0; round < 300; ++round) {
+    const Pen& pen = pens[rng() % std::size(pens)];
+    const COLORREF penColour = RGB(rng() % 256, rng() % 256, rng() % 256);
+    const COLORREF brushColour = RGB(rng() % 256, rng() % 256, rng() % 256);
+    const int fillMode = rng() % 2 ? WINDING : ALTERNATE;
+    const int kind = static_cast<int>(rng() % 3);  // polygon, ellipse, rectangle
+    std::vector<POINT> points(3 + rng() % 6);
+    for (POINT& p : points) p = {static_cast<LONG>(rng() % (kW + 40)) - 20, static_cast<LONG>(rng() % (kH + 40)) - 20};
+    const auto shape = [&](HDC dc) {
+      if (kind == 0) return Polygon(dc, points.data(), static_cast<int>(points.size()));
+      if (kind == 1) return Ellipse(dc, points[0].x, points[0].y, points[1].x, points[1].y);
+      return Rectangle(dc, points[0].x, points[0].y, points[1].x, points[1].y);
+    };
+    for (HDC dc : {direct.dc(), reference.dc()}) SetPolyFillMode(dc, fillMode);
+    const HPEN p = CreatePen(pen.style, pen.width, penColour);
+    const HBRUSH b = CreateSolidBrush(brushColour);
+    const HGDIOBJ oldPen = SelectObject(direct.dc(), p), oldBrush = SelectObject(direct.dc(), b);
+    ASSERT_TRUE(shape(direct.dc()));
+    SelectObject(direct.dc(), oldPen);
+    SelectObject(direct.dc(), oldBrush);
+
+    // Rectangles drawn at once leave out their right and bottom edges and
+    // a thin pen runs inside; in a path they do neither, so only polygons
+    // and ellipses have a path reference.
+    HDC r = reference.dc();
+    const HGDIOBJ oldRefPen = SelectObject(r, p);
+    const auto xorThroughPath = [&](bool widen, COLORREF colour) {
+      BeginPath(r);
+      shape(r);
+      EndPath(r);
+      if (widen && !WidenPath(r)) {
+        AbortPath(r);
+        return;
+      }
+      SelectClipPath(r, RGN_COPY);
+      const HBRUSH with = CreateSolidBrush(colour);
+      const HGDIOBJ old = SelectObject(r, with);
+      PatBlt(r, 0, 0, kW, kH, PATINVERT);
+      SelectObject(r, old);
+      DeleteObject(with);
+      SelectClipRgn(r, kNoHandle);
+    };
+    if (kind != 2) {
+      xorThroughPath(false, brushColour);
+      if (pen.style != PS_NULL) xorThroughPath(true, penColour);
+    } else {
+      // The rectangle on both sides drawn at once, the reference with a
+      // copy pen over a copy of the pixels: XOR it in by hand.
+      test::TestSurface alone(kW, kH);
+      alone.Fill(0);
+      SelectObject(alone.dc(), p);
+      SelectObject(alone.dc(), b);
+      SetROP2(alone.dc(), R2_XORPEN);
+      shape(alone.dc());
+      SelectObject(alone.dc(), GetStockObject(BLACK_PEN));
+      SelectObject(alone.dc(), GetStockObject(WHITE_BRUSH));
+      for (int y = 0; y < kH; ++y) {
+        for (int x = 0; x < kW; ++x) reference.At(x, y) ^= alone.Rgb(x, y);
+      }
+    }
+    SelectObject(r, oldRefPen);
+    DeleteObject(p);
+    DeleteObject(b);
+    for (int y = 0; y < kH; ++y) {
+      for (int x = 0; x < kW; ++x) {
+        ASSERT_EQ(direct.Rgb(x, y), reference.Rgb(x, y)) << "shape " << round << " at " << x << "," << y;
+      }
+    }
+  }
+  EXPECT_GT(direct.Ink(), kW * kH / 4);
 }
 
 }  // namespace

@@ -69,16 +69,16 @@ std::vector<int64_t> StyleRuns(const PenObj& pen) {
 
 // Bresenham from a to b, leaving out b; each pixel passed takes a step of
 // the style.
-void PlotLine(POINT a, POINT b, const RECT& box, std::vector<uint8_t>& cells, StyleWalk& style) {
+void PlotLine(POINT a, POINT b, BorrowedMask& mask, StyleWalk& style) {
   const int64_t dx = std::abs(int64_t{b.x} - a.x), dy = -std::abs(int64_t{b.y} - a.y);
   const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
   int64_t err = dx + dy;
   int64_t x = a.x, y = a.y;
-  const size_t w = static_cast<size_t>(box.right - box.left);
+  const RECT& box = mask.Box();
   // Steps bounded by the longer side; points outside the box are skipped.
   for (int64_t steps = std::max(dx, -dy); steps > 0; --steps) {
     if (style.Next() && x >= box.left && x < box.right && y >= box.top && y < box.bottom) {
-      cells[static_cast<size_t>(y - box.top) * w + static_cast<size_t>(x - box.left)] = 1;
+      mask.Mark(static_cast<int>(x), static_cast<int>(y));
     }
     const int64_t e2 = 2 * err;
     if (e2 >= dy) {
@@ -99,17 +99,38 @@ POINT Pixel(const DPoint& p) {
 
 // One pixel wide; a styled pen's pattern runs on along each figure and
 // starts afresh with the next.
-Region CosmeticRegion(const PenObj& pen, std::span<const PathPoint> path, const RECT& limit) {
-  const RECT box = IntersectRects(PathBounds(path), limit);
-  if (RectEmpty(box)) return {};
-  std::vector<uint8_t> cells(static_cast<size_t>(box.right - box.left) * static_cast<size_t>(box.bottom - box.top));
+void PlotCosmetic(const PenObj& pen, std::span<const PathPoint> path, BorrowedMask& mask) {
+  if (mask.Empty()) return;
   const DevicePath flat = FlattenDevicePath(path);
   StyleWalk style(StyleRuns(pen));
   for (const auto& figure : PathFigures(flat)) {
     style.Restart();
-    for (size_t i = 1; i < figure.size(); ++i) PlotLine(Pixel(figure[i - 1]), Pixel(figure[i]), box, cells, style);
+    for (size_t i = 1; i < figure.size(); ++i) PlotLine(Pixel(figure[i - 1]), Pixel(figure[i]), mask, style);
   }
-  return Region::FromMask(box, std::move(cells));
+}
+
+// The pixels the selected pen covers along the path, drawn into a mask
+// borrowed from `scratch` within `limit` and handed to `use`; nothing for a
+// null pen.
+template <class Use>
+void PenCoverage(DcObj& dc, std::span<const PathPoint> path, const RECT& limit, MaskScratch& scratch, Use&& use) {
+  const PenObj* pen = dc.state.penObj.get();
+  if (!pen || pen->Null() || path.empty()) return;
+  if (!pen->Geometric()) {
+    BorrowedMask mask = scratch.Borrow(IntersectRects(PathBounds(path), limit));
+    PlotCosmetic(*pen, path, mask);
+    use(mask);
+    return;
+  }
+  StrokeStyle style;
+  style.width = pen->width;
+  style.endCap = pen->style & PS_ENDCAP_MASK;
+  style.join = pen->style & PS_JOIN_MASK;
+  style.miterLimit = dc.state.miterLimit;
+  if ((pen->style & PS_STYLE_MASK) == PS_USERSTYLE) style.dashes = pen->dashes;
+  style.toDevice = LogicalToDevice(dc.state);
+  BorrowedMask mask = scratch.Borrow(StrokeBounds(path, style, limit));
+  if (RasterStrokeInto(path, style, mask)) use(mask);
 }
 
 // What P is at a pixel: one value, or a pattern tile aligned to the brush origin.
@@ -119,7 +140,10 @@ struct PaintSource {
   POINT origin{};
 };
 
-void Paint(DcObj& dc, const Region& region, const PaintSource& source) {
+// Paints the pixels of a coverage (a region or a borrowed mask: its box,
+// RowExtent and Contains) through the ROP2 and the clip.
+template <class Coverage>
+void Paint(DcObj& dc, const Coverage& region, const PaintSource& source) {
   BitmapObj* target = DcTarget(dc);
   if (!target || region.Empty()) return;
   const RECT box = IntersectRects(region.Box(), PaintLimit(dc));
@@ -132,10 +156,10 @@ void Paint(DcObj& dc, const Region& region, const PaintSource& source) {
   std::vector<uint32_t> line(static_cast<size_t>(box.right - box.left));
   for (int y = box.top; y < box.bottom; ++y) {
     // Only the row's stretch from its first to its last pixel inside is
-    // visited; the row is still stored whole, as before.
+    // read, painted and written back.
     int x0 = box.left, x1 = box.right;
     if (!region.RowExtent(y, x0, x1)) continue;
-    rows.Load(y, box.left, box.right, line.data());
+    rows.Load(y, x0, x1, line.data());
     bool changed = false;
     for (int x = x0; x < x1; ++x) {
       if (!region.Contains(x, y) || (clip && !clip->Contains(x, y))) continue;
@@ -147,12 +171,34 @@ void Paint(DcObj& dc, const Region& region, const PaintSource& source) {
         const auto* row = reinterpret_cast<const uint32_t*>(t.firstRow + py * t.rowStep);
         p = rows.ValueOf(ColorRefOf(row[px] & kValueMask));
       }
-      uint32_t& d = line[static_cast<size_t>(x - box.left)];
+      uint32_t& d = line[static_cast<size_t>(x - x0)];
       d = Rop2(rop2, p, d);
       changed = true;
     }
-    if (changed) rows.Store(y, box.left, box.right, line.data());
+    if (changed) rows.Store(y, x0, x1, line.data());
   }
+}
+
+// The pen's colour; false when nothing is painted with it.
+bool PenSource(DcObj& dc, PaintSource* source) {
+  const PenObj* pen = dc.state.penObj.get();
+  BitmapObj* target = DcTarget(dc);
+  if (!pen || pen->Null() || !target) return false;
+  source->solid = PixelRows(*target).ValueOf(pen->color);
+  return true;
+}
+
+// The brush's colour or pattern; false when nothing is painted with it.
+bool BrushSource(DcObj& dc, PaintSource* source) {
+  const BrushObj* brush = dc.state.brushObj.get();
+  BitmapObj* target = DcTarget(dc);
+  if (!brush || brush->style == BS_NULL || !target) return false;
+  source->solid = PixelRows(*target).ValueOf(brush->color);
+  if (brush->pattern) {
+    source->pattern = brush->pattern.get();
+    source->origin = dc.state.brushOrg;
+  }
+  return true;
 }
 
 }  // namespace
@@ -163,40 +209,27 @@ RECT PaintLimit(DcObj& dc) {
 }
 
 Region PenRegion(DcObj& dc, std::span<const PathPoint> path, const RECT& limit) {
-  const PenObj* pen = dc.state.penObj.get();
-  if (!pen || pen->Null() || path.empty()) return {};
-  if (!pen->Geometric()) return CosmeticRegion(*pen, path, limit);
-  StrokeStyle style;
-  style.width = pen->width;
-  style.endCap = pen->style & PS_ENDCAP_MASK;
-  style.join = pen->style & PS_JOIN_MASK;
-  style.miterLimit = dc.state.miterLimit;
-  if ((pen->style & PS_STYLE_MASK) == PS_USERSTYLE) style.dashes = pen->dashes;
-  style.toDevice = LogicalToDevice(dc.state);
-  return RasterStroke(path, style, limit);
+  Region out;
+  MaskScratch own;
+  PenCoverage(dc, path, limit, own, [&out](const BorrowedMask& mask) { out = mask.ToRegion(); });
+  return out;
 }
 
 Region FillRegion(DcObj& dc, std::span<const PathPoint> path, const RECT& limit) {
   return RasterFill(path, dc.state.polyFillMode, limit);
 }
 
-void PaintWithPen(DcObj& dc, const Region& region) {
-  const PenObj* pen = dc.state.penObj.get();
-  BitmapObj* target = DcTarget(dc);
-  if (!pen || pen->Null() || !target) return;
-  Paint(dc, region, {PixelRows(*target).ValueOf(pen->color)});
+void FillWithBrush(DcObj& dc, std::span<const PathPoint> path) {
+  PaintSource source;
+  if (path.empty() || !BrushSource(dc, &source)) return;
+  BorrowedMask mask = dc.maskScratch.Borrow(IntersectRects(PathBounds(path), PaintLimit(dc)));
+  if (RasterFillInto(path, dc.state.polyFillMode, mask)) Paint(dc, mask, source);
 }
 
-void PaintWithBrush(DcObj& dc, const Region& region) {
-  const BrushObj* brush = dc.state.brushObj.get();
-  BitmapObj* target = DcTarget(dc);
-  if (!brush || brush->style == BS_NULL || !target) return;
-  PaintSource source{PixelRows(*target).ValueOf(brush->color)};
-  if (brush->pattern) {
-    source.pattern = brush->pattern.get();
-    source.origin = dc.state.brushOrg;
-  }
-  Paint(dc, region, source);
+void StrokeWithPen(DcObj& dc, std::span<const PathPoint> path) {
+  PaintSource source;
+  if (!PenSource(dc, &source)) return;
+  PenCoverage(dc, path, PaintLimit(dc), dc.maskScratch, [&](const BorrowedMask& mask) { Paint(dc, mask, source); });
 }
 
 void PaintWithColor(DcObj& dc, const Region& region, COLORREF color) {

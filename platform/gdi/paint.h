@@ -21,10 +21,12 @@ Region PenRegion(DcObj& dc, std::span<const PathPoint> path, const RECT& limit);
 // The pixels inside a device path under the DC's fill mode.
 Region FillRegion(DcObj& dc, std::span<const PathPoint> path, const RECT& limit);
 
-// Paints the region (within the clip) with the pen's colour or the brush
-// (solid or pattern) through the DC's ROP2. Nothing for a null pen/brush.
-void PaintWithPen(DcObj& dc, const Region& region);
-void PaintWithBrush(DcObj& dc, const Region& region);
+// Draws a device path at once, through the DC's ROP2 and clip: the pixels
+// inside it (the fill mode's) with the brush, solid or pattern, or the
+// pixels the pen covers with the pen's colour. Nothing for a null brush or
+// pen. Their masks come from the DC's scratch.
+void FillWithBrush(DcObj& dc, std::span<const PathPoint> path);
+void StrokeWithPen(DcObj& dc, std::span<const PathPoint> path);
 // Paints the region (within the clip) with one colour through the ROP2.
 void PaintWithColor(DcObj& dc, const Region& region, COLORREF color);
 

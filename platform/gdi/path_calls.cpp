@@ -44,8 +44,8 @@ BOOL Emit(DcObj& dc, DevicePath figure, Shape shape) {
     if (shape == Shape::Closed) s.figureOpen = false;
     return TRUE;
   }
-  if (shape == Shape::Closed) PaintWithBrush(dc, FillRegion(dc, figure, PaintLimit(dc)));
-  PaintWithPen(dc, PenRegion(dc, figure, PaintLimit(dc)));
+  if (shape == Shape::Closed) FillWithBrush(dc, figure);
+  StrokeWithPen(dc, figure);
   return TRUE;
 }
 
@@ -265,7 +265,7 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
   if (s.pathPhase == Phase::Open) return Emit(*dc, RectFigure(s, l, t, r, b), Shape::Closed);
   // Drawn at once, the right and bottom edges are left out: the fill covers
   // right - left pixels and a one-pixel pen runs along the inner edge.
-  PaintWithBrush(*dc, FillRegion(*dc, RectFigure(s, l, t, r, b), PaintLimit(*dc)));
+  FillWithBrush(*dc, RectFigure(s, l, t, r, b));
   const PenObj* pen = s.penObj.get();
   DevicePath outline = RectFigure(s, l, t, r, b);
   if (pen && !pen->Geometric() && LogicalToDevice(s).AxisAligned()) {
@@ -273,7 +273,7 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
     const double dl = box.left, dt = box.top, dr = box.right - 2, db = box.bottom - 2;
     outline = {{dl, dt, PT_MOVETO}, {dr, dt, PT_LINETO}, {dr, db, PT_LINETO}, {dl, db, PT_LINETO | PT_CLOSEFIGURE}};
   }
-  PaintWithPen(*dc, PenRegion(*dc, outline, PaintLimit(*dc)));
+  StrokeWithPen(*dc, outline);
   return TRUE;
 }
 
@@ -330,8 +330,8 @@ BOOL UsePath(HDC hdc, bool fill, bool stroke) {
   auto owner = DcFor(hdc);
   DcObj* dc = WithClosedPath(owner);
   if (!dc) return FALSE;
-  if (fill) PaintWithBrush(*dc, FillRegion(*dc, dc->state.path, PaintLimit(*dc)));
-  if (stroke) PaintWithPen(*dc, PenRegion(*dc, dc->state.path, PaintLimit(*dc)));
+  if (fill) FillWithBrush(*dc, dc->state.path);
+  if (stroke) StrokeWithPen(*dc, dc->state.path);
   DropPath(dc->state);
   return TRUE;
 }

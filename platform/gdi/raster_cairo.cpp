@@ -48,29 +48,22 @@ void AddPath(cairo_t* cr, std::span<const PathPoint> path) {
   }
 }
 
-// An A8 mask over `box` drawn by `paint`, read back as a region.
+// The mask's pixels drawn by `paint` through cairo onto the mask's own
+// bytes; false when cairo fails (the mask may then hold a part).
 template <class Paint>
-Region Rasterise(const RECT& box, Paint&& paint) {
-  if (RectEmpty(box)) return {};
-  const int w = box.right - box.left, h = box.bottom - box.top;
-  SurfacePtr mask(cairo_image_surface_create(CAIRO_FORMAT_A8, w, h));
-  if (cairo_surface_status(mask.get()) != CAIRO_STATUS_SUCCESS) return {};
-  cairo_surface_set_device_offset(mask.get(), -box.left, -box.top);
-  ContextPtr cr(cairo_create(mask.get()));
+bool Rasterise(BorrowedMask& mask, Paint&& paint) {
+  if (mask.Empty()) return false;
+  const RECT& box = mask.Box();
+  SurfacePtr surface(cairo_image_surface_create_for_data(mask.Cells(), CAIRO_FORMAT_A8, box.right - box.left,
+                                                         box.bottom - box.top, static_cast<int>(mask.Stride())));
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return false;
+  cairo_surface_set_device_offset(surface.get(), -box.left, -box.top);
+  ContextPtr cr(cairo_create(surface.get()));
   cairo_set_antialias(cr.get(), CAIRO_ANTIALIAS_NONE);
   cairo_set_source_rgba(cr.get(), 0, 0, 0, 1);
   paint(cr.get());
-  cairo_surface_flush(mask.get());
-  if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return {};
-  const unsigned char* data = cairo_image_surface_get_data(mask.get());
-  const int stride = cairo_image_surface_get_stride(mask.get());
-  std::vector<uint8_t> cells(static_cast<size_t>(w) * static_cast<size_t>(h));
-  for (int y = 0; y < h; ++y) {
-    const unsigned char* row = data + static_cast<ptrdiff_t>(y) * stride;
-    std::transform(row, row + w, cells.begin() + static_cast<ptrdiff_t>(y) * w,
-                   [](unsigned char a) -> uint8_t { return a >= 128 ? 1 : 0; });
-  }
-  return Region::FromMask(box, std::move(cells));
+  cairo_surface_flush(surface.get());
+  return cairo_status(cr.get()) == CAIRO_STATUS_SUCCESS;
 }
 
 cairo_line_cap_t CapOf(UINT cap) {
@@ -101,17 +94,22 @@ double DashPeriods(std::span<const PathPoint> path, const Affine& toDevice, doub
 
 }  // namespace
 
-Region RasterFill(std::span<const PathPoint> path, int polyFillMode, const RECT& limit) {
-  if (path.empty()) return {};
-  const RECT box = IntersectRects(PathBounds(path), limit);
-  return Rasterise(box, [&](cairo_t* cr) {
+bool RasterFillInto(std::span<const PathPoint> path, int polyFillMode, BorrowedMask& mask) {
+  if (path.empty()) return false;
+  return Rasterise(mask, [&](cairo_t* cr) {
     cairo_set_fill_rule(cr, polyFillMode == WINDING ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
     AddPath(cr, path);
     cairo_fill(cr);
   });
 }
 
-Region RasterStroke(std::span<const PathPoint> path, const StrokeStyle& style, const RECT& limit) {
+Region RasterFill(std::span<const PathPoint> path, int polyFillMode, const RECT& limit) {
+  MaskScratch scratch;
+  BorrowedMask mask = scratch.Borrow(IntersectRects(PathBounds(path), limit));
+  return RasterFillInto(path, polyFillMode, mask) ? mask.ToRegion() : Region();
+}
+
+RECT StrokeBounds(std::span<const PathPoint> path, const StrokeStyle& style, const RECT& limit) {
   const Affine& m = style.toDevice;
   if (path.empty() || !m.IsFinite() || m.Determinant() == 0 || !std::isfinite(style.width)) return {};
   // How far the pen reaches beyond the path, in device pixels: half the
@@ -119,14 +117,18 @@ Region RasterStroke(std::span<const PathPoint> path, const StrokeStyle& style, c
   const double stretch = std::sqrt(m.m11 * m.m11 + m.m12 * m.m12 + m.m21 * m.m21 + m.m22 * m.m22);
   const double reachFactor = style.join == PS_JOIN_MITER ? std::max(style.miterLimit, 1.5) : 1.5;
   const double reach = std::min(0.5 * std::abs(style.width) * stretch * reachFactor + 2, kMaxDeviceCoordinate);
-  RECT box = PathBounds(path);
+  const RECT box = PathBounds(path);
   const auto r = static_cast<LONG>(std::ceil(reach));
-  box = {box.left - r, box.top - r, box.right + r, box.bottom + r};
-  box = IntersectRects(box, limit);
+  return IntersectRects({box.left - r, box.top - r, box.right + r, box.bottom + r}, limit);
+}
+
+bool RasterStrokeInto(std::span<const PathPoint> path, const StrokeStyle& style, BorrowedMask& mask) {
+  const Affine& m = style.toDevice;
+  if (path.empty() || !m.IsFinite() || m.Determinant() == 0 || !std::isfinite(style.width)) return false;
   const double dashTotal = std::accumulate(style.dashes.begin(), style.dashes.end(), 0.0);
   const bool dashed = dashTotal > 0 && std::isfinite(dashTotal) &&
                       DashPeriods(path, m, dashTotal) * static_cast<double>(style.dashes.size()) <= kMaxDashesPerStroke;
-  return Rasterise(box, [&](cairo_t* cr) {
+  return Rasterise(mask, [&](cairo_t* cr) {
     AddPath(cr, path);  // the path is built in device space
     cairo_matrix_t matrix;
     cairo_matrix_init(&matrix, m.m11, m.m12, m.m21, m.m22, m.dx, m.dy);
@@ -140,6 +142,12 @@ Region RasterStroke(std::span<const PathPoint> path, const StrokeStyle& style, c
     }
     cairo_stroke(cr);
   });
+}
+
+Region RasterStroke(std::span<const PathPoint> path, const StrokeStyle& style, const RECT& limit) {
+  MaskScratch scratch;
+  BorrowedMask mask = scratch.Borrow(StrokeBounds(path, style, limit));
+  return RasterStrokeInto(path, style, mask) ? mask.ToRegion() : Region();
 }
 
 GdiSurface GdiSurfaceOfCairo(cairo_surface_t* surface) {

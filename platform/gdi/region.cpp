@@ -76,19 +76,27 @@ bool Region::RowCovers(int y, int x0, int x1) const {
   return std::all_of(row + (x0 - box_.left), row + (x1 - box_.left), [](uint8_t c) { return c != 0; });
 }
 
-bool Region::RowExtent(int y, int& x0, int& x1) const {
-  if (y < box_.top || y >= box_.bottom) return false;
-  x0 = std::max(x0, static_cast<int>(box_.left));
-  x1 = std::min(x1, static_cast<int>(box_.right));
+bool MaskRowExtent(const uint8_t* row, LONG left, LONG right, int& x0, int& x1) {
+  x0 = std::max(x0, static_cast<int>(left));
+  x1 = std::min(x1, static_cast<int>(right));
   if (x0 >= x1) return false;
-  if (cells_.empty()) return true;
-  const uint8_t* from = cells_.data() + static_cast<size_t>(y - box_.top) * Width() + (x0 - box_.left);
+  const uint8_t* from = row + (x0 - left);
   const auto n = static_cast<size_t>(x1 - x0);
   const size_t first = FirstSet(from, n);
   if (first == n) return false;
   x1 = x0 + static_cast<int>(EndOfSet(from, n));
   x0 += static_cast<int>(first);
   return true;
+}
+
+bool Region::RowExtent(int y, int& x0, int& x1) const {
+  if (y < box_.top || y >= box_.bottom) return false;
+  if (!cells_.empty()) {
+    return MaskRowExtent(cells_.data() + static_cast<size_t>(y - box_.top) * Width(), box_.left, box_.right, x0, x1);
+  }
+  x0 = std::max(x0, static_cast<int>(box_.left));
+  x1 = std::min(x1, static_cast<int>(box_.right));
+  return x0 < x1;
 }
 
 void Region::Offset(int dx, int dy) {

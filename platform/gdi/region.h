@@ -44,6 +44,10 @@ class Region {
   std::vector<uint8_t> cells_;  // empty: the whole box is inside
 };
 
+// Narrows [x0, x1) to the first and last non-zero cell of a row of cells
+// covering [left, right); false when none is non-zero there.
+bool MaskRowExtent(const uint8_t* row, LONG left, LONG right, int& x0, int& x1);
+
 // Intersection of two rectangles; an empty result is all zeros.
 RECT IntersectRects(const RECT& a, const RECT& b);
 RECT UnionRects(const RECT& a, const RECT& b);

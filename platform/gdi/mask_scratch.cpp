@@ -1,0 +1,78 @@
+#include "platform/gdi/mask_scratch.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vd::gdi {
+
+BorrowedMask::BorrowedMask(const RECT& box, std::vector<uint8_t>& shared, bool& lent) {
+  if (RectEmpty(box)) return;
+  box_ = box;
+  const auto width = static_cast<size_t>(box.right - box.left);
+  stride_ = (width + 3) & ~size_t{3};
+  const auto height = static_cast<size_t>(box.bottom - box.top);
+  spans_.resize(height);  // nothing written yet
+  const size_t bytes = stride_ * height;
+  if (lent) {
+    own_.assign(bytes, 0);
+    cells_ = own_.data();
+    return;
+  }
+  // New bytes are zero, and the old ones are zero again after each use.
+  if (shared.size() < bytes) shared.resize(bytes);
+  lent = true;
+  lent_ = &lent;
+  cells_ = shared.data();
+}
+
+BorrowedMask::~BorrowedMask() {
+  if (!lent_) return;
+  for (int y = box_.top; y < box_.bottom; ++y) {
+    const RowSpan& s = SpanOf(y);
+    if (s.x0 < s.x1) std::memset(Row(y) + (s.x0 - box_.left), 0, static_cast<size_t>(s.x1 - s.x0));
+  }
+  *lent_ = false;
+}
+
+uint8_t* BorrowedMask::Cells() {
+  std::fill(spans_.begin(), spans_.end(), RowSpan{kUnsearched, 0});
+  return cells_;
+}
+
+const BorrowedMask::RowSpan& BorrowedMask::SpanOf(int y) const {
+  RowSpan& s = spans_[static_cast<size_t>(y - box_.top)];
+  if (s.x0 == kUnsearched) {
+    int x0 = box_.left, x1 = box_.right;
+    s = MaskRowExtent(Row(y), box_.left, box_.right, x0, x1) ? RowSpan{x0, x1} : RowSpan{};
+  }
+  return s;
+}
+
+bool BorrowedMask::RowExtent(int y, int& x0, int& x1) const {
+  if (y < box_.top || y >= box_.bottom) return false;
+  const RowSpan& s = SpanOf(y);
+  if (x0 <= s.x0 && x1 >= s.x1) {
+    x0 = s.x0;
+    x1 = s.x1;
+    return x0 < x1;
+  }
+  x0 = std::max(x0, s.x0);
+  x1 = std::min(x1, s.x1);
+  return x0 < x1 && MaskRowExtent(Row(y), box_.left, box_.right, x0, x1);
+}
+
+Region BorrowedMask::ToRegion() const {
+  if (Empty()) return {};
+  const auto w = static_cast<size_t>(box_.right - box_.left);
+  std::vector<uint8_t> cells(w * static_cast<size_t>(box_.bottom - box_.top));
+  for (size_t y = 0; y < cells.size() / w; ++y) {
+    const uint8_t* row = cells_ + y * stride_;
+    std::transform(row, row + w, cells.begin() + static_cast<ptrdiff_t>(y * w),
+                   [](uint8_t c) -> uint8_t { return c >= 128 ? 1 : 0; });
+  }
+  return Region::FromMask(box_, std::move(cells));
+}
+
+BorrowedMask MaskScratch::Borrow(const RECT& box) { return BorrowedMask(box, cells_, lent_); }
+
+}  // namespace vd::gdi

@@ -1,0 +1,91 @@
+// Coverage masks borrowed from one buffer a drawing context keeps: a shape
+// drawn at once is rasterised into it and painted straight from it, so the
+// many small pieces of a shading or a pattern do not each allocate and
+// zero a mask of their own (on a page at 150 dpi that was most of the time).
+#pragma once
+
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/gdi/region.h"
+
+namespace vd::gdi {
+
+class MaskScratch;
+
+// One byte per pixel over `Box()`, rows `Stride()` bytes apart (a multiple
+// of 4, as the rasteriser wants); a pixel is inside when its byte is 128 or
+// more. All zero when lent; whatever was written is zeroed again when it
+// goes back. Each row remembers the stretch written in it (marked pixels,
+// or found by a search once the cells have been handed out), so painting
+// and giving back do not search a wide row for a thin shape twice.
+class BorrowedMask {
+ public:
+  BorrowedMask(const BorrowedMask&) = delete;
+  BorrowedMask& operator=(const BorrowedMask&) = delete;
+  ~BorrowedMask();
+
+  bool Empty() const { return RectEmpty(box_); }
+  const RECT& Box() const { return box_; }
+  size_t Stride() const { return stride_; }
+  // The cells, for a writer that does not say which it writes.
+  uint8_t* Cells();
+  // Puts a pixel of the box inside.
+  void Mark(int x, int y) {
+    Row(y)[x - box_.left] = 0xFF;
+    RowSpan& s = spans_[static_cast<size_t>(y - box_.top)];
+    if (x < s.x0) s.x0 = x;
+    if (x >= s.x1) s.x1 = x + 1;
+  }
+
+  bool Contains(int x, int y) const {
+    if (x < box_.left || x >= box_.right || y < box_.top || y >= box_.bottom) return false;
+    return cells_[static_cast<size_t>(y - box_.top) * stride_ + static_cast<size_t>(x - box_.left)] >= 128;
+  }
+  // As Region::RowExtent: [x0, x1) narrowed to the row's first and last
+  // written pixel; false when the row has none there.
+  bool RowExtent(int y, int& x0, int& x1) const;
+  // The pixels inside, as a region of their own.
+  Region ToRegion() const;
+
+ private:
+  friend class MaskScratch;
+  BorrowedMask(const RECT& box, std::vector<uint8_t>& shared, bool& lent);
+
+  // Written cells of a row lie in [x0, x1); x0 >= x1: none. kUnsearched:
+  // not known yet.
+  struct RowSpan {
+    int x0 = INT_MAX, x1 = INT_MIN;
+  };
+  static constexpr int kUnsearched = INT_MIN;
+  uint8_t* Row(int y) const { return cells_ + static_cast<size_t>(y - box_.top) * stride_; }
+  const RowSpan& SpanOf(int y) const;
+
+  RECT box_{};
+  uint8_t* cells_ = nullptr;
+  size_t stride_ = 0;
+  mutable std::vector<RowSpan> spans_;
+  bool* lent_ = nullptr;       // the scratch's flag, when its buffer is lent
+  std::vector<uint8_t> own_;   // a mask of its own, when the buffer was out
+};
+
+class MaskScratch {
+ public:
+  MaskScratch() = default;
+  // A copied context starts with no buffer of its own.
+  MaskScratch(const MaskScratch&) {}
+  MaskScratch& operator=(const MaskScratch&) { return *this; }
+
+  // A zeroed mask over `box` (an empty one for an empty box). The buffer
+  // grows to the largest box asked for and stays that size; asked again
+  // while it is out, a mask of its own is made.
+  BorrowedMask Borrow(const RECT& box);
+
+ private:
+  std::vector<uint8_t> cells_;  // all zero while it is not lent
+  bool lent_ = false;
+};
+
+}  // namespace vd::gdi
