@@ -239,18 +239,20 @@ int DrawOldMode(const Picture& source, PdfAffine d, const PdfDibPaint& paint, Pd
   return DrawPixels(p, d, paint, ctx);
 }
 
-// An upright placement on whole device pixels (PdfGdiSnapRect on its
-// rectangle with positive extents), its orientation kept: the image's
-// edges then fall where a rectangle drawn there falls, and one thinner
-// than a pixel still shows.
-PdfMatrix SnappedPlacement(const PdfAffine& d) {
-  float x = static_cast<float>(d.e), y = static_cast<float>(d.f);
-  float w = static_cast<float>(d.a), h = static_cast<float>(d.d);
-  const bool mirrored = w < 0, flipped = h < 0;
-  if (mirrored) x += w, w = -w;
-  if (flipped) y += h, h = -h;
+// An upright or quarter-turned placement on whole device pixels
+// (PdfGdiSnapRect on the rectangle it covers, with positive extents), its
+// orientation kept: the image's edges then fall where a rectangle drawn
+// there falls, and one thinner than a pixel still shows.
+PdfMatrix SnappedPlacement(const PdfAffine& d, Lie lie) {
+  const bool quarter = lie == Lie::kQuarter;
+  // The signed sides across and down: the unit square's u side or its v side.
+  const double across = quarter ? d.c : d.a, down = quarter ? d.b : d.d;
+  float x = static_cast<float>(across < 0 ? d.e + across : d.e), w = static_cast<float>(std::fabs(across));
+  float y = static_cast<float>(down < 0 ? d.f + down : d.f), h = static_cast<float>(std::fabs(down));
   PdfGdiSnapRect(&x, &y, &w, &h);
-  return PdfMatrix{mirrored ? -w : w, 0, 0, flipped ? -h : h, mirrored ? x + w : x, flipped ? y + h : y};
+  const float sw = across < 0 ? -w : w, sh = down < 0 ? -h : h;
+  const float e = across < 0 ? x + w : x, f = down < 0 ? y + h : y;
+  return quarter ? PdfMatrix{0, sh, sw, 0, e, f} : PdfMatrix{sw, 0, 0, sh, e, f};
 }
 
 // The bitmap onto the unit square that place maps: bands on printers when
@@ -266,8 +268,9 @@ int DrawOnSquare(PdfRenderDc* dc, const PdfMatrix& place, int32_t deviceHeight, 
   return r;
 }
 
-// Under a world transform: an upright placement snapped to device pixels
-// (set under the unit mapping), any other through the page's mapping.
+// Under a world transform: an upright or quarter-turned placement snapped
+// to device pixels (set under the unit mapping), a skewed one through the
+// page's mapping.
 int DrawTransformed(const Picture& picture, const PdfAffine& device, const PdfMatrix& ctm, const PdfDibPaint& paint,
                     PdfRenderContext* ctx) {
   PdfRenderDc* dc = ctx->dc;
@@ -277,12 +280,14 @@ int DrawTransformed(const Picture& picture, const PdfAffine& device, const PdfMa
   // pixels that meet on a device pixel print truer than the one picked.
   const bool halftone = ctx->printer != 0 && ctx->colorPrinter == 0;
   if (halftone) dc->SetStretchBltMode(kPdfHalftone);
+  // The device rows the bitmap's rows spread over.
   const auto deviceHeight = Truncate(std::hypot(device.c, device.d));
+  const Lie lie = LieOf(device);
   int r = 0;
-  if (LieOf(device) == Lie::kUpright) {
-    const PdfMatrix place = SnappedPlacement(device);
+  if (lie != Lie::kSkewed) {
+    const PdfMatrix place = SnappedPlacement(device, lie);
     PdfGdiUnitMappingScope unit(dc);
-    r = DrawOnSquare(dc, place, Truncate(std::fabs(place.d)), picture, paint, *ctx);
+    r = DrawOnSquare(dc, place, Truncate(std::hypot(place.c, place.d)), picture, paint, *ctx);
   } else {
     const PdfMatrix place =
         PdfImagePlacement(ctm, ctx->pageWidth, ctx->pageHeight, static_cast<int32_t>(ctx->rotation));

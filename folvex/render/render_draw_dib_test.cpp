@@ -295,6 +295,10 @@ TEST(DibSnap, UprightImagesUnderAWorldTransformLandOnWholeDevicePixels) {
       {"mirrored", "-50.3 0 0 30.6 60.7 20.7", "-51 0 0 30 61 49"},
       {"upside down", "50.3 0 0 -30.6 10.4 51.3", "51 0 0 -30 10 79"},
       {"thinner than a pixel", "0.3 0 0 30 10.1 20", "1 0 0 30 10 50"},
+      // Turned, the image's rows run across the page: its sides are snapped
+      // as the rectangle they cover.
+      {"turned a quarter one way", "0 50.3 -30.6 0 40.7 20.7", "0 -50 31 0 10 79"},
+      {"turned a quarter the other way", "0 -50.3 30.6 0 10.4 71", "0 50 -31 0 41 29"},
   };
   for (const Row& r : rows) {
     const std::string pdf =
