@@ -117,5 +117,26 @@ TEST_F(FolvexCom, AnEncryptionRemovedFromAFileThatHadNoneLeavesNoHandlerToTouch)
   EXPECT_NE(ShowEncryption(out, "").find("File is not encrypted"), std::string::npos);
 }
 
+// Only the RC4 crypt filters are read: an AES-encrypted file is refused
+// with the status of a security handler not handled, whichever password is
+// given, and no document is left open.
+TEST_F(FolvexCom, AesEncryptedFilesAreRefusedAsUnsupportedSecurity) {
+  const struct {
+    const char* name;
+    const char* encrypt;
+  } files[] = {{"aes128.pdf", "user owner 128 --use-aes=y"}, {"aes256.pdf", "user owner 256"}};
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.name);
+    const fs::path locked = vd::test::TestPath(f.name);
+    ASSERT_TRUE(folvex::sec_testing::QpdfEncrypt(plain_, f.encrypt, locked));
+    auto doc = NewDoc();
+    RunRows(doc.get(), {{"open", "Open", {"s:" + locked.string()}, "0", -9015},
+                        {"no document", "GetNumPages", {}, "0", -400},
+                        {"as user", "OpenSecure", {"s:" + locked.string(), "s:user"}, "0", -9015},
+                        {"as owner", "OpenSecure", {"s:" + locked.string(), "s:owner"}, "0", -9015},
+                        {"still none", "GetNumPages", {}, "0", -400}});
+  }
+}
+
 }  // namespace
 }  // namespace folvex::com

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "folvex/com/viewer_qt/viewer_dialogs_qt.h"
+#include "folvex/cos/security/sec_handler.h"
 #include "folvex/render/render_dc_gdi.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/gdi_qimage.h"
@@ -49,6 +50,15 @@ QImage PaintedImage(const QWidget& widget, const QColor& background, Paint&& pai
     paint(dc.get());
   }
   return image;
+}
+
+// What the user is told about a linked file that is there but does not
+// open: an encryption the library does not read is named as such.
+QString OpenFailureText(const std::string& name, int status) {
+  const QString file = QString::fromStdString(name);
+  if (status == kPdfSecUnsupported)
+    return QStringLiteral("The file %1 is encrypted in a way this viewer cannot read").arg(file);
+  return QStringLiteral("The file %1 could not be opened").arg(file);
 }
 
 }  // namespace
@@ -400,7 +410,10 @@ void PdfViewerFrame::OpenLinkedFile(const std::string& name) {
   }
   int status = 0;
   auto document = SharedDocument::Open(found.string(), {}, true, &status);
-  if (!document) return;
+  if (!document) {
+    dialogs_->ShowError(this, QStringLiteral("Error"), OpenFailureText(name, status));
+    return;
+  }
   CloseEdits();
   if (session_.Show(std::move(document), found.string()) == 0) {
     BuildBookmarks();

@@ -293,17 +293,36 @@ TEST_F(FolvexViewer, LinksAndBookmarksLeadToTheirPages) {
   EXPECT_EQ(Close(viewer.get(), false), "1");
 }
 
-TEST_F(FolvexViewer, ALinkToAMissingFileIsReported) {
-  vd::test::WriteFile(viewerPdf_, ViewerPdf("missing.pdf"));
-  auto viewer = NewViewer();
-  ASSERT_EQ(Open(viewer.get(), viewerPdf_), "1");
-  QWidget* frame = Frame();
-  ASSERT_NE(frame, nullptr);
-  Enter(frame, "pageField", "3");
-  Click(Child(frame, "PDF Display Window Class"), QPoint(150, 217));
-  EXPECT_EQ(vd::test::ReadFile(messages_), "Error|The Specified file missing.pdf does not exist\n");
-  EXPECT_EQ(PageText(frame), " 3 of 3");
-  EXPECT_EQ(Close(viewer.get(), false), "1");
+// A linked file that is missing or does not open is reported, and the
+// document shown stays; an encryption not read is named.
+TEST_F(FolvexViewer, ALinkedFileThatIsMissingOrDoesNotOpenIsReported) {
+  const fs::path plain = vd::test::TestPath("plain.pdf");
+  vd::test::WriteFile(plain, ThreePagePdf());
+  vd::test::WriteFile(vd::test::TestPath("broken.pdf"), "%PDF-1.4 and nothing more");
+  ASSERT_TRUE(vd::test::RunToolChecked(
+      {"qpdf", "--encrypt", "", "owner", "256", "--", plain.string(), vd::test::TestPath("aes.pdf").string()}));
+  const struct {
+    const char* name;
+    const char* message;
+  } rows[] = {
+      {"missing.pdf", "Error|The Specified file missing.pdf does not exist\n"},
+      {"aes.pdf", "Error|The file aes.pdf is encrypted in a way this viewer cannot read\n"},
+      {"broken.pdf", "Error|The file broken.pdf could not be opened\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    fs::remove(messages_);
+    vd::test::WriteFile(viewerPdf_, ViewerPdf(row.name));
+    auto viewer = NewViewer();
+    ASSERT_EQ(Open(viewer.get(), viewerPdf_), "1");
+    QWidget* frame = Frame();
+    ASSERT_NE(frame, nullptr);
+    Enter(frame, "pageField", "3");
+    Click(Child(frame, "PDF Display Window Class"), QPoint(150, 217));
+    EXPECT_EQ(vd::test::ReadFile(messages_), row.message);
+    EXPECT_EQ(PageText(frame), " 3 of 3");
+    EXPECT_EQ(Close(viewer.get(), false), "1");
+  }
 }
 
 // A double click on a note opens an edit window with its contents; what

@@ -174,6 +174,10 @@ int CComPdfEngine::CloseDoc(ICPDFDoc* doc) {
   if (doc == nullptr) return 0;
   return Guarded("CloseDoc", [&] {
     if (IsTrue(doc->Close())) return 1;
+    // A document that never opened fails to close with status 0; the
+    // status of the open that failed stays the one the caller reads.
+    vd::com::SHORT status = 0;
+    if (doc->GetLastError(&status) == vd::com::S_OK && status == 0) return 0;
     ReadStatus(doc);
     return 0;
   });

@@ -16,6 +16,7 @@ namespace {
 
 constexpr int kTextWrongPassword = 646;
 constexpr int kTextNotOurFile = 663;
+constexpr int kTextUnsupportedEncryption = 835;
 constexpr int kDialogDpi = 300;
 
 // The file name as the page list keeps it.
@@ -151,12 +152,21 @@ int CPdfAccess::AskPassword(std::string_view file, int mode, SharedSecret& user,
   return result;
 }
 
+// A file refused for what it is says so; other failures pass on silently.
+void CPdfAccess::ShowWhyRefused() {
+  switch (engine_->GetLastError()) {
+    case kPdfStatusNotOurs: ShowText(kTextNotOurFile); break;
+    case kPdfStatusUnsupportedSecurity: ShowText(kTextUnsupportedEncryption); break;
+    default: break;
+  }
+}
+
 int CPdfAccess::GetPageCount(const std::string& file) {
   if (!engine_) return 0;
   SharedSecret user, owner;
   if (AskPassword(file, 0, user, owner) == -1) return 0;
   const int count = engine_->GetPageCount(file, SecretView(user), SecretView(owner));
-  if (count == 0 && engine_->GetLastError() == kPdfStatusNotOurs) ShowText(kTextNotOurFile);
+  if (count == 0) ShowWhyRefused();
   return count;
 }
 
@@ -165,7 +175,7 @@ int CPdfAccess::GetPageImage(std::string_view file, int page, PdfPageImage& imag
   SharedSecret user, owner;
   if (AskPassword(file, 0, user, owner) == -1) return 0;
   const int done = engine_->RenderPageRetry(file, SecretView(user), SecretView(owner), page, image, kDialogDpi);
-  if (done == 0 && engine_->GetLastError() == kPdfStatusNotOurs) ShowText(kTextNotOurFile);
+  if (done == 0) ShowWhyRefused();
   return done;
 }
 

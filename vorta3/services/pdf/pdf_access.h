@@ -115,6 +115,9 @@ class CPdfAccess : public CPdfEngineHolder, public IPdfPageAccess, public pagefi
   bool Prompting() const;
   // Shows text `id` in a message box.
   static void ShowText(int id);
+  // After a page count or page image that failed: the message for a file
+  // refused for what it is (another producer's, an encryption not read).
+  void ShowWhyRefused();
 
   CPageManager& pages_;
   IPdfPasswordPrompt* prompt_ = nullptr;

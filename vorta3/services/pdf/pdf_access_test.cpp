@@ -64,6 +64,7 @@ class PdfAccessTest : public ::testing::Test {
     ASSERT_TRUE(QpdfEncrypt(dir / "own3.pdf", dir / "u128.pdf", "user1", "owner1", 128));
     ASSERT_TRUE(QpdfEncrypt(dir / "own3.pdf", dir / "o128.pdf", "", "owner1", 128));
     MakeInfoPdf(dir / "foreign.pdf", "", "Another Maker");
+    ASSERT_TRUE(QpdfEncrypt(dir / "own3.pdf", dir / "aes256.pdf", "user1", "owner1", 256, true));
   }
   void SetUp() override { GetLocalize().InitLocalize(); }
   static std::string File(const char* name) { return (vd::test::SuiteFolder() / name).string(); }
@@ -192,6 +193,21 @@ TEST_F(PdfAccessTest, FilesOfOtherProducersAreRefusedWithAMessage) {
   // Other operations refuse it silently.
   EXPECT_EQ(access.ZELDeletePages(File("foreign.pdf"), 1, 1), 0);
   EXPECT_EQ(boxes_.texts.size(), 2u);
+}
+
+// An encryption the engine does not read is named to the user, without a
+// password dialog that no password could satisfy.
+TEST_F(PdfAccessTest, AesEncryptedFilesAreRefusedWithAMessage) {
+  ScriptedPrompt prompt({"user1"});
+  CPdfAccess access(std::make_unique<CComPdfEngine>(), pages_);
+  access.SetPrompt(&prompt);
+  EXPECT_EQ(access.GetPageCount(File("aes256.pdf")), 0);
+  PdfPageImage image;
+  EXPECT_EQ(access.GetPageImage(std::string_view(File("aes256.pdf")), 1, image), 0);
+  EXPECT_EQ(boxes_.texts, std::vector<std::string>(2, Text(835)));
+  EXPECT_NE(Text(835), "");
+  EXPECT_TRUE(prompt.shown.empty());
+  EXPECT_EQ(pages_.GetPasswordCacheCount(), 0);
 }
 
 TEST_F(PdfAccessTest, PagesBecomeServicePagesTopLineFirst) {

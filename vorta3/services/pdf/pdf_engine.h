@@ -31,6 +31,7 @@ inline constexpr std::int16_t kPdfStatusFailed = -1;
 inline constexpr std::int16_t kPdfStatusNotOurs = -180;       // fails the producer gate
 inline constexpr std::int16_t kPdfStatusWrongPassword = -9005;
 inline constexpr std::int16_t kPdfStatusNeedsPassword = -9006;
+inline constexpr std::int16_t kPdfStatusUnsupportedSecurity = -9015;  // e.g. AES crypt filters
 inline constexpr std::int16_t kPdfStatusPagelift = 50;        // the read-only engine's fixed status
 
 // One rendered page: lines of bytesPerLine bytes (a multiple of 4), the

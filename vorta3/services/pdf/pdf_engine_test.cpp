@@ -35,6 +35,8 @@ class ComEngine : public ::testing::Test {
     ASSERT_TRUE(QpdfEncrypt(dir / "own3.pdf", dir / "u40.pdf", kUser, kOwner, 40));
     ASSERT_TRUE(QpdfEncrypt(dir / "own3.pdf", dir / "o128.pdf", "", kOwner, 128));
     MakeInfoPdf(dir / "foreign.pdf", "", "Another Maker");
+    ASSERT_TRUE(QpdfEncrypt(dir / "own3.pdf", dir / "aes128.pdf", "", kOwner, 128, true));
+    ASSERT_TRUE(QpdfEncrypt(dir / "own3.pdf", dir / "aes256.pdf", kUser, kOwner, 256, true));
   }
   static std::string File(const char* name) { return (vd::test::SuiteFolder() / name).string(); }
   // A copy of a suite file this case may change.
@@ -96,6 +98,24 @@ TEST_F(ComEngine, PageCountsTakeTheRightPasswords) {
   EXPECT_EQ(PdfinfoPages(File("own3.pdf")), 3);
   EXPECT_EQ(engine_.GetPageCount("", "", ""), 0);
   EXPECT_EQ(engine_.GetLastError(), kPdfStatusFailed);
+}
+
+// AES is not read: the engine's status says so after the document that
+// never opened is let go, whatever password was given.
+TEST_F(ComEngine, AesEncryptedFilesFailWithTheUnsupportedSecurityStatus) {
+  for (const char* file : {"aes128.pdf", "aes256.pdf"}) {
+    for (const char* owner : {"", kOwner}) {
+      SCOPED_TRACE(std::string(file) + " " + owner);
+      EXPECT_EQ(engine_.GetPageCount(File(file), "", owner), 0);
+      EXPECT_EQ(engine_.GetLastError(), kPdfStatusUnsupportedSecurity);
+      PdfPageImage image;
+      EXPECT_EQ(engine_.RenderPage(File(file), "", owner, 1, image, 100), 0);
+      EXPECT_EQ(engine_.GetLastError(), kPdfStatusUnsupportedSecurity);
+    }
+  }
+  // A later failure of another kind is not taken for it.
+  EXPECT_EQ(engine_.GetPageCount(File("missing.pdf"), "", ""), 0);
+  EXPECT_NE(engine_.GetLastError(), kPdfStatusUnsupportedSecurity);
 }
 
 TEST_F(ComEngine, TellsEncryptionAndPasswordNeedsWithoutPasswords) {

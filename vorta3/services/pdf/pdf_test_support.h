@@ -74,11 +74,13 @@ inline void MakeInfoPdf(const fs::path& path, const std::string& creator, const 
 
 // qpdf --encrypt with the user and owner passwords at 40 or 128 bits.
 inline bool QpdfEncrypt(const fs::path& in, const fs::path& out, const std::string& user, const std::string& owner,
-                        int bits) {
-  // RC4 at both sizes, as the program's security settings write it.
+                        int bits, bool aes = false) {
+  // RC4 at 40 and 128 bits, as the program's security settings write it;
+  // with `aes` AES at 128 or 256 bits, which the program does not read.
   std::vector<std::string> args{"qpdf", "--allow-weak-crypto"};
-  for (const std::string& a : {std::string("--encrypt"), user, owner, std::to_string(bits), std::string("--")})
-    args.push_back(a);
+  for (const std::string& a : {std::string("--encrypt"), user, owner, std::to_string(bits)}) args.push_back(a);
+  if (aes && bits == 128) args.push_back("--use-aes=y");
+  args.push_back("--");
   args.push_back(in.string());
   args.push_back(out.string());
   return vd::test::RunToolChecked(args);
