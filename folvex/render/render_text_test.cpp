@@ -522,6 +522,74 @@ TEST(TextPixels, JapaneseTextAcrossAndDownInTheOldTransformModeMatchesPdftoppm) 
   }
 }
 
+// The ink of one glyph cell: how much and its centre, in device pixels.
+struct CellInk {
+  size_t count = 0;
+  double x = 0, y = 0;
+};
+
+// The ink of r inside the page rectangle [x0, x1] x [y0, y1] (points, y up).
+CellInk InkOf(const Raster& r, int dpi, double x0, double x1, double y0, double y1, double pageHeight) {
+  CellInk c;
+  const double k = dpi / 72.0;
+  for (int y = std::max(0, static_cast<int>((pageHeight - y1) * k)); y < std::min(r.h, static_cast<int>((pageHeight - y0) * k)); ++y) {
+    for (int x = std::max(0, static_cast<int>(x0 * k)); x < std::min(r.w, static_cast<int>(x1 * k)); ++x) {
+      if (!Ink(r.At(x, y))) continue;
+      ++c.count;
+      c.x += x;
+      c.y += y;
+    }
+  }
+  if (c.count != 0) c.x /= static_cast<double>(c.count), c.y /= static_cast<double>(c.count);
+  return c;
+}
+
+TEST(TextPixels, SkewedAndMirroredVerticalLinesInTheOldTransformModeSetEachFormWherePdftoppmDoes) {
+  if (!vd::test::HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
+  // Glyph bitmaps of vertical lines no font can show: the vertical forms
+  // (brackets, the long vowel mark, the full stop and comma set in the
+  // corner, parentheses, the ellipsis, arrows, box drawing) stand in their
+  // cells where pdftoppm sets them: each cell's ink centre within a pixel
+  // and a half, its ink within a fifth.
+  PdfScopedTransformMode oldMode(2);
+  const std::string text = "<300c65e5672c30fc3002300d3001ff08ff09202621922500>";
+  constexpr int kGlyphs = 12;
+  constexpr double kSize = 24, kPageHeight = 400;
+  struct Line {
+    const char* matrix;
+    double left, right;  // the line's cells across
+    double top;          // the first cell's top edge; each next cell kSize below (above when upside down)
+    bool upward;
+  };
+  const Line lines[] = {{"1 0 0.2 1 120 370", 40, 140, 370, false},
+                        {"-1 0 0 1 250 370", 220, 280, 370, false},
+                        {"1 0 0 -1 350 30", 320, 380, 30 + kSize, true}};
+  std::string content;
+  for (const Line& l : lines) content += std::string("BT /F1 24 Tf ") + l.matrix + " Tm " + text + " Tj ET\n";
+  const std::string pdf = TextPage(content, {JapaneseFont("HeiseiKakuGo-W5", "UniJIS-UCS2-V", kKakuGoCid)}, 400, 400);
+  const auto file = vd::test::TestFolder() / "old-vert-turned.pdf";
+  vd::test::WriteFile(file.string(), pdf);
+  testing::OpenedTestPage opened(file.string(), pdf);
+  ASSERT_TRUE(opened.ok());
+  constexpr int kDpi = 150;
+  const auto out = vd::test::TestFolder() / "old-vert-turned";
+  ASSERT_TRUE(vd::test::RunToolChecked({"pdftoppm", "-aa", "no", "-aaVector", "no", "-r", std::to_string(kDpi),
+                                        "-singlefile", file.string(), out.string()}));
+  const Raster ref = ReadPpm(vd::test::ReadFile(out.string() + ".ppm"));
+  const Raster ours = DrawOurs(opened, 400, kPageHeight, kDpi);
+  for (const Line& l : lines) {
+    for (int i = 0; i < kGlyphs; ++i) {
+      const double top = l.upward ? l.top + kSize * i : l.top - kSize * i;
+      const CellInk a = InkOf(ref, kDpi, l.left, l.right, top - kSize, top, kPageHeight);
+      const CellInk b = InkOf(ours, kDpi, l.left, l.right, top - kSize, top, kPageHeight);
+      ASSERT_GT(a.count, 0u) << l.matrix << " glyph " << i << ": pdftoppm drew nothing there";
+      EXPECT_NEAR(static_cast<double>(b.count), static_cast<double>(a.count), a.count / 5.0) << l.matrix << " glyph " << i;
+      EXPECT_NEAR(b.x, a.x, 1.5) << l.matrix << " glyph " << i;
+      EXPECT_NEAR(b.y, a.y, 1.5) << l.matrix << " glyph " << i;
+    }
+  }
+}
+
 TEST(TextPixels, TextFilledWithATilingPatternShowsTheTileInsideTheGlyphs) {
   // A checker cell of 8 points. Text filled with it must paint exactly what
   // the same glyphs as a clip (Tr 7) let a pattern-filled page show; its ink

@@ -126,7 +126,9 @@ bool FontFace::RenderMono(uint32_t glyph, double pixelsPerEm, const double (&m)[
   FT_Matrix matrix{static_cast<FT_Fixed>(m[0] * 65536), static_cast<FT_Fixed>(m[2] * 65536),
                    static_cast<FT_Fixed>(m[1] * 65536), static_cast<FT_Fixed>(m[3] * 65536)};
   FT_Set_Transform(face_, &matrix, nullptr);
-  bool ok = FT_Load_Glyph(face_, glyph, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO) == 0;
+  // Unhinted, as text output draws the outlines: hinting snaps stems to
+  // whole pixels, and thin ones (a bracket's) lose a fifth of their ink.
+  bool ok = FT_Load_Glyph(face_, glyph, FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING | FT_LOAD_TARGET_MONO) == 0;
   if (ok && emboldenEms > 0 && face_->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
     const auto strength = static_cast<FT_Pos>(pixelsPerEm * 64 * emboldenEms);
     FT_Outline_EmboldenXY(&face_->glyph->outline, strength, strength);
