@@ -7,6 +7,8 @@
 
 #include "folvex/render/render_gdi.h"
 #include "folvex/render/render_gdi_draw.h"
+#include "folvex/render/render_offscreen.h"
+#include "platform/gdi/gdi_recording.h"
 #include "platform/gdi/gdi_test_surface.h"
 
 namespace folvex {
@@ -62,6 +64,32 @@ TEST(PdfGdiRenderDc, MemoryDcsAndTheirBitmapsBlitBack) {
   EXPECT_EQ(page.Rgb(10, 0), 0xFFFFFFu);
   mem->SelectObject(previous);
   EXPECT_TRUE(mem->DeleteObject(bitmap));
+}
+
+TEST(PdfGdiRenderDc, AMemoryContextIsAPixelAPointOrNone) {
+  vd::test::TestSurface page(20, 20);
+  auto dc = PdfGdiRenderDc::Borrow(page.dc());
+  auto mem = PdfGdiCreateMemoryDC(dc.get());
+  ASSERT_TRUE(mem);
+  PdfSize window, viewport;
+  mem->GetWindowExtEx(&window);
+  mem->GetViewportExtEx(&viewport);
+  EXPECT_EQ(window, (PdfSize{2000, 2000}));  // 100 points in 1/20 point
+  EXPECT_EQ(viewport, (PdfSize{100, 100}));
+  EXPECT_EQ(mem->GetMapMode(), kPdfMmAnisotropic);
+  // A context whose units cannot be set is none.
+  for (const char* call : {"SetWindowExtEx", "SetViewportExtEx"}) {
+    gdi::GdiRecording rec;
+    rec.FailCall(call, 1);
+    EXPECT_FALSE(PdfGdiCreateMemoryDC(dc.get())) << call;
+  }
+  // An offscreen copy's users place its pixels.
+  PdfTileBitmap copy;
+  ASSERT_TRUE(PdfOffscreenMake(&copy, dc.get(), 10, 10));
+  copy.dc->GetWindowExtEx(&window);
+  copy.dc->GetViewportExtEx(&viewport);
+  EXPECT_EQ(window, (PdfSize{1, 1}));
+  EXPECT_EQ(viewport, (PdfSize{1, 1}));
 }
 
 class OtherDc final : public PdfRenderDc {

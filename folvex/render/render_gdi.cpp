@@ -112,8 +112,10 @@ std::unique_ptr<PdfRenderDc> PdfGdiCreateMemoryDC(PdfRenderDc* dc) {
   std::unique_ptr<PdfRenderDc> memory = dc->CreateCompatibleDC();
   if (!memory) return nullptr;
   memory->SetMapMode(kPdfMmAnisotropic);
-  memory->SetWindowExtEx(100, 100, nullptr);
-  memory->SetViewportExtEx(100, 100, nullptr);
+  // 100 points on 100 pixels: one pixel is a point.
+  if (!PdfGdiSetWindowExt(memory.get(), 100, 100, nullptr) || !memory->SetViewportExtEx(100, 100, nullptr)) {
+    return nullptr;
+  }
   memory->SetGraphicsMode(kPdfGmAdvanced);
   memory->SetBkMode(kPdfBkTransparent);
   return memory;

@@ -53,7 +53,8 @@ int PdfGdiDeviceClipBox(PdfRenderDc* dc, PdfRect* out);
 // rounding of blits' edges), within its clip. False when nothing of them
 // shows or they cannot be mapped.
 bool PdfGdiDeviceBoundsInClip(PdfRenderDc* dc, std::span<PdfPoint> corners, PdfRect* out);
-// A memory context for dc: anisotropic, extents 100 × 100, advanced
-// graphics, transparent background.
+// A memory context for dc: anisotropic, window extent 100 × 100 points
+// (2000 × 2000 logical units) on a viewport of 100 × 100 pixels, advanced
+// graphics, transparent background. None when it cannot be set up.
 std::unique_ptr<PdfRenderDc> PdfGdiCreateMemoryDC(PdfRenderDc* dc);
 }  // namespace folvex

@@ -67,6 +67,7 @@ struct PdfPathStats {
   int32_t flags = 0;  // low byte: thin rectangle; next byte: curves (and, on printers, lines)
   bool operator==(const PdfPathStats&) const = default;
 };
+inline constexpr int32_t kPdfPathStatsThinRect = 0xFF, kPdfPathStatsCurves = 0x100;
 
 // Pending clip rules.
 inline constexpr int32_t kPdfClipNone = 0, kPdfClipWinding = 9, kPdfClipEvenOdd = 10;

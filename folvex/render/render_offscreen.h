@@ -1,5 +1,6 @@
-// A blank bitmap of the target's kind in a memory context of its own, for
-// drawings that go through a copy before they reach the page.
+// A blank bitmap of the target's kind in a memory context of its own (its
+// logical units are its pixels), for drawings that go through a copy before
+// they reach the page.
 #pragma once
 
 #include <cstdint>

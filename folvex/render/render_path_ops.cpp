@@ -11,7 +11,6 @@ namespace folvex::render_detail {
 namespace {
 
 constexpr int32_t kRunHeight = 1200;  // 0.12 in fixed form
-constexpr int32_t kCurvesFlag = 0x100;
 
 int PaintCode(PdfOp op) {
   switch (op) {
@@ -126,7 +125,7 @@ bool Interpreter::PathOp(PdfOp op, size_t after) {
       const PdfPoint pt{x, y};
       if (printerVariant) {
         AppendPoint(ctx_, path_, pt, kPdfPtLineTo);
-        stats.flags |= kCurvesFlag;
+        stats.flags |= kPdfPathStatsCurves;
         if (ctx_.pathKind != kPdfPathGeneral) ctx_.pathKind = kPdfPathLines;
       } else if (!(pt == last_)) {
         AppendPoint(ctx_, path_, pt, kPdfPtLineTo);
@@ -171,7 +170,7 @@ bool Interpreter::PathOp(PdfOp op, size_t after) {
       if (!path_.Grow(3)) break;
       const bool hasStart = path_.count() > 0;
       const PdfPoint p0 = hasStart ? path_.points.back() : p1;
-      stats.flags |= kCurvesFlag;
+      stats.flags |= kPdfPathStatsCurves;
       AppendPoint(ctx_, path_, p1, kPdfPtBezierTo);
       AppendPoint(ctx_, path_, p2, kPdfPtBezierTo);
       AppendPoint(ctx_, path_, p3, kPdfPtBezierTo);

@@ -35,6 +35,73 @@ std::vector<uint32_t> DashForPath(const std::vector<int32_t>& dash) {
 // polygons and dashes strokes in code.
 enum class Outline { kStroke, kFill };
 
+// Where the printer path's pens are read: the page transform (path units to
+// points) and the drawing's mapping with its window extents in points
+// instead of 1/20 point. Paths are built in device pixels; only the strokes
+// take this space, so that pen widths and dash lengths keep the precision of
+// path units however the device scales them. Inactive: pens in device
+// pixels.
+struct PenSpace {
+  bool active = false;
+  bool world = false;  // the page transform too (the current mode)
+  PdfMatrix xform;
+  PdfMapping mapping;
+};
+
+// The pen space for one call that reads the pen, device pixels (origins 0,
+// extents 1, identity transform) again afterwards.
+class InPenSpace {
+ public:
+  InPenSpace(PdfRenderDc* dc, const PenSpace& space) : dc_(dc), space_(space) {
+    if (!space_.active) return;
+    PdfGdiSetMapping(dc_, space_.mapping, nullptr);
+    if (space_.world) PdfGdiSetWorldTransform(dc_, space_.xform);
+  }
+  ~InPenSpace() {
+    if (!space_.active) return;
+    if (space_.world) PdfGdiSetWorldTransform(dc_, PdfMatrix{});
+    PdfGdiSetMapping(dc_, PdfMapping{}, nullptr);
+  }
+  InPenSpace(const InPenSpace&) = delete;
+  InPenSpace& operator=(const InPenSpace&) = delete;
+
+ private:
+  PdfRenderDc* dc_;
+  const PenSpace& space_;
+};
+
+// Strokes, strokes and fills, or widens the built path with the pen read
+// in the pen space.
+bool StrokePath(PdfRenderDc* dc, const PenSpace& pens) {
+  InPenSpace in(dc, pens);
+  return dc->StrokePath();
+}
+bool StrokeAndFillPath(PdfRenderDc* dc, const PenSpace& pens) {
+  InPenSpace in(dc, pens);
+  return dc->StrokeAndFillPath();
+}
+bool WidenPath(PdfRenderDc* dc, const PenSpace& pens) {
+  InPenSpace in(dc, pens);
+  return dc->WidenPath();
+}
+
+// The printer path's pen space for the drawing's mapping; inactive where
+// that mapping has no extents in 1/20 point to divide.
+PenSpace PrinterPenSpace(const PdfMapping& drawing, const PdfRenderContext& ctx) {
+  PenSpace space;
+  if (drawing.mode == kPdfMmText) return space;
+  space.mapping = drawing;
+  if (PdfTransformMode() == 1) {
+    space.mapping.windowExt = PdfSize{drawing.windowExt.cx / 20, drawing.windowExt.cy / 20};
+    if (space.mapping.windowExt.cx == 0 || space.mapping.windowExt.cy == 0) return space;
+    space.world = true;
+    space.xform = PdfRenderPageXform(static_cast<int32_t>(ctx.rotation), ctx.pageWidth, ctx.pageHeight,
+                                     ctx.baseMatrix, false);
+  }
+  space.active = true;
+  return space;
+}
+
 // Draws points [begin, end) of the path inside a BeginPath/EndPath pair
 // (the device path maps the record's points, so those are swapped in).
 bool BuildPath(PdfRenderDc* dc, const PdfPathBuffer& path, size_t begin, size_t end, std::span<const uint32_t> dash,
@@ -143,21 +210,27 @@ bool PaintDots(PdfRenderDc* dc, const PdfPathBuffer& path, uint32_t color, PdfRe
 }
 
 // The calls of one fill (kinds 3 and 4) of a built path.
-void Fill(PdfRenderDc* dc, const PdfGState& state, const PdfPathBuffer& path, uint32_t color,
-          PdfRenderContext* ctx) {
+void Fill(PdfRenderDc* dc, const PdfGState& state, const PdfPathBuffer& path, uint32_t color, bool nested,
+          const PenSpace& pens, PdfRenderContext* ctx) {
   if (path.count() <= 2) {
-    dc->WidenPath();
+    WidenPath(dc, pens);
     dc->FillPath();
     return;
   }
   const bool thin = ctx->rectangleFlag() != 0;
-  const PdfFillWay way =
-      ctx->printer != 0 ? PdfRenderPrinterFillDecision(thin) : PdfRenderFillDecision(state.pathStats, thin, ctx->zoom);
+  PdfFillWay way;
+  if (ctx->printer != 0) {
+    way = PdfRenderPrinterFillDecision(thin);
+  } else if (nested) {
+    way = PdfRenderNestedFillDecision(state.pathStats, path.count(), ctx->zoom);
+  } else {
+    way = PdfRenderFillDecision(state.pathStats, thin, ctx->zoom);
+  }
   switch (way) {
     case PdfFillWay::kFill: dc->FillPath(); break;
-    case PdfFillWay::kStrokeAndFill: dc->StrokeAndFillPath(); break;
+    case PdfFillWay::kStrokeAndFill: StrokeAndFillPath(dc, pens); break;
     case PdfFillWay::kDots:
-      if (!PaintDots(dc, path, color, ctx)) dc->StrokeAndFillPath();
+      if (!PaintDots(dc, path, color, ctx)) StrokeAndFillPath(dc, pens);
       break;
   }
   ctx->rectangleFlag() = 0;
@@ -172,6 +245,15 @@ PdfFillWay PdfRenderFillDecision(const PdfPathStats& s, bool thinShape, int32_t 
   const double all = Share(s.shortLines + s.shortCurves, s.lines + s.curves);
   if (all != 1.0 || zoom > kDotZoom) return PdfFillWay::kStrokeAndFill;
   return PdfFillWay::kDots;
+}
+
+PdfFillWay PdfRenderNestedFillDecision(const PdfPathStats& s, size_t points, int32_t zoom) {
+  // The thin-rectangle byte of the flag word counts only for rectangles
+  // alone: a point count that is no multiple of 4, or a curve (or, on the
+  // printer path, any line) in the path, clears it.
+  const bool rectanglesOnly = points % 4 == 0 && (s.flags & kPdfPathStatsCurves) == 0;
+  if (rectanglesOnly && (s.flags & kPdfPathStatsThinRect) != 0) return PdfFillWay::kStrokeAndFill;
+  return PdfRenderFillDecision(s, false, zoom);
 }
 
 PdfFillWay PdfRenderPrinterFillDecision(bool thinShape) {
@@ -309,42 +391,53 @@ bool EvenOdd(int kind) {
 
 // Selects the pen and brush a painting of kind uses: a fill alone strokes
 // with a one-unit pen of the fill colour and no dashes.
-void SelectPenAndBrush(PdfRenderDc* dc, const PdfGState& state, int kind, PdfRenderContext* ctx) {
+void SelectPenAndBrush(PdfRenderDc* dc, const PdfGState& state, int kind, const PenSpace& pens,
+                       PdfRenderContext* ctx) {
   const uint32_t fillColor = PdfColorToColorref(state.fill), strokeColor = PdfColorToColorref(state.stroke);
   const bool fillOnly = !Strokes(kind);
   const std::span<const int32_t> dash = fillOnly ? std::span<const int32_t>{} : std::span(state.dash);
   dc->SetMiterLimit(state.miterLimit);
+  const uint32_t style = PdfRenderPenStyle(state.lineCap, state.lineJoin);
+  const uint32_t color = fillOnly ? fillColor : strokeColor;
+  const float lineWidth = fillOnly ? 0.0f : state.lineWidth;
   const float scale = PdfRenderLengthScale(ctx->baseMatrix);
-  const float width = ctx->unitsPerPointX * (fillOnly ? 0.0f : state.lineWidth) * scale;
-  PdfRenderSelectPen(dc, PdfRenderPenStyle(state.lineCap, state.lineJoin), width, fillOnly ? fillColor : strokeColor,
-                     dash, static_cast<double>(ctx->unitsPerPointX) * scale, ctx);
+  if (pens.active) {
+    // Path units under the page transform carry the matrix's rotation and
+    // scale; the old mode's 1/20 point only its size.
+    const double units = pens.world ? 10000.0 * lineWidth : 20.0 * lineWidth * scale;
+    PdfRenderSelectPenA(dc, style, PdfRenderPenUnits(units), color, dash, ctx);
+  } else {
+    PdfRenderSelectPen(dc, style, ctx->unitsPerPointX * lineWidth * scale, color, dash,
+                       static_cast<double>(ctx->unitsPerPointX) * scale, ctx);
+  }
   PdfRenderSelectBrush(dc, Fills(kind) ? fillColor : strokeColor, ctx);
 }
 
 // Fills and strokes the path in solid colours.
-void PaintSolid(PdfGState* state, const PdfPathBuffer& path, int kind, PdfRenderContext* ctx) {
+void PaintSolid(PdfGState* state, const PdfPathBuffer& path, int kind, bool nested, const PenSpace& pens,
+                PdfRenderContext* ctx) {
   PdfRenderDc* dc = ctx->dc;
-  SelectPenAndBrush(dc, *state, kind, ctx);
+  SelectPenAndBrush(dc, *state, kind, pens, ctx);
   const std::vector<uint32_t> strokeDash = DashForPath(state->dash);
   const size_t n = path.count();
   const bool fills = Fills(kind);
   if (fills) PdfGdiSetFillMode(dc, EvenOdd(kind) ? kPdfAlternate : kPdfWinding, ctx);
   if (!fills) {
-    if (BuildPath(dc, path, 0, n, strokeDash, ctx)) dc->StrokePath();
+    if (BuildPath(dc, path, 0, n, strokeDash, ctx)) StrokePath(dc, pens);
   } else if (!Strokes(kind)) {
     if (PdfTransformMode() == 1) MarkThinShape(path, ctx);
     if (Smoothing(dc, *ctx)) {
       PdfRenderSmoothFill(dc, std::span(path.types).first(n), ctx, state->lineWidth);
       ctx->rectangleFlag() = 0;
     } else if (BuildPath(dc, path, 0, n, {}, ctx, Outline::kFill)) {
-      Fill(dc, *state, path, PdfColorToColorref(state->fill), ctx);
+      Fill(dc, *state, path, PdfColorToColorref(state->fill), nested, pens, ctx);
     }
   } else if (PdfTransformMode() == 2 &&
              (kind == kPdfPaintCloseFillStroke || kind == kPdfPaintCloseFillStrokeEvenOdd) && state->dash.empty()) {
-    if (BuildPath(dc, path, 0, n, {}, ctx)) dc->StrokeAndFillPath();
+    if (BuildPath(dc, path, 0, n, {}, ctx)) StrokeAndFillPath(dc, pens);
   } else {
     if (BuildPath(dc, path, 0, n, {}, ctx, Outline::kFill)) dc->FillPath();
-    if (BuildPath(dc, path, 0, n, strokeDash, ctx)) dc->StrokePath();
+    if (BuildPath(dc, path, 0, n, strokeDash, ctx)) StrokePath(dc, pens);
   }
 }
 
@@ -353,20 +446,21 @@ void PaintSolid(PdfGState* state, const PdfPathBuffer& path, int kind, PdfRender
 // Without a tile nothing is painted. Pen, brush and fill mode are chosen
 // before SaveDC so that the record's caches still hold after RestoreDC.
 void PaintPatternPart(PdfGState* state, const PdfPathBuffer& path, int kind, bool stroke,
-                      const PdfPatternTile* tile, const PdfMapping& drawing, PdfRenderContext* ctx) {
+                      const PdfPatternTile* tile, const PdfMapping& drawing, const PenSpace& pens,
+                      PdfRenderContext* ctx) {
   const PdfPattern* shadingPattern =
       state->pattern.pattern != nullptr && state->pattern.pattern->type == 2 ? state->pattern.pattern : nullptr;
   if (tile == nullptr && shadingPattern == nullptr) return;
   PdfRenderDc* dc = ctx->dc;
   const int fillMode = !stroke && EvenOdd(kind) ? kPdfAlternate : kPdfWinding;
-  SelectPenAndBrush(dc, *state, stroke ? kPdfPaintStroke : kind, ctx);
+  SelectPenAndBrush(dc, *state, stroke ? kPdfPaintStroke : kind, pens, ctx);
   // An uncoloured tile paints its underlying colour, kept as RGB.
   const PdfGStateColor& color = stroke ? state->stroke : state->fill;
   if (tile != nullptr && tile->uncoloured) PdfRenderSelectBrush(dc, PdfColorOpToColorref('r', color.comps.data()), ctx);
   PdfGdiSetFillMode(dc, fillMode, ctx);
   if (dc->SaveDC() == 0) return;
   if (stroke) {
-    if (BuildPath(dc, path, 0, path.count(), DashForPath(state->dash), ctx) && dc->WidenPath()) {
+    if (BuildPath(dc, path, 0, path.count(), DashForPath(state->dash), ctx) && WidenPath(dc, pens)) {
       dc->SelectClipPath(kPdfRgnAnd);
     }
   } else {
@@ -408,6 +502,8 @@ void PdfRenderPaintPath(PdfGState* state, PdfPathBuffer* path, int kind, PdfRend
     dc->GetViewportExtEx(&drawing.viewportExt);
   }
   PdfGdiUnitMappingScope unit(dc);
+  // Raster printers and nested drawings read their pens in path units.
+  const PenSpace pens = nested || ctx->printer != 0 ? PrinterPenSpace(drawing, *ctx) : PenSpace{};
   const auto cleanUp = [&] {
     state->pathStats = PdfPathStats{};
     path->Clear();
@@ -431,16 +527,16 @@ void PdfRenderPaintPath(PdfGState* state, PdfPathBuffer* path, int kind, PdfRend
     // n: the clip alone.
   } else if (!patternFill && !patternStroke) {
     if (kind == kPdfPaintFill) PdfRenderStitchToImage(*state, path, ctx);
-    PaintSolid(state, *path, kind, ctx);
+    PaintSolid(state, *path, kind, nested, pens, ctx);
   } else {
     // Fill part, then stroke part, each in its own colour.
     if (Fills(kind)) {
-      if (patternFill) PaintPatternPart(state, *path, kind, false, tile, drawing, ctx);
-      else PaintSolid(state, *path, EvenOdd(kind) ? kPdfPaintFillEvenOdd : kPdfPaintFill, ctx);
+      if (patternFill) PaintPatternPart(state, *path, kind, false, tile, drawing, pens, ctx);
+      else PaintSolid(state, *path, EvenOdd(kind) ? kPdfPaintFillEvenOdd : kPdfPaintFill, nested, pens, ctx);
     }
     if (Strokes(kind)) {
-      if (patternStroke) PaintPatternPart(state, *path, kind, true, tile, drawing, ctx);
-      else PaintSolid(state, *path, kPdfPaintStroke, ctx);
+      if (patternStroke) PaintPatternPart(state, *path, kind, true, tile, drawing, pens, ctx);
+      else PaintSolid(state, *path, kPdfPaintStroke, nested, pens, ctx);
     }
   }
   // W and W* clip after the painting they come with (W f paints, then clips).

@@ -28,6 +28,12 @@ enum class PdfFillWay {
 };
 PdfFillWay PdfRenderFillDecision(const PdfPathStats& stats, bool thinShape, int32_t zoom);
 
+// Nested drawings on other devices: a path of rectangles alone holding
+// one no wider or higher than a device pixel (the flag word of the path
+// statistics) is stroked as well; otherwise the screen's rule without its
+// thin-shape mark.
+PdfFillWay PdfRenderNestedFillDecision(const PdfPathStats& stats, size_t points, int32_t zoom);
+
 // The raster printer's fill: a shape marked thin (it lies on one device
 // row or column) is stroked as well, everything else filled alone.
 PdfFillWay PdfRenderPrinterFillDecision(bool thinShape);

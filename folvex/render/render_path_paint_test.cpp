@@ -49,6 +49,35 @@ std::string Calls(const RenderLog& log, const std::vector<std::string>& names) {
   return s;
 }
 
+// The recording context, noting the mapping and transform each stroke
+// reads its pen in ("Pen for ...").
+class PenSpaceDc : public RecordingDc {
+ public:
+  explicit PenSpaceDc(std::shared_ptr<RenderLog> log) : RecordingDc(log), log_(std::move(log)) {}
+  bool StrokePath() override {
+    Note("StrokePath");
+    return RecordingDc::StrokePath();
+  }
+  bool StrokeAndFillPath() override {
+    Note("StrokeAndFillPath");
+    return RecordingDc::StrokeAndFillPath();
+  }
+
+ private:
+  void Note(const char* call) {
+    PdfSize window, viewport;
+    PdfMatrix world;
+    GetWindowExtEx(&window);
+    GetViewportExtEx(&viewport);
+    GetWorldTransform(&world);
+    char line[160];
+    std::snprintf(line, sizeof line, "Pen for %s in %dx%d:%dx%d world %g %g %g %g", call, window.cx, window.cy,
+                  viewport.cx, viewport.cy, world.a + 0.0, world.b + 0.0, world.c + 0.0, world.d + 0.0);
+    log_->Add(line);
+  }
+  std::shared_ptr<RenderLog> log_;
+};
+
 // How a page is drawn for its calls.
 struct RecordAs {
   int32_t flags = 0;           // DrawEx2's control flags
@@ -64,7 +93,7 @@ std::string RecordFile(const std::string& pdf, const std::vector<std::string>& n
   EXPECT_TRUE(opened.ok());
   if (!opened.ok()) return {};
   auto log = std::make_shared<RenderLog>();
-  RecordingDc dc(log);
+  PenSpaceDc dc(log);
   if (as.rasterPrinter) dc.caps.technology = kPdfDtRasPrinter;
   dc.SetMapMode(kPdfMmAnisotropic);
   dc.SetWindowExtEx(2000, 2000, nullptr);
@@ -86,6 +115,19 @@ std::string Rectangles(int n) {
   std::string s;
   for (int i = 0; i < n; ++i) s += std::to_string(i % 50) + " " + std::to_string(i / 50) + " 0.5 0.5 re ";
   return s;
+}
+
+// A page of 144 points square with pageContent, which may draw form /Fm1
+// (formDict added to its dictionary) with its own content.
+std::string FormPagePdf(const std::string& pageContent, const std::string& formDict, const std::string& formContent) {
+  return vd::test::MakePdfFile({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 144 144] /Resources << /XObject << /Fm1 5 0 R >> >>"
+      " /Contents 4 0 R >>",
+      vd::test::PdfStream("", pageContent),
+      vd::test::PdfStream("/Type /XObject /Subtype /Form " + formDict, formContent),
+  });
 }
 
 struct RecordCase {
@@ -205,6 +247,55 @@ TEST(PathPaintDecision, TableOfStatistics) {
   EXPECT_EQ(PdfRenderPrinterFillDecision(true), PdfFillWay::kStrokeAndFill);
 }
 
+TEST(PathPaintDecision, NestedDrawingsFillByTheFlagWord) {
+  struct Row {
+    const char* name;
+    PdfPathStats stats;
+    size_t points;
+    PdfFillWay way;
+  };
+  const Row rows[] = {
+      {"a thin rectangle", {0, 0, 0, 0, 1}, 4, PdfFillWay::kStrokeAndFill},
+      {"a thin rectangle and a stray point", {0, 0, 0, 0, 1}, 5, PdfFillWay::kFill},
+      {"rectangles with lines", {0, 0, 3, 0, 0x101}, 8, PdfFillWay::kFill},
+      {"no thin rectangle", {0, 0, 0, 0, 0}, 4, PdfFillWay::kFill},
+      {"short segments still decide", {3, 0, 10, 0, 0x100}, 11, PdfFillWay::kStrokeAndFill},
+      {"all short: dots", {10, 4, 10, 4, 0x100}, 25, PdfFillWay::kDots},
+  };
+  for (const Row& r : rows) EXPECT_EQ(PdfRenderNestedFillDecision(r.stats, r.points, 100), r.way) << r.name;
+}
+
+TEST(PathPaintCalls, AFormOnTheScreenTakesTheFlagWordsFillDecision) {
+  struct Row {
+    const char* name;
+    std::string content;
+    std::string expected;
+  };
+  std::string dots, dotCalls;
+  for (int i = 0; i < 5; ++i) {
+    const std::string x = std::to_string(10 + 10 * i);
+    dots += x + " 10 m " + x + ".1 10 l " + x + ".1 10.1 " + x + " 10.1 " + x + " 10 c h ";
+    dotCalls += (i > 0 ? "; SetPixel " : "SetPixel ") + x + ",134 0";
+  }
+  const std::vector<Row> rows = {
+      // Flat on the device: on the page the thin-shape mark strokes it (the
+      // first table); in a form its lines clear the flag word and it is
+      // filled alone.
+      {"a flat triangle", "0 0 m 50 0 l 100 0 l h f", "FillPath"},
+      {"a rectangle half a pixel high", "10 10 50 0.5 re f", "StrokeAndFillPath"},
+      {"a wide rectangle", "10 10 50 20 re f", "FillPath"},
+      {"tiny closed shapes", dots + "f", dotCalls},
+  };
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const Row& r = rows[i];
+    SCOPED_TRACE(r.name);
+    const std::string pdf = FormPagePdf("/Fm1 Do", "/BBox [0 0 144 144]", r.content);
+    EXPECT_EQ(RecordFile(pdf, {"FillPath", "StrokeAndFillPath", "SetPixel"},
+                         ("nested-fill" + std::to_string(i) + ".pdf").c_str(), {.painter = true}),
+              r.expected);
+  }
+}
+
 TEST(PathPaintDecision, NestedDrawingsDropDashesFinerThanAPixel) {
   struct Row {
     const char* name;
@@ -230,20 +321,52 @@ TEST(PathPaintDecision, NestedDrawingsDropDashesFinerThanAPixel) {
 
 TEST(PathPaintCalls, AFormOnTheScreenDropsItsSubPixelDashes) {
   // The same fine pattern on the page and in a form: the page's stroke
-  // keeps its user style, the form's is solid (a pixel is a point here).
-  const std::string pdf = vd::test::MakePdfFile({
-      "<< /Type /Catalog /Pages 2 0 R >>",
-      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 144 144] /Resources << /XObject << /Fm1 5 0 R >> >>"
-      " /Contents 4 0 R >>",
-      vd::test::PdfStream("", "[0.1 0.1] 0 d 0 0 m 100 0 l S /Fm1 Do"),
-      vd::test::PdfStream("/Type /XObject /Subtype /Form /BBox [0 0 144 144]", "[0.1 0.1] 0 d 0 10 m 100 10 l S"),
-  });
+  // keeps its user style, the form's is solid (a pixel is a point here)
+  // and its width is in path units.
+  const std::string pdf = FormPagePdf("[0.1 0.1] 0 d 0 0 m 100 0 l S /Fm1 Do", "/BBox [0 0 144 144]",
+                                      "[0.1 0.1] 0 d 0 10 m 100 10 l S");
   const std::string flatMiter = std::to_string(kPdfPsGeometric | kPdfPsEndcapFlat | kPdfPsJoinMiter);
   const std::string userFlat = std::to_string(kPdfPsGeometric | kPdfPsEndcapFlat | kPdfPsJoinMiter | kPdfPsUserStyle);
   EXPECT_EQ(RecordFile(pdf, {"ExtCreatePen"}, "form-dashes.pdf", {.painter = true}),
-            "ExtCreatePen " + userFlat + " 1 0 dash 1 0; ExtCreatePen " + flatMiter + " 1 0");
+            "ExtCreatePen " + userFlat + " 1 0 dash 1 0; ExtCreatePen " + flatMiter + " 10000 0");
 
+}
+
+TEST(PathPaintCalls, PrintersAndNestedDrawingsStrokeWithPensInPathUnits) {
+  const std::string flatMiter = std::to_string(kPdfPsGeometric | kPdfPsEndcapFlat | kPdfPsJoinMiter);
+  const std::string userFlat = std::to_string(kPdfPsGeometric | kPdfPsEndcapFlat | kPdfPsJoinMiter | kPdfPsUserStyle);
+  struct Row {
+    const char* name;
+    std::string pageContent, formContent;
+    bool printer;
+    std::string expected;
+  };
+  // The page is drawn at 72 dpi (2000 × 2000 window, 100 × 100 viewport):
+  // strokes read their pens with the window in points and the page
+  // transform from path units to points.
+  const std::string upright = " in 100x100:100x100 world 0.0001 0 0 -0.0001";
+  const std::vector<Row> rows = {
+      {"a printer's width is the line width × 10000", "2 w 0 0 m 50 0 l S", "", true,
+       "ExtCreatePen " + flatMiter + " 20000 0; Pen for StrokePath" + upright},
+      {"a turned matrix keeps its width: the transform turns the pen", "0 1 -1 0 100 0 cm 4 w 0 0 m 50 0 l S", "", true,
+       "ExtCreatePen " + flatMiter + " 40000 0; Pen for StrokePath in 100x100:100x100 world 0 -0.0001 -0.0001 0"},
+      {"dash lengths and phase in path units", "[3 2] 1 d 0.25 w 0 0 m 50 0 l S", "", true,
+       "ExtCreatePen " + userFlat + " 2500 0 dash 20000 20000 10000 0; Pen for StrokePath" + upright},
+      {"a line width of 0 gives a pen of 0", "0 w 0 0 m 50 0 l S", "", true,
+       "ExtCreatePen " + flatMiter + " 0 0; Pen for StrokePath" + upright},
+      {"a form on the screen", "/Fm1 Do", "1.5 w 0 0 m 50 0 l S", false,
+       "ExtCreatePen " + flatMiter + " 15000 0; Pen for StrokePath" + upright},
+      {"the screen's own strokes stay in device pixels", "1.5 w 0 0 m 50 0 l S", "", false,
+       "ExtCreatePen " + flatMiter + " 2 0; Pen for StrokePath in 1x1:1x1 world 1 0 0 1"},
+  };
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const Row& r = rows[i];
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(RecordFile(FormPagePdf(r.pageContent, "/BBox [0 0 144 144]", r.formContent), {"ExtCreatePen", "Pen"},
+                         ("pen-units" + std::to_string(i) + ".pdf").c_str(),
+                         {.rasterPrinter = r.printer, .painter = true}),
+              r.expected);
+  }
 }
 
 TEST(PathPaintClipChunks, CutAtClosedSubpathsOfAtMost2000Points) {
@@ -311,8 +434,12 @@ TEST(PathPaintSetup, TheFillModeIsSetOncePerValue) {
 // page may be wrong.
 constexpr int kChannelTolerance = 16;
 constexpr double kWrongShare = 0.005;
+// Pens and dashes in path units, lengths between pixels.
+constexpr double kBetweenPixelsShare = 0.001;
 
-Raster DrawOurs(const testing::OpenedTestPage& opened, int side, int dpi, int32_t flags = 0) {
+// forms: the production painter (forms drawn as nested content), not the
+// paths-only one.
+Raster DrawOurs(const testing::OpenedTestPage& opened, int side, int dpi, int32_t flags = 0, bool forms = false) {
   const int px = side * dpi / 72;
   vd::test::TestSurface surface(px, px);
   surface.Fill(0xFFFFFF);
@@ -324,7 +451,9 @@ Raster DrawOurs(const testing::OpenedTestPage& opened, int side, int dpi, int32_
   auto log = std::make_shared<RenderLog>();
   log->on = false;
   PaintingPaths paint(log);
-  EXPECT_EQ(PdfRenderPage(opened.page(), opened.content(), dc.get(), &paint, dpi * 100 / 72, flags, nullptr), 0);
+  EXPECT_EQ(PdfRenderPage(opened.page(), opened.content(), dc.get(), forms ? nullptr : &paint, dpi * 100 / 72, flags,
+                          nullptr),
+            0);
   dc.reset();
   Raster r{px, px, {}};
   for (int y = 0; y < px; ++y) {
@@ -335,7 +464,7 @@ Raster DrawOurs(const testing::OpenedTestPage& opened, int side, int dpi, int32_
 
 // The page drawn by us and by pdftoppm at dpi (both 144 points square).
 std::pair<Raster, Raster> DrawBoth(const std::string& pdfBytes, const std::string& name, int dpi,
-                                   int32_t flags = 0) {
+                                   int32_t flags = 0, bool forms = false) {
   const auto pdf = vd::test::TestFolder() / (name + std::to_string(dpi) + ".pdf");
   testing::OpenedTestPage opened(pdf.string(), pdfBytes);
   EXPECT_TRUE(opened.ok());
@@ -344,7 +473,7 @@ std::pair<Raster, Raster> DrawBoth(const std::string& pdfBytes, const std::strin
   EXPECT_TRUE(vd::test::RunToolChecked({"pdftoppm", "-aa", "no", "-aaVector", "no", "-r", std::to_string(dpi),
                                         "-singlefile", pdf.string(), out.string()}));
   Raster ref = ReadPpm(vd::test::ReadFile(out.string() + ".ppm"));
-  Raster ours = DrawOurs(opened, 144, dpi, flags);
+  Raster ours = DrawOurs(opened, 144, dpi, flags, forms);
   // Ours beside the reference, for a look when a comparison fails.
   vd::test::WriteFile(out.string() + "-ours.ppm", testing::PpmBytes(ours));
   EXPECT_EQ(ref.w, ours.w);
@@ -392,6 +521,40 @@ TEST(PathPaintPixels, FillsStrokesAndClipsMatchPdftoppm) {
         EXPECT_LT(testing::WrongShare(ours, ref, kChannelTolerance), kWrongShare);
       }
     }
+  }
+}
+
+TEST(PathPaintPixels, StrokesInFormsTakeTheirPensInPathUnits) {
+  if (!vd::test::HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
+  // Widths between pixels, a hairline far below a pixel, long dashed lines
+  // whose lengths fall between pixels, round caps and joins.
+  const std::string strokes =
+      "0.3 w 10 10 m 134 14 l S 1.4 w 10 30 m 134 36 l S 2.6 w 0 0 1 RG 10 50 m 134 58 l S "
+      "1 w [6 3] 0 d 0 0 0 RG 5 70 m 139 70 l S [1 4] 0 d 5 80 m 139 84 l S [2.5 1.5] 1 d 5 90 m 139 96 l S "
+      "[] 0 d 1 J 1 j 3.3 w 1 0 0 RG 20 110 m 60 135 l 100 110 l 130 135 l S";
+  const std::vector<std::pair<const char*, std::string>> forms = {
+      {"upright", "[1 0 0 1 0 0]"},
+      {"turned", "[0 1 -1 0 144 0]"},
+      {"stretched", "[1.5 0 0 0.75 -20 20]"},
+  };
+  for (const auto& [name, matrix] : forms) {
+    for (int dpi : {72, 150}) {
+      SCOPED_TRACE(std::string(name) + " at " + std::to_string(dpi) + " dpi");
+      const auto [ours, ref] = DrawBoth(FormPagePdf("/Fm1 Do", "/BBox [-300 -300 300 300] /Matrix " + matrix, strokes),
+                                        std::string("form-") + name, dpi, 0, true);
+      // At 150 dpi the dash lengths fall between pixels: kept in path units
+      // every dash ends where the reference's does, so the bound is tighter.
+      EXPECT_LT(testing::WrongShare(ours, ref, kChannelTolerance), dpi == 150 ? kBetweenPixelsShare : kWrongShare);
+    }
+  }
+  // The 0.3-point line at 72 dpi is 0.3 pixels: no column along it is left
+  // out, and it stays one pixel thin.
+  const auto [ours, ref] =
+      DrawBoth(FormPagePdf("/Fm1 Do", "/BBox [0 0 144 144]", "0.3 w 10 72 m 134 72 l S"), "form-hairline", 72, 0, true);
+  for (int x = 11; x < 133; ++x) {
+    int inked = 0;
+    for (int y = 68; y <= 76; ++y) inked += ours.At(x, y) != 0xFFFFFF;
+    EXPECT_EQ(inked, 1) << "column " << x;
   }
 }
 

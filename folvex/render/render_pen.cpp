@@ -13,9 +13,9 @@ constexpr double kDegreesToRadians = 0.017453292519943295;
 
 // A device length as a pen or style takes it: finite, not negative, within
 // what a drawing context can stroke.
-uint32_t DeviceUnits(double v) {
+uint32_t DeviceUnits(double v, uint32_t limit = limits::kMaxPenUnits) {
   if (!(v > 0)) return 0;
-  return static_cast<uint32_t>(std::min(v, static_cast<double>(limits::kMaxPenUnits)));
+  return static_cast<uint32_t>(std::min(v, static_cast<double>(limit)));
 }
 
 // 10000 / x scale of m, the factor from path units to logical units of
@@ -87,14 +87,14 @@ float PdfRenderLengthScale(const PdfMatrix& m) {
   return std::isfinite(s) ? static_cast<float>(s) : 0.0f;
 }
 
-std::vector<uint32_t> PdfRenderDashStyle(std::span<const int32_t> dash, double scale) {
+std::vector<uint32_t> PdfRenderDashStyle(std::span<const int32_t> dash, double scale, uint32_t limit) {
   if (dash.size() < 2) return {};
   const auto lengths = dash.first(std::min(dash.size() - 1, limits::kMaxDashEntries));
   std::vector<uint32_t> units;
   units.reserve(lengths.size() + 2);
   uint64_t period = 0;
   for (size_t i = 0; i < lengths.size(); ++i) {
-    uint32_t v = DeviceUnits(lengths[i] * scale * 0.0001);
+    uint32_t v = DeviceUnits(lengths[i] * scale * 0.0001, limit);
     if (v == 0 && i % 2 == 0) v = 1;  // a dash never vanishes
     units.push_back(v);
     period += v;
@@ -106,7 +106,7 @@ std::vector<uint32_t> PdfRenderDashStyle(std::span<const int32_t> dash, double s
     for (size_t i = 0; i < n; ++i) units.push_back(units[i]);
     period *= 2;
   }
-  const uint64_t phase = DeviceUnits(static_cast<double>(dash.back()) * scale * 0.0001) % period;
+  const uint64_t phase = DeviceUnits(static_cast<double>(dash.back()) * scale * 0.0001, limit) % period;
   if (phase == 0) return units;
   // Start inside the pattern: find the element the phase falls in.
   size_t at = 0;
@@ -130,22 +130,26 @@ uint32_t PdfGdiCreateDashPen(PdfRenderDc* dc, uint32_t style, uint32_t width, ui
   return dc->ExtCreatePen((style & ~kPdfPsStyleMask) | kPdfPsUserStyle, width, color, dash);
 }
 
-void PdfRenderSelectPen(PdfRenderDc* dc, uint32_t style, float width, uint32_t color, std::span<const int32_t> dash,
-                        double dashScale, PdfRenderContext* ctx) {
-  PdfPenCache& cache = ctx->penCache;
-  if (ctx->pen != 0 && ctx->previousPen != 0 && cache.style == static_cast<int32_t>(style) &&
-      cache.realWidth == width && cache.brushColor == color &&
-      std::ranges::equal(cache.dash, dash)) {
-    return;
-  }
-  const uint32_t units = width > 1 ? DeviceUnits(width + 0.5) : 1;
-  const std::vector<uint32_t> styleUnits =
-      PdfTransformMode() == 1 ? PdfRenderDashStyle(dash, dashScale) : std::vector<uint32_t>{};
-  const uint32_t pen = PdfGdiCreateDashPen(dc, style, std::max<uint32_t>(units, 1), color, styleUnits);
+namespace {
+
+// The cached pen is the one asked for (the whole dash pattern takes part).
+bool CachedPenIs(const PdfRenderContext& ctx, uint32_t style, float realWidth, int32_t width, uint32_t color,
+                 std::span<const int32_t> dash) {
+  const PdfPenCache& cache = ctx.penCache;
+  return ctx.pen != 0 && ctx.previousPen != 0 && cache.style == static_cast<int32_t>(style) &&
+         cache.realWidth == realWidth && cache.width == width && cache.brushColor == color &&
+         std::ranges::equal(cache.dash, dash);
+}
+
+// Makes the pen, selects it and caches it in place of the previous one.
+void SelectNewPen(PdfRenderDc* dc, uint32_t style, float realWidth, uint32_t width, uint32_t color,
+                  std::span<const int32_t> dash, std::span<const uint32_t> styleUnits, PdfRenderContext* ctx) {
+  const uint32_t pen = PdfGdiCreateDashPen(dc, style, width, color, styleUnits);
   if (pen == 0) return;
+  PdfPenCache& cache = ctx->penCache;
   cache.style = static_cast<int32_t>(style);
-  cache.realWidth = width;
-  cache.width = static_cast<int32_t>(units);
+  cache.realWidth = realWidth;
+  cache.width = static_cast<int32_t>(width);
   cache.brushColor = color;
   cache.dash.assign(dash.begin(), dash.end());
   cache.dashCount = static_cast<int32_t>(dash.size());
@@ -153,6 +157,31 @@ void PdfRenderSelectPen(PdfRenderDc* dc, uint32_t style, float width, uint32_t c
   if (ctx->previousPen == 0) ctx->previousPen = before;
   if (ctx->pen != 0) dc->DeleteObject(ctx->pen);
   ctx->pen = pen;
+}
+
+}  // namespace
+
+void PdfRenderSelectPen(PdfRenderDc* dc, uint32_t style, float width, uint32_t color, std::span<const int32_t> dash,
+                        double dashScale, PdfRenderContext* ctx) {
+  const uint32_t units = width > 1 ? std::max<uint32_t>(DeviceUnits(width + 0.5), 1) : 1;
+  if (CachedPenIs(*ctx, style, width, static_cast<int32_t>(units), color, dash)) return;
+  const std::vector<uint32_t> styleUnits =
+      PdfTransformMode() == 1 ? PdfRenderDashStyle(dash, dashScale) : std::vector<uint32_t>{};
+  SelectNewPen(dc, style, width, units, color, dash, styleUnits, ctx);
+}
+
+int32_t PdfRenderPenUnits(double units) { return static_cast<int32_t>(DeviceUnits(units + 0.5, INT32_MAX)); }
+
+void PdfRenderSelectPenA(PdfRenderDc* dc, uint32_t style, int32_t width, uint32_t color, std::span<const int32_t> dash,
+                         PdfRenderContext* ctx) {
+  width = std::max(width, 0);
+  // A marker no display pen has: the two kinds never share a cached pen.
+  constexpr float kPathUnits = -1.0f;
+  if (CachedPenIs(*ctx, style, kPathUnits, width, color, dash)) return;
+  // Path units are scaled by the page transform: 10000 × 0.0001 keeps them.
+  const std::vector<uint32_t> styleUnits =
+      PdfTransformMode() == 1 ? PdfRenderDashStyle(dash, 10000.0, INT32_MAX) : std::vector<uint32_t>{};
+  SelectNewPen(dc, style, kPathUnits, static_cast<uint32_t>(width), color, dash, styleUnits, ctx);
 }
 
 void PdfRenderSelectBrush(PdfRenderDc* dc, uint32_t color, PdfRenderContext* ctx) {

@@ -11,6 +11,7 @@
 
 #include "folvex/render/render_context.h"
 #include "folvex/render/render_dc.h"
+#include "folvex/render/render_limits.h"
 
 namespace folvex {
 
@@ -53,7 +54,9 @@ float PdfRenderLengthScale(const PdfMatrix& m);
 // pattern: the partial element first, with a zero dash or gap put in where
 // needed so that the first entry stays a dash. Empty when there is no
 // pattern (no lengths, or none above 0).
-std::vector<uint32_t> PdfRenderDashStyle(std::span<const int32_t> dash, double scale);
+// limit bounds each length (device units by default).
+std::vector<uint32_t> PdfRenderDashStyle(std::span<const int32_t> dash, double scale,
+                                         uint32_t limit = limits::kMaxPenUnits);
 
 // Makes a geometric pen (style, width in device units, colour, a user style
 // when dash is not empty); 0 without PS_GEOMETRIC in style.
@@ -66,6 +69,17 @@ uint32_t PdfGdiCreateDashPen(PdfRenderDc* dc, uint32_t style, uint32_t width, ui
 // (the whole dash pattern with its phase takes part).
 void PdfRenderSelectPen(PdfRenderDc* dc, uint32_t style, float width, uint32_t color, std::span<const int32_t> dash,
                         double dashScale, PdfRenderContext* ctx);
+// A pen length in path units as a whole number, rounded (0 for none or a
+// negative one, at most INT32_MAX).
+int32_t PdfRenderPenUnits(double units);
+// The printer path's pen (raster printers' pages and nested drawings):
+// width and dash pattern in path units (user space × 10000), scaled by the
+// page transform the painting puts on the context while it strokes. The
+// width is compared exactly and passed as it is; the context draws a pen
+// thinner than a device pixel one pixel wide. In the old mode the width is
+// in 1/20 point and the pattern is dashed by the painting itself.
+void PdfRenderSelectPenA(PdfRenderDc* dc, uint32_t style, int32_t width, uint32_t color, std::span<const int32_t> dash,
+                         PdfRenderContext* ctx);
 // Selects a solid brush of colour, reusing the cached one of that colour.
 void PdfRenderSelectBrush(PdfRenderDc* dc, uint32_t color, PdfRenderContext* ctx);
 

@@ -340,6 +340,48 @@ TEST(GdiPaths, PolyDrawChecksTheWholeListBeforeAddingAnything) {
   EXPECT_EQ(now, (POINT{1, 1})) << "a closed figure returns to its start";
 }
 
+TEST(GdiPaths, GeometricPensThinnerThanAPixelDrawOnePixelWide) {
+  // The path is built in device pixels; the pen is read through the
+  // transform current when it is stroked.
+  struct Row {
+    const char* name;
+    DWORD width;
+    XFORM transform;
+    bool across;   // the line runs down (else along a row)
+    int expected;  // pixels across the line
+  };
+  const Row rows[] = {
+      {"a zero width", 0, {1, 0, 0, 1, 0, 0}, false, 1},
+      {"0.3 pixels", 1, {0.3f, 0, 0, 0.3f, 0, 0}, false, 1},
+      {"0.3 pixels, down", 1, {0.3f, 0, 0, 0.3f, 0, 0}, true, 1},
+      {"thin across a stretched pen", 1, {10, 0, 0, 0.05f, 0, 0}, false, 1},
+      {"the wide way keeps its width", 1, {10, 0, 0, 0.05f, 0, 0}, true, 10},
+      {"three pixels stay three", 3, {1, 0, 0, 1, 0, 0}, false, 3},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    Surface s(40, 40);
+    LOGBRUSH black{BS_SOLID, RGB(0, 0, 0), 0};
+    const HPEN pen = ExtCreatePen(PS_GEOMETRIC | PS_ENDCAP_FLAT | PS_JOIN_MITER, r.width, &black, 0, nullptr);
+    SelectObject(s.dc(), pen);
+    SetGraphicsMode(s.dc(), GM_ADVANCED);
+    BeginPath(s.dc());
+    MoveToEx(s.dc(), r.across ? 20 : 4, r.across ? 4 : 20, nullptr);
+    LineTo(s.dc(), r.across ? 20 : 36, r.across ? 36 : 20);
+    EndPath(s.dc());
+    SetWorldTransform(s.dc(), &r.transform);
+    ASSERT_TRUE(StrokePath(s.dc()));
+    // Every row (or column) along the line has the same count.
+    for (int along = 6; along < 34; ++along) {
+      int inked = 0;
+      for (int k = 0; k < 40; ++k) inked += (r.across ? s.Rgb(k, along) : s.Rgb(along, k)) != 0xFFFFFF;
+      ASSERT_EQ(inked, r.expected) << "at " << along;
+    }
+    SelectObject(s.dc(), GetStockObject(BLACK_PEN));
+    DeleteObject(pen);
+  }
+}
+
 TEST(GdiPaths, WidenedPathsCoverWhatThePenCovers) {
   Surface stroked(40, 40), widened(40, 40);
   LOGBRUSH black{BS_SOLID, RGB(0, 0, 0), 0};

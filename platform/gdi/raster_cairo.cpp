@@ -78,6 +78,14 @@ cairo_line_join_t JoinOf(UINT join) {
   return CAIRO_LINE_JOIN_ROUND;
 }
 
+// The least a unit length grows under the transform's linear part (its
+// smaller singular value).
+double SmallestStretch(const Affine& m) {
+  const double sum = m.m11 * m.m11 + m.m12 * m.m12 + m.m21 * m.m21 + m.m22 * m.m22;
+  const double det = m.Determinant();
+  return std::sqrt(std::max(0.0, (sum - std::sqrt(std::max(0.0, sum * sum - 4 * det * det))) / 2));
+}
+
 // How many dash periods the path spans, measured in the units the dash
 // lengths are given in (the control polygon bounds a curve's length).
 double DashPeriods(std::span<const PathPoint> path, const Affine& toDevice, double period) {
@@ -139,6 +147,21 @@ bool RasterStrokeInto(std::span<const PathPoint> path, const StrokeStyle& style,
     cairo_set_miter_limit(cr, std::max(style.miterLimit, 1.0));
     if (dashed) {
       cairo_set_dash(cr, style.dashes.data(), static_cast<int>(style.dashes.size()), 0);
+    }
+    cairo_stroke(cr);
+    // A pen thinner than a device pixel in some direction would leave gaps
+    // or nothing: like a zero width, it also draws one pixel wide there,
+    // its dashes taken at the transform's mean scale.
+    const double thinnest = std::abs(style.width) * SmallestStretch(m);
+    if (thinnest >= 1) return;
+    cairo_identity_matrix(cr);
+    AddPath(cr, path);
+    cairo_set_line_width(cr, 1);
+    if (dashed) {
+      const double mean = std::sqrt(std::abs(m.Determinant()));
+      std::vector<double> device(style.dashes);
+      for (double& d : device) d *= mean;
+      cairo_set_dash(cr, device.data(), static_cast<int>(device.size()), 0);
     }
     cairo_stroke(cr);
   });
