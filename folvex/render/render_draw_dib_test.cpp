@@ -264,6 +264,50 @@ TEST(DibFallbacks, ABitmapDrawnSmallerIsReducedWhenRefusedWhole) {
   }
 }
 
+// A page of 120 points showing an image of 2,001 × 2,001 samples, in blocks
+// of 250, turned a quarter over 100 points at (10, 10).
+std::string LargeTurnedImagePage(int bitsPerPixel) {
+  const int side = 2001, channels = bitsPerPixel / 8;
+  std::string samples;
+  samples.reserve(static_cast<size_t>(side) * side * channels);
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < side; ++x) {
+      for (int c = 0; c < channels; ++c) {
+        samples.push_back(static_cast<char>(30 + (x / 250 * 13 + y / 250 * 29 + c * 50) % 180));
+      }
+    }
+  }
+  return testing::BuildImagePagePdf(
+      120, "q 0 100 -100 0 110 10 cm /Im Do Q",
+      vd::test::PdfStream("/Type /XObject /Subtype /Image /Width 2001 /Height 2001 /BitsPerComponent 8 /ColorSpace " +
+                              std::string(channels == 3 ? "/DeviceRGB" : "/DeviceGray") + " /Filter /FlateDecode",
+                          testing::TestDeflate(samples)));
+}
+
+TEST(DibTurns, LargeColourImagesTurnedBelowHalfSizeAreCopiedPixelByPixel) {
+  PdfScopedTransformMode scoped(2);
+  // 29 dpi draws at zoom 40, 36 dpi at zoom 50.
+  struct Row {
+    const char* what;
+    int bitsPerPixel, dpi;
+    bool pixelByPixel;
+  } rows[] = {
+      {"colour at zoom 40", 24, 29, true},
+      {"colour at zoom 50", 24, 36, false},
+      {"grey at zoom 40", 8, 29, false},
+  };
+  for (const Row& r : rows) {
+    const Recorded drawn =
+        DrawRecorded(LargeTurnedImagePage(r.bitsPerPixel), "large-turned", r.dpi, testing::TestDevice::kScreen);
+    EXPECT_EQ(Count(drawn.calls, "SetPixel") > 0, r.pixelByPixel) << r.what;
+    // Either way the whole square is covered.
+    const int from = 10 * r.dpi / 72 + 2, to = 110 * r.dpi / 72 - 2;
+    for (int y = from; y < to; ++y) {
+      for (int x = from; x < to; ++x) ASSERT_NE(drawn.raster.At(x, y), 0xFFFFFFu) << r.what << " " << x << "," << y;
+    }
+  }
+}
+
 // ---- under a world transform ---------------------------------------------------
 
 // The arguments of the world transform in force at each StretchDIBits (the
@@ -324,7 +368,8 @@ TEST(DibPixels, ImagesThinnerThanAPixelShowAsPdftoppmShowsThemInBothModes) {
   content += InlineImage("60.35 0 0 30.45 20.3 100.2", kSamples[1].dict, kSamples[1].data);
   // Ramps of 16 samples a row whose sides fall between pixels: where each
   // sample starts follows the snapped sides, as in pdftoppm.
-  const std::string ramp = "00 10 20 30 40 50 60 70 80 90 A0 B0 C0 D0 E0 F0 F0 E0 D0 C0 B0 A0 90 80 70 60 50 40 30 20 10 00>";
+  const std::string ramp =
+      "00 10 20 30 40 50 60 70 80 90 A0 B0 C0 D0 E0 F0 F0 E0 D0 C0 B0 A0 90 80 70 60 50 40 30 20 10 00>";
   for (int k = 0; k < 6; ++k) {
     char place[96];
     std::snprintf(place, sizeof place, "%.2f 0 0 %.2f %.2f %.2f", 15.45 + 0.23 * k, 3.3 + 0.4 * k, 110.4 + 1.7 * k,

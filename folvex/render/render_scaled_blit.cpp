@@ -68,7 +68,8 @@ int PdfGdiStretchDIBitsResized(PdfRenderDc* dc, int32_t x, int32_t y, int32_t wi
     if (vd::dib::ToBgr24(source, wide) != vd::dib::Status::Ok) return 0;
     from = &wide;
   }
-  if (vd::dib::Resize(*from, tw, th, averaged ? vd::dib::Filter::Area : vd::dib::Filter::Plain, reduced) != vd::dib::Status::Ok) return 0;
+  const vd::dib::Filter filter = averaged ? vd::dib::Filter::Area : vd::dib::Filter::Plain;
+  if (vd::dib::Resize(*from, tw, th, filter, reduced) != vd::dib::Status::Ok) return 0;
   PdfDib out;
   out.width = reduced.width;
   out.height = -reduced.height;
