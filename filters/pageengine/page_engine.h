@@ -79,8 +79,8 @@ class PageEngine {
                          std::uint32_t width, std::uint32_t length, std::uint32_t dpi,
                          const OcrResult& ocr);
   // A JPEG stream taken apart and decoded whole (to grey when the text
-  // layer reads it); touches nothing of the engine, so pages can be
-  // checked side by side.
+  // layer reads it); it only reads the engine's modes and changes nothing,
+  // so pages can be checked side by side.
   struct CheckedJpeg {
     std::int32_t result = kEngineOk;
     std::uint32_t width = 0, length = 0, dpi = 0;
