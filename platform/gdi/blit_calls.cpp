@@ -120,6 +120,36 @@ class SourceReader {
   uint32_t text_ = 0, bk_ = 0;
 };
 
+// Where a device pixel falls along one axis of a blit: inside the
+// destination side or not, the source index its centre takes, and the
+// source span it covers (for combining when shrinking).
+struct AxisPlace {
+  bool inside = false;
+  int s = 0, s0 = 0, s1 = 0;
+};
+
+// centre, lo and hi: the pixel's centre and corners taken back to logical
+// units along the axis; origin/size: the destination side; from/length/
+// limit: the source side and its bitmap's size (no source: length 0).
+AxisPlace PlaceOnAxis(double centre, double lo, double hi, double origin, double size, double from, double length,
+                      int limit, bool hasSource, bool shrink) {
+  AxisPlace out;
+  const double f = (centre - origin) / size;
+  if (!(f >= 0 && f < 1)) return out;
+  if (hasSource) {
+    out.s = FloorToInt(from + f * length);
+    if (out.s < 0 || out.s >= limit) return out;
+    if (shrink) {
+      double a = from + (lo - origin) / size * length, b = from + (hi - origin) / size * length;
+      if (a > b) std::swap(a, b);
+      out.s0 = std::clamp(FloorToInt(std::clamp(a, -1.0, double(limit))), 0, limit - 1);
+      out.s1 = std::clamp(FloorToInt(std::ceil(std::clamp(b, -1.0, double(limit)))), out.s0 + 1, limit);
+    }
+  }
+  out.inside = true;
+  return out;
+}
+
 bool Blit(DcObj& dest, const BlitRequest& r) {
   if (r.w == 0 || r.h == 0) return true;
   BitmapObj* target = DcTarget(dest);
@@ -146,38 +176,55 @@ bool Blit(DcObj& dest, const BlitRequest& r) {
   const bool shrinkCombine =
       r.source && s.stretchMode != COLORONCOLOR && toDevice.AxisAligned() &&
       (std::abs(r.source->w) > std::abs(x1 - x0) + 0.5 || std::abs(r.source->h) > std::abs(y1 - y0) + 0.5);
+  const BlitSource none;
+  const BlitSource& so = r.source ? *r.source : none;
+  const int sw = so.bitmap ? so.bitmap->width : 0, sh = so.bitmap ? so.bitmap->height : 0;
+  const auto placeX = [&](const DPoint& centre, const DPoint& lo, const DPoint& hi) {
+    return PlaceOnAxis(centre.x, lo.x, hi.x, r.x, r.w, so.x, so.w, sw, r.source != nullptr, shrinkCombine);
+  };
+  const auto placeY = [&](const DPoint& centre, const DPoint& lo, const DPoint& hi) {
+    return PlaceOnAxis(centre.y, lo.y, hi.y, r.y, r.h, so.y, so.h, sh, r.source != nullptr, shrinkCombine);
+  };
+  // An axis-aligned transform takes each column and each row back on its
+  // own, so their places are worked out once rather than per pixel.
+  const bool separable = toLogical->AxisAligned();
+  std::vector<AxisPlace> columns;
+  if (separable) {
+    const double y = box.top;
+    for (int x = box.left; x < box.right; ++x) {
+      columns.push_back(placeX(toLogical->Apply(x + 0.5, y + 0.5), toLogical->Apply(x, y),
+                               toLogical->Apply(x + 1.0, y + 1.0)));
+    }
+  }
 
   std::vector<uint32_t> line(static_cast<size_t>(box.right - box.left));
   for (int y = box.top; y < box.bottom; ++y) {
+    AxisPlace row;
+    if (separable) {
+      const double x = box.left;
+      row = placeY(toLogical->Apply(x + 0.5, y + 0.5), toLogical->Apply(x, y), toLogical->Apply(x + 1.0, y + 1.0));
+      if (!row.inside) continue;
+    }
     rows.Load(y, box.left, box.right, line.data());
     bool changed = false;
     for (int x = box.left; x < box.right; ++x) {
       if (clip && !clip->Contains(x, y)) continue;
-      const DPoint l = toLogical->Apply(x + 0.5, y + 0.5);
-      const double fx = (l.x - r.x) / r.w, fy = (l.y - r.y) / r.h;
-      if (!(fx >= 0 && fx < 1 && fy >= 0 && fy < 1)) continue;
+      AxisPlace column;
+      if (separable) {
+        column = columns[static_cast<size_t>(x - box.left)];
+      } else {
+        const DPoint l = toLogical->Apply(x + 0.5, y + 0.5);
+        const DPoint a = toLogical->Apply(x, y), b = toLogical->Apply(x + 1.0, y + 1.0);
+        column = placeX(l, a, b);
+        row = placeY(l, a, b);
+      }
+      if (!column.inside || !row.inside) continue;
       uint32_t src = 0;
       uint8_t rop = r.fore;
       if (r.source) {
-        const BlitSource& so = *r.source;
-        const double sxf = so.x + fx * so.w, syf = so.y + fy * so.h;
-        const int sx = FloorToInt(sxf), sy = FloorToInt(syf);
-        if (sx < 0 || sy < 0 || sx >= so.bitmap->width || sy >= so.bitmap->height) continue;
-        if (shrinkCombine) {
-          const DPoint a = toLogical->Apply(x, y), b = toLogical->Apply(x + 1.0, y + 1.0);
-          auto span = [](double p, double q, double origin, double scale, int limit) {
-            double lo = origin + p * scale, hi = origin + q * scale;
-            if (lo > hi) std::swap(lo, hi);
-            const int i0 = std::clamp(FloorToInt(std::clamp(lo, -1.0, double(limit))), 0, limit - 1);
-            const int i1 = std::clamp(FloorToInt(std::ceil(std::clamp(hi, -1.0, double(limit)))), i0 + 1, limit);
-            return std::pair{i0, i1};
-          };
-          const auto [sx0, sx1] = span((a.x - r.x) / r.w, (b.x - r.x) / r.w, so.x, so.w, so.bitmap->width);
-          const auto [sy0, sy1] = span((a.y - r.y) / r.h, (b.y - r.y) / r.h, so.y, so.h, so.bitmap->height);
-          src = reader->Combined(sx0, sx1, sy0, sy1, s.stretchMode);
-        } else {
-          src = reader->At(sx, sy);
-        }
+        const int sx = column.s, sy = row.s;
+        src = shrinkCombine ? reader->Combined(column.s0, column.s1, row.s0, row.s1, s.stretchMode)
+                            : reader->At(sx, sy);
         if (r.mask) {
           const int64_t mx = int64_t{r.mask->x} + sx - FloorToInt(so.x);
           const int64_t my = int64_t{r.mask->y} + sy - FloorToInt(so.y);

@@ -44,6 +44,9 @@ class BorrowedMask {
     if (x < box_.left || x >= box_.right || y < box_.top || y >= box_.bottom) return false;
     return cells_[static_cast<size_t>(y - box_.top) * stride_ + static_cast<size_t>(x - box_.left)] >= 128;
   }
+  // Row y's cells from the box's left edge.
+  const uint8_t* RowCells(int y) const { return Row(y); }
+  static constexpr uint8_t kInsideFrom = 128;
   // As Region::RowExtent: [x0, x1) narrowed to the row's first and last
   // written pixel; false when the row has none there.
   bool RowExtent(int y, int& x0, int& x1) const;

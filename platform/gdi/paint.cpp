@@ -141,7 +141,9 @@ struct PaintSource {
 };
 
 // Paints the pixels of a coverage (a region or a borrowed mask: its box,
-// RowExtent and Contains) through the ROP2 and the clip.
+// RowExtent, RowCells and kInsideFrom) through the ROP2 and the clip. Each
+// row is walked from its first to its last pixel inside, a run of pixels
+// inside at a time; only the runs are read and written back.
 template <class Coverage>
 void Paint(DcObj& dc, const Coverage& region, const PaintSource& source) {
   BitmapObj* target = DcTarget(dc);
@@ -153,16 +155,13 @@ void Paint(DcObj& dc, const Coverage& region, const PaintSource& source) {
   // only a mask clip is asked pixel by pixel.
   const Region* clip = dc.state.clip && dc.state.clip->Kind() == COMPLEXREGION ? dc.state.clip.get() : nullptr;
   const int rop2 = dc.state.rop2;
+  const LONG left = region.Box().left;
   std::vector<uint32_t> line(static_cast<size_t>(box.right - box.left));
-  for (int y = box.top; y < box.bottom; ++y) {
-    // Only the row's stretch from its first to its last pixel inside is
-    // read, painted and written back.
-    int x0 = box.left, x1 = box.right;
-    if (!region.RowExtent(y, x0, x1)) continue;
+  const auto paintRun = [&](int y, int x0, int x1) {
     rows.Load(y, x0, x1, line.data());
     bool changed = false;
     for (int x = x0; x < x1; ++x) {
-      if (!region.Contains(x, y) || (clip && !clip->Contains(x, y))) continue;
+      if (clip && !clip->Contains(x, y)) continue;
       uint32_t p = source.solid;
       if (source.pattern) {
         const BitmapObj& t = *source.pattern;
@@ -176,6 +175,27 @@ void Paint(DcObj& dc, const Coverage& region, const PaintSource& source) {
       changed = true;
     }
     if (changed) rows.Store(y, x0, x1, line.data());
+  };
+  for (int y = box.top; y < box.bottom; ++y) {
+    int x0 = box.left, x1 = box.right;
+    if (!region.RowExtent(y, x0, x1)) continue;
+    const uint8_t* cells = region.RowCells(y);
+    if (!cells) {
+      paintRun(y, x0, x1);
+      continue;
+    }
+    for (int x = x0; x < x1;) {
+      x += static_cast<int>(FirstSetCell(cells + (x - left), static_cast<size_t>(x1 - x)));
+      if (x >= x1) break;
+      int end = x;
+      while (end < x1 && cells[end - left] >= Coverage::kInsideFrom) ++end;
+      if (end == x) {
+        ++x;  // written, but not inside
+        continue;
+      }
+      paintRun(y, x, end);
+      x = end;
+    }
   }
 }
 

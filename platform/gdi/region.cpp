@@ -6,9 +6,10 @@
 namespace vd::gdi {
 namespace {
 
-// Masks are mostly zeros around a thin shape, so rows are searched eight
-// cells at a time.
+// Masks are mostly zeros around a thin shape, so rows are searched a
+// block of four words, then a word, at a time.
 constexpr size_t kWord = sizeof(uint64_t);
+constexpr size_t kBlock = 4 * kWord;
 
 bool WordClear(const uint8_t* p) {
   uint64_t w = 0;
@@ -16,23 +17,30 @@ bool WordClear(const uint8_t* p) {
   return w == 0;
 }
 
-// The index of the first non-zero cell of n, or n.
-size_t FirstSet(const uint8_t* cells, size_t n) {
-  size_t i = 0;
-  while (i + kWord <= n && WordClear(cells + i)) i += kWord;
-  while (i < n && !cells[i]) ++i;
-  return i;
+bool BlockClear(const uint8_t* p) {
+  uint64_t w[4];
+  std::memcpy(w, p, kBlock);
+  return (w[0] | w[1] | w[2] | w[3]) == 0;
 }
 
 // One past the index of the last non-zero cell of n, or 0.
 size_t EndOfSet(const uint8_t* cells, size_t n) {
   size_t i = n;
+  while (i >= kBlock && BlockClear(cells + i - kBlock)) i -= kBlock;
   while (i >= kWord && WordClear(cells + i - kWord)) i -= kWord;
   while (i > 0 && !cells[i - 1]) --i;
   return i;
 }
 
 }  // namespace
+
+size_t FirstSetCell(const uint8_t* cells, size_t n) {
+  size_t i = 0;
+  while (i + kBlock <= n && BlockClear(cells + i)) i += kBlock;
+  while (i + kWord <= n && WordClear(cells + i)) i += kWord;
+  while (i < n && !cells[i]) ++i;
+  return i;
+}
 
 bool RectEmpty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
 
@@ -82,7 +90,7 @@ bool MaskRowExtent(const uint8_t* row, LONG left, LONG right, int& x0, int& x1) 
   if (x0 >= x1) return false;
   const uint8_t* from = row + (x0 - left);
   const auto n = static_cast<size_t>(x1 - x0);
-  const size_t first = FirstSet(from, n);
+  const size_t first = FirstSetCell(from, n);
   if (first == n) return false;
   x1 = x0 + static_cast<int>(EndOfSet(from, n));
   x0 += static_cast<int>(first);
@@ -172,7 +180,7 @@ void Region::Normalize() {
   size_t left = w, right = 0;  // right: one past the last column inside
   for (int y = 0; y < h; ++y) {
     const uint8_t* row = cells_.data() + static_cast<size_t>(y) * w;
-    const size_t first = FirstSet(row, w);
+    const size_t first = FirstSetCell(row, w);
     if (first == w) continue;
     top = std::min(top, y);
     bottom = y;

@@ -34,6 +34,12 @@ class Region {
   // region; false when none of them is.
   bool RowExtent(int y, int& x0, int& x1) const;
   void Offset(int dx, int dy);
+  // Row y's cells from the box's left edge (inside: non-zero), or null when
+  // the whole box is inside.
+  const uint8_t* RowCells(int y) const {
+    return cells_.empty() ? nullptr : cells_.data() + static_cast<size_t>(y - box_.top) * Width();
+  }
+  static constexpr uint8_t kInsideFrom = 1;
 
  private:
   size_t Width() const { return static_cast<size_t>(box_.right - box_.left); }
@@ -43,6 +49,9 @@ class Region {
   RECT box_{};
   std::vector<uint8_t> cells_;  // empty: the whole box is inside
 };
+
+// The index of the first non-zero cell of n, or n.
+size_t FirstSetCell(const uint8_t* cells, size_t n);
 
 // Narrows [x0, x1) to the first and last non-zero cell of a row of cells
 // covering [left, right); false when none is non-zero there.
