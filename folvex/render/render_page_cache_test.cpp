@@ -146,6 +146,55 @@ TEST(ViewerPageCache, TheWindowShowsThePageAsDrawnDirectly) {
   }
 }
 
+// A turned page shows as the page drawing draws it directly, at zooms
+// below, at and above 100 %, in both transform modes: the bitmap is the
+// turned page's size and the whole drawing lands in it.
+TEST(ViewerPageCache, ATurnedPageShowsAsDrawnDirectlyAtEveryZoom) {
+  folvex::testing::TestPageSpec spec;
+  spec.mediaBox = "[100 50 340 210]";
+  spec.contents = {"1 0 0 1 100 50 cm 1 0 0 rg 20 30 100 60 re f 0 0 1 rg 150 100 60 40 re f"};
+  for (const int rotate : {0, 90, 180, 270}) {
+    spec.pageExtra = "/Rotate " + std::to_string(rotate);
+    TestPage page("turned.pdf", folvex::testing::BuildTestPagePdf(spec));
+    ASSERT_TRUE(page.opened.ok());
+    const bool upright = rotate % 180 == 0;
+    const float width = upright ? 240 : 160, height = upright ? 160 : 240;
+    for (const int mode : {1, 2}) {
+      const PdfScopedTransformMode transforms(static_cast<int16_t>(mode));
+      for (const float zoom : {50.0f, 100.0f, 120.0f}) {
+        SCOPED_TRACE(std::to_string(rotate) + " degrees, mode " + std::to_string(mode) + ", at " +
+                     std::to_string(zoom));
+        PdfViewerPageCache cache;
+        Window window;
+        ASSERT_EQ(cache.Paint({1, 0, 0}, page.opened.page(), page.opened.content(), {}, width, height, window.dc(), 0,
+                              0, zoom),
+                  0);
+        auto direct = PdfPageBitmap::Make(300, 300);
+        ASSERT_TRUE(direct);
+        ASSERT_EQ(PdfRenderPageZoomed(page.opened.page(), page.opened.content(), direct->dc(), nullptr, false, 0, 0,
+                                      300, 300, 0, 0, zoom, 0),
+                  0);
+        const PdfRgbImage drawn = direct->Pixels();
+        const int right = static_cast<int>(width * zoom / 100), bottom = static_cast<int>(height * zoom / 100);
+        int wrong = 0, red = 0, blue = 0;
+        for (int y = 0; y < bottom; ++y) {
+          for (int x = 0; x < right; ++x) {
+            const uint8_t* p = &drawn.rgb[(static_cast<size_t>(y) * 300 + x) * 3];
+            wrong += window.At(x, y) != (uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2]);
+            red += window.At(x, y) == kRed;
+            blue += window.At(x, y) == kBlue;
+          }
+        }
+        // 6000 and 2400 square points less the edges' blend.
+        const float area = zoom * zoom / 10000;
+        EXPECT_GT(red, 5000 * area);
+        EXPECT_GT(blue, 1800 * area);
+        EXPECT_EQ(wrong, 0);
+      }
+    }
+  }
+}
+
 TEST(ViewerPageCache, SmallZoomsAreDrawnAtTheSmallestAndReduced) {
   TestPage red("red.pdf", PagePdf("1 0 0")), blue("blue.pdf", PagePdf("0 0 1"));
   ASSERT_TRUE(red.opened.ok() && blue.opened.ok());
