@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "folvex/structure/structure_limits.h"
+
 namespace folvex::limits {
 
 // Objects one insertion, replacement or overlay copies from its source.
@@ -13,8 +15,8 @@ inline constexpr size_t kMaxCopyObjects = size_t{1} << 21;
 // Bytes of object text and stream data one operation copies.
 inline constexpr size_t kMaxCopyBytes = size_t{1} << 30;
 
-// Items of an outline walked when bookmarks are merged.
-inline constexpr size_t kMaxOutlineItems = size_t{1} << 20;
+// Items of an outline walked when bookmarks are merged: the structure
+// layer's kMaxOutlineItems, as many as its reader reads.
 
 // Outline items, annotations, actions and destinations read when the
 // references to deleted pages are rewritten.

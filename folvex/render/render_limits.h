@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "folvex/resources/res_limits.h"
+
 namespace folvex::limits {
 
 // Operands waiting for their operator; a stream that pushes more loses the
@@ -78,8 +80,8 @@ inline constexpr int32_t kMaxType3GlyphSide = 1024;
 inline constexpr int64_t kMaxType3CacheBytes = int64_t{32} << 20;
 inline constexpr size_t kMaxType3CacheGlyphs = 2048;
 
-// Bytes of an embedded font program decoded for drawing.
-inline constexpr uint64_t kMaxFontProgramBytes = uint64_t{64} << 20;
+// Bytes of an embedded font program decoded for drawing: the resource
+// layer's kMaxFontProgramBytes, which its readers hold programs to too.
 
 // Text whose em passes this many logical units (1/20 point: 100 000
 // points) is not drawn, only advanced.

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "folvex/cos/image/image_limits.h"
+
 namespace folvex::limits {
 
 // Functions nested inside one another through /Functions of stitching
@@ -27,11 +29,11 @@ inline constexpr size_t kMaxResArrayItems = 65536;
 // Highest index of an Indexed colour space.
 inline constexpr int32_t kMaxIndexedHival = 255;
 
-// Colorants of one DeviceN space.
-inline constexpr size_t kMaxDeviceNColorants = 32;
+// Colorants of one DeviceN space: the colour layer's kMaxDeviceNColorants,
+// since what is read here is converted there.
 
 // Values one /Decode array holds (two per colour component).
-inline constexpr size_t kMaxDecodeValues = 2 * 32;
+inline constexpr size_t kMaxDecodeValues = 2 * static_cast<size_t>(kMaxDeviceNColorants);
 
 // Bytes of one inline image's data searched for its end.
 inline constexpr size_t kMaxInlineImageBytes = size_t{64} << 20;
