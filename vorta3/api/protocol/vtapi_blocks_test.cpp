@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -231,6 +233,142 @@ TEST(VtApiBlocksTest, BitmapHeaderLayoutAndBounds) {
   wrongSize[0] = 20;
   EXPECT_FALSE(DecodeBitmapHeader(wrongSize, read));
   EXPECT_FALSE(DecodeBitmapHeader(std::span(block).first(12), read));
+}
+
+// The fixed records of the request blocks, field by field at their offsets;
+// each block's texts follow its record, named by their offsets.
+TEST(VtApiBlocksTest, RequestRecordsFieldByField) {
+  VtAPIScanInfo scan;
+  scan.dwSize = 48;
+  scan.bOverWrite = 1;
+  scan.bScanContinue = 2;
+  scan.bShowDriver = 3;
+  scan.nStartPage = 4;
+  scan.szProfile = "p";
+  scan.szUserPassword = "uu";
+  scan.szOwnerPassword = "ooo";
+  scan.dwAuthorityFlags = 0x44;
+  scan.dwCallbackFunc = 5;
+  scan.dwParam1 = 6;
+  scan.lMaxScanPages = -1;
+  TagInfo tag;
+  tag.dwSize = 28;
+  tag.dwTagID = 0x10118;
+  tag.lValue = -2;
+  tag.nIndex = 7;
+  tag.text = "t";
+  tag.lNum = 300;
+  tag.lDenom = 2;
+  DropOutInfo drop;
+  drop.code = 3;
+  drop.lRGB = 0xFF8000;
+  drop.lRange = 40;
+  struct Field {
+    std::size_t at;
+    uint32_t value;
+  };
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    std::size_t size;
+    std::vector<Field> fields;
+    std::vector<std::pair<std::size_t, std::string>> texts;
+  } blocks[] = {
+      {"VtAPIScanInfo",
+       EncodeScanInfoRequest(scan),
+       48 + 2 + 3 + 4,
+       {{0, 48}, {4, 1}, {8, 2}, {12, 3}, {16, 4}, {20, 48}, {24, 50}, {28, 53}, {32, 0x44}, {36, 5}, {40, 6},
+        {44, 0xFFFFFFFF}},
+       {{48, "p"}, {50, "uu"}, {53, "ooo"}}},
+      {"TagInfo", EncodeTagInfoRequest(tag), 28 + 2, {{0, 28}, {4, 0x10118}, {8, 0xFFFFFFFE}, {12, 7}, {16, 28}, {20, 300}, {24, 2}},
+       {{28, "t"}}},
+      {"DropOutInfo", EncodeDropOutRequest(drop), 16, {{0, 16}, {4, 3}, {8, 0xFF8000}, {12, 40}}, {}},
+  };
+  for (const auto& b : blocks) {
+    SCOPED_TRACE(b.what);
+    ASSERT_EQ(b.bytes.size(), b.size);
+    for (const Field& f : b.fields) EXPECT_EQ(At32(b.bytes, f.at), f.value) << "offset " << f.at;
+    for (const auto& [at, text] : b.texts)
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.bytes.data() + at)), text) << "offset " << at;
+  }
+  VtAPIScanInfo none;
+  const std::vector<uint8_t> bare = EncodeScanInfoRequest(none);
+  ASSERT_EQ(bare.size(), 48u);
+  for (const std::size_t at : {20u, 24u, 28u}) EXPECT_EQ(At32(bare, at), 0u) << "NULL text at " << at;
+  DropOutInfo back;
+  ASSERT_EQ(DecodeDropOutRequest(EncodeDropOutRequest(drop), back), BlockError::kNone);
+  EXPECT_EQ(back.lRGB, 0xFF8000u);
+  EXPECT_EQ(back.lRange, 40);
+}
+
+// The image header's numbers at their offsets; its texts in each text mode:
+// 8-bit up to 259 bytes, UTF-16 little-endian up to 129 code units, each
+// NUL-terminated and the rest of its 260 bytes zero.
+TEST(VtApiBlocksTest, ImageHeaderFieldByFieldInBothTextModes) {
+  ImageHeader h;
+  h.width = 2480;
+  h.height = 3508;
+  h.bytesPerRow = 312;
+  h.samples = 1;
+  h.bits = 1;
+  h.dpi = 300;
+  h.feederSide = -1;
+  h.texts = {std::string(300, 'f'), "INV-0042", "", "A\xC3\xA9"};
+  for (const bool pixels : {true, false}) {
+    for (const bool wide : {false, true}) {
+      SCOPED_TRACE(std::string(wide ? "UTF-16" : "8-bit") + (pixels ? " with pixels" : " header alone"));
+      h.hasPixels = pixels;
+      const std::vector<uint8_t> block = EncodeImageHeader(h, wide);
+      ASSERT_EQ(block.size(), 1092u);
+      const uint32_t fields[] = {52, 2480, 3508, 312, 1, 1, 300, 0xFFFFFFFF, pixels ? 1092u : 0u, 52, 312, 572, 832};
+      for (std::size_t i = 0; i < std::size(fields); ++i) EXPECT_EQ(At32(block, 4 * i), fields[i]) << "offset " << 4 * i;
+      const std::size_t unit = wide ? 2 : 1, kept = wide ? 129 : 259;
+      // Text 1: the cut, its NUL and zeros to the end of its area.
+      for (std::size_t i = 0; i < 260; ++i) {
+        const uint8_t expected = i < kept * unit && (!wide || i % 2 == 0) ? 'f' : 0;
+        ASSERT_EQ(block[52 + i], expected) << "text 1 byte " << i;
+      }
+      // Text 4: "Aé" as 8-bit (UTF-8) bytes or two UTF-16 units.
+      const std::vector<uint8_t> four =
+          wide ? std::vector<uint8_t>{'A', 0, 0xE9, 0, 0, 0} : std::vector<uint8_t>{'A', 0xC3, 0xA9, 0};
+      EXPECT_EQ(std::vector<uint8_t>(block.begin() + 832, block.begin() + 832 + four.size()), four);
+      EXPECT_TRUE(std::all_of(block.begin() + 572, block.begin() + 832, [](uint8_t b) { return b == 0; }))
+          << "an empty text is all zero";
+      ImageHeader back;
+      ASSERT_TRUE(DecodeImageHeader(block, wide, back));
+      EXPECT_EQ(back.texts[1], "INV-0042");
+      EXPECT_EQ(back.texts[3], "A\xC3\xA9");
+      EXPECT_EQ(back.feederSide, -1);
+      EXPECT_EQ(back.hasPixels, pixels);
+    }
+  }
+}
+
+// The 260-byte string block in both text modes, and the tag answer and
+// list answer with nothing in them.
+TEST(VtApiBlocksTest, StringBlockAndEmptyAnswers) {
+  for (const bool wide : {false, true}) {
+    SCOPED_TRACE(wide ? "UTF-16" : "8-bit");
+    const std::vector<uint8_t> longText = EncodeStringBlock(std::string(400, 'q'), wide);
+    ASSERT_EQ(longText.size(), 260u);
+    const std::size_t kept = wide ? 129 : 259, unit = wide ? 2 : 1;
+    for (std::size_t i = 0; i < 260; ++i)
+      ASSERT_EQ(longText[i], i < kept * unit && (!wide || i % 2 == 0) ? 'q' : 0) << i;
+    const std::vector<uint8_t> empty = EncodeStringBlock("", wide);
+    ASSERT_EQ(empty.size(), 260u);
+    EXPECT_TRUE(std::all_of(empty.begin(), empty.end(), [](uint8_t b) { return b == 0; }));
+  }
+  TagInfo bare;
+  bare.dwTagID = 1404;
+  const std::vector<uint8_t> answer = EncodeTagInfoAnswer(bare);
+  ASSERT_EQ(answer.size(), 298u);
+  EXPECT_EQ(At32(answer, 16), 28u) << "lpText set also without a text";
+  EXPECT_TRUE(std::all_of(answer.begin() + 28, answer.end(), [](uint8_t b) { return b == 0; }));
+  const std::vector<uint8_t> list = EncodeListInfo({}, true, 500);
+  ASSERT_EQ(list.size(), 14u) << "dwSize 4 and the 10 bytes behind it";
+  EXPECT_EQ(At32(list, 0), 0u);
+  EXPECT_EQ(At32(list, 4), 4u);
+  EXPECT_EQ(At32(list, 8), 12u);
 }
 
 }  // namespace

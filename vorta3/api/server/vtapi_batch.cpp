@@ -105,6 +105,11 @@ int CVtAPI::GetOutputCompression() const {
   return compression != 0 ? compression : kCompressionNone;
 }
 
+ClientOcr CVtAPI::OcrOfClient() const {
+  const OCRSettings& o = m_OCRSettings;
+  return ClientOcr{o.Enable != 0, OcrArea{o.BeginX, o.BeginY, o.EndX, o.EndY}, o.Language};
+}
+
 bool CVtAPI::MultiStreamActive() const { return m_ScanFileSetting.MultiStream.Enable != 0 && IsSupportedMultiStream(); }
 
 int64_t CVtAPI::OnScanMode(const VtRequest& r) {
@@ -113,6 +118,7 @@ int64_t CVtAPI::OnScanMode(const VtRequest& r) {
   int result = VTAPI_ERR_MODE;
   if (CanScanMode(mode)) {
     m_bBusy = true;
+    const ClientOcrInUse ocr(OcrOfClient());
     const int raw = ScanBatch(mode);
     m_bBusy = false;
     result = MapScanResult(raw);
@@ -273,7 +279,6 @@ int CVtAPI::PageStored(PIXM_PAGE page, const std::string& file) {
     if (const int secured = SetPassword(file); secured < 0) return secured;
   }
   const int handed = HandOverPage(page, file);
-  if (HasPageLimit() && m_nPagesLeft > 0) --m_nPagesLeft;
   return handed < 0 ? handed : 0;
 }
 
@@ -310,6 +315,9 @@ int CVtAPI::ScanBatch(int mode) {
   m_pSession->m_Client.yield = &VtAPIYield;
   m_pSession->m_Client.beforeSheet = [this] { return BeforeSheet(); };
   m_pSession->m_Client.pageStored = [this](PIXM_PAGE page, const std::string& file) { return PageStored(page, file); };
+  m_pSession->m_Client.passDone = [this] {
+    if (HasPageLimit() && m_nPagesLeft > 0) --m_nPagesLeft;
+  };
   m_pSession->m_Client.multiStream = &m_ScanFileSetting.MultiStream;
   m_pSession->m_Client.noPaper = [this] { return AskClientForPaper() == 1; };
   // The streams change the scanner's settings; they come back after the batch.

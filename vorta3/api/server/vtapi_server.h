@@ -23,6 +23,7 @@
 #include "vorta3/api/server/vtapi_process_watch.h"
 #include "vorta3/api/wire/vtapi_endpoint.h"
 #include "vorta3/services/common/ui_port.h"
+#include "vorta3/services/ocr/ocr_text.h"
 #include "vorta3/services/pages/secret_text.h"
 #include "vorta3/settings/jobfile/job_records.h"
 
@@ -217,6 +218,8 @@ class CVtAPI final : public ApiModeSource {
   // The scan settings dialog between passes; true to scan on with what it
   // changed.
   bool AskScanOn();
+  // The OCR the client set (parameters 89-95), for its scans.
+  ClientOcr OcrOfClient() const;
   bool BeforeSheet();
   int PageStored(PIXM_PAGE page, const std::string& file);
   bool IsScanStopped() const;

@@ -34,6 +34,22 @@ namespace {
 // The scanner's zone runs write through a buffer of this size.
 constexpr std::size_t kZoneBufferBytes = 8192;
 
+// A turned page is written turned, and its orientation mark tells the turn
+// that leads from the file back to the page as scanned (1-4 a quarter turn
+// clockwise fewer than the value, 8, 5, 6 the same turns of a page written
+// bottom-up). The display setting that shows the page as written: 1 plus
+// the quarter turns clockwise.
+int TurnAsWritten(intptr_t mark) {
+  int back = 0;
+  switch (mark) {
+    case 2: case 8: back = 1; break;
+    case 3: case 5: back = 2; break;
+    case 4: case 6: back = 3; break;
+    default: break;
+  }
+  return (4 - back) % 4 + 1;
+}
+
 std::optional<std::string> ReadText(const VtRequest& r) {
   std::optional<std::string> text;
   if (DecodeTextRequest(r.payload, text) != BlockError::kNone) return std::nullopt;
@@ -244,6 +260,7 @@ int CVtAPI::MapScanResult(int raw) const {
 
 int64_t CVtAPI::OnStartPage(const VtRequest&) {
   m_bBusy = true;
+  const ClientOcrInUse ocr(OcrOfClient());
   const int raw = StartPage();
   m_bBusy = false;
   const int result = MapScanResult(raw);
@@ -398,10 +415,14 @@ int CVtAPI::HandOverPage(PIXM_PAGE page, const std::string& file) {
     VorPixmSettingsNew(&settings, 0);
     VorPixmSettingsSet(settings, 286, 0, 0, 0);
     VorPixmSettingsSet(settings, 287, 0, 0, 0);
-    VorPixmSettingsSet(settings, 274, 0, 1, 0);
+    intptr_t mark = 1;
+    VorPixmPageGet(page, TAG_ORIENTATION, &mark);
+    const int turn = TurnAsWritten(mark);
+    VorPixmSettingsSet(settings, 274, 0, turn, 0);
     PageBufferDesc desc;
-    desc.width = static_cast<int32_t>(width);
-    desc.lLength = static_cast<int32_t>(height);
+    const bool across = turn == 2 || turn == 4;
+    desc.width = static_cast<int32_t>(across ? height : width);
+    desc.lLength = static_cast<int32_t>(across ? width : height);
     const int copied = Page2Buffer(page, settings, desc, false);
     VorPixmSettingsFree(settings);
     if (copied < 0 || desc.hData.empty()) return VTAPI_ERR_MEMORY;

@@ -31,6 +31,7 @@ constexpr int kTextNoMemory = 356;
 constexpr int kTextOcrFailed = 622;
 
 std::optional<std::string> g_OcrText;
+std::optional<ClientOcr> g_ClientOcr;
 
 // General\Output_OCRText, read once.
 bool OutputOcrText() {
@@ -94,6 +95,10 @@ OcrArea StoredOcrArea() {
 
 }  // namespace
 
+ClientOcrInUse::ClientOcrInUse(const ClientOcr& ocr) { g_ClientOcr = ocr; }
+
+ClientOcrInUse::~ClientOcrInUse() { g_ClientOcr.reset(); }
+
 int LoadOcrArea(OcrArea& area) {
   area = StoredOcrArea();
   if (area.beginX != 0 || area.beginY != 0 || area.endX != 0 || area.endY != 0) return 0;
@@ -136,9 +141,10 @@ OcrMode OcrModeFromLanguage(int32_t language) {
 
 int ExcuteOCR(PIXM_PAGE page, bool needed) {
   FreeOcrText();
-  const bool logOn = vd::platform::GetProfileInt("General", "OCRLogFileEnable", 0) != 0;
+  // A client's scan reads with the client's switch and area.
+  const bool logOn = g_ClientOcr ? g_ClientOcr->on : vd::platform::GetProfileInt("General", "OCRLogFileEnable", 0) != 0;
   if (!logOn && !needed && !OutputOcrText()) return 0;
-  const OcrArea area = StoredOcrArea();
+  const OcrArea area = g_ClientOcr ? g_ClientOcr->area : StoredOcrArea();
   const auto width = static_cast<int32_t>(std::clamp<intptr_t>(PageTag(page, TAG_IMAGEWIDTH), 0, INT32_MAX));
   const auto height = static_cast<int32_t>(std::clamp<intptr_t>(PageTag(page, TAG_IMAGELENGTH), 0, INT32_MAX));
   const PixRect pixels = OcrAreaToPixels(area, Dpi(PageTag(page, TAG_XRESOLUTION)), width, height);
@@ -169,7 +175,8 @@ void FreeOcrText() { g_OcrText.reset(); }
 
 int GetOCRStringFromPage(PIXM_PAGE page, const PixRect& area, char* text, std::size_t size) {
   WriteAppLog("GetOCRStringFromPage start");
-  const int32_t language = vd::platform::GetProfileInt("General", "OCRLanguage", 2);
+  const int32_t language =
+      g_ClientOcr ? g_ClientOcr->language : vd::platform::GetProfileInt("General", "OCRLanguage", 2);
   int result = 0;
   try {
     result = Recognise(page, area, language, text, size);

@@ -20,6 +20,22 @@ struct OcrArea {
   int32_t beginX = 0, beginY = 0, endX = 0, endY = 0;
 };
 
+// The OCR a client of the scanning server asked for: whether OCR is on,
+// the area and the language value. While its scan runs it decides in place
+// of the program's own settings.
+struct ClientOcr {
+  bool on = false;
+  OcrArea area;
+  int32_t language = 0;
+};
+class ClientOcrInUse {
+ public:
+  explicit ClientOcrInUse(const ClientOcr& ocr);
+  ~ClientOcrInUse();
+  ClientOcrInUse(const ClientOcrInUse&) = delete;
+  ClientOcrInUse& operator=(const ClientOcrInUse&) = delete;
+};
+
 // The stored area when any value is set, else the scanner's whole image
 // (which loads the scanner; its failure status is passed on). 0 or negative.
 int LoadOcrArea(OcrArea& area);

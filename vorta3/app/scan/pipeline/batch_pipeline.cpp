@@ -118,6 +118,7 @@ int BatchRun::AttachOutput() {
         for (auto at = chain.find(inv); at != std::string::npos; at = chain.find(inv)) chain.erase(at, std::strlen(inv));
     }
     if (!chain.empty()) {
+      conversionCodesJpeg_ = chain.find("RAS2JPG") != std::string::npos;
       if (const pix_status s = VorPixDrvLoadInitPipe(nullptr, chain.c_str(), &conversion_, nullptr); s < 0) {
         run_.SetLastScanError(s);
         return s;
@@ -228,7 +229,7 @@ Next BatchRun::ScanSheet() {
     page_ = nullptr;
   }
   if (next == Next::kEnd) return next;
-  CheckFolder();
+  PassChecks();
   MeasurePageDone();
   return Next::kPaperCheck;
 }
@@ -258,7 +259,11 @@ int BatchRun::LoadPdfWriter() {
   if (const pix_status s = LumbraDrvLoadInto(g_OutputPipe); s < 0) return s;
   VorPixTagSetLong(&g_OutputPipe, TAG_QEF_TYPE, 0, s_.m_nPdfDocType);
   VorPixTagSetLong(&g_OutputPipe, TAG_QEF_OCRLANGUAGE, 0, s_.m_nPdfOcrLanguage);
-  VorPixTagSetLong(&g_OutputPipe, TAG_QEF_JPEG, 0, scannerCompression_ == PIX_COMPRESSION_JPEG ? 1 : 0);
+  // The writer is told what reaches it: a JPEG stream from the scanner or
+  // from the conversion filters (a scanner that cannot send JPEG gets its
+  // raw lines coded on the way), else raw lines.
+  const bool jpeg = scannerCompression_ == PIX_COMPRESSION_JPEG || conversionCodesJpeg_;
+  VorPixTagSetLong(&g_OutputPipe, TAG_QEF_JPEG, 0, jpeg ? 1 : 0);
   return VorPixDrvAppend(&g_ScannerDriver, &g_OutputPipe);
 }
 
@@ -415,7 +420,7 @@ void BatchRun::EndSteps() {
 
 void BatchRun::PageDone() {
   if (const int logs = WriteDataLogs(); logs < 0) ErrorStep(logs);
-  CheckFolder();
+  PassChecks();
   MeasurePageDone();
 }
 

@@ -111,7 +111,12 @@ class BatchRun {
   // a black-and-white page is a TIFF file.
   int AutoColorPageStep();
   // ---- folder limits and throughput ------------------------------------------
-  void CheckFolder() { s_.CheckFolderSize(); }
+  // After a pass's pages: the folder limits, then a client's page limit
+  // counts the pass (the halves of a split sheet are one pass).
+  void PassChecks() {
+    s_.CheckFolderSize();
+    if (s_.m_Client.passDone) s_.m_Client.passDone();
+  }
   void MeasureStart() { run_.m_DebugMeasure.Start(); }
   void MeasurePageDone() { run_.m_DebugMeasure.PageDone(); }
   void MeasureReport() { run_.m_DebugMeasure.Report(); }
@@ -133,6 +138,7 @@ class BatchRun {
   int32_t fileType_ = 0;
   intptr_t scannerCompression_ = 0;
   PixDrvHandle conversion_{};  // PDF output: the conversion filters before the writer
+  bool conversionCodesJpeg_ = false;  // PDF output: those filters hand the writer JPEG
   std::string working_, target_;
   std::string lastReference_;
   PIXM_PAGE page_ = nullptr;

@@ -291,7 +291,7 @@ Next MultiStreamRun::Image() {
           if (saved >= 0) SaveOne(split_);
         }
       }
-      CheckFolder();
+      PassChecks();
     }
     if (separation != 0 && !barcode) {
       run_.m_SeparationNaming.Next(0, streamNumber);

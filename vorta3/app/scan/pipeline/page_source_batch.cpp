@@ -216,7 +216,7 @@ Next PageSourceRun::Sheet() {
         }
       }
       Log("CheckFolderSize Start");
-      CheckFolder();
+      PassChecks();
       Log("CheckFolderSize End");
       MeasurePageDone();
     }

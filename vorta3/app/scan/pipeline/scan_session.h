@@ -61,6 +61,9 @@ class CScanSession {
     // Each stored page with its file, once it is named and listed; a
     // negative result fails the page.
     std::function<int(PIXM_PAGE page, const std::string& file)> pageStored;
+    // Each scanner pass done with its pages (every image of a multi-stream
+    // sheet is a pass of its own): the page limit counts passes.
+    std::function<void()> passDone;
     // The data logs' correction mark; -1 leaves it to the scan state.
     int correctMark = -1;
     // The client's two output streams in place of the profile's.
