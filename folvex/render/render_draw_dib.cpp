@@ -247,8 +247,10 @@ PdfMatrix SnappedPlacement(const PdfAffine& d, Lie lie) {
   const bool quarter = lie == Lie::kQuarter;
   // The signed sides across and down: the unit square's u side or its v side.
   const double across = quarter ? d.c : d.a, down = quarter ? d.b : d.d;
-  float x = static_cast<float>(across < 0 ? d.e + across : d.e), w = static_cast<float>(std::fabs(across));
-  float y = static_cast<float>(down < 0 ? d.f + down : d.f), h = static_cast<float>(std::fabs(down));
+  // Far off the device is as good as anywhere off it, and fits a float.
+  const auto fit = [](double v) { return static_cast<float>(std::clamp(v, -2.0e9, 2.0e9)); };
+  float x = fit(across < 0 ? d.e + across : d.e), w = fit(std::fabs(across));
+  float y = fit(down < 0 ? d.f + down : d.f), h = fit(std::fabs(down));
   PdfGdiSnapRect(&x, &y, &w, &h);
   const float sw = across < 0 ? -w : w, sh = down < 0 ? -h : h;
   const float e = across < 0 ? x + w : x, f = down < 0 ? y + h : y;

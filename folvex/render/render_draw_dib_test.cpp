@@ -384,6 +384,22 @@ TEST(DibPixels, ImagesThinnerThanAPixelShowAsPdftoppmShowsThemInBothModes) {
   }
 }
 
+TEST(DibSnap, HugeTinyAndSingularPlacementsDrawWithinThePageOrNothing) {
+  // No crash, no endless copy; whatever shows stays on the page.
+  const char* places[] = {"1e30 0 0 1e30 10 10",  "-1e30 0 0 1e30 10 10", "1e-30 0 0 1e-30 10 10",
+                          "0 0 0 0 10 10",        "0 1e30 -1e30 0 10 10", "3e38 3e38 -3e38 3e38 0 0",
+                          "50 0 0 30 1e30 -1e30", "0 1e-30 1e-30 0 10 10"};
+  for (const int mode : {1, 2}) {
+    PdfScopedTransformMode scoped(static_cast<int16_t>(mode));
+    for (const char* place : places) {
+      const std::string pdf =
+          testing::BuildTestPagePdf(Page(InlineImage(place, kSamples[3].dict, kSamples[3].data), 100, 100));
+      const Recorded drawn = DrawRecorded(pdf, "hostile-place", 72, testing::TestDevice::kScreen);
+      EXPECT_EQ(drawn.raster.w, 100) << place;
+    }
+  }
+}
+
 // A grey checkerboard of single samples, 200 × 200, shown 50 points wide:
 // only averaging shows it as the mid grey it is.
 std::string CheckerPage() {
