@@ -30,10 +30,6 @@ inline constexpr std::size_t kMaxJpegStreamBytes = 512u * 1024 * 1024;
 // never make the engine hold a grey copy of many gigabytes.
 inline constexpr std::uint64_t kMaxOcrPixels = 300'000'000;
 
-// Threads that check JPEG pages handed over together, the caller's
-// included; each holds one libjpeg decoder with one short line.
-inline constexpr std::size_t kMaxJpegCheckThreads = 8;
-
 // Pages in one file (each costs a few objects).
 inline constexpr std::size_t kMaxPages = 1'000'000;
 

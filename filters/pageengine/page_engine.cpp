@@ -1,14 +1,11 @@
 #include "filters/pageengine/page_engine.h"
 
-#include <algorithm>
 #include <cmath>
 #include <new>
-#include <thread>
 #include <vector>
 
 #include "filters/pageengine/engine_limits.h"
 #include "filters/pageengine/engine_modes.h"
-#include "filters/pageengine/ordered_work.h"
 #include "filters/pageengine/page_images.h"
 #include "filters/pageengine/text_layer.h"
 #include "filters/zelfpack/jpeg_layout.h"
@@ -119,82 +116,32 @@ std::int32_t PageEngine::AddPage(const QefcPageRecord& record) {
   }
 }
 
-PageEngine::CheckedJpeg PageEngine::CheckJpegStream(std::span<const std::uint8_t> jpeg) const {
-  CheckedJpeg checked;
-  checked.result = kEngineBadArgument;
-  try {
-    if (jpeg.empty() || jpeg.size() > kMaxJpegStreamBytes) return checked;
-    zelfpack::JpegLayout layout;
-    if (!zelfpack::ParseJpegLayout(jpeg, layout) || layout.width == 0 || layout.height == 0) return checked;
-    checked.width = layout.width;
-    checked.length = layout.height;
-    checked.dpi = layout.DotsPerInch() > 0 ? layout.DotsPerInch() : kFallbackDpi;
-    checked.grey_only = layout.components == 1;
-    // The stream goes into the file as it came, so it must decode whole.
-    checked.read_text = !TesseractLanguages(mode2_).empty() &&
-                        static_cast<std::uint64_t>(layout.width) * layout.height <= kMaxOcrPixels;
-    std::uint32_t w = 0, h = 0;
-    if (!DecodeJpegGrey(jpeg, checked.read_text ? &checked.grey : nullptr, w, h) || w != layout.width ||
-        h != layout.height) {
-      return checked;
-    }
-    checked.result = kEngineOk;
-  } catch (const std::bad_alloc&) {
-    checked.result = kEngineNoMemory;
-    checked.grey = {};
-  }
-  return checked;
-}
-
-std::int32_t PageEngine::WriteJpegStream(std::span<const std::uint8_t> jpeg, const CheckedJpeg& checked) {
-  if (checked.result != kEngineOk) return checked.result;
-  try {
-    const OcrResult ocr =
-        checked.read_text ? RunOcr(checked.grey, checked.width, checked.length, checked.dpi) : OcrResult{};
-    const std::string dict = "/Type /XObject /Subtype /Image /Name /Im0 /Width " + std::to_string(checked.width) +
-                             " /Height " + std::to_string(checked.length) + " /ColorSpace " +
-                             (checked.grey_only ? "/DeviceGray" : "/DeviceRGB") +
-                             " /BitsPerComponent 8 /Filter /DCTDecode";
-    return WritePage(dict, jpeg, checked.width, checked.length, checked.dpi, ocr);
-  } catch (const std::bad_alloc&) {
-    return kEngineNoMemory;
-  }
-}
-
 std::int32_t PageEngine::AddJpegStream(std::span<const std::uint8_t> jpeg) {
   if (!open_) return kEngineNotOpen;
   if (writer_.PageCount() >= kMaxPages) return kEngineBadArgument;
-  return WriteJpegStream(jpeg, CheckJpegStream(jpeg));
-}
-
-void PageEngine::AddJpegStreams(std::span<const std::span<const std::uint8_t>> pages,
-                                std::span<std::int32_t> results) {
-  if (results.size() != pages.size()) {
-    std::fill(results.begin(), results.end(), kEngineBadArgument);
-    return;
+  if (jpeg.empty() || jpeg.size() > kMaxJpegStreamBytes) return kEngineBadArgument;
+  zelfpack::JpegLayout layout;
+  if (!zelfpack::ParseJpegLayout(jpeg, layout) || layout.width == 0 || layout.height == 0) {
+    return kEngineBadArgument;
   }
-  if (!open_) {
-    std::fill(results.begin(), results.end(), kEngineNotOpen);
-    return;
-  }
-  std::size_t taken = 0;
+  const std::uint32_t dpi = layout.DotsPerInch() > 0 ? layout.DotsPerInch() : kFallbackDpi;
   try {
-    if (!TesseractLanguages(mode2_).empty()) {
-      // The text layer holds each page's grey picture and reads one page at
-      // a time: the pages go one by one.
-      for (; taken < pages.size(); ++taken) results[taken] = AddJpegStream(pages[taken]);
-      return;
+    // The stream goes into the file as it came, so it must decode whole.
+    const bool read_text = !TesseractLanguages(mode2_).empty() &&
+                           static_cast<std::uint64_t>(layout.width) * layout.height <= kMaxOcrPixels;
+    std::vector<std::uint8_t> grey;
+    std::uint32_t w = 0, h = 0;
+    if (!DecodeJpegGrey(jpeg, read_text ? &grey : nullptr, w, h) || w != layout.width || h != layout.height) {
+      return kEngineBadArgument;
     }
-    const std::size_t threads =
-        std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMaxJpegCheckThreads);
-    RunInOrder(
-        pages.size(), threads, [&](std::size_t i) { return CheckJpegStream(pages[i]); },
-        [&](std::size_t i, const CheckedJpeg& checked) {
-          results[i] = writer_.PageCount() >= kMaxPages ? kEngineBadArgument : WriteJpegStream(pages[i], checked);
-          taken = i + 1;
-        });
+    const OcrResult ocr = read_text ? RunOcr(grey, w, h, dpi) : OcrResult{};
+    const std::string dict = "/Type /XObject /Subtype /Image /Name /Im0 /Width " + std::to_string(layout.width) +
+                             " /Height " + std::to_string(layout.height) + " /ColorSpace " +
+                             (layout.components == 1 ? "/DeviceGray" : "/DeviceRGB") +
+                             " /BitsPerComponent 8 /Filter /DCTDecode";
+    return WritePage(dict, jpeg, layout.width, layout.height, dpi, ocr);
   } catch (const std::bad_alloc&) {
-    std::fill(results.begin() + static_cast<std::ptrdiff_t>(taken), results.end(), kEngineNoMemory);
+    return kEngineNoMemory;
   }
 }
 

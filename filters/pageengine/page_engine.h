@@ -11,7 +11,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "filters/pageengine/ocr_words.h"
 #include "filters/pageengine/pdf_file_writer.h"
@@ -60,12 +59,6 @@ class PageEngine {
   std::int32_t SetCreator(const char* creator, const char* producer);
   std::int32_t AddPage(const QefcPageRecord& page);
   std::int32_t AddJpegStream(std::span<const std::uint8_t> jpeg);
-  // Ready-made JPEG pages in order, each with the result AddJpegStream would
-  // give it were the pages added one after another (`results` has one per
-  // page). Without a text layer the pages are checked on a few threads
-  // while the ones already checked are written; a page still goes into the
-  // file only once it decoded whole, and the pages go in their order.
-  void AddJpegStreams(std::span<const std::span<const std::uint8_t>> pages, std::span<std::int32_t> results);
   // Bytes written so far (the whole file once closed).
   std::uint64_t FileSize() const { return size_; }
   std::int32_t Close();
@@ -78,18 +71,6 @@ class PageEngine {
   std::int32_t WritePage(std::string_view image_dictionary, std::span<const std::uint8_t> image_data,
                          std::uint32_t width, std::uint32_t length, std::uint32_t dpi,
                          const OcrResult& ocr);
-  // A JPEG stream taken apart and decoded whole (to grey when the text
-  // layer reads it); it only reads the engine's modes and changes nothing,
-  // so pages can be checked side by side.
-  struct CheckedJpeg {
-    std::int32_t result = kEngineOk;
-    std::uint32_t width = 0, length = 0, dpi = 0;
-    bool grey_only = false;  // one component
-    bool read_text = false;
-    std::vector<std::uint8_t> grey;
-  };
-  CheckedJpeg CheckJpegStream(std::span<const std::uint8_t> jpeg) const;
-  std::int32_t WriteJpegStream(std::span<const std::uint8_t> jpeg, const CheckedJpeg& checked);
   OcrResult RunOcr(std::span<const std::uint8_t> grey, std::uint32_t width, std::uint32_t length,
                    std::uint32_t dpi);
 

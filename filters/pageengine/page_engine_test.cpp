@@ -4,13 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <span>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "filters/pageengine/engine_test_support.h"
@@ -335,116 +332,6 @@ TEST(PageEngine, DamagedJpegStreamsNeverHarmTheFile) {
     EXPECT_EQ(testing::ReadMeta(pdf).pages, accepted + 1);
     EXPECT_EQ(ocr_calls, mode2 == 2 ? accepted + 1 : 0);
   }
-}
-
-// Pages handed over together are checked side by side, but they must go
-// into the file exactly as when added one by one: the same result for every
-// page, each damaged page refused and only it, the others in their order,
-// the same bytes. Page 1 is much larger than the rest, so later pages finish
-// their checks first.
-TEST(PageEngine, JpegPagesHandedOverTogetherGoInAsWhenAddedOneByOne) {
-  constexpr std::size_t kPages = 24;
-  std::vector<std::vector<std::uint8_t>> whole(kPages);
-  for (std::size_t i = 0; i < kPages; ++i) {
-    const auto w = static_cast<std::uint32_t>(i == 1 ? 1600 : 64 + 8 * i);
-    const auto h = static_cast<std::uint32_t>(i == 1 ? 1200 : 48 + 4 * i);
-    const int kind = i % 2 == 0 ? 3 : 2;
-    const auto pixels = kind == 2 ? testing::GreyPage(w, h) : testing::ColourPage(w, h);
-    ASSERT_TRUE(EncodePageJpeg({pixels, w, h, w * (kind == 2 ? 1u : 3u), kind}, 100, 75, whole[i]));
-  }
-  // Damage inside the entropy-coded data (a marker where none may be) and
-  // a stream cut short; both decode as far as the damage.
-  const auto marker_inside = [](std::vector<std::uint8_t> jpeg) {
-    const std::size_t at = jpeg.size() * 2 / 3;
-    jpeg[at] = 0xFF;
-    jpeg[at + 1] = 0xD3;
-    return jpeg;
-  };
-  const auto cut_short = [](std::vector<std::uint8_t> jpeg) {
-    jpeg.resize(jpeg.size() * 2 / 3);
-    return jpeg;
-  };
-  const std::vector<std::uint8_t> junk(300, 0x5A);
-  struct Case {
-    const char* what;
-    std::vector<std::pair<std::size_t, std::vector<std::uint8_t>>> damaged;  // page, stream in its place
-  };
-  const Case cases[] = {
-      {"all whole", {}},
-      {"entropy data damaged in the middle page", {{12, marker_inside(whole[12])}}},
-      {"the middle page cut short", {{12, cut_short(whole[12])}}},
-      {"the large page and the last damaged", {{1, marker_inside(whole[1])}, {23, cut_short(whole[23])}}},
-      {"an empty stream and one that is no JPEG", {{5, {}}, {6, junk}}},
-      {"the first page damaged", {{0, cut_short(whole[0])}}},
-  };
-  // Without a text layer the pages are checked side by side; with one they
-  // go one by one, read by a stand-in OCR.
-  for (const std::uint32_t mode2 : {0x80000002u, 2u}) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.what) + (mode2 == 2 ? ", text layer" : ""));
-      auto streams = whole;
-      for (const auto& [page, stream] : c.damaged) streams[page] = stream;
-      const std::vector<std::span<const std::uint8_t>> pages(streams.begin(), streams.end());
-
-      ScratchDir dir;
-      const auto engine_for = [&](PageEngine& engine, const std::string& pdf) {
-        engine.SetMode(2, static_cast<std::int32_t>(mode2));
-        engine.SetOcr([](std::span<const std::uint8_t>, std::uint32_t, std::uint32_t, std::uint32_t,
-                         std::string_view) { return OcrResult{true, {}}; });
-        return engine.Open(pdf);
-      };
-      PageEngine one_by_one, together;
-      ASSERT_EQ(engine_for(one_by_one, dir.Path("one_by_one.pdf")), 0);
-      ASSERT_EQ(engine_for(together, dir.Path("together.pdf")), 0);
-      std::vector<std::int32_t> expected, results(kPages, 12345);
-      for (const auto page : pages) expected.push_back(one_by_one.AddJpegStream(page));
-      together.AddJpegStreams(pages, results);
-      EXPECT_EQ(results, expected);
-      const auto damaged = [&](std::size_t i) {
-        return std::any_of(c.damaged.begin(), c.damaged.end(), [&](const auto& d) { return d.first == i; });
-      };
-      for (std::size_t i = 0; i < kPages; ++i) {
-        EXPECT_EQ(results[i], damaged(i) ? kEngineBadArgument : kEngineOk) << "page " << i;
-      }
-      ASSERT_EQ(one_by_one.Close(), 0);
-      ASSERT_EQ(together.Close(), 0);
-      const std::string bytes = ReadAll(dir.Path("together.pdf"));
-      EXPECT_TRUE(bytes == ReadAll(dir.Path("one_by_one.pdf")));
-      EXPECT_TRUE(QpdfAccepts(dir.Path("together.pdf")));
-      EXPECT_EQ(testing::ReadMeta(dir.Path("together.pdf")).pages, static_cast<int>(kPages - c.damaged.size()));
-      // The pages' streams are in the file in their order.
-      std::size_t from = 0;
-      for (std::size_t i = 0; i < kPages; ++i) {
-        if (damaged(i)) continue;
-        const std::size_t at = bytes.find(std::string(streams[i].begin(), streams[i].end()), from);
-        ASSERT_NE(at, std::string::npos) << "page " << i;
-        from = at + streams[i].size();
-      }
-    }
-  }
-}
-
-TEST(PageEngine, JpegPagesHandedOverTogetherNeedAnOpenFileAndOneResultEach) {
-  std::vector<std::uint8_t> jpeg;
-  ASSERT_TRUE(EncodePageJpeg({testing::GreyPage(96, 64), 96, 64, 96, 2}, 150, 75, jpeg));
-  const std::vector<std::span<const std::uint8_t>> pages(3, jpeg);
-  std::vector<std::int32_t> results(3, 0);
-  NoOcrEngine closed;
-  closed.AddJpegStreams(pages, results);
-  EXPECT_EQ(results, std::vector<std::int32_t>(3, kEngineNotOpen));
-
-  ScratchDir dir;
-  const std::string pdf = dir.Path("counts.pdf");
-  NoOcrEngine engine;
-  ASSERT_EQ(engine.Open(pdf), 0);
-  std::vector<std::int32_t> too_few(2, 0);
-  engine.AddJpegStreams(pages, too_few);
-  EXPECT_EQ(too_few, std::vector<std::int32_t>(2, kEngineBadArgument));
-  engine.AddJpegStreams({}, {});
-  engine.AddJpegStreams(pages, results);
-  EXPECT_EQ(results, std::vector<std::int32_t>(3, kEngineOk));
-  ASSERT_EQ(engine.Close(), 0);
-  EXPECT_EQ(testing::ReadMeta(pdf).pages, 3);  // nothing from the refused call
 }
 
 TEST(PageEngine, CallSurfaceInItsOrder) {
