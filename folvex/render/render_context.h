@@ -79,6 +79,9 @@ struct PdfPenCache {
   int32_t hatch = 0;
   std::vector<int32_t> dash;
   int32_t dashCount = 0xFFFF;
+  double dashScale = 0;       // device units per dash length unit the style was made with
+  int32_t unitsPerPixel = 1;  // the pen's units: device pixels, fractions of one (read under a
+                              // 1/unitsPerPixel world transform), or 0: path units
 };
 
 struct PdfDeviceCaps {

@@ -48,40 +48,47 @@ struct PenSpace {
   PdfMapping mapping;
 };
 
-// The pen space for one call that reads the pen, device pixels (origins 0,
-// extents 1, identity transform) again afterwards.
+// The space the selected pen is read in for one call that reads it:
+// the pen space, or for a screen pen made in fractions of a pixel their
+// scale; device pixels (origins 0, extents 1, identity transform) again
+// afterwards.
 class InPenSpace {
  public:
-  InPenSpace(PdfRenderDc* dc, const PenSpace& space) : dc_(dc), space_(space) {
-    if (!space_.active) return;
-    PdfGdiSetMapping(dc_, space_.mapping, nullptr);
-    if (space_.world) PdfGdiSetWorldTransform(dc_, space_.xform);
+  InPenSpace(PdfRenderDc* dc, const PenSpace& space, const PdfRenderContext& ctx)
+      : dc_(dc), mapping_(space.active), world_(space.active ? space.world : ctx.penCache.unitsPerPixel > 1) {
+    if (mapping_) PdfGdiSetMapping(dc_, space.mapping, nullptr);
+    if (!world_) return;
+    if (space.active) {
+      PdfGdiSetWorldTransform(dc_, space.xform);
+    } else {
+      const float fraction = 1.0f / static_cast<float>(ctx.penCache.unitsPerPixel);
+      PdfGdiSetWorldTransform(dc_, PdfMatrix{fraction, 0, 0, fraction, 0, 0});
+    }
   }
   ~InPenSpace() {
-    if (!space_.active) return;
-    if (space_.world) PdfGdiSetWorldTransform(dc_, PdfMatrix{});
-    PdfGdiSetMapping(dc_, PdfMapping{}, nullptr);
+    if (world_) PdfGdiSetWorldTransform(dc_, PdfMatrix{});
+    if (mapping_) PdfGdiSetMapping(dc_, PdfMapping{}, nullptr);
   }
   InPenSpace(const InPenSpace&) = delete;
   InPenSpace& operator=(const InPenSpace&) = delete;
 
  private:
   PdfRenderDc* dc_;
-  const PenSpace& space_;
+  bool mapping_, world_;
 };
 
-// Strokes, strokes and fills, or widens the built path with the pen read
-// in the pen space.
-bool StrokePath(PdfRenderDc* dc, const PenSpace& pens) {
-  InPenSpace in(dc, pens);
+// Strokes, strokes and fills, or widens the built path with the selected
+// pen read in its space.
+bool StrokePath(PdfRenderDc* dc, const PenSpace& pens, const PdfRenderContext& ctx) {
+  InPenSpace in(dc, pens, ctx);
   return dc->StrokePath();
 }
-bool StrokeAndFillPath(PdfRenderDc* dc, const PenSpace& pens) {
-  InPenSpace in(dc, pens);
+bool StrokeAndFillPath(PdfRenderDc* dc, const PenSpace& pens, const PdfRenderContext& ctx) {
+  InPenSpace in(dc, pens, ctx);
   return dc->StrokeAndFillPath();
 }
-bool WidenPath(PdfRenderDc* dc, const PenSpace& pens) {
-  InPenSpace in(dc, pens);
+bool WidenPath(PdfRenderDc* dc, const PenSpace& pens, const PdfRenderContext& ctx) {
+  InPenSpace in(dc, pens, ctx);
   return dc->WidenPath();
 }
 
@@ -213,7 +220,7 @@ bool PaintDots(PdfRenderDc* dc, const PdfPathBuffer& path, uint32_t color, PdfRe
 void Fill(PdfRenderDc* dc, const PdfGState& state, const PdfPathBuffer& path, uint32_t color, bool nested,
           const PenSpace& pens, PdfRenderContext* ctx) {
   if (path.count() <= 2) {
-    WidenPath(dc, pens);
+    WidenPath(dc, pens, *ctx);
     dc->FillPath();
     return;
   }
@@ -228,9 +235,9 @@ void Fill(PdfRenderDc* dc, const PdfGState& state, const PdfPathBuffer& path, ui
   }
   switch (way) {
     case PdfFillWay::kFill: dc->FillPath(); break;
-    case PdfFillWay::kStrokeAndFill: StrokeAndFillPath(dc, pens); break;
+    case PdfFillWay::kStrokeAndFill: StrokeAndFillPath(dc, pens, *ctx); break;
     case PdfFillWay::kDots:
-      if (!PaintDots(dc, path, color, ctx)) StrokeAndFillPath(dc, pens);
+      if (!PaintDots(dc, path, color, ctx)) StrokeAndFillPath(dc, pens, *ctx);
       break;
   }
   ctx->rectangleFlag() = 0;
@@ -401,14 +408,15 @@ void SelectPenAndBrush(PdfRenderDc* dc, const PdfGState& state, int kind, const 
   const uint32_t color = fillOnly ? fillColor : strokeColor;
   const float lineWidth = fillOnly ? 0.0f : state.lineWidth;
   const float scale = PdfRenderLengthScale(ctx->baseMatrix);
+  const float deviceWidth = ctx->unitsPerPointX * lineWidth * scale;
   if (pens.active) {
     // Path units under the page transform carry the matrix's rotation and
     // scale; the old mode's 1/20 point only its size.
     const double units = pens.world ? 10000.0 * lineWidth : 20.0 * lineWidth * scale;
-    PdfRenderSelectPenA(dc, style, PdfRenderPenUnits(units), color, dash, ctx);
+    PdfRenderSelectPenA(dc, style, PdfRenderPenUnits(units), deviceWidth, color, dash, ctx);
   } else {
-    PdfRenderSelectPen(dc, style, ctx->unitsPerPointX * lineWidth * scale, color, dash,
-                       static_cast<double>(ctx->unitsPerPointX) * scale, ctx);
+    PdfRenderSelectPen(dc, style, deviceWidth, color, dash, static_cast<double>(ctx->unitsPerPointX) * scale, ctx,
+                       true);
   }
   PdfRenderSelectBrush(dc, Fills(kind) ? fillColor : strokeColor, ctx);
 }
@@ -423,7 +431,7 @@ void PaintSolid(PdfGState* state, const PdfPathBuffer& path, int kind, bool nest
   const bool fills = Fills(kind);
   if (fills) PdfGdiSetFillMode(dc, EvenOdd(kind) ? kPdfAlternate : kPdfWinding, ctx);
   if (!fills) {
-    if (BuildPath(dc, path, 0, n, strokeDash, ctx)) StrokePath(dc, pens);
+    if (BuildPath(dc, path, 0, n, strokeDash, ctx)) StrokePath(dc, pens, *ctx);
   } else if (!Strokes(kind)) {
     if (PdfTransformMode() == 1) MarkThinShape(path, ctx);
     if (Smoothing(dc, *ctx)) {
@@ -434,10 +442,10 @@ void PaintSolid(PdfGState* state, const PdfPathBuffer& path, int kind, bool nest
     }
   } else if (PdfTransformMode() == 2 &&
              (kind == kPdfPaintCloseFillStroke || kind == kPdfPaintCloseFillStrokeEvenOdd) && state->dash.empty()) {
-    if (BuildPath(dc, path, 0, n, {}, ctx)) StrokeAndFillPath(dc, pens);
+    if (BuildPath(dc, path, 0, n, {}, ctx)) StrokeAndFillPath(dc, pens, *ctx);
   } else {
     if (BuildPath(dc, path, 0, n, {}, ctx, Outline::kFill)) dc->FillPath();
-    if (BuildPath(dc, path, 0, n, strokeDash, ctx)) StrokePath(dc, pens);
+    if (BuildPath(dc, path, 0, n, strokeDash, ctx)) StrokePath(dc, pens, *ctx);
   }
 }
 
@@ -460,7 +468,7 @@ void PaintPatternPart(PdfGState* state, const PdfPathBuffer& path, int kind, boo
   PdfGdiSetFillMode(dc, fillMode, ctx);
   if (dc->SaveDC() == 0) return;
   if (stroke) {
-    if (BuildPath(dc, path, 0, path.count(), DashForPath(state->dash), ctx) && WidenPath(dc, pens)) {
+    if (BuildPath(dc, path, 0, path.count(), DashForPath(state->dash), ctx) && WidenPath(dc, pens, *ctx)) {
       dc->SelectClipPath(kPdfRgnAnd);
     }
   } else {

@@ -156,6 +156,9 @@ TEST(PathPaintCalls, EachPaintingMakesTheCallsItStates) {
       {"a phase in a gap starts with an empty dash", "[4 2] 5 d 0 0 m 50 0 l S", pens,
        "ExtCreatePen " + userFlat + " 1 0 dash 0 1 4 1"},
       {"caps and joins", "2 J 2 j 3 w 0 0 m 50 0 l S", pens, "ExtCreatePen " + squareBevel + " 3 0"},
+      {"a dash pattern under a new matrix makes a new pen",
+       "0 w [3 2] 0 d 0 0 m 50 0 l S 2 0 0 2 0 0 cm 0 10 m 25 10 l S", pens,
+       "ExtCreatePen " + userFlat + " 1 0 dash 3 2; ExtCreatePen " + userFlat + " 1 0 dash 6 4"},
       {"a rotated matrix keeps the width it scales to", "0 1 -1 0 100 0 cm 4 w 0 0 m 50 0 l S", pens,
        "ExtCreatePen " + flatMiter + " 4 0"},
       {"a mirrored matrix too", "-2 0 0 2 100 0 cm 3 w 0 0 m 10 0 l S", pens,
@@ -321,14 +324,15 @@ TEST(PathPaintDecision, NestedDrawingsDropDashesFinerThanAPixel) {
 
 TEST(PathPaintCalls, AFormOnTheScreenDropsItsSubPixelDashes) {
   // The same fine pattern on the page and in a form: the page's stroke
-  // keeps its user style, the form's is solid (a pixel is a point here)
-  // and its width is in path units.
+  // keeps its user style (in 1/1024 pixel: a tenth of a pixel each), the
+  // form's is solid (a pixel is a point here) and its width is in path
+  // units.
   const std::string pdf = FormPagePdf("[0.1 0.1] 0 d 0 0 m 100 0 l S /Fm1 Do", "/BBox [0 0 144 144]",
                                       "[0.1 0.1] 0 d 0 10 m 100 10 l S");
   const std::string flatMiter = std::to_string(kPdfPsGeometric | kPdfPsEndcapFlat | kPdfPsJoinMiter);
   const std::string userFlat = std::to_string(kPdfPsGeometric | kPdfPsEndcapFlat | kPdfPsJoinMiter | kPdfPsUserStyle);
   EXPECT_EQ(RecordFile(pdf, {"ExtCreatePen"}, "form-dashes.pdf", {.painter = true}),
-            "ExtCreatePen " + userFlat + " 1 0 dash 1 0; ExtCreatePen " + flatMiter + " 10000 0");
+            "ExtCreatePen " + userFlat + " 1024 0 dash 102 102; ExtCreatePen " + flatMiter + " 10000 0");
 
 }
 
@@ -358,6 +362,9 @@ TEST(PathPaintCalls, PrintersAndNestedDrawingsStrokeWithPensInPathUnits) {
        "ExtCreatePen " + flatMiter + " 15000 0; Pen for StrokePath" + upright},
       {"the screen's own strokes stay in device pixels", "1.5 w 0 0 m 50 0 l S", "", false,
        "ExtCreatePen " + flatMiter + " 2 0; Pen for StrokePath in 1x1:1x1 world 1 0 0 1"},
+      {"unless their dashes fall between pixels: then in 1/1024 pixel", "[2.5 1.5] 0 d 0 0 m 50 0 l S", "", false,
+       "ExtCreatePen " + userFlat + " 1024 0 dash 2560 1536; Pen for StrokePath in 1x1:1x1 world 0.000976562 0 0 "
+       "0.000976562"},
   };
   for (size_t i = 0; i < rows.size(); ++i) {
     const Row& r = rows[i];
@@ -494,9 +501,8 @@ TEST(PathPaintPixels, FillsStrokesAndClipsMatchPdftoppm) {
       {"clips", "q 20 20 60 60 re W n 1 0 0 rg 0 0 144 144 re f Q "
                 "q 90 90 m 140 90 l 115 140 l h W n 0 0 1 rg 80 80 64 64 re f Q"},
       {"filled and stroked", "2 w 0 0 1 RG 1 1 0 rg 20 20 m 120 30 l 70 120 l h B"},
-      // Lengths of whole pixels at both resolutions: the current mode's
-      // pens take dashes in whole device units, which drift along a line
-      // from lengths that fall between pixels.
+      // Lengths of whole pixels at both resolutions (the next test takes
+      // lengths between pixels).
       {"dashes", "2 w [24 12] 0 d 10 10 m 130 10 l S [12 12] 0 d 20 30 m 120 30 60 130 20 80 c S "
                  "1 w [12 24] 0 d 10 130 120 10 re S"},
   };
@@ -521,6 +527,24 @@ TEST(PathPaintPixels, FillsStrokesAndClipsMatchPdftoppm) {
         EXPECT_LT(testing::WrongShare(ours, ref, kChannelTolerance), kWrongShare);
       }
     }
+  }
+}
+
+TEST(PathPaintPixels, DashLengthsBetweenPixelsKeepTheirPlaceAlongLongLines) {
+  if (!vd::test::HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
+  // On the page itself: lengths of 6, 3, 1 and 4 points are no whole number
+  // of pixels at 150 dpi, 2.5 and 1.5 at neither resolution.
+  const std::string content =
+      "1 w [6 3] 0 d 5 20 m 139 20 l S [1 4] 0 d 5 40 m 139 40 l S [2.5 1.5] 1 d 5 60 m 139 66 l S "
+      "2 w [0.7 2.2] 0 d 5 80 m 139 80 l S 1 J [0 3] 0 d 5 100 m 139 100 l S "
+      "0 0 1 RG 1 w [6 3] 0 d 20 110 m 60 140 100 110 130 140 c S";
+  for (int dpi : {72, 150}) {
+    SCOPED_TRACE(std::to_string(dpi) + " dpi");
+    testing::TestPageSpec spec;
+    spec.contents = {content};
+    spec.mediaBox = "[0 0 144 144]";
+    const auto [ours, ref] = DrawBoth(testing::BuildTestPagePdf(spec), "dash-drift", dpi);
+    EXPECT_LT(testing::WrongShare(ours, ref, kChannelTolerance), kBetweenPixelsShare);
   }
 }
 

@@ -132,56 +132,80 @@ uint32_t PdfGdiCreateDashPen(PdfRenderDc* dc, uint32_t style, uint32_t width, ui
 
 namespace {
 
-// The cached pen is the one asked for (the whole dash pattern takes part).
-bool CachedPenIs(const PdfRenderContext& ctx, uint32_t style, float realWidth, int32_t width, uint32_t color,
-                 std::span<const int32_t> dash) {
+// Everything a cached pen is reused by: the whole dash pattern and the
+// scale it was made at take part.
+struct PenKey {
+  uint32_t style = 0;
+  float realWidth = 0;  // device pixels
+  uint32_t width = 0;   // in the pen's units
+  uint32_t color = 0;
+  std::span<const int32_t> dash;
+  double dashScale = 0;
+  int32_t unitsPerPixel = 1;
+};
+
+bool CachedPenIs(const PdfRenderContext& ctx, const PenKey& k) {
   const PdfPenCache& cache = ctx.penCache;
-  return ctx.pen != 0 && ctx.previousPen != 0 && cache.style == static_cast<int32_t>(style) &&
-         cache.realWidth == realWidth && cache.width == width && cache.brushColor == color &&
-         std::ranges::equal(cache.dash, dash);
+  return ctx.pen != 0 && ctx.previousPen != 0 && cache.style == static_cast<int32_t>(k.style) &&
+         cache.realWidth == k.realWidth && cache.width == static_cast<int32_t>(k.width) &&
+         cache.brushColor == k.color && std::ranges::equal(cache.dash, k.dash) && cache.dashScale == k.dashScale &&
+         cache.unitsPerPixel == k.unitsPerPixel;
 }
 
 // Makes the pen, selects it and caches it in place of the previous one.
-void SelectNewPen(PdfRenderDc* dc, uint32_t style, float realWidth, uint32_t width, uint32_t color,
-                  std::span<const int32_t> dash, std::span<const uint32_t> styleUnits, PdfRenderContext* ctx) {
-  const uint32_t pen = PdfGdiCreateDashPen(dc, style, width, color, styleUnits);
+void SelectNewPen(PdfRenderDc* dc, const PenKey& k, std::span<const uint32_t> styleUnits, PdfRenderContext* ctx) {
+  const uint32_t pen = PdfGdiCreateDashPen(dc, k.style, k.width, k.color, styleUnits);
   if (pen == 0) return;
   PdfPenCache& cache = ctx->penCache;
-  cache.style = static_cast<int32_t>(style);
-  cache.realWidth = realWidth;
-  cache.width = static_cast<int32_t>(width);
-  cache.brushColor = color;
-  cache.dash.assign(dash.begin(), dash.end());
-  cache.dashCount = static_cast<int32_t>(dash.size());
+  cache.style = static_cast<int32_t>(k.style);
+  cache.realWidth = k.realWidth;
+  cache.width = static_cast<int32_t>(k.width);
+  cache.brushColor = k.color;
+  cache.dash.assign(k.dash.begin(), k.dash.end());
+  cache.dashCount = static_cast<int32_t>(k.dash.size());
+  cache.dashScale = k.dashScale;
+  cache.unitsPerPixel = k.unitsPerPixel;
   const uint32_t before = dc->SelectObject(pen);
   if (ctx->previousPen == 0) ctx->previousPen = before;
   if (ctx->pen != 0) dc->DeleteObject(ctx->pen);
   ctx->pen = pen;
 }
 
+// Every length of the pattern and its phase falls on a whole device unit.
+bool WholeDeviceLengths(std::span<const int32_t> dash, double scale) {
+  return std::ranges::all_of(dash, [scale](int32_t v) {
+    const double units = v * scale * 0.0001;
+    return std::fabs(units - std::round(units)) < 1e-6;
+  });
+}
+
 }  // namespace
 
 void PdfRenderSelectPen(PdfRenderDc* dc, uint32_t style, float width, uint32_t color, std::span<const int32_t> dash,
-                        double dashScale, PdfRenderContext* ctx) {
+                        double dashScale, PdfRenderContext* ctx, bool fractions) {
   const uint32_t units = width > 1 ? std::max<uint32_t>(DeviceUnits(width + 0.5), 1) : 1;
-  if (CachedPenIs(*ctx, style, width, static_cast<int32_t>(units), color, dash)) return;
+  // Dash lengths between pixels would drift along a line if each were cut
+  // to whole pixels: such a pen is made in fractions of a pixel.
+  const bool styled = PdfTransformMode() == 1 && !dash.empty();
+  const int32_t perPixel = fractions && styled && !WholeDeviceLengths(dash, dashScale) ? kPdfDashUnitsPerPixel : 1;
+  const PenKey key{style, width, units * static_cast<uint32_t>(perPixel), color, dash, dashScale, perPixel};
+  if (CachedPenIs(*ctx, key)) return;
   const std::vector<uint32_t> styleUnits =
-      PdfTransformMode() == 1 ? PdfRenderDashStyle(dash, dashScale) : std::vector<uint32_t>{};
-  SelectNewPen(dc, style, width, units, color, dash, styleUnits, ctx);
+      styled ? PdfRenderDashStyle(dash, dashScale * perPixel, perPixel > 1 ? INT32_MAX : limits::kMaxPenUnits)
+             : std::vector<uint32_t>{};
+  SelectNewPen(dc, key, styleUnits, ctx);
 }
 
 int32_t PdfRenderPenUnits(double units) { return static_cast<int32_t>(DeviceUnits(units + 0.5, INT32_MAX)); }
 
-void PdfRenderSelectPenA(PdfRenderDc* dc, uint32_t style, int32_t width, uint32_t color, std::span<const int32_t> dash,
-                         PdfRenderContext* ctx) {
-  width = std::max(width, 0);
-  // A marker no display pen has: the two kinds never share a cached pen.
-  constexpr float kPathUnits = -1.0f;
-  if (CachedPenIs(*ctx, style, kPathUnits, width, color, dash)) return;
+void PdfRenderSelectPenA(PdfRenderDc* dc, uint32_t style, int32_t width, float deviceWidth, uint32_t color,
+                         std::span<const int32_t> dash, PdfRenderContext* ctx) {
+  const PenKey key{style, deviceWidth, static_cast<uint32_t>(std::max(width, 0)), color, dash, 0, 0};
+  if (CachedPenIs(*ctx, key)) return;
   // Path units are scaled by the page transform: 10000 × 0.0001 keeps them.
   const std::vector<uint32_t> styleUnits =
       PdfTransformMode() == 1 ? PdfRenderDashStyle(dash, 10000.0, INT32_MAX) : std::vector<uint32_t>{};
-  SelectNewPen(dc, style, kPathUnits, static_cast<uint32_t>(width), color, dash, styleUnits, ctx);
+  SelectNewPen(dc, key, styleUnits, ctx);
 }
 
 void PdfRenderSelectBrush(PdfRenderDc* dc, uint32_t color, PdfRenderContext* ctx) {

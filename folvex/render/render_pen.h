@@ -63,12 +63,20 @@ std::vector<uint32_t> PdfRenderDashStyle(std::span<const int32_t> dash, double s
 uint32_t PdfGdiCreateDashPen(PdfRenderDc* dc, uint32_t style, uint32_t width, uint32_t color,
                              std::span<const uint32_t> dash);
 
+// How finely a screen pen's dash lengths are kept when they fall between
+// pixels: the pen is then made in these fractions of a pixel, and strokes
+// read it under a world transform of their inverse.
+inline constexpr int32_t kPdfDashUnitsPerPixel = 1024;
+
 // Selects the pen for style, a width in device units (at most 1 → 1, else
 // rounded), colour and dash pattern (fixed form, with its phase; scale turns
 // it into device units), reusing the cached pen when all of them are equal
-// (the whole dash pattern with its phase takes part).
+// (the whole dash pattern with its phase and scale takes part). With
+// fractions, for a caller that strokes in the pen's space, a pattern whose
+// lengths are not whole device units makes the pen in
+// 1/kPdfDashUnitsPerPixel pixels (penCache.unitsPerPixel tells).
 void PdfRenderSelectPen(PdfRenderDc* dc, uint32_t style, float width, uint32_t color, std::span<const int32_t> dash,
-                        double dashScale, PdfRenderContext* ctx);
+                        double dashScale, PdfRenderContext* ctx, bool fractions = false);
 // A pen length in path units as a whole number, rounded (0 for none or a
 // negative one, at most INT32_MAX).
 int32_t PdfRenderPenUnits(double units);
@@ -78,8 +86,9 @@ int32_t PdfRenderPenUnits(double units);
 // width is compared exactly and passed as it is; the context draws a pen
 // thinner than a device pixel one pixel wide. In the old mode the width is
 // in 1/20 point and the pattern is dashed by the painting itself.
-void PdfRenderSelectPenA(PdfRenderDc* dc, uint32_t style, int32_t width, uint32_t color, std::span<const int32_t> dash,
-                         PdfRenderContext* ctx);
+// deviceWidth: about how wide it strokes in device pixels.
+void PdfRenderSelectPenA(PdfRenderDc* dc, uint32_t style, int32_t width, float deviceWidth, uint32_t color,
+                         std::span<const int32_t> dash, PdfRenderContext* ctx);
 // Selects a solid brush of colour, reusing the cached one of that colour.
 void PdfRenderSelectBrush(PdfRenderDc* dc, uint32_t color, PdfRenderContext* ctx);
 
