@@ -16,7 +16,7 @@
 #include <string>
 
 #include "platform/file_io.h"
-#include "platform/testing/child_process.h"
+#include "testing/killed_child.h"
 
 namespace vd::platform {
 namespace {
@@ -124,12 +124,12 @@ TEST(ReplacementFileTest, LinkAndPermissionRules) {
       {"longest legal name", [](const fs::path&) {}, long_name, ReplaceStatus::kOk,
        [&](const fs::path& d) { return Read(d / long_name) == kNew; }},
   };
-  const fs::path shared = testing::MakeSharedFolder();
+  const fs::path shared = vd::test::MakeSharedFolder();
   ASSERT_FALSE(shared.empty());
   int index = 0;
   for (const Case& c : cases) {
     const fs::path folder = shared / std::to_string(index++);
-    const int result = testing::RunInChild(
+    const int result = vd::test::RunUnprivileged(
         [&] {
           ::umask(027);
           fs::create_directory(folder);
@@ -140,8 +140,7 @@ TEST(ReplacementFileTest, LinkAndPermissionRules) {
           if (StagingLeft(folder)) return 3;
           // The whole-buffer form follows the same rules.
           return WriteFileAtomically(folder / c.target, kNew) == (c.expected == ReplaceStatus::kOk) ? 0 : 4;
-        },
-        /*unprivileged=*/true);
+        }).exit_code;
     EXPECT_EQ(result, 0) << c.name << " (1 status, 2 files afterwards, 3 staging file left, 4 bool form)";
   }
   // Read-only folders must be writable again before they can be removed.
@@ -154,9 +153,9 @@ TEST(ReplacementFileTest, LinkAndPermissionRules) {
 // A file-size limit is a full disk for the one file: with SIGXFSZ left at
 // its default the writer would be killed mid-write.
 TEST(ReplacementFileTest, FullFileSizeLimitKeepsTheOldFileAndNoStaging) {
-  const fs::path folder = testing::MakeSharedFolder();
+  const fs::path folder = vd::test::MakeSharedFolder();
   ASSERT_FALSE(folder.empty());
-  const int result = testing::RunInChild([&] {
+  const int result = vd::test::RunInChild([&] {
     Put(folder / "f", "old");
     const rlimit limit{4096, 4096};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
@@ -171,7 +170,7 @@ TEST(ReplacementFileTest, FullFileSizeLimitKeepsTheOldFileAndNoStaging) {
     if (Read(folder / "f") != "old") return 3;
     if (StagingLeft(folder)) return 4;
     return 0;
-  });
+  }).exit_code;
   EXPECT_EQ(result, 0);
   fs::remove_all(folder);
 }
@@ -179,9 +178,9 @@ TEST(ReplacementFileTest, FullFileSizeLimitKeepsTheOldFileAndNoStaging) {
 // A cut after a failed write drops the bytes that could not be written and
 // lets the file be completed with what came before.
 TEST(ReplacementFileTest, TruncateAfterAFailedWriteCompletesTheFile) {
-  const fs::path folder = testing::MakeSharedFolder();
+  const fs::path folder = vd::test::MakeSharedFolder();
   ASSERT_FALSE(folder.empty());
-  const int result = testing::RunInChild([&] {
+  const int result = vd::test::RunInChild([&] {
     const rlimit limit{8192, 8192};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
     IgnoreFileSizeSignal();
@@ -193,7 +192,7 @@ TEST(ReplacementFileTest, TruncateAfterAFailedWriteCompletesTheFile) {
     if (!file.Truncate(1000) || !file.Write(std::string("end"))) return 4;
     if (file.Commit() != ReplaceStatus::kOk) return 5;
     return Read(folder / "f") == std::string(1000, 'a') + "end" ? 0 : 6;
-  });
+  }).exit_code;
   EXPECT_EQ(result, 0);
   fs::remove_all(folder);
 }

@@ -1,14 +1,19 @@
 #include "testing/killed_child.h"
 
+#include <grp.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <string>
 #include <thread>
 
 namespace vd::test {
+namespace {
 
-ChildEnd RunInChild(const std::function<int()>& body, std::chrono::microseconds killAfter) {
+ChildEnd Run(const std::function<int()>& body, std::chrono::microseconds killAfter, bool unprivileged) {
   int ready[2];
   if (::pipe(ready) != 0) return {};
   const pid_t pid = ::fork();
@@ -19,6 +24,11 @@ ChildEnd RunInChild(const std::function<int()>& body, std::chrono::microseconds 
   }
   if (pid == 0) {
     ::close(ready[0]);
+    // Groups first: once the uid is dropped they can no longer be changed.
+    if (unprivileged && ::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(kUnprivilegedGid) != 0 || ::setuid(kUnprivilegedUid) != 0)) {
+      ::_exit(kChildCouldNotDrop);
+    }
     const char go = 1;
     if (::write(ready[1], &go, 1) != 1) ::_exit(99);
     // _exit: the parent's atexit work and buffers are not the child's to run.
@@ -36,9 +46,32 @@ ChildEnd RunInChild(const std::function<int()>& body, std::chrono::microseconds 
     ::kill(pid, SIGKILL);
   }
   int status = 0;
-  if (::waitpid(pid, &status, 0) != pid) return {};
+  pid_t waited = 0;
+  while ((waited = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+  }
+  if (waited != pid) return {};
   if (WIFSIGNALED(status)) return {.exit_code = -1, .signal = WTERMSIG(status)};
   return {.exit_code = WEXITSTATUS(status), .signal = 0};
+}
+
+}  // namespace
+
+ChildEnd RunInChild(const std::function<int()>& body, std::chrono::microseconds killAfter) {
+  return Run(body, killAfter, false);
+}
+
+ChildEnd RunUnprivileged(const std::function<int()>& body) {
+  return Run(body, std::chrono::microseconds(-1), true);
+}
+
+std::filesystem::path MakeSharedFolder() {
+  std::string pattern = "/tmp/vd-shared-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) return {};
+  if (::geteuid() == 0 && ::chown(pattern.c_str(), kUnprivilegedUid, kUnprivilegedGid) != 0) {
+    std::filesystem::remove(pattern);
+    return {};
+  }
+  return pattern;
 }
 
 }  // namespace vd::test

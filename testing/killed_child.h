@@ -1,12 +1,23 @@
-// Runs part of a test in a forked child that may be killed with SIGKILL, so
-// a test can look at what a sudden end of the program leaves on disk. The
-// child starts from the parent's memory; only its files outlive it.
+// Runs part of a test in a forked child: one that may be killed with
+// SIGKILL, so a test can look at what a sudden end of the program leaves on
+// disk, or one that gives up root's rights first, so that a permission
+// check is not overridden (tests run as root in CI). The child starts from
+// the parent's memory; only its files outlive it.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
+#include <filesystem>
 #include <functional>
 
 namespace vd::test {
+
+// The uid and gid a root test's child drops to.
+inline constexpr uid_t kUnprivilegedUid = 65534;
+inline constexpr gid_t kUnprivilegedGid = 65534;
+// The exit code of a child that could not drop to them.
+inline constexpr int kChildCouldNotDrop = 200;
 
 struct ChildEnd {
   int exit_code = -1;  // what the body returned, when the child ended by itself
@@ -19,5 +30,14 @@ struct ChildEnd {
 // (raise(SIGKILL) from a step hook). Waits for the child to end.
 ChildEnd RunInChild(const std::function<int()>& body,
                     std::chrono::microseconds killAfter = std::chrono::microseconds(-1));
+
+// Runs `body` as RunInChild does, in a child that first drops to
+// kUnprivilegedUid when the test runs as root; `body` must then only touch
+// files that user can reach (see MakeSharedFolder).
+ChildEnd RunUnprivileged(const std::function<int()>& body);
+
+// A new empty folder under /tmp that the unprivileged user owns, so a
+// dropped child can make its fixtures in it. Removed by the caller.
+std::filesystem::path MakeSharedFolder();
 
 }  // namespace vd::test

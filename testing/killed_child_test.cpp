@@ -1,6 +1,7 @@
 #include "testing/killed_child.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
@@ -62,6 +63,33 @@ TEST(RunInChild, AChildThatKillsItselfIsReportedKilled) {
     return 0;
   });
   EXPECT_EQ(end.signal, SIGKILL);
+}
+
+// A child of root gives up root's rights before its body runs; one of
+// another user runs as that user.
+TEST(RunUnprivileged, TheBodyRunsWithoutRootsRights) {
+  const uid_t before = ::geteuid();
+  const uid_t expected = before == 0 ? kUnprivilegedUid : before;
+  const ChildEnd end = RunUnprivileged([&] {
+    if (::geteuid() != expected || ::getuid() != expected) return 1;
+    if (::geteuid() == kUnprivilegedUid && (::getegid() != kUnprivilegedGid || ::getgroups(0, nullptr) != 0)) return 2;
+    return 0;
+  });
+  EXPECT_EQ(end.signal, 0);
+  EXPECT_EQ(end.exit_code, 0) << "1 user kept, 2 groups kept";
+  EXPECT_EQ(::geteuid(), before) << "the parent keeps its rights";
+}
+
+// The folder a dropped child works in is its user's to write.
+TEST(RunUnprivileged, TheSharedFolderIsWritableByTheChild) {
+  const std::filesystem::path shared = MakeSharedFolder();
+  ASSERT_FALSE(shared.empty());
+  const ChildEnd end = RunUnprivileged([&] {
+    WriteFile(shared / "made", "by the child");
+    return ReadFile(shared / "made") == "by the child" ? 0 : 1;
+  });
+  EXPECT_EQ(end.exit_code, 0);
+  std::filesystem::remove_all(shared);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 #include "filters/common/filter_log.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
-#include "platform/testing/child_process.h"
+#include "testing/killed_child.h"
 #include "filters/zelfpack/byte_order.h"
 #include "filters/zelfpack/jpeg_layout.h"
 #include "filters/zelfpack/jpeg_writer.h"
@@ -450,7 +450,7 @@ TEST_F(ZelFPackTest, ReadOnlyTargetsAreRefused) {
       {"JPEG replaced", 0xB0000, 0, false, -4512},
       {"new TIFF in a read-only folder", 0x30000, 0, true, -4510},
   };
-  const std::filesystem::path shared = platform::testing::MakeSharedFolder();
+  const std::filesystem::path shared = vd::test::MakeSharedFolder();
   ASSERT_FALSE(shared.empty());
   const Page page = MakePage(40, 12, 1, 8, 1, 3);
   Host(0x701, 1);
@@ -458,7 +458,7 @@ TEST_F(ZelFPackTest, ReadOnlyTargetsAreRefused) {
     SCOPED_TRACE(c.what);
     const std::filesystem::path folder = shared / "f";
     const std::filesystem::path target = folder / (c.read_only_folder ? "new.tif" : "old.tif");
-    const int rc = platform::testing::RunInChild(
+    const int rc = vd::test::RunUnprivileged(
         [&] {
           std::filesystem::create_directory(folder);
           Host(TAG_FILETYPE, 0x30000);
@@ -481,8 +481,7 @@ TEST_F(ZelFPackTest, ReadOnlyTargetsAreRefused) {
           struct stat st {};
           if (::stat((folder / "old.tif").c_str(), &st) != 0 || (st.st_mode & 07777) != 0444) return 4;
           return std::filesystem::exists(folder / "new.tif") ? 5 : 0;
-        },
-        /*unprivileged=*/true);
+        }).exit_code;
     EXPECT_EQ(rc, 0) << "1 fixture, 2 status, 3 contents changed, 4 mode changed, 5 new file made";
     std::filesystem::remove_all(folder);
   }

@@ -14,7 +14,7 @@
 #include "imagingkit/scanner/sane_reader.h"
 #include "imagingkit/scanner/sane_test_config.h"
 #include "imagingkit/scanner/scanner_status.h"
-#include "platform/testing/child_process.h"
+#include "testing/killed_child.h"
 
 namespace vd::scanner {
 namespace {
@@ -336,8 +336,8 @@ TEST(SaneConfig, UnwritableFolderIsReportedAndLeavesNothing) {
   // A folder that exists but cannot be written: the old dll.conf stays whole
   // and no staged file is left. Checked as an unprivileged user, since root
   // writes anyway.
-  const fs::path shared = vd::platform::testing::MakeSharedFolder();
-  const int failed_step = vd::platform::testing::RunInChild(
+  const fs::path shared = vd::test::MakeSharedFolder();
+  const int failed_step = vd::test::RunUnprivileged(
       [&] {
         const fs::path ro = shared / "ro";
         std::string e;
@@ -355,8 +355,7 @@ TEST(SaneConfig, UnwritableFolderIsReportedAndLeavesNothing) {
         if (written || e.empty()) return 2;
         if (text.str() != "test\n") return 3;
         return files == 2 ? 0 : 4;
-      },
-      /*unprivileged=*/true);
+      }).exit_code;
   fs::remove_all(shared);
   EXPECT_EQ(failed_step, 0);
 }

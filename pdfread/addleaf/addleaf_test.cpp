@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "testing/pdf_builder.h"
-#include "platform/testing/child_process.h"
+#include "testing/killed_child.h"
 #include "testing/files.h"
 #include "testing/test_folder.h"
 #include "testing/tool_run.h"
@@ -147,12 +147,12 @@ TEST_F(AddleafTest, AFullDiskLeavesTheTargetByteIdentical) {
   const std::string before = OnePage() + std::string(4096, '\n');
   auto target = Put("target.pdf", before);
   auto source = Put("source.pdf", OnePage(std::string(20000, ' ') + "0 0 m"));
-  const int result = vd::platform::testing::RunInChild([&] {
+  const int result = vd::test::RunInChild([&] {
     rlimit limit{static_cast<rlim_t>(before.size() + 1000), static_cast<rlim_t>(before.size() + 1000)};
     setrlimit(RLIMIT_FSIZE, &limit);
     signal(SIGXFSZ, SIG_IGN);
     return ADDLEAF(target.c_str(), source.c_str(), nullptr) == kAddleafOk ? 0 : 1;
-  });
+  }).exit_code;
   EXPECT_EQ(result, 1);
   EXPECT_EQ(Read(target), before);
   EXPECT_EQ(vd::test::TestFolder().empty(), false);

@@ -14,7 +14,7 @@
 #include "folvex/cos/save/doc_save.h"
 #include "folvex/cos/save/save_test_support.h"
 #include "folvex/cos/security/sec_test_support.h"
-#include "platform/testing/child_process.h"
+#include "testing/killed_child.h"
 #include "testing/test_folder.h"
 
 namespace folvex {
@@ -220,8 +220,8 @@ TEST(IncrementalSave, OnlyTheFileTheDocumentReadsIsAppendedTo) {
 // A file the user may not write is refused before a byte is written, as the
 // full save refuses it (checked as an unprivileged user: root writes anyway).
 TEST(IncrementalSave, AReadOnlyFileIsRefusedAndStaysAsItWas) {
-  const fs::path shared = vd::platform::testing::MakeSharedFolder();
-  const int failed_step = vd::platform::testing::RunInChild(
+  const fs::path shared = vd::test::MakeSharedFolder();
+  const int failed_step = vd::test::RunUnprivileged(
       [&] {
         const fs::path path = shared / "doc.pdf";
         WriteAll(path, HandMadeFile());
@@ -231,8 +231,7 @@ TEST(IncrementalSave, AReadOnlyFileIsRefusedAndStaysAsItWas) {
         if (PdfInfoSet(doc.get(), "Title", u"Never written") != 0) return 2;
         if (PdfDocSave(doc.get(), path.string(), kPdfSaveIncremental) != PdfErrnoToCode(EACCES)) return 3;
         return ReadAll(path) == HandMadeFile() ? 0 : 4;
-      },
-      /*unprivileged=*/true);
+      }).exit_code;
   fs::remove_all(shared);
   EXPECT_EQ(failed_step, 0);
 }

@@ -13,7 +13,7 @@
 #include "imagingkit/pixif.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
-#include "platform/testing/child_process.h"
+#include "testing/killed_child.h"
 #include "testing/files.h"
 #include "testing/test_folder.h"
 #include "testing/tool_run.h"
@@ -334,13 +334,14 @@ TEST_F(PageFiles, PdfThatCannotBeWrittenIsAFailure) {
   EXPECT_TRUE(std::filesystem::is_empty(folder));
 
   const std::string full = Path("full.pdf");
-  const int rc = vd::platform::testing::RunInChild([&] {
+  const vd::test::ChildEnd end = vd::test::RunInChild([&] {
     ::signal(SIGXFSZ, SIG_DFL);
     const rlimit limit{20'000, 20'000};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
     return SetPixmPagetoFile(full, "", page.page, 0, 0) < 0 ? 0 : 1;
   });
-  EXPECT_EQ(rc, 0) << "1: reported written; 1000 + n: killed by signal n";
+  EXPECT_EQ(end.signal, 0) << "killed by that signal";
+  EXPECT_EQ(end.exit_code, 0) << "1: reported written";
   EXPECT_FALSE(std::filesystem::exists(full));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1) << "only the folder";
 }

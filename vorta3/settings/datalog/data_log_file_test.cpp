@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "platform/testing/child_process.h"
+#include "testing/killed_child.h"
 #include "testing/file_size_limit.h"
 #include "testing/files.h"
 #include "testing/test_folder.h"
@@ -179,11 +179,11 @@ TEST(DataLogRevise, ReadOnlyLogIsRefusedByEveryRewrite) {
       {"PageDelete", [](CDataLogFile& log) { return log.PageDelete("/s/a.tif", 1); }},
       {"WriteLine", [](CDataLogFile& log) { return log.WriteLine("/s/a.tif", "more"); }},
   };
-  const std::filesystem::path folder = vd::platform::testing::MakeSharedFolder();
+  const std::filesystem::path folder = vd::test::MakeSharedFolder();
   ASSERT_FALSE(folder.empty());
   const std::string before = "\"2024/01/31 09:05:03\",\"/s/a.tif\",\"t\"\n";
   for (const Case& c : cases) {
-    const int result = vd::platform::testing::RunInChild(
+    const int result = vd::test::RunUnprivileged(
         [&] {
           const auto path = folder / "log.csv";
           std::filesystem::remove(path);
@@ -194,8 +194,7 @@ TEST(DataLogRevise, ReadOnlyLogIsRefusedByEveryRewrite) {
           log.SetEnable(1);
           if (c.call(log) >= 0) return 1;
           return vd::test::ReadFile(path) == before ? 0 : 2;
-        },
-        /*unprivileged=*/true);
+        }).exit_code;
     EXPECT_EQ(result, 0) << c.name << " (1 reported success, 2 log changed)";
   }
   std::filesystem::remove_all(folder);
