@@ -206,6 +206,12 @@ class PdfRenderDc {
                           std::span<const int32_t> /*dx*/) {
     return false;
   }
+  // ExtTextOutA: the bytes become characters by the selected font's
+  // charset, in the context; dx as for ExtTextOut.
+  virtual bool ExtTextOutA(int32_t /*x*/, int32_t /*y*/, uint32_t /*options*/, std::string_view /*bytes*/,
+                           std::span<const int32_t> /*dx*/) {
+    return false;
+  }
   // Makes a font program usable under faceName in this process while the
   // returned token lives; null when the program is refused.
   virtual std::shared_ptr<const void> AddMemoryFont(std::string_view /*faceName*/,

@@ -337,6 +337,13 @@ bool PdfGdiRenderDc::ExtTextOut(int32_t x, int32_t y, uint32_t options, std::u16
                           dx.empty() ? nullptr : dx.data());
 }
 
+bool PdfGdiRenderDc::ExtTextOutA(int32_t x, int32_t y, uint32_t options, std::string_view bytes,
+                                 std::span<const int32_t> dx) {
+  if (!dx.empty() && dx.size() != bytes.size()) return false;
+  return gdi::ExtTextOutA(dc_, x, y, options, nullptr, bytes.data(), static_cast<gdi::UINT>(bytes.size()),
+                          dx.empty() ? nullptr : dx.data());
+}
+
 std::shared_ptr<const void> PdfGdiRenderDc::AddMemoryFont(std::string_view faceName, std::vector<uint8_t> program) {
   // The token removes the font when its last holder lets go.
   struct Token {

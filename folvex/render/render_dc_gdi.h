@@ -95,6 +95,8 @@ class PdfGdiRenderDc final : public PdfRenderDc {
   uint32_t SetTextAlign(uint32_t align) override;
   bool ExtTextOut(int32_t x, int32_t y, uint32_t options, std::u16string_view text,
                   std::span<const int32_t> dx) override;
+  bool ExtTextOutA(int32_t x, int32_t y, uint32_t options, std::string_view bytes,
+                   std::span<const int32_t> dx) override;
   std::shared_ptr<const void> AddMemoryFont(std::string_view faceName, std::vector<uint8_t> program) override;
   std::vector<std::string> TrueTypeFamilies() override;
 

@@ -187,6 +187,8 @@ void PdfTextFont::PrepareSimple() {
     simple_[static_cast<size_t>(c)] = u <= 0xFFFF ? static_cast<char16_t>(u) : u'\uFFFD';
   }
   widthKnown_ = !font_.widths.empty();
+  drawsBytes_ = !byGlyphIndex_ && enc.empty() && font_.encoding.differences.empty() &&
+                font_.subtype == kPdfFontTrueType && !symbolFace && !dingbats;
 }
 
 float PdfTextFont::SimpleWidth(uint8_t code) const {

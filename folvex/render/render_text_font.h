@@ -47,6 +47,11 @@ class PdfTextFont {
   bool composite() const { return composite_; }
   bool vertical() const { return vertical_; }
   bool byGlyphIndex() const { return byGlyphIndex_; }
+  // The codes themselves go to the context, which reads them by the face's
+  // charset: a TrueType font without an encoding drawn with a substitute
+  // face, whose codes are the face's own (a Type 1 font's built-in
+  // encoding is not the charset's, so its codes go as characters).
+  bool drawsBytes() const { return drawsBytes_; }
   // Simple fonts drop control codes 7..13 the /Differences array does not name.
   bool dropControls() const { return !composite_; }
   const PdfDifferencesNames& differences() const { return differences_; }
@@ -68,6 +73,7 @@ class PdfTextFont {
   const PdfFont& font_;
   std::recursive_mutex lock_;
   bool type3_ = false, composite_ = false, vertical_ = false, byGlyphIndex_ = false, widthKnown_ = true;
+  bool drawsBytes_ = false;
   uint32_t flag_ = 0;  // the encoding's flag word
   std::shared_ptr<const PdfEmbeddedCMap> cmap_;  // the font's embedded CMap, when it read
   PdfDifferencesNames differences_;

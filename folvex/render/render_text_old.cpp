@@ -151,6 +151,37 @@ bool DrawnAsBitmapOnPrinters(const PdfOldGlyph& g) {
   return g.value == u'\uFF65' && (g.options & kPdfEtoGlyphIndex) == 0 && PdfSystemLanguage() == 2;
 }
 
+// A glyph's origin in logical units of the sub-pixel mapping.
+PdfPoint SubPixelPoint(const PdfOldGlyph& g, const PdfOldTextPlacement& at) {
+  const double x = at.a * g.x + at.c * g.y + at.e, y = at.b * g.x + at.d * g.y + at.f;
+  return {Rounded(x * kSubPixels), Rounded(y * kSubPixels)};
+}
+
+// Characters with the device font, each at its own point.
+void PdfTextOutEmulated(const PdfOldTextRun& run, const PdfOldTextPlacement& at, PdfRenderContext* ctx) {
+  for (const PdfOldGlyph& g : run.glyphs) {
+    if (ctx->printer != 0 && !run.inPath && DrawnAsBitmapOnPrinters(g)) {
+      bool drawn = false;
+      {
+        GlyphBitmapPainter painter(run, at, 0, ctx);
+        drawn = painter.Draw(g);
+      }
+      SelectDeviceFont(run, at, ctx);
+      if (drawn) continue;
+    }
+    const PdfPoint p = SubPixelPoint(g, at);
+    ctx->dc->ExtTextOut(p.x, p.y, g.options, std::u16string_view(&g.value, 1), {});
+  }
+}
+
+// Bytes with the device font, one call each at its own point.
+void PdfTextOutEmulatedA(const PdfOldTextRun& run, const PdfOldTextPlacement& at, PdfRenderDc* dc) {
+  for (const PdfOldGlyph& g : run.glyphs) {
+    const PdfPoint p = SubPixelPoint(g, at);
+    dc->ExtTextOutA(p.x, p.y, g.options, std::string_view(&g.byte, 1), {});
+  }
+}
+
 }  // namespace
 
 PdfOldTextPlacement PdfOldTextPlace(PdfRenderDc* dc, const PdfMatrix& world) {
@@ -207,19 +238,10 @@ bool PdfTextDrawOldMode(const PdfOldTextRun& given, PdfRenderContext* ctx) {
   if (!at.turnedOnly && !run.inPath && DrawBitmaps(run, at, bold, ctx)) return true;
   SubPixelMapping fine(dc);
   if (!SelectDeviceFont(run, at, ctx)) return false;
-  for (const PdfOldGlyph& g : run.glyphs) {
-    if (ctx->printer != 0 && !run.inPath && DrawnAsBitmapOnPrinters(g)) {
-      bool drawn = false;
-      {
-        GlyphBitmapPainter painter(run, at, 0, ctx);
-        drawn = painter.Draw(g);
-      }
-      SelectDeviceFont(run, at, ctx);
-      if (drawn) continue;
-    }
-    const double x = at.a * g.x + at.c * g.y + at.e, y = at.b * g.x + at.d * g.y + at.f;
-    dc->ExtTextOut(Rounded(x * kSubPixels), Rounded(y * kSubPixels), g.options, std::u16string_view(&g.value, 1),
-                   {});
+  if (run.bytes) {
+    PdfTextOutEmulatedA(run, at, dc);
+  } else {
+    PdfTextOutEmulated(run, at, ctx);
   }
   return true;
 }

@@ -17,11 +17,12 @@ namespace folvex {
 
 // One glyph of a run: its origin in run space (x along the baseline, y
 // down, em units of em logical units), its character (or glyph index with
-// kPdfEtoGlyphIndex in options).
+// kPdfEtoGlyphIndex in options), and in a run of bytes the byte.
 struct PdfOldGlyph {
   double x = 0, y = 0;
   char16_t value = 0;
   uint32_t options = 0;
+  char byte = 0;
 };
 
 struct PdfOldTextRun {
@@ -32,6 +33,7 @@ struct PdfOldTextRun {
   uint32_t color = 0;  // the text colour, for glyph bitmaps
   bool inPath = false;  // a path bracket is open: outlines, never bitmaps
   bool verticalFace = false;  // vertical writing in a substitute ("@") face
+  bool bytes = false;  // drawn with fonts as the glyphs' bytes, which the context reads by the face's charset
   // Fill then stroke (render mode 2) on a raster printer, drawn as filled
   // text made bold instead: the line width in default space, which sets
   // how far the bold copies of a skewed line's glyphs reach.

@@ -179,13 +179,22 @@ void DrawGlyphs(const PdfTextFont& tf, const Placed& p, const PdfTextState& t, c
     const double xUnits = run.em / (size * th);
     const std::vector<int32_t> dx = CarriedAdvances(p.advance, xUnits);
     const int32_t start = ToRunUnits(p.start * xUnits);
+    // A font that draws its codes as bytes: tabs and line ends as spaces.
+    std::string bytes;
+    if (tf.drawsBytes()) {
+      for (const PdfTextGlyph& g : p.glyphs) {
+        bytes.push_back(g.code == 9 || g.code == 10 || g.code == 13 ? ' ' : static_cast<char>(g.code));
+      }
+    }
     if (!old) {
-      dc->ExtTextOut(start, 0, options, text, dx);
+      if (tf.drawsBytes()) dc->ExtTextOutA(start, 0, options, bytes, dx);
+      else dc->ExtTextOut(start, 0, options, text, dx);
       return;
     }
+    oldRun.bytes = tf.drawsBytes();
     double x = start;
     for (size_t i = 0; i < text.size(); ++i) {
-      oldRun.glyphs.push_back({x, 0, text[i], options});
+      oldRun.glyphs.push_back({x, 0, text[i], options, bytes.empty() ? '\0' : bytes[i]});
       x += dx[i];
     }
   } else {
@@ -201,7 +210,7 @@ void DrawGlyphs(const PdfTextFont& tf, const Placed& p, const PdfTextState& t, c
       const char16_t v = form ? static_cast<char16_t>(forms[i]) : g.value;
       const uint32_t glyphOptions = form ? options | kPdfEtoGlyphIndex : options;
       if (old) {
-        oldRun.glyphs.push_back({std::round(x), std::round(y), v, glyphOptions});
+        oldRun.glyphs.push_back({std::round(x), std::round(y), v, glyphOptions, '\0'});
       } else {
         dc->ExtTextOut(ToRunUnits(x), ToRunUnits(y), glyphOptions, std::u16string_view(&v, 1), {});
       }

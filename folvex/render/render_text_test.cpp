@@ -247,6 +247,29 @@ TEST(TextPixels, DifferencesSymbolAndTurnedTextMatchPdftoppm) {
   for (const int dpi : {72, 150}) ExpectClose(CompareWithPdftoppm(pdf, "differences", 400, 300, dpi), "differences");
 }
 
+TEST(TextPixels, TrueTypeFontsWithoutAnEncodingDrawTheirBytesAsTheWinAnsiCharacters) {
+  // Bytes read by the face's charset draw what the same codes read as
+  // WinAnsi characters do, upright, turned and mirrored, in both modes.
+  const std::string content =
+      "BT /F1 24 Tf 20 250 Td (Bytes of Arial \\200\\206\\351) Tj ET\n"
+      "BT /F1 24 Tf 0.866 0.5 -0.5 0.866 40 80 Tm (Turned) Tj ET\n"
+      "BT /F1 24 Tf -1 0 0 1 380 160 Tm (Mirrored) Tj ET\n"
+      "BT /F1 24 Tf 2 Tr 1 w 200 40 Td (Outlined) Tj ET\n";
+  const auto draw = [&](const std::string& font, const std::string& name) {
+    const std::string pdf = TextPage(content, {font}, 400, 300);
+    testing::OpenedTestPage opened((vd::test::TestFolder() / (name + ".pdf")).string(), pdf);
+    EXPECT_TRUE(opened.ok());
+    return opened.ok() ? DrawOurs(opened, 400, 300, 150) : Raster{};
+  };
+  const std::string arial = "<< /Type /Font /Subtype /TrueType /BaseFont /Arial ";
+  for (const int16_t mode : {1, 2}) {
+    PdfScopedTransformMode transformMode(mode);
+    const Raster bytes = draw(arial + ">>", "bytes"), characters = draw(arial + "/Encoding /WinAnsiEncoding >>", "winansi");
+    EXPECT_GT(Compare(bytes, bytes).oursInk, 5000u) << mode;
+    EXPECT_TRUE(bytes.rgb == characters.rgb) << mode;
+  }
+}
+
 TEST(TextPixels, CairoEmbeddedTrueTypeAndCffSubsetsMatchPdftoppm) {
   if (!vd::test::HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
   const auto pdf = vd::test::TestFolder() / "cairo.pdf";
@@ -630,8 +653,9 @@ class TextRecordingDc : public testing::RecordingDc {
   struct Shown {
     PdfMatrix world;
     int32_t x = 0, y = 0;
-    std::u16string text;
+    std::u16string text;  // the bytes one to a unit, for ExtTextOutA
     std::vector<int32_t> dx;
+    bool bytes = false;
   };
   uint32_t CreateFontIndirect(const PdfLogFont& font) override {
     fonts.push_back(font);
@@ -639,6 +663,12 @@ class TextRecordingDc : public testing::RecordingDc {
   }
   bool ExtTextOut(int32_t x, int32_t y, uint32_t, std::u16string_view text, std::span<const int32_t> dx) override {
     shown.push_back({state_.world, x, y, std::u16string(text), std::vector<int32_t>(dx.begin(), dx.end())});
+    return true;
+  }
+  bool ExtTextOutA(int32_t x, int32_t y, uint32_t, std::string_view bytes, std::span<const int32_t> dx) override {
+    std::u16string units;
+    for (const char b : bytes) units.push_back(static_cast<uint8_t>(b));
+    shown.push_back({state_.world, x, y, units, std::vector<int32_t>(dx.begin(), dx.end()), true});
     return true;
   }
   // With glyphBitmaps every glyph renders as a row of 8 inked pixels; what is
@@ -725,6 +755,41 @@ TEST(TextPlacement, GlyphOriginsFollowThePdfArithmetic) {
   for (size_t i = 0; i < expected.size(); ++i) {
     EXPECT_NEAR(origins[i].first, expected[i].first, 0.1) << i;
     EXPECT_NEAR(origins[i].second, expected[i].second, 0.1) << i;
+  }
+}
+
+TEST(TextPlacement, TrueTypeFontsWithoutAnEncodingGiveTheContextTheirBytes) {
+  // "A", a tab, a quote, a dagger and e-acute: a substituted TrueType font without an
+  // encoding hands its codes over as bytes (tabs as spaces), one call a run,
+  // or one a byte in the old transform mode; with an encoding, and for a
+  // Type 1 font (its built-in encoding reads 0x27 as a right quote, 0xE9
+  // as O slash and has no 0x86), characters.
+  struct Case {
+    const char* name;
+    std::string font;
+    int16_t mode;
+    bool bytes;
+    std::u16string text;
+  };
+  const std::string arial = "<< /Type /Font /Subtype /TrueType /BaseFont /Arial ";
+  const Case cases[] = {
+      {"bytes", arial + ">>", 1, true, u"A '\u0086\u00E9"},
+      {"bytes-old", arial + ">>", 2, true, u"A '\u0086\u00E9"},
+      {"winansi", arial + "/Encoding /WinAnsiEncoding >>", 1, false, u"A '\u2020\u00E9"},
+      {"winansi-old", arial + "/Encoding /WinAnsiEncoding >>", 2, false, u"A '\u2020\u00E9"},
+      {"type1", "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", 1, false, u"A \u2019\u0086\u00D8"},
+  };
+  for (const Case& c : cases) {
+    PdfScopedTransformMode mode(c.mode);
+    RecordedText r;
+    r.Draw(TextPage("BT /F1 12 Tf 10 100 Td <41092786e9> Tj ET", {c.font}), c.name);
+    std::u16string shown;
+    for (const auto& s : r.dc.shown) {
+      shown += s.text;
+      EXPECT_EQ(s.bytes, c.bytes) << c.name;
+    }
+    EXPECT_EQ(shown, c.text) << c.name;
+    EXPECT_EQ(r.dc.shown.size(), c.mode == 2 ? 5u : 1u) << c.name;
   }
 }
 
