@@ -5,6 +5,7 @@
 // counts down on the scanner.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -33,6 +34,12 @@ struct Kind {
 constexpr Kind kBilevel{"bw", 1, 1};
 constexpr Kind kGrey{"grey", 1, 8};
 constexpr Kind kColour{"colour", 3, 8};
+
+// The settings of a case of the tables below, set as the client sets them.
+using Settings = std::vector<std::pair<uint32_t, int32_t>>;
+const Settings kTwoStreams = {{TAG_SCANTYPE, PIX_SCANTYPE_DUPLEX}, {11, 1}, {25, 1}, {27, 1}, {28, 0}, {29, 0},
+                              {12, IMAGETYPE_BW}, {14, IMAGETYPE_BW}, {13, IMAGETYPE_GRAY8}, {15, IMAGETYPE_GRAY8},
+                              {16, 200}, {17, 200}, {18, 200}, {19, 200}};
 
 // Each page of a PDF file as an image file, in page order, with whether
 // its image is stored as JPEG (pdfimages: one image a page).
@@ -113,6 +120,7 @@ TEST_F(VtApiBatchPlacesTest, MultiPagePdfPagesAreThoseHandedOver) {
       {"two pages a file", "sheets 3 kind=bw\n", kBilevel, 2, 2, 0, 0, {2, 1}, "ScanBatch4PDF: Start"},
       {"turned pages copied one by one", "sheets 3 kind=bw\n", kBilevel, 1, 2, 1, 0, {3},
        "ScanBatchWithFromPixm: Start"},
+      {"turned pages, two a file", "sheets 3 kind=bw\n", kBilevel, 2, 2, 1, 0, {2, 1}, "ScanBatchWithFromPixm: Start"},
       {"automatic colour", "sheet kind=colour\nsheet kind=grey\nsheet kind=bw\n", kBilevel, 1, 2, 0, 1, {3},
        "ScanAutoColor: Start"},
   };
@@ -183,7 +191,7 @@ constexpr int kScanned = 100;
 TEST_F(VtApiBatchPlacesTest, ScannedPagesAreThoseInTheTiffFileAtTheirPlaces) {
   Begin("sheets 1 kind=bw\n");
   const fs::path file = folder_ / "out" / "doc.tif";
-  const int S0 = kScanned, S1 = kScanned + 1;
+  const int S0 = kScanned, S1 = kScanned + 1, S2 = kScanned + 2, S3 = kScanned + 3;
   const struct {
     const char* what;
     uint32_t request;
@@ -191,6 +199,8 @@ TEST_F(VtApiBatchPlacesTest, ScannedPagesAreThoseInTheTiffFileAtTheirPlaces) {
     Kind kind;
     int colourCompression;
     std::vector<int> places;
+    Settings settings = {};
+    std::string sheets = "";  // else two sheets of the kind
   } cases[] = {
       {"mode 2, bilevel", WM_VTAPI_SCAN_MODE2, 2, kBilevel, 1, {0, 1, 2, S0, S1}},
       {"mode 3 before page 2, bilevel", WM_VTAPI_SCAN_MODE3, 2, kBilevel, 1, {0, S0, S1, 1, 2}},
@@ -201,6 +211,10 @@ TEST_F(VtApiBatchPlacesTest, ScannedPagesAreThoseInTheTiffFileAtTheirPlaces) {
       {"mode 3 before page 3, grey", WM_VTAPI_SCAN_MODE3, 3, kGrey, 1, {0, 1, S0, S1, 2}},
       {"mode 4 from page 2, colour", WM_VTAPI_SCAN_MODE4, 2, kColour, 1, {0, S0, S1}},
       {"mode 2, colour as JPEG", WM_VTAPI_SCAN_MODE2, 1, kColour, 6, {0, 1, 2, S0, S1}},
+      {"mode 3 before page 2, automatic colour", WM_VTAPI_SCAN_MODE3, 2, kColour, 1, {0, S0, S1, 1, 2},
+       {{TAG_AUTOPAGETYPE, 1}}, "sheet kind=colour\nsheet kind=bw\n"},
+      {"mode 4 from page 2, split sheets", WM_VTAPI_SCAN_MODE4, 2, kGrey, 1, {0, S0, S1, S2, S3}, {{7, 1}, {8, 1}}},
+      {"mode 3 in front, turned pages", WM_VTAPI_SCAN_MODE3, 1, kBilevel, 1, {S0, S1, 0, 1, 2}, {{9, 1}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -208,11 +222,15 @@ TEST_F(VtApiBatchPlacesTest, ScannedPagesAreThoseInTheTiffFileAtTheirPlaces) {
     std::vector<std::vector<uint8_t>> oldPixels;
     for (const fs::path& piece : old.pieces) oldPixels.push_back(DecodedPixels(piece, false));
     // The name without its extension: the server completes it.
-    NextCase(std::string("sheets 2 kind=") + c.kind.sheet + "\n", folder_ / "out" / "doc", c.kind);
+    const std::string sheets = c.sheets.empty() ? std::string("sheets 2 kind=") + c.kind.sheet + "\n" : c.sheets;
+    NextCase(sheets, folder_ / "out" / "doc", c.kind);
     ASSERT_EQ(Long(68, c.colourCompression), 0);
     ASSERT_EQ(Long(99, c.startPage), 0);
+    for (const auto& [id, value] : c.settings) ASSERT_EQ(Long(id, value), 0) << id;
     ASSERT_EQ(Scan(c.request), 0);
-    ASSERT_EQ(client_.pages.size(), 2u);
+    ASSERT_EQ(Long(TAG_AUTOPAGETYPE, 0), 0);  // the scanner keeps it for the next case
+    const auto scanned = std::count_if(c.places.begin(), c.places.end(), [](int p) { return p >= kScanned; });
+    ASSERT_EQ(client_.pages.size(), static_cast<std::size_t>(scanned));
     ASSERT_EQ(scancommands::testing::PageCount(file), static_cast<int>(c.places.size()));
     for (std::size_t at = 0; at < c.places.size(); ++at) {
       const std::string page = file.string() + "[" + std::to_string(at) + "]";
@@ -251,8 +269,10 @@ TEST_F(VtApiBatchPlacesTest, ScannedPagesAreThoseInThePdfFileAtTheirPlaces) {
     uint32_t request;
     int32_t startPage;
     std::vector<int> places;
+    Kind kind = kBilevel;
   } cases[] = {
       {"mode 2 adds behind the last page", WM_VTAPI_SCAN_MODE2, 1, {0, 1, 2, S0, S1}},
+      {"mode 3 inserts grey pages before page 2", WM_VTAPI_SCAN_MODE3, 2, {0, S0, S1, 1, 2}, kGrey},
       {"mode 3 inserts before page 2", WM_VTAPI_SCAN_MODE3, 2, {0, S0, S1, 1, 2}},
       {"mode 3 inserts in front", WM_VTAPI_SCAN_MODE3, 0, {S0, S1, 0, 1, 2}},
       {"mode 4 replaces from page 1", WM_VTAPI_SCAN_MODE4, 1, {S0, S1, 2}},
@@ -263,7 +283,7 @@ TEST_F(VtApiBatchPlacesTest, ScannedPagesAreThoseInThePdfFileAtTheirPlaces) {
     SCOPED_TRACE(c.what);
     fs::remove(file);
     fs::copy_file(original, file);
-    NextCase("sheets 2 kind=bw\n", file, kBilevel);
+    NextCase(std::string("sheets 2 kind=") + c.kind.sheet + "\n", file, c.kind);
     ASSERT_EQ(Long(2, 2), 0);
     ASSERT_EQ(Long(5, 1), 0);
     ASSERT_EQ(Long(99, c.startPage), 0);
@@ -280,18 +300,12 @@ TEST_F(VtApiBatchPlacesTest, ScannedPagesAreThoseInThePdfFileAtTheirPlaces) {
       }
       const Page& handed = client_.pages[static_cast<std::size_t>(place - kScanned)];
       EXPECT_EQ(handed.file, file.string());
-      ExpectPixelsOf(handed, DecodedPixels(images[at].file, false), 0, images[at].file.string());
+      ExpectPixelsOf(handed, DecodedPixels(images[at].file, handed.samples == 3), images[at].jpeg ? 4 : 0,
+                     images[at].file.string());
     }
     EXPECT_EQ(Files(folder_ / "out"), std::vector<fs::path>{file}) << "the pages' own PDF is gone";
   }
 }
-
-// The settings of a case of the member tables below, set as the client
-// sets them.
-using Settings = std::vector<std::pair<uint32_t, int32_t>>;
-const Settings kTwoStreams = {{TAG_SCANTYPE, PIX_SCANTYPE_DUPLEX}, {11, 1}, {25, 1}, {27, 1}, {28, 0}, {29, 0},
-                              {12, IMAGETYPE_BW}, {14, IMAGETYPE_BW}, {13, IMAGETYPE_GRAY8}, {15, IMAGETYPE_GRAY8},
-                              {16, 200}, {17, 200}, {18, 200}, {19, 200}};
 
 // The recognition library that reports what it was given as its text,
 // while a test runs.
