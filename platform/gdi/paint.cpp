@@ -157,21 +157,29 @@ void Paint(DcObj& dc, const Coverage& region, const PaintSource& source) {
   const int rop2 = dc.state.rop2;
   const LONG left = region.Box().left;
   std::vector<uint32_t> line(static_cast<size_t>(box.right - box.left));
+  const auto valueAt = [&](int x, int y) {
+    if (!source.pattern) return source.solid;
+    const BitmapObj& t = *source.pattern;
+    const int px = ((x - source.origin.x) % t.width + t.width) % t.width;
+    const int py = ((y - source.origin.y) % t.height + t.height) % t.height;
+    const auto* row = reinterpret_cast<const uint32_t*>(t.firstRow + py * t.rowStep);
+    return rows.ValueOf(ColorRefOf(row[px] & kValueMask));
+  };
   const auto paintRun = [&](int y, int x0, int x1) {
+    // 32-bit rows are painted where they lie; runs are short.
+    if (uint32_t* px = rows.Row32(y)) {
+      for (int x = x0; x < x1; ++x) {
+        if (clip && !clip->Contains(x, y)) continue;
+        px[x] = 0xFF000000u | Rop2(rop2, valueAt(x, y), px[x] & kValueMask);
+      }
+      return;
+    }
     rows.Load(y, x0, x1, line.data());
     bool changed = false;
     for (int x = x0; x < x1; ++x) {
       if (clip && !clip->Contains(x, y)) continue;
-      uint32_t p = source.solid;
-      if (source.pattern) {
-        const BitmapObj& t = *source.pattern;
-        const int px = ((x - source.origin.x) % t.width + t.width) % t.width;
-        const int py = ((y - source.origin.y) % t.height + t.height) % t.height;
-        const auto* row = reinterpret_cast<const uint32_t*>(t.firstRow + py * t.rowStep);
-        p = rows.ValueOf(ColorRefOf(row[px] & kValueMask));
-      }
       uint32_t& d = line[static_cast<size_t>(x - x0)];
-      d = Rop2(rop2, p, d);
+      d = Rop2(rop2, valueAt(x, y), d);
       changed = true;
     }
     if (changed) rows.Store(y, x0, x1, line.data());

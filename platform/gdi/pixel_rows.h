@@ -27,6 +27,9 @@ class PixelRows {
   // x0 <= x1 within the bitmap; out/in hold x1 - x0 values.
   void Load(int y, int x0, int x1, uint32_t* out) const;
   void Store(int y, int x0, int x1, const uint32_t* in) const;
+  // Row y's pixels when the bitmap holds 32 bits a pixel (stored as
+  // 0xFF000000 | value), else null.
+  uint32_t* Row32(int y) const { return b_.bitCount == 32 ? reinterpret_cast<uint32_t*>(Row(y)) : nullptr; }
   // A colour as a value of this bitmap (1-bit: the nearer of its two
   // colours), and back.
   uint32_t ValueOf(COLORREF color) const;
