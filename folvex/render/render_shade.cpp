@@ -51,14 +51,13 @@ bool CoverRegion(const PdfMatrix& ctm, float pageWidth, float pageHeight, std::a
   return true;
 }
 
-// Solid pen and brush of one colour, selected for a scope.
+// Solid pen and brush of one colour at a time, selected while a shading's
+// pieces are painted: a new pair is made only when the colour changes (the
+// pieces of a smooth shading come in runs of a colour), and the context's
+// own pair is selected again at the end.
 class SolidPaint {
  public:
-  SolidPaint(PdfRenderDc* dc, uint32_t color)
-      : dc_(dc), pen_(dc->CreatePen(static_cast<int>(kPdfPsSolid), 0, color)), brush_(dc->CreateSolidBrush(color)) {
-    if (pen_ != 0) oldPen_ = dc->SelectObject(pen_);
-    if (brush_ != 0) oldBrush_ = dc->SelectObject(brush_);
-  }
+  explicit SolidPaint(PdfRenderDc* dc) : dc_(dc) {}
   ~SolidPaint() {
     if (pen_ != 0) dc_->SelectObject(oldPen_), dc_->DeleteObject(pen_);
     if (brush_ != 0) dc_->SelectObject(oldBrush_), dc_->DeleteObject(brush_);
@@ -66,16 +65,40 @@ class SolidPaint {
   SolidPaint(const SolidPaint&) = delete;
   SolidPaint& operator=(const SolidPaint&) = delete;
 
+  void Use(uint32_t color) {
+    if (used_ && color == color_) return;
+    used_ = true;
+    color_ = color;
+    Swap(pen_, oldPen_, dc_->CreatePen(static_cast<int>(kPdfPsSolid), 0, color));
+    Swap(brush_, oldBrush_, dc_->CreateSolidBrush(color));
+  }
+
  private:
+  // Selects `made` in place of `current` (the first time keeping what the
+  // context held), and deletes `current`.
+  void Swap(uint32_t& current, uint32_t& old, uint32_t made) {
+    if (made != 0) {
+      const uint32_t previous = dc_->SelectObject(made);
+      if (current == 0) old = previous;
+    } else if (current != 0) {
+      dc_->SelectObject(old);
+    }
+    if (current != 0) dc_->DeleteObject(current);
+    current = made;
+  }
+
   PdfRenderDc* dc_;
-  uint32_t pen_, brush_, oldPen_ = 0, oldBrush_ = 0;
+  uint32_t color_ = 0;
+  bool used_ = false;
+  uint32_t pen_ = 0, brush_ = 0, oldPen_ = 0, oldBrush_ = 0;
 };
 
-void FillPolygon(PdfRenderDc* dc, std::span<const Vec> corners, uint32_t color) {
-  SolidPaint paint(dc, color);
-  std::vector<PdfPoint> points;
-  for (Vec v : corners) points.push_back(UnitPoint(v));
-  dc->Polygon(points);
+void FillPolygon(PdfRenderDc* dc, SolidPaint& paint, std::span<const Vec> corners, uint32_t color) {
+  paint.Use(color);
+  std::array<PdfPoint, 4> points;
+  const size_t n = std::min(corners.size(), points.size());
+  for (size_t i = 0; i < n; ++i) points[i] = UnitPoint(corners[i]);
+  dc->Polygon(std::span<const PdfPoint>(points.data(), n));
 }
 
 // The BBox as a clip, when one is given.
@@ -116,13 +139,14 @@ void DrawAxial(PdfRenderDc* dc, const PdfShading& shading, const std::array<Vec,
     nMin = std::min(nMin, Dot(q - p0, normal));
     nMax = std::max(nMax, Dot(q - p0, normal));
   }
+  SolidPaint paint(dc);
   const auto band = [&](double sa, double sb, uint32_t color) {
     sa = std::max(sa, sMin);
     sb = std::min(sb, sMax);
     if (!(sa < sb)) return;
     const Vec a = p0 + sa * axis, b = p0 + sb * axis;
     const Vec corners[4] = {a + nMin * normal, b + nMin * normal, b + nMax * normal, a + nMax * normal};
-    FillPolygon(dc, corners, color);
+    FillPolygon(dc, paint, corners, color);
   };
   const Domain domain = DomainOf(shading);
   uint32_t color = 0;
@@ -159,15 +183,16 @@ void DrawRadial(PdfRenderDc* dc, const PdfShading& shading, const std::array<Vec
     const auto b = k.Box();
     dc->Ellipse(b[0], b[1], b[2], b[3]);
   };
+  SolidPaint paint(dc);
   const auto ring = [&](const Circle& inner, const Circle& outer, uint32_t color) {
-    SolidPaint paint(dc, color);
+    paint.Use(color);
     dc->BeginPath();
     ellipse(inner);
     ellipse(outer);
     if (dc->EndPath()) dc->StrokeAndFillPath();
   };
   const auto disk = [&](const Circle& k, uint32_t color) {
-    SolidPaint paint(dc, color);
+    paint.Use(color);
     ellipse(k);
   };
   const Domain domain = DomainOf(shading);
@@ -214,7 +239,7 @@ class TriangleFill {
  public:
   TriangleFill(PdfRenderDc* dc, const PdfShading& shading, const PdfMatrix& toUser, const PdfMatrix& ctm,
                CornerValues values)
-      : dc_(dc), shading_(shading), toUser_(toUser), ctm_(ctm), values_(values) {}
+      : dc_(dc), paint_(dc), shading_(shading), toUser_(toUser), ctm_(ctm), values_(values) {}
   bool Spent() const { return fills_ >= limits::kMaxShadeFills; }
   // Triangles wholly outside the region (user space) are dropped.
   void CullOutside(const std::array<Vec, 4>& region) {
@@ -299,13 +324,14 @@ class TriangleFill {
     if (values_ == CornerValues::kParametric) {
       std::vector<float> colour;
       if (!PdfShadeComponents(shading_, mean, &colour, &budget_)) return;
-      FillPolygon(dc_, corners, PdfShadeComponentsToColorref(shading_, colour));
+      FillPolygon(dc_, paint_, corners, PdfShadeComponentsToColorref(shading_, colour));
       return;
     }
-    FillPolygon(dc_, corners, PdfShadeComponentsToColorref(shading_, mean));
+    FillPolygon(dc_, paint_, corners, PdfShadeComponentsToColorref(shading_, mean));
   }
 
   PdfRenderDc* dc_;
+  SolidPaint paint_;
   const PdfShading& shading_;
   PdfMatrix toUser_, ctm_;
   CornerValues values_;

@@ -54,20 +54,8 @@ DevicePath FlattenDevicePath(std::span<const PathPoint> path) {
   return out;
 }
 
-std::vector<std::vector<DPoint>> PathFigures(std::span<const PathPoint> path) {
-  std::vector<std::vector<DPoint>> figures;
-  for (const PathPoint& p : path) {
-    if ((p.type & ~PT_CLOSEFIGURE) == PT_MOVETO || figures.empty()) figures.emplace_back();
-    figures.back().push_back(At(p));
-    if (p.type & PT_CLOSEFIGURE) {
-      const DPoint start = figures.back().front();
-      figures.back().push_back(start);
-      figures.emplace_back();
-      figures.back().push_back(start);  // a figure after a close starts where it closed
-    }
-  }
-  std::erase_if(figures, [](const auto& f) { return f.size() < 2; });
-  return figures;
+bool PathHasCurves(std::span<const PathPoint> path) {
+  return std::ranges::any_of(path, [](const PathPoint& p) { return (p.type & ~PT_CLOSEFIGURE) == PT_BEZIERTO; });
 }
 
 RECT PathBounds(std::span<const PathPoint> path) {

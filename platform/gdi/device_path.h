@@ -23,9 +23,34 @@ using DevicePath = std::vector<PathPoint>;
 // fine enough that no segment strays from the curve by a quarter pixel).
 DevicePath FlattenDevicePath(std::span<const PathPoint> path);
 
-// The figures of a flattened path as polylines; a closed figure repeats
-// its first point at the end.
-std::vector<std::vector<DPoint>> PathFigures(std::span<const PathPoint> path);
+// The figures of a flattened path walked as polylines: `begin()` as each
+// figure starts, then `segment(a, b)` for each of its sides in order (a
+// closed figure's last side runs back to its first point; a figure of one
+// point has none).
+template <class Begin, class Segment>
+void ForEachFigureSide(std::span<const PathPoint> path, Begin&& begin, Segment&& segment) {
+  bool open = false;
+  DPoint previous{}, start{};
+  for (const PathPoint& p : path) {
+    const DPoint at{p.x, p.y};
+    if ((p.type & ~PT_CLOSEFIGURE) == PT_MOVETO || !open) {
+      begin();
+      open = true;
+      start = at;
+    } else {
+      segment(previous, at);
+    }
+    previous = at;
+    if (p.type & PT_CLOSEFIGURE) {
+      segment(previous, start);
+      begin();  // a figure after a close starts where it closed
+      previous = start;
+    }
+  }
+}
+
+// Whether the path holds a Bézier.
+bool PathHasCurves(std::span<const PathPoint> path);
 
 // Bounding box of the points (empty path: all zeros), rounded outwards.
 RECT PathBounds(std::span<const PathPoint> path);

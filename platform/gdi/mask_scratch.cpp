@@ -5,52 +5,55 @@
 
 namespace vd::gdi {
 
-BorrowedMask::BorrowedMask(const RECT& box, std::vector<uint8_t>& shared, bool& lent) {
+BorrowedMask::BorrowedMask(const RECT& box, MaskScratch& scratch) {
   if (RectEmpty(box)) return;
   box_ = box;
   const auto width = static_cast<size_t>(box.right - box.left);
   stride_ = (width + 3) & ~size_t{3};
   const auto height = static_cast<size_t>(box.bottom - box.top);
-  spans_.resize(height);  // nothing written yet
   const size_t bytes = stride_ * height;
-  if (lent) {
-    own_.assign(bytes, 0);
-    cells_ = own_.data();
+  if (scratch.lent_) {
+    ownCells_.assign(bytes, 0);
+    ownSpans_.resize(height);
+    cells_ = ownCells_.data();
+    spans_ = ownSpans_.data();
     return;
   }
   // New bytes are zero, and the old ones are zero again after each use.
-  if (shared.size() < bytes) shared.resize(bytes);
-  lent = true;
-  lent_ = &lent;
-  cells_ = shared.data();
+  if (scratch.cells_.size() < bytes) scratch.cells_.resize(bytes);
+  scratch.spans_.assign(height, MaskRowSpan{});  // nothing written yet
+  scratch.lent_ = true;
+  lent_ = &scratch.lent_;
+  cells_ = scratch.cells_.data();
+  spans_ = scratch.spans_.data();
 }
 
 BorrowedMask::~BorrowedMask() {
   if (!lent_) return;
   for (int y = box_.top; y < box_.bottom; ++y) {
-    const RowSpan& s = SpanOf(y);
+    const MaskRowSpan& s = SpanOf(y);
     if (s.x0 < s.x1) std::memset(Row(y) + (s.x0 - box_.left), 0, static_cast<size_t>(s.x1 - s.x0));
   }
   *lent_ = false;
 }
 
 uint8_t* BorrowedMask::Cells() {
-  std::fill(spans_.begin(), spans_.end(), RowSpan{kUnsearched, 0});
+  std::fill_n(spans_, box_.bottom - box_.top, MaskRowSpan{kUnsearched, 0});
   return cells_;
 }
 
-const BorrowedMask::RowSpan& BorrowedMask::SpanOf(int y) const {
-  RowSpan& s = spans_[static_cast<size_t>(y - box_.top)];
+const MaskRowSpan& BorrowedMask::SpanOf(int y) const {
+  MaskRowSpan& s = spans_[static_cast<size_t>(y - box_.top)];
   if (s.x0 == kUnsearched) {
     int x0 = box_.left, x1 = box_.right;
-    s = MaskRowExtent(Row(y), box_.left, box_.right, x0, x1) ? RowSpan{x0, x1} : RowSpan{};
+    s = MaskRowExtent(Row(y), box_.left, box_.right, x0, x1) ? MaskRowSpan{x0, x1} : MaskRowSpan{};
   }
   return s;
 }
 
 bool BorrowedMask::RowExtent(int y, int& x0, int& x1) const {
   if (y < box_.top || y >= box_.bottom) return false;
-  const RowSpan& s = SpanOf(y);
+  const MaskRowSpan& s = SpanOf(y);
   if (x0 <= s.x0 && x1 >= s.x1) {
     x0 = s.x0;
     x1 = s.x1;
@@ -73,6 +76,6 @@ Region BorrowedMask::ToRegion() const {
   return Region::FromMask(box_, std::move(cells));
 }
 
-BorrowedMask MaskScratch::Borrow(const RECT& box) { return BorrowedMask(box, cells_, lent_); }
+BorrowedMask MaskScratch::Borrow(const RECT& box) { return BorrowedMask(box, *this); }
 
 }  // namespace vd::gdi

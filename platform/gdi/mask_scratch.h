@@ -15,6 +15,11 @@ namespace vd::gdi {
 
 class MaskScratch;
 
+// Written cells of a mask row lie in [x0, x1); x0 >= x1: none.
+struct MaskRowSpan {
+  int x0 = INT_MAX, x1 = INT_MIN;
+};
+
 // One byte per pixel over `Box()`, rows `Stride()` bytes apart (a multiple
 // of 4, as the rasteriser wants); a pixel is inside when its byte is 128 or
 // more. All zero when lent; whatever was written is zeroed again when it
@@ -35,7 +40,7 @@ class BorrowedMask {
   // Puts a pixel of the box inside.
   void Mark(int x, int y) {
     Row(y)[x - box_.left] = 0xFF;
-    RowSpan& s = spans_[static_cast<size_t>(y - box_.top)];
+    MaskRowSpan& s = spans_[static_cast<size_t>(y - box_.top)];
     if (x < s.x0) s.x0 = x;
     if (x >= s.x1) s.x1 = x + 1;
   }
@@ -55,23 +60,19 @@ class BorrowedMask {
 
  private:
   friend class MaskScratch;
-  BorrowedMask(const RECT& box, std::vector<uint8_t>& shared, bool& lent);
+  BorrowedMask(const RECT& box, MaskScratch& scratch);
 
-  // Written cells of a row lie in [x0, x1); x0 >= x1: none. kUnsearched:
-  // not known yet.
-  struct RowSpan {
-    int x0 = INT_MAX, x1 = INT_MIN;
-  };
-  static constexpr int kUnsearched = INT_MIN;
+  static constexpr int kUnsearched = INT_MIN;  // a span's x0: not known yet
   uint8_t* Row(int y) const { return cells_ + static_cast<size_t>(y - box_.top) * stride_; }
-  const RowSpan& SpanOf(int y) const;
+  const MaskRowSpan& SpanOf(int y) const;
 
   RECT box_{};
   uint8_t* cells_ = nullptr;
   size_t stride_ = 0;
-  mutable std::vector<RowSpan> spans_;
-  bool* lent_ = nullptr;       // the scratch's flag, when its buffer is lent
-  std::vector<uint8_t> own_;   // a mask of its own, when the buffer was out
+  MaskRowSpan* spans_ = nullptr;  // one a row
+  bool* lent_ = nullptr;          // the scratch's flag, when its buffers are lent
+  std::vector<uint8_t> ownCells_;  // a mask of its own, when the buffers were out
+  std::vector<MaskRowSpan> ownSpans_;
 };
 
 class MaskScratch {
@@ -81,13 +82,15 @@ class MaskScratch {
   MaskScratch(const MaskScratch&) {}
   MaskScratch& operator=(const MaskScratch&) { return *this; }
 
-  // A zeroed mask over `box` (an empty one for an empty box). The buffer
-  // grows to the largest box asked for and stays that size; asked again
-  // while it is out, a mask of its own is made.
+  // A zeroed mask over `box` (an empty one for an empty box). The buffers
+  // grow to the largest box asked for and stay that size; asked again
+  // while they are out, a mask of its own is made.
   BorrowedMask Borrow(const RECT& box);
 
  private:
+  friend class BorrowedMask;
   std::vector<uint8_t> cells_;  // all zero while it is not lent
+  std::vector<MaskRowSpan> spans_;
   bool lent_ = false;
 };
 

@@ -101,12 +101,15 @@ POINT Pixel(const DPoint& p) {
 // starts afresh with the next.
 void PlotCosmetic(const PenObj& pen, std::span<const PathPoint> path, BorrowedMask& mask) {
   if (mask.Empty()) return;
-  const DevicePath flat = FlattenDevicePath(path);
-  StyleWalk style(StyleRuns(pen));
-  for (const auto& figure : PathFigures(flat)) {
-    style.Restart();
-    for (size_t i = 1; i < figure.size(); ++i) PlotLine(Pixel(figure[i - 1]), Pixel(figure[i]), mask, style);
+  DevicePath flat;
+  if (PathHasCurves(path)) {
+    flat = FlattenDevicePath(path);
+    path = flat;
   }
+  StyleWalk style(StyleRuns(pen));
+  ForEachFigureSide(
+      path, [&style] { style.Restart(); },
+      [&](DPoint a, DPoint b) { PlotLine(Pixel(a), Pixel(b), mask, style); });
 }
 
 // The pixels the selected pen covers along the path, drawn into a mask
