@@ -282,10 +282,9 @@ int DrawTransformed(const Picture& picture, const PdfAffine& device, const PdfMa
   // pixels that meet on a device pixel print truer than the one picked.
   const bool halftone = ctx->printer != 0 && ctx->colorPrinter == 0;
   if (halftone) dc->SetStretchBltMode(kPdfHalftone);
-  // The device rows the bitmap's rows spread over.
-  const auto deviceHeight = Truncate(std::hypot(device.c, device.d));
   const Lie lie = LieOf(device);
   int r = 0;
+  // The bands' limit: the device pixels the bitmap's rows spread over.
   if (lie != Lie::kSkewed) {
     const PdfMatrix place = SnappedPlacement(device, lie);
     PdfGdiUnitMappingScope unit(dc);
@@ -293,7 +292,7 @@ int DrawTransformed(const Picture& picture, const PdfAffine& device, const PdfMa
   } else {
     const PdfMatrix place =
         PdfImagePlacement(ctm, ctx->pageWidth, ctx->pageHeight, static_cast<int32_t>(ctx->rotation));
-    r = DrawOnSquare(dc, place, deviceHeight, picture, paint, *ctx);
+    r = DrawOnSquare(dc, place, Truncate(std::hypot(device.c, device.d)), picture, paint, *ctx);
   }
   PdfGdiSetWorldTransform(dc, hadTransform ? saved : PdfMatrix{});
   if (halftone) dc->SetStretchBltMode(kPdfColorOnColor);

@@ -1,9 +1,11 @@
 // Putting a bitmap on the page where the graphics state places it, on every
 // kind of device and in both transform modes. Under a world transform the
-// bitmap goes onto the unit square; in the old mode, which has none, an
-// upright or quarter-turned placement becomes a device rectangle with
-// positive extents (the bits are turned, mirrored or read bottom row first
-// to match, always in a copy), and a skewed one is copied pixel by pixel.
+// bitmap goes onto the unit square (upright and quarter-turned placements
+// snapped to whole device pixels; one-bit printers stretch in halftone);
+// in the old mode, which has none, an upright or quarter-turned placement
+// becomes a device rectangle with positive extents (the bits are turned,
+// mirrored or read bottom row first to match, always in a copy), and a
+// skewed one is copied pixel by pixel.
 // Printers get large bitmaps in bands; a bitmap the device refuses is sent
 // again in bands, in vertical stripes or reduced to the device size.
 #pragma once
