@@ -569,6 +569,12 @@ TEST(PathPaintPixels, StrokesInFormsTakeTheirPensInPathUnits) {
       // At 150 dpi the dash lengths fall between pixels: kept in path units
       // every dash ends where the reference's does, so the bound is tighter.
       EXPECT_LT(testing::WrongShare(ours, ref, kChannelTolerance), dpi == 150 ? kBetweenPixelsShare : kWrongShare);
+      // The old mode: widths in 1/20 point, dashes walked by the painting.
+      PdfScopedTransformMode old(2);
+      const auto [oldOurs, oldRef] = DrawBoth(FormPagePdf("/Fm1 Do", "/BBox [-300 -300 300 300] /Matrix " + matrix,
+                                                          strokes),
+                                              std::string("form-old-") + name, dpi, 0, true);
+      EXPECT_LT(testing::WrongShare(oldOurs, oldRef, kChannelTolerance), kWrongShare);
     }
   }
   // The 0.3-point line at 72 dpi is 0.3 pixels: no column along it is left
