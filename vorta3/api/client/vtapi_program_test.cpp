@@ -338,4 +338,171 @@ TEST_F(VtApiProgramTest, AClientThatGoesWhileTheProgramAsksItsUserTakesTheProgra
   for (const fs::path& f : first) EXPECT_TRUE(fs::exists(f)) << f;
 }
 
+// ---- every request of the client's table, through the test client --------------------
+
+// One row of the request table: script lines and exactly what the test
+// client prints for them (results, answers and notifications in order).
+struct RequestRow {
+  std::string what;
+  std::string lines;
+  std::string printed;
+};
+
+std::string Times(int n, const std::string& line) {
+  std::string all;
+  for (int i = 0; i < n; ++i) all += line;
+  return all;
+}
+
+// What the test client printed between "== <what>" and the next mark.
+std::string Printed(const std::string& out, const std::string& what) {
+  const std::string mark = "== " + what + "\n";
+  const std::size_t at = out.find(mark);
+  if (at == std::string::npos) return "(no mark)";
+  const std::size_t from = at + mark.size();
+  const std::size_t to = out.find("\n== ", from - 1);
+  return out.substr(from, to == std::string::npos ? std::string::npos : to + 1 - from);
+}
+
+class VtApiRequestTableTest : public VtApiProgramTest {
+ public:
+  void Run(const std::string& prologue, const std::vector<RequestRow>& rows) {
+    std::string script = prologue;
+    for (const RequestRow& row : rows) script += "mark " + row.what + "\n" + row.lines;
+    const vd::test::ToolRun run = RunScript(script, home_ / "frames.txt");
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    for (const RequestRow& row : rows) EXPECT_EQ(Printed(run.out, row.what), row.printed) << row.what;
+  }
+  std::string Out() const { return (home_ / "out").string(); }
+};
+
+// The requests that need no scan, on a session with the virtual scanner.
+TEST_F(VtApiRequestTableTest, RequestsOutsideAScan) {
+  fs::create_directories(home_ / "out");
+  const std::string out = Out();
+  Run("serve 5000\n",
+      {
+          {"0x80C7 binds the client, the ready notice follows", "send 0x80C7 5\nserve 500\n",
+           "0x80C7 -> 0\nnotify 0x80C8 w=1 l=0\n"},
+          {"0x8067 text mode, no answer", "send 0x8067 0\n", "0x8067 -> 0\n"},
+          {"0x80C9 without a scanner", "send 0x80C9\n", "0x80C9 -> 0\n"},
+          {"0x8066 a scanner of the catalogue, no answer", "text 0x8066 SimScanner\n", "0x8066 -> 0\n"},
+          {"0x8066 a file is no scanner", "text 0x8066 /tmp/driver.so\n", "0x8066 -> -4014\n"},
+          {"0x80CA session start", "ready\n", "notify 0x80CA w=0 l=0\n0x80CA -> 0\n"},
+          {"0x80C9 a scanner not of that model line", "send 0x80C9\n", "0x80C9 -> 0\n"},
+          {"0x8065 the dialog's result is answered and returned", "send 0x8065\n",
+           "notify 0x8065 w=0 l=-4517\n0x8065 -> -4517\n"},
+          {"0x8075 a mask of no page", "send 0x8075 0x10\n", "notify 0x8075 w=0 l=0\n0x8075 -> 0\n"},
+          {"0x8078 a length the driver refuses is no success", "tag 0x8078 1 10\n", "0x8078 -> -4014\n"},
+          {"0x8079 is answered as 0x807B", "tag 0x8079 6 0\n", "notify 0x807B value=1 text=\"\" l=0\n0x8079 -> 0\n"},
+          {"0x8079 the client's answer is the result", "answer 0x807B 7\ntag 0x8079 6 0\nanswer 0x807B 0\n",
+           "notify 0x807B value=1 text=\"\" l=0\n0x8079 -> 7\n"},
+          {"0x807A a value in range", "tag 0x807A 6 3\n", "0x807A -> 0\n"},
+          {"0x807A a value out of range", "tag 0x807A 6 1\n", "0x807A -> -4014\n"},
+          {"0x807A a tag holding an address", "tag 0x807A 1299 4096\n", "0x807A -> -4014\n"},
+          {"0x807B the value set", "tag 0x807B 6 0\n", "notify 0x807B value=3 text=\"\" l=0\n0x807B -> 0\n"},
+          {"0x807B an unknown id", "tag 0x807B 118 0\n", "notify 0x807B value=0 text=\"\" l=-4014\n0x807B -> 0\n"},
+          {"0x807C a text", "tag 0x807C 1 0 " + out + "/scan.tif\n", "0x807C -> 0\n"},
+          {"0x807C a text for a number", "tag 0x807C 2 0 x\n", "0x807C -> -4014\n"},
+          {"0x807D the text set", "tag 0x807D 1 0\n",
+           "notify 0x807D value=0 text=\"" + out + "/scan.tif\" l=0\n0x807D -> 0\n"},
+          {"0x807E a number", "send 0x807E 6\n", "0x807E -> 0\n"},
+          {"0x807E a text", "send 0x807E 1\n", "0x807E -> 1\n"},
+          {"0x807E a tag the scanner lacks", "send 0x807E 60000\n", "0x807E -> -4014\n"},
+          {"0x807F a server id is no rational", "rational 0x807F 6 1 2\n", "0x807F -> -4014\n"},
+          {"0x8080 answered with its status", "rational 0x8080 6 0 0\n",
+           "notify 0x8080 value=0/1 text=\"\" l=-4014\n0x8080 -> 0\n"},
+          {"0x8096 no answer", "send 0x8096 5\n", "0x8096 -> 0\n"},
+          {"0x8072 a profile", "text 0x8072 " + out + "/p.ini\n", "0x8072 -> 0\n"},
+          {"0x8072 a folder is no profile", "text 0x8072 " + out + "\n", "0x8072 -> -4015\n"},
+          {"0x80CC the choices of a tag", "choice 0x80CC 282 0\n", "notify 0x80CC value=7 text=\"\" l=0\n0x80CC -> 0\n"},
+          {"0x80CC a server id asks no driver", "choice 0x80CC 100 0\n",
+           "notify 0x80CC value=0 text=\"\" l=-4014\n0x80CC -> 0\n"},
+          {"0x80CD one choice", "choice 0x80CD 282 1\n", "notify 0x80CD value=150 text=\"\" l=0\n0x80CD -> 0\n"},
+          {"0x80CE a choice that is no rational", "choice 0x80CE 282 0\n",
+           "notify 0x80CE value=0/1 text=\"\" l=-4014\n0x80CE -> 0\n"},
+          {"0x80CF a choice without a text", "choice 0x80CF 282 0\n",
+           "notify 0x80CF value=0 text=\"\" l=-4014\n0x80CF -> 0\n"},
+          {"0x80D0 its length", "choice 0x80D0 282 0\n", "notify 0x80D0 value=0 text=\"\" l=-4014\n0x80D0 -> 0\n"},
+          {"0x80D1 the flags", "choice 0x80D1 282 0\n", "notify 0x80D1 value=262144 text=\"\" l=0\n0x80D1 -> 0\n"},
+          {"0x80D2-0x80D8 the lists",
+           "list 0x80D2 0\nlist 0x80D3 0\nlist 0x80D4 0\nlist 0x80D5 0\nlist 0x80D6 0\nlist 0x80D7 0\nlist 0x80D8 0\n",
+           "notify 0x80D2 count=10 size=284 first=\"Black and White\" l=0\n0x80D2 -> 0\n"
+           "notify 0x80D3 count=7 size=116 first=\"100\" l=0\n0x80D3 -> 0\n"
+           "notify 0x80D4 count=1 size=36 first=\"Automatic page size\" l=0\n0x80D4 -> 0\n"
+           "notify 0x80D5 count=1 size=33 first=\"Skip blank pages\" l=0\n0x80D5 -> 0\n"
+           "notify 0x80D6 count=5 size=128 first=\"None\" l=0\n0x80D6 -> 0\n"
+           "notify 0x80D7 count=3 size=74 first=\"Line art\" l=0\n0x80D7 -> 0\n"
+           "notify 0x80D8 count=9 size=196 first=\"None\" l=0\n0x80D8 -> 0\n"},
+          {"0x80D9-0x80DD what the scanner offers",
+           "send 0x80D9\nsend 0x80DA\nsend 0x80DB\nsend 0x80DC\nsend 0x80DD\n",
+           "notify 0x80D9 w=0 l=1\n0x80D9 -> 0\nnotify 0x80DA w=0 l=1\n0x80DA -> 0\nnotify 0x80DB w=0 l=1\n"
+           "0x80DB -> 0\nnotify 0x80DC w=0 l=1\n0x80DC -> 0\nnotify 0x80DD w=0 l=1\n0x80DD -> 0\n"},
+          {"0x80D9-0x80DD whose answers are results",
+           "answer 0x80D9 5\nanswer 0x80DA 5\nanswer 0x80DB 5\nanswer 0x80DC 5\nanswer 0x80DD 5\n"
+           "send 0x80D9\nsend 0x80DA\nsend 0x80DB\nsend 0x80DC\nsend 0x80DD\n"
+           "answer 0x80D9 0\nanswer 0x80DA 0\nanswer 0x80DB 0\nanswer 0x80DC 0\nanswer 0x80DD 0\n",
+           "notify 0x80D9 w=0 l=1\n0x80D9 -> 0\nnotify 0x80DA w=0 l=1\n0x80DA -> 0\nnotify 0x80DB w=0 l=1\n"
+           "0x80DB -> 5\nnotify 0x80DC w=0 l=1\n0x80DC -> 5\nnotify 0x80DD w=0 l=1\n0x80DD -> 5\n"},
+          {"0x80DE-0x80E2 the settings",
+           "send 0x80DE 0x1800\nsend 0x80DF 300\ndropout 1 0 0\nsend 0x80E1 128\nsend 0x80E2 0\n",
+           "notify 0x80DE w=0 l=0\n0x80DE -> 0\nnotify 0x80DF w=0 l=0\n0x80DF -> 0\nnotify 0x80E0 w=0 l=0\n"
+           "0x80E0 -> 0\nnotify 0x80E1 w=0 l=0\n0x80E1 -> 0\nnotify 0x80E2 w=0 l=0\n0x80E2 -> 0\n"},
+          {"0x80DF the client's answer is the result", "answer 0x80DF 9\nsend 0x80DF 200\nanswer 0x80DF 0\n",
+           "notify 0x80DF w=0 l=0\n0x80DF -> 9\n"},
+          {"0x80E4 a message of plain numbers", "tag 0x80E4 0x606 0 0\n", "0x80E4 -> 0\n"},
+          {"0x80E4 a message that sets an address", "tag 0x80E4 0x328 1299 0\n", "0x80E4 -> -4014\n"},
+          {"0x80E3 unloads, answered with its result", "send 0x80E3\n", "notify 0x80E3 w=0 l=0\n0x80E3 -> 0\n"},
+      });
+}
+
+// The scan requests on the virtual scanner's feeder of nine sheets: their
+// answers, the scan-result mapping, the busy rule for requests sent from
+// inside the yield notice, and -4526 reported once per scan.
+TEST_F(VtApiRequestTableTest, ScanRequestsAndTheirResults) {
+  fs::create_directories(home_ / "out");
+  const std::string out = Out();
+  const std::string target = "tag 0x807C 1 0 " + out + "/scan.tif\n";
+  // A session again: a full feeder, and the profile's settings with the
+  // client's output file.
+  const std::string again = "send 0x80E3\nready\n" + target;
+  const std::string againPrinted = "notify 0x80E3 w=0 l=0\n0x80E3 -> 0\nnotify 0x80CA w=0 l=0\n0x80CA -> 0\n0x807C -> 0\n";
+  const std::string start = "notify 0x80CB w=16777215 l=0\n";
+  const std::string batch = start + "notify 0x8083 w=0 l=0\n";
+  const std::string page = "notify 0x8082 w=block l=1092\n";
+  const auto result = [](const char* request, int code) {
+    return "notify 0x8084 w=0 l=" + std::to_string(code) + "\n" + request + " -> " + std::to_string(code) + "\n";
+  };
+  // Until a row says otherwise, an existing file is not overwritten (a
+  // question left open would go to the program's user).
+  Run("serve 5000\nquiet 0x8086\nbox 3 -1\ntext 0x8066 SimScanner\nready\n" + target,
+      {
+          {"0x806D one page", "send 0x806D\n", start + page + result("0x806D", 0)},
+          {"requests from inside the yield notice",
+           "yield send 0x8064\nyield text 0x8066 SimScanner\nyield send 0x806D\nyield send 0x806E\n"
+           "yield send 0x806F\nyield send 0x8070\nyield send 0x8071\nyield ready\nyield tag 0x807B 109 0\n"
+           "yield tag 0x807B 6 0\nsend 0x806D\n",
+           start + "0x8064 -> -4004\n0x8066 -> -4004\n" + result("0x806D", -4004) + result("0x806E", -4004) +
+               result("0x806F", -4004) + result("0x8070", -4004) + result("0x8071", -4004) +
+               "0x80CA -> -4004\nnotify 0x807B value=-4004 text=\"\" l=-4004\n0x807B -> 0\n"
+               "notify 0x807B value=2 text=\"\" l=0\n0x807B -> 0\n" +
+               page + result("0x806D", 0)},
+          {"0x806D cancelled at every yield: -4526 once", "answer 0x8086 1\nsend 0x806D\nanswer 0x8086 0\n",
+           start + result("0x806D", -4526)},
+          {"0x806E stopped after a page: -4526 though the page was scanned",
+           "answer 0x8082 -1\nsend 0x806E\nanswer 0x8082 0\n", batch + page + result("0x806E", -4526)},
+          {"0x806F a mode BMP files cannot take", "tag 0x807A 2 1\nsend 0x806F\ntag 0x807A 2 0\n",
+           "0x807A -> 0\n" + result("0x806F", -4027) + "0x807A -> 0\n"},
+          {"0x806E a batch the client does not start", again + "answer 0x8083 -1\nsend 0x806E\nanswer 0x8083 0\n",
+           againPrinted + batch + result("0x806E", -4526)},
+          {"0x806E the whole feeder, overwriting all after the first question", "box 3 2\nsend 0x806E\n",
+           batch + "notify 0x8085 w=3 text=\"" + out + "/scan0001.tif\"\n" + Times(9, page) + result("0x806E", 0)},
+          {"0x806E an existing file the client will not overwrite", again + "box 3 -1\nsend 0x806E\n",
+           againPrinted + batch + "notify 0x8085 w=3 text=\"" + out + "/scan0001.tif\"\n" + result("0x806E", -4526)},
+          {"0x806E into a folder that is not there",
+           "tag 0x807C 1 0 " + (home_ / "none" / "scan.tif").string() + "\nsend 0x806E\n",
+           "0x807C -> 0\n" + result("0x806E", -4026)},
+      });
+}
+
 }  // namespace

@@ -7,21 +7,33 @@
 // Script lines ("#" starts a comment; numbers decimal or 0x hexadecimal):
 //   answer <message> <value>          the answer to that notification from now on
 //   box <code> <value>                the answer to WM_VTAPI_MESSAGE_BOX with that code
+//   quiet <message>                   that notification is no longer printed
+//   mark <text>                       prints "== <text>" (to tell the requests apart)
+//   yield <line>                      the line is run from inside the next
+//                                     WM_VTAPI_NOTIFY_BATCH_YIELD
 //   send <message> [wParam [lParam]]  a request without a block
 //   text <message> <text>             a request whose block is one text
 //   tag <message> <id> <value> [text] a TagInfo request
+//   choice <message> <id> <index>     a TagInfo request for one choice of a tag
+//   rational <message> <id> <num> <denom>  a TagInfo request with a rational
+//   dropout <code> <rgb> <range>      WM_VTAPI_SET_DROPOUT
 //   ready [profile]                   WM_VTAPI_READY with an otherwise empty block
 //   list <message> <dwSize>           a list request
 //   serve <milliseconds>              serves what the server sends meanwhile
 //   window <number> <width> <height>  offers a window of that size for the server to paint
 // Output: one line per request, "<message> -> <result>", one line per
-// notification, "notify <message> w=<wParam> l=<lParam>", and one line per
-// bitmap painted into a window, "paint <number> <width>x<height> dark=<n>"
-// (n: its pixels darker than mid-grey).
+// notification, "notify <message> w=<wParam> l=<lParam>" (tag answers show
+// "value=<lValue> text="<text>"", rationals "value=<num>/<denom>", lists
+// "count=<n> size=<dwSize> first="<text>"", the file-exists question
+// "w=3 text="<file>""), and one line per bitmap painted
+// into a window, "paint <number> <width>x<height> dark=<n>" (n: its pixels
+// darker than mid-grey).
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -29,19 +41,56 @@
 
 namespace {
 
+VtApiClient* g_client = nullptr;
 std::map<uint32_t, intptr_t> g_answers;
 std::map<intptr_t, intptr_t> g_boxAnswers;  // by the question's code
+std::set<uint32_t> g_quiet;
+std::deque<std::string> g_duringYield;  // lines for the next yield notification
+
+long Number(const std::string& text) { return std::strtol(text.c_str(), nullptr, 0); }
+
+bool IsTagAnswer(uint32_t message) {
+  return message == WM_VTAPI_GET_PARAM_LONG || message == WM_VTAPI_GET_PARAM_STRING ||
+         message == WM_VTAPI_GET_PARAM_RATIONAL ||
+         (message >= WM_VTAPI_CHOICE_GET_COUNT && message <= WM_VTAPI_CHOICE_GET_FLAGS);
+}
+
+bool IsList(uint32_t message) {
+  return message >= WM_VTAPI_GET_ALL_IMAGE_TYPE_LIST && message <= WM_VTAPI_GET_ALL_DROPOUT_LIST;
+}
+
+void Print(uint32_t message, intptr_t wParam, intptr_t lParam) {
+  if (g_quiet.count(message) != 0) return;
+  const long l = static_cast<long>(lParam);
+  if (IsTagAnswer(message)) {
+    const auto* tag = reinterpret_cast<const VtTagInfo*>(wParam);
+    if (message == WM_VTAPI_GET_PARAM_RATIONAL || message == WM_VTAPI_CHOICE_GET_RATIONAL)
+      std::printf("notify 0x%04X value=%d/%d text=\"%s\" l=%ld\n", message, tag->lNum, tag->lDenom, tag->lpText, l);
+    else
+      std::printf("notify 0x%04X value=%d text=\"%s\" l=%ld\n", message, tag->lValue, tag->lpText, l);
+  } else if (IsList(message)) {
+    const auto* list = reinterpret_cast<const VtListInfo*>(wParam);
+    std::printf("notify 0x%04X count=%d size=%u first=\"%s\" l=%ld\n", message, list->nCount, list->dwSize,
+                list->nCount > 0 ? list->entries[0].string : "", l);
+  } else if (message == WM_VTAPI_MESSAGE_BOX && wParam == 3) {
+    std::printf("notify 0x%04X w=3 text=\"%s\"\n", message, reinterpret_cast<const char*>(lParam));
+  } else {
+    std::printf("notify 0x%04X w=%s l=%ld\n", message,
+                message == WM_VTAPI_NOTIFY_IMAGE ? "block" : std::to_string(wParam).c_str(), l);
+  }
+}
+
+int RunLine(const std::string& line);
 
 intptr_t Notify(void*, uint32_t message, intptr_t wParam, intptr_t lParam) {
-  const bool block = message == WM_VTAPI_NOTIFY_IMAGE || message == WM_VTAPI_GET_PARAM_LONG ||
-                     message == WM_VTAPI_GET_PARAM_STRING || message == WM_VTAPI_GET_PARAM_RATIONAL ||
-                     (message >= WM_VTAPI_CHOICE_GET_COUNT && message <= WM_VTAPI_GET_ALL_DROPOUT_LIST);
-  if (message == WM_VTAPI_GET_PARAM_LONG || message == WM_VTAPI_GET_PARAM_STRING)
-    std::printf("notify 0x%04X value=%d text=\"%s\" l=%ld\n", message, reinterpret_cast<const VtTagInfo*>(wParam)->lValue,
-                reinterpret_cast<const VtTagInfo*>(wParam)->lpText, static_cast<long>(lParam));
-  else
-    std::printf("notify 0x%04X w=%s l=%ld\n", message, block ? "block" : std::to_string(wParam).c_str(),
-                static_cast<long>(lParam));
+  Print(message, wParam, lParam);
+  if (message == WM_VTAPI_NOTIFY_BATCH_YIELD) {
+    // Requests sent from inside the notification, as a client's window
+    // procedure would send them.
+    std::deque<std::string> lines;
+    lines.swap(g_duringYield);
+    for (const std::string& line : lines) RunLine(line);
+  }
   if (message == WM_VTAPI_MESSAGE_BOX) {
     if (const auto box = g_boxAnswers.find(wParam); box != g_boxAnswers.end()) return box->second;
   }
@@ -62,7 +111,95 @@ intptr_t Paint(void*, intptr_t window, const VtBitmap* bitmap) {
   return 0;
 }
 
-long Number(const std::string& text) { return std::strtol(text.c_str(), nullptr, 0); }
+// Runs one script line: 0, or 2 for a line the client does not know.
+int RunLine(const std::string& text) {
+  std::string line = text;
+  if (const auto hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+  std::istringstream words(line);
+  std::string verb, a, b, c;
+  if (!(words >> verb)) return 0;
+  if (verb == "yield") {
+    std::string rest;
+    std::getline(words >> std::ws, rest);
+    g_duringYield.push_back(rest);
+    return 0;
+  }
+  if (verb == "mark") {
+    std::string rest;
+    std::getline(words >> std::ws, rest);
+    std::printf("== %s\n", rest.c_str());
+    std::fflush(stdout);
+    return 0;
+  }
+  words >> a >> b;
+  std::getline(words >> std::ws, c);
+  const auto message = static_cast<uint32_t>(Number(a));
+  intptr_t result = 0;
+  if (verb == "answer") {
+    g_answers[message] = Number(b);
+    return 0;
+  } else if (verb == "box") {
+    g_boxAnswers[Number(a)] = Number(b);
+    return 0;
+  } else if (verb == "quiet") {
+    g_quiet.insert(message);
+    return 0;
+  } else if (verb == "serve") {
+    VtApiServe(g_client, static_cast<int>(Number(a)));
+    return 0;
+  } else if (verb == "window") {
+    if (VtApiSetWindow(g_client, Number(a), static_cast<uint32_t>(Number(b)), static_cast<uint32_t>(Number(c)), &Paint,
+                       nullptr) != 0) {
+      std::fprintf(stderr, "vtapi_test_client: no such window size: %s\n", line.c_str());
+      return 2;
+    }
+    return 0;
+  } else if (verb == "send") {
+    result = VtSendMessage(g_client, message, b.empty() ? 0 : Number(b), c.empty() ? 0 : Number(c));
+  } else if (verb == "text") {
+    std::getline(std::istringstream(line.substr(line.find(a) + a.size())) >> std::ws, b);
+    result = VtSendText(g_client, message, b.c_str());
+  } else if (verb == "tag" || verb == "choice" || verb == "rational") {
+    std::istringstream rest(c);
+    std::string value, more;
+    rest >> value;
+    std::getline(rest >> std::ws, more);
+    VtTagInfo tag{VTAPI_TAGINFO_BYTES, static_cast<uint32_t>(Number(b)), 0, 0, nullptr, 0, 0};
+    if (verb == "tag") {
+      tag.lValue = static_cast<int32_t>(Number(value));
+      tag.lpText = more.empty() ? nullptr : more.c_str();
+    } else if (verb == "choice") {
+      tag.nIndex = static_cast<int32_t>(Number(value));
+    } else {
+      tag.lNum = static_cast<int32_t>(Number(value));
+      tag.lDenom = static_cast<int32_t>(Number(more));
+    }
+    result = VtSendTagInfo(g_client, message, &tag);
+  } else if (verb == "dropout") {
+    const VtDropOutInfo info{VTAPI_DROPOUTINFO_BYTES, static_cast<uint32_t>(Number(a)), static_cast<uint32_t>(Number(b)),
+                             static_cast<int32_t>(Number(c))};
+    result = VtSendDropOut(g_client, &info);
+    std::printf("0x%04X -> %ld\n", WM_VTAPI_SET_DROPOUT, static_cast<long>(result));
+    std::fflush(stdout);
+    return 0;
+  } else if (verb == "ready") {
+    VtScanInfo info{};
+    info.dwSize = VTAPI_SCANINFO_BYTES;
+    info.szProfile = a.empty() ? nullptr : a.c_str();
+    result = VtSendScanInfo(g_client, &info);
+    std::printf("0x%04X -> %ld\n", WM_VTAPI_READY, static_cast<long>(result));
+    std::fflush(stdout);
+    return 0;
+  } else if (verb == "list") {
+    result = VtSendListRequest(g_client, message, static_cast<uint32_t>(Number(b)));
+  } else {
+    std::fprintf(stderr, "vtapi_test_client: unknown line: %s\n", line.c_str());
+    return 2;
+  }
+  std::printf("0x%04X -> %ld\n", message, static_cast<long>(result));
+  std::fflush(stdout);
+  return 0;
+}
 
 }  // namespace
 
@@ -76,70 +213,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vtapi_test_client: cannot read %s\n", argv[2]);
     return 2;
   }
-  VtApiClient* client = VtApiSpawn(argv[1], nullptr, &Notify, nullptr);
-  if (!client) {
+  g_client = VtApiSpawn(argv[1], nullptr, &Notify, nullptr);
+  if (!g_client) {
     std::fprintf(stderr, "vtapi_test_client: cannot start %s\n", argv[1]);
     return 1;
   }
-  VtApiSetTranscript(client, argv[3]);
+  VtApiSetTranscript(g_client, argv[3]);
   std::string line;
   int status = 0;
-  while (std::getline(script, line)) {
-    if (const auto hash = line.find('#'); hash != std::string::npos) line.resize(hash);
-    std::istringstream words(line);
-    std::string verb, a, b, c;
-    if (!(words >> verb)) continue;
-    words >> a >> b;
-    std::getline(words >> std::ws, c);
-    const auto message = static_cast<uint32_t>(Number(a));
-    intptr_t result = 0;
-    if (verb == "answer") {
-      g_answers[message] = Number(b);
-      continue;
-    } else if (verb == "box") {
-      g_boxAnswers[Number(a)] = Number(b);
-      continue;
-    } else if (verb == "serve") {
-      VtApiServe(client, static_cast<int>(Number(a)));
-      continue;
-    } else if (verb == "window") {
-      if (VtApiSetWindow(client, Number(a), static_cast<uint32_t>(Number(b)), static_cast<uint32_t>(Number(c)), &Paint,
-                         nullptr) != 0) {
-        std::fprintf(stderr, "vtapi_test_client: no such window size: %s\n", line.c_str());
-        status = 2;
-        break;
-      }
-      continue;
-    } else if (verb == "send") {
-      result = VtSendMessage(client, message, b.empty() ? 0 : Number(b), c.empty() ? 0 : Number(c));
-    } else if (verb == "text") {
-      std::getline(std::istringstream(line.substr(line.find(a) + a.size())) >> std::ws, b);
-      result = VtSendText(client, message, b.c_str());
-    } else if (verb == "tag") {
-      std::istringstream rest(c);
-      std::string value, text;
-      rest >> value;
-      std::getline(rest >> std::ws, text);
-      VtTagInfo tag{VTAPI_TAGINFO_BYTES, static_cast<uint32_t>(Number(b)), static_cast<int32_t>(Number(value)), 0,
-                    text.empty() ? nullptr : text.c_str(), 0, 0};
-      result = VtSendTagInfo(client, message, &tag);
-    } else if (verb == "ready") {
-      VtScanInfo info{};
-      info.dwSize = VTAPI_SCANINFO_BYTES;
-      info.szProfile = a.empty() ? nullptr : a.c_str();
-      result = VtSendScanInfo(client, &info);
-      std::printf("0x%04X -> %ld\n", WM_VTAPI_READY, static_cast<long>(result));
-      continue;
-    } else if (verb == "list") {
-      result = VtSendListRequest(client, message, static_cast<uint32_t>(Number(b)));
-    } else {
-      std::fprintf(stderr, "vtapi_test_client: unknown line: %s\n", line.c_str());
-      status = 2;
-      break;
-    }
-    std::printf("0x%04X -> %ld\n", message, static_cast<long>(result));
-    std::fflush(stdout);
-  }
-  VtApiClose(client);
+  while (status == 0 && std::getline(script, line)) status = RunLine(line);
+  VtApiClose(g_client);
   return status;
 }
