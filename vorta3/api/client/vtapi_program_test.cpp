@@ -4,19 +4,26 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstddef>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "testing/killed_child.h"
 #include "testing/program_home.h"
 #include "testing/tool_run.h"
 #include "vorta3/api/client/vtapi_client.h"
@@ -105,27 +112,89 @@ TEST_F(VtApiProgramTest, StartedProgramServesItsClientAndEndsWithIt) {
   SUCCEED();
 }
 
-TEST_F(VtApiProgramTest, ANumberThatIsNoSocketServesNobody) {
-  // The program is started with a descriptor number that is a pipe.
-  int ends[2];
-  ASSERT_EQ(::pipe(ends), 0);
-  const std::string sw = "/VORTAAPI" + std::to_string(ends[0]);
-  const std::string program = Program();
-  std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>(sw.c_str()), nullptr};
-  pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
+// A socket whose peer runs as the unprivileged user: the peer sends a frame
+// and waits for its connection to close; it ends with 0 then, 4 when
+// nothing came within a minute, 5 when an answer came. Root only (tests run
+// as root in CI).
+bool ConnectAsAnotherUser(int& accepted, pid_t& peer) {
+  const int listener = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string name = "vtapi-program-peer-" + std::to_string(::getpid());
+  std::memcpy(address.sun_path + 1, name.data(), name.size());  // abstract: no file permissions
+  const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+  if (::bind(listener, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(listener, 1) != 0) {
+    ::close(listener);
+    return false;
   }
-  ::close(ends[1]);
-  // It runs as a program of its own (no client to end with): still alive.
-  std::this_thread::sleep_for(std::chrono::seconds(3));
-  int status = 0;
-  EXPECT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "the program did not crash on the pipe";
-  ::kill(pid, SIGKILL);
-  ::waitpid(pid, &status, 0);
-  ::close(ends[0]);
+  peer = ::fork();
+  if (peer == 0) {
+    if (::setgid(vd::test::kUnprivilegedGid) != 0 ||
+        ::setuid(vd::test::kUnprivilegedUid) != 0)
+      ::_exit(2);
+    const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), size) != 0) ::_exit(3);
+    // A request the server must never serve.
+    const char frame[64] = {1};
+    (void)::send(fd, frame, sizeof frame, MSG_NOSIGNAL);
+    pollfd wait{fd, POLLIN, 0};
+    char byte = 0;
+    if (::poll(&wait, 1, 60000) != 1) ::_exit(4);
+    // Closed unread: an end of file, or a reset for the frame left unread.
+    const ssize_t got = ::recv(fd, &byte, 1, 0);
+    ::_exit(got == 0 || (got < 0 && errno == ECONNRESET) ? 0 : 5);
+  }
+  accepted = peer > 0 ? ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC) : -1;
+  ::close(listener);
+  return accepted >= 0;
+}
+
+// The program is started with "/VORTAAPI<n>" where n is no socket of this
+// user: it serves nobody through it, never crashes, and runs on as a
+// program of its own (with no client to end with).
+TEST_F(VtApiProgramTest, ADescriptorThatIsNoSocketOfThisUserServesNobody) {
+  struct Case {
+    const char* what;
+    bool anotherUser;
+  } cases[] = {{"a pipe", false}, {"a socket whose peer runs as another user", true}};
+  for (const Case& c : cases) {
+    int fd = -1, other = -1;
+    pid_t peer = -1;
+    if (c.anotherUser) {
+      if (::geteuid() != 0) {
+        std::printf("skipped %s: needs root to run a peer as another user\n", c.what);
+        continue;
+      }
+      ASSERT_TRUE(ConnectAsAnotherUser(fd, peer)) << c.what;
+    } else {
+      int ends[2];
+      ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+      fd = ends[0];
+      other = ends[1];
+    }
+    const std::string sw = "/VORTAAPI" + std::to_string(fd);
+    const std::string program = Program();
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::fcntl(fd, F_SETFD, 0);
+      ::execl(program.c_str(), program.c_str(), sw.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(fd);
+    if (c.anotherUser) {
+      int status = 0;
+      ASSERT_EQ(::waitpid(peer, &status, 0), peer);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+          << c.what << ": the peer's connection was not closed unanswered (status " << status << ")";
+    } else {
+      std::this_thread::sleep_for(std::chrono::seconds(3));
+    }
+    EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), 0) << c.what << ": the program did not run on";
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    if (other >= 0) ::close(other);
+  }
 }
 
 TEST_F(VtApiProgramTest, TestClientRunsAScriptAndKeepsATranscript) {
@@ -336,6 +405,78 @@ TEST_F(VtApiProgramTest, AClientThatGoesWhileTheProgramAsksItsUserTakesTheProgra
     EXPECT_EQ(vd::test::RunTool({"tiffinfo", e.path().string()}).exit_code, 0) << e.path();
   }
   for (const fs::path& f : first) EXPECT_TRUE(fs::exists(f)) << f;
+}
+
+// A client that stops answering in the middle of a batch: the program's
+// window stays responsive while it waits (a newcomer at its socket is turned
+// away at once), and when the client is killed the program ends with it,
+// every page written before whole on disk and no half-written one left.
+TEST_F(VtApiProgramTest, AClientThatStopsAnsweringMidBatchAndIsKilled) {
+  const pid_t program = StartProgram();
+  ASSERT_GT(program, 0);
+  const fs::path out = home_ / "out";
+  fs::create_directories(out);
+  int stalled[2];
+  ASSERT_EQ(::pipe2(stalled, O_CLOEXEC), 0);
+  const pid_t client = ::fork();
+  ASSERT_GE(client, 0);
+  if (client == 0) {
+    ::close(stalled[0]);
+    static int tell;
+    tell = stalled[1];
+    VtApiClient* c = nullptr;
+    for (int i = 0; i < 600 && !c; ++i) {
+      c = VtApiConnect(nullptr, [](void*, uint32_t message, intptr_t, intptr_t) -> intptr_t {
+        static int pages = 0;
+        // The third page is never answered.
+        if (message == WM_VTAPI_NOTIFY_IMAGE && ++pages == 3) {
+          (void)::write(tell, "s", 1);
+          for (;;) ::pause();
+        }
+        return 0;
+      }, nullptr);
+      if (!c) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (!c || VtSendMessage(c, WM_VTAPI_SET_HWND, 0, 0) != 0 || VtSendText(c, WM_VTAPI_SET_SCANNER, "SimScanner") != 0)
+      ::_exit(2);
+    VtScanInfo info{};
+    info.dwSize = VTAPI_SCANINFO_BYTES;
+    const std::string target = (out / "scan.tif").string();
+    VtTagInfo path{VTAPI_TAGINFO_BYTES, 1, 0, 0, target.c_str(), 0, 0};
+    if (VtSendScanInfo(c, &info) != 0 || VtSendTagInfo(c, WM_VTAPI_SET_PARAM_STRING, &path) != 0) ::_exit(3);
+    VtSendMessage(c, WM_VTAPI_SCAN_MODE1, 0, 0);
+    ::_exit(4);  // the batch must not end while its client keeps a page unanswered
+  }
+  ::close(stalled[1]);
+  pollfd wait{stalled[0], POLLIN, 0};
+  ASSERT_EQ(::poll(&wait, 1, 120000), 1) << "the client never got its third page";
+  char byte = 0;
+  ASSERT_EQ(::read(stalled[0], &byte, 1), 1) << "the client ended before its third page";
+  ::close(stalled[0]);
+  // The program waits for the client's answer and still serves its socket.
+  const auto asked = std::chrono::steady_clock::now();
+  VtApiClient* newcomer = VtApiConnect(nullptr, nullptr, nullptr);
+  ASSERT_NE(newcomer, nullptr);
+  EXPECT_EQ(VtSendMessage(newcomer, WM_VTAPI_IS_DIRURO_SCANNER, 0, 0), VTAPI_ERR_NO_CLIENT) << "turned away";
+  VtApiClose(newcomer);
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(30)) << "the program did not answer";
+  EXPECT_EQ(::waitpid(client, nullptr, WNOHANG), 0) << "the client's request ended without its answer";
+  ::kill(client, SIGKILL);
+  ::waitpid(client, nullptr, 0);
+  const bool ended = EndsWithin(program, kProgramEndSeconds);
+  EXPECT_TRUE(ended) << "the program outlived its client";
+  if (!ended) {
+    ::kill(program, SIGKILL);
+    ::waitpid(program, nullptr, 0);
+  }
+  int whole = 0;
+  for (const auto& e : fs::directory_iterator(out)) {
+    EXPECT_EQ(e.path().filename().string().rfind("~~$", 0), std::string::npos) << "a half-written page: " << e.path();
+    const vd::test::ToolRun info = vd::test::RunTool({"tiffinfo", e.path().string()});
+    EXPECT_EQ(info.exit_code, 0) << e.path() << info.err;
+    if (info.exit_code == 0) ++whole;
+  }
+  EXPECT_GE(whole, 2) << "the pages handed over before the client stopped";
 }
 
 // ---- every request of the client's table, through the test client --------------------
