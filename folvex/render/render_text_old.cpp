@@ -4,6 +4,7 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <optional>
 #include <string_view>
 
 #include "folvex/render/render_gdi.h"
@@ -79,7 +80,8 @@ bool SelectDeviceFont(const PdfOldTextRun& run, const PdfOldTextPlacement& at, P
 // text colour's brush selected while the painter lives.
 class GlyphBitmapPainter {
  public:
-  GlyphBitmapPainter(const PdfOldTextRun& run, const PdfOldTextPlacement& at, float bold, PdfRenderContext* ctx)
+  GlyphBitmapPainter(const PdfOldTextRun& run, const PdfOldTextPlacement& at, std::optional<float> bold,
+                     PdfRenderContext* ctx)
       : dc_(ctx->dc), at_(at), bold_(bold) {
     const double em = run.em * at.yScale;
     if (!(em >= 0.5 && em <= 1.0e6)) return;
@@ -112,7 +114,7 @@ class GlyphBitmapPainter {
     PdfGlyphBitmap bitmap;
     if (!dc_->GetGlyphBitmap(g.value, g.options, matrix_, &bitmap)) return false;
     if (bitmap.width <= 0 || bitmap.height <= 0) return true;  // a space
-    if (bold_ > 0) bitmap = PdfGlyphBitmapEmbolden(bitmap, bold_);
+    if (bold_) bitmap = PdfGlyphBitmapEmbolden(bitmap, *bold_);
     dib_.width = bitmap.width;
     dib_.height = -bitmap.height;
     const double x = at_.a * g.x + at_.c * g.y + at_.e, y = at_.b * g.x + at_.d * g.y + at_.f;
@@ -124,7 +126,7 @@ class GlyphBitmapPainter {
  private:
   PdfRenderDc* dc_;
   const PdfOldTextPlacement& at_;
-  float bold_;
+  std::optional<float> bold_;  // bold copies of this amount
   std::array<double, 4> matrix_{};
   PdfDib dib_;
   uint32_t brush_ = 0, previous_ = 0;
@@ -132,7 +134,8 @@ class GlyphBitmapPainter {
 
 // Mirrored or skewed: each glyph as a glyph bitmap. False when the context
 // renders no glyph bitmaps (the glyphs are then left to a font).
-bool DrawBitmaps(const PdfOldTextRun& run, const PdfOldTextPlacement& at, float bold, PdfRenderContext* ctx) {
+bool DrawBitmaps(const PdfOldTextRun& run, const PdfOldTextPlacement& at, std::optional<float> bold,
+                 PdfRenderContext* ctx) {
   GlyphBitmapPainter painter(run, at, bold, ctx);
   bool rendered = false;
   for (const PdfOldGlyph& g : run.glyphs) {
@@ -163,7 +166,7 @@ void PdfTextOutEmulated(const PdfOldTextRun& run, const PdfOldTextPlacement& at,
     if (ctx->printer != 0 && !run.inPath && DrawnAsBitmapOnPrinters(g)) {
       bool drawn = false;
       {
-        GlyphBitmapPainter painter(run, at, 0, ctx);
+        GlyphBitmapPainter painter(run, at, std::nullopt, ctx);
         drawn = painter.Draw(g);
       }
       SelectDeviceFont(run, at, ctx);
@@ -222,7 +225,7 @@ bool PdfTextDrawOldMode(const PdfOldTextRun& given, PdfRenderContext* ctx) {
   // Lines that fonts cannot show turned: skewed ones, and mirrored ones in
   // vertical writing.
   const bool turnedGlyphs = at.skewed || (!at.turnedOnly && run.verticalFace);
-  float bold = 0;
+  std::optional<float> bold;
   if (run.strokeAsBold) {
     if (at.skewed) {
       bold = std::isfinite(*run.strokeAsBold) ? std::max(0.0f, *run.strokeAsBold) : 0.0f;
@@ -231,9 +234,7 @@ bool PdfTextDrawOldMode(const PdfOldTextRun& given, PdfRenderContext* ctx) {
     }
   }
   // A printer's bold font drawn as turned glyph bitmaps is made bold again.
-  if (bold == 0 && !run.strokeAsBold && ctx->printer != 0 && turnedGlyphs && run.logFont.weight == 700) {
-    bold = kPrinterBoldAmount;
-  }
+  if (!bold && ctx->printer != 0 && turnedGlyphs && run.logFont.weight == 700) bold = kPrinterBoldAmount;
   // Bitmaps cannot join a path: outlines there stay with the font.
   if (!at.turnedOnly && !run.inPath && DrawBitmaps(run, at, bold, ctx)) return true;
   SubPixelMapping fine(dc);

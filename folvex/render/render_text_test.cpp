@@ -1201,19 +1201,22 @@ TEST(TextOldMode, FillThenStrokeOnARasterPrinterIsFilledTextMadeBold) {
   // Line width 1: a skewed line's glyph bitmaps get trunc(1 / 0.48 + 1) = 3
   // bold copies each side, as many as the 8-pixel glyph allows (2);
   // upright and mirrored lines a weight-700 font.
+  // A hairline still gets one copy each side.
   const OldModeCase cases[] = {
       {"mode2-screen", false, "1 0 0 1 20 100", false, 0},
       {"mode2-printer", true, "1 0 0 1 20 100", false, 0},
       {"mode2-printer-mirrored", true, "-1 0 0 1 200 100", true, 8},
       {"mode2-printer-skewed", true, "1 0 0.5 1 20 100", true, 16},
+      {"mode2-printer-skewed-hairline", true, "1 0 0.5 1 20 100", true, 12},
   };
   for (const OldModeCase& c : cases) {
+    const std::string width = std::string_view(c.name).ends_with("hairline") ? "0 w " : "1 w ";
     const RecordedText r = DrawOldMode(
-        c, TextPage(std::string("BT /F1 24 Tf 2 Tr 1 w 1 0 0 RG ") + c.matrix + " Tm (AB) Tj ET", {Std14("Helvetica")}));
+        c, TextPage("BT /F1 24 Tf 2 Tr " + width + "1 0 0 RG " + c.matrix + " Tm (AB) Tj ET", {Std14("Helvetica")}));
     const std::string log = r.log->Joined();
     EXPECT_EQ(log.find("StrokeAndFillPath") != std::string::npos, !c.printer) << c.name;
     ASSERT_FALSE(r.dc.fonts.empty()) << c.name;
-    const bool skewed = std::string_view(c.name).ends_with("skewed");
+    const bool skewed = std::string_view(c.name).find("skewed") != std::string_view::npos;
     EXPECT_EQ(r.dc.fonts.back().weight, c.printer && !skewed ? 700 : 400) << c.name;
     ExpectPaintedBoxes(r, c, 2);
   }
