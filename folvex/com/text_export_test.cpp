@@ -343,8 +343,9 @@ TEST_F(GetText, CMapBombsAreDecodedOnceWithTheirFontsWithinTheDecodeBudget) {
   const folvex::PdfPageContent* page = nullptr;
   ASSERT_EQ(pages.Acquire(0, &page), 0);
   const folvex::PdfFile* file = doc->file.get();
+  const auto spentInAll = [file] { return file->decodedForParsing + file->drawDecodes->Spent(); };
   EXPECT_FALSE(folvex::PdfFileCanDecode(file));  // spent by the CMaps
-  EXPECT_LE(file->decodedForParsing, (uint64_t{512} << 20) + folvex::limits::kMaxInflateOutput);
+  EXPECT_LE(spentInAll(), (uint64_t{512} << 20) + folvex::limits::kMaxInflateOutput);
   int read = 0;
   for (const folvex::PdfResourceEntry& row : *page->resources->tables[folvex::kPdfResFont]) {
     const auto& font = dynamic_cast<const folvex::PdfResFontRecord&>(*row.record()).font;
@@ -355,13 +356,13 @@ TEST_F(GetText, CMapBombsAreDecodedOnceWithTheirFontsWithinTheDecodeBudget) {
   EXPECT_GE(read, 1);
   EXPECT_LT(read, kFonts);  // the budget stopped the rest
 
-  const uint64_t spent = file->decodedForParsing;
+  const uint64_t spent = spentInAll();
   std::string text;
   EXPECT_EQ(folvex::PdfTextExtractPage(*page, &text), 0);
   EXPECT_NE(text.find(Utf16("ABC")), std::string::npos);
   folvex::testing::RecordingDc dc(std::make_shared<folvex::testing::RenderLog>());
   EXPECT_EQ(folvex::PdfRenderPage(doc->catalog->pages.items[0].get(), page, &dc, nullptr, 100, 0, nullptr), 0);
-  EXPECT_EQ(file->decodedForParsing, spent);
+  EXPECT_EQ(spentInAll(), spent);
   pages.Release(0);
 }
 
@@ -418,6 +419,100 @@ TEST_F(GetText, FontProgramBombsAreDecodedByDrawingsWithinTheDecodeBudget) {
   EXPECT_EQ(file->drawDecodes->Spent(), spent);
   EXPECT_LT(second, first / 4);
   pages.Release(0);
+}
+
+// Type 0 fonts each with an embedded CMap and a ToUnicode stream of their
+// own that inflate to a MiB apiece, in a document that has spent all but
+// 3 MiB of its decode budget. A viewer drops the page and reads it again
+// (its fonts with it) far more often than the rest of the budget would
+// pay for: each stream is charged the first time only, so one font keeps
+// its CMap and its text on every reading, while many distinct streams
+// still run the budget out, always leaving the same fonts without.
+TEST_F(GetText, FontsReadAgainKeepTheirCMapsAndStreamsAreChargedOnce) {
+  constexpr uint64_t kLeft = uint64_t{3} << 20;
+  const std::string blanks(size_t{1} << 20, ' ');
+  const std::string cmap = folvex::testing::TestDeflate(
+      "begincodespacerange <00> <FF> endcodespacerange begincidrange <41> <5A> 34 endcidrange" + blanks);
+  const std::string toUnicode = folvex::testing::TestDeflate(
+      "1 begincodespacerange <00> <FF> endcodespacerange 1 beginbfrange <41> <5A> <0041> endbfrange" + blanks);
+  const auto stream = [](const std::string& dict, const std::string& data) {
+    return "<< " + dict + " /Filter /FlateDecode /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
+           "\nendstream";
+  };
+  struct Case {
+    const char* name;
+    int fonts;
+  };
+  for (const Case& c : {Case{"one font", 1}, Case{"many distinct streams", 8}}) {
+    SCOPED_TRACE(c.name);
+    std::string fonts, content;
+    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>",
+                                        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "", ""};
+    for (int i = 0; i < c.fonts; ++i) {
+      const int font = static_cast<int>(objects.size()) + 1;
+      fonts += "/F" + std::to_string(i) + " " + std::to_string(font) + " 0 R ";
+      content += "BT /F" + std::to_string(i) + " 12 Tf 10 " + std::to_string(280 - 30 * i) + " Td <414243> Tj ET\n";
+      objects.push_back("<< /Type /Font /Subtype /Type0 /BaseFont /HeiseiKakuGo-W5 /Encoding " +
+                        std::to_string(font + 1) + " 0 R /ToUnicode " + std::to_string(font + 2) +
+                        " 0 R /DescendantFonts [<< /Type /Font /Subtype /CIDFontType0 /BaseFont /HeiseiKakuGo-W5 "
+                        "/CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 2 >> /DW 1000 >>] >>");
+      objects.push_back(stream("/Type /CMap /CMapName /Letters /CIDSystemInfo << /Registry (Adobe) /Ordering "
+                               "(Japan1) /Supplement 2 >>",
+                               cmap));
+      objects.push_back(stream("", toUnicode));
+    }
+    folvex::PdfDocumentOwner doc;
+    ASSERT_TRUE(OpenFontsPage(objects, fonts, content, "cmaps-read-again.pdf", &doc));
+    folvex::PdfFile* file = doc->file.get();
+    ASSERT_LT(static_cast<uint64_t>(file->input.size()) * folvex::limits::kDecodeBudgetFileFactor, folvex::limits::kDecodeBudgetFloor);
+    file->decodedForParsing = folvex::limits::kDecodeBudgetFloor - kLeft;
+    const auto spent = [&] { return file->decodedForParsing + file->drawDecodes->Spent(); };
+
+    folvex::PdfPageCache pages(doc.get());
+    std::vector<std::string> firstFonts;  // the fonts that have their CMap and ToUnicode ranges
+    std::string firstText, firstDrawing;
+    uint64_t firstSpent = 0;
+    for (int reading = 0; reading < 12; ++reading) {
+      SCOPED_TRACE("reading " + std::to_string(reading));
+      const folvex::PdfPageContent* page = nullptr;
+      ASSERT_EQ(pages.Acquire(0, &page), 0);
+      std::vector<std::string> withCMaps;
+      for (const folvex::PdfResourceEntry& row : *page->resources->tables[folvex::kPdfResFont]) {
+        const auto& font = dynamic_cast<const folvex::PdfResFontRecord&>(*row.record()).font;
+        if (!font.encoding.cmapRead) continue;
+        EXPECT_EQ(font.encoding.cmapRead->Cid(0x41, 1), 34u) << row.name;
+        if (font.toUnicodeStatus == 0 && !font.toUnicodeRanges.empty()) withCMaps.push_back(row.name);
+      }
+      std::string text;
+      EXPECT_EQ(folvex::PdfTextExtractPage(*page, &text), 0);
+      auto log = std::make_shared<folvex::testing::RenderLog>();
+      folvex::testing::RecordingDc dc(log);
+      EXPECT_EQ(folvex::PdfRenderPage(doc->catalog->pages.items[0].get(), page, &dc, nullptr, 100, 0, nullptr), 0);
+      ASSERT_EQ(pages.Release(0), 0);
+      ASSERT_FALSE(pages.IsLoaded(0));  // the next reading reads the fonts again
+      if (reading == 0) {
+        firstFonts = withCMaps;
+        firstText = text;
+        firstDrawing = log->Joined();
+        firstSpent = spent();
+        continue;
+      }
+      EXPECT_EQ(withCMaps, firstFonts);
+      EXPECT_EQ(text, firstText);
+      EXPECT_EQ(log->Joined(), firstDrawing);
+      EXPECT_EQ(spent(), firstSpent);
+    }
+    if (c.fonts == 1) {
+      EXPECT_EQ(firstFonts.size(), 1u);
+      EXPECT_NE(firstText.find(Utf16("ABC")), std::string::npos);
+    } else {
+      // The budget ran out part way and stays out.
+      EXPECT_GE(firstFonts.size(), 1u);
+      EXPECT_LT(firstFonts.size(), static_cast<size_t>(c.fonts));
+      EXPECT_FALSE(folvex::PdfFileCanDecode(file));
+      EXPECT_LE(firstSpent, folvex::limits::kDecodeBudgetFloor + (uint64_t{1} << 20) + 4096);
+    }
+  }
 }
 
 TEST_F(GetText, CopyingForbiddenIsRefusedToTheUserOnly) {

@@ -9,12 +9,12 @@
 #include <map>
 #include <memory>
 
-#include "folvex/cos/file/xref.h"
 #include "folvex/cos/filters/filters.h"
 #include "folvex/cos/status.h"
 #include "folvex/cos/syntax/lexer.h"
 #include "folvex/cos/syntax/name_hex.h"
 #include "folvex/resources/res_cmap.h"
+#include "folvex/resources/res_font_stream.h"
 #include "folvex/resources/res_limits.h"
 
 namespace folvex {
@@ -224,32 +224,27 @@ int PdfEmbeddedCMap::Parse(std::string_view text, const PdfEmbeddedCMap& base) {
   return kPdfOk;
 }
 
-int PdfEmbeddedCMapLoad(const PdfFontEncoding& encoding, PdfFile* file, PdfEmbeddedCMap* out) {
+int PdfEmbeddedCMapLoad(const PdfFontEncoding& encoding, PdfDrawDecodes* record, PdfEmbeddedCMap* out) {
   if (out == nullptr) return kPdfBadArgument;
   *out = PdfEmbeddedCMap{};
   if (encoding.cmap == nullptr) return kPdfCMapNoEntries;
   PdfEmbeddedCMap base;
   base.baseFlag_ = PdfCMapIdentify(encoding.useCMapName);
   base.vertical_ = encoding.cmapWMode == 1;
-  const auto read = [file](const PdfStream& stream, const PdfEmbeddedCMap& under, PdfEmbeddedCMap* into) {
-    if (file != nullptr && !PdfFileCanDecode(file)) return kPdfNoMemory;
-    PdfDecoded decoded;
-    const int status = PdfFilterDecode(&stream, &decoded);
-    if (file != nullptr) PdfFileChargeDecode(file, decoded.size());
-    int result = status;
-    if (status == kPdfOk || (status == kPdfFilterDamaged && !decoded.empty())) {
-      result = into->Parse(std::string_view(reinterpret_cast<const char*>(decoded.data()), decoded.size()), under);
-    }
-    PdfFilterRelease(&stream, &decoded);
-    return result;
+  const auto read = [record](const PdfStream& stream, int32_t number, const PdfEmbeddedCMap& under,
+                             PdfEmbeddedCMap* into) {
+    return PdfFontStreamRead(record, number, stream, [&](int status, std::string_view text) {
+      if (status == kPdfOk || (status == kPdfFilterDamaged && !text.empty())) return into->Parse(text, under);
+      return status;
+    });
   };
   if (encoding.useCMap != nullptr) {
     // A /UseCMap stream that defines nothing leaves the base as it was.
     PdfEmbeddedCMap used;
-    if (read(*encoding.useCMap, base, &used) == kPdfOk) base = std::move(used);
+    if (read(*encoding.useCMap, encoding.useCMapRef.number, base, &used) == kPdfOk) base = std::move(used);
   }
   PdfEmbeddedCMap own;
-  const int status = read(*encoding.cmap, base, &own);
+  const int status = read(*encoding.cmap, encoding.ref.number, base, &own);
   if (status != kPdfOk) return status;
   // The stream dictionary's /WMode holds over the text's.
   if (encoding.cmapWMode >= 0) own.vertical_ = encoding.cmapWMode == 1;
@@ -257,13 +252,17 @@ int PdfEmbeddedCMapLoad(const PdfFontEncoding& encoding, PdfFile* file, PdfEmbed
   return kPdfOk;
 }
 
-void PdfFontReadCMaps(PdfFile* file, PdfFont* font) {
+void PdfFontReadCMaps(PdfFont* font) {
   if (font == nullptr) return;
+  PdfDrawDecodes* record = font->drawDecodes.get();
   if (font->encoding.cmap) {
     auto cmap = std::make_shared<PdfEmbeddedCMap>();
-    if (PdfEmbeddedCMapLoad(font->encoding, file, cmap.get()) == kPdfOk) font->encoding.cmapRead = std::move(cmap);
+    if (PdfEmbeddedCMapLoad(font->encoding, record, cmap.get()) == kPdfOk) font->encoding.cmapRead = std::move(cmap);
   }
-  if (font->toUnicode) font->toUnicodeStatus = PdfToUnicodeLoadRanges(*font->toUnicode, file, &font->toUnicodeRanges);
+  if (font->toUnicode) {
+    font->toUnicodeStatus =
+        PdfToUnicodeLoadRanges(*font->toUnicode, record, font->toUnicodeRef.number, &font->toUnicodeRanges);
+  }
 }
 
 }  // namespace folvex

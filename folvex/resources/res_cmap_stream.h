@@ -13,7 +13,7 @@
 
 namespace folvex {
 
-struct PdfFile;
+class PdfDrawDecodes;
 
 // Codes of 1..4 bytes. A code lies in a codespace range when each of its
 // bytes lies between the bytes of low and high at that place.
@@ -52,7 +52,7 @@ class PdfEmbeddedCMap {
   int Parse(std::string_view text, const PdfEmbeddedCMap& base);
 
  private:
-  friend int PdfEmbeddedCMapLoad(const PdfFontEncoding&, PdfFile*, PdfEmbeddedCMap*);
+  friend int PdfEmbeddedCMapLoad(const PdfFontEncoding&, PdfDrawDecodes*, PdfEmbeddedCMap*);
 
   // Entries in the order they are defined until Resolve, then disjoint
   // pieces sorted by bytes and first, each code in the piece of the entry
@@ -85,15 +85,19 @@ inline uint32_t PdfCMapCodeValue(std::string_view codes, size_t at, uint8_t byte
 inline constexpr int kPdfCMapNoEntries = -2150;
 
 // Reads the font's embedded CMap (its /UseCMap stream or name first);
-// decoding is charged to the file's budget when a file is given. 0; the
-// decoder's status; kPdfCMapNoEntries. On failure *out is left empty.
-int PdfEmbeddedCMapLoad(const PdfFontEncoding& encoding, PdfFile* file, PdfEmbeddedCMap* out);
+// each stream is charged to record, the file's record of decodings, the
+// first time it is decoded (PdfFontStreamRead; null: not charged). 0; the
+// decoder's status; kPdfNoMemory once the budget is spent;
+// kPdfCMapNoEntries. On failure *out is left empty.
+int PdfEmbeddedCMapLoad(const PdfFontEncoding& encoding, PdfDrawDecodes* record, PdfEmbeddedCMap* out);
 
-// Reads the embedded CMap and the ToUnicode stream of a font just read from
-// file into font->encoding.cmapRead and font->toUnicodeRanges, charged to
-// the file's decode budget. Done once, where fonts are read, so that the
-// drawing and the text export take them from the font and never decode
-// them again. Fonts without either are left as they are.
-void PdfFontReadCMaps(PdfFile* file, PdfFont* font);
+// Reads the embedded CMap and the ToUnicode stream of a font just read
+// into font->encoding.cmapRead and font->toUnicodeRanges, charged to
+// font->drawDecodes (the file's record; set it first). Done where fonts
+// are read, so that the drawing and the text export take them from the
+// font and never decode them again; a font read again (its page dropped
+// and read again) decodes them again but does not pay again. Fonts
+// without either are left as they are.
+void PdfFontReadCMaps(PdfFont* font);
 
 }  // namespace folvex

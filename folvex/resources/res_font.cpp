@@ -284,8 +284,8 @@ std::unique_ptr<PdfResourceRecord> PdfResReadFontResource(PdfFile* file, PdfReso
   const PdfPassThroughObject* object = reader.Own(ref.number);
   const bool ok = object != nullptr && PdfResIsDict(object->text) && ReadFont(&reader, *object, &record->font);
   if (ok) {
-    PdfFontReadCMaps(file, &record->font);
     record->font.drawDecodes = PdfFileDrawDecodes(file);
+    PdfFontReadCMaps(&record->font);
   }
   *kind = kPdfResFont;
   return reader.Done(std::move(record), ok);

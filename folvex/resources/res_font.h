@@ -112,8 +112,9 @@ struct PdfFont {
   // that reading (PdfToUnicodeLoadRanges).
   std::vector<PdfToUnicodeRange> toUnicodeRanges;
   int toUnicodeStatus = 0;
-  // The file's record of what drawings decode (programs, CIDToGIDMap
-  // streams), charged there; null for a font not read from a file.
+  // The file's record of what reading and drawing fonts decode (CMaps,
+  // ToUnicode streams, programs, CIDToGIDMap streams), charged there once
+  // per object; null for a font not read from a file.
   std::shared_ptr<PdfDrawDecodes> drawDecodes;
   // Type 3
   std::vector<float> fontBBox, fontMatrix;

@@ -1,10 +1,9 @@
 // ToUnicode bfchar and bfrange blocks read into code ranges.
 #include "folvex/resources/res_tounicode.h"
 
-#include "folvex/cos/file/xref.h"
-#include "folvex/cos/filters/filters.h"
 #include "folvex/cos/status.h"
 #include "folvex/cos/syntax/lexer.h"
+#include "folvex/resources/res_font_stream.h"
 #include "folvex/resources/res_limits.h"
 #include "folvex/resources/res_values.h"
 
@@ -97,17 +96,15 @@ void PdfToUnicodeParseRanges(std::string_view text, std::vector<PdfToUnicodeRang
   }
 }
 
-int PdfToUnicodeLoadRanges(const PdfStream& stream, PdfFile* file, std::vector<PdfToUnicodeRange>* out) {
+int PdfToUnicodeLoadRanges(const PdfStream& stream, PdfDrawDecodes* record, int32_t number,
+                           std::vector<PdfToUnicodeRange>* out) {
   if (out == nullptr) return kPdfBadArgument;
   out->clear();
-  if (file != nullptr && !PdfFileCanDecode(file)) return kPdfNoMemory;
-  PdfDecoded decoded;
-  const int status = PdfFilterDecode(&stream, &decoded);
-  if (file != nullptr) PdfFileChargeDecode(file, decoded.size());
-  if (status != kPdfOk && decoded.empty()) return status;
-  PdfToUnicodeParseRanges(std::string_view(reinterpret_cast<const char*>(decoded.data()), decoded.size()), out);
-  PdfFilterRelease(&stream, &decoded);
-  return kPdfOk;
+  return PdfFontStreamRead(record, number, stream, [out](int status, std::string_view text) {
+    if (status != kPdfOk && text.empty()) return status;
+    PdfToUnicodeParseRanges(text, out);
+    return kPdfOk;
+  });
 }
 
 }  // namespace folvex

@@ -11,7 +11,7 @@
 
 namespace folvex {
 
-struct PdfFile;
+class PdfDrawDecodes;
 
 struct PdfToUnicodeRange {
   uint16_t first = 0, last = 0;
@@ -27,9 +27,11 @@ uint16_t PdfToUnicodeHexValue(std::string_view digits);
 // whose destination is an array gives one entry per code.
 void PdfToUnicodeParseRanges(std::string_view text, std::vector<PdfToUnicodeRange>* out);
 
-// Decodes the ToUnicode stream (charged to the file's decode budget when a
-// file is given) and parses it. 0; the decoder's status; -108 when the
-// budget is spent.
-int PdfToUnicodeLoadRanges(const PdfStream& stream, PdfFile* file, std::vector<PdfToUnicodeRange>* out);
+// Decodes the ToUnicode stream, object number of the file, and parses it;
+// charged to record, the file's record of decodings, the first time the
+// object is decoded (PdfFontStreamRead; null: not charged). 0; the
+// decoder's status; -108 when the budget is spent.
+int PdfToUnicodeLoadRanges(const PdfStream& stream, PdfDrawDecodes* record, int32_t number,
+                           std::vector<PdfToUnicodeRange>* out);
 
 }  // namespace folvex

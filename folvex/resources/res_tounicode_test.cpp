@@ -55,7 +55,7 @@ TEST(ToUnicodeRanges, ManyEntriesAndAStoredStream) {
   stream.length = static_cast<int32_t>(cmap.size());
   stream.data = std::make_unique<uint8_t[]>(cmap.size());
   std::copy(cmap.begin(), cmap.end(), stream.data.get());
-  ASSERT_EQ(PdfToUnicodeLoadRanges(stream, nullptr, &out), 0);
+  ASSERT_EQ(PdfToUnicodeLoadRanges(stream, nullptr, 0, &out), 0);
   EXPECT_EQ(out, (Ranges{{0x20, 0x7E, 0x20}}));
   EXPECT_EQ(PdfToUnicodeHexValue("1234F"), 0x234F);
 }
