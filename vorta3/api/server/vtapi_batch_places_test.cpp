@@ -85,10 +85,15 @@ class VtApiBatchPlacesTest : public VtApiBatchTest {
     ASSERT_EQ(Long(68, 1), 0);
     ASSERT_EQ(Long(69, 1), 0);
     client_.pages.clear();
-    logMark_ = Log().size();
+    // Each case's debug log in a folder of its own.
+    caseLog_ = folder_ / "logs" / std::to_string(++cases_);
+    fs::create_directories(caseLog_);
+    SetAppLogTarget(caseLog_, &clock_);
   }
-  // The program's debug log since the case began.
-  std::string CaseLog() const { return Log().substr(logMark_); }
+  // The program's debug log of the case, the part moved aside first.
+  std::string CaseLog() const {
+    return vd::test::ReadFile(caseLog_ / "Vorta3App0.log") + vd::test::ReadFile(caseLog_ / "Vorta3App.log");
+  }
   // `count` sheets of `kind`, each with a barcode of its own.
   static std::string Sheets(int count, const Kind& kind) {
     std::string sheets;
@@ -97,7 +102,8 @@ class VtApiBatchPlacesTest : public VtApiBatchTest {
     return sheets;
   }
 
-  std::size_t logMark_ = 0;
+  fs::path caseLog_;
+  int cases_ = 0;
 };
 
 // Multi-page PDF documents from every member that writes them: the images
@@ -355,6 +361,7 @@ TEST_F(VtApiBatchPlacesTest, EveryMemberWritesTheDataLogLinesOfItsPages) {
   const std::string C = "---correct---";
   const struct {
     const char* what;
+    const char* member;  // a line of the pipeline's own in the debug log
     const char* name;
     Kind kind;
     int sheets;
@@ -367,23 +374,29 @@ TEST_F(VtApiBatchPlacesTest, EveryMemberWritesTheDataLogLinesOfItsPages) {
     // data log lets go of it after each record).
     bool halves = false;
   } cases[] = {
-      {"a TIFF file a page", "scan.tif", kBilevel, 3, {}, WM_VTAPI_SCAN_MODE1, {"", "", ""}, {1, 2, 3}},
-      {"one TIFF file", "scan.tif", kBilevel, 3, {{5, 1}}, WM_VTAPI_SCAN_MODE1, {"", "(2)", "(3)"}, {1, 2, 3}},
-      {"a PDF file a page", "scan.pdf", kBilevel, 3, {{2, 2}}, WM_VTAPI_SCAN_MODE1, {"", "", ""}, {1, 2, 3}},
-      {"one PDF file", "scan.pdf", kBilevel, 3, {{2, 2}, {5, 1}}, WM_VTAPI_SCAN_MODE1, {"", "(2)", "(3)"}, {1, 2, 3}},
-      {"automatic colour", "scan.tif", kColour, 2, {{TAG_AUTOPAGETYPE, 1}}, WM_VTAPI_SCAN_MODE1, {"", ""}, {1, 2}},
-      {"BMP pages copied", "scan.bmp", kBilevel, 2, {{2, 1}}, WM_VTAPI_SCAN_MODE1, {"", ""}, {1, 2}},
-      {"turned pages into one PDF file", "scan.pdf", kBilevel, 2, {{2, 2}, {5, 1}, {9, 1}}, WM_VTAPI_SCAN_MODE1,
+      {"a TIFF file a page", "ScanBatch: Start", "scan.tif", kBilevel, 3, {}, WM_VTAPI_SCAN_MODE1, {"", "", ""}, {1, 2, 3}},
+      {"one TIFF file", "ScanBatch: Start", "scan.tif", kBilevel, 3, {{5, 1}}, WM_VTAPI_SCAN_MODE1, {"", "(2)", "(3)"}, {1, 2, 3}},
+      {"a PDF file a page", "ScanBatch: Start", "scan.pdf", kBilevel, 3, {{2, 2}}, WM_VTAPI_SCAN_MODE1, {"", "", ""}, {1, 2, 3}},
+      {"one PDF file", "ScanBatch4PDF: Start", "scan.pdf", kBilevel, 3, {{2, 2}, {5, 1}}, WM_VTAPI_SCAN_MODE1, {"", "(2)", "(3)"}, {1, 2, 3}},
+      {"automatic colour", "ScanAutoColorWithFromPixm: Start", "scan.tif", kColour, 2, {{TAG_AUTOPAGETYPE, 1}}, WM_VTAPI_SCAN_MODE1, {"", ""}, {1, 2}},
+      {"BMP pages copied", "ScanBatchWithFromPixm: Start", "scan.bmp", kBilevel, 2, {{2, 1}}, WM_VTAPI_SCAN_MODE1, {"", ""}, {1, 2}},
+      {"turned pages into one PDF file", "ScanBatch4PDFWithFromPixm: Start", "scan.pdf", kBilevel, 2, {{2, 2}, {5, 1}, {9, 1}}, WM_VTAPI_SCAN_MODE1,
        {"", "(2)"}, {1, 2}},
-      {"split sheets", "scan.tif", kGrey, 2, {{7, 1}, {8, 1}}, WM_VTAPI_SCAN_MODE1, {"", "", "", ""}, {1, 1, 2, 2},
+      {"turned pages, a PDF file each", "ScanBatchWithFromPixm: Start", "scan.pdf", kBilevel, 2, {{2, 2}, {9, 1}}, WM_VTAPI_SCAN_MODE1, {"", ""},
+       {1, 2}},
+      {"automatic colour, turned", "ScanAutoColorWithFromPixm: Start", "scan.tif", kColour, 2, {{TAG_AUTOPAGETYPE, 1}, {9, 1}}, WM_VTAPI_SCAN_MODE1,
+       {"", ""}, {1, 2}},
+      {"automatic colour into one PDF file", "ScanAutoColor: Start", "scan.pdf", kColour, 2, {{TAG_AUTOPAGETYPE, 1}, {2, 2}, {5, 1}},
+       WM_VTAPI_SCAN_MODE1, {"", "(2)"}, {1, 2}},
+      {"split sheets", "ScanBatchWithFromPixm: Start", "scan.tif", kGrey, 2, {{7, 1}, {8, 1}}, WM_VTAPI_SCAN_MODE1, {"", "", "", ""}, {1, 1, 2, 2},
        false, true},
       // Only the first stream's front image reads the barcode.
-      {"two output streams", "scan.tif", kGrey, 1, kTwoStreams, WM_VTAPI_SCAN_MODE1, {"", "", "", ""}, {1, 0, 0, 0}},
-      {"mode 2 behind three pages", "doc.tif", kBilevel, 2, {}, WM_VTAPI_SCAN_MODE2, {"(4)", "(5)"}, {1, 2}, true},
-      {"mode 3 before page 2", "doc.tif", kBilevel, 2, {{99, 2}}, WM_VTAPI_SCAN_MODE3, {C + "(2)", C + "(3)"}, {1, 2},
+      {"two output streams", "ScanMultiStreamWithFromPixm: PageScanned Start", "scan.tif", kGrey, 1, kTwoStreams, WM_VTAPI_SCAN_MODE1, {"", "", "", ""}, {1, 0, 0, 0}},
+      {"mode 2 behind three pages", "ScanBatch: Start", "doc.tif", kBilevel, 2, {}, WM_VTAPI_SCAN_MODE2, {"(4)", "(5)"}, {1, 2}, true},
+      {"mode 3 before page 2", "ScanBatch: Start", "doc.tif", kBilevel, 2, {{99, 2}}, WM_VTAPI_SCAN_MODE3, {C + "(2)", C + "(3)"}, {1, 2},
        true},
-      {"mode 3 in front", "doc.tif", kBilevel, 2, {{99, 1}}, WM_VTAPI_SCAN_MODE3, {C, C + "(2)"}, {1, 2}, true},
-      {"mode 4 from page 3", "doc.tif", kBilevel, 2, {{99, 3}}, WM_VTAPI_SCAN_MODE4, {C + "(3)", C + "(4)"}, {1, 2},
+      {"mode 3 in front", "ScanBatch: Start", "doc.tif", kBilevel, 2, {{99, 1}}, WM_VTAPI_SCAN_MODE3, {C, C + "(2)"}, {1, 2}, true},
+      {"mode 4 from page 3", "ScanBatch: Start", "doc.tif", kBilevel, 2, {{99, 3}}, WM_VTAPI_SCAN_MODE4, {C + "(3)", C + "(4)"}, {1, 2},
        true},
   };
   int n = 0;
@@ -405,6 +418,7 @@ TEST_F(VtApiBatchPlacesTest, EveryMemberWritesTheDataLogLinesOfItsPages) {
     ASSERT_EQ(Scan(c.request), 0);
     for (const auto& [id, value] : c.settings)
       if (id == TAG_AUTOPAGETYPE || id == TAG_SCANTYPE) Long(id, 0);  // the scanner keeps them
+    EXPECT_NE(CaseLog().find(c.member), std::string::npos);
     ASSERT_EQ(client_.pages.size(), c.suffixes.size());
     std::vector<Record> barcodeRecords, textRecords;
     for (std::size_t i = 0; i < client_.pages.size(); ++i) {
@@ -445,6 +459,9 @@ TEST_F(VtApiBatchPlacesTest, ThePageLimitCountsDownInEveryMember) {
       {"automatic colour", "scan.tif", kColour, {{TAG_AUTOPAGETYPE, 1}}, WM_VTAPI_SCAN_MODE1, {3, 2, 1}},
       {"BMP pages copied", "scan.bmp", kBilevel, {{2, 1}}, WM_VTAPI_SCAN_MODE1, {3, 2, 1}},
       {"turned pages into one PDF file", "scan.pdf", kBilevel, {{2, 2}, {5, 1}, {9, 1}}, WM_VTAPI_SCAN_MODE1,
+       {3, 2, 1}},
+      {"turned pages, a PDF file each", "scan.pdf", kBilevel, {{2, 2}, {9, 1}}, WM_VTAPI_SCAN_MODE1, {3, 2, 1}},
+      {"automatic colour, turned", "scan.tif", kColour, {{TAG_AUTOPAGETYPE, 1}, {9, 1}}, WM_VTAPI_SCAN_MODE1,
        {3, 2, 1}},
       {"split sheets", "scan.tif", kGrey, {{7, 1}, {8, 1}}, WM_VTAPI_SCAN_MODE1, {3, 3, 2, 2, 1, 1}, 4},
       // Every image of a multi-stream sheet is a pass of its own: the
