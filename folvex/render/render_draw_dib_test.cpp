@@ -416,6 +416,9 @@ std::string CheckerPage() {
 
 TEST(DibStretchMode, OneBitPrintersTakeImagesUnderAWorldTransformInHalftone) {
   const std::string pdf = CheckerPage();
+  const std::string path = (vd::test::TestFolder() / "checker-peer.pdf").string();
+  const testing::OpenedTestPage written(path, pdf);
+  const Raster peer = vd::test::HaveTool("pdftoppm") ? testing::PdftoppmRaster(path, 72) : Raster{};
   struct Row {
     const char* what;
     int mode;
@@ -449,6 +452,17 @@ TEST(DibStretchMode, OneBitPrintersTakeImagesUnderAWorldTransformInHalftone) {
           EXPECT_TRUE(v == 0 || v == 0xFF) << r.what << " " << x << "," << y << " " << v;
         }
       }
+    }
+    // pdftoppm averages what it reduces too: the image's mean grey agrees.
+    if (r.halftone && !peer.rgb.empty()) {
+      const auto meanGrey = [](const Raster& raster) {
+        double sum = 0;
+        for (int y = 13; y < 57; ++y) {
+          for (int x = 13; x < 57; ++x) sum += raster.At(x, y) & 0xFF;
+        }
+        return sum / (44.0 * 44.0);
+      };
+      EXPECT_NEAR(meanGrey(drawn.raster), meanGrey(peer), 1.0) << r.what;
     }
   }
 }
