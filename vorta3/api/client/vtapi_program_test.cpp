@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,36 +54,57 @@ class VtApiProgramTest : public ::testing::Test {
     const fs::path script = home_ / "script.txt";
     std::ofstream(script) << lines;
     const fs::path client = fs::path(std::getenv("VD_BINARY_DIR")) / "bin" / "vtapi_test_client";
-    return vd::test::RunTool({client.string(), Program(), script.string(), transcript.string()});
+    vd::test::ToolRun run = vd::test::RunTool({client.string(), Program(), script.string(), transcript.string()});
+    EXPECT_EQ(SanitizerErrors(run.err), "") << "the program or the test client";
+    return run;
   }
 
   // The program started as a user starts it, with no client of its own.
-  static pid_t StartProgram() {
+  pid_t StartProgram() { return StartProgramWith(""); }
+
+  // The program started on a socket pair as a client starts it, with the
+  // pid at hand; `clientFd` gets the client's end.
+  pid_t StartServing(int& clientFd) {
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) return -1;
+    const pid_t pid = StartProgramWith("/VORTAAPI" + std::to_string(ends[1]), ends[1]);
+    ::close(ends[1]);
+    clientFd = ends[0];
+    return pid;
+  }
+
+  // The program with `option` (none when empty), `inherited` left open for
+  // it; what it writes to stderr goes to ProgramErrors().
+  pid_t StartProgramWith(const std::string& option, int inherited = -1) {
     const std::string program = Program();
+    const std::string errors = ProgramErrors().string();
     const pid_t pid = ::fork();
     if (pid == 0) {
-      ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+      if (inherited >= 0) ::fcntl(inherited, F_SETFD, 0);
+      const int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+      if (err >= 0) ::dup2(err, 2);
+      if (option.empty()) ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+      else ::execl(program.c_str(), program.c_str(), option.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
     return pid;
   }
+  fs::path ProgramErrors() const { return home_ / "program-stderr.txt"; }
 
-  // The program started on a socket pair as a client starts it, with the
-  // pid at hand; `clientFd` gets the client's end.
-  static pid_t StartServing(int& clientFd) {
-    int ends[2];
-    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) return -1;
-    const std::string program = Program();
-    const std::string sw = "/VORTAAPI" + std::to_string(ends[1]);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::fcntl(ends[1], F_SETFD, 0);
-      ::execl(program.c_str(), program.c_str(), sw.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(ends[1]);
-    clientFd = ends[0];
-    return pid;
+  // The sanitizers' reports of errors (not of leaks) in what a program
+  // wrote to stderr: a program that served a client must have none.
+  static std::string SanitizerErrors(const std::string& err) {
+    std::string found;
+    std::istringstream lines(err);
+    for (std::string line; std::getline(lines, line);)
+      if (line.find("ERROR: AddressSanitizer") != std::string::npos || line.find("runtime error:") != std::string::npos)
+        found += line + "\n";
+    return found;
+  }
+  void ExpectNoSanitizerErrors() {
+    std::ifstream in(ProgramErrors());
+    const std::string err((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(SanitizerErrors(err), "");
   }
 
   vd::test::ProgramHome program_;
@@ -172,15 +194,8 @@ TEST_F(VtApiProgramTest, ADescriptorThatIsNoSocketOfThisUserServesNobody) {
       fd = ends[0];
       other = ends[1];
     }
-    const std::string sw = "/VORTAAPI" + std::to_string(fd);
-    const std::string program = Program();
-    const pid_t pid = ::fork();
+    const pid_t pid = StartProgramWith("/VORTAAPI" + std::to_string(fd), fd);
     ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      ::fcntl(fd, F_SETFD, 0);
-      ::execl(program.c_str(), program.c_str(), sw.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
     ::close(fd);
     if (c.anotherUser) {
       int status = 0;
@@ -195,6 +210,7 @@ TEST_F(VtApiProgramTest, ADescriptorThatIsNoSocketOfThisUserServesNobody) {
     ::waitpid(pid, nullptr, 0);
     if (other >= 0) ::close(other);
   }
+  ExpectNoSanitizerErrors();
 }
 
 TEST_F(VtApiProgramTest, TestClientRunsAScriptAndKeepsATranscript) {
@@ -307,6 +323,7 @@ TEST_F(VtApiProgramTest, AClientConnectingDuringARequestIsTurnedAway) {
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
   }
+  ExpectNoSanitizerErrors();
 }
 
 // A program the user started takes a client that connects to its socket:
@@ -347,6 +364,7 @@ TEST_F(VtApiProgramTest, ARunningProgramTakesAClientAtItsSocket) {
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
   }
+  ExpectNoSanitizerErrors();
 }
 
 // A client that leaves the file-exists question to the program's user and
@@ -405,6 +423,7 @@ TEST_F(VtApiProgramTest, AClientThatGoesWhileTheProgramAsksItsUserTakesTheProgra
     EXPECT_EQ(vd::test::RunTool({"tiffinfo", e.path().string()}).exit_code, 0) << e.path();
   }
   for (const fs::path& f : first) EXPECT_TRUE(fs::exists(f)) << f;
+  ExpectNoSanitizerErrors();
 }
 
 // A client that stops answering in the middle of a batch: the program's
@@ -477,6 +496,7 @@ TEST_F(VtApiProgramTest, AClientThatStopsAnsweringMidBatchAndIsKilled) {
     if (info.exit_code == 0) ++whole;
   }
   EXPECT_GE(whole, 2) << "the pages handed over before the client stopped";
+  ExpectNoSanitizerErrors();
 }
 
 // ---- every request of the client's table, through the test client --------------------
