@@ -388,17 +388,22 @@ int PdfRenderDashPath(PdfRenderDc* dc, std::span<const uint8_t> types, std::span
   return 0;
 }
 
+int PdfPathDrawRectPolygons(PdfRenderDc* dc, size_t count, PdfRenderContext* ctx) {
+  // Only a rectangle thinner than a pixel marks the shape thin (the word
+  // also told the painting that the path holds a rectangle).
+  ctx->rectangleFlag() = 0;
+  int result = 0;
+  for (size_t i = 0; i + 4 <= count; i += 4) result = PdfPathDrawRectPolygon(dc, i, 4, ctx);
+  return result;
+}
+
 int PdfPathDraw(PdfRenderDc* dc, std::span<const PdfPoint> points, std::span<const uint8_t> types,
                 std::span<const uint32_t> dash, PdfRenderContext* ctx) {
   if (!dc || !ctx || points.empty() || types.empty()) return -1;
   const size_t count = std::min(points.size(), types.size());
   const bool rectangles = ctx->pathKind == kPdfPathRects && count % 4 == 0;
   const bool dashed = !dash.empty() && !(dash.size() == 1 && dash[0] == 0);
-  auto drawRectangles = [&] {
-    int result = 0;
-    for (size_t i = 0; i + 4 <= count; i += 4) result = PdfPathDrawRectPolygon(dc, i, 4, ctx);
-    return result;
-  };
+  auto drawRectangles = [&] { return PdfPathDrawRectPolygons(dc, count, ctx); };
   if (PdfTransformMode() == 2) {
     if (dashed) return PdfPathDrawDashed(dc, types.first(count), dash, ctx);
     if (rectangles) return drawRectangles();

@@ -61,6 +61,11 @@ int PdfRenderDashPath(PdfRenderDc* dc, std::span<const uint8_t> types, std::span
 // -1 without context or points.
 int PdfPathDrawRectPolygon(PdfRenderDc* dc, size_t first, size_t count, PdfRenderContext* ctx);
 
+// The first count of the context's points as rectangles, four points
+// each: the thin-shape mark is cleared, then set by a rectangle thinner
+// than a pixel. The last Polygon result.
+int PdfPathDrawRectPolygons(PdfRenderDc* dc, size_t count, PdfRenderContext* ctx);
+
 // The route: rectangles, PolyDraw, segments or dashes by transform mode,
 // path kind, dash pattern and drawing flags. -1 when points, types or the
 // context are missing.

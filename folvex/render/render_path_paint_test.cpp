@@ -168,6 +168,8 @@ TEST(PathPaintCalls, EachPaintingMakesTheCallsItStates) {
       {"a fill and stroke fills then strokes", "0 0 m 50 0 l 50 50 l h B", paints, "FillPath; StrokePath"},
       {"a fill flat on the device strokes and fills", "0 0 m 50 0 l 100 0 l h f", paints, "StrokeAndFillPath"},
       {"a plain fill", "0 0 m 50 0 l 50 50 l h f", paints, "FillPath"},
+      {"a rectangle is filled alone", "10 10 50 20 re f", paints, "FillPath"},
+      {"a rectangle without height is stroked as well", "10 10 50 0 re f", paints, "StrokeAndFillPath"},
       {"one rectangle clip takes its outline, cut to the old clip box", "10 10 50 50 re W n", clips,
        "SelectClipPath 1; WidenPath; SelectClipPath 2; SelectClipPath 1"},
       {"a pattern colour's clip keeps to the path", "/Pattern cs /P1 scn 10 10 50 50 re W n", clips,
@@ -526,6 +528,34 @@ TEST(PathPaintPixels, FillsStrokesAndClipsMatchPdftoppm) {
                                           dpi, m.flags);
         EXPECT_LT(testing::WrongShare(ours, ref, kChannelTolerance), kWrongShare);
       }
+    }
+  }
+}
+
+TEST(PathPaintPixels, AbuttingRectanglesMeetWithoutOverlap) {
+  if (!vd::test::HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
+  // A checkerboard of rectangles between pixels: each is filled alone, so
+  // none reaches a pixel into its neighbour.
+  std::string content;
+  for (int i = 0; i < 12; ++i) {
+    for (int j = 0; j < 12; ++j) {
+      content += (i + j) % 2 != 0 ? "1 0 0 rg " : "0 0 1 rg ";
+      content += std::to_string(6 + i * 11) + ".3 " + std::to_string(6 + j * 11) + ".6 11 11 re f ";
+    }
+  }
+  testing::TestPageSpec spec;
+  spec.contents = {content};
+  spec.mediaBox = "[0 0 144 144]";
+  for (int16_t transformMode : {1, 2}) {
+    PdfScopedTransformMode mode(transformMode);
+    for (int dpi : {72, 150}) {
+      SCOPED_TRACE(std::to_string(dpi) + " dpi, mode " + std::to_string(transformMode));
+      const auto [ours, ref] =
+          DrawBoth(testing::BuildTestPagePdf(spec), "checkers-m" + std::to_string(transformMode), dpi);
+      // Edges are where an overlap shows: every pixel counts here.
+      size_t differ = 0;
+      for (size_t k = 0; k < ours.rgb.size() && k < ref.rgb.size(); ++k) differ += ours.rgb[k] != ref.rgb[k];
+      EXPECT_LT(static_cast<double>(differ), kBetweenPixelsShare * static_cast<double>(ref.rgb.size()));
     }
   }
 }

@@ -90,11 +90,7 @@ std::vector<int32_t> PdfRenderPolygonCounts(std::span<const uint8_t> types) {
 int PdfRenderPolygonPath(PdfRenderDc* dc, std::span<const uint8_t> types, PdfRenderContext* ctx) {
   if (!dc || !ctx) return 1;
   const size_t n = std::min(types.size(), ctx->devicePoints.size());
-  if (ctx->pathKind == kPdfPathRects && n % 4 == 0) {
-    int result = 1;
-    for (size_t i = 0; i + 4 <= n; i += 4) result = PdfPathDrawRectPolygon(dc, i, 4, ctx);
-    return result;
-  }
+  if (ctx->pathKind == kPdfPathRects && n % 4 == 0) return n == 0 ? 1 : PdfPathDrawRectPolygons(dc, n, ctx);
   if (ctx->pathKind == kPdfPathGeneral) return PdfPathDrawSegments(dc, types.first(n), ctx);
   PdfGdiUnitMappingScope unit(dc);
   const std::vector<PdfPoint> device = DevicePoints(unit, types.first(n), *ctx);
