@@ -14,6 +14,7 @@
 #include "testing/tool_run.h"
 #include "vorta3/api/server/vtapi_batch_test_support.h"
 #include "platform/paths.h"
+#include "platform/profile.h"
 #include "vorta3/services/ocr/textlift_library.h"
 #include "vorta3/services/pdf/com_pdf_engine.h"
 #include "vorta3/services/pdf/pagelift_pdf_engine.h"
@@ -546,6 +547,53 @@ TEST_F(VtApiBatchPlacesTest, TurnedPagesAreHandedOverAsWritten) {
       }
       ExpectPixelsOf(page, DecodedPixels(image, false), 0, page.file);
     }
+  }
+}
+
+// The OCR of a client's scans is the client's: its switch, its area (in
+// 1/1200 inch) and its language, whatever the program's own settings say;
+// the text goes to the client with the page and into the OCR data log.
+TEST_F(VtApiBatchPlacesTest, TheClientsOcrSettingsDecide) {
+  const RecognitionStandIn ocr;
+  ASSERT_TRUE(ocr.loaded);
+  // The program's own OCR: off, over another area, in another language.
+  vd::platform::WriteProfileInt("General", "OCRLogFileEnable", 0);
+  for (const char* key : {"OCRbPosX", "OCRbPosY"}) vd::platform::WriteProfileInt("General", key, 0);
+  for (const char* key : {"OCRePosX", "OCRePosY"}) vd::platform::WriteProfileInt("General", key, 600);
+  vd::platform::WriteProfileInt("General", "OCRLanguage", 2);
+  Begin("sheets 1 kind=bw\n");
+  const struct {
+    const char* what;
+    uint32_t request;
+    int32_t on;
+    const char* text;  // what the recognition was given, as it reports it
+  } cases[] = {
+      {"a batch", WM_VTAPI_SCAN_MODE1, 1, "w=300 h=600 bpl=40 dpi=300 kind=1 mode=8 option=3"},
+      {"one page", WM_VTAPI_START_PAGE, 1, "w=300 h=600 bpl=40 dpi=300 kind=1 mode=8 option=3"},
+      {"a batch without OCR", WM_VTAPI_SCAN_MODE1, 0, ""},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path out = folder_ / "out" / std::to_string(++n) / "scan.tif";
+    const fs::path texts = folder_ / ("texts" + std::to_string(n) + ".csv");
+    NextCase("sheets 1 kind=bw\n", out, kBilevel);
+    ASSERT_EQ(Long(89, c.on), 0);
+    ASSERT_EQ(Long(71, 1), 0);
+    ASSERT_EQ(Text(73, texts.string()), 0);
+    ASSERT_EQ(Long(91, 11), 0);
+    const int32_t area[] = {0, 0, 1200, 2400};
+    for (uint32_t id = 92; id <= 95; ++id) ASSERT_EQ(Long(id, area[id - 92]), 0) << id;
+    ASSERT_EQ(Scan(c.request), 0);
+    ASSERT_EQ(client_.pages.size(), 1u);
+    const std::string handed = client_.pages[0].ocr;
+    EXPECT_EQ(handed.substr(0, handed.find(" black=")), c.text);
+    const std::string log = vd::test::ReadFile(texts);
+    if (c.on == 0) {
+      EXPECT_EQ(log, "") << "no record while OCR is off";
+      continue;
+    }
+    ExpectRecords(log, {{c.request == WM_VTAPI_START_PAGE ? "ScanPage" : client_.pages[0].file, handed}});
   }
 }
 
