@@ -282,6 +282,36 @@ bool EndsWithin(pid_t pid, int seconds) {
   return false;
 }
 
+// True when the program ends by itself in time; otherwise it is ended.
+bool EndsByItself(pid_t pid) {
+  if (EndsWithin(pid, kProgramEndSeconds)) return true;
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  return false;
+}
+
+// Waits up to two minutes for a child to write its one byte to `fd` (which
+// is closed then): false when the child ended or said nothing.
+bool ChildTold(int fd) {
+  pollfd wait{fd, POLLIN, 0};
+  char byte = 0;
+  const bool told = ::poll(&wait, 1, 120000) == 1 && ::read(fd, &byte, 1) == 1;
+  ::close(fd);
+  return told;
+}
+
+// The program the user started, reached at its socket once it listens
+// (up to a minute); null when it never does.
+VtApiClient* ConnectToProgram(VtNotifyProc notify, void* user) {
+  VtApiClient* client = nullptr;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!client && std::chrono::steady_clock::now() < deadline) {
+    client = VtApiConnect(nullptr, notify, user);
+    if (!client) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return client;
+}
+
 // A client that connects while the program serves another client's request
 // is turned away; the client being served goes on undisturbed.
 TEST_F(VtApiProgramTest, AClientConnectingDuringARequestIsTurnedAway) {
@@ -291,20 +321,15 @@ TEST_F(VtApiProgramTest, AClientConnectingDuringARequestIsTurnedAway) {
     intptr_t newcomer = 1;  // the second client's result, from inside the scan
     bool tried = false;
   } during;
-  VtApiClient* first = nullptr;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!first && std::chrono::steady_clock::now() < deadline) {
-    first = VtApiConnect(nullptr, [](void* user, uint32_t message, intptr_t, intptr_t) -> intptr_t {
-      auto& d = *static_cast<During*>(user);
-      if (message != WM_VTAPI_NOTIFY_BATCH_YIELD || d.tried) return 0;
-      d.tried = true;
-      VtApiClient* second = VtApiConnect(nullptr, nullptr, nullptr);
-      d.newcomer = second ? VtSendMessage(second, WM_VTAPI_IS_DIRURO_SCANNER, 0, 0) : 0;
-      VtApiClose(second);
-      return 0;
-    }, &during);
-    if (!first) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  VtApiClient* first = ConnectToProgram([](void* user, uint32_t message, intptr_t, intptr_t) -> intptr_t {
+    auto& d = *static_cast<During*>(user);
+    if (message != WM_VTAPI_NOTIFY_BATCH_YIELD || d.tried) return 0;
+    d.tried = true;
+    VtApiClient* second = VtApiConnect(nullptr, nullptr, nullptr);
+    d.newcomer = second ? VtSendMessage(second, WM_VTAPI_IS_DIRURO_SCANNER, 0, 0) : 0;
+    VtApiClose(second);
+    return 0;
+  }, &during);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(VtSendMessage(first, WM_VTAPI_SET_HWND, 0, 0), 0);
   EXPECT_EQ(VtSendText(first, WM_VTAPI_SET_SCANNER, "SimScanner"), 0);
@@ -318,11 +343,7 @@ TEST_F(VtApiProgramTest, AClientConnectingDuringARequestIsTurnedAway) {
   VtTagInfo get{VTAPI_TAGINFO_BYTES, 107, 0, 0, nullptr, 0, 0};
   EXPECT_EQ(VtSendTagInfo(first, WM_VTAPI_GET_PARAM_LONG, &get), 0) << "the first client is still served";
   VtApiClose(first);
-  EXPECT_TRUE(EndsWithin(pid, kProgramEndSeconds));
-  if (::waitpid(pid, nullptr, WNOHANG) == 0) {
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-  }
+  EXPECT_TRUE(EndsByItself(pid));
   ExpectNoSanitizerErrors();
 }
 
@@ -333,12 +354,7 @@ TEST_F(VtApiProgramTest, ARunningProgramTakesAClientAtItsSocket) {
   const pid_t pid = StartProgram();
   ASSERT_GE(pid, 0);
   Seen seen;
-  VtApiClient* client = nullptr;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!client && std::chrono::steady_clock::now() < deadline) {
-    client = VtApiConnect(nullptr, &Record, &seen);
-    if (!client) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  VtApiClient* client = ConnectToProgram(&Record, &seen);
   ASSERT_NE(client, nullptr) << "no socket at $XDG_RUNTIME_DIR/vortadesk/" VTAPI_SOCKET_NAME;
   // Not in API mode yet: the request still reaches the server.
   VtTagInfo set{VTAPI_TAGINFO_BYTES, 107, 0x123456, 0, nullptr, 0, 0};
@@ -359,11 +375,7 @@ TEST_F(VtApiProgramTest, ARunningProgramTakesAClientAtItsSocket) {
   EXPECT_EQ(seen.values.back(), 0x123456) << "what the first client set";
   // This client goes: the program closes by itself.
   VtApiClose(client);
-  EXPECT_TRUE(EndsWithin(pid, kProgramEndSeconds));
-  if (::waitpid(pid, nullptr, WNOHANG) == 0) {
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-  }
+  EXPECT_TRUE(EndsByItself(pid));
   ExpectNoSanitizerErrors();
 }
 
@@ -411,12 +423,7 @@ TEST_F(VtApiProgramTest, AClientThatGoesWhileTheProgramAsksItsUserTakesTheProgra
   });
   EXPECT_EQ(VtSendMessage(client, WM_VTAPI_SCAN_MODE1, 0, 0), VTAPI_ERR_NO_CLIENT);
   leaving.join();
-  const bool ended = EndsWithin(pid, kProgramEndSeconds);
-  EXPECT_TRUE(ended) << "the program still waits for the client's user";
-  if (!ended) {
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-  }
+  EXPECT_TRUE(EndsByItself(pid)) << "the program still waits for the client's user";
   VtApiClose(client);
   for (const auto& e : fs::directory_iterator(out)) {
     EXPECT_EQ(e.path().filename().string().rfind("~~$", 0), std::string::npos) << "a half-written page: " << e.path();
@@ -443,19 +450,15 @@ TEST_F(VtApiProgramTest, AClientThatStopsAnsweringMidBatchAndIsKilled) {
     ::close(stalled[0]);
     static int tell;
     tell = stalled[1];
-    VtApiClient* c = nullptr;
-    for (int i = 0; i < 600 && !c; ++i) {
-      c = VtApiConnect(nullptr, [](void*, uint32_t message, intptr_t, intptr_t) -> intptr_t {
-        static int pages = 0;
-        // The third page is never answered.
-        if (message == WM_VTAPI_NOTIFY_IMAGE && ++pages == 3) {
-          (void)::write(tell, "s", 1);
-          for (;;) ::pause();
-        }
-        return 0;
-      }, nullptr);
-      if (!c) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    VtApiClient* c = ConnectToProgram([](void*, uint32_t message, intptr_t, intptr_t) -> intptr_t {
+      static int pages = 0;
+      // The third page is never answered.
+      if (message == WM_VTAPI_NOTIFY_IMAGE && ++pages == 3) {
+        (void)::write(tell, "s", 1);
+        for (;;) ::pause();
+      }
+      return 0;
+    }, nullptr);
     if (!c || VtSendMessage(c, WM_VTAPI_SET_HWND, 0, 0) != 0 || VtSendText(c, WM_VTAPI_SET_SCANNER, "SimScanner") != 0)
       ::_exit(2);
     VtScanInfo info{};
@@ -467,11 +470,7 @@ TEST_F(VtApiProgramTest, AClientThatStopsAnsweringMidBatchAndIsKilled) {
     ::_exit(4);  // the batch must not end while its client keeps a page unanswered
   }
   ::close(stalled[1]);
-  pollfd wait{stalled[0], POLLIN, 0};
-  ASSERT_EQ(::poll(&wait, 1, 120000), 1) << "the client never got its third page";
-  char byte = 0;
-  ASSERT_EQ(::read(stalled[0], &byte, 1), 1) << "the client ended before its third page";
-  ::close(stalled[0]);
+  ASSERT_TRUE(ChildTold(stalled[0])) << "the client never got its third page";
   // The program waits for the client's answer and still serves its socket.
   const auto asked = std::chrono::steady_clock::now();
   VtApiClient* newcomer = VtApiConnect(nullptr, nullptr, nullptr);
@@ -482,12 +481,7 @@ TEST_F(VtApiProgramTest, AClientThatStopsAnsweringMidBatchAndIsKilled) {
   EXPECT_EQ(::waitpid(client, nullptr, WNOHANG), 0) << "the client's request ended without its answer";
   ::kill(client, SIGKILL);
   ::waitpid(client, nullptr, 0);
-  const bool ended = EndsWithin(program, kProgramEndSeconds);
-  EXPECT_TRUE(ended) << "the program outlived its client";
-  if (!ended) {
-    ::kill(program, SIGKILL);
-    ::waitpid(program, nullptr, 0);
-  }
+  EXPECT_TRUE(EndsByItself(program)) << "the program outlived its client";
   int whole = 0;
   for (const auto& e : fs::directory_iterator(out)) {
     EXPECT_EQ(e.path().filename().string().rfind("~~$", 0), std::string::npos) << "a half-written page: " << e.path();
@@ -496,6 +490,67 @@ TEST_F(VtApiProgramTest, AClientThatStopsAnsweringMidBatchAndIsKilled) {
     if (info.exit_code == 0) ++whole;
   }
   EXPECT_GE(whole, 2) << "the pages handed over before the client stopped";
+  ExpectNoSanitizerErrors();
+}
+
+// The client's process ends while the program asks its user a question
+// for it, and a child of the client keeps the client's end of the socket
+// open: no hang-up comes, the watch on the client's process reports the end.
+// The question ends, nothing more waits for the client, and the program
+// closes.
+TEST_F(VtApiProgramTest, AClientWhoseChildKeepsTheSocketEndsDuringTheProgramsQuestion) {
+  const pid_t program = StartProgram();
+  ASSERT_GT(program, 0);
+  const fs::path out = home_ / "out";
+  fs::create_directories(out);
+  int asked[2], keep[2];
+  ASSERT_EQ(::pipe2(asked, O_CLOEXEC), 0);
+  ASSERT_EQ(::pipe2(keep, O_CLOEXEC), 0);
+  const pid_t client = ::fork();
+  ASSERT_GE(client, 0);
+  if (client == 0) {
+    ::close(asked[0]);
+    ::close(keep[1]);
+    static int tell;
+    tell = asked[1];
+    VtApiClient* c = ConnectToProgram([](void*, uint32_t message, intptr_t wParam, intptr_t) -> intptr_t {
+      if (message == WM_VTAPI_MESSAGE_BOX && wParam == 3) (void)::write(tell, "q", 1);
+      return 0;  // every question is left to the program's user
+    }, nullptr);
+    if (!c) ::_exit(2);
+    // The child holds every descriptor of the client, its socket too, until
+    // the test lets it go.
+    if (::fork() == 0) {
+      char byte = 0;
+      (void)::read(keep[0], &byte, 1);
+      ::_exit(0);
+    }
+    const std::string target = (out / "scan.tif").string();
+    VtTagInfo path{VTAPI_TAGINFO_BYTES, 1, 0, 0, target.c_str(), 0, 0};
+    VtScanInfo info{};
+    info.dwSize = VTAPI_SCANINFO_BYTES;
+    if (VtSendMessage(c, WM_VTAPI_SET_HWND, 0, 0) != 0 || VtSendText(c, WM_VTAPI_SET_SCANNER, "SimScanner") != 0 ||
+        VtSendScanInfo(c, &info) != 0 || VtSendTagInfo(c, WM_VTAPI_SET_PARAM_STRING, &path) != 0 ||
+        VtSendMessage(c, WM_VTAPI_SCAN_MODE1, 0, 0) != 0)
+      ::_exit(3);
+    // A fresh feeder, the same names: the first file exists.
+    if (VtSendMessage(c, WM_VTAPI_UNLOAD_SCANNER, 0, 0) != 0 || VtSendScanInfo(c, &info) != 0 ||
+        VtSendTagInfo(c, WM_VTAPI_SET_PARAM_STRING, &path) != 0)
+      ::_exit(4);
+    VtSendMessage(c, WM_VTAPI_SCAN_MODE1, 0, 0);
+    ::_exit(5);
+  }
+  ::close(asked[1]);
+  ::close(keep[0]);
+  ASSERT_TRUE(ChildTold(asked[0])) << "no file-exists question";
+  // The program's own question is up by now; the client's process ends.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  ::kill(client, SIGKILL);
+  ::waitpid(client, nullptr, 0);
+  EXPECT_TRUE(EndsByItself(program)) << "the program still serves a client that is gone";
+  ::close(keep[1]);  // the client's child goes too
+  for (const auto& e : fs::directory_iterator(out))
+    EXPECT_EQ(e.path().filename().string().rfind("~~$", 0), std::string::npos) << "a half-written page: " << e.path();
   ExpectNoSanitizerErrors();
 }
 
