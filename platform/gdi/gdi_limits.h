@@ -32,6 +32,11 @@ inline constexpr double kMaxDeviceCoordinate = 4'000'000.0;
 // far smaller than a pixel or far outside the surface).
 inline constexpr double kMaxDashesPerStroke = 1 << 18;
 
+// Sides a filled polygon may have for its rows to be bounded from its
+// sides before they are searched (more: searched whole; the bound costs a
+// pass over the rows per side).
+inline constexpr size_t kMaxBoundedFillSides = 64;
+
 // Line segments one Bézier is flattened into, at most.
 inline constexpr int kMaxBezierSegments = 1024;
 

@@ -165,7 +165,13 @@ TEST(GdiScratchMask, ShapesDrawnAtOncePaintThePixelsOfTheirPathsShapeAfterShape)
   test::TestSurface direct(kW, kH), reference(kW, kH);
   SetROP2(direct.dc(), R2_XORPEN);
   std::mt19937 rng(17);
+  // Every other hundred shapes under a turned, scaled world transform, so
+  // their corners fall between pixels.
+  const XFORM turned{0.83f, 0.31f, -0.27f, 0.91f, 3.4f, -2.7f};
+  for (HDC dc : {direct.dc(), reference.dc()}) SetGraphicsMode(dc, GM_ADVANCED);
   for (int round = 0; round < 300; ++round) {
+    const XFORM& world = (round / 100) % 2 ? turned : XFORM{1, 0, 0, 1, 0, 0};
+    for (HDC dc : {direct.dc(), reference.dc()}) SetWorldTransform(dc, &world);
     const Pen& pen = pens[rng() % std::size(pens)];
     const COLORREF penColour = RGB(rng() % 256, rng() % 256, rng() % 256);
     const COLORREF brushColour = RGB(rng() % 256, rng() % 256, rng() % 256);
@@ -200,12 +206,15 @@ TEST(GdiScratchMask, ShapesDrawnAtOncePaintThePixelsOfTheirPathsShapeAfterShape)
         return;
       }
       SelectClipPath(r, RGN_COPY);
+      const XFORM identity{1, 0, 0, 1, 0, 0};
+      SetWorldTransform(r, &identity);  // the whole surface, through the clip
       const HBRUSH with = CreateSolidBrush(colour);
       const HGDIOBJ old = SelectObject(r, with);
       PatBlt(r, 0, 0, kW, kH, PATINVERT);
       SelectObject(r, old);
       DeleteObject(with);
       SelectClipRgn(r, kNoHandle);
+      SetWorldTransform(r, &world);
     };
     if (kind != 2) {
       xorThroughPath(false, brushColour);
@@ -215,6 +224,8 @@ TEST(GdiScratchMask, ShapesDrawnAtOncePaintThePixelsOfTheirPathsShapeAfterShape)
       // copy pen over a copy of the pixels: XOR it in by hand.
       test::TestSurface alone(kW, kH);
       alone.Fill(0);
+      SetGraphicsMode(alone.dc(), GM_ADVANCED);
+      SetWorldTransform(alone.dc(), &world);
       SelectObject(alone.dc(), p);
       SelectObject(alone.dc(), b);
       SetROP2(alone.dc(), R2_XORPEN);

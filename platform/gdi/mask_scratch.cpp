@@ -38,15 +38,15 @@ BorrowedMask::~BorrowedMask() {
 }
 
 uint8_t* BorrowedMask::Cells() {
-  std::fill_n(spans_, box_.bottom - box_.top, MaskRowSpan{kUnsearched, 0});
+  std::fill_n(spans_, box_.bottom - box_.top, MaskRowSpan{box_.left, box_.right, false});
   return cells_;
 }
 
 const MaskRowSpan& BorrowedMask::SpanOf(int y) const {
   MaskRowSpan& s = spans_[static_cast<size_t>(y - box_.top)];
-  if (s.x0 == kUnsearched) {
-    int x0 = box_.left, x1 = box_.right;
-    s = MaskRowExtent(Row(y), box_.left, box_.right, x0, x1) ? MaskRowSpan{x0, x1} : MaskRowSpan{};
+  if (!s.searched) {
+    int x0 = s.x0, x1 = s.x1;
+    s = x0 < x1 && MaskRowExtent(Row(y), box_.left, box_.right, x0, x1) ? MaskRowSpan{x0, x1} : MaskRowSpan{};
   }
   return s;
 }

@@ -4,6 +4,7 @@
 // zero a mask of their own (on a page at 150 dpi that was most of the time).
 #pragma once
 
+#include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -15,9 +16,11 @@ namespace vd::gdi {
 
 class MaskScratch;
 
-// Written cells of a mask row lie in [x0, x1); x0 >= x1: none.
+// Written cells of a mask row lie in [x0, x1) (x0 >= x1: none); until the
+// row has been searched, [x0, x1) is where they can lie.
 struct MaskRowSpan {
   int x0 = INT_MAX, x1 = INT_MIN;
+  bool searched = true;
 };
 
 // One byte per pixel over `Box()`, rows `Stride()` bytes apart (a multiple
@@ -37,6 +40,14 @@ class BorrowedMask {
   size_t Stride() const { return stride_; }
   // The cells, for a writer that does not say which it writes.
   uint8_t* Cells();
+  // After such a writer: the stretch of row y it can have written in (the
+  // row is searched only there).
+  void LimitSearch(int y, int x0, int x1) {
+    MaskRowSpan& s = spans_[static_cast<size_t>(y - box_.top)];
+    if (s.searched) return;
+    s.x0 = std::max(s.x0, x0);
+    s.x1 = std::min(s.x1, x1);
+  }
   // Puts a pixel of the box inside.
   void Mark(int x, int y) {
     Row(y)[x - box_.left] = 0xFF;
@@ -62,7 +73,6 @@ class BorrowedMask {
   friend class MaskScratch;
   BorrowedMask(const RECT& box, MaskScratch& scratch);
 
-  static constexpr int kUnsearched = INT_MIN;  // a span's x0: not known yet
   uint8_t* Row(int y) const { return cells_ + static_cast<size_t>(y - box_.top) * stride_; }
   const MaskRowSpan& SpanOf(int y) const;
 

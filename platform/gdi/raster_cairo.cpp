@@ -100,15 +100,64 @@ double DashPeriods(std::span<const PathPoint> path, const Affine& toDevice, doub
   return length / period;
 }
 
+// A pixel is filled when its centre is inside the path (points rounded to
+// 1/256 pixel), so it lies on the row's centre line between two sides: a
+// row's pixels lie within the sides' reach a pixel above and below that
+// line, widened by a pixel. A small polygon's rows are bounded so; rows no
+// side comes near hold nothing. Curves and larger paths are left alone.
+void BoundFillRows(std::span<const PathPoint> path, BorrowedMask& mask) {
+  if (mask.Empty() || path.size() > kMaxBoundedFillSides || PathHasCurves(path)) return;
+  const RECT& box = mask.Box();
+  std::vector<MaskRowSpan> rows(static_cast<size_t>(box.bottom - box.top));
+  const auto side = [&](DPoint a, DPoint b) {
+    a = {Clamp(a.x), Clamp(a.y)};
+    b = {Clamp(b.x), Clamp(b.y)};
+    const auto first = static_cast<int>(std::max<double>(box.top, std::floor(std::min(a.y, b.y) - 1.5)));
+    const auto last = static_cast<int>(std::min<double>(box.bottom - 1, std::ceil(std::max(a.y, b.y) + 0.5)));
+    for (int y = first; y <= last; ++y) {
+      double x0 = std::min(a.x, b.x), x1 = std::max(a.x, b.x);
+      if (a.y != b.y) {
+        const double t0 = std::clamp((y - 0.5 - a.y) / (b.y - a.y), 0.0, 1.0);
+        const double t1 = std::clamp((y + 1.5 - a.y) / (b.y - a.y), 0.0, 1.0);
+        x0 = std::min(a.x + t0 * (b.x - a.x), a.x + t1 * (b.x - a.x));
+        x1 = std::max(a.x + t0 * (b.x - a.x), a.x + t1 * (b.x - a.x));
+      }
+      MaskRowSpan& r = rows[static_cast<size_t>(y - box.top)];
+      r.x0 = std::min(r.x0, static_cast<int>(std::floor(x0)) - 1);
+      r.x1 = std::max(r.x1, static_cast<int>(std::ceil(x1)) + 2);
+    }
+  };
+  // Every figure is filled closed: its last point joins its first.
+  bool sides = false;
+  DPoint start{}, end{};
+  const auto close = [&] {
+    if (sides) side(end, start);
+    sides = false;
+  };
+  ForEachFigureSide(path, close, [&](DPoint a, DPoint b) {
+    if (!sides) start = a;
+    sides = true;
+    side(a, b);
+    end = b;
+  });
+  close();
+  for (int y = box.top; y < box.bottom; ++y) {
+    const MaskRowSpan& r = rows[static_cast<size_t>(y - box.top)];
+    mask.LimitSearch(y, r.x0, r.x1);
+  }
+}
+
 }  // namespace
 
 bool RasterFillInto(std::span<const PathPoint> path, int polyFillMode, BorrowedMask& mask) {
   if (path.empty()) return false;
-  return Rasterise(mask, [&](cairo_t* cr) {
+  const bool drawn = Rasterise(mask, [&](cairo_t* cr) {
     cairo_set_fill_rule(cr, polyFillMode == WINDING ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
     AddPath(cr, path);
     cairo_fill(cr);
   });
+  BoundFillRows(path, mask);
+  return drawn;
 }
 
 Region RasterFill(std::span<const PathPoint> path, int polyFillMode, const RECT& limit) {
