@@ -721,4 +721,29 @@ TEST_F(VtApiRequestTableTest, ScanRequestsAndTheirResults) {
       });
 }
 
+// Blocks a client could not have made: each is refused with the code of
+// its request, no answer goes out for it, and the program serves on
+// (without a sanitizer report, which RunScript checks).
+TEST_F(VtApiRequestTableTest, BlocksNoClientMakesAreRefused) {
+  // A TagInfo record: dwSize, dwTagID, lValue, nIndex, lpText, lNum, lDenom.
+  const std::string pastFrame = "c8000000 06000000 03000000 00000000 00000000 00000000 00000000";
+  const std::string textPastFrame = "1c000000 01000000 00000000 00000000 64000000 00000000 00000000";
+  Run("serve 5000\ntext 0x8066 SimScanner\nready\n",
+      {
+          {"0x807A a TagInfo shorter than its record", "raw 0x807A 0a00\n", "0x807A -> -4014\n"},
+          {"0x807A dwSize past the frame", "raw 0x807A " + pastFrame + "\n", "0x807A -> -4014\n"},
+          {"0x807C a text offset past the frame", "raw 0x807C " + textPastFrame + "\n", "0x807C -> -4014\n"},
+          {"0x807B a short TagInfo has no answer", "raw 0x807B 0a00\n", "0x807B -> -4014\n"},
+          {"0x80CC a short TagInfo has no answer", "raw 0x80CC 0a00\n", "0x80CC -> -4014\n"},
+          {"0x80CA a scan info shorter than its record", "raw 0x80CA 0000000000000000000000000000000000000000\n",
+           "notify 0x80CA w=0 l=-4014\n0x80CA -> -4014\n"},
+          {"0x8072 a profile path without its end", "raw 0x8072 2f74\n", "0x8072 -> -4015\n"},
+          {"0x8066 no text at all", "raw 0x8066\n", "0x8066 -> -4014\n"},
+          {"0x80D3 a list request without its block", "raw 0x80D3\n", "0x80D3 -> -4014\n"},
+          {"0x80E0 a drop-out block too short", "raw 0x80E0 0100\n", "0x80E0 -> -4014\n"},
+          {"0x9000 no request of the table", "raw 0x9000\n", "0x9000 -> 0\n"},
+          {"the session goes on", "tag 0x807B 6 0\n", "notify 0x807B value=2 text=\"\" l=0\n0x807B -> 0\n"},
+      });
+}
+
 }  // namespace

@@ -17,6 +17,8 @@
 //   choice <message> <id> <index>     a TagInfo request for one choice of a tag
 //   rational <message> <id> <num> <denom>  a TagInfo request with a rational
 //   dropout <code> <rgb> <range>      WM_VTAPI_SET_DROPOUT
+//   raw <message> [hex bytes]         a request with exactly these block bytes
+//                                     (spaces between the bytes allowed)
 //   ready [profile]                   WM_VTAPI_READY with an otherwise empty block
 //   list <message> <dwSize>           a list request
 //   serve <milliseconds>              serves what the server sends meanwhile
@@ -36,6 +38,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "vorta3/api/client/vtapi_client.h"
 
@@ -190,6 +193,13 @@ int RunLine(const std::string& text) {
     std::printf("0x%04X -> %ld\n", WM_VTAPI_READY, static_cast<long>(result));
     std::fflush(stdout);
     return 0;
+  } else if (verb == "raw") {
+    std::string hex = b + c;
+    std::erase(hex, ' ');
+    std::vector<uint8_t> bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+      bytes.push_back(static_cast<uint8_t>(std::strtoul(hex.substr(i, 2).c_str(), nullptr, 16)));
+    result = VtSendRaw(g_client, message, 0, 0, bytes.data(), bytes.size());
   } else if (verb == "list") {
     result = VtSendListRequest(g_client, message, static_cast<uint32_t>(Number(b)));
   } else {
