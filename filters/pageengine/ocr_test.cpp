@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 
 #include "filters/pageengine/engine_modes.h"
 #include "filters/pageengine/engine_test_support.h"
 #include "filters/pageengine/page_engine.h"
+#include "filters/pageengine/ocr_words.h"
 #include "filters/pageengine/page_images.h"
 #include "testing/tool_run.h"
 
@@ -78,6 +81,29 @@ TEST(TextLayer, WordsOfTheScanAreFoundInTheFile) {
       EXPECT_EQ(wrong, 0u);
     }
   }
+}
+
+// A process that read words ends cleanly: its engines give their
+// dictionaries back before Tesseract's own cache of them goes, so Tesseract
+// reports nothing still held and the leak check at exit finds nothing lost.
+// The reading runs in a fresh run of this test program (a forked child of
+// a process that has read already would wait on OpenMP's threads forever).
+TEST(OcrWords, AProcessThatReadWordsEndsWithNothingHeld) {
+  constexpr char kChild[] = "VD_OCR_WORDS_EXIT_CHILD";
+  ScratchDir dir;
+  if (std::getenv(kChild) != nullptr) {
+    const auto grey = testing::TextPage(kLines, kWidth, kLength, dir);
+    ASSERT_FALSE(grey.empty());
+    EXPECT_FALSE(ReadWords(grey, kWidth, kLength, 300, "eng").words.empty());
+    return;
+  }
+  ::setenv(kChild, "1", 1);
+  const vd::test::ToolRun run = vd::test::RunTool(
+      {std::filesystem::read_symlink("/proc/self/exe").string(), "--gtest_filter=OcrWords.*"});
+  ::unsetenv(kChild);
+  EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("[  PASSED  ] 1 test"), std::string::npos) << run.out;
+  EXPECT_EQ(run.err.find("LEAK"), std::string::npos) << run.err;
 }
 
 TEST(TextLayer, NoLayerWhenSwitchedOffOrTheLanguageIsMissing) {

@@ -24,8 +24,13 @@ namespace {
 // languages. Readings are one at a time; at most a few sets are kept.
 class EngineCache {
  public:
-  ~EngineCache() {
+  ~EngineCache() { EndAll(); }
+
+  // Ends every engine, giving its dictionaries back to Tesseract's cache.
+  void EndAll() {
+    std::lock_guard lock(mutex_);
     for (auto& [key, api] : engines_) api->End();
+    engines_.clear();
   }
 
   // Runs `read(api)` on the engine for the set, set up with the picture and
@@ -67,7 +72,21 @@ class EngineCache {
       api->End();
       return nullptr;
     }
+    EndBeforeTesseractsCache();
     return engines_.emplace(key, std::move(api)).first->second.get();
+  }
+
+  // Tesseract's process-wide dictionary cache is made by the first Init,
+  // after this cache, so at exit it would go first and the engines' loaded
+  // dictionaries would be left to it, lost. Statics go in the reverse order
+  // of their making: one made now, after that cache, ends the engines
+  // before it goes. (Called with the mutex held; the end runs without it.)
+  void EndBeforeTesseractsCache() {
+    struct Ender {
+      EngineCache* cache;
+      ~Ender() { cache->EndAll(); }
+    };
+    static const Ender ender{this};
   }
 
   std::mutex mutex_;
