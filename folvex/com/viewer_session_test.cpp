@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <vector>
 
 #include "folvex/render/render_page_bitmap.h"
@@ -43,7 +42,8 @@ TEST(ViewerSession, TurnedPagesShowTheirContentAtEveryZoom) {
   session.SetWindow(1000, 1000);
   for (const int zoom : {100, 50, 75, 30}) {
     session.SetZoom(zoom);
-    const long square = static_cast<long>(std::lround(zoom + 1.0)) * static_cast<long>(std::lround(zoom + 1.0));
+    // The 100-point square fills zoom × zoom pixels (a fill alone).
+    const long square = static_cast<long>(zoom) * zoom;
     for (const int rotate : {0, 90, 180, 270, 0}) {
       SCOPED_TRACE(std::to_string(rotate) + " degrees at " + std::to_string(zoom));
       session.SetRotation(rotate);
