@@ -554,6 +554,50 @@ TEST_F(VtApiProgramTest, AClientWhoseChildKeepsTheSocketEndsDuringTheProgramsQue
   ExpectNoSanitizerErrors();
 }
 
+// Eight clients in turn at the running program's socket, each coming while
+// the one before is still connected: the newcomer replaces it (its watch
+// ends first), so the one replaced takes the program with it when it goes.
+// Each scans the whole feeder into a folder of its own; the last one's end
+// closes the program.
+TEST_F(VtApiProgramTest, EightClientsInTurnEachReplacingTheOneBefore) {
+  const pid_t pid = StartProgram();
+  ASSERT_GT(pid, 0);
+  constexpr int kClients = 8, kSheets = 9;  // the virtual scanner's feeder
+  VtApiClient* before = nullptr;
+  for (int n = 0; n < kClients; ++n) {
+    int images = 0;
+    VtApiClient* client = ConnectToProgram([](void* user, uint32_t message, intptr_t, intptr_t) -> intptr_t {
+      if (message == WM_VTAPI_NOTIFY_IMAGE) ++*static_cast<int*>(user);
+      return 0;
+    }, &images);
+    ASSERT_NE(client, nullptr) << "client " << n;
+    const fs::path folder = home_ / ("client" + std::to_string(n));
+    fs::create_directories(folder);
+    const std::string target = (folder / "scan.tif").string();
+    VtTagInfo path{VTAPI_TAGINFO_BYTES, 1, 0, 0, target.c_str(), 0, 0};
+    VtScanInfo info{};
+    info.dwSize = VTAPI_SCANINFO_BYTES;
+    EXPECT_EQ(VtSendMessage(client, WM_VTAPI_SET_HWND, 0, 0), 0) << "client " << n;
+    EXPECT_EQ(VtSendText(client, WM_VTAPI_SET_SCANNER, "SimScanner"), 0) << "client " << n;
+    EXPECT_EQ(VtSendMessage(client, WM_VTAPI_UNLOAD_SCANNER, 0, 0), 0) << "a full feeder for client " << n;
+    EXPECT_EQ(VtSendScanInfo(client, &info), 0) << "client " << n;
+    EXPECT_EQ(VtSendTagInfo(client, WM_VTAPI_SET_PARAM_STRING, &path), 0) << "client " << n;
+    EXPECT_EQ(VtSendMessage(client, WM_VTAPI_SCAN_MODE1, 0, 0), 0) << "client " << n;
+    EXPECT_EQ(images, kSheets) << "client " << n;
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), kSheets) << "client " << n;
+    if (before) {
+      EXPECT_FALSE(VtApiIsConnected(before) && VtSendMessage(before, WM_VTAPI_IS_DIRURO_SCANNER, 0, 0) == 0)
+          << "client " << n - 1 << " is still served";
+      VtApiClose(before);
+      EXPECT_FALSE(EndsWithin(pid, 1)) << "the program went with client " << n - 1 << ", which was replaced";
+    }
+    before = client;
+  }
+  VtApiClose(before);
+  EXPECT_TRUE(EndsByItself(pid)) << "the program outlived its last client";
+  ExpectNoSanitizerErrors();
+}
+
 // ---- every request of the client's table, through the test client --------------------
 
 // One row of the request table: script lines and exactly what the test
