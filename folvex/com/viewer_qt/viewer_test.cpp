@@ -147,6 +147,8 @@ TEST_F(FolvexViewer, OpenShowsOneFramePerPathAndCloseLetsTheDocumentGo) {
   EXPECT_TRUE(Frames(viewerPdf_).empty());
   EXPECT_EQ(Call(pdDoc.get(), "GetNumPages", {}), "0") << "the document was closed";
 
+  const fs::path aes = vd::test::TestPath("aes.pdf");
+  ASSERT_TRUE(vd::test::RunToolChecked({"qpdf", "--encrypt", "", "owner", "256", "--", other.string(), aes.string()}));
   RunRows(first.get(), {
       {"GetPDDoc after Close", "GetPDDoc", {}, "null", -602},
       {"GetAcroForm after Close", "GetAcroForm", {}, "null", -602},
@@ -154,8 +156,10 @@ TEST_F(FolvexViewer, OpenShowsOneFramePerPathAndCloseLetsTheDocumentGo) {
       {"print without a document", "PrintPages", {"i:0", "i:0", "i:2", "i:1", "i:1"}, "0", -504},
       {"a null path", "Open", {"n", "n"}, "0", -603},
       {"a file that is no PDF", "Open", {"s:" + messages_.string(), "n"}, "0", -97},
+      {"an encryption not read", "Open", {"s:" + aes.string(), "n"}, "0", -9015},
   });
   EXPECT_TRUE(Frames(messages_).empty());
+  EXPECT_TRUE(Frames(aes).empty());
 }
 
 TEST_F(FolvexViewer, FieldsChangePageZoomAndRotation) {
