@@ -205,7 +205,9 @@ bool Blit(DcObj& dest, const BlitRequest& r) {
       row = placeY(toLogical->Apply(x + 0.5, y + 0.5), toLogical->Apply(x, y), toLogical->Apply(x + 1.0, y + 1.0));
       if (!row.inside) continue;
     }
-    rows.Load(y, box.left, box.right, line.data());
+    // 32-bit rows are combined where they lie, others through a copy.
+    uint32_t* direct = rows.Row32(y);
+    if (!direct) rows.Load(y, box.left, box.right, line.data());
     bool changed = false;
     for (int x = box.left; x < box.right; ++x) {
       if (clip && !clip->Contains(x, y)) continue;
@@ -237,6 +239,10 @@ bool Blit(DcObj& dest, const BlitRequest& r) {
         const int px = ((x - s.brushOrg.x) % pattern->width + pattern->width) % pattern->width;
         const int py = ((y - s.brushOrg.y) % pattern->height + pattern->height) % pattern->height;
         p = rows.ValueOf(ColorRefOf(ReadPixel(*pattern, px, py)));
+      }
+      if (direct) {
+        direct[x] = 0xFF000000u | Rop3(rop, p, src, direct[x] & kValueMask);
+        continue;
       }
       uint32_t& d = line[static_cast<size_t>(x - box.left)];
       d = Rop3(rop, p, src, d);

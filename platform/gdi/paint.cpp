@@ -171,6 +171,10 @@ void Paint(DcObj& dc, const Coverage& region, const PaintSource& source) {
   const auto paintRun = [&](int y, int x0, int x1) {
     // 32-bit rows are painted where they lie; runs are short.
     if (uint32_t* px = rows.Row32(y)) {
+      if (!clip && !source.pattern && rop2 == R2_COPYPEN) {
+        std::fill(px + x0, px + x1, 0xFF000000u | (source.solid & kValueMask));
+        return;
+      }
       for (int x = x0; x < x1; ++x) {
         if (clip && !clip->Contains(x, y)) continue;
         px[x] = 0xFF000000u | Rop2(rop2, valueAt(x, y), px[x] & kValueMask);
