@@ -416,13 +416,18 @@ TEST_F(VtApiProgramTest, AClientThatGoesWhileTheProgramAsksItsUserTakesTheProgra
   EXPECT_EQ(VtSendMessage(client, WM_VTAPI_UNLOAD_SCANNER, 0, 0), 0);
   session();
   std::thread leaving([&] {
-    while (!asked.exists) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Never longer than two minutes: a question that does not come fails
+    // the checks below, it does not hang the test.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!asked.exists && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     // The program's own question is up by now; the client hangs up.
     std::this_thread::sleep_for(std::chrono::seconds(1));
     ::shutdown(fd, SHUT_RDWR);
   });
   EXPECT_EQ(VtSendMessage(client, WM_VTAPI_SCAN_MODE1, 0, 0), VTAPI_ERR_NO_CLIENT);
   leaving.join();
+  EXPECT_TRUE(asked.exists) << "no file-exists question";
   EXPECT_TRUE(EndsByItself(pid)) << "the program still waits for the client's user";
   VtApiClose(client);
   for (const auto& e : fs::directory_iterator(out)) {
