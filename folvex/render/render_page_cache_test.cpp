@@ -148,12 +148,15 @@ TEST(ViewerPageCache, TheWindowShowsThePageAsDrawnDirectly) {
 
 // A turned page shows as the page drawing draws it directly, at zooms
 // below, at and above 100 %, in both transform modes: the bitmap is the
-// turned page's size and the whole drawing lands in it.
+// turned page's size and the whole drawing lands in it. A MediaBox written
+// upper-right corner first is the same page.
 TEST(ViewerPageCache, ATurnedPageShowsAsDrawnDirectlyAtEveryZoom) {
   folvex::testing::TestPageSpec spec;
-  spec.mediaBox = "[100 50 340 210]";
   spec.contents = {"1 0 0 1 100 50 cm 1 0 0 rg 20 30 100 60 re f 0 0 1 rg 150 100 60 40 re f"};
-  for (const int rotate : {0, 90, 180, 270}) {
+  for (const auto& [mediaBox, rotate] : {std::pair{"[100 50 340 210]", 0}, std::pair{"[100 50 340 210]", 90},
+                                         std::pair{"[100 50 340 210]", 180}, std::pair{"[100 50 340 210]", 270},
+                                         std::pair{"[340 210 100 50]", 0}, std::pair{"[340 50 100 210]", 90}}) {
+    spec.mediaBox = mediaBox;
     spec.pageExtra = "/Rotate " + std::to_string(rotate);
     TestPage page("turned.pdf", folvex::testing::BuildTestPagePdf(spec));
     ASSERT_TRUE(page.opened.ok());
@@ -162,8 +165,8 @@ TEST(ViewerPageCache, ATurnedPageShowsAsDrawnDirectlyAtEveryZoom) {
     for (const int mode : {1, 2}) {
       const PdfScopedTransformMode transforms(static_cast<int16_t>(mode));
       for (const float zoom : {50.0f, 100.0f, 120.0f}) {
-        SCOPED_TRACE(std::to_string(rotate) + " degrees, mode " + std::to_string(mode) + ", at " +
-                     std::to_string(zoom));
+        SCOPED_TRACE(std::string(mediaBox) + " " + std::to_string(rotate) + " degrees, mode " +
+                     std::to_string(mode) + ", at " + std::to_string(zoom));
         PdfViewerPageCache cache;
         Window window;
         ASSERT_EQ(cache.Paint({1, 0, 0}, page.opened.page(), page.opened.content(), {}, width, height, window.dc(), 0,

@@ -110,6 +110,8 @@ TEST(PagePixels, HandWrittenVectorPagesMatchPdftoppmAndGhostscript) {
       {"rotate180", PageFile(kVectorContent, "<< >>", {}, "/Rotate 180")},
       {"rotate270", PageFile(kVectorContent, "<< >>", {}, "/Rotate 270")},
       {"cropbox", PageFile(kVectorContent, "<< >>", {}, "/CropBox [0 72 144 216]")},
+      // Corners given upper-right first are the same boxes.
+      {"reversedboxes", PageFile(kVectorContent, "<< >>", {}, "/CropBox [144 216 0 72]", "[144 216 0 0]")},
   };
   for (const PageCase& c : cases) ExpectLikeReferences(c, true);
 }

@@ -31,13 +31,14 @@ using vd::test::PdfPad10;
 
 // A tree with values at every level: root (MediaBox, Resources), a node
 // (Rotate 90, CropBox, its own Resources), pages with their own values.
+// Two boxes give their corners the other way round.
 std::string InheritanceFile() {
   return MakePdfFile(
       {
           "<< /Type /Catalog /Pages 2 0 R /PageMode /UseOC /OCProperties << /OCGs [] /D << >> >> >>",
           "<< /Type /Pages /Kids [3 0 R 4 0 R 9 0 R] /Count 4 /MediaBox [0 0 612 792] /Resources << /Font << /F1 10 0 R >> >> >>",
           "<< /Type /Page /Parent 2 0 R /Rotate -90 >>",
-          "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R 6 0 R] /Count 2 /Rotate 90 /CropBox [10 10 500 700] /Resources 11 0 R >>",
+          "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R 6 0 R] /Count 2 /Rotate 90 /CropBox [500 700 10 10] /Resources 11 0 R >>",
           "<< /Type /Page /Parent 4 0 R >>",
           "<< /Type /Page /Parent 4 0 R /MediaBox [0 0 300 400] /CropBox [0 0 300 400] /Rotate 180 /Resources << >> >>",
           "<< /Title (Line one\\nline two \\(x\\)) /Author <FEFF004100E9> /Producer (caf\\351) /Keywords 8 0 R /CreationDate (D:20240102030405+01'00') >>",
@@ -45,7 +46,7 @@ std::string InheritanceFile() {
           "<< /Type /Page /Parent 2 0 R /MediaBox 12 0 R >>",
           "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
           "<< /Font << /F2 10 0 R >> >>",
-          "[0 0 200 100]",
+          "[200 0 0 100]",
       },
       " /Info 7 0 R");
 }

@@ -3,8 +3,10 @@
 // below it unless a nearer node or the page itself gives its own. The walk
 // expands each /Pages node once and goes no deeper than the depth limit,
 // whatever the /Kids arrays claim; a page listed twice is two pages of the
-// list, as other readers take it.
+// list, as other readers take it. Page boxes are kept with their corners
+// in order.
 #include <set>
+#include <utility>
 
 #include "folvex/cos/cos_limits.h"
 #include "folvex/cos/document/document.h"
@@ -33,8 +35,18 @@ bool ReadBox(PdfFile* file, std::string_view dict, std::string_view token, std::
   std::array<PdfNumber, 4> numbers{};
   const char* p = text.data();
   if (PdfLexReadRectNumbers(&p, text.size(), numbers.data()) != 0) return false;
+  std::array<float, 4> f{};
+  PdfNumbersToFloats(numbers.data(), f.data());
+  // A rectangle's corners may come in either order; everything after this
+  // (drawing, page sizes, boxes written back) takes lower-left first.
+  for (const size_t low : {size_t{0}, size_t{1}}) {
+    if (f[low] > f[low + 2]) {
+      std::swap(f[low], f[low + 2]);
+      std::swap(numbers[low], numbers[low + 2]);
+    }
+  }
   *box = numbers;
-  PdfNumbersToFloats(numbers.data(), floats->data());
+  *floats = f;
   return true;
 }
 
