@@ -11,6 +11,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/gdi_test_surface.h"
 #include "platform/gdi/mask_scratch.h"
+#include "platform/gdi/raster_cairo.h"
 #include "platform/gdi/region.h"
 
 namespace vd::gdi {
@@ -100,6 +101,35 @@ TEST(GdiRegionMask, ARectangleClipPaintsWhatAMaskClipOfTheSameReachPaints) {
     }
   }
   EXPECT_GT(ink, 500);
+}
+
+// Rectangles on whole pixels, drawn either way round, closed or not, with
+// a closing point or without, reaching past the limit at times: the region
+// is the pixels the rasteriser fills for them, and so is a slanted or
+// fractional near-rectangle's.
+TEST(GdiRasterFill, RectanglesOnWholePixelsAreThePixelsTheRasteriserFills) {
+  std::mt19937 rng(11);
+  const RECT limit{-5, -4, 60, 50};
+  for (int round = 0; round < 300; ++round) {
+    const double l = static_cast<int>(rng() % 70) - 10, t = static_cast<int>(rng() % 60) - 10;
+    const double r = l + static_cast<int>(rng() % 40) - 5, b = t + static_cast<int>(rng() % 40) - 5;
+    DevicePath path = rng() % 2 ? DevicePath{{l, t, PT_MOVETO}, {r, t, PT_LINETO}, {r, b, PT_LINETO}, {l, b, PT_LINETO}}
+                                : DevicePath{{l, t, PT_MOVETO}, {l, b, PT_LINETO}, {r, b, PT_LINETO}, {r, t, PT_LINETO}};
+    if (rng() % 2) path.back().type |= PT_CLOSEFIGURE;
+    if (rng() % 3 == 0) path.push_back({l, t, PT_LINETO});
+    if (round % 10 == 0) path[2].x += 0.5;  // not a rectangle on whole pixels
+    if (round % 10 == 1) path[1].y += 0.25;
+    const int mode = rng() % 2 ? WINDING : ALTERNATE;
+    MaskScratch scratch;
+    BorrowedMask mask = scratch.Borrow(IntersectRects(PathBounds(path), limit));
+    const Region drawn = RasterFillInto(path, mode, mask) ? mask.ToRegion() : Region();
+    const Region region = RasterFill(path, mode, limit);
+    ASSERT_EQ(region.Kind(), drawn.Kind()) << round;
+    ASSERT_EQ(region.Box(), drawn.Box()) << round;
+    for (int y = limit.top; y < limit.bottom; ++y) {
+      for (int x = limit.left; x < limit.right; ++x) ASSERT_EQ(region.Contains(x, y), drawn.Contains(x, y)) << round;
+    }
+  }
 }
 
 // A mask lent while another is out is a mask of its own; each starts all

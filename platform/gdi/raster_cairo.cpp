@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 #include <numeric>
+#include <optional>
 
 #include "platform/gdi/gdi_limits.h"
 
@@ -160,7 +161,36 @@ bool RasterFillInto(std::span<const PathPoint> path, int polyFillMode, BorrowedM
   return drawn;
 }
 
+namespace {
+
+// The rectangle a path of four corners on whole pixels with axis-aligned
+// sides is (a closing fifth point back on the first allowed): its pixels
+// are exactly those whose centres it holds, under either fill mode.
+std::optional<RECT> WholePixelRectangle(std::span<const PathPoint> path) {
+  size_t n = path.size();
+  if (n == 5 && path[4].x == path[0].x && path[4].y == path[0].y) n = 4;
+  if (n != 4 || (path[0].type & ~PT_CLOSEFIGURE) != PT_MOVETO) return std::nullopt;
+  for (size_t i = 0; i < path.size(); ++i) {
+    const PathPoint& p = path[i];
+    if (i > 0 && (p.type & ~PT_CLOSEFIGURE) != PT_LINETO) return std::nullopt;
+    if (!(std::abs(p.x) <= kMaxDeviceCoordinate && std::abs(p.y) <= kMaxDeviceCoordinate) ||
+        p.x != std::floor(p.x) || p.y != std::floor(p.y)) {
+      return std::nullopt;
+    }
+  }
+  const auto& p = path;
+  const bool across = p[0].y == p[1].y && p[1].x == p[2].x && p[2].y == p[3].y && p[3].x == p[0].x;
+  const bool down = p[0].x == p[1].x && p[1].y == p[2].y && p[2].x == p[3].x && p[3].y == p[0].y;
+  if (!across && !down) return std::nullopt;
+  return RECT{static_cast<LONG>(std::min(p[0].x, p[2].x)), static_cast<LONG>(std::min(p[0].y, p[2].y)),
+              static_cast<LONG>(std::max(p[0].x, p[2].x)), static_cast<LONG>(std::max(p[0].y, p[2].y))};
+}
+
+}  // namespace
+
 Region RasterFill(std::span<const PathPoint> path, int polyFillMode, const RECT& limit) {
+  // Clips are often such rectangles as large as the surface.
+  if (const auto rect = WholePixelRectangle(path)) return Region::FromRect(IntersectRects(*rect, limit));
   MaskScratch scratch;
   BorrowedMask mask = scratch.Borrow(IntersectRects(PathBounds(path), limit));
   return RasterFillInto(path, polyFillMode, mask) ? mask.ToRegion() : Region();
