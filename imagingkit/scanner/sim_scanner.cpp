@@ -408,8 +408,10 @@ pix_status SimScanner::EndPage(vd::pixkit::ScanPageEnd& end) {
 }
 
 void SimScanner::Cancel() {
-  if (!current_) return;
-  // The sheet under way is ejected: its remaining images are not delivered.
+  // The sheet under way is ejected: its remaining images are not delivered,
+  // also when the stop comes between two of them (a batch ended by a page
+  // limit within a sheet), so the next batch begins with the next sheet.
+  if (!current_ && sheet_images_.empty()) return;
   current_.reset();
   sheet_images_.clear();
   delivered_in_batch_ = false;

@@ -313,6 +313,32 @@ TEST_F(SimScannerTest, CancelFromTheYieldLosesNothingAlreadyScanned) {
   EXPECT_EQ(Zone(), PIX_ERR_FEEDER_EMPTY);
 }
 
+// A stop between the images of a sheet ejects the sheet with the images it
+// has not delivered; a stop between sheets loses none. Either way the
+// scanner names the first stream for the coming image, and the next batch
+// begins with the whole next sheet.
+TEST_F(SimScannerTest, AStopWithinASheetEjectsTheRestOfIt) {
+  for (int delivered = 1; delivered <= 4; ++delivered) {
+    SCOPED_TRACE("stopped after " + std::to_string(delivered) + " images");
+    Sink() = {};
+    PixDrvUnloadPipe(&scanner_);
+    PixDrvUnload(&sink_);
+    Load("sheets 2");
+    Set(TAG_SCANTYPE, 4);  // both sides, two streams each: four images a sheet
+    Set(kTagFrontStreams, 2);
+    Set(kTagBackStreams, 2);
+    for (int i = 0; i < delivered; ++i) ASSERT_EQ(Zone(), PIX_OK);
+    EXPECT_EQ(PixDrvSend(&scanner_, PIXMSG_DRVSTOP, 0, 0), PIX_OK);
+    EXPECT_EQ(Get(TAG_STREAM), 1);
+    for (const int16_t stream : {1, 2, -1, -2}) {
+      EXPECT_EQ(Get(TAG_STREAM), stream);
+      ASSERT_EQ(Zone(), PIX_OK) << stream;
+    }
+    EXPECT_EQ(Zone(), PIX_ERR_FEEDER_EMPTY);
+    EXPECT_EQ(Sink().pages.size(), static_cast<std::size_t>(delivered) + 4);
+  }
+}
+
 TEST_F(SimScannerTest, PageLimitBlankSkipAndAutomaticPageType) {
   Load("sheet kind=colour\nsheet blank\nsheet kind=bw\nsheet kind=grey\n");
   Set(kTagBlankSkip, 1);

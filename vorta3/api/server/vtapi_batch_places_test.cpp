@@ -500,6 +500,35 @@ TEST_F(VtApiBatchPlacesTest, ThePageLimitCountsDownInEveryMember) {
   }
 }
 
+// A page limit that ends a multi-stream batch between the images of one
+// sheet: the batch ends as a success with the pages it was allowed, the
+// rest of that sheet goes out with it unscanned, and the next batch begins
+// with the next sheet, each image in its own stream's format and file.
+TEST_F(VtApiBatchPlacesTest, APageLimitWithinASheetLeavesTheNextBatchWhole) {
+  maxPages_ = 3;
+  Begin("sheets 1 kind=bw\n");
+  const fs::path out = folder_ / "out" / "scan.tif";
+  NextCase(Sheets(3, kGrey), out, kGrey);
+  ASSERT_EQ(Long(1691, 1), 0);  // the scanner reads barcodes: they tell the sheets apart
+  ASSERT_EQ(Long(70, 1), 0);
+  ASSERT_EQ(Text(72, (folder_ / "barcodes.csv").string()), 0);
+  for (const auto& [id, value] : kTwoStreams) ASSERT_EQ(Long(id, value), 0) << id;
+  for (const std::string sheet : {"INV-0001", "INV-0002"}) {
+    SCOPED_TRACE(sheet);
+    client_.pages.clear();
+    ASSERT_EQ(Scan(), 0);
+    ASSERT_EQ(client_.pages.size(), 3u);
+    // Front first stream, front second stream, back first stream.
+    const uint32_t bits[] = {1, 8, 1};
+    for (std::size_t i = 0; i < 3; ++i) {
+      const Page& page = client_.pages[i];
+      EXPECT_EQ(page.barcode, i == 0 ? sheet : "") << i;
+      EXPECT_EQ(page.bits, bits[i]) << i;
+      ExpectPixelsOf(page, DecodedPixels(page.file, false), 0, page.file);
+    }
+  }
+}
+
 // Turned pages (a quarter turn and a half turn), on either side of a duplex
 // sheet and as the halves of a split sheet, into TIFF, BMP and PDF: the
 // client receives each page as its file holds it, turned.
