@@ -3,7 +3,8 @@
 // glyph), and the run drawn with one ExtTextOut (one per glyph in vertical
 // writing) under a world transform that maps the run onto the page. Render
 // modes other than 0 collect the glyph outlines as a path, which is then
-// stroked, filled or made the clip like any path.
+// stroked, filled or made the clip like any path; fill then stroke in one
+// colour is drawn as filled bold text instead.
 #include "folvex/render/render_text_show.h"
 
 #include <algorithm>
@@ -66,11 +67,13 @@ RunSpace RunSpaceOf(const PdfTextState& t, const PdfRenderContext& ctx) {
 }
 
 // The run's logical font: the run's size made from the prepared logical
-// font; verticalFace: its "@" face, which gives the vertical forms.
-PdfLogFont RunLogFont(const PdfTextFont& tf, double em, bool verticalFace) {
+// font; verticalFace: its "@" face, which gives the vertical forms; a
+// weight other than 0 replaces the font's own.
+PdfLogFont RunLogFont(const PdfTextFont& tf, double em, bool verticalFace, int32_t weight = 0) {
   PdfLogFont lf = tf.logFont();
   lf.height = -static_cast<int32_t>(em);
   lf.width = 0;
+  if (weight != 0) lf.weight = weight;
   // Vertical writing places each glyph itself; glyphs stay upright.
   lf.escapement = lf.orientation = 0;
   const std::string face(PdfLogFontFace(lf));
@@ -81,8 +84,9 @@ PdfLogFont RunLogFont(const PdfTextFont& tf, double em, bool verticalFace) {
 }
 
 // Selects the run's font, reusing the one made last when nothing changed.
-bool SelectRunFont(const PdfTextFont& tf, double em, PdfRenderContext* ctx, bool verticalFace = false) {
-  return PdfRenderSelectDcFont(ctx->dc, ctx->dcFont, RunLogFont(tf, em, verticalFace));
+bool SelectRunFont(const PdfTextFont& tf, double em, PdfRenderContext* ctx, bool verticalFace = false,
+                   int32_t weight = 0) {
+  return PdfRenderSelectDcFont(ctx->dc, ctx->dcFont, RunLogFont(tf, em, verticalFace, weight));
 }
 
 struct Placed {
@@ -147,14 +151,15 @@ int32_t ToRunUnits(double v) { return static_cast<int32_t>(std::lround(std::clam
 // vertical run in their stead (0: the character's own glyph); empty when
 // there are none, in horizontal writing and for embedded programs, whose
 // codes already name the glyphs to draw. Leaves the run's font selected.
-std::vector<uint16_t> VerticalForms(const PdfTextFont& tf, const Placed& p, double em, PdfRenderContext* ctx) {
+std::vector<uint16_t> VerticalForms(const PdfTextFont& tf, const Placed& p, double em, int32_t weight,
+                                    PdfRenderContext* ctx) {
   std::vector<uint16_t> forms;
   if (!tf.vertical() || tf.byGlyphIndex() || p.glyphs.empty()) return forms;
   std::u16string text;
   for (const PdfTextGlyph& g : p.glyphs) text.push_back(g.value);
   std::vector<uint16_t> upright, across;
-  const bool asked = SelectRunFont(tf, em, ctx, true) && ctx->dc->GetGlyphIndices(text, &upright);
-  if (!SelectRunFont(tf, em, ctx) || !asked || !ctx->dc->GetGlyphIndices(text, &across)) return forms;
+  const bool asked = SelectRunFont(tf, em, ctx, true, weight) && ctx->dc->GetGlyphIndices(text, &upright);
+  if (!SelectRunFont(tf, em, ctx, false, weight) || !asked || !ctx->dc->GetGlyphIndices(text, &across)) return forms;
   if (upright.size() != text.size() || across.size() != text.size() || upright == across) return forms;
   forms.resize(text.size());
   for (size_t i = 0; i < text.size(); ++i) forms[i] = upright[i] != across[i] ? upright[i] : 0;
@@ -236,19 +241,24 @@ void DrawRun(const PdfTextFont& tf, const Placed& p, PdfGState* state, PdfRender
   const int mode = t.renderMode >= 0 && t.renderMode <= 7 ? t.renderMode : 0;
   if (mode == 3 || !run.drawable || p.glyphs.empty()) return;
   PdfRenderDc* dc = ctx->dc;
-  const std::vector<uint16_t> forms = VerticalForms(tf, p, run.em, ctx);
-  if (!SelectRunFont(tf, run.em, ctx)) return;
-  dc->SetTextAlign(kPdfTaBaseline);
   const bool patternFill = state->fill.op == 'p', patternStroke = state->stroke.op == 'P';
   const bool fills = (mode == 0 || mode == 2 || mode == 4 || mode == 6) && !patternFill;
   const bool strokes = (mode == 1 || mode == 2 || mode == 5 || mode == 6) && !patternStroke;
   const bool clips = mode >= 4;
   const uint32_t fillColor = PdfColorToColorref(state->fill), strokeColor = PdfColorToColorref(state->stroke);
-
   // Fill then stroke on a raster printer in the old mode is filled text
   // made bold, the strokes' width setting how bold where glyph bitmaps draw.
   const bool printerBold = mode == 2 && !patternFill && ctx->printer != 0 && PdfTransformMode() == 2;
-  if ((mode == 0 && fills) || printerBold) {
+  // Under world transforms, fill then stroke in one colour is filled text
+  // in a weight-700 font, on every device.
+  const bool sameColourBold =
+      mode == 2 && !patternFill && !patternStroke && PdfTransformMode() == 1 && fillColor == strokeColor;
+  const int32_t weight = sameColourBold ? 700 : 0;
+  const std::vector<uint16_t> forms = VerticalForms(tf, p, run.em, weight, ctx);
+  if (!SelectRunFont(tf, run.em, ctx, false, weight)) return;
+  dc->SetTextAlign(kPdfTaBaseline);
+
+  if ((mode == 0 && fills) || printerBold || sameColourBold) {
     dc->SetTextColor(fillColor);
     PdfGdiSetWorldTransform(dc, run.world);
     DrawGlyphs(tf, p, t, run, forms, ctx, false, fillColor,

@@ -111,15 +111,17 @@ Raster DrawOurs(const testing::OpenedTestPage& opened, double pointsW, double po
   return r;
 }
 
-// Our page and pdftoppm's at dpi, compared.
+// Our page and pdftoppm's at dpi, compared; pdftoppm draws refPdf when
+// one is given (the page as it should look), else the same file.
 Comparison CompareFileWithPdftoppm(const std::filesystem::path& pdf, const std::string& name, double w, double h,
-                                   int dpi) {
+                                   int dpi, const std::filesystem::path& refPdf = {}) {
   testing::OpenedTestPage opened(pdf.string(), vd::test::ReadFile(pdf.string()));
   EXPECT_TRUE(opened.ok()) << name;
   if (!opened.ok()) return {1, 1};
   const auto out = vd::test::TestFolder() / (name + "-" + std::to_string(dpi));
   EXPECT_TRUE(vd::test::RunToolChecked({"pdftoppm", "-aa", "no", "-aaVector", "no", "-r", std::to_string(dpi),
-                                        "-f", "1", "-l", "1", "-singlefile", pdf.string(), out.string()}));
+                                        "-f", "1", "-l", "1", "-singlefile", (refPdf.empty() ? pdf : refPdf).string(),
+                                        out.string()}));
   const Raster ref = ReadPpm(vd::test::ReadFile(out.string() + ".ppm"));
   const Raster ours = DrawOurs(opened, w, h, dpi);
   vd::test::WriteFile(out.string() + "-ours.ppm", testing::PpmBytes(ours));  // for a look when a comparison fails
@@ -157,6 +159,13 @@ std::string TextPage(const std::string& content, const std::vector<std::string>&
 
 std::string Std14(const std::string& name, const std::string& extra = "/Encoding /WinAnsiEncoding") {
   return "<< /Type /Font /Subtype /Type1 /BaseFont /" + name + " " + extra + " >>";
+}
+
+// /Widths of width for every printable ASCII code.
+std::string EvenWidths(int width) {
+  std::string w = "/FirstChar 32 /LastChar 126 /Widths [";
+  for (int c = 32; c <= 126; ++c) w += std::to_string(width) + " ";
+  return w + "]";
 }
 
 // HeiseiKakuGo-W5 as a CIDFont of the Japanese collection without a
@@ -206,6 +215,35 @@ TEST(TextPixels, EveryRenderModeMatchesPdftoppm) {
   if (!vd::test::HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
   const std::string pdf = RenderModesPage();
   for (const int dpi : {72, 150}) ExpectClose(CompareWithPdftoppm(pdf, "modes", 300, 400, dpi), "modes");
+}
+
+TEST(TextPixels, FillThenStrokeInOneColourIsDrawnAsPdftoppmDrawsTheBoldFonts) {
+  if (!vd::test::HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
+  // Words made bold by a stroke of the fill's colour, and the same words
+  // filled in the bold fonts, which is how they are drawn. Each glyph is
+  // placed on its own, as the fonts' widths differ.
+  std::string glyphs;
+  const auto word = [&glyphs](int font, int size, int y, std::string_view text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+      glyphs += "BT /F" + std::to_string(font) + " " + std::to_string(size) + " Tf " +
+                std::to_string(20 + static_cast<int>(i) * size * 3 / 4) + " " + std::to_string(y) + " Td (" +
+                std::string(text.substr(i, 1)) + ") Tj ET ";
+    }
+  };
+  word(1, 12, 170, "Headings made bold");
+  word(2, 12, 140, "Hello, world");
+  word(1, 40, 80, "Outlined");
+  word(2, 28, 30, "Serif");
+  const std::string stroked =
+      TextPage("0 0 0.8 rg 0 0 0.8 RG 0.5 w 2 Tr " + glyphs, {Std14("Helvetica"), Std14("Times-Roman")});
+  const std::string bold = TextPage("0 0 0.8 rg " + glyphs, {Std14("Helvetica-Bold"), Std14("Times-Bold")});
+  const auto folder = vd::test::TestFolder();
+  vd::test::WriteFile((folder / "same-colour.pdf").string(), stroked);
+  vd::test::WriteFile((folder / "bold.pdf").string(), bold);
+  for (const int dpi : {72, 150}) {
+    ExpectClose(CompareFileWithPdftoppm(folder / "same-colour.pdf", "same-colour", 300, 200, dpi, folder / "bold.pdf"),
+                "same-colour");
+  }
 }
 
 TEST(TextPixels, TheOldTransformModePlacesEveryGlyphWherePdftoppmDoes) {
@@ -723,12 +761,6 @@ struct RecordedText {
   }
 };
 
-std::string EvenWidths(int width) {
-  std::string w = "/FirstChar 32 /LastChar 126 /Widths [";
-  for (int c = 32; c <= 126; ++c) w += std::to_string(width) + " ";
-  return w + "]";
-}
-
 TEST(TextPlacement, IntegerAdvancesCarryTheirRounding) {
   // A device advance of 10.4 logical units a glyph: 10, 10, 11, 10.
   RecordedText r;
@@ -1219,6 +1251,43 @@ TEST(TextOldMode, FillThenStrokeOnARasterPrinterIsFilledTextMadeBold) {
     const bool skewed = std::string_view(c.name).find("skewed") != std::string_view::npos;
     EXPECT_EQ(r.dc.fonts.back().weight, c.printer && !skewed ? 700 : 400) << c.name;
     ExpectPaintedBoxes(r, c, 2);
+  }
+}
+
+TEST(TextModes, FillThenStrokeInOneColourIsFilledTextInAWeight700Font) {
+  // Colours are alike when they give the same COLORREF, whatever their
+  // space; patterns and the old transform mode's screens keep the outlines.
+  struct Case {
+    const char* name;
+    int16_t transformMode;
+    bool printer;
+    const char* colours;
+    bool bold;
+  };
+  const Case cases[] = {
+      {"same-rgb", 1, false, "1 0 0 rg 1 0 0 RG", true},
+      {"same-rgb-printer", 1, true, "1 0 0 rg 1 0 0 RG", true},
+      {"same-grey-and-cmyk", 1, false, "0 g 0 0 0 1 K", true},
+      {"different", 1, false, "1 0 0 rg 0 0 1 RG", false},
+      {"same-old-mode-screen", 2, false, "1 0 0 rg 1 0 0 RG", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PdfScopedTransformMode transforms(c.transformMode);
+    RecordedText r;
+    if (c.printer) r.dc.caps.technology = kPdfDtRasPrinter;
+    testing::OpenedTestPage opened((vd::test::TestFolder() / (std::string(c.name) + ".pdf")).string(),
+                                   TextPage(std::string(c.colours) + " BT /F1 24 Tf 2 Tr 1 w 20 100 Td (AB) Tj ET",
+                                            {Std14("Helvetica")}));
+    ASSERT_TRUE(opened.ok());
+    PdfRenderPainter paint;
+    ASSERT_EQ(PdfRenderPage(opened.page(), opened.content(), &r.dc, &paint, 100, 0, nullptr), 0);
+    const std::string log = r.log->Joined();
+    ASSERT_FALSE(r.dc.fonts.empty());
+    EXPECT_EQ(r.dc.fonts.back().weight, c.bold ? 700 : 400);
+    EXPECT_EQ(log.find("BeginPath") == std::string::npos, c.bold);
+    EXPECT_EQ(log.find("Stroke") == std::string::npos, c.bold);
+    EXPECT_FALSE(r.dc.shown.empty() && r.dc.painted.empty());
   }
 }
 
