@@ -197,6 +197,21 @@ bool Blit(DcObj& dest, const BlitRequest& r) {
     }
   }
 
+  // A solid pattern copied through no clip but the box's (FillRect, PatBlt
+  // PATCOPY) fills each row's stretch of inside columns at once: under an
+  // axis-aligned transform those columns follow one another.
+  bool solidFill = separable && !r.source && !pattern && r.fore == 0xF0 &&
+                   (!clip || clip->Kind() == SIMPLEREGION);
+  int fillFrom = box.right, fillTo = box.right;
+  if (solidFill) {
+    const auto inside = [](const AxisPlace& c) { return c.inside; };
+    const auto first = std::find_if(columns.begin(), columns.end(), inside);
+    const auto end = std::find_if_not(first, columns.end(), inside);
+    fillFrom = box.left + static_cast<int>(first - columns.begin());
+    fillTo = box.left + static_cast<int>(end - columns.begin());
+    solidFill = std::none_of(end, columns.end(), inside);
+  }
+
   std::vector<uint32_t> line(static_cast<size_t>(box.right - box.left));
   for (int y = box.top; y < box.bottom; ++y) {
     AxisPlace row;
@@ -207,6 +222,10 @@ bool Blit(DcObj& dest, const BlitRequest& r) {
     }
     // 32-bit rows are combined where they lie, others through a copy.
     uint32_t* direct = rows.Row32(y);
+    if (solidFill && direct) {
+      std::fill(direct + fillFrom, direct + fillTo, 0xFF000000u | (solid & kValueMask));
+      continue;
+    }
     if (!direct) rows.Load(y, box.left, box.right, line.data());
     bool changed = false;
     for (int x = box.left; x < box.right; ++x) {
