@@ -408,7 +408,7 @@ TEST(FullSave, APageListedTwiceIsTwoPagesAndNumbersComeBackAsRead) {
   EXPECT_NE(ToolOutput({"pdfinfo", out.string()}).find("Pages:           3"), std::string::npos);
   EXPECT_EQ(PagesAndInfo(out), PagesAndInfo(in));
   const std::string bytes = ReadAll(out);
-  for (const char* text : {"595.2 841.68", "[72.1 700.05 200 720.3]", "100.5 -0.25"}) {
+  for (const char* text : {"595.2 841.68", "[72.1 700.05 200 720.3]", "0 -0.25 100.5 0"}) {
     EXPECT_NE(bytes.find(text), std::string::npos) << text;
   }
   EXPECT_EQ(bytes.find("595.200012"), std::string::npos);
