@@ -222,4 +222,34 @@ class PdfRenderDc {
   virtual std::vector<std::string> TrueTypeFamilies() { return {}; }
 };
 
+// A pen, brush or other object made for a while and selected into the
+// context: replacing it selects the new one (the context's own object is
+// kept from the first), and the end selects the context's own object again
+// before the held one is deleted. Holds nothing when making it failed.
+class PdfSelectedObject {
+ public:
+  explicit PdfSelectedObject(PdfRenderDc* dc, uint32_t made = 0) : dc_(dc) { Replace(made); }
+  ~PdfSelectedObject() { Replace(0); }
+  PdfSelectedObject(const PdfSelectedObject&) = delete;
+  PdfSelectedObject& operator=(const PdfSelectedObject&) = delete;
+
+  // Selects `made` in place of the held object and deletes that one; with
+  // 0 the context's own object comes back.
+  void Replace(uint32_t made) {
+    if (made != 0) {
+      const uint32_t previous = dc_->SelectObject(made);
+      if (held_ == 0) before_ = previous;
+    } else if (held_ != 0) {
+      dc_->SelectObject(before_);
+    }
+    if (held_ != 0) dc_->DeleteObject(held_);
+    held_ = made;
+  }
+  explicit operator bool() const { return held_ != 0; }
+
+ private:
+  PdfRenderDc* dc_;
+  uint32_t held_ = 0, before_ = 0;
+};
+
 }  // namespace folvex

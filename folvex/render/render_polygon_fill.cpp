@@ -50,25 +50,6 @@ bool Degenerate(std::span<const PdfPoint> r, int32_t rotation) {
   return r[0].x == r[1].x || r[0].y == r[3].y;
 }
 
-// Selects a pen that draws nothing while it lives.
-class NullPen {
- public:
-  NullPen(PdfRenderDc* dc, int width) : dc_(dc), pen_(dc->CreatePen(kPdfPsNull, width, 0)) {
-    if (pen_ != 0) before_ = dc_->SelectObject(pen_);
-  }
-  ~NullPen() {
-    if (pen_ == 0) return;
-    dc_->SelectObject(before_);
-    dc_->DeleteObject(pen_);
-  }
-  NullPen(const NullPen&) = delete;
-  NullPen& operator=(const NullPen&) = delete;
-
- private:
-  PdfRenderDc* dc_;
-  uint32_t pen_, before_ = 0;
-};
-
 }  // namespace
 
 std::vector<int32_t> PdfRenderPolygonCounts(std::span<const uint8_t> types) {
@@ -128,14 +109,14 @@ int PdfRenderSmoothFill(PdfRenderDc* dc, std::span<const uint8_t> types, PdfRend
       if (degenerate || thin) {
         result = dc->Polygon(r);
       } else {
-        NullPen none(dc, 1);
+        PdfSelectedObject none(dc, dc->CreatePen(kPdfPsNull, 1, 0));
         result = dc->Polygon(r);
       }
     }
   } else if (thin) {
     result = DrawPolygons(dc, device, PdfRenderPolygonCounts(types));
   } else {
-    NullPen none(dc, static_cast<int>(std::clamp(lineWidth, 0.0f, 65535.0f)));
+    PdfSelectedObject none(dc, dc->CreatePen(kPdfPsNull, static_cast<int>(std::clamp(lineWidth, 0.0f, 65535.0f)), 0));
     result = DrawPolygons(dc, device, PdfRenderPolygonCounts(types));
   }
   if (thin) {

@@ -57,40 +57,22 @@ bool CoverRegion(const PdfMatrix& ctm, float pageWidth, float pageHeight, std::a
 // own pair is selected again at the end.
 class SolidPaint {
  public:
-  explicit SolidPaint(PdfRenderDc* dc) : dc_(dc) {}
-  ~SolidPaint() {
-    if (pen_ != 0) dc_->SelectObject(oldPen_), dc_->DeleteObject(pen_);
-    if (brush_ != 0) dc_->SelectObject(oldBrush_), dc_->DeleteObject(brush_);
-  }
-  SolidPaint(const SolidPaint&) = delete;
-  SolidPaint& operator=(const SolidPaint&) = delete;
+  explicit SolidPaint(PdfRenderDc* dc) : dc_(dc), brush_(dc), pen_(dc) {}
 
   void Use(uint32_t color) {
     if (used_ && color == color_) return;
     used_ = true;
     color_ = color;
-    Swap(pen_, oldPen_, dc_->CreatePen(static_cast<int>(kPdfPsSolid), 0, color));
-    Swap(brush_, oldBrush_, dc_->CreateSolidBrush(color));
+    pen_.Replace(dc_->CreatePen(static_cast<int>(kPdfPsSolid), 0, color));
+    brush_.Replace(dc_->CreateSolidBrush(color));
   }
 
  private:
-  // Selects `made` in place of `current` (the first time keeping what the
-  // context held), and deletes `current`.
-  void Swap(uint32_t& current, uint32_t& old, uint32_t made) {
-    if (made != 0) {
-      const uint32_t previous = dc_->SelectObject(made);
-      if (current == 0) old = previous;
-    } else if (current != 0) {
-      dc_->SelectObject(old);
-    }
-    if (current != 0) dc_->DeleteObject(current);
-    current = made;
-  }
-
   PdfRenderDc* dc_;
   uint32_t color_ = 0;
   bool used_ = false;
-  uint32_t pen_ = 0, brush_ = 0, oldPen_ = 0, oldBrush_ = 0;
+  // Declared brush first so that the pen is given back first.
+  PdfSelectedObject brush_, pen_;
 };
 
 void FillPolygon(PdfRenderDc* dc, SolidPaint& paint, std::span<const Vec> corners, uint32_t color) {

@@ -82,7 +82,7 @@ class GlyphBitmapPainter {
  public:
   GlyphBitmapPainter(const PdfOldTextRun& run, const PdfOldTextPlacement& at, std::optional<float> bold,
                      PdfRenderContext* ctx)
-      : dc_(ctx->dc), at_(at), bold_(bold) {
+      : dc_(ctx->dc), at_(at), bold_(bold), brush_(ctx->dc) {
     const double em = run.em * at.yScale;
     if (!(em >= 0.5 && em <= 1.0e6)) return;
     PdfLogFont lf = run.logFont;
@@ -95,20 +95,14 @@ class GlyphBitmapPainter {
     dib_.bitCount = 1;
     dib_.palette[0] = 0xFFFFFF;  // no ink: the page stays
     dib_.palette[1] = 0x000000;  // ink: the brush
-    brush_ = dc_->CreateSolidBrush(run.color);
-    if (brush_ != 0) previous_ = dc_->SelectObject(brush_);
-  }
-  ~GlyphBitmapPainter() {
-    if (brush_ == 0) return;
-    dc_->SelectObject(previous_);
-    dc_->DeleteObject(brush_);
+    brush_.Replace(dc_->CreateSolidBrush(run.color));
   }
   GlyphBitmapPainter(const GlyphBitmapPainter&) = delete;
   GlyphBitmapPainter& operator=(const GlyphBitmapPainter&) = delete;
 
   // False when the context renders no bitmap of the glyph.
   bool Draw(const PdfOldGlyph& g) {
-    if (brush_ == 0) return false;
+    if (!brush_) return false;
     // The font's em in logical units is the bitmap's em in pixels.
     PdfGdiUnitMappingScope unit(dc_);
     PdfGlyphBitmap bitmap;
@@ -129,7 +123,7 @@ class GlyphBitmapPainter {
   std::optional<float> bold_;  // bold copies of this amount
   std::array<double, 4> matrix_{};
   PdfDib dib_;
-  uint32_t brush_ = 0, previous_ = 0;
+  PdfSelectedObject brush_;  // the text colour
 };
 
 // Mirrored or skewed: each glyph as a glyph bitmap. False when the context
