@@ -25,6 +25,7 @@
 #include "vorta3/services/kit/kit_facade.h"
 #include "vorta3/services/ocr/ocr_text.h"
 #include "vorta3/services/pages/output_files.h"
+#include "vorta3/services/pages/output_folder.h"
 #include "vorta3/services/pages/page_manager.h"
 #include "vorta3/services/pages/safe_file_replace.h"
 #include "vorta3/services/scanner/scan_load.h"
@@ -194,7 +195,12 @@ int CVtAPI::SetUpBatch(int mode) {
     sep.Next(1, 0);
   }
 
-  if (!IsDirectory(run.m_csOutputFolder)) return VTAPI_ERR_NO_FOLDER;
+  // A folder that cannot take the files is refused before a sheet is fed.
+  if (const FolderTrouble trouble = CheckOutputFolder(run.m_csOutputFolder); trouble != FolderTrouble::kNone) {
+    WriteAppLogSD("CVtAPI::SetUpBatch: output folder %s unusable (%d)", run.m_csOutputFolder.c_str(),
+                  static_cast<long>(trouble));
+    return trouble == FolderTrouble::kMissing ? VTAPI_ERR_NO_FOLDER : VTAPI_ERR_WRITE;
+  }
   // The client's folder limits, asked about through the client.
   run.m_FolderCapacity.SetEntrySource([this](std::size_t i, std::string& path, std::uint32_t& megabytes) {
     if (m_KeikokuSettings.Enable[i] != 1) return false;

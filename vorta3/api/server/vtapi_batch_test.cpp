@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <sys/mount.h>
 #include <sys/socket.h>
 
 #include <atomic>
@@ -16,6 +17,7 @@
 #include <thread>
 
 #include "platform/ipc/ipc_call.h"
+#include "testing/small_disk.h"
 #include "testing/tool_run.h"
 #include "vorta3/api/client/vtapi_client.h"
 #include "vorta3/api/server/vtapi_batch_test_support.h"
@@ -482,6 +484,32 @@ TEST_F(VtApiBatchTest, RefusedBeforeAnySheetIsFed) {
   }
   EXPECT_TRUE(client_.pages.empty());
   EXPECT_TRUE(Files(folder_ / "out").empty());
+}
+
+// The disk fills up part-way through a client's batch: the client is
+// answered with the protocol's write error, not as the cancel the failure's
+// own stop made of the rest of the batch; the pages before it stay whole.
+// The disk read-only, the batch is refused with it before a sheet is fed.
+TEST_F(VtApiBatchTest, AFullOrReadOnlyDiskIsAnsweredAsAWriteError) {
+  const fs::path disk = folder_ / "disk";
+  const int result = vd::test::RunOnSmallDisk(disk, 96 * 1024, [&] {
+    Begin("sheets 80 kind=bw\n");
+    if (Text(1, (disk / "scan.tif").string()) != 0 || Long(5, 1) != 0) return 1;
+    const intptr_t scanned = Scan();
+    if (scanned != VTAPI_ERR_WRITE || client_.lParams.back() != VTAPI_ERR_WRITE) return static_cast<int>(scanned);
+    const auto files = Files(disk);
+    if (files.size() != 1 || scancommands::testing::PageCount(files[0]) != static_cast<int>(client_.pages.size()) ||
+        client_.pages.empty() || client_.pages.size() >= 80) {
+      return 2;
+    }
+    // The same disk read-only: refused before a sheet is fed.
+    if (::mount(nullptr, disk.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) return 3;
+    const std::size_t handed = client_.pages.size();
+    if (Scan() != VTAPI_ERR_WRITE || client_.pages.size() != handed) return 4;
+    return 0;
+  });
+  if (result == vd::test::kNoSmallDisk) GTEST_SKIP() << "no tmpfs can be mounted here";
+  EXPECT_EQ(result, 0);
 }
 
 // The pixels the client receives are those of the file written: grey and

@@ -260,7 +260,11 @@ int CVtAPI::AskClientForPaper() {
 
 int CVtAPI::SetVortaError(int code) {
   WriteAppLog(("CVtAPI::SetVortaError=" + std::to_string(code)).c_str());
-  if (code == -8011 || code == -8009 || code == -8008 || code == -8001 || (code >= -1009 && code <= -1001)) code = -4505;
+  // The kit's write error is an output file failure to a client, as the
+  // program's own are.
+  if (code == -8011 || code == -8009 || code == -8008 || code == -8001 || (code >= -1009 && code <= -1001) ||
+      code == PIX_ERR_WRITE)
+    code = -4505;
   else if (code == -8007) code = -4018;
   else if (code == -8003) code = -4526;
   else if (code == -8002) code = -4500;

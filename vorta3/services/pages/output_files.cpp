@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -78,6 +79,17 @@ int RenameTempToFormalWDirSecurity(std::string_view temp, std::string_view final
   return 0;
 }
 
+bool MoveIntoFreeName(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+    // A file system without the no-replace rename: a hard link refuses an
+    // existing name just the same.
+    if ((errno != EINVAL && errno != ENOSYS) || ::link(from.c_str(), to.c_str()) != 0) return false;
+    ::unlink(from.c_str());
+  }
+  SyncParentFolder(to);
+  return true;
+}
+
 int PdfEdit(IPdfPageAccess& pdf, std::string_view target, std::string_view newPdf, int mode, int index,
             const std::function<void(const std::string&)>& addTempFile) {
   WriteAppLog("PdfEdit Start");
@@ -93,7 +105,9 @@ int PdfEdit(IPdfPageAccess& pdf, std::string_view target, std::string_view newPd
     return 0;
   }
   if (!FileExists(targetPath)) {
-    if (CopyFileAtomically(newPath, targetPath)) return 0;
+    // The new pages become the file. Renamed, they need no room on the
+    // disk, which a copy would: the disk may be full with them.
+    if (MoveIntoFreeName(newPath, targetPath) || CopyFileAtomically(newPath, targetPath)) return 0;
     WriteAppLog("PdfEdit CopyFile Error");
     return kErrPdfEdit;
   }

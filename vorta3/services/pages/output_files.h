@@ -32,10 +32,14 @@ std::uint64_t GetTotalFileSize(const CPageManager& pages);
 // one takes its place). 0, or -1.
 int RenameTempToFormalWDirSecurity(std::string_view temp, std::string_view final);
 
+// Renames `from` to `to` unless a file of that name exists; true when done
+// (and made durable with the folder).
+bool MoveIntoFreeName(const std::string& from, const std::string& to);
+
 // Puts the pages of `newPdf` into `target`: mode 1 appends, 2 inserts after
 // page `index`, 3 replaces from page `index` on (appending what runs past the
 // end). An empty new PDF is removed and nothing changes; a missing target
-// becomes a copy of the new PDF. Afterwards the new PDF is handed to
+// is the new PDF renamed (copied when it cannot be renamed). Afterwards the new PDF is handed to
 // `addTempFile` for later removal. 0, or -8001.
 int PdfEdit(IPdfPageAccess& pdf, std::string_view target, std::string_view newPdf, int mode, int index,
             const std::function<void(const std::string&)>& addTempFile);

@@ -143,11 +143,14 @@ TEST(PdfEdit, EmptyMissingAndFailingInputs) {
   EXPECT_EQ(PdfEdit(pdf, target, added, 1, 0, none), 0);
   EXPECT_FALSE(fs::exists(added));
   EXPECT_FALSE(fs::exists(target));
-  // A missing target becomes a copy of the new PDF.
+  // A missing target is the new PDF under its name: renamed, as a disk
+  // full with the new pages has no room for a copy of them.
   vd::test::WriteFile(added, "%PDF new");
   EXPECT_EQ(PdfEdit(pdf, target, added, 1, 0, none), 0);
   EXPECT_EQ(vd::test::ReadFile(target), "%PDF new");
+  EXPECT_FALSE(fs::exists(added));
   EXPECT_TRUE(pdf.calls.empty());
+  vd::test::WriteFile(added, "%PDF new");
   // An engine failure is reported, and the target is as it was.
   pdf.pages[target] = 1;
   pdf.pages[added] = 1;

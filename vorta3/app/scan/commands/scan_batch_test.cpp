@@ -4,15 +4,19 @@
 // every page before them.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+
 #include <algorithm>
 
 #include "imagingkit/scanner/sim_scanner.h"
 #include "platform/paths.h"
 #include "testing/file_size_limit.h"
+#include "testing/small_disk.h"
 #include "testing/tool_run.h"
 #include "vorta3/services/ocr/textlift_library.h"
 #include "vorta3/app/scan/commands/scan_command_ids.h"
 #include "vorta3/app/scan/commands/scan_test_support.h"
+#include "vorta3/services/pages/output_folder.h"
 #include "vorta3/services/pages/tiff_page_count.h"
 
 namespace vorta3::scancommands::testing {
@@ -240,6 +244,49 @@ TEST_F(ScanBatchTiff, OutputThatCannotBeHadLeavesNothingBehind) {
   EXPECT_TRUE(Listed().empty());
   EXPECT_TRUE(Files(deep).empty());
   EXPECT_EQ(app_->m_nScanState, 0);
+}
+
+// A target folder that is missing, or on a disk mounted read-only, is told
+// before the first sheet is fed, with the program's text naming the folder:
+// no sheet is lost, the next batch gets every one.
+TEST_F(ScanBatchTiff, AFolderThatCannotTakeTheFilesIsToldBeforeASheetIsFed) {
+  const std::filesystem::path locked = folder_ / "locked";
+  const std::filesystem::path report = folder_ / "report.txt";
+  const int result = vd::test::RunOnSmallDisk(locked, 1024 * 1024, [&] {
+    if (::mount(nullptr, locked.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) return vd::test::kNoSmallDisk;
+    std::string problems;
+    const std::pair<std::filesystem::path, FolderTrouble> cases[] = {{folder_ / "gone", FolderTrouble::kMissing},
+                                                                     {locked, FolderTrouble::kReadOnly}};
+    for (const auto& [folder, trouble] : cases) {
+      Feed("sheets 3 kind=bw\n");
+      Load();
+      Start();
+      Profile("MultiPage", 1);
+      boxes_.shown.clear();
+      dialogs_.path = (folder / "scan.tif").string();
+      commands_->OnScanBatch();
+      const std::string expected = FolderTroubleMessage(trouble, folder.string());
+      if (boxes_.shown != std::vector<std::string>{expected}) {
+        problems += folder.string() + ": " + std::to_string(boxes_.shown.size()) + " boxes\n";
+        for (const auto& box : boxes_.shown) problems += "  " + box + "\n";
+      }
+      // The same feeder into a folder that takes the files.
+      const auto out = folder_ / ("out-" + folder.filename().string());
+      std::filesystem::create_directories(out);
+      boxes_.shown.clear();
+      dialogs_.path = (out / "scan.tif").string();
+      g_PageManager.RemoveAll();
+      commands_->OnScanBatch();
+      const auto files = Files(out);
+      if (files.size() != 1 || PageCount(files[0]) != 3)
+        problems += folder.string() + ": the next batch lost a sheet\n";
+    }
+    vd::test::WriteFile(report, problems);
+    return 0;
+  });
+  if (result == vd::test::kNoSmallDisk) GTEST_SKIP() << "no read-only disk can be mounted here";
+  ASSERT_EQ(result, 0);
+  EXPECT_EQ(vd::test::ReadFile(report), "");
 }
 
 // The user's stop and a feeder running empty end a batch without a word.

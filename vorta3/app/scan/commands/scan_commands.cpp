@@ -21,6 +21,7 @@
 #include "vorta3/services/common/ui_helpers.h"
 #include "vorta3/services/kit/kit_facade.h"
 #include "vorta3/services/ocr/ocr_text.h"
+#include "vorta3/services/pages/output_folder.h"
 #include "vorta3/services/pages/page_manager.h"
 #include "vorta3/services/pages/safe_file_replace.h"
 #include "vorta3/services/pdf/pdf_access.h"
@@ -250,8 +251,16 @@ void CScanCommands::ReadBatchSettings(const BatchFileChoice& choice) {
   run_.m_nSepAlways = Profile("BarcodeSepSet_SeparateAlways", 0);
 }
 
+bool CScanCommands::OutputFolderUsable() {
+  const FolderTrouble trouble = CheckOutputFolder(run_.m_csOutputFolder);
+  if (trouble == FolderTrouble::kNone) return true;
+  WriteAppLogSD("OnScanBatch: output folder %s unusable (%d)", run_.m_csOutputFolder.c_str(),
+                static_cast<long>(trouble));
+  AppMessageBox(nullptr, FolderTroubleMessage(trouble, run_.m_csOutputFolder), false);
+  return false;
+}
+
 bool CScanCommands::ReadJobSettings() {
-  constexpr int kTextFolderMissing = 601;
   ScanFileSetting job;
   if (jobs_ == nullptr) return false;
   jobs_->SetJobNo(app_.m_nJobNo);
@@ -259,10 +268,7 @@ bool CScanCommands::ReadJobSettings() {
   run_.m_csOutputFolder = GetFileDirectory(job.FileName);
   run_.m_csFileTitle = RemoveFileExtension(GetFileNameFromPath(job.FileName));
   run_.m_csExt = GetExtensionByType(job.FileFormatIndex);
-  if (!IsDirectory(run_.m_csOutputFolder)) {
-    AppMessageBox(nullptr, run_.m_csOutputFolder + "\n" + GetLocalize().GetMessageText(kTextFolderMissing), false);
-    return false;
-  }
+  if (!OutputFolderUsable()) return false;
   LoadScannerTags(job.ScannerSettingFile, true);
   run_.m_nMultiStream = job.MultiStream.Enable != 0 && IsSupportedMultiStream() ? 1 : 0;
   run_.m_nMultiPage = job.MultiPage;
@@ -389,6 +395,7 @@ void CScanCommands::OnScanBatch() {
     return;
   }
   BeginScanBatch(kScanIdle);
+  ForgetWriterFailure();
   if (ScanMaybeLoad() < 0) {
     run_.m_nJobRun = 0;
     return;
@@ -408,6 +415,7 @@ void CScanCommands::OnScanBatch() {
       return;
     }
     ReadBatchSettings(choice);
+    if (!OutputFolderUsable()) return;
   }
   RefreshScannerStatus(session_.m_StatusTexts);
   if (BeginScanBatch(kScanBatchToFiles) == 0) {
@@ -440,7 +448,7 @@ void CScanCommands::OnScanBatch() {
   }
   app_.RefreshPageListState();
   ReleaseScanChain();
-  ShowErrorCodeMessage(run_.m_nLastScanError);
+  if (!WriterFailureTold(run_.m_nLastScanError)) ShowErrorCodeMessage(run_.m_nLastScanError);
   EndScanBatch();
   run_.m_NamingSchema.SaveNextStart();
   app_.m_nPageCount = run_.m_nDocPageCount;

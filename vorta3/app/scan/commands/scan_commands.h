@@ -82,6 +82,10 @@ class CScanCommands {
   // A stored job's output settings; false (nothing to scan) when the job
   // cannot be read or its output folder is gone.
   bool ReadJobSettings();
+  // Whether the output folder can take the batch's files (it exists, may be
+  // written and has room); else the user is told why, naming the folder,
+  // before any sheet is fed.
+  bool OutputFolderUsable();
   void ScanIntoFile(bool replace);
 
   CVorta3App& app_;

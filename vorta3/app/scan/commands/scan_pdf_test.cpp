@@ -6,9 +6,11 @@
 
 #include <sys/stat.h>
 
+#include "testing/small_disk.h"
 #include "vorta3/app/scan/commands/scan_test_support.h"
 #include "vorta3/app/scan/pipeline/pdf_merge.h"
 #include "vorta3/services/pages/output_files.h"
+#include "vorta3/services/pages/output_folder.h"
 #include "vorta3/services/pdf/com_pdf_engine.h"
 #include "vorta3/services/pdf/pagelift_pdf_engine.h"
 #include "vorta3/services/pdf/pdf_access.h"
@@ -109,6 +111,57 @@ TEST_F(ScanBatchPdf, AFailedMergeKeepsThePagesAndNamesThem) {
   ASSERT_EQ(boxes_.shown.size(), 1u);
   EXPECT_NE(boxes_.shown[0].find(pages.string()), std::string::npos);
   EXPECT_EQ(vd::test::ReadFile(out / "target.pdf"), "not a pdf");
+}
+
+// The disk fills up part-way through a multi-page PDF: the pages that
+// fitted stay in the file the user named, whole, and are the pages listed;
+// the user is told once, naming the file; no working or staging file is left
+// in the folder.
+TEST_F(ScanBatchPdf, AFullDiskKeepsThePagesThatFittedAndSaysSoOnce) {
+  constexpr const char* kSheets = "sheets 8 kind=grey\n";
+  // The size of a file of one page.
+  Feed("sheet kind=grey\n");
+  Load();
+  Set(TAG_BITSPERSAMPLE, 8);
+  Batch(folder_ / "one" / "one.pdf", 1, 2);
+  ASSERT_EQ(run_->m_nLastScanError, 0);
+  const std::uintmax_t page = fs::file_size(folder_ / "one" / "one.pdf");
+  g_PageManager.RemoveAll();
+
+  const fs::path disk = folder_ / "disk";
+  const fs::path target = disk / "scan_full.pdf";
+  const fs::path report = folder_ / "report.txt";
+  const int result = vd::test::RunOnSmallDisk(disk, (page * 7 / 2 + 4095) / 4096 * 4096, [&] {
+    std::string problems;
+    const auto problem = [&](const std::string& what) { problems += what + "\n"; };
+    Feed(kSheets);
+    Load();
+    Set(TAG_BITSPERSAMPLE, 8);
+    boxes_.shown.clear();
+    Batch(target, 1, 2);
+    const auto listed = Listed();
+    if (run_->m_nLastScanError >= 0) problem("the batch ended well");
+    if (listed.empty() || listed.size() >= 8) problem("pages listed: " + std::to_string(listed.size()));
+    if (!fs::exists(target)) {
+      problem("no " + target.string());
+    } else {
+      if (!vd::test::RunTool({"qpdf", "--check", target.string()}).ok()) problem("qpdf --check fails");
+      if (PageCount(target) != static_cast<int>(listed.size()))
+        problem("pages in the file: " + std::to_string(PageCount(target)));
+    }
+    for (const auto& f : Files(disk))
+      if (f != target) problem("left behind: " + f.string());
+    // One box: the disk is full, naming the file.
+    if (boxes_.shown.size() != 1 || boxes_.shown[0] != FolderTroubleMessage(FolderTrouble::kFull, target.string())) {
+      problem("boxes: " + std::to_string(boxes_.shown.size()));
+      for (const auto& box : boxes_.shown) problem("box: " + box);
+    }
+    vd::test::WriteFile(report, problems);
+    return 0;
+  });
+  if (result == vd::test::kNoSmallDisk) GTEST_SKIP() << "no tmpfs can be mounted here";
+  ASSERT_EQ(result, 0);
+  EXPECT_EQ(vd::test::ReadFile(report), "");
 }
 
 // Scanned one-page PDFs go into a multi-page target through Folvex: copied

@@ -244,6 +244,7 @@ Next BatchRun::OverwriteCancelled() {
 bool BatchRun::RunZone(pix_status& zone) {
   run_.SetScanBatchTags(&g_OutputPipe, Counter());
   SetOutputFileName(g_OutputPipe, working_.c_str(), 0);
+  NameWriterOutput(target_.empty() ? working_ : target_);
   VorPixTagSetLong(&g_OutputPipe, TAG_FILETYPE, 0, fileType_);
   if (VorPixmPageNew(&page_) < 0 || page_ == nullptr) {
     page_ = nullptr;

@@ -1,9 +1,11 @@
 #include "vorta3/app/scan/pipeline/writer_status.h"
 
 #include "vorta3/services/common/app_log.h"
+#include "vorta3/services/common/string_helpers.h"
 #include "vorta3/services/common/ui_helpers.h"
 #include "vorta3/services/kit/kit_facade.h"
 #include "vorta3/services/pagefiles/filter_modules.h"
+#include "vorta3/services/pages/output_folder.h"
 
 namespace vorta3 {
 
@@ -20,12 +22,36 @@ pix_status CheckWriterStatus(pix_status zone, PageWriter writer, PixDrvHandle& o
   return ReportWriterFailure(zone, static_cast<pix_status>(written), &output);
 }
 
+namespace {
+
+std::string g_namedOutput;
+int g_toldFailure = 0;
+
+}  // namespace
+
+void NameWriterOutput(const std::string& file) { g_namedOutput = file; }
+
+void ForgetWriterFailure() {
+  g_namedOutput.clear();
+  g_toldFailure = 0;
+}
+
+bool WriterFailureTold(int code) { return code != 0 && code == g_toldFailure; }
+
 pix_status ReportWriterFailure(pix_status zone, pix_status written, const PixDrvHandle* writer) {
   const bool shownAlready = zone < 0 && !IsQuietZoneEnd(zone) && PixStatusCode(zone) != PIX_ERR_JOB_SEPARATION;
   if (shownAlready) return zone;
-  char text[kVorPixErrorTextBytes] = {};
-  VorPixCheckError(writer, written, text, sizeof text);
-  AppMessageBox(nullptr, text, false);
+  WriteAppLogSD("ReportWriterFailure: %s status %d", g_namedOutput.c_str(), static_cast<long>(written));
+  const FolderTrouble trouble =
+      g_namedOutput.empty() ? FolderTrouble::kNone : WhyWritingFailed(GetFileDirectory(g_namedOutput));
+  if (trouble != FolderTrouble::kNone) {
+    AppMessageBox(nullptr, FolderTroubleMessage(trouble, g_namedOutput), false);
+  } else {
+    char text[kVorPixErrorTextBytes] = {};
+    VorPixCheckError(writer, written, text, sizeof text);
+    AppMessageBox(nullptr, text, false);
+  }
+  g_toldFailure = written;
   return written;
 }
 

@@ -3,6 +3,8 @@
 // failure even when the zone ended well.
 #pragma once
 
+#include <string>
+
 #include "imagingkit/pixkit.h"
 
 namespace vorta3 {
@@ -17,9 +19,19 @@ enum class PageWriter { kFile, kPdf };
 pix_status CheckWriterStatus(pix_status zone, PageWriter writer, PixDrvHandle& output);
 
 // A writer's failure `written` after a zone that ended with `zone`: shown
-// with the kit's text unless the zone's own failure was shown already;
+// (with the folder's trouble, else the kit's text) unless the zone's own failure was shown already;
 // the failure is the result.
 pix_status ReportWriterFailure(pix_status zone, pix_status written, const PixDrvHandle* writer = nullptr);
+
+// The file the user knows the writer's pages by (the batch's target), named
+// when the writer fails: a failure in a folder that is missing, read-only
+// or full is told with the program's text for it, the writer's code going
+// to the debug log only.
+void NameWriterOutput(const std::string& file);
+// A new batch: no file named, no failure told.
+void ForgetWriterFailure();
+// Whether `code` is the writer failure told last (so it is not told again).
+bool WriterFailureTold(int code);
 
 // The file writer finishes the file it has open; a file it could not finish
 // whole fails like a page it could not write (the same result as above).
