@@ -60,6 +60,22 @@ ChildEnd RunInChild(const std::function<int()>& body, std::chrono::microseconds 
   return Run(body, killAfter, false);
 }
 
+int RunForResult(const std::function<int()>& body, int noResult) {
+  int fds[2];
+  if (::pipe(fds) != 0) return noResult;
+  RunInChild([&] {
+    ::close(fds[0]);
+    const int result = body();
+    [[maybe_unused]] const auto written = ::write(fds[1], &result, sizeof result);
+    return 0;
+  });
+  ::close(fds[1]);
+  int result = noResult;
+  if (::read(fds[0], &result, sizeof result) != sizeof result) result = noResult;
+  ::close(fds[0]);
+  return result;
+}
+
 ChildEnd RunUnprivileged(const std::function<int()>& body) {
   return Run(body, std::chrono::microseconds(-1), true);
 }

@@ -31,6 +31,11 @@ struct ChildEnd {
 ChildEnd RunInChild(const std::function<int()>& body,
                     std::chrono::microseconds killAfter = std::chrono::microseconds(-1));
 
+// Runs `body` in a child as RunInChild does and returns what it returns
+// (any int: it comes back through a pipe, not the exit code), or
+// `noResult` when the child ended without a result.
+int RunForResult(const std::function<int()>& body, int noResult);
+
 // Runs `body` as RunInChild does, in a child that first drops to
 // kUnprivilegedUid when the test runs as root; `body` must then only touch
 // files that user can reach (see MakeSharedFolder).

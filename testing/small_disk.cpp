@@ -35,27 +35,18 @@ bool EnterUserNamespace() {
 int RunOnSmallDisk(const std::filesystem::path& folder, std::uint64_t bytes, const std::function<int()>& step) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  int fds[2];
-  if (::pipe(fds) != 0) return kStepGaveNoResult;
-  RunInChild([&] {
-    ::close(fds[0]);
-    int result = kNoSmallDisk;
-    // A mount namespace of the child's own: the tmpfs is gone with it and
-    // no other process sees it.
-    const bool inNamespace = ::unshare(CLONE_NEWNS) == 0 || EnterUserNamespace();
-    if (inNamespace && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-        ::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
-                ("size=" + std::to_string(bytes)).c_str()) == 0) {
-      result = step();
-    }
-    [[maybe_unused]] const auto written = ::write(fds[1], &result, sizeof result);
-    return 0;
-  });
-  ::close(fds[1]);
-  int result = kStepGaveNoResult;
-  if (::read(fds[0], &result, sizeof result) != sizeof result) result = kStepGaveNoResult;
-  ::close(fds[0]);
-  return result;
+  return RunForResult(
+      [&] {
+        // A mount namespace of the child's own: the tmpfs is gone with it
+        // and no other process sees it.
+        const bool inNamespace = ::unshare(CLONE_NEWNS) == 0 || EnterUserNamespace();
+        if (!inNamespace || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, ("size=" + std::to_string(bytes)).c_str()) != 0) {
+          return kNoSmallDisk;
+        }
+        return step();
+      },
+      kStepGaveNoResult);
 }
 
 }  // namespace vd::test
