@@ -253,9 +253,9 @@ int64_t CVtAPI::SetParamUI(const VtRequest& r) {
 // ---- scans ------------------------------------------------------------------------------
 
 int CVtAPI::MapScanResult(int raw) const {
-  // A failure the scan recorded is its result, though the stop it sent the
-  // scanner made the rest of the scan a cancel.
-  if ((raw == 0 || raw == -1) && m_nLastError < 0) return m_nLastError;
+  // A write that failed is the scan's result, though the stop the failure
+  // sent the scanner made the rest of the scan a cancel.
+  if ((raw == 0 || raw == -1) && m_nLastError == VTAPI_ERR_WRITE) return VTAPI_ERR_WRITE;
   int mapped = raw == 1 ? 0 : raw == 0 ? m_nLastError : raw == -1 ? VTAPI_ERR_CANCELLED : raw;
   if (m_nScanCancel < 0) mapped = VTAPI_ERR_CANCELLED;
   return mapped;
