@@ -25,12 +25,17 @@ enum class ReadStatus {
 ReadStatus ReadWholeFile(const std::filesystem::path& path, std::size_t max_bytes,
                          std::string& out);
 
+// The mode a new file the user keeps is made with, less the umask; private
+// state (profile, logs, the temporary folder) is made 0600 instead.
+inline constexpr mode_t kNewFileMode = 0666;
+
 // Replaces `path` (the file a link names) with `data` atomically. A new file
-// gets `mode` less the umask; an existing one keeps its permission bits.
+// gets `mode` less the umask (the user's own files: kNewFileMode; private
+// state passes 0600); an existing one keeps its permission bits.
 // Returns false (and leaves the old file whole) when any step fails or the
 // user may not write the file.
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view data,
-                         mode_t mode = 0600);
+                         mode_t mode = kNewFileMode);
 
 // Writes all of `data` to `fd`, retrying short writes and EINTR.
 bool WriteAll(int fd, std::string_view data);

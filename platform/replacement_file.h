@@ -22,6 +22,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_io.h"
+
 namespace vd::platform {
 
 enum class ReplaceStatus {
@@ -50,7 +52,7 @@ class ReplacementFile {
 
   // Stages a replacement of `target`. A new file gets `new_mode` less the
   // umask; an existing one keeps its permission bits.
-  ReplaceStatus Open(const std::filesystem::path& target, mode_t new_mode = 0666);
+  ReplaceStatus Open(const std::filesystem::path& target, mode_t new_mode = kNewFileMode);
 
   bool IsOpen() const { return stream_ != nullptr; }
   // The file that Commit() replaces (links resolved).
@@ -98,12 +100,13 @@ void SyncParentFolder(const std::filesystem::path& path);
 
 // Replaces `path` with `data` through a ReplacementFile.
 ReplaceStatus ReplaceFileContents(const std::filesystem::path& path, std::string_view data,
-                                  mode_t new_mode = 0666);
+                                  mode_t new_mode = kNewFileMode);
 
 // A file-size limit kills a process with SIGXFSZ by default; with the signal
 // ignored the write fails with EFBIG instead, which every writer handles by
-// removing its staged file and reporting the failure. Called once by each
-// program and plug-in host at start-up.
+// removing its staged file and reporting the failure. Called where each
+// program starts and where each library that writes files is entered (a
+// handler of the host's own is left in place).
 void IgnoreFileSizeSignal();
 
 }  // namespace vd::platform

@@ -127,7 +127,7 @@ int PdfDibReverseRows(std::span<uint8_t> bits, size_t stride, int32_t rows) {
 
 int PdfExportWriteFile(const std::string& path, std::string_view data) {
   errno = 0;
-  if (vd::platform::WriteFileAtomically(path, data, 0644)) return 0;
+  if (vd::platform::WriteFileAtomically(path, data)) return 0;
   const int status = errno != 0 ? PdfErrnoToCode(errno) : -100;
   return status < 0 ? status : -100;
 }

@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 // kPdfFontSaveCannotCreate when no file can be made; the errno code of a
 // failed write. No file of either name stays on failure.
 int WriteNew(const fs::path& path, std::span<const uint8_t> bytes) {
-  auto temp = vd::platform::CreateTempFile(path.parent_path(), ".~vd", ".part", 0644);
+  auto temp = vd::platform::CreateTempFile(path.parent_path(), ".~vd", ".part", vd::platform::kNewFileMode);
   if (!temp) return kPdfFontSaveCannotCreate;
   int status = kPdfOk;
   const std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());

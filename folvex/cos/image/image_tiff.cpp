@@ -211,7 +211,7 @@ int PdfImageWriteTiff(const PdfImage* image, const std::string& path, const floa
     file.append(reinterpret_cast<const char*>(data.data()), data.size());
 
     errno = 0;
-    if (!vd::platform::WriteFileAtomically(path, file, 0644)) {
+    if (!vd::platform::WriteFileAtomically(path, file)) {
       const int code = errno ? PdfErrnoToCode(errno) : -100;
       return code < 0 ? code : -100;
     }

@@ -233,7 +233,7 @@ int Unicode2Ascii(const std::filesystem::path& destination, const std::filesyste
   }
   if (bytes.size() < 2) return -1;
   const std::string text = vd::platform::Utf16LeToUtf8(std::string_view(bytes).substr(2));
-  if (!vd::platform::WriteFileAtomically(destination, text)) {
+  if (!vd::platform::WriteFileAtomically(destination, text, 0600)) {
     WriteAppLog("Unicode2Ascii dstfile fopen error");
     return -1;
   }

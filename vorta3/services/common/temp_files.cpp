@@ -9,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/file_io.h"
 #include "platform/paths.h"
 #include "platform/temp_file.h"
 #include "platform/text_codec.h"
@@ -71,13 +72,14 @@ CTempFileName::~CTempFileName() {
 
 int CTempFileName::MakeName(std::string& name, std::size_t size,
                             const std::filesystem::path& folder) {
+  const auto privateFolder = vd::platform::PrivateTempFolder();
   std::filesystem::path dir = folder;
   if (dir.empty()) {
-    const auto tmp = vd::platform::PrivateTempFolder();
-    if (!tmp) return 0;
-    dir = *tmp;
+    if (!privateFolder) return 0;
+    dir = *privateFolder;
   }
-  auto file = vd::platform::CreateTempFile(dir, "~~$", ".tmp");
+  const bool isPrivate = privateFolder && dir == *privateFolder;
+  auto file = vd::platform::CreateTempFile(dir, "~~$", ".tmp", isPrivate ? 0600 : vd::platform::kNewFileMode);
   if (!file) return 0;
   const std::string made = file->path.string();
   if (made.size() + 1 > size) {

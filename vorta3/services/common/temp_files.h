@@ -31,7 +31,10 @@ inline constexpr std::size_t kTempPathChars = 260;
 
 // Makes a fresh empty file "~~$XXXXXX.tmp" in `folder` (or, when empty, the
 // private temporary folder) and gives its name; mode 1 deletes it again when
-// the object goes away, any other mode keeps it.
+// the object goes away, any other mode keeps it. In the private folder the
+// file is the user's alone; beside the user's files (where it becomes one
+// of them, as the staging file of an output) it gets the mode the umask
+// gives a new file.
 class CTempFileName {
  public:
   explicit CTempFileName(int mode, const std::filesystem::path& folder = {});

@@ -34,8 +34,7 @@ bool CopyFileAtomically(const std::filesystem::path& source, const std::filesyst
   struct stat st {};
   if (!in || ::fstat(in.Get(), &st) != 0) return false;
   vd::platform::ReplacementFile copy;
-  // A new copy is private to the user, as the staged copy always was.
-  return copy.Open(target, 0600) == vd::platform::ReplaceStatus::kOk &&
+  return copy.Open(target) == vd::platform::ReplaceStatus::kOk &&
          copy.AppendFrom(in.Get(), static_cast<std::uint64_t>(st.st_size)) &&
          copy.Commit() == vd::platform::ReplaceStatus::kOk;
 }

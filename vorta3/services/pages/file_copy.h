@@ -14,8 +14,8 @@ bool CopyAndSync(int from, int to);
 // Replaces (or creates) `target` with a copy of `source`: the copy is made
 // under a unique name in the target's folder, flushed, then renamed over the
 // target, so the target is never seen half-written. A link's file is
-// replaced and an existing target keeps its permission bits; a new one is
-// private to the user. False, with the target as it was, on any failure.
+// replaced and an existing target keeps its permission bits; a new one gets
+// the mode the umask gives. False, with the target as it was, on any failure.
 bool CopyFileAtomically(const std::filesystem::path& source, const std::filesystem::path& target);
 
 }  // namespace vorta3::pages

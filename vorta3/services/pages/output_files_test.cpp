@@ -164,7 +164,7 @@ TEST(PdfEdit, EmptyMissingAndFailingInputs) {
   EXPECT_EQ(PdfEdit(pdf, target, added, 1, 0, none), kErrPdfEdit);
 }
 
-TEST(CopyFileAtomically, ReplacesTheFileALinkNamesAndKeepsItsPermissions) {
+TEST(CopyFileAtomically, ReplacesTheFileALinkNamesKeepsItsPermissionsAndGivesANewOneTheUmasks) {
   const fs::path folder = vd::test::FreshFolder("copy");
   vd::test::WriteFile(folder / "source", "new bytes");
   vd::test::WriteFile(folder / "kept", "old");
@@ -178,8 +178,13 @@ TEST(CopyFileAtomically, ReplacesTheFileALinkNamesAndKeepsItsPermissions) {
   ASSERT_EQ(::stat((folder / "kept").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
 
+  // A new copy is the user's file like any other: the umask decides.
+  const mode_t before = ::umask(027);
   ASSERT_TRUE(pages::CopyFileAtomically(folder / "source", folder / "fresh"));
+  ::umask(before);
   EXPECT_EQ(vd::test::ReadFile(folder / "fresh"), "new bytes");
+  ASSERT_EQ(::stat((folder / "fresh").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
   EXPECT_FALSE(pages::CopyFileAtomically(folder / "missing", folder / "other"));
   EXPECT_FALSE(fs::exists(folder / "other"));
   // Nothing staged is left beside the copies.

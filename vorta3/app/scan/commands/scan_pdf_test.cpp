@@ -164,6 +164,43 @@ TEST_F(ScanBatchPdf, AFullDiskKeepsThePagesThatFittedAndSaysSoOnce) {
   EXPECT_EQ(vd::test::ReadFile(report), "");
 }
 
+// The files a batch makes for the user get the mode the umask gives a new
+// file, whatever their type and however many pages they hold; the program's
+// private state stays the user's alone.
+TEST_F(ScanBatchPdf, OutputFilesTakeTheModeOfTheUmask) {
+  const struct {
+    const char* name;
+    int multiPage;
+  } cases[] = {{"single.tif", 0}, {"multi.tif", 1}, {"single.pdf", 0}, {"multi.pdf", 1}};
+  for (const mode_t mask : {mode_t{022}, mode_t{027}, mode_t{002}}) {
+    const mode_t before = ::umask(mask);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " under umask " + std::to_string(mask));
+      Feed("sheets 2 kind=bw\n");
+      Load();
+      const fs::path dir = folder_ / ("umask" + std::to_string(mask)) / c.name;
+      Batch(dir / c.name, c.multiPage, 2);
+      EXPECT_EQ(run_->m_nLastScanError, 0);
+      const auto files = Files(dir);
+      EXPECT_FALSE(files.empty());
+      for (const auto& f : files) {
+        struct stat st {};
+        ASSERT_EQ(::stat(f.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask) << f;
+      }
+    }
+    ::umask(before);
+  }
+  for (const auto& f : Files(folder_ / "home")) {
+    struct stat st {};
+    ASSERT_EQ(::stat(f.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 077, 0u) << f;
+  }
+  struct stat log {};
+  ASSERT_EQ(::stat((folder_ / "Vorta3App.log").c_str(), &log), 0);
+  EXPECT_EQ(log.st_mode & 077, 0u);
+}
+
 // Scanned one-page PDFs go into a multi-page target through Folvex: copied
 // for the first page, appended after, replacing pages while the replace
 // span lasts and inserted after it.
