@@ -252,6 +252,13 @@ ReplaceStatus ReplaceFileContents(const fs::path& path, std::string_view data, m
   return file.Commit();
 }
 
-void IgnoreFileSizeSignal() { ::signal(SIGXFSZ, SIG_IGN); }
+void IgnoreFileSizeSignal() {
+  // A handler the host installed for the signal is the host's to keep.
+  struct sigaction current {};
+  if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL &&
+      (current.sa_flags & SA_SIGINFO) == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+  }
+}
 
 }  // namespace vd::platform

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -173,6 +174,24 @@ TEST(ReplacementFileTest, FullFileSizeLimitKeepsTheOldFileAndNoStaging) {
   }).exit_code;
   EXPECT_EQ(result, 0);
   fs::remove_all(folder);
+}
+
+// The signal is ignored where it has its default action, and a handler the
+// host installed stays in place.
+TEST(ReplacementFileTest, IgnoringTheFileSizeSignalKeepsAHostsHandler) {
+  const int result = vd::test::RunInChild([] {
+    ::signal(SIGXFSZ, SIG_DFL);
+    IgnoreFileSizeSignal();
+    struct sigaction now {};
+    ::sigaction(SIGXFSZ, nullptr, &now);
+    if (now.sa_handler != SIG_IGN) return 1;
+    const auto handler = +[](int) {};
+    ::signal(SIGXFSZ, handler);
+    IgnoreFileSizeSignal();
+    ::sigaction(SIGXFSZ, nullptr, &now);
+    return now.sa_handler == handler ? 0 : 2;
+  }).exit_code;
+  EXPECT_EQ(result, 0);
 }
 
 // A cut after a failed write drops the bytes that could not be written and

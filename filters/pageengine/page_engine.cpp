@@ -9,6 +9,7 @@
 #include "filters/pageengine/page_images.h"
 #include "filters/pageengine/text_layer.h"
 #include "filters/zelfpack/jpeg_layout.h"
+#include "platform/replacement_file.h"
 
 namespace vd::pageengine {
 namespace {
@@ -37,6 +38,9 @@ void PageEngine::SetExtendedMode(std::int32_t mode1, std::int32_t base, std::int
 }
 
 std::int32_t PageEngine::Open(std::string_view file_name) {
+  // A file-size limit fails the page (the file closes with the pages before
+  // it) rather than ending the caller's process mid-write.
+  platform::IgnoreFileSizeSignal();
   if (open_) return kEngineBadArgument;  // one file at a time
   if (file_name.empty()) return kEngineBadArgument;
   if (!writer_.Open(file_name)) return kEngineWriteFailed;

@@ -3,6 +3,9 @@
 #include "filters/pageengine/page_engine.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -15,6 +18,7 @@
 #include "filters/pageengine/qefc.h"
 #include "filters/zelfpack/jpeg_layout.h"
 #include "testing/file_size_limit.h"
+#include "testing/killed_child.h"
 #include "testing/tool_run.h"
 
 namespace vd::pageengine {
@@ -278,6 +282,25 @@ TEST(PageEngine, AFullDiskFailsTheFileAndKeepsTheOldOne) {
   EXPECT_EQ(dir.List().size(), 1u);  // no partial file left beside it
   EXPECT_EQ(vd::test::RunWithFileSizeLimit(100'000'000, [&] { return WriteNoisePage(pdf); }), 0);
   EXPECT_TRUE(QpdfAccepts(pdf));
+}
+
+// Used directly, with SIGXFSZ at its default, the engine fails a page past
+// a file-size limit instead of the limit's signal ending the caller, and
+// leaves nothing beside the file.
+TEST(PageEngine, AFileSizeLimitFailsThePageWithoutEndingTheCaller) {
+  ScratchDir dir;
+  const std::string pdf = dir.Path("limited.pdf");
+  const vd::test::ChildEnd end = vd::test::RunInChild([&] {
+    ::signal(SIGXFSZ, SIG_DFL);
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = 100'000;
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
+    return WriteNoisePage(pdf);
+  });
+  EXPECT_EQ(end.signal, 0);
+  EXPECT_EQ(end.exit_code, 2);
+  EXPECT_TRUE(dir.List().empty());
 }
 
 TEST(PageEngine, DamagedJpegStreamsNeverHarmTheFile) {

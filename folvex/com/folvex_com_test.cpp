@@ -10,6 +10,12 @@
 #include "folvex/com/folvex_com_test_support.h"
 #include "folvex/cos/security/sec_test_support.h"
 
+#include <sys/resource.h>
+
+#include <csignal>
+
+#include "testing/killed_child.h"
+
 namespace folvex::com {
 namespace {
 
@@ -213,6 +219,35 @@ TEST_F(FolvexCom, DocumentHandOverIsSharedAndChecked) {
   ASSERT_EQ(InvokeByName(third.get(), "DocumentObject", DISPATCH_PROPERTYPUT, {handed}, &stale), S_OK);
   EXPECT_EQ(stale.lVal, 1);
   RunRows(third.get(), {{"stale address refused", "GetNumPages", {}, "0", -400}});
+}
+
+// A client that loaded the module is not ended by a file-size limit: a
+// full save past it fails with a status and leaves no staged file.
+TEST_F(FolvexCom, AFullSavePastAFileSizeLimitFailsWithoutEndingTheClient) {
+  const fs::path saved = vd::test::TestPath("limited.pdf");
+  const vd::test::ChildEnd end = vd::test::RunInChild([&] {
+    auto doc = NewDoc();
+    if (!doc) return 1;
+    std::vector<VARIANT> open{VariantBstr(BstrFromUtf8(plain_.string()))};
+    ScopedVariant opened;
+    const HRESULT o = InvokeByName(doc.get(), "Open", DISPATCH_METHOD, open, &opened);
+    VariantClear(&open[0]);
+    if (o != S_OK || Text(opened) != "1") return 2;
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = 64;
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 3;
+    std::vector<VARIANT> save{VariantI4(1), VariantBstr(BstrFromUtf8(saved.string()))};
+    ScopedVariant result;
+    const HRESULT s = InvokeByName(doc.get(), "Save", DISPATCH_METHOD, save, &result);
+    VariantClear(&save[1]);
+    return s == S_OK && Text(result) == "0" ? 0 : 4;
+  });
+  EXPECT_EQ(end.signal, 0);
+  EXPECT_EQ(end.exit_code, 0);
+  EXPECT_FALSE(fs::exists(saved));
+  for (const auto& e : fs::directory_iterator(saved.parent_path()))
+    EXPECT_EQ(e.path().filename().string().rfind(".~vd", 0), std::string::npos) << e.path();
 }
 
 TEST_F(FolvexCom, ModuleLifetimeErrorInfoAndUnknownClasses) {

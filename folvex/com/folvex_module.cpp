@@ -13,6 +13,7 @@
 #include "folvex/com/viewer_qt/viewer_host_qt.h"
 #include "folvex/render/render_clipboard_qt.h"
 #include "platform/com/com_server.h"
+#include "platform/replacement_file.h"
 
 namespace folvex::com {
 namespace {
@@ -38,6 +39,14 @@ vd::com::ServerModule& Module() {
   static vd::com::ServerModule module("Folvex", {LIBID_FolvexLib, "1.0", "Folvex 1.0 Type Library"}, kClasses);
   return module;
 }
+
+// Loading the module is the library's entry: from then on a file-size limit
+// fails a save with a status (no staged file left) instead of ending the
+// client's process mid-write.
+[[maybe_unused]] const bool kFileSizeSignalIgnored = [] {
+  vd::platform::IgnoreFileSizeSignal();
+  return true;
+}();
 
 // Page copies go to the clipboard of the client's Qt application, when the
 // client runs one; otherwise they are refused as having no display.

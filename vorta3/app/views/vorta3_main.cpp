@@ -4,10 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/replacement_file.h"
 #include "vorta3/app/views/vorta3_startup.h"
 #include "vorta3/services/common/qt_message_box.h"
 
 int main(int argc, char** argv) {
+  // Any write past a file-size limit fails and is told, from the start:
+  // not only once a writer plug-in is loaded.
+  vd::platform::IgnoreFileSizeSignal();
   // Arguments before Qt sees them: each one a name, byte for byte.
   const std::vector<std::string> args(argv + 1, argv + argc);
   QApplication application(argc, argv);

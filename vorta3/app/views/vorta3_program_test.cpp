@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,6 +53,7 @@ class Running {
     pid_ = 0;
   }
   bool Alive() const { return pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0; }
+  pid_t Pid() const { return pid_; }
 
  private:
   pid_t pid_ = 0;
@@ -106,6 +108,29 @@ TEST_F(ProgramTest, SecondStartHandsItsFilesToTheRunningCopy) {
   EXPECT_TRUE(WaitLog("OnOpenFiles " + jpeg.string()));
   EXPECT_NE(Log().find("OnOpenFiles " + blank.string()), std::string::npos);
   EXPECT_NE(Log().find("OnBringToFront"), std::string::npos);
+  EXPECT_TRUE(first.Alive());
+}
+
+// From its start, before any writer plug-in is loaded, the program ignores
+// SIGXFSZ: a write past a file-size limit fails and is told instead of
+// ending the program. Started under such a limit (its log outgrows it at
+// once), it keeps serving.
+TEST_F(ProgramTest, AFileSizeLimitDoesNotEndTheProgram) {
+  rlimit saved{};
+  ::getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit limit = saved;
+  limit.rlim_cur = 2048;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  Running first({});
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  ASSERT_TRUE(WaitServing());
+  std::ifstream status("/proc/" + std::to_string(first.Pid()) + "/status");
+  std::string line, ignored;
+  while (std::getline(status, line))
+    if (line.rfind("SigIgn:", 0) == 0) ignored = line.substr(7);
+  ASSERT_FALSE(ignored.empty());
+  const unsigned long long mask = std::stoull(ignored, nullptr, 16);
+  EXPECT_NE(mask & (1ULL << (SIGXFSZ - 1)), 0u);
   EXPECT_TRUE(first.Alive());
 }
 
