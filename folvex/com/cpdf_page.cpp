@@ -110,7 +110,8 @@ const vd::com::InterfaceInfo& CPDFPage::Interface() {
       Member<&ICPDFPage::GetLastError>(12, "GetLastError"),
       Member<&ICPDFPage::GetCropBox>(13, "GetCropBox"),
       Member<&ICPDFPage::SetCropBox>(14, "SetCropBox"),
-      Member<&ICPDFPage::DrawEx2>(15, "DrawEx2", K::kMethod, "method DrawEx with Smoothing"),
+      // The update rectangle's place carries the cancel event's name.
+      Member<&ICPDFPage::DrawEx2, uint64_t{1} << 2>(15, "DrawEx2", K::kMethod, "method DrawEx with Smoothing"),
       Member<&ICPDFPage::get_DocObject>(16, "DocObject", K::kPropertyGet),
       Member<&ICPDFPage::put_DocObject>(16, "DocObject", K::kPropertyPut),
   };

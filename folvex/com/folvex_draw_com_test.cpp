@@ -178,6 +178,53 @@ TEST_F(FolvexCom, DrawEx2WithANamedCancelEvent) {
   }
 }
 
+// Callers of the dispatch interface hand the event's name as a string, by
+// value or by reference, and can stop a drawing as vtable callers do.
+TEST_F(FolvexCom, DrawEx2TakesTheCancelEventsNameThroughInvoke) {
+  const fs::path file = vd::test::TestPath("rectangles.pdf");
+  vd::test::WriteFile(file, RectanglesPdf());
+  auto doc = NewDoc();
+  auto page = FirstPage(doc.get(), file);
+  ASSERT_TRUE(page);
+  auto event = vd::platform::NamedEvent::Create("Folvex Draw Invoke 7", true);
+  ASSERT_TRUE(event);
+  const ScopedBstr name(std::u16string_view(u"Folvex Draw Invoke 7"));
+  const ScopedBstr missing(std::u16string_view(u"No Such Event"));
+  BSTR byReference = name.get();
+  struct Case {
+    const char* what;
+    VARIANT updateRect;
+    bool set;
+    int result;
+    int16_t lastError;
+    bool drawn;
+  } const cases[] = {
+      {"the event set: drawn", VariantBstr(name.get()), true, 1, 0, true},
+      {"the event reset: stopped", VariantBstr(name.get()), false, 0, -10000, false},
+      {"by reference, the event set: drawn", VariantByref(VT_BYREF | VT_BSTR, &byReference), true, 1, 0, true},
+      {"by reference, the event reset: stopped", VariantByref(VT_BYREF | VT_BSTR, &byReference), false, 0, -10000,
+       false},
+      {"a name of no event", VariantBstr(missing.get()), true, 0, -10001, false},
+      {"no name", VARIANT{}, true, 0, -10001, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.set) event->Set();
+    else event->Reset();
+    ProgramDc dc(200, 150, 100);
+    ASSERT_TRUE(dc.ok());
+    const Drawn drawn = Draw(page.get(), dc.dc(), 100, "DrawEx2", 2, c.updateRect);
+    EXPECT_EQ(drawn.result, c.result);
+    EXPECT_EQ(drawn.lastError, c.lastError);
+    EXPECT_EQ(dc.Pixels().At(70, 150 - 60) == 0xFF0000u, c.drawn);
+  }
+  // A string is taken in the update rectangle's place of DrawEx2 only.
+  ScopedVariant result;
+  EXPECT_EQ(InvokeByName(page.get(), "CopyToClipboard", DISPATCH_METHOD,
+                         {VariantBstr(name.get()), VariantI4(0), VariantI4(0), VariantI4(100)}, &result),
+            DISP_E_TYPEMISMATCH);
+}
+
 TEST_F(FolvexCom, DrawExOnPrintersFollowsThePrintingRights) {
   if (!vd::test::HaveTool("qpdf")) GTEST_SKIP() << "qpdf is not installed";
   const fs::path noPrint = vd::test::TestPath("noprint.pdf");

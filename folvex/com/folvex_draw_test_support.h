@@ -73,8 +73,10 @@ struct Drawn {
   int16_t lastError = -99;
 };
 
-inline Drawn Draw(IDispatch* page, gdi::HDC dc, int zoom, const char* member = "DrawEx", int flags = 0) {
-  std::vector<VARIANT> args = {VariantI4(0), VariantI4(static_cast<int32_t>(dc)), VARIANT{}, VariantI4(0),
+// updateRect is handed over as it is (not cleared).
+inline Drawn Draw(IDispatch* page, gdi::HDC dc, int zoom, const char* member = "DrawEx", int flags = 0,
+                  VARIANT updateRect = VARIANT{}) {
+  std::vector<VARIANT> args = {VariantI4(0), VariantI4(static_cast<int32_t>(dc)), updateRect, VariantI4(0),
                                VariantI4(0), VariantI4(zoom)};
   if (std::strcmp(member, "DrawEx2") == 0) args.push_back(VariantI4(flags));
   ScopedVariant result;

@@ -9,8 +9,13 @@
 #include "folvex/render/render_annot.h"
 #include "folvex/render/render_annot_appearance.h"
 #include "folvex/render/render_annot_direct.h"
+#include "folvex/render/render_page.h"
+#include "folvex/render/render_painter.h"
 #include "folvex/render/testing/render_recorder.h"
+#include "folvex/render/testing/render_test_page.h"
 #include "folvex/resources/res_records.h"
+#include "testing/pdf_builder.h"
+#include "testing/test_folder.h"
 
 namespace folvex {
 namespace {
@@ -343,6 +348,44 @@ TEST(AnnotCancel, StopsBeforeTheNextAnnotationAndResetsTheTransform) {
   PdfMatrix world;
   dc.GetWorldTransform(&world);
   EXPECT_EQ(world, PdfMatrix{});
+}
+
+// A page whose content cannot be drawn whole reports it and leaves its
+// annotations out; a sound page draws them after its content.
+TEST(AnnotPage, ContentThatFailsLeavesTheAnnotationsOut) {
+  const PdfFormXObject black = Form({0, 0, 20, 20}, {}, "0 g 0 0 20 20 re f");
+  PdfRenderAnnot a = Annot(kPdfRaText);
+  a.normal = std::vector<PdfRenderAppearanceEntry>{{&black, ""}};
+  const std::vector<const PdfRenderAnnot*> annots = {&a};
+  const std::string deflated = testing::TestDeflate("q 0.5 g Q q Q");
+  struct Case {
+    const char* what;
+    std::string stream;
+    int status;
+    size_t paints;
+  };
+  const Case cases[] = {
+      {"sound content", vd::test::PdfStream("/Filter /FlateDecode", deflated), 0, 1},
+      {"an unknown filter", vd::test::PdfStream("/Filter /NoSuchDecode", "x"), -2011, 0},
+      {"flate data cut short", vd::test::PdfStream("/Filter /FlateDecode", deflated.substr(0, deflated.size() - 6)),
+       -2012, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TestPageSpec spec;
+    spec.filteredContents = {c.stream};
+    testing::OpenedTestPage opened((vd::test::TestFolder() / "annotpage.pdf").string(),
+                                   testing::BuildTestPagePdf(spec));
+    ASSERT_TRUE(opened.ok());
+    auto log = std::make_shared<testing::RenderLog>();
+    testing::RecordingDc dc(log);
+    PdfRenderPainter paint;
+    EXPECT_EQ(PdfRenderPage(opened.page(), opened.content(), &dc, &paint, 100, 0, nullptr, nullptr, annots),
+              c.status);
+    size_t paints = 0;
+    for (const std::string& line : log->lines) paints += IsPaint(line) ? 1 : 0;
+    EXPECT_EQ(paints, c.paints);
+  }
 }
 
 }  // namespace

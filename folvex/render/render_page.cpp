@@ -84,11 +84,13 @@ int PdfRenderPage(const PdfPage* page, const PdfPageContent* content, PdfRenderD
                      : PdfRenderDrawContentB(&request, {}, 0, 0, nullptr, &ctx);
   }
   PdfBox box;
-  if (!annots.empty() && !ctx.cancelled && PdfRenderPageBox(*page, &box) == 0) {
+  // Annotations are drawn over a page drawn whole: over content that failed
+  // they would show on a page that is not there.
+  if (status == kPdfOk && !annots.empty() && !ctx.cancelled && PdfRenderPageBox(*page, &box) == 0) {
     // Appearances are nested content, drawn under the caller's mapping as
     // forms are.
     if (!printer) PdfGdiSetCallerMapping(dc, ctx.callerMapping);
-    PdfRenderAnnotations(annots, page->rotate, box, &ctx);
+    status = PdfRenderAnnotations(annots, page->rotate, box, &ctx);
   }
   if (registry != nullptr) {
     // A screen gives the page's fonts back; a printer keeps them pinned.

@@ -24,7 +24,7 @@ inline constexpr int kPdfRenderCancelled = -10000;
 // The context is put into the advanced graphics mode for the drawing (images
 // and patterns are placed through world transforms) and given its previous
 // mode back afterwards. annots (the page's, read by the caller) are drawn
-// after the content.
+// after the content when it was drawn whole (status 0).
 int PdfRenderPage(const PdfPage* page, const PdfPageContent* content, PdfRenderDc* dc, PdfRenderPaint* paint,
                   int32_t zoom, int32_t flags, const PdfCancelToken* cancel, PdfFontRegistry* registry = nullptr,
                   std::span<const PdfRenderAnnot* const> annots = {});

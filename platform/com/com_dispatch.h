@@ -10,13 +10,15 @@
 // Invoke: names match without regard to case; rgvarg holds the arguments
 // last first; values are coerced to the parameter type (I2, I4, R4, BOOL,
 // UI2, UI4, BSTR); pointer parameters take VT_BYREF arguments of the pointed
-// type; a property get's pointer parameter is its result; non-HRESULT results
+// type; an object parameter that its member marks takes a string too; a
+// property get's pointer parameter is its result; non-HRESULT results
 // are boxed by type into the result VARIANT. An HRESULT member that returns
 // S_FALSE (the suite's "failed" result) is not turned into an error: the value
 // comes back in the result VARIANT as VT_I4.
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <span>
 #include <string_view>
@@ -106,6 +108,38 @@ struct Arg<IDispatch*> {
   }
 };
 
+// An object parameter that the member reads as a string under some of its
+// other arguments: a string given there is handed over as the object
+// pointer (the member tells the two apart), any other value as for an
+// object.
+struct ObjectOrStringArg {
+  static constexpr VARTYPE kType = VT_DISPATCH;
+  Arg<IDispatch*> object;
+  HRESULT From(VARIANT* v, IDispatch*& out) {
+    VARIANT* given = v->vt == (VT_BYREF | VT_VARIANT) ? v->pvarVal : v;
+    if (given != nullptr && given->vt == VT_BSTR) {
+      out = reinterpret_cast<IDispatch*>(given->bstrVal);
+      return S_OK;
+    }
+    if (given != nullptr && given->vt == (VT_BYREF | VT_BSTR) && given->byref) {
+      out = reinterpret_cast<IDispatch*>(*static_cast<BSTR*>(given->byref));
+      return S_OK;
+    }
+    return object.From(v, out);
+  }
+};
+
+// The argument holder of a parameter: ObjectOrStringArg for an object
+// parameter the member marks as also taking a string.
+template <typename T, bool OrString>
+struct ArgFor {
+  using type = Arg<T>;
+};
+template <>
+struct ArgFor<IDispatch*, true> {
+  using type = ObjectOrStringArg;
+};
+
 // A VARIANT passed by value is handed over as it came, so that a
 // VT_BYREF hand-over value reaches the method untouched.
 template <>
@@ -159,11 +193,16 @@ template <> struct Result<IDispatch*> : BoxedResult<VT_DISPATCH, IDispatch*, &VA
 // Gives a result the caller did not ask for back to where it came from.
 inline void Drop(VARIANT* v) { VariantClear(v); }
 
-template <auto Fn>
+// StringObjects: bit i set marks parameter i as an object parameter that
+// also takes a string.
+template <auto Fn, uint64_t StringObjects>
 struct Thunk;
 
-template <typename C, typename R, typename... A, R (C::*Fn)(A...)>
-struct Thunk<Fn> {
+template <typename C, typename R, typename... A, R (C::*Fn)(A...), uint64_t StringObjects>
+struct Thunk<Fn, StringObjects> {
+  template <std::size_t I, typename T>
+  using Holder = typename ArgFor<std::remove_cv_t<T>, ((StringObjects >> I) & 1) != 0>::type;
+
   static constexpr std::array<VARTYPE, sizeof...(A)> kParams{Arg<std::remove_cv_t<A>>::kType...};
   static constexpr VARTYPE kResult = Result<R>::kType;
 
@@ -174,7 +213,7 @@ struct Thunk<Fn> {
 
   template <std::size_t... I>
   static HRESULT Convert(C* object, [[maybe_unused]] std::span<VARIANT* const> args, VARIANT* result, std::index_sequence<I...>) {
-    std::tuple<Arg<std::remove_cv_t<A>>...> holders;
+    std::tuple<Holder<I, A>...> holders;
     std::tuple<std::remove_cv_t<A>...> values{};
     HRESULT hr = S_OK;
     // Stops at the first argument that does not convert.
@@ -214,9 +253,9 @@ struct Thunk<Fn> {
 
 }  // namespace dispatch_detail
 
-template <auto Fn>
+template <auto Fn, uint64_t StringObjects = 0>
 MemberInfo Member(DISPID id, std::string_view name, MemberKind kind = MemberKind::kMethod, std::string_view help = {}) {
-  using T = dispatch_detail::Thunk<Fn>;
+  using T = dispatch_detail::Thunk<Fn, StringObjects>;
   return MemberInfo{id, name, kind, help, T::kParams, T::kResult, &T::Call, T::Slot()};
 }
 
