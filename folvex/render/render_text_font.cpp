@@ -186,14 +186,17 @@ void PdfTextFont::PrepareSimple() {
     }
     simple_[static_cast<size_t>(c)] = u <= 0xFFFF ? static_cast<char16_t>(u) : u'\uFFFD';
   }
-  widthKnown_ = !font_.widths.empty();
+  // A table whose first code is negative, or past its last, cannot be laid
+  // on the codes: the face's own widths set the text instead.
+  widthKnown_ = !font_.widths.empty() && font_.firstChar >= 0 && font_.firstChar <= font_.lastChar;
   drawsBytes_ = !byGlyphIndex_ && enc.empty() && font_.encoding.differences.empty() &&
                 font_.subtype == kPdfFontTrueType && !symbolFace && !dingbats;
 }
 
 float PdfTextFont::SimpleWidth(uint8_t code) const {
   const int64_t first = font_.firstChar, last = font_.lastChar;
-  // FirstChar is checked: a negative or reversed range gives no width.
+  // FirstChar is checked: a negative or reversed range gives no width (the
+  // face's own then, widthKnown false).
   if (first >= 0 && first <= last && code >= first && code <= last) {
     const auto index = static_cast<size_t>(code - first);
     if (index < font_.widths.size()) return font_.widths[index];

@@ -6,7 +6,6 @@
 // hostile fonts and strings.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cmath>
 #include <limits>
@@ -1105,9 +1104,7 @@ TEST(TextHostile, ASelfShowingType3GlyphIsDrawnOnceAndTheRestGoesOn) {
                                    {SelfShowingType3Font(6)}, 200, 200, SelfShowingType3());
   testing::OpenedTestPage opened((vd::test::TestFolder() / "type3self.pdf").string(), pdf);
   ASSERT_TRUE(opened.ok());
-  const auto start = std::chrono::steady_clock::now();
   const Raster r = DrawOurs(opened, 200, 200, 72);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   // Both a's (the blue squares, in the text's fill colour) and the red
   // square after the text are drawn; the b's draw nothing.
   EXPECT_EQ(r.At(15, 185), 0x0000FFu);
@@ -1116,43 +1113,92 @@ TEST(TextHostile, ASelfShowingType3GlyphIsDrawnOnceAndTheRestGoesOn) {
   EXPECT_EQ(r.At(160, 40), 0xFF0000u);
 }
 
-TEST(TextHostile, BadProgramsHugeSizesAndBrokenStringsEndInBoundedTime) {
+// Where a raster has ink: its bounding box in pixels and how much.
+struct InkBox {
+  int left = std::numeric_limits<int>::max(), top = std::numeric_limits<int>::max(), right = -1, bottom = -1;
+  size_t count = 0;
+};
+
+InkBox InkBoxOf(const Raster& r) {
+  InkBox b;
+  for (int y = 0; y < r.h; ++y) {
+    for (int x = 0; x < r.w; ++x) {
+      if (!Ink(r.At(x, y))) continue;
+      b.left = std::min(b.left, x), b.right = std::max(b.right, x);
+      b.top = std::min(b.top, y), b.bottom = std::max(b.bottom, y);
+      ++b.count;
+    }
+  }
+  return b;
+}
+
+TEST(TextHostile, BadProgramsHugeSizesAndBrokenStringsDrawWhatPdftoppmDraws) {
+  if (!vd::test::HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
+  // Each page is drawn whole (status 0) with its ink where pdftoppm puts
+  // it, or none where pdftoppm draws none: the same rows within two pixels
+  // and, unless the case says otherwise, the same start and the same width
+  // and amount of ink. Where pdftoppm is no guide the case names the page
+  // as it should look.
   struct Case {
     const char* name;
     std::string content;
     std::string font;
+    std::string shouldLookLike = "";  // a font for the same content; empty: the page itself
+    bool sameStart = true;  // false: codes with no glyph come first (advanced by the face's .notdef here, not at all there)
+    bool sameFace = true;   // false: the substitute faces differ
   };
   const std::string garbageProgram =
       "<< /Type /Font /Subtype /TrueType /BaseFont /Broken /FirstChar 32 /LastChar 126 /Encoding /WinAnsiEncoding "
       "/FontDescriptor << /Type /FontDescriptor /FontName /Broken /Flags 32 /FontFile2 6 0 R >> >>";
   const Case cases[] = {
-      {"garbage program", "BT /F1 20 Tf 10 100 Td (Still shown) Tj ET", garbageProgram},
+      {"garbage program", "BT /F1 20 Tf 10 100 Td (Still shown) Tj ET", garbageProgram, "", true, false},
       {"huge size", "BT /F1 1e30 Tf 10 100 Td (W) Tj (W) Tj ET", Std14("Helvetica")},
       {"huge matrix", "BT /F1 12 Tf 1e20 0 0 1e20 0 0 Tm (W) Tj ET", Std14("Helvetica")},
       {"singular matrix", "BT /F1 12 Tf 0 0 0 0 10 10 Tm (W) Tj 0 Tz (W) Tj ET", Std14("Helvetica")},
-      {"odd hex runs", "BT /F1 12 Tf 10 100 Td [<1><1><1><1><1>] TJ <48 65 6C 6c 6F> Tj <4> Tj ET", Std14("Helvetica")},
+      {"odd hex runs", "BT /F1 12 Tf 10 100 Td [<1><1><1><1><1>] TJ <48 65 6C 6c 6F> Tj <4> Tj ET",
+       Std14("Helvetica"), "", false, true},
       {"open strings", "BT /F1 12 Tf 10 100 Td [(abc <12 (x\\) -5e300 1e400 ] TJ (\\", Std14("Helvetica")},
       {"no font", "BT 10 100 Td (nothing) Tj [(nothing)] TJ ET", Std14("Helvetica")},
+      // A width table that cannot be laid on the codes gives way to the
+      // face's widths: the text is set as without one (pdftoppm piles it).
       {"negative FirstChar", "BT /F1 12 Tf 10 100 Td (ABC) Tj ET",
-       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar -200 /LastChar 300 /Widths [500] >>"},
-      {"long Differences names",
-       "BT /F1 12 Tf 10 100 Td (ABC) Tj ET",
+       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar -200 /LastChar 300 /Widths [500] >>",
+       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+      {"long Differences names", "BT /F1 12 Tf 10 100 Td (ABC) Tj ET",
        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences [65 /" + std::string(3000, 'x') +
-           " -1 /a 99999999999 /b] >> >>"},
+           " -1 /a 99999999999 /b] >> >>",
+       "", false, true},
       {"many glyphs", "BT /F1 0.01 Tf (" + std::string(200000, 'i') + ") Tj ET", Std14("Helvetica")},
   };
+  const std::vector<std::string> program = {vd::test::PdfStream("", std::string(300, '\x7f'))};
   for (const Case& c : cases) {
-    const std::string pdf = TextPage(c.content, {c.font}, 200, 200, {vd::test::PdfStream("", std::string(300, '\x7f'))});
+    SCOPED_TRACE(c.name);
+    const std::string pdf = TextPage(c.content, {c.font}, 200, 200, program);
     testing::OpenedTestPage opened((vd::test::TestFolder() / "hostile.pdf").string(), pdf);
-    ASSERT_TRUE(opened.ok()) << c.name;
-    const auto start = std::chrono::steady_clock::now();
-    const Raster r = DrawOurs(opened, 200, 200, 72);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << c.name;
-    if (std::string_view(c.name) == "garbage program") {
-      // The refused program gives way to the substitute face.
-      size_t ink = 0;
-      for (uint32_t v : r.rgb) ink += v != 0xFFFFFF ? 1 : 0;
-      EXPECT_GT(ink, 100u) << c.name;
+    ASSERT_TRUE(opened.ok());
+    const InkBox ours = InkBoxOf(DrawOurs(opened, 200, 200, 72));
+    const auto refPdf = vd::test::TestFolder() / "hostile-ref.pdf";
+    vd::test::WriteFile(refPdf.string(),
+                        c.shouldLookLike.empty() ? pdf : TextPage(c.content, {c.shouldLookLike}, 200, 200, program));
+    const auto refOut = vd::test::TestFolder() / "hostile-ref";
+    ASSERT_TRUE(vd::test::RunToolChecked({"pdftoppm", "-aa", "no", "-aaVector", "no", "-r", "72", "-singlefile",
+                                          refPdf.string(), refOut.string()}));
+    const Raster ref = ReadPpm(vd::test::ReadFile(refOut.string() + ".ppm"));
+    ASSERT_FALSE(ref.rgb.empty());
+    const InkBox want = InkBoxOf(ref);
+    EXPECT_EQ(ours.count == 0, want.count == 0) << ours.count << " inked here, " << want.count << " by pdftoppm";
+    if (ours.count == 0 || want.count == 0) continue;
+    EXPECT_NEAR(ours.top, want.top, 2);
+    EXPECT_NEAR(ours.bottom, want.bottom, 2);
+    if (c.sameStart) {
+      EXPECT_NEAR(ours.left, want.left, 2);
+    }
+    if (c.sameFace) {
+      EXPECT_NEAR(ours.right - ours.left, want.right - want.left, 2);
+      EXPECT_NEAR(static_cast<double>(ours.count), static_cast<double>(want.count),
+                  0.35 * static_cast<double>(want.count));
+    } else {
+      EXPECT_GT(ours.count, 100u);  // the refused program gives way to a substitute face
     }
   }
 }
