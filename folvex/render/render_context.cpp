@@ -57,6 +57,18 @@ int PdfRenderCheckCancel(PdfRenderContext* ctx) {
   return 1;
 }
 
+bool PdfRenderSpend(const PdfRenderContext& ctx, int64_t PdfDrawWork::*done, int64_t amount, int64_t bound) {
+  if (!ctx.work) return true;
+  PdfDrawWork& work = *ctx.work;
+  if (work.spent) return false;
+  if (amount < 0 || amount > bound - work.*done) {
+    work.spent = true;
+    return false;
+  }
+  work.*done += amount;
+  return true;
+}
+
 const std::vector<PdfResourceEntry>* PdfRenderResourceTable(const PdfRenderRequest& request, int32_t kind) {
   if (kind < 0 || kind >= kPdfResKindCount) return nullptr;
   const PdfResources* owners[] = {

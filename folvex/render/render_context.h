@@ -89,6 +89,15 @@ struct PdfDeviceCaps {
       bitsPixel = 0;
 };
 
+// The work a drawing has done, shared by the content drawn inside it, for
+// the bounds of one drawing (limits::kMaxDraw...).
+struct PdfDrawWork {
+  int64_t pathPoints = 0;
+  int64_t nestedContents = 0;
+  int64_t tilePixels = 0;
+  bool spent = false;  // a bound was reached: the drawing stops, nothing more is painted
+};
+
 // Path kinds.
 inline constexpr int32_t kPdfPathEmpty = 0, kPdfPathRects = 1, kPdfPathGeneral = 2, kPdfPathLines = 3;
 
@@ -129,6 +138,7 @@ struct PdfRenderContext {
   PdfBox visibleBox;
   const PdfCancelToken* cancel = nullptr;
   bool cancelled = false;
+  std::shared_ptr<PdfDrawWork> work;  // none: the work is not counted
   int nesting = 0;  // content drawn inside content
   std::shared_ptr<PdfKeptSpaces> keptSpaces;
   std::shared_ptr<PdfTextFontCache> textFonts;  // fonts made ready for text, shared with nested drawings
@@ -173,6 +183,12 @@ bool PdfRenderSelectDcFont(PdfRenderDc* dc, PdfDcFont* held, const PdfLogFont& l
 
 // 1 after the check; sets ctx->cancelled once the token asks to stop.
 int PdfRenderCheckCancel(PdfRenderContext* ctx);
+
+// Counts amount more of the work the drawing has done of one kind; false,
+// and the drawing spent, when that passes bound (or it was spent already).
+bool PdfRenderSpend(const PdfRenderContext& ctx, int64_t PdfDrawWork::*done, int64_t amount, int64_t bound);
+// Whether the drawing has reached a bound of its work.
+inline bool PdfRenderSpent(const PdfRenderContext& ctx) { return ctx.work && ctx.work->spent; }
 
 // The table of kind that lookups use: the request's own resources', else
 // the page's, else the form's, else the pattern's (the first that has such

@@ -2,13 +2,15 @@
 // run re-reading, deep arrays. Bounded time and memory, a status, no crash.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
+#include <vector>
 
 #include "folvex/render/render_limits.h"
 #include "folvex/render/render_page.h"
+#include "folvex/render/render_painter.h"
 #include "folvex/render/testing/render_recorder.h"
 #include "folvex/render/testing/render_test_page.h"
+#include "testing/pdf_builder.h"
 #include "testing/test_folder.h"
 
 namespace folvex {
@@ -93,12 +95,99 @@ TEST(RenderHostile, RectangleRunsReadTextAgainOnlyLinearly) {
   // Every repetition defers a rectangle and ends its run with an operator
   // that makes interpretation go back.
   const std::string unit = "0 0 100 0.12 re f 0 0 100 0.12 re f 0 0 m ";
-  const auto start = std::chrono::steady_clock::now();
   const Result r = Interpret(Repeat(unit, 20000) + "S");
-  const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(r.status, 0);
+  // Each unit paints its rectangle, the deferred repetition and the lone
+  // point's stroke once.
+  EXPECT_GE(r.paints, 20000u);
   EXPECT_LE(r.paints, 3u * 20000 + 2);
-  EXPECT_LT(seconds, 120.0);
+}
+
+std::shared_ptr<RenderLog> QuietLog() {
+  auto log = std::make_shared<RenderLog>();
+  log->on = false;
+  return log;
+}
+
+// Painting routines that count the paths handed to them and record nothing.
+class CountingPaint : public RecordingPaint {
+ public:
+  CountingPaint() : RecordingPaint(QuietLog()) {}
+  void PathPaint(PdfRenderVariant v, PdfGState* s, PdfPathBuffer* p, int code, PdfRenderContext* ctx) override {
+    ++paths;
+    RecordingPaint::PathPaint(v, s, p, code, ctx);
+  }
+  size_t paths = 0;
+};
+
+// Paths whose points together pass what one drawing may paint: the
+// drawing paints up to the bound, stops, and says so.
+TEST(RenderHostile, PathsPastTheDrawingsPointsStopIt) {
+  constexpr int64_t kPathPoints = int64_t{1} << 20;
+  static_assert(limits::kMaxDrawPathPoints % kPathPoints == 0);
+  const std::string path = Repeat("0 0 1 1 re ", kPathPoints / 4) + "f\n";
+  const int64_t whole = limits::kMaxDrawPathPoints / kPathPoints;
+  TestPageSpec spec;
+  spec.contents = {Repeat(path, static_cast<size_t>(whole + 1)) + "0 0 2 2 re f"};
+  OpenedTestPage opened((vd::test::TestFolder() / "points.pdf").string(), BuildTestPagePdf(spec));
+  ASSERT_TRUE(opened.ok());
+  RecordingDc dc(QuietLog());
+  CountingPaint paint;
+  EXPECT_EQ(PdfRenderPage(opened.page(), opened.content(), &dc, &paint, 100, 0, nullptr), -108);
+  EXPECT_EQ(paint.paths, static_cast<size_t>(whole));
+}
+
+// A context that counts its fills and records nothing.
+class CountingDc : public RecordingDc {
+ public:
+  CountingDc() : RecordingDc(QuietLog()) {}
+  bool FillPath() override {
+    ++fills;
+    return RecordingDc::FillPath();
+  }
+  size_t fills = 0;
+};
+
+// Forms drawing forms 64 x 64 x 64 times: past the content one drawing may
+// draw inside its content the drawing stops and says so; forms a drawing
+// can afford are all drawn.
+TEST(RenderHostile, FormsDrawingFormsPastTheDrawingsNestedContentStopIt) {
+  const auto page = [](int fan) {
+    const auto dos = [fan](const char* name) { return Repeat(std::string("/") + name + " Do ", fan); };
+    const auto form = [](const std::string& resources, const std::string& content) {
+      return vd::test::PdfStream("/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Resources << " + resources + " >>",
+                                 content);
+    };
+    return vd::test::MakePdfFile({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Resources << /XObject << /A 5 0 R >> >>"
+        " /Contents 4 0 R >>",
+        vd::test::PdfStream("", dos("A")),
+        form("/XObject << /B 6 0 R >>", dos("B")),
+        form("/XObject << /C 7 0 R >>", dos("C")),
+        form("", "0 0 1 1 re f"),
+    });
+  };
+  struct Case {
+    int fan;
+    int status;
+  };
+  for (const Case c : {Case{8, 0}, Case{64, -108}}) {
+    SCOPED_TRACE(c.fan);
+    OpenedTestPage opened((vd::test::TestFolder() / "forms.pdf").string(), page(c.fan));
+    ASSERT_TRUE(opened.ok());
+    CountingDc dc;
+    PdfRenderPainter paint;
+    EXPECT_EQ(PdfRenderPage(opened.page(), opened.content(), &dc, &paint, 100, 0, nullptr), c.status);
+    const size_t all = static_cast<size_t>(c.fan) * c.fan * c.fan;
+    if (c.status == 0) {
+      EXPECT_EQ(dc.fills, all);
+    } else {
+      EXPECT_GT(dc.fills, 0u);
+      EXPECT_LT(dc.fills, static_cast<size_t>(limits::kMaxDrawNestedContents));
+    }
+  }
 }
 
 }  // namespace

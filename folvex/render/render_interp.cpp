@@ -39,7 +39,7 @@ void Interpreter::UnitMapping() {
 
 int Interpreter::Run() {
   pos_ = 0;
-  while (!ctx_.cancelled && status_ == 0 && pos_ < text_.size()) {
+  while (!ctx_.cancelled && !PdfRenderSpent(ctx_) && status_ == 0 && pos_ < text_.size()) {
     const char* cursor = text_.data() + pos_;
     const char* start = nullptr;
     size_t length = 0;

@@ -91,6 +91,16 @@ inline constexpr double kMaxTextEmUnits = 2.0e6;
 // fill-then-stroke text on printers sets their number), at most.
 inline constexpr int32_t kMaxGlyphBoldCopies = 64;
 
+// The work of one drawing, whatever its content, so that a page of a few
+// megabytes draws in seconds: points of the paths painted (filled, stroked
+// or clipped with), content drawn inside content (forms, pattern cells,
+// glyph procedures, appearances), and device pixels pattern tiles are
+// copied onto (a copy counts the pixels of the clip box it can reach). A
+// drawing that would pass one paints nothing more and reports no memory.
+inline constexpr int64_t kMaxDrawPathPoints = int64_t{1} << 22;
+inline constexpr int64_t kMaxDrawNestedContents = int64_t{1} << 16;
+inline constexpr int64_t kMaxDrawTilePixels = int64_t{1} << 28;
+
 // Content drawn inside content (forms, pattern cells, glyph procedures,
 // appearance streams); a deeper drawing draws nothing.
 inline constexpr int kMaxDrawNesting = 32;

@@ -96,7 +96,8 @@ bool PdfOperandPopString(PdfOperandStack* stack, std::string* out) {
 bool PdfPathBuffer::Grow(size_t n) {
   if (n > limits::kMaxPathPoints - std::min(points.size(), limits::kMaxPathPoints)) return false;
   if (points.capacity() < points.size() + n) {
-    const size_t want = std::max(points.size() + n, points.capacity() + 500);
+    // Doubling: a path of a million points is not copied a thousand times.
+    const size_t want = std::max({points.size() + n, points.capacity() * 2, size_t{500}});
     points.reserve(std::min(want, limits::kMaxPathPoints));
     types.reserve(points.capacity());
   }

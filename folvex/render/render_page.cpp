@@ -71,6 +71,7 @@ int PdfRenderPage(const PdfPage* page, const PdfPageContent* content, PdfRenderD
   if (registry != nullptr) registry->RaiseLimit(kFontLimitRaise);
   ctx.fontRegistry = registry;
   ctx.cancel = cancel;
+  ctx.work = std::make_shared<PdfDrawWork>();
 
   int status = kPdfOk;
   if (content != nullptr && !content->contents.empty()) {
@@ -82,6 +83,8 @@ int PdfRenderPage(const PdfPage* page, const PdfPageContent* content, PdfRenderD
     ctx.bit0 = flags & 1;
     status = printer ? PdfRenderDrawContentA(&request, {}, 0, 0, nullptr, &ctx)
                      : PdfRenderDrawContentB(&request, {}, 0, 0, nullptr, &ctx);
+    // A page past the bounds of one drawing's work is not drawn whole.
+    if (status == kPdfOk && PdfRenderSpent(ctx)) status = kPdfNoMemory;
   }
   PdfBox box;
   // Annotations are drawn over a page drawn whole: over content that failed

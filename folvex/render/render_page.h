@@ -18,8 +18,9 @@ inline constexpr int kPdfRenderCancelled = -10000;
 // caller holds the page acquired for the call. registry (the document's
 // embedded fonts, may be null) prepares the page's fonts for the drawing;
 // on printers they stay pinned until the pages are unregistered.
-// 0; 5 for a null page or context; -10000 when cancelled; else the content
-// drawing's status. flags: bit 0 and bit 29 are kept for the painting.
+// 0; 5 for a null page or context; -10000 when cancelled; -108 when the
+// content asks more work than one drawing may do (limits::kMaxDraw...);
+// else the content drawing's status. flags: bit 0 and bit 29 are kept for the painting.
 // paint null draws with the production painting routines (PdfRenderPainter).
 // The context is put into the advanced graphics mode for the drawing (images
 // and patterns are placed through world transforms) and given its previous

@@ -279,7 +279,15 @@ bool Interpreter::PathOp(PdfOp op, size_t after) {
       if (code == kPdfPaintCloseStroke || code == kPdfPaintCloseFillStroke || code == kPdfPaintCloseFillStrokeEvenOdd) {
         if (path_.count() > 0) path_.types.back() |= kPdfPtClose;
       }
-      if (path_.count() > 0) ctx_.paint->PathPaint(variant_, &state_, &path_, code, &ctx_);
+      if (path_.count() == 0) break;
+      if (!PdfRenderSpend(ctx_, &PdfDrawWork::pathPoints, static_cast<int64_t>(path_.count()),
+                          limits::kMaxDrawPathPoints)) {
+        // Past the points one drawing may paint: the drawing stops here.
+        path_.Clear();
+        ctx_.devicePoints.clear();
+        break;
+      }
+      ctx_.paint->PathPaint(variant_, &state_, &path_, code, &ctx_);
       break;
     }
   }

@@ -101,5 +101,22 @@ TEST(PatternHostile, EachPageDrawsBoundedAndPaintsOnlyWhatIsSound) {
   }
 }
 
+// A cell far larger than its steps is copied over and over onto the same
+// pixels: past the tile pixels one drawing may copy, the drawing stops and
+// says so instead of copying for minutes, at any resolution.
+TEST(PatternHostile, OverlappingCopiesPastTheDrawingsWorkStopIt) {
+  const std::string pdf = PatternPage(
+      "/BBox [-10 0.5 0.00001 0.00001] /XStep 8 /YStep 0.00001 /Matrix [100000 0 0 100000 5 5] /Resources << >>",
+      "0 0 1 rg -10 0 10 1 re f");
+  testing::OpenedTestPage opened((vd::test::TestFolder() / "overlapping.pdf").string(), pdf);
+  ASSERT_TRUE(opened.ok());
+  for (const int dpi : {72, 150}) {
+    SCOPED_TRACE(dpi);
+    int status = 0;
+    testing::DrawPageRaster(opened, dpi, testing::TestDevice::kScreen, nullptr, &status);
+    EXPECT_EQ(status, -108);
+  }
+}
+
 }  // namespace
 }  // namespace folvex

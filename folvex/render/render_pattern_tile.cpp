@@ -205,7 +205,15 @@ void PdfPatternCover(PdfRenderDc* dc, const PdfPatternTile& tile, const PdfRende
     const double iFirst = std::ceil((minX - x1) / tile.xStep), iLast = std::floor((maxX - x0) / tile.xStep);
     const double jFirst = std::ceil((minY - y1) / tile.yStep), jLast = std::floor((maxY - y0) / tile.yStep);
     const double cells = (iLast - iFirst + 1) * (jLast - jFirst + 1);
-    if (std::isfinite(cells) && cells > 0 && cells <= static_cast<double>(limits::kMaxPatternCells)) {
+    // Each copy costs the device pixels it covers of the clip box: tiles
+    // far larger than their steps overlap over and over.
+    const double tileArea = std::fabs(det) * tile.width * tile.height * std::fabs(tileToCell.a * tileToCell.d);
+    const double clipArea = (static_cast<double>(clip.right) - clip.left) * (static_cast<double>(clip.bottom) - clip.top);
+    const double pixels = cells * (std::min(tileArea, clipArea) + 1) * (tile.uncoloured ? 1 : 2);
+    if (std::isfinite(cells) && cells > 0 && cells <= static_cast<double>(limits::kMaxPatternCells) &&
+        PdfRenderSpend(ctx, &PdfDrawWork::tilePixels,
+                       static_cast<int64_t>(std::min(pixels, static_cast<double>(limits::kMaxDrawTilePixels) + 1)),
+                       limits::kMaxDrawTilePixels)) {
       const PdfAffine tileToDevice = PdfAffineThen(tileToCell, cellToDevice);
       const int w = tile.width, h = tile.height;
       for (double j = jFirst; j <= jLast; ++j) {

@@ -73,7 +73,9 @@ void PdfPatternSetFromOperands(PdfOperandStack* operands, const PdfRenderRequest
 // Covers the clip of dc with copies of the tile, one a cell of the
 // pattern's lattice that meets the clip box; an uncoloured tile paints the
 // brush selected in dc where its pixels are black and leaves the rest as it
-// was. Cells beyond limits::kMaxPatternCells paint nothing.
+// was. Cells beyond limits::kMaxPatternCells paint nothing; copies past the
+// drawing's bound of tile pixels (limits::kMaxDrawTilePixels) paint nothing
+// and stop the drawing.
 void PdfPatternCover(PdfRenderDc* dc, const PdfPatternTile& tile, const PdfRenderContext& ctx);
 
 // Covers the clip of dc with a shading pattern's shading, placed by the

@@ -62,6 +62,11 @@ int DrawContent(PdfRenderVariant variant, PdfRenderRequest* request, std::string
   // Content reached again inside itself (a form drawing itself, a pattern
   // cell using its pattern) stops at this depth.
   if (caller->nesting >= limits::kMaxDrawNesting) return kPdfOk;
+  if (!caller->work) caller->work = std::make_shared<PdfDrawWork>();
+  if (caller->nesting > 0 &&
+      !PdfRenderSpend(*caller, &PdfDrawWork::nestedContents, 1, limits::kMaxDrawNestedContents)) {
+    return kPdfOk;
+  }
   PdfRenderContext ctx = *caller;
   ++ctx.nesting;
   PdfRenderDc* dc = ctx.dc;

@@ -37,6 +37,11 @@ inline constexpr double kMaxDashesPerStroke = 1 << 18;
 // pass over the rows per side).
 inline constexpr size_t kMaxBoundedFillSides = 64;
 
+// Points a filled path may have for cairo to fill it; a path with more is
+// scan-converted a row at a time (cairo's time grows with the crossings of
+// the sides, which a hostile path has by the billion).
+inline constexpr size_t kMaxCairoFillPoints = 4096;
+
 // Line segments one Bézier is flattened into, at most.
 inline constexpr int kMaxBezierSegments = 1024;
 

@@ -5,6 +5,7 @@
 // after shape.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -129,6 +130,75 @@ TEST(GdiRasterFill, RectanglesOnWholePixelsAreThePixelsTheRasteriserFills) {
     for (int y = limit.top; y < limit.bottom; ++y) {
       for (int x = limit.left; x < limit.right; ++x) ASSERT_EQ(region.Contains(x, y), drawn.Contains(x, y)) << round;
     }
+  }
+}
+
+// Whether the pixel centre (x + 0.5, y + 0.5) lies inside the polygon
+// sides under the rule, by counting the sides a ray to its left crosses.
+bool CentreInside(const std::vector<std::pair<DPoint, DPoint>>& sides, int mode, int x, int y) {
+  const double cx = x + 0.5, cy = y + 0.5;
+  int winding = 0, crossed = 0;
+  for (const auto& [a, b] : sides) {
+    if ((a.y <= cy) == (b.y <= cy)) continue;
+    if (a.x + (cy - a.y) * (b.x - a.x) / (b.y - a.y) >= cx) continue;
+    ++crossed;
+    winding += b.y > a.y ? 1 : -1;
+  }
+  return mode == WINDING ? winding != 0 : (crossed & 1) != 0;
+}
+
+// Scribbles of thousands of points whose sides cross millions of times,
+// with curves and several figures, reaching past the limit: the pixels
+// filled are those whose centres lie inside under either rule (a centre
+// that falls on a side may go either way).
+TEST(GdiRasterFill, ScribblesFillThePixelsWhoseCentresAreInside) {
+  std::mt19937 rng(5);
+  const RECT limit{-3, -2, 97, 83};
+  for (int round = 0; round < 4; ++round) {
+    DevicePath path;
+    for (int i = 0; i < 6000; ++i) {
+      const auto coordinate = [&] { return static_cast<double>(rng() % 11000) / 100.0 - 5; };
+      const double x = coordinate(), y = coordinate();
+      if (i % 1500 == 0) {
+        path.push_back({x, y, PT_MOVETO});
+      } else if (i % 50 == 7) {
+        path.push_back({coordinate(), coordinate(), PT_BEZIERTO});
+        path.push_back({coordinate(), coordinate(), PT_BEZIERTO});
+        path.push_back({x, y, PT_BEZIERTO});
+      } else {
+        path.push_back({x, y, static_cast<BYTE>(PT_LINETO | (i % 400 == 399 ? PT_CLOSEFIGURE : 0))});
+      }
+    }
+    const int mode = round % 2 ? WINDING : ALTERNATE;
+    // The sides as filled: figures closed, curves flattened, points on a
+    // 1/256-pixel grid.
+    DevicePath flat = FlattenDevicePath(path);
+    for (PathPoint& p : flat) p.x = std::round(p.x * 256) / 256, p.y = std::round(p.y * 256) / 256;
+    std::vector<std::pair<DPoint, DPoint>> sides;
+    bool open = false;
+    DPoint start{}, end{};
+    const auto close = [&] {
+      if (open) sides.emplace_back(end, start);
+      open = false;
+    };
+    ForEachFigureSide(std::span<const PathPoint>(flat), close, [&](DPoint a, DPoint b) {
+      if (!open) start = a;
+      open = true;
+      sides.emplace_back(a, b);
+      end = b;
+    });
+    close();
+    const Region region = RasterFill(path, mode, limit);
+    size_t differing = 0, inside = 0;
+    for (int y = limit.top; y < limit.bottom; ++y) {
+      for (int x = limit.left; x < limit.right; ++x) {
+        const bool want = CentreInside(sides, mode, x, y);
+        inside += want ? 1 : 0;
+        differing += region.Contains(x, y) != want ? 1 : 0;
+      }
+    }
+    EXPECT_GT(inside, 1000u) << round;
+    EXPECT_LE(differing, inside / 500) << round << ": " << differing << " of " << inside;
   }
 }
 

@@ -56,6 +56,14 @@ class BorrowedMask {
     if (x >= s.x1) s.x1 = x + 1;
   }
 
+  // Puts pixels [x0, x1) of row y, all in the box, inside.
+  void MarkSpan(int y, int x0, int x1) {
+    std::fill(Row(y) + (x0 - box_.left), Row(y) + (x1 - box_.left), uint8_t{0xFF});
+    MaskRowSpan& s = spans_[static_cast<size_t>(y - box_.top)];
+    if (x0 < s.x0) s.x0 = x0;
+    if (x1 > s.x1) s.x1 = x1;
+  }
+
   bool Contains(int x, int y) const {
     if (x < box_.left || x >= box_.right || y < box_.top || y >= box_.bottom) return false;
     return cells_[static_cast<size_t>(y - box_.top) * stride_ + static_cast<size_t>(x - box_.left)] >= 128;

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "platform/gdi/gdi_limits.h"
+#include "platform/gdi/raster_scan_fill.h"
 
 namespace vd::gdi {
 namespace {
@@ -152,6 +153,11 @@ void BoundFillRows(std::span<const PathPoint> path, BorrowedMask& mask) {
 
 bool RasterFillInto(std::span<const PathPoint> path, int polyFillMode, BorrowedMask& mask) {
   if (path.empty()) return false;
+  if (path.size() > kMaxCairoFillPoints) {
+    if (mask.Empty()) return false;
+    ScanFillInto(FlattenDevicePath(path), polyFillMode, mask);
+    return true;
+  }
   const bool drawn = Rasterise(mask, [&](cairo_t* cr) {
     cairo_set_fill_rule(cr, polyFillMode == WINDING ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
     AddPath(cr, path);

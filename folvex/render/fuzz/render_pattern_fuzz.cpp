@@ -47,6 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!opened.ok()) return 0;
   int status = -1;
   testing::DrawPageRaster(opened, 72, testing::TestDevice::kScreen, nullptr, &status);
-  if (status != 0) std::abort();  // the page itself is sound: a bad pattern draws less, never fails
+  // The page itself is sound: a bad pattern draws less, or stops a drawing
+  // that would pass the work one drawing may do (-108), never fails else.
+  if (status != 0 && status != -108) std::abort();
   return 0;
 }
