@@ -133,9 +133,9 @@ TEST_F(FolvexCom, DrawExPutsTheContextsSettingsBack) {
 }
 
 // The contract hands the cancel event's name in the update rectangle's
-// place (through the vtable): the drawing goes on while the event is set,
-// stops when it is not, and a name of no event, or an object where the name
-// belongs, is refused.
+// place (through the vtable, or as a string through Invoke): the drawing
+// goes on while the event is set, stops when it is not, and a name of no
+// event, or an object where the name belongs, is refused.
 TEST_F(FolvexCom, DrawEx2WithANamedCancelEvent) {
   const fs::path file = vd::test::TestPath("rectangles.pdf");
   vd::test::WriteFile(file, RectanglesPdf());
@@ -176,38 +176,27 @@ TEST_F(FolvexCom, DrawEx2WithANamedCancelEvent) {
     EXPECT_EQ(last, c.lastError);
     EXPECT_EQ(dc.Pixels().At(70, 150 - 60) == 0xFF0000u, c.drawn);
   }
-}
 
-// Callers of the dispatch interface hand the event's name as a string, by
-// value or by reference, and can stop a drawing as vtable callers do.
-TEST_F(FolvexCom, DrawEx2TakesTheCancelEventsNameThroughInvoke) {
-  const fs::path file = vd::test::TestPath("rectangles.pdf");
-  vd::test::WriteFile(file, RectanglesPdf());
-  auto doc = NewDoc();
-  auto page = FirstPage(doc.get(), file);
-  ASSERT_TRUE(page);
-  auto event = vd::platform::NamedEvent::Create("Folvex Draw Invoke 7", true);
-  ASSERT_TRUE(event);
-  const ScopedBstr name(std::u16string_view(u"Folvex Draw Invoke 7"));
-  const ScopedBstr missing(std::u16string_view(u"No Such Event"));
+  // Callers of the dispatch interface hand the name as a string, by value
+  // or by reference, and stop a drawing as vtable callers do.
   BSTR byReference = name.get();
-  struct Case {
+  struct InvokeCase {
     const char* what;
     VARIANT updateRect;
     bool set;
     int result;
     int16_t lastError;
     bool drawn;
-  } const cases[] = {
-      {"the event set: drawn", VariantBstr(name.get()), true, 1, 0, true},
-      {"the event reset: stopped", VariantBstr(name.get()), false, 0, -10000, false},
+  } const invokeCases[] = {
+      {"through Invoke, the event set: drawn", VariantBstr(name.get()), true, 1, 0, true},
+      {"through Invoke, the event reset: stopped", VariantBstr(name.get()), false, 0, -10000, false},
       {"by reference, the event set: drawn", VariantByref(VT_BYREF | VT_BSTR, &byReference), true, 1, 0, true},
       {"by reference, the event reset: stopped", VariantByref(VT_BYREF | VT_BSTR, &byReference), false, 0, -10000,
        false},
-      {"a name of no event", VariantBstr(missing.get()), true, 0, -10001, false},
-      {"no name", VARIANT{}, true, 0, -10001, false},
+      {"through Invoke, a name of no event", VariantBstr(missing.get()), true, 0, -10001, false},
+      {"through Invoke, no name", VARIANT{}, true, 0, -10001, false},
   };
-  for (const Case& c : cases) {
+  for (const InvokeCase& c : invokeCases) {
     SCOPED_TRACE(c.what);
     if (c.set) event->Set();
     else event->Reset();

@@ -49,6 +49,26 @@ void ForEachFigureSide(std::span<const PathPoint> path, Begin&& begin, Segment&&
   }
 }
 
+// The sides of a flattened path as it is filled: those of ForEachFigureSide
+// and, for every figure left open, the side from its last point back to its
+// first.
+template <class Segment>
+void ForEachFilledSide(std::span<const PathPoint> path, Segment&& segment) {
+  bool open = false;
+  DPoint start{}, end{};
+  const auto close = [&] {
+    if (open) segment(end, start);
+    open = false;
+  };
+  ForEachFigureSide(path, close, [&](DPoint a, DPoint b) {
+    if (!open) start = a;
+    open = true;
+    segment(a, b);
+    end = b;
+  });
+  close();
+}
+
 // Whether the path holds a Bézier.
 bool PathHasCurves(std::span<const PathPoint> path);
 

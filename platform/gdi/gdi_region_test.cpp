@@ -175,19 +175,7 @@ TEST(GdiRasterFill, ScribblesFillThePixelsWhoseCentresAreInside) {
     DevicePath flat = FlattenDevicePath(path);
     for (PathPoint& p : flat) p.x = std::round(p.x * 256) / 256, p.y = std::round(p.y * 256) / 256;
     std::vector<std::pair<DPoint, DPoint>> sides;
-    bool open = false;
-    DPoint start{}, end{};
-    const auto close = [&] {
-      if (open) sides.emplace_back(end, start);
-      open = false;
-    };
-    ForEachFigureSide(std::span<const PathPoint>(flat), close, [&](DPoint a, DPoint b) {
-      if (!open) start = a;
-      open = true;
-      sides.emplace_back(a, b);
-      end = b;
-    });
-    close();
+    ForEachFilledSide(flat, [&](DPoint a, DPoint b) { sides.emplace_back(a, b); });
     const Region region = RasterFill(path, mode, limit);
     size_t differing = 0, inside = 0;
     for (int y = limit.top; y < limit.bottom; ++y) {

@@ -129,20 +129,7 @@ void BoundFillRows(std::span<const PathPoint> path, BorrowedMask& mask) {
       r.x1 = std::max(r.x1, static_cast<int>(std::ceil(x1)) + 2);
     }
   };
-  // Every figure is filled closed: its last point joins its first.
-  bool sides = false;
-  DPoint start{}, end{};
-  const auto close = [&] {
-    if (sides) side(end, start);
-    sides = false;
-  };
-  ForEachFigureSide(path, close, [&](DPoint a, DPoint b) {
-    if (!sides) start = a;
-    sides = true;
-    side(a, b);
-    end = b;
-  });
-  close();
+  ForEachFilledSide(path, side);
   for (int y = box.top; y < box.bottom; ++y) {
     const MaskRowSpan& r = rows[static_cast<size_t>(y - box.top)];
     mask.LimitSearch(y, r.x0, r.x1);

@@ -38,20 +38,7 @@ std::vector<Side> SidesOf(std::span<const PathPoint> flat, const RECT& box) {
     if (first > last) return;
     sides.push_back({a.x, a.y, (b.x - a.x) / (b.y - a.y), static_cast<int>(first), static_cast<int>(last), direction});
   };
-  // Every figure is filled closed: its last point joins its first.
-  bool open = false;
-  DPoint start{}, end{};
-  const auto close = [&] {
-    if (open) add(end, start);
-    open = false;
-  };
-  ForEachFigureSide(flat, close, [&](DPoint a, DPoint b) {
-    if (!open) start = a;
-    open = true;
-    add(a, b);
-    end = b;
-  });
-  close();
+  ForEachFilledSide(flat, add);
   return sides;
 }
 
