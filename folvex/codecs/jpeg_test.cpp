@@ -457,10 +457,20 @@ TEST(TarnJpeg, RandomlyDamagedStreamsEndWithoutFault) {
       const int edits = 1 + int(rng() % 6);
       for (int e = 0; e < edits; ++e) bad[2 + rng() % (bad.size() - 2)] = static_cast<uint8_t>(rng());
       if (round % 5 == 0) bad.resize(2 + rng() % (bad.size() - 2));
-      // Success or an error code; the sanitizers watch for everything else.
-      (void)DecodeAll(bad, int(round % 4));
+      // Success with a whole image, or one of the decoder's codes; the
+      // bridge leaves its outputs as they were when it fails.
+      const Decoded d = DecodeAll(bad, int(round % 4));
+      if (d.result == kTarnOk) {
+        EXPECT_GT(d.width, 0) << round;
+        EXPECT_GT(d.height, 0) << round;
+        EXPECT_EQ(d.pixels.size(), static_cast<size_t>(d.width) * d.height * d.components) << round;
+      } else {
+        EXPECT_TRUE((d.result & 0xC0000000u) == 0xC0000000u || (d.result & 0xFFFFF000u) == 0x80001000u)
+            << std::hex << d.result << " in round " << std::dec << round;
+      }
       std::vector<uint8_t> info, bits;
-      (void)PdfImageDctToDeviceDib(&info, &bits, bad.data(), int64_t(bad.size()));
+      const int32_t status = PdfImageDctToDeviceDib(&info, &bits, bad.data(), int64_t(bad.size()));
+      EXPECT_EQ(status == 0, !info.empty() && !bits.empty()) << status << " in round " << round;
     }
   }
 }

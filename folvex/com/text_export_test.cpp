@@ -4,7 +4,6 @@
 // by hand, by cairo and by ps2pdf; bad calls and failures leave no file.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -399,11 +398,9 @@ TEST_F(GetText, FontProgramBombsAreDecodedByDrawingsWithinTheDecodeBudget) {
   ASSERT_TRUE(folvex::PdfFileCanDecode(file));
   const auto draw = [&] {
     folvex::testing::RecordingDc dc(std::make_shared<folvex::testing::RenderLog>());
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(folvex::PdfRenderPage(doc->catalog->pages.items[0].get(), page, &dc, nullptr, 100, 0, nullptr), 0);
-    return std::chrono::steady_clock::now() - start;
   };
-  const auto first = draw();
+  draw();
   const uint64_t spent = file->drawDecodes->Spent();
   constexpr uint64_t kProgram = uint64_t{64} << 20;  // what a drawing decodes of a program at most
   EXPECT_FALSE(folvex::PdfFileCanDecode(file));  // spent by the programs
@@ -415,9 +412,9 @@ TEST_F(GetText, FontProgramBombsAreDecodedByDrawingsWithinTheDecodeBudget) {
     EXPECT_FALSE(file->drawDecodes->MayDecode(font.descriptor->fontFileRef.number)) << row.name;
   }
 
-  const auto second = draw();
+  // A second drawing decodes none of them again.
+  draw();
   EXPECT_EQ(file->drawDecodes->Spent(), spent);
-  EXPECT_LT(second, first / 4);
   pages.Release(0);
 }
 

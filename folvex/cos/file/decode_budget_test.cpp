@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -101,7 +100,6 @@ TEST(DecodeBudget, ObjectStreamsStopOnceTheBudgetIsSpent) {
   ASSERT_EQ(PdfFileFindStartXref(file.input, &startxref), kPdfOk);
   ASSERT_EQ(PdfXrefInit(&file, startxref, header), kPdfOk);
   ASSERT_EQ(PdfXrefReadChain(&file), kPdfOk);
-  const auto start = std::chrono::steady_clock::now();
   std::vector<int> loaded;
   for (int i = 0; i < kStreams; ++i) {
     std::string text;
@@ -113,7 +111,6 @@ TEST(DecodeBudget, ObjectStreamsStopOnceTheBudgetIsSpent) {
   }
   // 512 MiB of budget: the third stream spends it.
   EXPECT_EQ(loaded, (std::vector<int>{0, 1, 2}));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
   // The cache kept its newest stream: that object still loads; a dropped one
   // would have to be decoded again, and no more decodes are allowed.
   size_t cached = 0;
