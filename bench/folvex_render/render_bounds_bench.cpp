@@ -10,8 +10,11 @@
 #include <random>
 #include <string>
 
+#include "folvex/render/render_dc_gdi.h"
 #include "folvex/render/render_limits.h"
-#include "folvex/render/testing/render_page_raster.h"
+#include "folvex/render/render_page.h"
+#include "folvex/render/testing/render_test_page.h"
+#include "platform/gdi/gdi.h"
 #include "testing/pdf_builder.h"
 
 namespace {
@@ -49,6 +52,26 @@ std::string Scribbles(int64_t points, int64_t paths) {
   return content;
 }
 
+// The 200-point page drawn at dpi on a screen context of the platform.
+int DrawOnce(const testing::OpenedTestPage& opened, int dpi) {
+  namespace gdi = vd::gdi;
+  const int side = 200 * dpi / 72;
+  std::vector<uint32_t> pixels(static_cast<size_t>(side) * side, 0xFFFFFFFF);
+  const gdi::GdiSurface surface{pixels.data(), side, side, side * 4};
+  const gdi::HDC dc = gdi::GdiCreateSurfaceDC(surface, gdi::GdiScreenCaps(side, side, dpi));
+  gdi::SetGraphicsMode(dc, gdi::GM_ADVANCED);
+  gdi::SetMapMode(dc, gdi::MM_ANISOTROPIC);
+  gdi::SetWindowExtEx(dc, 200 * 20, 200 * 20, nullptr);
+  gdi::SetViewportExtEx(dc, side, side, nullptr);
+  int status = 0;
+  {
+    const auto drawing = PdfGdiRenderDc::Borrow(dc);
+    status = PdfRenderPage(opened.page(), opened.content(), drawing.get(), nullptr, dpi * 100 / 72, 0, nullptr);
+  }
+  gdi::DeleteDC(dc);
+  return status;
+}
+
 void Draw(benchmark::State& state, const std::string& name, const std::string& pdf, int dpi) {
   const testing::OpenedTestPage opened((Dir() / name).string(), pdf);
   if (!opened.ok()) {
@@ -56,7 +79,7 @@ void Draw(benchmark::State& state, const std::string& name, const std::string& p
     return;
   }
   int status = 0;
-  for (auto _ : state) testing::DrawPageRaster(opened, dpi, testing::TestDevice::kScreen, nullptr, &status);
+  for (auto _ : state) status = DrawOnce(opened, dpi);
   state.counters["status"] = status;
 }
 

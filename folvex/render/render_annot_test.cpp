@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 
 #include "folvex/render/render_annot.h"
 #include "folvex/render/render_annot_appearance.h"
 #include "folvex/render/render_annot_direct.h"
+#include "folvex/render/render_limits.h"
 #include "folvex/render/render_page.h"
 #include "folvex/render/render_painter.h"
 #include "folvex/render/testing/render_recorder.h"
@@ -385,6 +387,34 @@ TEST(AnnotPage, ContentThatFailsLeavesTheAnnotationsOut) {
     size_t paints = 0;
     for (const std::string& line : log->lines) paints += IsPaint(line) ? 1 : 0;
     EXPECT_EQ(paints, c.paints);
+  }
+}
+
+// Annotations whose appearances pass what one drawing may draw inside its
+// content stop the drawing, which says so.
+TEST(AnnotPage, AppearancesPastTheDrawingsWorkStopIt) {
+  const PdfFormXObject black = Form({0, 0, 20, 20}, {}, "0 g 0 0 20 20 re f");
+  PdfRenderAnnot a = Annot(kPdfRaText);
+  a.normal = std::vector<PdfRenderAppearanceEntry>{{&black, ""}};
+  testing::TestPageSpec spec;
+  spec.contents = {"q Q"};
+  testing::OpenedTestPage opened((vd::test::TestFolder() / "annotwork.pdf").string(), testing::BuildTestPagePdf(spec));
+  ASSERT_TRUE(opened.ok());
+  struct Case {
+    size_t annots;
+    int status;
+  };
+  for (const Case c : {Case{100, 0}, Case{static_cast<size_t>(limits::kMaxDrawNestedContents) + 1, -108}}) {
+    SCOPED_TRACE(c.annots);
+    const std::vector<const PdfRenderAnnot*> annots(c.annots, &a);
+    auto log = std::make_shared<testing::RenderLog>();
+    testing::RecordingDc dc(log);
+    PdfRenderPainter paint;
+    EXPECT_EQ(PdfRenderPage(opened.page(), opened.content(), &dc, &paint, 100, 0, nullptr, nullptr, annots),
+              c.status);
+    size_t paints = 0;
+    for (const std::string& line : log->lines) paints += IsPaint(line) ? 1 : 0;
+    EXPECT_EQ(paints, std::min(c.annots, static_cast<size_t>(limits::kMaxDrawNestedContents)));
   }
 }
 

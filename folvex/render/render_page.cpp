@@ -94,6 +94,7 @@ int PdfRenderPage(const PdfPage* page, const PdfPageContent* content, PdfRenderD
     // forms are.
     if (!printer) PdfGdiSetCallerMapping(dc, ctx.callerMapping);
     status = PdfRenderAnnotations(annots, page->rotate, box, &ctx);
+    if (status == kPdfOk && PdfRenderSpent(ctx)) status = kPdfNoMemory;
   }
   if (registry != nullptr) {
     // A screen gives the page's fonts back; a printer keeps them pinned.

@@ -63,7 +63,9 @@ int DrawContent(PdfRenderVariant variant, PdfRenderRequest* request, std::string
   // cell using its pattern) stops at this depth.
   if (caller->nesting >= limits::kMaxDrawNesting) return kPdfOk;
   if (!caller->work) caller->work = std::make_shared<PdfDrawWork>();
-  if (caller->nesting > 0 &&
+  // Everything but the page's own content counts: forms, pattern cells,
+  // glyph procedures and annotation appearances.
+  if (request->page == nullptr &&
       !PdfRenderSpend(*caller, &PdfDrawWork::nestedContents, 1, limits::kMaxDrawNestedContents)) {
     return kPdfOk;
   }
