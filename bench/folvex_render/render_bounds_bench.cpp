@@ -88,6 +88,14 @@ void BM_OneScribbledPath(benchmark::State& state) {
 }
 BENCHMARK(BM_OneScribbledPath)->Arg(10000)->Arg(100000)->Arg(300000)->Unit(benchmark::kMillisecond);
 
+void BM_OneScribbledStroke(benchmark::State& state) {
+  std::string content = Scribbles(state.range(0), 1);
+  content.back() = ' ';
+  content.replace(content.size() - 2, 1, "S");
+  Draw(state, "scribble-stroke.pdf", Page("2 w " + content, "<< >>"), 150);
+}
+BENCHMARK(BM_OneScribbledStroke)->Arg(3000)->Arg(10000)->Arg(30000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 void BM_ScribblesUpToThePointsBound(benchmark::State& state) {
   constexpr int64_t kPaths = 64;
   Draw(state, "scribbles.pdf", Page(Scribbles(limits::kMaxDrawPathPoints / kPaths, kPaths), "<< >>"), 150);

@@ -42,6 +42,11 @@ inline constexpr size_t kMaxBoundedFillSides = 64;
 // the sides, which a hostile path has by the billion).
 inline constexpr size_t kMaxCairoFillPoints = 4096;
 
+// Points a stroked path may have for cairo to stroke it at once; a longer
+// path is stroked a piece of this many points at a time (cairo's time grows
+// with the crossings of the stroke's outline).
+inline constexpr size_t kMaxCairoStrokePoints = 4096;
+
 // Line segments one Bézier is flattened into, at most.
 inline constexpr int kMaxBezierSegments = 1024;
 

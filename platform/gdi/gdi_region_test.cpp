@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/gdi_limits.h"
 #include "platform/gdi/gdi_test_surface.h"
 #include "platform/gdi/mask_scratch.h"
 #include "platform/gdi/raster_cairo.h"
@@ -187,6 +188,69 @@ TEST(GdiRasterFill, ScribblesFillThePixelsWhoseCentresAreInside) {
     }
     EXPECT_GT(inside, 1000u) << round;
     EXPECT_LE(differing, inside / 500) << round << ": " << differing << " of " << inside;
+  }
+}
+
+// Long paths are stroked a piece at a time: a figure cut into pieces covers
+// the pixels it covers whole, its dashes in phase across the cuts and a
+// closed figure closed.
+TEST(GdiRasterStroke, PathsOfManyPointsCoverWhatTheyCoverWhole) {
+  // The path with each side cut into `parts` collinear sides.
+  const auto subdivided = [](const DevicePath& path, int parts) {
+    DevicePath out;
+    for (size_t i = 0; i < path.size(); ++i) {
+      const PathPoint& p = path[i];
+      if ((p.type & ~PT_CLOSEFIGURE) == PT_LINETO) {
+        const PathPoint& a = out.back();
+        const double ax = a.x, ay = a.y;
+        for (int k = 1; k < parts; ++k) {
+          out.push_back({ax + (p.x - ax) * k / parts, ay + (p.y - ay) * k / parts, PT_LINETO});
+        }
+      }
+      out.push_back(p);
+    }
+    return out;
+  };
+  const auto style = [](double width, UINT join, std::vector<double> dashes) {
+    StrokeStyle s;
+    s.width = width;
+    s.endCap = PS_ENDCAP_FLAT;
+    s.join = join;
+    s.dashes = std::move(dashes);
+    return s;
+  };
+  struct Case {
+    const char* what;
+    DevicePath path;
+    StrokeStyle pen;
+    int parts;
+  };
+  const Case cases[] = {
+      {"a dashed line", {{2, 10.5, PT_MOVETO}, {90, 10.5, PT_LINETO}}, style(2, PS_JOIN_MITER, {3, 2}), 6000},
+      {"a closed rectangle",
+       {{40, 60, PT_MOVETO}, {70, 60, PT_LINETO}, {70, 20, PT_LINETO}, {10, 20, PT_LINETO}, {10, 60, PT_LINETO},
+        {40, 60, PT_LINETO | PT_CLOSEFIGURE}},
+       style(3, PS_JOIN_MITER, {}), 1500},
+      {"a dashed closed rectangle",
+       {{40, 60, PT_MOVETO}, {70, 60, PT_LINETO}, {70, 20, PT_LINETO}, {10, 20, PT_LINETO}, {10, 60, PT_LINETO},
+        {40, 60, PT_LINETO | PT_CLOSEFIGURE}},
+       style(1, PS_JOIN_MITER, {5, 3}), 1500},
+  };
+  const RECT limit{0, 0, 100, 80};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const DevicePath many = subdivided(c.path, c.parts);
+    ASSERT_GT(many.size(), kMaxCairoStrokePoints);
+    const Region whole = RasterStroke(c.path, c.pen, limit);
+    const Region pieces = RasterStroke(many, c.pen, limit);
+    size_t inside = 0;
+    for (int y = limit.top; y < limit.bottom; ++y) {
+      for (int x = limit.left; x < limit.right; ++x) {
+        inside += whole.Contains(x, y) ? 1 : 0;
+        EXPECT_EQ(pieces.Contains(x, y), whole.Contains(x, y)) << x << "," << y;
+      }
+    }
+    EXPECT_GT(inside, 50u);
   }
 }
 

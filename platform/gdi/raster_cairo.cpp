@@ -202,40 +202,120 @@ RECT StrokeBounds(std::span<const PathPoint> path, const StrokeStyle& style, con
   return IntersectRects({box.left - r, box.top - r, box.right + r, box.bottom + r}, limit);
 }
 
+namespace {
+
+// A stretch of a path stroked on its own, and how far into its figure it
+// starts, in the pen's units (its dash phase there).
+struct StrokePiece {
+  DevicePath points;
+  double phase = 0;
+};
+
+// A path of more points than cairo strokes in time, flattened and cut into
+// pieces of at most kMaxCairoStrokePoints points: a figure cut goes on in
+// the next piece from where the last ended, dashes in phase (a cut figure
+// meets itself there with caps, not a join), and a closed figure cut ends
+// with its closing side.
+std::vector<StrokePiece> StrokePieces(std::span<const PathPoint> path, const Affine& toDevice) {
+  const auto toUser = toDevice.Inverse();
+  const DevicePath flat = FlattenDevicePath(path);
+  std::vector<StrokePiece> pieces;
+  StrokePiece piece;
+  DPoint start{}, last{};
+  double walked = 0;  // of the figure, in the pen's units
+  bool cut = false;   // the figure runs over more than one piece
+  const auto flush = [&] {
+    if (piece.points.size() > 1) pieces.push_back(std::move(piece));
+    piece = StrokePiece{};
+  };
+  const auto walk = [&](DPoint a, DPoint b) {
+    if (!toUser) return;
+    const DPoint v = toUser->ApplyVector(b.x - a.x, b.y - a.y);
+    walked += std::hypot(v.x, v.y);
+  };
+  for (const PathPoint& p : flat) {
+    const DPoint at{p.x, p.y};
+    if ((p.type & ~PT_CLOSEFIGURE) == PT_MOVETO || piece.points.empty()) {
+      flush();
+      piece.points.push_back({p.x, p.y, PT_MOVETO});
+      start = at;
+      walked = 0;
+      cut = false;
+    } else {
+      if (piece.points.size() >= kMaxCairoStrokePoints) {
+        flush();
+        piece.points.push_back({last.x, last.y, PT_MOVETO});
+        piece.phase = walked;
+        cut = true;
+      }
+      piece.points.push_back({p.x, p.y, PT_LINETO});
+      walk(last, at);
+    }
+    last = at;
+    if (p.type & PT_CLOSEFIGURE) {
+      if (cut) {
+        piece.points.push_back({start.x, start.y, PT_LINETO});
+        walk(last, start);
+      } else {
+        piece.points.back().type |= PT_CLOSEFIGURE;
+      }
+      last = start;
+    }
+  }
+  flush();
+  return pieces;
+}
+
+// Strokes the path (device space) with the pen, its dashes starting at
+// phase (in the pen's units).
+void StrokeOnto(cairo_t* cr, std::span<const PathPoint> path, const StrokeStyle& style, bool dashed, double phase) {
+  const Affine& m = style.toDevice;
+  cairo_identity_matrix(cr);
+  AddPath(cr, path);  // the path is built in device space
+  cairo_matrix_t matrix;
+  cairo_matrix_init(&matrix, m.m11, m.m12, m.m21, m.m22, m.dx, m.dy);
+  cairo_set_matrix(cr, &matrix);  // width and dashes are read in logical units
+  cairo_set_line_width(cr, std::abs(style.width));
+  cairo_set_line_cap(cr, CapOf(style.endCap));
+  cairo_set_line_join(cr, JoinOf(style.join));
+  cairo_set_miter_limit(cr, std::max(style.miterLimit, 1.0));
+  if (dashed) {
+    cairo_set_dash(cr, style.dashes.data(), static_cast<int>(style.dashes.size()), phase);
+  }
+  cairo_stroke(cr);
+  // A pen thinner than a device pixel in some direction would leave gaps
+  // or nothing: like a zero width, it also draws one pixel wide there,
+  // its dashes taken at the transform's mean scale.
+  const double thinnest = std::abs(style.width) * SmallestStretch(m);
+  if (thinnest >= 1) return;
+  cairo_identity_matrix(cr);
+  AddPath(cr, path);
+  cairo_set_line_width(cr, 1);
+  if (dashed) {
+    const double mean = std::sqrt(std::abs(m.Determinant()));
+    std::vector<double> device(style.dashes);
+    for (double& d : device) d *= mean;
+    cairo_set_dash(cr, device.data(), static_cast<int>(device.size()), phase * mean);
+  }
+  cairo_stroke(cr);
+}
+
+}  // namespace
+
 bool RasterStrokeInto(std::span<const PathPoint> path, const StrokeStyle& style, BorrowedMask& mask) {
   const Affine& m = style.toDevice;
   if (path.empty() || !m.IsFinite() || m.Determinant() == 0 || !std::isfinite(style.width)) return false;
   const double dashTotal = std::accumulate(style.dashes.begin(), style.dashes.end(), 0.0);
   const bool dashed = dashTotal > 0 && std::isfinite(dashTotal) &&
                       DashPeriods(path, m, dashTotal) * static_cast<double>(style.dashes.size()) <= kMaxDashesPerStroke;
+  if (path.size() <= kMaxCairoStrokePoints) {
+    return Rasterise(mask, [&](cairo_t* cr) { StrokeOnto(cr, path, style, dashed, 0); });
+  }
+  // cairo's time to stroke a path grows with the crossings of its outline:
+  // a long scribble is stroked a piece at a time.
+  const std::vector<StrokePiece> pieces = StrokePieces(path, m);
   return Rasterise(mask, [&](cairo_t* cr) {
-    AddPath(cr, path);  // the path is built in device space
-    cairo_matrix_t matrix;
-    cairo_matrix_init(&matrix, m.m11, m.m12, m.m21, m.m22, m.dx, m.dy);
-    cairo_set_matrix(cr, &matrix);  // width and dashes are read in logical units
-    cairo_set_line_width(cr, std::abs(style.width));
-    cairo_set_line_cap(cr, CapOf(style.endCap));
-    cairo_set_line_join(cr, JoinOf(style.join));
-    cairo_set_miter_limit(cr, std::max(style.miterLimit, 1.0));
-    if (dashed) {
-      cairo_set_dash(cr, style.dashes.data(), static_cast<int>(style.dashes.size()), 0);
-    }
-    cairo_stroke(cr);
-    // A pen thinner than a device pixel in some direction would leave gaps
-    // or nothing: like a zero width, it also draws one pixel wide there,
-    // its dashes taken at the transform's mean scale.
-    const double thinnest = std::abs(style.width) * SmallestStretch(m);
-    if (thinnest >= 1) return;
-    cairo_identity_matrix(cr);
-    AddPath(cr, path);
-    cairo_set_line_width(cr, 1);
-    if (dashed) {
-      const double mean = std::sqrt(std::abs(m.Determinant()));
-      std::vector<double> device(style.dashes);
-      for (double& d : device) d *= mean;
-      cairo_set_dash(cr, device.data(), static_cast<int>(device.size()), 0);
-    }
-    cairo_stroke(cr);
+    for (const StrokePiece& piece : pieces) StrokeOnto(cr, piece.points, style, dashed, piece.phase);
   });
 }
 
