@@ -2,8 +2,9 @@
 // platform's drawing context: how long a hostile page takes to be stopped
 // (forms drawing forms 64 x 64 x 64 times, a tiling cell far larger than its
 // steps) and how long the largest pages within the bounds take (one
-// scribbled path of many crossing sides, paths up to the points one drawing
-// may paint). The status of each drawing is reported as a counter.
+// scribbled path of many crossing sides filled or stroked, paths up to the
+// points one drawing may paint). The status of each drawing is reported as
+// a counter.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
