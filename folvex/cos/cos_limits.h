@@ -49,8 +49,9 @@ inline constexpr int kMaxXrefSections = 4096;
 inline constexpr int kMaxExtendsChain = 64;
 
 // Decoded object streams kept at once, and the bytes they may hold together
-// (the newest is kept whatever its size).
-inline constexpr size_t kObjStmCacheEntries = 4;
+// (the newest is kept whatever its size). A page's resources reach into many
+// object streams; keeping few of them made every page inflate them again.
+inline constexpr size_t kObjStmCacheEntries = 64;
 inline constexpr size_t kObjStmCacheBytes = size_t{256} << 20;
 
 // Bytes one document may inflate to parse (object streams, cross-reference

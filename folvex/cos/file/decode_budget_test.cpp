@@ -1,6 +1,8 @@
 // The decode budget of a document: a small file whose object streams each
 // inflate to nearly 200 MiB stops decoding once the budget is spent, fast and
-// within bounded memory, and what was loaded stays usable.
+// within bounded memory, and what was loaded stays usable; ordinary object
+// streams stay decoded while their objects are read, so reading them again
+// costs nothing.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -45,9 +47,12 @@ std::string BigEndian(uint64_t v, int bytes) {
   return out;
 }
 
-fs::path MakeFile() {
-  const fs::path path = vd::test::TestFolder() / "bomb.pdf";
-  const std::string padding(kPadding, ' ');
+// A file of kStreams object streams holding one object each (<< /Mark i >>,
+// numbered 3 + kStreams + i), each stream inflating to its object and
+// paddingBytes of spaces.
+fs::path MakeFile(const char* name, size_t paddingBytes) {
+  const fs::path path = vd::test::TestFolder() / name;
+  const std::string padding(paddingBytes, ' ');
   const std::string paddingDeflated = Deflate(padding, Z_FINISH);
   const uLong paddingAdler = adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(padding.data()),
                                      static_cast<uInt>(padding.size()));
@@ -90,16 +95,20 @@ fs::path MakeFile() {
   return path;
 }
 
+void OpenFile(const fs::path& path, PdfFile* file) {
+  ASSERT_EQ(file->input.Open(path.string()), kPdfOk);
+  int64_t header = 0, startxref = 0;
+  ASSERT_EQ(PdfFileCheckHeader(file->input, &header, &file->version), kPdfOk);
+  ASSERT_EQ(PdfFileFindStartXref(file->input, &startxref), kPdfOk);
+  ASSERT_EQ(PdfXrefInit(file, startxref, header), kPdfOk);
+  ASSERT_EQ(PdfXrefReadChain(file), kPdfOk);
+}
+
 TEST(DecodeBudget, ObjectStreamsStopOnceTheBudgetIsSpent) {
-  const fs::path path = MakeFile();
+  const fs::path path = MakeFile("bomb.pdf", kPadding);
   ASSERT_LT(fs::file_size(path), size_t{8} << 20);  // a few MB
   PdfFile file;
-  ASSERT_EQ(file.input.Open(path.string()), kPdfOk);
-  int64_t header = 0, startxref = 0;
-  ASSERT_EQ(PdfFileCheckHeader(file.input, &header, &file.version), kPdfOk);
-  ASSERT_EQ(PdfFileFindStartXref(file.input, &startxref), kPdfOk);
-  ASSERT_EQ(PdfXrefInit(&file, startxref, header), kPdfOk);
-  ASSERT_EQ(PdfXrefReadChain(&file), kPdfOk);
+  ASSERT_NO_FATAL_FAILURE(OpenFile(path, &file));
   std::vector<int> loaded;
   for (int i = 0; i < kStreams; ++i) {
     std::string text;
@@ -120,6 +129,27 @@ TEST(DecodeBudget, ObjectStreamsStopOnceTheBudgetIsSpent) {
   ASSERT_EQ(PdfObjLoad(&file, 3 + kStreams + 2, &text), kPdfOk);
   PdfObjPop(&file);
   EXPECT_NE(PdfObjLoad(&file, 3 + kStreams + 0, &text), kPdfOk);
+}
+
+// A page's resources are spread over many object streams (pdfTeX writes a
+// hundred objects to each); reading them page after page must not inflate
+// the same streams over and over.
+TEST(DecodeBudget, ObjectStreamsReadInTurnAreDecodedOnce) {
+  const fs::path path = MakeFile("spread.pdf", 4096);
+  PdfFile file;
+  ASSERT_NO_FATAL_FAILURE(OpenFile(path, &file));
+  uint64_t afterFirstRound = 0;
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < kStreams; ++i) {
+      std::string text;
+      ASSERT_EQ(PdfObjLoad(&file, 3 + kStreams + i, &text), kPdfOk) << "round " << round << " object " << i;
+      EXPECT_EQ(text, "<< /Mark " + std::to_string(i) + " >>");
+      PdfObjPop(&file);
+    }
+    if (round == 0) afterFirstRound = file.decodedForParsing;
+  }
+  EXPECT_GT(afterFirstRound, uint64_t{kStreams} * 4096);
+  EXPECT_EQ(file.decodedForParsing, afterFirstRound);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "folvex/cos/cos_limits.h"
@@ -31,6 +32,16 @@ void PdfInput::Close() {
   size_ = 0;
   memory_.clear();
   pos = 0;
+  DropBlocks();
+}
+
+void PdfInput::DropBlocks() {
+  const std::lock_guard<std::mutex> hold(blocksLock_);
+  for (Block& b : blocks_) {
+    b.offset = -1;
+    b.bytes.clear();
+    b.bytes.shrink_to_fit();
+  }
 }
 
 int64_t PdfInput::AppendInMemory(std::string_view bytes) {
@@ -67,7 +78,48 @@ int PdfInput::Adopt(int fd) {
   fd_ = fd;
   size_ = st.st_size;
   pos = 0;
+  DropBlocks();
   return 0;
+}
+
+size_t PdfInput::ReadFile(int64_t offset, char* to, size_t n) const {
+  size_t done = 0;
+  while (done < n) {
+    const ssize_t r = ::pread(fd_, to + done, n - done, offset + static_cast<int64_t>(done));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    done += static_cast<size_t>(r);
+  }
+  return done;
+}
+
+bool PdfInput::ReadFromBlock(int64_t offset, size_t n, std::string* out) const {
+  const int64_t start = offset - offset % static_cast<int64_t>(kBlockBytes);
+  const size_t within = static_cast<size_t>(offset - start);
+  if (within + n > kBlockBytes) return false;
+  const std::lock_guard<std::mutex> hold(blocksLock_);
+  Block* block = nullptr;
+  for (Block& b : blocks_) {
+    if (b.offset == start) block = &b;
+  }
+  if (block == nullptr) {
+    block = &blocks_[0];
+    for (Block& b : blocks_) {
+      if (b.used < block->used) block = &b;
+    }
+    const size_t want = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(kBlockBytes), size_ - start));
+    block->bytes.resize(want);
+    block->bytes.resize(ReadFile(start, block->bytes.data(), want));
+    // A short read (an I/O error) is not kept: the next call tries again.
+    block->offset = block->bytes.size() == want ? start : -1;
+  }
+  block->used = ++clock_;
+  if (within >= block->bytes.size()) {
+    out->clear();
+  } else {
+    out->assign(block->bytes, within, std::min(n, block->bytes.size() - within));
+  }
+  return true;
 }
 
 std::string PdfInput::Slice(int64_t offset, size_t n) const {
@@ -75,15 +127,12 @@ std::string PdfInput::Slice(int64_t offset, size_t n) const {
   if (fd_ < 0 || offset < 0 || offset >= size()) return out;
   if (offset >= size_) return memory_.substr(static_cast<size_t>(offset - size_), n);
   const size_t avail = static_cast<size_t>(size_ - offset);
-  out.resize(n < avail ? n : avail);
-  size_t done = 0;
-  while (done < out.size()) {
-    const ssize_t r = ::pread(fd_, out.data() + done, out.size() - done, offset + static_cast<int64_t>(done));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) break;
-    done += static_cast<size_t>(r);
+  const size_t want = n < avail ? n : avail;
+  if (!ReadFromBlock(offset, want, &out)) {
+    out.resize(want);
+    out.resize(ReadFile(offset, out.data(), want));
   }
-  out.resize(done);
+  const size_t done = out.size();
   // A read running past the file's end goes on into what memory holds.
   if (done == avail && n > avail) out += memory_.substr(0, n - avail);
   return out;

@@ -2,8 +2,10 @@
 // token, line and byte readers of the file layer over it.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -44,9 +46,28 @@ class PdfInput {
   int64_t pos = 0;
 
  private:
+  // The token and line readers ask for a small window at every token; a
+  // page's objects lie close together, so a few recently read blocks of the
+  // file serve most of them without a system call each.
+  static constexpr size_t kBlockBytes = size_t{64} << 10;
+  static constexpr size_t kBlocks = 8;
+  struct Block {
+    int64_t offset = -1;  // a multiple of kBlockBytes, or -1 when empty
+    uint64_t used = 0;    // clock of its last use
+    std::string bytes;
+  };
+
+  // Reads [offset, offset + n) of the file itself (n within one block).
+  bool ReadFromBlock(int64_t offset, size_t n, std::string* out) const;
+  size_t ReadFile(int64_t offset, char* to, size_t n) const;
+  void DropBlocks();
+
   int fd_ = -1;
   int64_t size_ = 0;
   std::string memory_;  // read after the file's size_ bytes
+  mutable std::mutex blocksLock_;  // documents are read from several threads
+  mutable std::array<Block, kBlocks> blocks_;
+  mutable uint64_t clock_ = 0;
 };
 
 // Cuts the next token (a balanced dictionary or array whole) at in.pos with
