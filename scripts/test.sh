@@ -15,5 +15,9 @@ cmake --build "$build" -j "$jobs"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/scripts/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+# Tesseract's OpenMP workers spin while they wait: with every core busy
+# running tests, one OCR case took thirty times as long and ran past its
+# timeout. One worker per test process reads the same words.
+export OMP_THREAD_LIMIT=${OMP_THREAD_LIMIT:-1}
 cd "$build"
 ctest --output-on-failure -j "$jobs" "$@"
