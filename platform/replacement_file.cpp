@@ -151,6 +151,7 @@ bool ReplacementFile::WriteZeros(std::uint64_t count) {
 bool ReplacementFile::Truncate(std::uint64_t size) {
   if (stream_ == nullptr || size > static_cast<std::uint64_t>(INT64_MAX)) return false;
   if (std::fflush(stream_) != 0) {
+    const int error = errno;
     // Bytes that could not be written are dropped with the cut: a fresh
     // stream on the same file starts without them and without the error.
     UniqueFd fd(::dup(::fileno(stream_)));
@@ -159,6 +160,10 @@ bool ReplacementFile::Truncate(std::uint64_t size) {
     stream_ = ::fdopen(fd.Get(), "w+b");
     if (stream_ == nullptr) return Fail(errno);
     fd.Release();
+    // A cut past what reached the file would leave a hole of zeros where
+    // the dropped bytes belonged: that is the failed write, not a cut.
+    struct stat st {};
+    if (::fstat(::fileno(stream_), &st) != 0 || size > static_cast<std::uint64_t>(st.st_size)) return Fail(error);
   }
   if (::ftruncate(::fileno(stream_), static_cast<off_t>(size)) != 0) return Fail(errno);
   return Seek(size);

@@ -68,6 +68,8 @@ class ReplacementFile {
   bool WriteZeros(std::uint64_t count);
   bool Seek(std::uint64_t offset);
   // Cuts the staged file to `size` bytes and continues writing there.
+  // Bytes still buffered that cannot be written (a full disk) are dropped;
+  // a cut past the bytes that reached the file then fails, as the write did.
   bool Truncate(std::uint64_t size);
   // Appends `size` bytes of the file `fd` from its start, in the kernel
   // where it can (copy_file_range), else through a buffer.

@@ -18,6 +18,8 @@
 
 #include "platform/file_io.h"
 #include "testing/killed_child.h"
+#include "testing/small_disk.h"
+#include "testing/test_folder.h"
 
 namespace vd::platform {
 namespace {
@@ -191,6 +193,34 @@ TEST(ReplacementFileTest, IgnoringTheFileSizeSignalKeepsAHostsHandler) {
     ::sigaction(SIGXFSZ, nullptr, &now);
     return now.sa_handler == handler ? 0 : 2;
   }).exit_code;
+  EXPECT_EQ(result, 0);
+}
+
+// Bytes still buffered when the disk is full never reach the file: a cut
+// past them fails as their write did, instead of completing the file with a
+// hole of zeros where they belonged; a cut back to what is on disk works.
+TEST(ReplacementFileTest, ACutPastBytesTheDiskRefusedFails) {
+  const fs::path disk = vd::test::TestFolder() / "disk";
+  const int result = vd::test::RunOnSmallDisk(disk, 64 * 1024, [&] {
+    ReplacementFile file;
+    if (file.Open(disk / "f") != ReplaceStatus::kOk) return 1;
+    const std::string page(4096, 'a');
+    if (!file.Write(page) || file.FlushedFd() < 0) return 2;
+    {
+      std::ofstream fill(disk / "fill", std::ios::binary);
+      const std::string block(4096, 'x');
+      while (fill.write(block.data(), static_cast<std::streamsize>(block.size())).flush()) {
+      }
+    }
+    if (!file.Write(std::string(1000, 'b'))) return 3;  // buffered
+    if (file.Truncate(page.size() + 1000)) return 4;
+    if (file.WriteStatus() != ReplaceStatus::kNoSpace) return 5;
+    if (!file.Truncate(page.size())) return 6;
+    fs::remove(disk / "fill");
+    if (file.Commit() != ReplaceStatus::kOk) return 7;
+    return Read(disk / "f") == page ? 0 : 8;
+  });
+  if (result == vd::test::kNoSmallDisk) GTEST_SKIP() << "no tmpfs can be mounted here";
   EXPECT_EQ(result, 0);
 }
 

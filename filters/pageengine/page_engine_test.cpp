@@ -19,6 +19,7 @@
 #include "filters/zelfpack/jpeg_layout.h"
 #include "testing/file_size_limit.h"
 #include "testing/killed_child.h"
+#include "testing/small_disk.h"
 #include "testing/tool_run.h"
 
 namespace vd::pageengine {
@@ -301,6 +302,37 @@ TEST(PageEngine, AFileSizeLimitFailsThePageWithoutEndingTheCaller) {
   EXPECT_EQ(end.signal, 0);
   EXPECT_EQ(end.exit_code, 2);
   EXPECT_TRUE(dir.List().empty());
+}
+
+// The disk fills up between pages (another program takes the room): a page
+// whose bytes cannot reach the disk is refused, and every page reported
+// added is in the closed file, which is whole.
+TEST(PageEngine, PagesReportedAddedStayWhenTheDiskFillsBetweenThem) {
+  ScratchDir dir;
+  const std::filesystem::path disk = dir.Path("disk");
+  const int result = vd::test::RunOnSmallDisk(disk, 256 * 1024, [&] {
+    const std::string pdf = (disk / "pages.pdf").string();
+    const std::vector<std::uint8_t> white(LineBytesFor(1, 100) * 50, 0);
+    NoOcrEngine engine;
+    if (engine.Open(pdf) != 0) return 1;
+    int added = 0;
+    for (; added < 20; ++added) {
+      if (added == 2) {
+        std::ofstream fill(disk / "fill", std::ios::binary);
+        const std::string block(4096, 'x');
+        while (fill.write(block.data(), static_cast<std::streamsize>(block.size())).flush()) {
+        }
+      }
+      if (engine.AddPage(Record(white, 100, 50, 100, 1)) != 0) break;
+    }
+    if (added < 2 || added == 20) return 100 + added;
+    if (engine.Close() != 0) return 3;
+    std::filesystem::remove(disk / "fill");
+    if (!QpdfAccepts(pdf)) return 4;
+    return testing::ReadMeta(pdf).pages == added ? 0 : 5;
+  });
+  if (result == vd::test::kNoSmallDisk) GTEST_SKIP() << "no tmpfs can be mounted here";
+  EXPECT_EQ(result, 0);
 }
 
 TEST(PageEngine, DamagedJpegStreamsNeverHarmTheFile) {
