@@ -23,6 +23,10 @@ class IPageWindowHost {
   virtual void SetPageWindowLayout(int rows, int columns) = 0;
   virtual void SetThumbnailSelection(int item) = 0;
   virtual void RefreshThumbnails(int current) = 0;
+  // The thumbnail of the page just scanned as `reference`, drawn from the
+  // page in hand: until the scan ends the page's file may still be written
+  // under another name, so it is not read back.
+  virtual void SetThumbnailPage(const std::string& reference, PIXM_PAGE page) = 0;
   virtual void SetWaitCursor(bool on) = 0;
   // Next at the end of the pages during the review scan: the review scan
   // shows the next page it scans (posted to the main window, so that it

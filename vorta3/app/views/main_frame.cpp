@@ -27,6 +27,7 @@
 #include "vorta3/app/views/help_commands.h"
 #include "vorta3/app/views/job_list.h"
 #include "vorta3/app/views/main_frame_tables.h"
+#include "vorta3/app/views/page_painter.h"
 #include "vorta3/app/views/thumbnail_model.h"
 #include "vorta3/app/views/thumbnail_pane.h"
 #include "vorta3/services/common/app_log.h"
@@ -469,10 +470,13 @@ void CMainFrame::ReviewPageBack() {
 
 void CMainFrame::OnScanStateChanged(int state) {
   // While a scan runs the session may not end or sleep (text 375 says why).
-  if (state != kScanIdle)
+  if (state != kScanIdle) {
     m_shutdownBlock.SetReason(GetLocalize().GetMessageText(kAppTextShutdownWhileScanning));
-  else
+  } else {
     m_shutdownBlock.Clear();
+    // The scan's files have their names now: pictures come from them again.
+    if (m_pThumbPane) m_pThumbPane->ForgetPictures();
+  }
 }
 
 void CMainFrame::SetStatusPaneText(int pane, const QString& text) {
@@ -579,6 +583,10 @@ bool CMainFrame::IsThumbnailBarVisible() const { return m_pDock && m_pDock->isVi
 
 void CMainFrame::SetThumbnailSelection(int item) {
   if (m_pThumbPane) m_pThumbPane->SetSelection(item);
+}
+
+void CMainFrame::SetThumbnailPage(const std::string& reference, PIXM_PAGE page) {
+  if (m_pThumbPane) m_pThumbPane->KeepPicture(reference, Page2BitMapFit(page, QSize(kThumbWidth, kThumbHeight)));
 }
 
 void CMainFrame::RefreshThumbnails(int current) {

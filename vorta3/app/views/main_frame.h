@@ -61,6 +61,7 @@ class CMainFrame : public QMainWindow, public IPageWindowHost, public RunningIns
   void SetPageWindowLayout(int rows, int columns) override;
   void SetThumbnailSelection(int item) override;
   void RefreshThumbnails(int current) override;
+  void SetThumbnailPage(const std::string& reference, PIXM_PAGE page) override;
   void SetWaitCursor(bool on) override;
   void PostScanContinue() override;
   void ReviewPageBack() override;

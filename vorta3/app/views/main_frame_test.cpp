@@ -20,6 +20,10 @@
 #include "vorta3/app/edit/edit_commands.h"
 #include "vorta3/app/edit/edit_test_support.h"
 #include "vorta3/app/scan/commands/scan_commands.h"
+#include "vorta3/app/scan/commands/scan_test_support.h"
+#include "vorta3/services/pdf/pagelift_pdf_engine.h"
+#include "vorta3/services/pdf/pdf_access.h"
+#include "vorta3/app/views/thumbnail_model.h"
 #include "vorta3/app/views/thumbnail_pane.h"
 #include "vorta3/app/shell/kit_startup.h"
 #include "vorta3/app/shell/page_zoom.h"
@@ -393,6 +397,72 @@ TEST_F(MainFrameTest, PageEditCommandsRunThroughTheFrame) {
   frame_->SetEditCommands(nullptr);
 }// The thumbnail menu's replace-by-scanning runs only on a page of a
 // multi-page file, and only when replacing by scanning is allowed there.
+// Batches with the thumbnail bar shown, into one multi-page TIFF and one
+// multi-page PDF (each written under a working name until it ends): no page
+// is read back from a file that is still being written, so no box is
+// raised, and every page's thumbnail is its scanned picture.
+TEST_F(MainFrameTest, ThumbnailsOfScannedPagesComeFromThePagesInHand) {
+  g_PdfAccess.SetEngine(std::make_unique<CPageliftPdfEngine>());
+  g_PdfAccess.Register();
+  ASSERT_EQ(vd::scanner::RegisterScannerDrivers(), PIX_OK);
+  GetPxnScanner().SetEnumerator([] { return std::vector<PxnEntry>{{"DIRURO SimBatch S-1", "SIMTHUMB"}}; });
+  vd::platform::WriteProfileInt("General", "MultiPage", 1);
+  vd::platform::WriteProfileInt("General", "ScanContinue", 0);
+  vd::platform::WriteProfileInt("General", "TIFFCOMP_B", 4);
+  CScanRun run;
+  CScanSession session(app_, run);
+  CScanCommands scan(app_, run, session);
+  scan.SetHost(frame_.get());
+  frame_->SetScanCommands(&scan);
+  scancommands::testing::ScriptedDialogs dialogs;
+  scan.SetDialogs(&dialogs);
+  frame_->ShowThumbnailBar();
+  QApplication::processEvents();
+  ASSERT_FALSE(frame_->ThumbnailPane()->List()->viewport()->rect().isEmpty()) << "the strip shows no item";
+  for (const auto& [name, filter] : {std::pair{"doc.tif", 1}, std::pair{"doc.pdf", 3}}) {
+    SCOPED_TRACE(name);
+    std::string script = "name \"DIRURO SimBatch S-1\"\n";
+    for (int i = 1; i <= 8; ++i) script += "sheet kind=bw barcode=6:\"P-" + std::to_string(i) + "\"@40,40\n";
+    ASSERT_EQ(vd::scanner::RegisterSimScannerScript("SIMTHUMB", script, nullptr), PIX_OK);
+    ScanMaybeUnload();
+    ASSERT_EQ(GetPxnScanner().SetReqPxn("SIMTHUMB"), 1);
+    ASSERT_EQ(ScanMaybeLoad(), 0);
+    for (const auto& [tag, value] : {std::pair{TAG_PAGESIZE, 2}, std::pair{TAG_XRESOLUTION, 300},
+                                     std::pair{TAG_SAMPLESPERPIXEL, 1}, std::pair{TAG_BITSPERSAMPLE, 1}})
+      ASSERT_GE(VorPixTagSetLong(&g_ScannerDriver, tag, 0, value), 0);
+    port_.shown.clear();
+    dialogs.path = (folder_ / name).string();
+    dialogs.filterIndex = filter;
+    scan.OnScanBatch();
+    QApplication::processEvents();
+    EXPECT_EQ(run.m_nLastScanError, 0);
+    EXPECT_TRUE(port_.shown.empty()) << port_.shown.size() << " boxes, the first: " << port_.shown.front();
+    CThumbnailDialog* pane = frame_->ThumbnailPane();
+    ASSERT_EQ(pane->ItemCount(), 8);
+    const auto* model = pane->List()->model();
+    for (int row = 0; row < 8; ++row) {
+      const QImage picture =
+          model->data(model->index(row, 0), Qt::DecorationRole).value<QPixmap>().toImage();
+      // A scanned page's thumbnail shows the page's marks; a blank one is white.
+      int marked = 0;
+      for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) marked += qGray(picture.pixel(x, y)) < 200 ? 1 : 0;
+      EXPECT_GT(marked, 0) << "thumbnail " << row << " is blank";
+      // The same picture as the page read from its file, now that it is named.
+      EXPECT_EQ(picture, DrawThumbnail(pane->List()->model()->data(model->index(row, 0), Qt::ToolTipRole)
+                                           .toString()
+                                           .toStdString()))
+          << "thumbnail " << row;
+    }
+  }
+  ScanMaybeUnload();
+  GetPxnScanner().ClearRequest();
+  frame_->SetScanCommands(nullptr);
+  pagefiles::SetPdfPageAccess(nullptr);
+  pagefiles::SetPdfPageImageReader(nullptr);
+  g_PdfAccess.SetEngine(nullptr);
+}
+
 TEST_F(MainFrameTest, ThumbnailReplaceByScanNeedsAMultiPageFile) {
   const fs::path tif = folder_ / "three.tif";
   fs::copy_file(Fixtures() / "three.tif", tif);

@@ -73,8 +73,18 @@ void CThumbnailModel::AddItem(const std::string& reference) {
   }
   const int row = rowCount();
   beginInsertRows({}, row, row);
-  items_.push_back({reference, {}, false});
+  if (const auto kept = kept_.find(reference); kept != kept_.end()) {
+    items_.push_back({reference, kept->second, true});
+  } else {
+    items_.push_back({reference, {}, false});
+  }
   endInsertRows();
+}
+
+void CThumbnailModel::KeepPicture(const std::string& reference, const QImage& picture) {
+  kept_[reference] = QPixmap::fromImage(picture);
+  for (int row = 0; row < rowCount(); ++row)
+    if (items_[static_cast<size_t>(row)].reference == reference) SetPicture(row, picture);
 }
 
 void CThumbnailModel::SetPicture(int row, const QImage& picture) {

@@ -5,6 +5,7 @@
 
 #include <QAbstractListModel>
 #include <QPixmap>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +37,10 @@ class CThumbnailModel : public QAbstractListModel {
   const std::string& Text(int row) const { return items_[static_cast<size_t>(row)].reference; }
   bool IsDrawn(int row) const { return items_[static_cast<size_t>(row)].drawn; }
   void SetPicture(int row, const QImage& picture);
+  // A picture for the item of `reference`, now and whenever the item is
+  // made again, until ForgetPictures.
+  void KeepPicture(const std::string& reference, const QImage& picture);
+  void ForgetPictures() { kept_.clear(); }
 
  private:
   struct Item {
@@ -44,6 +49,7 @@ class CThumbnailModel : public QAbstractListModel {
     bool drawn = false;
   };
   std::vector<Item> items_;
+  std::map<std::string, QPixmap> kept_;
   QPixmap blank_;
 };
 

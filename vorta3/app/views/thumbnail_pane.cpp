@@ -175,6 +175,12 @@ int CThumbnailDialog::Refresh(int n) {
   return 1;
 }
 
+void CThumbnailDialog::KeepPicture(const std::string& name, const QImage& picture) {
+  model_->KeepPicture(name, picture);
+}
+
+void CThumbnailDialog::ForgetPictures() { model_->ForgetPictures(); }
+
 void CThumbnailDialog::AddPage(const std::string& name, int draw) {
   names_.push_back(name);
   AddItem(name);

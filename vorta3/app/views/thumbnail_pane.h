@@ -82,6 +82,10 @@ class CThumbnailDialog final : public QWidget {
   // The page list again, item `n` selected; 0 when the list has no pages.
   int Refresh(int n);
   void AddPage(const std::string& name, int draw = 0);
+  // The picture of the item `name` while a scan runs (drawn from the page in
+  // hand, not read from the file), and none again once the scan ended.
+  void KeepPicture(const std::string& name, const QImage& picture);
+  void ForgetPictures();
   // "name(1)" .. "name(count)".
   void AddPages(const std::string& file, int count);
   int SelectItem(int n);

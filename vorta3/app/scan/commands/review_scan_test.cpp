@@ -89,6 +89,7 @@ class RecordingPages final : public IPageWindowHost {
   void SetPageWindowLayout(int, int) override {}
   void SetThumbnailSelection(int) override {}
   void RefreshThumbnails(int) override {}
+  void SetThumbnailPage(const std::string&, PIXM_PAGE) override {}
   // The busy pointers pushed and not yet taken back, as the frame's
   // override-cursor stack counts them; never below none.
   void SetWaitCursor(bool on) override {

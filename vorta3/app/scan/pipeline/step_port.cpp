@@ -18,12 +18,15 @@ void CHostStepPort::ReleasePage(int window) {
 
 void CHostStepPort::SetDocImageInfo(int window, const std::string& reference, const DocImageInfo& info) {
   if (host_ == nullptr || info.page == nullptr) return;
+  // The page's thumbnail comes from the page in hand, before the window
+  // takes it: its file may still be written under another name.
+  host_->SetThumbnailPage(reference, info.page);
   host_->SetDocImageInfo(window, reference, info.page, info.index);
   handedOver_ = true;
 }
 
-// The strip draws its pictures from the page list when it shows them, so a
-// new page only needs the strip told; nothing is redrawn for earlier pages.
+// The new page's picture came with the page (SetDocImageInfo); the strip
+// draws the others from the page list when it shows them.
 void CHostStepPort::AddThumbnail(const std::string&, PIXM_PAGE) {
   if (host_) host_->RefreshThumbnails(run_.m_nCurrentPage);
 }
