@@ -68,7 +68,7 @@ std::string TextPdf(const std::vector<TextPageSpec>& pages) {
 std::string Utf16(std::string_view utf8) { return vd::platform::Utf8ToUtf16Le(utf8); }
 const std::string kBreak("\r\0\n\0", 4);
 
-TEST_F(GetText, WritesUtf16LinesOnceEachAsThePartSays) {
+TEST_F(GetText, WritesEachLineOnceInUtf16WithCrLfBreaks) {
   struct Case {
     const char* name;
     std::string content;

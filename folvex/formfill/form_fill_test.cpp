@@ -447,8 +447,9 @@ TEST(FormFill, ALongDefaultAppearanceIsRewrittenWhole) {
   EXPECT_EQ(size, 12);
 }
 
-// A field added on a page turned by 90 degrees: refused where the Part's
-// checks refuse, else listed by the page and a new form, drawn upright
+// A field added on a page turned by 90 degrees: refused with an empty name, an
+// unknown type, a page that is not there or a rectangle outside the page as
+// shown, else listed by the page and a new form, drawn upright
 // inside its rectangle as the page is shown, after both saves.
 TEST(FormFill, AFieldAddedOnATurnedPageIsListedAndDrawnUpright) {
   const fs::path dir = vd::test::TestFolder();
