@@ -15,7 +15,10 @@ filter=${2:-.}
 build=${VD_FUZZ_BUILD_DIR:-$here/build-fuzz}
 rss=${VD_FUZZ_RSS_MB:-2048}
 malloc=${VD_FUZZ_MALLOC_MB:-1024}
-command -v clang++ >/dev/null || { echo "libFuzzer needs clang: apt-get install clang" >&2; exit 2; }
+# What the project builds with, and the compiler libFuzzer comes with: clang,
+# its fuzzer and sanitizer run-time libraries, and llvm-symbolizer for
+# readable stacks in what a target finds.
+bash "$here/scripts/install-deps.sh" clang libclang-rt-dev llvm
 
 CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DCMAKE_C_FLAGS_DEBUG="-g -O1" -DVD_SANITIZE=ON -DVD_BUILD_TESTS=ON >/dev/null

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package the project builds, runs or tests with.
 # Both README commands and CI call this one script, so a fresh machine gets
-# exactly what a developer's machine has.
+# exactly what a developer's machine has. Packages named as arguments (what
+# one script alone needs) are installed with them.
 set -euo pipefail
 
 packages=(
@@ -22,6 +23,7 @@ packages=(
   # independent checks used by tests only
   qpdf poppler-utils ghostscript libtiff-tools libjpeg-turbo-progs imagemagick locales img2pdf fonttools
   tesseract-ocr fonts-dejavu-core
+  "$@"
 )
 
 missing=()

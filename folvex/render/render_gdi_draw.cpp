@@ -254,8 +254,8 @@ bool PdfGdiTurnedCopy(PdfRenderDc* dest, const PdfMatrix& kept, int32_t x, int32
   dest->SetWorldTransform(PdfMatrix{});
   {
     PdfGdiUnitMappingScope unit(dest);
-    const auto sourceOf = [&](int32_t px, int32_t py, int32_t* i, int32_t* j) {
-      const double dx = px + 0.5 - ox, dy = py + 0.5 - oy;
+    const auto sourceOf = [&, x0 = ox, y0 = oy](int32_t px, int32_t py, int32_t* i, int32_t* j) {
+      const double dx = px + 0.5 - x0, dy = py + 0.5 - y0;
       const double u = (dx * vy - dy * vx) / det, v = (ux * dy - uy * dx) / det;
       if (u < 0 || u >= 1 || v < 0 || v >= 1) return false;
       *i = static_cast<int32_t>(u * iw), *j = static_cast<int32_t>(v * ih);
