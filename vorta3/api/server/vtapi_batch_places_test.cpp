@@ -261,7 +261,7 @@ TEST_F(VtApiBatchPlacesTest, ScannedPagesAreThoseInThePdfFileAtTheirPlaces) {
   ASSERT_TRUE(pdftest::RegisterFolvex(folder_ / "home"));
   const UsedPdfEngine pdf(std::make_unique<CComPdfEngine>());
   constexpr int kEdits = kPdfCanInsert | kPdfCanAppend | kPdfCanReplace;
-  if ((g_PdfAccess.GetCapabilities() & kEdits) != kEdits) GTEST_SKIP() << "this PDF engine cannot edit pages";
+  ASSERT_EQ(g_PdfAccess.GetCapabilities() & kEdits, kEdits) << "Folvex edits pages";
   Begin("sheets 1 kind=bw\n");
   const fs::path file = folder_ / "out" / "doc.pdf";
   const fs::path original = folder_ / "original.pdf";

@@ -105,8 +105,8 @@ class PdfKillTest : public EditKillTest {
     g_PdfAccess.SetEngine(std::make_unique<CComPdfEngine>());
     g_PdfAccess.Register();
     app_.SetPdfAccess(&g_PdfAccess);
-    if ((g_PdfAccess.GetCapabilities() & (kPdfCanDelete | kPdfCanInsert)) != (kPdfCanDelete | kPdfCanInsert))
-      GTEST_SKIP() << "this PDF engine cannot edit pages";
+    ASSERT_EQ(g_PdfAccess.GetCapabilities() & (kPdfCanDelete | kPdfCanInsert), kPdfCanDelete | kPdfCanInsert)
+        << "Folvex edits pages";
     port_ = std::make_unique<CPdfEditAccess>(g_PdfAccess);
     commands_->SetPdf(port_.get());
   }

@@ -41,7 +41,7 @@ class PdfSecurityQtTest : public EditTest {
     g_PdfAccess.SetEngine(std::make_unique<CComPdfEngine>());
     g_PdfAccess.Register();
     app_.SetPdfAccess(&g_PdfAccess);
-    if ((g_PdfAccess.GetCapabilities() & kPdfCanSecure) == 0) GTEST_SKIP() << "this PDF engine cannot secure files";
+    ASSERT_NE(g_PdfAccess.GetCapabilities() & kPdfCanSecure, 0) << "Folvex secures files";
     port_ = std::make_unique<CPdfEditAccess>(g_PdfAccess);
     dialogs_ = std::make_unique<CQtEditDialogs>(nullptr, scanDialogs_);
     commands_->SetDialogs(dialogs_.get());

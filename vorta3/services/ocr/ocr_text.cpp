@@ -33,11 +33,9 @@ constexpr int kTextOcrFailed = 622;
 std::optional<std::string> g_OcrText;
 std::optional<ClientOcr> g_ClientOcr;
 
-// General\Output_OCRText, read once.
-bool OutputOcrText() {
-  static const bool on = vd::platform::GetProfileInt("General", "Output_OCRText", 0) != 0;
-  return on;
-}
+// General\Output_OCRText, read on every page: a value changed while the
+// program runs counts from the next page on.
+bool OutputOcrText() { return vd::platform::GetProfileInt("General", "Output_OCRText", 0) != 0; }
 
 // Dpi of a packed resolution (numerator low, denominator high 16 bits).
 int32_t Dpi(intptr_t packed) {

@@ -292,7 +292,7 @@ TEST_F(PageFiles, PdfWriteWithoutTheWriterPlugin) {
 // A single-page PDF through the PDF writer plug-in: one page, whose image,
 // taken out again with the PDF tools, has the page's pixels.
 TEST_F(PageFiles, SinglePagePdfRoundTrip) {
-  if (LoadLumbraModule() != PIX_OK) GTEST_SKIP() << "the PDF writer plug-in is not built";
+  ASSERT_EQ(LoadLumbraModule(), PIX_OK) << "the PDF writer plug-in is built with the program";
   struct Case {
     int32_t samples, bits, photometric;
     int tolerance;
@@ -324,7 +324,7 @@ TEST_F(PageFiles, SinglePagePdfRoundTrip) {
 // child, with the file-size signal at its default: the writer's load must
 // make the write fail instead). Neither leaves a file behind.
 TEST_F(PageFiles, PdfThatCannotBeWrittenIsAFailure) {
-  if (LoadLumbraModule() != PIX_OK) GTEST_SKIP() << "the PDF writer plug-in is not built";
+  ASSERT_EQ(LoadLumbraModule(), PIX_OK) << "the PDF writer plug-in is built with the program";
   PageOwner page{MakePage(Pattern(600, 400, 3, 8, 2))};
   const std::filesystem::path folder = Path("page.pdf");
   std::filesystem::create_directory(folder);
@@ -350,7 +350,7 @@ TEST_F(PageFiles, PdfThatCannotBeWrittenIsAFailure) {
 // cannot put it there the save fails (-8001) instead of reporting a page that
 // is not in the file. No temporary PDF stays behind either way.
 TEST_F(PageFiles, PdfInsertAndReplaceReportTheEdit) {
-  if (LoadLumbraModule() != PIX_OK) GTEST_SKIP() << "the PDF writer plug-in is not built";
+  ASSERT_EQ(LoadLumbraModule(), PIX_OK) << "the PDF writer plug-in is built with the program";
   FakePdf pdf;
   SetPdfPageAccess(&pdf);
   PageOwner page{MakePage(Pattern(20, 20, 1, 1, 0))};

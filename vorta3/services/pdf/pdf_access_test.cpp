@@ -230,7 +230,6 @@ TEST_F(PdfAccessTest, DeleteLastPageLeavesTwoOfThree) {
   const int deleted = DeleteLastPage(pdf);
   pagefiles::SetPdfPageAccess(nullptr);
   pagefiles::SetPdfPageImageReader(nullptr);
-  if (deleted < 0 && PdfinfoPages(pdf) == 3) GTEST_SKIP() << "Folvex has no page operations in this build";
   EXPECT_EQ(deleted, 0);
   EXPECT_EQ(PdfinfoPages(pdf), 2);
   EXPECT_TRUE(QpdfCheck(pdf));

@@ -311,12 +311,9 @@ TEST_F(ComEngine, APageBitmapMemoryCannotHoldIsMadeOnAFile) {
   EXPECT_EQ(leftBehind(), 0);
 }
 
-TEST_F(ComEngine, EditsPagesWhenTheLibraryCan) {
+TEST_F(ComEngine, InsertsReplacesAndDeletesPages) {
   const std::string target = Copy("own3.pdf");
-  if (engine_.InsertPages(target, "", "", 0, File("own3.pdf"), "", "", 1, 1, 0) == 0) {
-    ASSERT_EQ(engine_.GetLastError(), kPdfStatusFailed);
-    GTEST_SKIP() << "Folvex has no page operations in this build";
-  }
+  ASSERT_EQ(engine_.InsertPages(target, "", "", 0, File("own3.pdf"), "", "", 1, 1, 0), 1);
   EXPECT_EQ(PdfinfoPages(target), 4);
   ASSERT_EQ(engine_.InsertPages(target, "", "", 4, File("own3.pdf"), "", "", 2, 2, 0), 1);
   EXPECT_EQ(PdfinfoPages(target), 6);

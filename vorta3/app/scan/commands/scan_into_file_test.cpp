@@ -258,7 +258,7 @@ class ScanIntoPdf : public ScanIntoFile {
     g_PdfAccess.SetEngine(std::make_unique<SteppingFolvex>());
     g_PdfAccess.Register();
     constexpr int kEdits = kPdfCanInsert | kPdfCanReplace;
-    if ((g_PdfAccess.GetCapabilities() & kEdits) != kEdits) GTEST_SKIP() << "this PDF engine cannot edit pages";
+    ASSERT_EQ(g_PdfAccess.GetCapabilities() & kEdits, kEdits) << "Folvex edits pages";
   }
   void TearDown() override {
     if (app_) app_->SetPdfAccess(nullptr);

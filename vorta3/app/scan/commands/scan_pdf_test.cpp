@@ -220,7 +220,6 @@ TEST_F(ScanBatchPdf, ScannedPagesGoIntoTheTargetByScanState) {
   ASSERT_EQ(InsertScannedPdfPage(*run_, record, 0), 0);
   EXPECT_EQ(PageCount(target), 1);
   const int appended = InsertScannedPdfPage(*run_, record, 1);
-  if (appended != 0 && PageCount(target) == 1) GTEST_SKIP() << "Folvex has no page operations in this build";
   EXPECT_EQ(appended, 0);
   EXPECT_EQ(PageCount(target), 2);
   // Replacing from page 1 with a span of one page: the first page is
