@@ -1,5 +1,8 @@
 #include "imagingkit/scanner/sane_session.h"
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <algorithm>
 #include <cstring>
 #include <mutex>
@@ -14,6 +17,31 @@ std::mutex g_session_mutex;
 std::weak_ptr<SaneSession> g_session;
 
 std::string Text(const char* s) { return s ? std::string(s) : std::string(); }
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VD_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VD_LEAK_CHECKED 1
+#endif
+#endif
+
+// LeakSanitizer looks for leaks once the program has ended, by which time
+// sane_exit has unloaded the backends: what they (and the libraries they
+// brought, such as libnetsnmp) never freed would show without a module's
+// name, so no suppression could tell it from a leak of our own. In sanitizer
+// builds the loaded backends stay loaded.
+void KeepBackendsLoaded() {
+#ifdef VD_LEAK_CHECKED
+  ::dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) {
+        if (info->dlpi_name && std::strstr(info->dlpi_name, "/libsane-"))
+          ::dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        return 0;
+      },
+      nullptr);
+#endif
+}
 
 }  // namespace
 
@@ -33,7 +61,10 @@ std::shared_ptr<SaneSession> SaneSession::Acquire(SANE_Status& status) {
   return session;
 }
 
-SaneSession::~SaneSession() { sane_exit(); }
+SaneSession::~SaneSession() {
+  KeepBackendsLoaded();
+  sane_exit();
+}
 
 SANE_Status SaneSession::ListDevices(bool local_only, std::vector<SaneDeviceInfo>& out) const {
   out.clear();
