@@ -91,14 +91,15 @@ class VtApiProgramTest : public ::testing::Test {
   }
   fs::path ProgramErrors() const { return home_ / "program-stderr.txt"; }
 
-  // The sanitizers' reports of errors (not of leaks) in what a program
-  // wrote to stderr: a program that served a client must have none.
+  // The sanitizers' reports in what a program wrote to stderr, memory
+  // errors and leaks alike (outside libraries' own leaks are suppressed): a
+  // program that served a client must have none.
   static std::string SanitizerErrors(const std::string& err) {
     std::string found;
     std::istringstream lines(err);
     for (std::string line; std::getline(lines, line);)
-      if (line.find("ERROR: AddressSanitizer") != std::string::npos || line.find("runtime error:") != std::string::npos)
-        found += line + "\n";
+      for (const char* report : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"})
+        if (line.find(report) != std::string::npos) found += line + "\n";
     return found;
   }
   void ExpectNoSanitizerErrors() {
