@@ -118,7 +118,7 @@ int PdfNamesMergeStage(PdfCopyContext* copy, PdfNamesMerge* merge) {
   for (const auto& [key, entries] : fromSource) {
     // A tree of the target that cannot be read whole is left as it is.
     const bool targetHas = !PdfGraphValueOf(targetDict, key).empty();
-    const auto mine = std::find_if(fromTarget.begin(), fromTarget.end(), [&](const auto& t) { return t.first == key; });
+    const auto mine = std::find_if(fromTarget.begin(), fromTarget.end(), [&key = key](const auto& t) { return t.first == key; });
     if (targetHas && mine == fromTarget.end()) continue;
     Tree tree;
     tree.key = key;

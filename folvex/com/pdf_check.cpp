@@ -386,10 +386,10 @@ class SupportCheck {
   int BoxColours(const PdfPageContent& content) {
     for (const auto& [key, kept] : content.kept) {
       if (key != "/BoxColorInfo") continue;
-      const auto text = [&](std::string_view value) -> std::string_view {
+      const auto text = [&objects = kept.objects](std::string_view value) -> std::string_view {
         const PdfDictValue v = PdfValueFromText(value);
         if (!v.isRef) return value;
-        for (const PdfPassThroughObject& o : kept.objects) {
+        for (const PdfPassThroughObject& o : objects) {
           if (o.ref.number == v.ref.number) return o.text;
         }
         return {};

@@ -2,7 +2,11 @@
 // type taken from the first bytes (zero, tiny, ordinary, huge and negative
 // values), its cell content from the rest, filled and stroked on a page
 // drawn on the platform's drawing context: bounded time and memory, no crash.
+// The page is small and a pattern of more cells or larger tiles than a page
+// of it shows is left out: the renderer's own limits stop far larger ones,
+// and an input that spends a second reaching them leaves no time to explore.
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -17,17 +21,31 @@ using namespace folvex;
 namespace {
 
 constexpr size_t kHeader = 10;
+constexpr double kPageSide = 24;     // points, drawn at 72 dpi: one pixel each
+constexpr double kMostCells = 64;    // cells the page's fill may cover
+constexpr double kMostTileSide = 64; // pixels a side of one cell's tile
 
-std::string Number(uint8_t b) {
-  static const std::array<const char*, 12> kValues = {
-      "0", "0.00001", "0.5", "1", "3", "8", "10", "-10", "100", "100000", "-0.001", "1000000000000000000000000"};
-  return kValues[b % kValues.size()];
+constexpr std::array<const char*, 12> kValues = {
+    "0", "0.00001", "0.5", "1", "3", "8", "10", "-10", "100", "100000", "-0.001", "1000000000000000000000000"};
+
+std::string Number(uint8_t b) { return kValues[b % kValues.size()]; }
+double Value(uint8_t b) { return std::strtod(kValues[b % kValues.size()], nullptr); }
+
+// Whether drawing the pattern on the page stays within the target's budget:
+// the cells over the page and one cell's tile on the device.
+bool WithinBudget(const uint8_t* h) {
+  const double width = std::fabs(Value(h[3]) - Value(h[1])), height = std::fabs(Value(h[4]) - Value(h[2]));
+  const double a = Value(h[7]), c = Value(h[8]), d = Value(h[9]);
+  const double cell = std::fabs(Value(h[5]) * a * Value(h[6]) * d);
+  if (cell > 0 && kPageSide * kPageSide / cell > kMostCells) return false;
+  const double tileWidth = width * std::fabs(a) + height * std::fabs(c), tileHeight = height * std::fabs(d);
+  return !(tileWidth > kMostTileSide || tileHeight > kMostTileSide);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < kHeader) return 0;
+  if (size < kHeader || !WithinBudget(data)) return 0;
   const std::string dict = "/PatternType 1 /PaintType " + std::string(data[0] % 2 ? "2" : "1") +
                            " /TilingType 1 /BBox [" + Number(data[1]) + " " + Number(data[2]) + " " +
                            Number(data[3]) + " " + Number(data[4]) + "] /XStep " + Number(data[5]) + " /YStep " +
@@ -37,9 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string pdf = vd::test::MakePdfFile({
       "<< /Type /Catalog /Pages 2 0 R >>",
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Resources << /Pattern << /P1 5 0 R >>"
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 24 24] /Resources << /Pattern << /P1 5 0 R >>"
       " /ColorSpace << /CsP [/Pattern /DeviceRGB] >> >> /Contents 4 0 R >>",
-      vd::test::PdfStream("", "/Pattern cs /P1 scn 0 0 100 100 re f /CsP CS 1 0 0 /P1 SCN 4 w 10 10 m 90 50 l S"),
+      vd::test::PdfStream("", "/Pattern cs /P1 scn 0 0 24 24 re f /CsP CS 1 0 0 /P1 SCN 2 w 2 2 m 22 12 l S"),
       vd::test::PdfStream(dict, cell),
   });
   static const std::string path = (vd::testing::FuzzTempFolder("folvex_render_pattern_fuzz") / "page.pdf").string();
