@@ -300,6 +300,10 @@ bool IniDocument::ReplaceSection(std::string_view section, const std::vector<Ent
 // ---- IniFile --------------------------------------------------------------
 
 IniDocument IniFile::Load(IniStatus* status) const {
+  if (memory_) {
+    if (status != nullptr) *status = IniStatus::kOk;
+    return *memory_;
+  }
   std::string text;
   const ReadStatus read = ReadWholeFile(path_, kMaxIniFileBytes, text);
   IniStatus result = IniStatus::kOk;
@@ -310,6 +314,7 @@ IniDocument IniFile::Load(IniStatus* status) const {
 }
 
 std::shared_ptr<void> IniFile::LockForChange() const {
+  if (memory_) return nullptr;  // one process's own copy
   // One lock per file, named by a hash of its absolute path (paths can be
   // longer than a lock name may be).
   std::error_code ec;
@@ -322,8 +327,21 @@ std::shared_ptr<void> IniFile::LockForChange() const {
 }
 
 IniStatus IniFile::Store(const IniDocument& doc) const {
+  if (memory_) {
+    *memory_ = doc;
+    return IniStatus::kOk;
+  }
   return WriteFileAtomically(path_, doc.Serialize(), 0600) ? IniStatus::kOk
                                                            : IniStatus::kWriteFailed;
+}
+
+IniStatus IniFile::ModifyAtOnce(const std::function<bool(const IniFile& copy)>& edit) const {
+  const auto turn = LockForChange();
+  IniStatus status;
+  auto copy = std::make_shared<IniDocument>(Load(&status));
+  if (status == IniStatus::kUnreadable) return status;
+  if (!edit(IniFile(copy))) return IniStatus::kInvalid;
+  return Store(*copy);
 }
 
 // ---- the private-profile calls ---------------------------------------------

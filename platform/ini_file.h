@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -90,6 +91,8 @@ enum class IniStatus {
 class IniFile {
  public:
   explicit IniFile(std::filesystem::path path) : path_(std::move(path)) {}
+  // A file held in memory only (no path): reads and changes work on `memory`.
+  explicit IniFile(std::shared_ptr<IniDocument> memory) : memory_(std::move(memory)) {}
   const std::filesystem::path& path() const { return path_; }
 
   // The document (empty when the file is missing or unreadable).
@@ -107,12 +110,19 @@ class IniFile {
     return Store(doc);
   }
   IniStatus Store(const IniDocument& doc) const;
+  // A change made of many steps: `edit` works on a copy of the file held in
+  // memory (any number of loads and changes) while this file's change lock
+  // is held, and the copy replaces the file in one rename when `edit`
+  // returns true. Other processes read the file as it was before or after,
+  // never half-way, and their changes wait for this one.
+  IniStatus ModifyAtOnce(const std::function<bool(const IniFile& copy)>& edit) const;
 
  private:
   // Held for the duration of one change; empty when no lock can be had (the
   // change then goes ahead unguarded).
   std::shared_ptr<void> LockForChange() const;
   std::filesystem::path path_;
+  std::shared_ptr<IniDocument> memory_;
 };
 
 // The private-profile calls, by name and with their results. Buffers are

@@ -87,6 +87,12 @@ std::optional<std::string> Profile::Raw(std::string_view section, std::string_vi
 
 bool Profile::SetRaw(std::string_view section, std::string_view name, std::string_view raw) const {
   if (raw.size() > kMaxProfileValueBytes * 2 + 16) return false;
+  EnsureFolder();
+  return file_.Modify([&](IniDocument& doc) { return doc.Set(section, name, raw); }) ==
+         IniStatus::kOk;
+}
+
+void Profile::EnsureFolder() const {
   // A profile folder made here is the user's own (mode 0700); one that exists
   // already is left as the user set it up.
   const std::filesystem::path folder = file_.path().parent_path();
@@ -95,8 +101,11 @@ bool Profile::SetRaw(std::string_view section, std::string_view name, std::strin
     std::filesystem::create_directories(folder.parent_path(), ec);
     ::mkdir(folder.c_str(), 0700);
   }
-  return file_.Modify([&](IniDocument& doc) { return doc.Set(section, name, raw); }) ==
-         IniStatus::kOk;
+}
+
+bool Profile::ChangeAtOnce(const std::function<bool(const Profile& copy)>& steps) const {
+  EnsureFolder();
+  return file_.ModifyAtOnce([&](const IniFile& copy) { return steps(Profile(copy)); }) == IniStatus::kOk;
 }
 
 std::optional<ProfileValueType> Profile::GetType(std::string_view section,

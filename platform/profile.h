@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,7 @@ class Profile {
   // programs only read it.
   static Profile ForMachineKeyTree(std::string_view name);
   explicit Profile(std::filesystem::path file);
+  explicit Profile(IniFile file) : file_(std::move(file)) {}
 
   const std::filesystem::path& path() const { return file_.path(); }
 
@@ -57,7 +59,14 @@ class Profile {
   std::vector<std::string> SectionNames() const;
   std::vector<std::string> ValueNames(std::string_view section) const;
 
+  // Many changes seen by others as one: `steps` read and change a copy of
+  // the store, which replaces it at once when they return true. False when
+  // the steps fail or nothing could be written (the store is then as it was).
+  bool ChangeAtOnce(const std::function<bool(const Profile& copy)>& steps) const;
+
  private:
+  // Makes the store's folder when it is missing.
+  void EnsureFolder() const;
   std::optional<std::string> Raw(std::string_view section, std::string_view name) const;
   bool SetRaw(std::string_view section, std::string_view name, std::string_view raw) const;
   IniFile file_;

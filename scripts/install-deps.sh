@@ -16,8 +16,9 @@ packages=(
   libcairo2-dev libfreetype-dev libfontconfig-dev libharfbuzz-dev
   libtesseract-dev tesseract-ocr-eng tesseract-ocr-jpn tesseract-ocr-chi-sim tesseract-ocr-chi-tra
   libzxing-dev
-  # a window without a display (scripts/run.sh)
-  tigervnc-standalone-server tigervnc-tools
+  # a window without a display (scripts/run.sh): the VNC server and a small
+  # window manager for title bars and movable dialogs
+  tigervnc-standalone-server tigervnc-tools openbox
   # data the product reads
   fonts-urw-base35 fonts-liberation2 fonts-ipafont poppler-data
   # independent checks used by tests only

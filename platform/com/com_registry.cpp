@@ -83,4 +83,8 @@ bool KeyTree::SetDword(std::string_view key, std::string_view name, std::uint32_
   return ValidKey(key) && store_.SetDword(key, ValueName(name), value);
 }
 
+bool KeyTree::ChangeAtOnce(const std::function<bool(const KeyTree& copy)>& steps) const {
+  return store_.ChangeAtOnce([&](const platform::Profile& copy) { return steps(KeyTree(copy)); });
+}
+
 }  // namespace vd::com

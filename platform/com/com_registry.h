@@ -5,6 +5,7 @@
 // Key names are compared without regard to case.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,10 @@ class KeyTree {
   std::optional<std::string> GetString(std::string_view key, std::string_view name = {}) const;
   bool SetString(std::string_view key, std::string_view name, std::string_view value) const;
   bool SetDword(std::string_view key, std::string_view name, std::uint32_t value) const;
+
+  // Many key changes that other processes see as one (see
+  // Profile::ChangeAtOnce): `steps` work on a tree over a copy of the store.
+  bool ChangeAtOnce(const std::function<bool(const KeyTree& copy)>& steps) const;
 
   const platform::Profile& store() const { return store_; }
 

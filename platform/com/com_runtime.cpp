@@ -65,6 +65,8 @@ void CoUninitialize() {
   if (g_init_count.load() > 0) g_init_count.fetch_sub(1);
 }
 
+int CoInitializeCount() { return g_init_count.load(); }
+
 HRESULT CLSIDFromProgID(const KeyTree& tree, const OLECHAR* progid, CLSID* clsid) {
   if (!progid || !clsid) return E_INVALIDARG;
   const std::string name = platform::Utf16ToUtf8(std::u16string_view(progid));

@@ -18,6 +18,8 @@ inline constexpr std::uint32_t CLSCTX_ALL = 0x17;
 
 HRESULT CoInitializeEx(void* reserved, std::uint32_t flags);
 void CoUninitialize();
+// How many initialisations are not yet undone (for tests).
+int CoInitializeCount();
 
 // ProgID\CLSID of the classes root. CO_E_CLASSSTRING when absent or not a GUID.
 HRESULT CLSIDFromProgID(const OLECHAR* progid, CLSID* clsid);

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <vector>
 
 #include "platform/com/com_runtime.h"
 #include "platform/com/testing/com_probe.h"
@@ -67,6 +71,44 @@ TEST(ComRuntime, CreatesARegisteredClassByProgIdAndUnloadsWhenUnused) {
   void* none = nullptr;
   EXPECT_EQ(CoCreateInstance(testing::CLSID_Probe, nullptr, CLSCTX_ALL, testing::IID_IProbe, &none),
             REGDB_E_CLASSNOTREG);
+}
+
+// Several processes (copies of the program starting at once) register the
+// same module into one classes root while another looks the class up: every
+// look-up finds the whole class, and the store ends whole.
+TEST(ComRuntime, RegisteringFromManyProcessesAtOnceNeverHidesTheClass) {
+  UseOwnClassesRoot();
+  ProbeModule probe;
+  ASSERT_NE(probe.handle, nullptr) << ::dlerror();
+  const auto reg = probe.Get<DllRegisterServerFn>("DllRegisterServer");
+  ASSERT_EQ(reg(), S_OK);
+  std::vector<pid_t> children;
+  for (int p = 0; p < 4; ++p) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      int failed = 0;
+      for (int i = 0; i < 8; ++i) failed += reg() != S_OK;
+      ::_exit(failed == 0 ? 0 : 1);
+    }
+    children.push_back(child);
+  }
+  int missing = 0, lookups = 0;
+  const auto look = [&] {
+    ++lookups;
+    CLSID clsid{};
+    ComPtr<IClassFactory> factory;
+    if (CLSIDFromProgID(u"VdProbe.CProbe", &clsid) != S_OK ||
+        CoGetClassObject(clsid, CLSCTX_ALL, IID_IClassFactory, factory.receive_void()) != S_OK)
+      ++missing;
+  };
+  for (pid_t child : children) {
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0) look();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a registration failed";
+  }
+  look();
+  EXPECT_EQ(missing, 0) << "of " << lookups << " look-ups";
 }
 
 TEST(ComRuntime, AServerNamedWithoutAnAbsolutePathIsNeverLoaded) {

@@ -129,24 +129,36 @@ std::string ServerModule::Script(const ClassEntry& entry) const {
 }
 
 HRESULT ServerModule::Register(const std::filesystem::path& module_path, const KeyTree& tree) const {
-  const ScriptReplacements replacements{{"MODULE", module_path.string()}};
-  for (const ClassEntry& entry : classes_) {
-    const HRESULT hr = RunRegistrationScript(Script(entry), true, replacements, tree);
-    if (Failed(hr)) return hr;
-  }
-  // The type library's key: where the module (holding its tables) is.
-  const std::string lib = KeyPath("TypeLib", GuidToString(typelib_.libid, true));
-  const std::string version = KeyPath(lib, typelib_.version);
-  if (!tree.DeleteTree(lib) || !tree.SetString(version, {}, typelib_.help) ||
-      !tree.SetString(KeyPath(version, "0\\linux64"), {}, module_path.string()))
-    return SELFREG_E_CLASS;
-  return S_OK;
+  // Every key at once: a process looking a class up while another registers
+  // never meets a class removed for rewriting (ForceRemove) or half written.
+  HRESULT result = S_OK;
+  const bool stored = tree.ChangeAtOnce([&](const KeyTree& copy) {
+    const ScriptReplacements replacements{{"MODULE", module_path.string()}};
+    for (const ClassEntry& entry : classes_) {
+      result = RunRegistrationScript(Script(entry), true, replacements, copy);
+      if (Failed(result)) return false;
+    }
+    // The type library's key: where the module (holding its tables) is.
+    const std::string lib = KeyPath("TypeLib", GuidToString(typelib_.libid, true));
+    const std::string version = KeyPath(lib, typelib_.version);
+    if (!copy.DeleteTree(lib) || !copy.SetString(version, {}, typelib_.help) ||
+        !copy.SetString(KeyPath(version, "0\\linux64"), {}, module_path.string())) {
+      result = SELFREG_E_CLASS;
+      return false;
+    }
+    return true;
+  });
+  if (Failed(result)) return result;
+  return stored ? S_OK : SELFREG_E_CLASS;
 }
 
 HRESULT ServerModule::Unregister(const std::filesystem::path& module_path, const KeyTree& tree) const {
-  const ScriptReplacements replacements{{"MODULE", module_path.string()}};
-  for (const ClassEntry& entry : classes_) RunRegistrationScript(Script(entry), false, replacements, tree);
-  tree.DeleteTree(KeyPath("TypeLib", GuidToString(typelib_.libid, true)));
+  tree.ChangeAtOnce([&](const KeyTree& copy) {
+    const ScriptReplacements replacements{{"MODULE", module_path.string()}};
+    for (const ClassEntry& entry : classes_) RunRegistrationScript(Script(entry), false, replacements, copy);
+    copy.DeleteTree(KeyPath("TypeLib", GuidToString(typelib_.libid, true)));
+    return true;
+  });
   return S_OK;
 }
 

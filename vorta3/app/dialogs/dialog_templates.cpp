@@ -533,6 +533,10 @@ QGroupBox* MultiPageGroup(CVortaDialog& d, int groupId, int listId, int labelId,
 void BuildScanSetting(CVortaDialog& d) {
   using S = CScanSettingDialog;
   auto* top = new QVBoxLayout(&d);
+  // What a paused batch waits for (hidden in the other forms).
+  auto* pause = Make<QLabel>(d, S::kPauseLabel);
+  pause->setWordWrap(true);
+  top->addWidget(pause);
   // The mode's page takes the place holder's place.
   auto* holder = Make<QWidget>(d, S::kPlaceHolder);
   holder->setLayout(new QVBoxLayout);

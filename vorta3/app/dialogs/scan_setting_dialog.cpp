@@ -18,6 +18,7 @@ namespace {
 
 constexpr int kTypeTiff = 0, kTypeBmp = 1, kTypeJpeg = 3;
 constexpr int kTextScan = 55, kTextStop = 54;
+constexpr int kTextBatchPaused = 873;
 constexpr int kTextMailCaption = 231, kTextPrinterCaption = 257, kTextContinueCaption = 55;
 constexpr size_t kMaxMailNameChars = 200;
 constexpr size_t kDeviceNameBytes = 32;
@@ -130,6 +131,7 @@ int CScanSettingDialog::CaptionText() const {
 }
 int CScanSettingDialog::OkText() const { return mode_ <= kPrinter ? kTextOk : kTextScan; }
 int CScanSettingDialog::CancelText() const { return mode_ <= kPrinter ? kTextCancel : kTextStop; }
+int CScanSettingDialog::PauseText() const { return mode_ <= kPrinter ? 0 : kTextBatchPaused; }
 
 MultiPageChoices RebuildMultiPageChoices(int fileType, int& mode, int& pagesPerFile, std::string& pagesText) {
   MultiPageChoices choices;

@@ -107,7 +107,8 @@ class CScanSettingDialog {
   static constexpr int kTemplate = 159, kJobMailTemplate = 199;
   static constexpr int kPlaceHolder = 1311, kScannerLabel = 1297, kScannerButton = 1298, kRotateCheck = 1299,
                        kRotateButton = 1306, kSplitCheck = 1300, kSplitButton = 1304, kMultiGroup = 1253,
-                       kMultiList = 1293, kCountLabel = 1451, kCountEdit = 1452, kSchemaButton = 1305;
+                       kMultiList = 1293, kCountLabel = 1451, kCountEdit = 1452, kSchemaButton = 1305,
+                       kPauseLabel = 1312;
   static constexpr int kScannerLabelText = 366, kScannerButtonText = 9, kRotateText = 215, kRotateButtonText = 482,
                        kSplitText = 456, kSplitButtonText = 457, kMultiGroupText = 669, kCountText = 670,
                        kSchemaButtonText = 481;
@@ -125,6 +126,9 @@ class CScanSettingDialog {
   int CaptionText() const;
   int OkText() const;
   int CancelText() const;
+  // The sentence above a batch paused between stacks of paper; 0 in the
+  // forms that are no pause.
+  int PauseText() const;
 
   // The multi-page list for the file type (the mode shown is m_nMultiPage).
   MultiPageChoices RebuildMultiPage();

@@ -117,6 +117,10 @@ void CScanSettingView::OnInitDialog() {
   setWindowTitle(Text(model_.CaptionText()));
   SetControlText(IDOK, model_.OkText());
   SetControlText(IDCANCEL, model_.CancelText());
+  if (model_.PauseText() != 0)
+    SetControlText(S::kPauseLabel, model_.PauseText());
+  else
+    Control(S::kPauseLabel)->hide();
   SetControlText(S::kScannerLabel, S::kScannerLabelText);
   SetControlText(S::kScannerButton, S::kScannerButtonText);
   SetControlText(S::kRotateCheck, S::kRotateText);

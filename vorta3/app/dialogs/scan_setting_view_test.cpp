@@ -52,6 +52,36 @@ TEST_F(ScanSettingViewTest, MailNeedsANameAndStoresIt) {
   EXPECT_EQ(Stored("MultiPage"), 0);
 }
 
+// A batch paused when the feeder runs empty says what it waits for; the
+// mail form is no pause and says nothing of it.
+TEST_F(ScanSettingViewTest, APausedBatchSaysWhatItWaitsFor) {
+  RecordingBoxes boxes;
+  for (const int mode : {CScanSettingDialog::kContinue, CScanSettingDialog::kMail}) {
+    ScanSettingServices services = NoScanner();
+    services.batchSep.autoNewFileList = [](std::vector<uint16_t>&) { return 0; };
+    services.batchSep.autoNewFileName = [](int) { return std::string(); };
+    services.batchSep.detectJobsepList = [](std::vector<uint16_t>& list) {
+      list = {0};
+      return 0;
+    };
+    services.batchSep.setAutoNewFile = [](int) { return 0; };
+    CScanSettingDialog model(mode, nullptr, nullptr, services);
+    CScanSettingView view(model, nullptr, {});
+    WhileModal([&] { return view.DoModal(); }, [&](CVortaDialog& d) {
+      auto* sentence = d.ControlAs<QLabel>(CScanSettingDialog::kPauseLabel);
+      ASSERT_NE(sentence, nullptr);
+      if (mode == CScanSettingDialog::kContinue) {
+        EXPECT_TRUE(sentence->isVisible());
+        EXPECT_EQ(sentence->text(), CVortaDialog::Text(873));
+        EXPECT_EQ(d.ControlAs<QPushButton>(IDOK)->text(), CVortaDialog::Text(55));
+      } else {
+        EXPECT_FALSE(sentence->isVisible());
+      }
+      d.ControlAs<QPushButton>(IDCANCEL)->click();
+    });
+  }
+}
+
 // The scanner's own settings preview the page shown and take the dialog's
 // JPEG quality, which comes back as the driver leaves it.
 TEST_F(ScanSettingViewTest, TheScannerButtonPreviewsThePageShownAndHandsTheQualityOver) {

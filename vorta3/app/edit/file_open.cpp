@@ -7,6 +7,7 @@
 #include "vorta3/services/common/string_helpers.h"
 #include "vorta3/services/common/temp_files.h"
 #include "vorta3/services/common/ui_helpers.h"
+#include "vorta3/services/common/ui_port.h"
 #include "vorta3/services/pages/page_list_undo.h"
 
 namespace vorta3 {
@@ -42,7 +43,7 @@ void CEditCommands::OnFileOpen() {
                                    IsDirectory(files.front()) ? files.front() : GetFileDirectory(files.front()));
   SortFileNames(files, true);
   for (const std::string& file : files)
-    if (app_.AddFilePages(file) <= 0) ShowText(65);
+    if (app_.AddFilePages(file) <= 0) GetMessageBoxPort().Show(nullptr, PageNotLoadedText(file), "", MB_OK);
   app_.RefreshPageListState();
   app_.ClearDisplayedImage();
   app_.m_nFirstPage = 100;

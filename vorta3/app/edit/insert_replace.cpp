@@ -93,7 +93,7 @@ int CEditCommands::CopySourcePages(bool replace, std::vector<std::string>& refer
     for (const std::string& file : files) {
       const int pages = CountPages(file);
       if (pages <= 0) {
-        ShowText(65);
+        GetMessageBoxPort().Show(nullptr, PageNotLoadedText(file), "", MB_OK);
         continue;
       }
       if (pages == 1) {

@@ -16,6 +16,8 @@ namespace vorta3 {
 
 namespace {
 
+constexpr int kTextPrintFailed = 870;
+
 bool IsPrintFormat(int command) { return command >= ID_PRINT_ACTUAL_SIZE && command <= ID_PRINT_ONE_TO_ONE; }
 bool IsMouseMode(int command) { return command == ID_MOUSE_PAN || command == ID_MOUSE_MARK; }
 
@@ -99,17 +101,26 @@ void CPrintCommands::OnFilePrint() {
   if (m_printer.PrintStartDoc(choice.devMode, choice.devNames, false) < 0) {
     WriteAppLog("PrintStartDoc Error");
     m_printer.PrintEndDoc();
+    AppMessageBox(nullptr, GetLocalize().GetMessageText(kTextPrintFailed), true);
     return;
   }
+  bool failed = false;
   for (int n = from; n <= to; ++n) {
     const char* reference = g_PageManager.GetFileName(n - 1);
     PIXM_PAGE page = nullptr;
-    if (reference == nullptr || GetPixmPagefromFile(reference, page) < 0 || page == nullptr) break;
+    if (reference == nullptr || GetPixmPagefromFile(reference, page) < 0 || page == nullptr) {
+      failed = true;
+      break;
+    }
     const int printed = m_printer.PrintPage(page);
     VorPixmPageFree(page);
-    if (printed < 0) break;
+    if (printed < 0) {
+      failed = true;
+      break;
+    }
   }
-  m_printer.PrintEndDoc();
+  if (m_printer.PrintEndDoc() < 0) failed = true;
+  if (failed && !m_printer.Cancelled()) AppMessageBox(nullptr, GetLocalize().GetMessageText(kTextPrintFailed), true);
   WriteAppLog("OnButton OnFilePrint out");
 }
 

@@ -29,11 +29,14 @@ class RecordingPrinter final : public print::IPagePrinter {
   }
   int PrintEndDoc() override {
     calls.push_back("end");
-    return 0;
+    return endResult;
   }
+  bool Cancelled() const override { return cancelled; }
   std::vector<std::string> calls;
   std::string document;
   int startResult = 0;
+  int endResult = 0;
+  bool cancelled = false;
   int pages = 0;
   int failAtPage = -1;
 };
@@ -119,6 +122,40 @@ TEST_F(PrintCommandsTest, PrintStopsWhereItMust) {
   std::filesystem::remove(folder_ / "five.tif");
   commands_.OnFilePrint();
   EXPECT_EQ(printer_.calls, (std::vector<std::string>{"prepare 32786", "start", "end"}));
+}
+
+// A print that fails is shown, whichever step failed; one the user stopped
+// is not.
+TEST_F(PrintCommandsTest, AFailedPrintIsShown) {
+  List(3);
+  ports_.from = 1;
+  ports_.to = 3;
+  struct Case {
+    const char* what;
+    int start, failAt, end;
+    bool cancelled, shown;
+  } cases[] = {
+      {"printed", 0, -1, 0, false, false},
+      {"the printer did not open", -1, -1, 0, false, true},
+      {"a page failed", 0, 2, -1, false, true},
+      {"the document could not be finished", 0, -1, -1, false, true},
+      {"stopped by the user", 0, 2, -1, true, false},
+  };
+  for (const Case& c : cases) {
+    port_.shown.clear();
+    printer_.pages = 0;
+    printer_.startResult = c.start;
+    printer_.failAtPage = c.failAt;
+    printer_.endResult = c.end;
+    printer_.cancelled = c.cancelled;
+    commands_.OnFilePrint();
+    if (c.shown) {
+      ASSERT_EQ(port_.shown.size(), 1u) << c.what;
+      EXPECT_EQ(port_.shown[0], GetLocalize().GetMessageText(870)) << c.what;
+    } else {
+      EXPECT_TRUE(port_.shown.empty()) << c.what;
+    }
+  }
 }
 
 TEST_F(PrintCommandsTest, PrintIsRefusedWithoutPagesWhileScanningOrWhenForbidden) {

@@ -24,6 +24,10 @@ void ShowText(const std::string& text) { GetMessageBoxPort().Show(nullptr, text,
 
 CVorta3App* CurrentApp() { return g_app; }
 
+std::string PageNotLoadedText(std::string_view reference) {
+  return std::string(GetLocalize().GetMessageText(65)) + "\n" + std::string(reference);
+}
+
 CVorta3App::CVorta3App() { g_app = this; }
 
 CVorta3App::~CVorta3App() {
@@ -75,7 +79,7 @@ void CVorta3App::ShowPage(int n, bool keepGroup) {
         continue;
       }
       const char* reference = g_PageManager.GetFileName(i);
-      ShowText(std::string(GetLocalize().GetMessageText(65)) + "\n" + (reference ? reference : ""));
+      ShowText(PageNotLoadedText(reference ? reference : ""));
       g_PageManager.RemoveAt(i);
     }
     m_nPageCount = g_PageManager.GetCount();
@@ -232,7 +236,7 @@ bool CVorta3App::AddFilesToPageList(const std::vector<std::string>& files) {
   const int current = GetCurrentPageIndex();
   if (m_pHost) m_pHost->SetWaitCursor(true);
   for (const std::string& file : files)
-    if (AddFilePages(file) <= 0) ShowText(GetLocalize().GetMessageText(65));
+    if (AddFilePages(file) <= 0) ShowText(PageNotLoadedText(file));
   RefreshPageListState();
   m_nFirstPage = 100;
   ShowPage(current, true);

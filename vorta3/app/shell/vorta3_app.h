@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vorta3/app/shell/page_window_host.h"
@@ -145,6 +146,9 @@ class CVorta3App {
 
 // The one application object of the run (null outside its life).
 CVorta3App* CurrentApp();
+
+// The message for a page or file that could not be opened, naming it.
+std::string PageNotLoadedText(std::string_view reference);
 
 // The kit's yield callbacks: pump the user interface (through the pump the
 // program installs) and pass the stop request on to the kit once per scan.

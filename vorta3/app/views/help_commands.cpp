@@ -18,6 +18,9 @@ namespace {
 constexpr const char* kVersion = "3.0";
 constexpr int kAboutCaption = 600;
 constexpr int kOkText = 83;
+constexpr int kTextManualNotOpened = 871;
+// What of the opener's complaint is shown.
+constexpr qint64 kMaxOpenerWordsBytes = 2000;
 
 }  // namespace
 
@@ -26,10 +29,32 @@ std::filesystem::path HelpFilePath(const std::filesystem::path& folder, const st
   return folder / ("Vorta3" + letter + ".html");
 }
 
-bool OpenHelp() {
+void OpenHelp(std::function<void(const std::string& reason)> failed, const std::string& opener) {
   const auto file = HelpFilePath(vd::platform::ProgramFolder(), GetLocalize().GetLocaleLanguage());
   WriteAppLogS("OnHelp %s", file.c_str());
-  return QProcess::startDetached(QStringLiteral("xdg-open"), {QString::fromStdString(file.string())});
+  // The opener runs on its own; it ends when the manual is open, or at
+  // once when nothing can show it.
+  auto* process = new QProcess;
+  process->setProgram(QString::fromStdString(opener));
+  process->setArguments({QString::fromStdString(file.string())});
+  process->setStandardOutputFile(QProcess::nullDevice());
+  const auto tell = [failed, file](const QString& words) {
+    std::string reason = std::string(GetLocalize().GetMessageText(kTextManualNotOpened)) + "\n" + file.string();
+    if (!words.trimmed().isEmpty()) reason += "\n\n" + words.trimmed().toStdString();
+    WriteAppLogS("OnHelp failed: %s", words.toStdString().c_str());
+    if (failed) failed(reason);
+  };
+  QObject::connect(process, &QProcess::errorOccurred, process, [process, tell](QProcess::ProcessError error) {
+    if (error != QProcess::FailedToStart) return;
+    tell(process->errorString());
+    process->deleteLater();
+  });
+  QObject::connect(process, &QProcess::finished, process, [process, tell](int code, QProcess::ExitStatus status) {
+    if (status != QProcess::NormalExit || code != 0)
+      tell(QString::fromLocal8Bit(process->readAllStandardError().left(kMaxOpenerWordsBytes)));
+    process->deleteLater();
+  });
+  process->start();
 }
 
 void ShowAboutDialog(QWidget* owner) {

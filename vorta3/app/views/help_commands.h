@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 class QWidget;
@@ -15,9 +16,12 @@ inline constexpr int ID_APP_ABOUT = 57664;
 // of the text table's language ("Vorta3E.html" for English).
 std::filesystem::path HelpFilePath(const std::filesystem::path& folder, const std::string& language);
 
-// Opens the manual with the desktop's opener ("xdg-open", an argument vector,
-// never a shell); false when the opener cannot be started.
-bool OpenHelp();
+// Opens the manual with the desktop's opener (`opener`, an argument vector,
+// never a shell). When the opener cannot start, or ends with a failure (as
+// where no browser is installed), `failed` is called later, on the
+// event loop, with a text that says so, naming the manual and giving the
+// opener's own words.
+void OpenHelp(std::function<void(const std::string& reason)> failed, const std::string& opener = "xdg-open");
 
 // The about box: the program's name and version.
 void ShowAboutDialog(QWidget* owner);

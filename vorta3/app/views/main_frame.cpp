@@ -1,5 +1,7 @@
 #include "vorta3/app/views/main_frame.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -32,6 +34,7 @@
 #include "vorta3/app/views/thumbnail_pane.h"
 #include "vorta3/services/common/app_log.h"
 #include "vorta3/services/common/localize.h"
+#include "vorta3/services/common/safe_format.h"
 #include "vorta3/services/common/temp_files.h"
 #include "vorta3/services/common/ui_port.h"
 #include "vorta3/services/kit/kit_facade.h"
@@ -45,6 +48,7 @@ namespace {
 constexpr int ID_VIEW_TOOLBAR = 59392;
 constexpr int ID_VIEW_STATUS_BAR = 59393;
 constexpr int ID_VIEW_THUMBNAIL = 32799;
+constexpr int kTextScanningPage = 872;
 constexpr int ID_APP_EXIT = 57665;
 constexpr int kJobListId = 510;
 
@@ -292,6 +296,8 @@ void CMainFrame::UpdateCommands() {
   check(ID_VIEW_FOUR, m_app.m_nRows == 2 && m_app.m_nColumns == 2);
   check(ID_VIEW_THUMBNAIL, IsThumbnailBarVisible());
   check(ID_VIEW_STATUS_BAR, statusBar()->isVisible());
+  const QList<QToolBar*> bars = findChildren<QToolBar*>();
+  check(ID_VIEW_TOOLBAR, std::any_of(bars.begin(), bars.end(), [](const QToolBar* bar) { return !bar->isHidden(); }));
   if (m_pScan) check(ID_SCAN_CONTINUE, m_pScan->IsCommandChecked(ID_SCAN_CONTINUE));
   // Undo and Redo name the edit they would take back or repeat.
   if (m_pEdit)
@@ -331,7 +337,7 @@ void CMainFrame::OnCommand(int command) {
   } else if (command == ID_APP_EXIT) {
     close();
   } else if (command == ID_HELP) {
-    OpenHelp();
+    OpenHelp([this](const std::string& reason) { GetMessageBoxPort().Show(this, reason, "", MB_OK); });
   } else if (command == ID_APP_ABOUT) {
     ShowAboutDialog(this);
   }
@@ -367,6 +373,7 @@ void CMainFrame::SetDocImageInfo(int window, const std::string& reference, PIXM_
 
 void CMainFrame::ReleasePage(int window) {
   if (CChildFrame* child = PageWindow(window)) child->document().FreeDocImageInfo();
+  UpdateStatusPanes();
   if (m_pageShown) m_pageShown();
 }
 
@@ -493,14 +500,21 @@ void CMainFrame::UpdateStatusPanes() {
   const int state = m_app.m_nScanState;
   const int line = state == kScanIdle ? 216 : 689;
   SetStatusPaneText(3, QStringLiteral("%1       %2       %3       %4").arg(Text(line), "---", "---", "---"));
-  const CChildFrame* child = PageWindow(m_nActive);
+  CChildFrame* child = PageWindow(m_nActive);
   const int zoom = child ? child->view()->GetMagnification() : -1;
-  if (zoom < 0) {
-    SetStatusPaneText(1, "---");
+  SetStatusPaneText(1, zoom < 0 ? QStringLiteral("---") : QStringLiteral("%1%").arg(zoom));
+  if (state != kScanIdle && state != kScanReview) {
+    // While scanning: the page coming in and the pages the list holds so far.
+    const int sofar = g_PageManager.GetCount();
+    SetStatusPaneText(2, QString::fromStdString(SafeFormat(GetLocalize().GetMessageText(kTextScanningPage),
+                                                           {sofar + 1, sofar})));
+    return;
+  }
+  // A window without a page has no page number to show.
+  if (zoom < 0 || child->document().page() == nullptr || m_app.m_nPageCount <= 0) {
     SetStatusPaneText(2, "---");
     return;
   }
-  SetStatusPaneText(1, QStringLiteral("%1%").arg(zoom));
   SetStatusPaneText(2, QStringLiteral("%1/%2").arg(m_app.GetCurrentPageIndex() + 1).arg(m_app.m_nPageCount));
 }
 
@@ -571,7 +585,6 @@ void CMainFrame::ShowThumbnailBar() {
   m_pDock->setAllowedAreas(Qt::LeftDockWidgetArea);
   m_pThumbHost = std::make_unique<CFrameThumbnailHost>(*this, m_app, m_pageMover);
   m_pThumbPane = new CThumbnailDialog(*m_pThumbHost, m_pDock);
-  m_pThumbPane->setMinimumWidth(kThumbWidth + 40);
   m_pDock->setWidget(m_pThumbPane);
   m_pDock->setMinimumWidth(32);
   addDockWidget(Qt::LeftDockWidgetArea, m_pDock);

@@ -9,7 +9,10 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QMdiArea>
+#include <chrono>
 #include <cstdlib>
+#include <optional>
+#include <thread>
 #include <filesystem>
 #include <unistd.h>
 #include <string>
@@ -263,6 +266,57 @@ TEST_F(MainFrameTest, TilingFormulaAndHelpFile) {
   EXPECT_EQ(CChildFrame::CellRect(area, 1, 1, 2), QRect(401, 0, 400, 601));
   EXPECT_EQ(HelpFilePath("/opt/v", "English"), fs::path("/opt/v/Vorta3E.html"));
   EXPECT_EQ(HelpFilePath("/opt/v", "Japanese"), fs::path("/opt/v/Vorta3J.html"));
+}
+
+// The manual where nothing can show it: the user is told why, with the
+// manual's file and the opener's own words, whether the opener ends with a
+// failure (no browser) or cannot start at all.
+TEST_F(MainFrameTest, AManualThatCannotBeOpenedSaysWhy) {
+  const fs::path opener = folder_ / "opener";
+  vd::test::WriteFile(opener, "#!/bin/sh\necho 'no method available for opening' \"$1\" >&2\nexit 3\n");
+  fs::permissions(opener, fs::perms::owner_all);
+  struct Case {
+    std::string opener, words;
+  } cases[] = {{opener.string(), "no method available for opening"}, {(folder_ / "no-such-opener").string(), ""}};
+  for (const Case& c : cases) {
+    std::optional<std::string> reason;
+    OpenHelp([&](const std::string& r) { reason = r; }, c.opener);
+    for (int i = 0; i < 500 && !reason; ++i) {
+      QApplication::processEvents(QEventLoop::AllEvents, 10);
+      if (!reason) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(reason) << c.opener;
+    EXPECT_EQ(reason->rfind(GetLocalize().GetMessageText(871), 0), 0u) << *reason;
+    EXPECT_NE(reason->find("Vorta3E.html"), std::string::npos) << *reason;
+    EXPECT_NE(reason->find(c.words), std::string::npos) << *reason;
+  }
+}
+
+// The page pane: "n/count" over a page; while scanning the page coming in
+// and the pages so far (never "1/0"); nothing over a window without a page.
+TEST_F(MainFrameTest, ThePagePaneNamesOnlyPagesThatAreThere) {
+  const fs::path a = folder_ / "three.tif";
+  fs::copy_file(Fixtures() / "three.tif", a);
+  Open({a.string()});
+  EXPECT_EQ(frame_->StatusPaneText(2), "1/3");
+  app_.m_nScanState = 1;
+  frame_->ActivatePageWindow(0);
+  EXPECT_EQ(frame_->StatusPaneText(2), "Scanning page 4 (3 so far)");
+  g_PageManager.RemoveAll();
+  frame_->ActivatePageWindow(0);
+  EXPECT_EQ(frame_->StatusPaneText(2), "Scanning page 1 (0 so far)");
+  app_.m_nScanState = 0;
+  frame_->ReleasePage(0);
+  EXPECT_EQ(frame_->StatusPaneText(2), "---");
+}
+
+// View > Toolbar is checked while the tool bar shows.
+TEST_F(MainFrameTest, TheToolbarItemIsCheckedWhileTheToolbarShows) {
+  QApplication::processEvents();
+  frame_->OnCommand(59392);
+  EXPECT_FALSE(frame_->Action(59392)->isChecked());
+  frame_->OnCommand(59392);
+  EXPECT_TRUE(frame_->Action(59392)->isChecked());
 }
 
 TEST_F(MainFrameTest, JobListShowsTitledJobsAndConfirmsOne) {

@@ -1,9 +1,12 @@
 #include "vorta3/app/views/thumbnail_pane.h"
 
+#include <algorithm>
+
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QFontMetrics>
 #include <QScrollBar>
 
 #include "platform/text_codec.h"
@@ -18,6 +21,9 @@ namespace {
 
 constexpr int kMargin = 5;
 constexpr int kDeletePagesText = 693, kReplacePagesText = 598;
+// Room around a thumbnail and its label, and the widest label shown whole.
+constexpr int kItemMargin = 16;
+constexpr int kMaxLabelWidth = 320;
 
 }  // namespace
 
@@ -38,6 +44,9 @@ CThumbnailListctrl::CThumbnailListctrl(CThumbnailModel& model, ThumbnailDraw dra
   setDropIndicatorShown(true);
   setDragDropMode(QAbstractItemView::DragDrop);
   setModel(&model_);
+  setTextElideMode(Qt::ElideMiddle);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  FitLabels();
   QPalette colours = palette();
   colours.setColor(QPalette::Base, QColor(128, 128, 128));
   setPalette(colours);
@@ -51,6 +60,16 @@ void CThumbnailListctrl::RedrawThumnails(int) {
     if (!visualRect(model_.index(row, 0)).intersects(shown)) continue;
     model_.SetPicture(row, draw_(model_.Text(row)));
   }
+}
+
+void CThumbnailListctrl::FitLabels() {
+  const QFontMetrics metrics(font());
+  int widest = kThumbWidth;
+  for (int row = 0; row < model_.rowCount(); ++row)
+    widest = std::max(widest, metrics.horizontalAdvance(model_.data(model_.index(row, 0), Qt::DisplayRole).toString()));
+  const int width = std::min(widest, kMaxLabelWidth) + kItemMargin;
+  setGridSize(QSize(width, kThumbHeight + metrics.height() + kItemMargin));
+  setMinimumWidth(width + verticalScrollBar()->sizeHint().width() + 2 * frameWidth());
 }
 
 std::pair<int, bool> CThumbnailListctrl::DropTarget(QPoint pos) const {
@@ -154,6 +173,7 @@ void CThumbnailDialog::Rebuild() {
   ClearList();
   list_->setUpdatesEnabled(false);
   for (const std::string& name : names_) AddItem(name);
+  list_->FitLabels();
   list_->setUpdatesEnabled(true);
   list_->doItemsLayout();  // the items' places, so only those in view are drawn
   list_->RedrawThumnails(0);

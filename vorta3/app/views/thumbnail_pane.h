@@ -49,6 +49,9 @@ class CThumbnailListctrl final : public QListView {
   // Where a drop at `pos` (viewport coordinates) lands: the target item and
   // whether in front of it; target -1 beside the items.
   std::pair<int, bool> DropTarget(QPoint pos) const;
+  // Makes the items (and the list) wide enough for the widest label, up to
+  // a limit past which the middle of a label is left out.
+  void FitLabels();
 
   std::function<void(QMouseEvent*)> onClick;
   std::function<void()> onDoubleClick;

@@ -4,6 +4,7 @@
 #include "vorta3/app/views/thumbnail_pane.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -26,6 +27,8 @@
 
 namespace vorta3 {
 namespace {
+
+namespace fs = std::filesystem;
 
 class RecordingHost final : public IThumbnailHost {
  public:
@@ -131,6 +134,29 @@ TEST_F(ThumbnailPaneTest, OnlyItemsInViewAreDrawnEachOnceAndScrollingDrawsTheNew
   both.insert(last.begin(), last.end());
   EXPECT_EQ(Drawn(), both);
   EXPECT_LT(draws_.size(), 60u);
+}
+
+// Every label is shown whole, across the strip, without a horizontal
+// scroll bar: "huge1000.tif(9)" and longer names.
+TEST_F(ThumbnailPaneTest, LabelsAreShownWhole) {
+  const std::string file = LongTiff(9);
+  const fs::path huge = folder_ / "huge1000.tif";
+  fs::copy_file(file, huge);
+  g_PageManager.RemoveAll();
+  for (int i = 1; i <= 9; ++i) g_PageManager.AddPath(PageRef(huge.string(), i).c_str());
+  MakePane();
+  ASSERT_EQ(pane_->Refresh(0), 1);
+  QApplication::processEvents();
+  CThumbnailListctrl* list = pane_->List();
+  const QFontMetrics metrics(list->font());
+  for (int row = 0; row < list->model()->rowCount(); ++row) {
+    const QModelIndex item = list->model()->index(row, 0);
+    const QString label = list->model()->data(item, Qt::DisplayRole).toString();
+    EXPECT_GE(list->visualRect(item).width(), metrics.horizontalAdvance(label)) << label.toStdString();
+  }
+  EXPECT_EQ(list->model()->data(list->model()->index(8, 0), Qt::DisplayRole).toString(), "huge1000.tif(9)");
+  EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+  EXPECT_GE(pane_->width(), list->gridSize().width()) << "the strip is as wide as its items";
 }
 
 TEST_F(ThumbnailPaneTest, EmptyListAddPagesAndMultiPageFiles) {

@@ -36,7 +36,9 @@
 #include "vorta3/services/common/localize.h"
 #include "vorta3/services/common/temp_files.h"
 #include "vorta3/services/common/ui_port.h"
+#include "vorta3/services/ocr/ocr_text.h"
 #include "vorta3/services/ocr/textlift_library.h"
+#include "vorta3/services/pagefiles/filter_modules.h"
 #include "vorta3/services/pages/app_folders.h"
 #include "vorta3/services/pages/page_list_undo.h"
 #include "vorta3/services/scanner/pxn_scanner.h"
@@ -173,6 +175,22 @@ bool Vorta3Program::InitInstance(const std::vector<std::string>& args, int& exit
   m_kit->services.scan_maybe_load = [] { return ScanMaybeLoad(); };
   m_kit->services.scan_maybe_unload = [] { return ScanMaybeUnload(); };
   m_kit->services.take_printer_defaults = [this] { LoadDefaultPrinterSelection(*m_app); };
+  m_kit->services.free_printer_defaults = [this] {
+    m_app->m_hDevMode.reset();
+    m_app->m_hDevNames.reset();
+  };
+  m_kit->services.load_pdf_writer = [] {
+    if (LoadLumbraModule() < 0) WriteAppLog("The PDF writer module could not be loaded");
+  };
+  m_kit->services.unload_pdf_writer = [] {
+    LumbraDrvUnload();
+    UnloadLumbraModule();
+  };
+  // The page dialogs (and their brightness tool) are gone before the kit
+  // stops; the hook finds none left, or removes what is.
+  m_kit->services.delete_brightness_dialog = [this] { m_pageDialogs.reset(); };
+  m_kit->services.free_ocr_text = [] { FreeOcrText(); };
+  m_kit->services.uninitialize_pdf_engine = [] { g_PdfAccess.Uninitialize(); };
   StartImagingKit(m_kit->objects, m_kit->services);
   // 13 to 17. Temporary files, profile settings, page windows.
   EmptyTempFileList();

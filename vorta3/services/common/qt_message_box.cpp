@@ -51,7 +51,9 @@ int QtMessageBoxPort::Show(WindowRef owner, std::string_view text, std::string_v
       break;
     default: break;
   }
-  QMessageBox box(icon, FromUtf8(caption), FromUtf8(text), buttons, Owner(owner));
+  // A box without a caption of its own says which program it comes from.
+  const QString title = caption.empty() ? QGuiApplication::applicationDisplayName() : FromUtf8(caption);
+  QMessageBox box(icon, title, FromUtf8(text), buttons, Owner(owner));
   const UsualPointerWhileAsking pointer;
   switch (box.exec()) {
     case QMessageBox::Yes: return IDYES;

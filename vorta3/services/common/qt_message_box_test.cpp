@@ -16,11 +16,12 @@ namespace vorta3 {
 namespace {
 
 // Answers the next modal box with `button` as soon as its loop runs.
-void AnswerNextBox(QMessageBox::StandardButton button, QString* seen_text) {
-  QTimer::singleShot(0, [button, seen_text] {
+void AnswerNextBox(QMessageBox::StandardButton button, QString* seen_text, QString* seen_caption = nullptr) {
+  QTimer::singleShot(0, [button, seen_text, seen_caption] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     ASSERT_NE(box, nullptr);
     *seen_text = box->text();
+    if (seen_caption) *seen_caption = box->windowTitle();
     QAbstractButton* b = box->button(button);
     ASSERT_NE(b, nullptr) << "the box lacks the button";
     b->click();
@@ -80,6 +81,18 @@ TEST_F(QtMessageBoxTest, AQuestionIsAnsweredWithTheUsualPointer) {
       EXPECT_FALSE(whileAsked.has_value()) << "no pointer is pushed when none was busy";
     }
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  }
+}
+
+// A box says which program it comes from: without a caption of its own it
+// has the program's name.
+TEST_F(QtMessageBoxTest, EveryBoxHasACaption) {
+  QCoreApplication::setApplicationName("Vorta3");
+  for (const char* caption : {"", "Scan"}) {
+    QString text, seen;
+    AnswerNextBox(QMessageBox::Ok, &text, &seen);
+    EXPECT_EQ(port.Show(nullptr, "Done.", caption, MB_OK), IDOK);
+    EXPECT_EQ(seen.toStdString(), *caption ? caption : "Vorta3");
   }
 }
 

@@ -116,6 +116,7 @@ intptr_t GetZelFPackTag1798(const PixDrvHandle& output) {
 
 pix_status LoadLumbraModule() { return LoadModule(Lumbra()); }
 void UnloadLumbraModule() { UnloadModule(Lumbra()); }
+bool IsLumbraModuleLoaded() { return Lumbra().entry != nullptr; }
 
 pix_status LumbraDrvLoad() { return LoadFilter(Lumbra(), vorta3::services::PdfWriterHandle(), true); }
 

@@ -38,6 +38,8 @@ intptr_t GetZelFPackTag1798(const PixDrvHandle& output);
 
 pix_status LoadLumbraModule();
 void UnloadLumbraModule();
+// Whether the PDF writer's module is loaded (for tests).
+bool IsLumbraModuleLoaded();
 pix_status LumbraDrvLoad();
 // The end status of the PDF writer: a failure when its file could not be
 // completed.

@@ -1,5 +1,6 @@
 #include "vorta3/services/pdf/com_pdf_engine.h"
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -70,11 +71,44 @@ class BitmapFile {
 
 }  // namespace
 
+namespace {
+
+std::filesystem::path FolvexModule() { return vd::platform::LibraryFolder() / "libFolvex.so"; }
+
+// Whether the document class is registered with `module` as its server.
+bool RegisteredTo(const std::filesystem::path& module) {
+  vd::com::CLSID clsid{};
+  if (vd::com::CLSIDFromProgID(u"Folvex.CPDFDoc", &clsid) != vd::com::S_OK) return false;
+  const auto server = vd::com::KeyTree::ClassesRoot().GetString(
+      vd::com::KeyPath(vd::com::KeyPath("CLSID", vd::com::GuidToString(clsid, true)), "InprocServer32"));
+  std::error_code ec;
+  return server && std::filesystem::equivalent(*server, module, ec);
+}
+
+}  // namespace
+
 bool IsFolvexInstalled() {
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(vd::platform::LibraryFolder() / "libFolvex.so", ec)) return false;
+  if (!std::filesystem::is_regular_file(FolvexModule(), ec)) return false;
   vd::com::CLSID clsid{};
   return vd::com::CLSIDFromProgID(u"Folvex.CPDFDoc", &clsid) == vd::com::S_OK;
+}
+
+bool RegisterFolvexWhenMissing() {
+  const std::filesystem::path module = FolvexModule();
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(module, ec)) return false;
+  if (RegisteredTo(module)) return true;
+  // The module stays loaded: the engine made next creates its classes.
+  void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    WriteAppLogS("Folvex: %s", ::dlerror());
+    return false;
+  }
+  const auto reg = reinterpret_cast<vd::com::DllRegisterServerFn>(::dlsym(handle, "DllRegisterServer"));
+  const vd::com::HRESULT done = reg != nullptr ? reg() : vd::com::E_FAIL;
+  if (done != vd::com::S_OK) WriteAppLogD("Folvex: DllRegisterServer failed (0x%08x)", static_cast<int>(done));
+  return done == vd::com::S_OK;
 }
 
 CComPdfEngine::CComPdfEngine()

@@ -142,4 +142,10 @@ class CComPdfEngine : public CPdfEngine {
 // folder and its document class is registered in the class store.
 bool IsFolvexInstalled();
 
+// Registers the Folvex module of the library folder, as installing the suite
+// does, when the class store does not name that module as the server of its
+// document class (a new profile, or one left by another copy of the suite).
+// True when the class is registered to it afterwards.
+bool RegisterFolvexWhenMissing();
+
 }  // namespace vorta3

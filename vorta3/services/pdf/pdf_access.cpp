@@ -293,6 +293,9 @@ bool ToServicePageImage(const PdfPageImage& image, pagefiles::PdfPageImage& out)
 CPdfAccess g_PdfAccess(nullptr, g_PageManager);
 
 void InitPdfAccess() {
+  // The program's own PDF engine is registered as installing the suite would,
+  // so that a user never has a step of their own to take.
+  RegisterFolvexWhenMissing();
   g_PdfAccess.SetEngine(CPdfEngineHolder::ChooseEngine());
   g_PdfAccess.Initialize();
   g_PdfAccess.Register();

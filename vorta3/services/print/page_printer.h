@@ -20,6 +20,8 @@ class IPagePrinter {
   virtual int PrintStartDoc(const PrinterBlob& devMode, const PrinterBlob& devNames, bool scanning) = 0;
   virtual int PrintPage(PIXM_PAGE page) = 0;
   virtual int PrintEndDoc() = 0;
+  // Whether the user stopped the print (a stopped print is no failure).
+  virtual bool Cancelled() const = 0;
 };
 
 }  // namespace vorta3::print

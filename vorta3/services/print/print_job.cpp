@@ -60,7 +60,12 @@ intptr_t PageTag(PIXM_PAGE page, uint32_t tag) {
 
 std::unique_ptr<QPrinter> MakeSystemPrinter(const PrinterRecord& record) {
   auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-  printer->setPrinterName(QString::fromStdString(record.device));
+  if (record.device == kFilePrinterName) {
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(QString::fromStdString(record.port));
+  } else {
+    printer->setPrinterName(QString::fromStdString(record.device));
+  }
   if (record.paperLength && record.paperWidth) {
     printer->setPageSize(QPageSize(QSizeF(*record.paperWidth / 10.0, *record.paperLength / 10.0),
                                    QPageSize::Millimeter));
@@ -71,12 +76,23 @@ std::unique_ptr<QPrinter> MakeSystemPrinter(const PrinterRecord& record) {
     printer->setPageOrientation(*record.orientation == 2 ? QPageLayout::Landscape : QPageLayout::Portrait);
   if (record.copies) printer->setCopyCount(*record.copies);
   if (record.resolution) printer->setResolution(*record.resolution);
+  if (record.duplex)
+    printer->setDuplex(*record.duplex == 2   ? QPrinter::DuplexLongSide
+                       : *record.duplex == 3 ? QPrinter::DuplexShortSide
+                                             : QPrinter::DuplexNone);
+  if (record.colour) printer->setColorMode(*record.colour == 2 ? QPrinter::Color : QPrinter::GrayScale);
   return printer;
 }
 
 PrinterRecord RecordOfPrinter(const QPrinter& printer) {
   PrinterRecord record;
-  record.device = printer.printerName().toStdString();
+  // Qt's file printer has no queue name: the record names it and its file.
+  if (printer.outputFormat() == QPrinter::PdfFormat) {
+    record.device = std::string(kFilePrinterName);
+    record.port = printer.outputFileName().toStdString();
+  } else {
+    record.device = printer.printerName().toStdString();
+  }
   record.orientation = printer.pageLayout().orientation() == QPageLayout::Landscape ? 2 : 1;
   const QPageSize size = printer.pageLayout().pageSize();
   if (int paper = PaperNumber(size.id())) {
@@ -88,6 +104,13 @@ PrinterRecord RecordOfPrinter(const QPrinter& printer) {
   }
   record.copies = printer.copyCount();
   record.resolution = printer.resolution();
+  switch (printer.duplex()) {
+    case QPrinter::DuplexLongSide: record.duplex = 2; break;
+    case QPrinter::DuplexShortSide: record.duplex = 3; break;
+    case QPrinter::DuplexNone: record.duplex = 1; break;
+    default: break;  // the printer's own choice
+  }
+  record.colour = printer.colorMode() == QPrinter::Color ? 2 : 1;
   return record;
 }
 

@@ -59,7 +59,7 @@ class CPrintState final : public IPagePrinter {
 
   // What the cancel window does.
   void Cancel();
-  bool Cancelled() const { return m_cancel; }
+  bool Cancelled() const override { return m_cancel; }
   bool Failed() const { return m_error; }
   QProgressDialog* CancelDialog() const;
 

@@ -74,7 +74,7 @@ class PrintJobTest : public ::testing::Test {
   void SetUp() override {
     App();
     pdf_ = vd::test::TestPath("print.pdf");
-    record_ = {"Test Printer", "pdf", "file", 1, std::nullopt, std::nullopt, std::nullopt, 1, 600};
+    record_ = {"Test Printer", "pdf", "file", 1, std::nullopt, std::nullopt, std::nullopt, 1, 600, std::nullopt, std::nullopt};
   }
   void TearDown() override { fs::remove(pdf_); }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "imagingkit/pixm.h"
 #include "vorta3/services/print/printer_record.h"
 
@@ -57,6 +59,34 @@ TEST(PrintPlacement, KitRatiosFitSixteenBits) {
   EXPECT_LE(big & 0xFFFF, 0xFFFF);
 }
 
+// An old device-mode block as stored jobs hold it (single-byte names): the
+// device name, the block's size, the field flags and the fields a job uses.
+std::vector<uint8_t> OldDevMode(const PrinterRecord& record) {
+  std::vector<uint8_t> bytes(156, 0);
+  const auto word = [&](size_t at, int value) {
+    bytes[at] = static_cast<uint8_t>(value & 0xFF);
+    bytes[at + 1] = static_cast<uint8_t>((value >> 8) & 0xFF);
+  };
+  std::copy_n(record.device.begin(), std::min<size_t>(record.device.size(), 31), bytes.begin());
+  word(36, 156);
+  uint32_t fields = 0;
+  const auto put = [&](const std::optional<int>& value, uint32_t flag, size_t at) {
+    if (!value) return;
+    fields |= flag;
+    word(at, *value);
+  };
+  put(record.orientation, 0x1, 44);
+  put(record.paperSize, 0x2, 46);
+  put(record.paperLength, 0x4, 48);
+  put(record.paperWidth, 0x8, 50);
+  put(record.copies, 0x100, 54);
+  put(record.resolution, 0x400, 58);
+  put(record.resolution, 0x2000, 64);
+  word(40, static_cast<int>(fields & 0xFFFF));
+  word(42, static_cast<int>(fields >> 16));
+  return bytes;
+}
+
 TEST(PrinterRecord, BlocksRoundTrip) {
   PrinterRecord record;
   record.device = "Office Laser";
@@ -66,6 +96,8 @@ TEST(PrinterRecord, BlocksRoundTrip) {
   record.paperSize = 9;
   record.copies = 3;
   record.resolution = 600;
+  record.duplex = 2;
+  record.colour = 1;
   auto back = ReadPrinterRecord(MakeDevMode(record), MakeDevNames(record));
   ASSERT_TRUE(back);
   EXPECT_EQ(back->device, record.device);
@@ -75,13 +107,40 @@ TEST(PrinterRecord, BlocksRoundTrip) {
   EXPECT_EQ(back->paperSize, 9);
   EXPECT_EQ(back->copies, 3);
   EXPECT_EQ(back->resolution, 600);
+  EXPECT_EQ(back->duplex, 2) << "a job prints on both sides as it was set up";
+  EXPECT_EQ(back->colour, 1) << "and in the colour chosen";
   EXPECT_FALSE(back->paperLength);
   EXPECT_EQ(PrinterString(*back), "Office Laser,cups,ipp://printer.local/queue");
+
+  // The file printer keeps its whole file name.
+  PrinterRecord file;
+  file.device = std::string(kFilePrinterName);
+  file.port = "/home/user/" + std::string(300, 'x') + ".pdf";
+  auto fileBack = ReadPrinterRecord(MakeDevMode(file), MakeDevNames(file));
+  ASSERT_TRUE(fileBack);
+  EXPECT_EQ(fileBack->device, kFilePrinterName);
+  EXPECT_EQ(fileBack->port, file.port);
+}
+
+// Jobs stored before the versioned block came hold the old device-mode
+// block: it is still read, without duplex and colour.
+TEST(PrinterRecord, OldDeviceModeBlocksAreStillRead) {
+  PrinterRecord record{"Laser", "drv", "port", 2, std::nullopt, 2970, 2100, 4, 300, std::nullopt, std::nullopt};
+  PrinterRecord read;
+  ASSERT_TRUE(ReadDevMode(OldDevMode(record), read));
+  EXPECT_EQ(read.orientation, 2);
+  EXPECT_EQ(read.paperLength, 2970);
+  EXPECT_EQ(read.paperWidth, 2100);
+  EXPECT_EQ(read.copies, 4);
+  EXPECT_EQ(read.resolution, 300);
+  EXPECT_FALSE(read.paperSize);
+  EXPECT_FALSE(read.duplex);
+  EXPECT_FALSE(read.colour);
 }
 
 TEST(PrinterRecord, DamagedBlocksAreRefused) {
-  PrinterRecord record{"Laser", "drv", "port", 1, 9, std::nullopt, std::nullopt, 1, std::nullopt};
-  const std::vector<uint8_t> mode = MakeDevMode(record);
+  PrinterRecord record{"Laser", "drv", "port", 1, 9, std::nullopt, std::nullopt, 1, std::nullopt, std::nullopt, std::nullopt};
+  const std::vector<uint8_t> mode = OldDevMode(record);
   const std::vector<uint8_t> names = MakeDevNames(record);
 
   std::vector<uint8_t> noEnd = names;
@@ -110,25 +169,51 @@ TEST(PrinterRecord, DamagedBlocksAreRefused) {
   lyingSize[37] = 0xFF;
   std::vector<uint8_t> lyingExtra = mode;
   lyingExtra[38] = 1;
+  const std::vector<uint8_t> versioned = MakeDevMode(record);
+  std::vector<uint8_t> laterVersion = versioned;
+  laterVersion[4] = 2;
+  std::vector<uint8_t> noVersion = versioned;
+  noVersion[4] = 0;
+  std::vector<uint8_t> cutEntry = versioned;
+  cutEntry.pop_back();
+  std::vector<uint8_t> headerPast = versioned;
+  headerPast[6] = 0xFF;
+  std::vector<uint8_t> huge = versioned;
+  huge.resize(8 + 6 * 1000, 0);
   struct ModeCase {
     const char* what;
     std::vector<uint8_t> mode;
-  } modeCases[] = {{"too short", shortMode}, {"size past the block", lyingSize}, {"extra past the block", lyingExtra}};
+  } modeCases[] = {{"too short", shortMode},
+                   {"size past the block", lyingSize},
+                   {"extra past the block", lyingExtra},
+                   {"a later version", laterVersion},
+                   {"version 0", noVersion},
+                   {"an entry cut short", cutEntry},
+                   {"header past the block", headerPast},
+                   {"larger than any record", huge},
+                   {"the magic alone", std::vector<uint8_t>(versioned.begin(), versioned.begin() + 4)}};
   for (const ModeCase& c : modeCases) {
     PrinterRecord kept = record;
     EXPECT_FALSE(ReadDevMode(c.mode, kept)) << c.what;
     EXPECT_EQ(kept.copies, record.copies) << c.what;
   }
+  // Keys this version does not know, and values out of range, are passed over.
+  std::vector<uint8_t> unknown = versioned;
+  for (uint8_t b : {0x63, 0x00, 0x05, 0x00, 0x00, 0x00, 0x07, 0x00, 0x09, 0x00, 0x00, 0x00}) unknown.push_back(b);
+  PrinterRecord read;
+  ASSERT_TRUE(ReadDevMode(unknown, read));
+  EXPECT_EQ(read.paperSize, 9);
+  EXPECT_FALSE(read.duplex) << "duplex 9 is no duplex setting";
   // A draft quality level (negative) is not a resolution.
   PrinterRecord fine;
   fine.device = "Laser";
   fine.resolution = 600;
-  std::vector<uint8_t> draft = MakeDevMode(fine);
+  std::vector<uint8_t> draft = OldDevMode(fine);
   draft[58] = 0xFE;  // -2
   draft[59] = 0xFF;
-  PrinterRecord read;
-  ASSERT_TRUE(ReadDevMode(draft, read));
-  EXPECT_EQ(read.resolution, 600);  // from the Y resolution field
+  PrinterRecord old;
+  ASSERT_TRUE(ReadDevMode(draft, old));
+  EXPECT_EQ(old.resolution, 600);  // from the Y resolution field
 }
 
 }  // namespace

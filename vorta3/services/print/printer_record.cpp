@@ -8,8 +8,7 @@ namespace vorta3::print {
 
 namespace {
 
-// Device-mode layout (single-byte names): only the fields a print job uses.
-constexpr size_t kDeviceNameBytes = 32;
+// Old device-mode layout (single-byte names): only the fields a print job uses.
 constexpr size_t kSizeOffset = 36;
 constexpr size_t kExtraOffset = 38;
 constexpr size_t kFieldsOffset = 40;
@@ -20,7 +19,6 @@ constexpr size_t kPaperWidthOffset = 50;
 constexpr size_t kCopiesOffset = 54;
 constexpr size_t kQualityOffset = 58;
 constexpr size_t kYResolutionOffset = 64;
-constexpr size_t kDevModeBytes = 156;
 // The fields read above end here; a shorter block holds none of them.
 constexpr size_t kDevModeFieldsEnd = 66;
 
@@ -31,6 +29,26 @@ constexpr uint32_t kHasPaperWidth = 0x8;
 constexpr uint32_t kHasCopies = 0x100;
 constexpr uint32_t kHasQuality = 0x400;
 constexpr uint32_t kHasYResolution = 0x2000;
+
+// The versioned settings block: "VDPR", the version, the header size, then
+// entries of a 16-bit key and a 32-bit value. Keys a reader does not know
+// are skipped, so later versions of the same layout add keys; a new version
+// number means a layout this reader cannot take.
+constexpr uint8_t kRecordMagic[4] = {'V', 'D', 'P', 'R'};
+constexpr uint16_t kRecordVersion = 1;
+constexpr size_t kRecordHeaderBytes = 8;
+constexpr size_t kRecordEntryBytes = 6;
+constexpr size_t kMaxRecordBytes = 4096;
+enum RecordKey : uint16_t {
+  kKeyOrientation = 1,
+  kKeyPaperSize = 2,
+  kKeyPaperLength = 3,
+  kKeyPaperWidth = 4,
+  kKeyCopies = 5,
+  kKeyResolution = 6,
+  kKeyDuplex = 7,
+  kKeyColour = 8,
+};
 
 // Device-names layout: four 16-bit offsets (in bytes here, single-byte
 // characters), then the NUL-ended names.
@@ -78,7 +96,45 @@ std::optional<PrinterRecord> ReadDevNames(const std::vector<uint8_t>& devNames) 
   return record;
 }
 
+namespace {
+
+bool IsVersionedRecord(const std::vector<uint8_t>& block) {
+  return block.size() >= sizeof kRecordMagic && std::memcmp(block.data(), kRecordMagic, sizeof kRecordMagic) == 0;
+}
+
+bool ReadVersionedRecord(const std::vector<uint8_t>& block, PrinterRecord& record) {
+  if (block.size() < kRecordHeaderBytes || block.size() > kMaxRecordBytes) return false;
+  const uint16_t version = Word(block, 4);
+  const size_t header = Word(block, 6);
+  if (version == 0 || version > kRecordVersion || header < kRecordHeaderBytes || header > block.size() ||
+      (block.size() - header) % kRecordEntryBytes != 0)
+    return false;
+  PrinterRecord read = record;
+  read.orientation = read.paperSize = read.paperLength = read.paperWidth = std::nullopt;
+  read.copies = read.resolution = read.duplex = read.colour = std::nullopt;
+  for (size_t at = header; at < block.size(); at += kRecordEntryBytes) {
+    const auto value = static_cast<int32_t>(DWord(block, at + 2));
+    if (value <= 0) continue;  // a key without a value keeps the printer's default
+    switch (Word(block, at)) {
+      case kKeyOrientation: if (value <= 2) read.orientation = value; break;
+      case kKeyPaperSize: read.paperSize = value; break;
+      case kKeyPaperLength: read.paperLength = value; break;
+      case kKeyPaperWidth: read.paperWidth = value; break;
+      case kKeyCopies: read.copies = value; break;
+      case kKeyResolution: read.resolution = value; break;
+      case kKeyDuplex: if (value <= 3) read.duplex = value; break;
+      case kKeyColour: if (value <= 2) read.colour = value; break;
+      default: break;
+    }
+  }
+  record = std::move(read);
+  return true;
+}
+
+}  // namespace
+
 bool ReadDevMode(const std::vector<uint8_t>& devMode, PrinterRecord& record) {
+  if (IsVersionedRecord(devMode)) return ReadVersionedRecord(devMode, record);
   // The block's own size must cover the fields it claims to hold.
   if (devMode.size() < kDevModeFieldsEnd || Word(devMode, kSizeOffset) < kDevModeFieldsEnd ||
       size_t{Word(devMode, kSizeOffset)} + Word(devMode, kExtraOffset) > devMode.size())
@@ -113,23 +169,25 @@ std::string PrinterString(const PrinterRecord& record) {
 }
 
 std::vector<uint8_t> MakeDevMode(const PrinterRecord& record) {
-  std::vector<uint8_t> bytes(kDevModeBytes, 0);
-  std::memcpy(bytes.data(), record.device.data(), std::min(record.device.size(), kDeviceNameBytes - 1));
-  PutWord(bytes, kSizeOffset, static_cast<int>(kDevModeBytes));
-  uint32_t fields = 0;
-  const auto put = [&](const std::optional<int>& value, uint32_t flag, size_t at) {
+  std::vector<uint8_t> bytes(std::begin(kRecordMagic), std::end(kRecordMagic));
+  bytes.resize(kRecordHeaderBytes);
+  PutWord(bytes, 4, kRecordVersion);
+  PutWord(bytes, 6, static_cast<int>(kRecordHeaderBytes));
+  const auto put = [&](RecordKey key, const std::optional<int>& value) {
     if (!value) return;
-    fields |= flag;
-    PutWord(bytes, at, *value);
+    const size_t at = bytes.size();
+    bytes.resize(at + kRecordEntryBytes);
+    PutWord(bytes, at, key);
+    PutDWord(bytes, at + 2, static_cast<uint32_t>(*value));
   };
-  put(record.orientation, kHasOrientation, kOrientationOffset);
-  put(record.paperSize, kHasPaperSize, kPaperSizeOffset);
-  put(record.paperLength, kHasPaperLength, kPaperLengthOffset);
-  put(record.paperWidth, kHasPaperWidth, kPaperWidthOffset);
-  put(record.copies, kHasCopies, kCopiesOffset);
-  put(record.resolution, kHasQuality, kQualityOffset);
-  put(record.resolution, kHasYResolution, kYResolutionOffset);
-  PutDWord(bytes, kFieldsOffset, fields);
+  put(kKeyOrientation, record.orientation);
+  put(kKeyPaperSize, record.paperSize);
+  put(kKeyPaperLength, record.paperLength);
+  put(kKeyPaperWidth, record.paperWidth);
+  put(kKeyCopies, record.copies);
+  put(kKeyResolution, record.resolution);
+  put(kKeyDuplex, record.duplex);
+  put(kKeyColour, record.colour);
   return bytes;
 }
 

@@ -1,0 +1,184 @@
+// The program as a user starts it, in this process and off-screen: a new
+// profile, the real start-up, and commands through the main window.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/com/com_registry.h"
+#include "platform/com/com_runtime.h"
+#include "testing/program_home.h"
+#include "testing/tool_run.h"
+#include "vorta3/app/dialogs/dialog_qt_test_support.h"
+#include "vorta3/app/dialogs/pdf_security_dialog.h"
+#include "vorta3/app/edit/edit_commands.h"
+#include "vorta3/app/edit/edit_test_support.h"
+#include "vorta3/app/shell/vorta3_app.h"
+#include "vorta3/app/views/main_frame.h"
+#include "vorta3/app/views/main_frame_tables.h"
+#include "vorta3/app/views/vorta3_startup.h"
+#include "vorta3/services/common/localize.h"
+#include "vorta3/services/ocr/ocr_text.h"
+#include "vorta3/services/pagefiles/filter_modules.h"
+#include "vorta3/services/pages/page_manager.h"
+#include "vorta3/services/pdf/pdf_access.h"
+#include "vorta3/services/pdf/pdf_test_support.h"
+
+namespace vorta3 {
+namespace {
+
+namespace fs = std::filesystem;
+using S = CPdfSecurityDialog;
+
+class ProgramStartTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = std::make_unique<vd::test::ProgramHome>();
+    qt_ = std::make_unique<QApplication>(argc_, argv_);
+  }
+  void TearDown() override {
+    program_.reset();
+    qt_.reset();
+    home_.reset();
+  }
+  // Starts the program as its main() does, with `args` as its command line.
+  void Start(const std::vector<std::string>& args) {
+    program_ = std::make_unique<Vorta3Program>();
+    int exit_code = -1;
+    ASSERT_TRUE(program_->InitInstance(args, exit_code));
+    ASSERT_NE(program_->frame(), nullptr);
+  }
+  fs::path Folder() const { return home_->home(); }
+
+  std::unique_ptr<vd::test::ProgramHome> home_;
+  int argc_ = 1;
+  char name_[24] = "program_start_test";
+  char* argv_[2] = {name_, nullptr};
+  std::unique_ptr<QApplication> qt_;
+  std::unique_ptr<Vorta3Program> program_;
+};
+
+// On a new profile the program registers its own PDF engine, so a PDF file
+// of its own can be edited at once: a page deleted from the file, and
+// security set that another program reads back.
+TEST_F(ProgramStartTest, OnANewProfileItsOwnPdfFilesAreEditedAndSecured) {
+  const fs::path pdf = Folder() / "three pages.pdf";
+  ASSERT_TRUE(pdftest::MakeOwnPdf(pdf, 3, 400, 500, 100));
+  ASSERT_FALSE(fs::exists(vd::com::KeyTree::ClassesRoot().store().path())) << "a profile of its own";
+  edit_testing::ScriptedBoxes boxes;
+  Start({pdf.string()});
+  vd::com::CLSID clsid{};
+  EXPECT_EQ(vd::com::CLSIDFromProgID(u"Folvex.CPDFDoc", &clsid), vd::com::S_OK);
+  ASSERT_EQ(g_PdfAccess.GetCapabilities(), kPdfAllCapabilities) << "the program's own engine";
+  ASSERT_EQ(g_PageManager.GetCount(), 3);
+
+  CMainFrame& frame = *program_->frame();
+  frame.OnCommand(ID_PAGE_DELETE);
+  EXPECT_EQ(g_PageManager.GetCount(), 2);
+  EXPECT_EQ(pdftest::PdfinfoPages(pdf), 2) << "the page left the file";
+
+  dialog_testing::WhileModal(
+      [&] {
+        frame.OnCommand(ID_PDF_SECURITY);
+        return 0;
+      },
+      [](CVortaDialog& d) {
+        dialog_testing::Click(d, S::kOpenCheck);
+        d.ControlAs<QLineEdit>(S::kUserEdit)->setText("reader");
+        d.ControlAs<QLineEdit>(S::kUserAgainEdit)->setText("reader");
+        dialog_testing::Click(d, S::kPermissionCheck);
+        d.ControlAs<QLineEdit>(S::kOwnerEdit)->setText("keeper");
+        d.ControlAs<QLineEdit>(S::kOwnerAgainEdit)->setText("keeper");
+        d.ControlAs<QComboBox>(S::kKeyList)->setCurrentIndex(S::kKey128);
+        dialog_testing::Click(d, IDOK);
+      });
+  const vd::test::ToolRun shown =
+      vd::test::RunTool({"qpdf", "--show-encryption", "--password=keeper", pdf.string()});
+  EXPECT_EQ(shown.exit_code, 0) << shown.err;
+  EXPECT_NE(shown.out.find("R = 3"), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find("User password = reader"), std::string::npos) << shown.out;
+  EXPECT_EQ(pdftest::PdfinfoPages(pdf, "reader"), 2);
+}
+
+// A PDF file another program wrote is refused by design: the message says
+// that the program opens the PDF files it wrote itself, and names the file.
+TEST_F(ProgramStartTest, APdfFileOfAnotherProgramIsRefusedWithTheReason) {
+  const fs::path foreign = Folder() / "other.pdf";
+  pdftest::MakeInfoPdf(foreign, "cairo 1.16.0", "cairo 1.16.0");
+  edit_testing::ScriptedBoxes boxes;
+  Start({});
+  ASSERT_EQ(g_PdfAccess.GetCapabilities(), kPdfAllCapabilities);
+  program_->app().AddFilesToPageList({foreign.string()});
+  EXPECT_EQ(g_PageManager.GetCount(), 0);
+  ASSERT_EQ(boxes.shown.size(), 2u);
+  EXPECT_NE(boxes.shown[0].find("opens only the PDF files it wrote itself"), std::string::npos) << boxes.shown[0];
+  EXPECT_NE(boxes.shown[1].find(foreign.string()), std::string::npos) << boxes.shown[1];
+}
+
+// The program's own start loads the PDF writer plug-in and starts the PDF
+// engine; its own end unloads the plug-in, frees the OCR text and shuts the
+// engine down.
+TEST_F(ProgramStartTest, StartAndEndTakeAndGiveBackTheKitsOwnParts) {
+  edit_testing::ScriptedBoxes boxes;
+  ASSERT_FALSE(IsLumbraModuleLoaded());
+  Start({});
+  EXPECT_TRUE(IsLumbraModuleLoaded()) << "the PDF writer plug-in is loaded at start";
+  EXPECT_GT(vd::com::CoInitializeCount(), 0);
+  program_.reset();
+  EXPECT_FALSE(IsLumbraModuleLoaded()) << "and unloaded at the end";
+  EXPECT_EQ(vd::com::CoInitializeCount(), 0) << "the PDF engine is shut down";
+  EXPECT_EQ(GetOcrText(), nullptr);
+}
+
+// Every text of the menus, tool tips, status prompts and dialog templates is
+// a line of the shipped language file, so none reads as the placeholder.
+TEST_F(ProgramStartTest, EveryMenuCommandAndDialogTextIsInTheShippedFile) {
+  edit_testing::ScriptedBoxes boxes;
+  Start({});
+  const std::string placeholder = kLocalizeFallback;
+  const auto defined = [&](int id) { return GetLocalize().GetMessageText(id) != placeholder; };
+  for (const MenuPopup& popup : MainMenu()) {
+    EXPECT_TRUE(defined(popup.title)) << "menu " << popup.title;
+    for (const MenuItem& item : popup.items) {
+      if (item.text > 0) {
+        EXPECT_TRUE(defined(item.text)) << "menu item " << item.text;
+      }
+    }
+  }
+  for (const auto table : {ToolTips(), StatusPrompts()})
+    for (const CommandText& c : table) EXPECT_TRUE(defined(c.text)) << "command " << c.command << " text " << c.text;
+  // What the window shows.
+  QList<QAction*> actions = program_->frame()->menuBar()->actions();
+  for (qsizetype i = 0; i < actions.size(); ++i) {
+    EXPECT_FALSE(actions[i]->text().contains(QString::fromStdString(placeholder))) << i;
+    if (QMenu* menu = actions[i]->menu()) actions.append(menu->actions());
+  }
+  // Every dialog template, built as the dialogs build it.
+  int templates = 0;
+  for (int number = 100; number < 400; ++number) {
+    CVortaDialog dialog(number);
+    if (!dialog.HasTemplate()) continue;
+    ++templates;
+    QStringList texts{dialog.windowTitle()};
+    for (QLabel* w : dialog.findChildren<QLabel*>()) texts << w->text();
+    for (QAbstractButton* w : dialog.findChildren<QAbstractButton*>()) texts << w->text();
+    for (QGroupBox* w : dialog.findChildren<QGroupBox*>()) texts << w->title();
+    for (const QString& t : texts)
+      EXPECT_FALSE(t.contains(QString::fromStdString(placeholder))) << "template " << number;
+  }
+  EXPECT_GT(templates, 0) << "the templates were found";
+}
+
+}  // namespace
+}  // namespace vorta3
