@@ -89,8 +89,7 @@ bool CEditCommands::IsCommandEnabled(int command) const {
     case ID_PDF_REMOVE_SECURITY: {
       std::string file;
       int page = 1;
-      if (!idle || !loaded || !pdf_ || (pdf_->GetCapabilities() & kPdfCanSecure) == 0 || !CurrentPage(file, page) ||
-          !IsPdfFile(file))
+      if (!idle || !loaded || !CanSecurePdf() || !CurrentPage(file, page) || !IsPdfFile(file))
         return false;
       if (command == ID_PDF_SECURITY) return true;
       PDFInfo info;
@@ -163,6 +162,8 @@ void CEditCommands::ReportLogError(const CDataLogFile& log) const {
   GetMessageBoxPort().Show(nullptr, SafeFormat("%s write error \n%s", {log.GetFilePath(), GetLocalize().GetMessageText(41)}),
                            "", MB_OK);
 }
+
+bool CEditCommands::CanSecurePdf() const { return pdf_ != nullptr && (pdf_->GetCapabilities() & kPdfCanSecure) != 0; }
 
 void CEditCommands::ShowText(int id) { GetMessageBoxPort().Show(nullptr, GetLocalize().GetMessageText(id), "", MB_OK); }
 

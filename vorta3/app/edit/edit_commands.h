@@ -49,6 +49,8 @@ class CEditCommands final : public IPageEditGuard {
   // ---- the command catalogue ----------------------------------------------------
   static bool Handles(int command);
   bool IsCommandEnabled(int command) const;
+  // Whether the PDF layer can secure files (its security commands are offered).
+  bool CanSecurePdf() const;
   // The menu text of Undo and Redo ("Undo - Delete Pages"); empty for others.
   std::string MenuText(int command) const;
   void OnCommand(int command);

@@ -140,7 +140,8 @@ void CMainFrame::BuildMenu() {
         continue;
       }
       if (item.command == 0) {
-        target->addSeparator();
+        QAction* separator = target->addSeparator();
+        if (item.pdfSecurity) m_pdfSecurityItems.push_back(separator);
       } else {
         QAction* action = m_actions.count(item.command) ? m_actions[item.command] : new QAction(this);
         action->setText(item.fixed ? QString::fromLatin1(item.fixed) : Text(item.text));
@@ -150,6 +151,7 @@ void CMainFrame::BuildMenu() {
           m_actions[command] = action;
         }
         target->addAction(action);
+        if (item.pdfSecurity) m_pdfSecurityItems.push_back(action);
       }
       if (left > 0 && --left == 0) target = menu;
     }
@@ -288,6 +290,8 @@ bool CMainFrame::IsCommandEnabled(int command) const {
 
 void CMainFrame::UpdateCommands() {
   for (auto& [command, action] : m_actions) action->setEnabled(IsCommandEnabled(command));
+  const bool secure = m_pEdit != nullptr && m_pEdit->CanSecurePdf();
+  for (QAction* item : m_pdfSecurityItems) item->setVisible(secure);
   const auto check = [&](int command, bool on) {
     if (QAction* action = Action(command)) action->setChecked(on);
   };

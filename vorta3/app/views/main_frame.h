@@ -174,6 +174,8 @@ class CMainFrame : public QMainWindow, public IPageWindowHost, public RunningIns
   CJobFile* m_pJobFile = nullptr;
   CScanCommands* m_pScan = nullptr;
   CEditCommands* m_pEdit = nullptr;
+  // The PDF security items of the Edit menu and their separator.
+  std::vector<QAction*> m_pdfSecurityItems;
   std::vector<ICommandGroup*> m_groups;
   std::optional<QCursor> m_viewCursor;
   int m_nCurrentJob = 0;

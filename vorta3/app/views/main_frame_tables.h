@@ -11,6 +11,7 @@ struct MenuItem {
   int text;     // text number; 0 for the fixed texts of the page-count submenu
   int count = 0;
   const char* fixed = nullptr;
+  bool pdfSecurity = false;  // shown only while the PDF layer can secure files
 };
 
 struct MenuPopup {

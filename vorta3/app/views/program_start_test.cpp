@@ -88,9 +88,14 @@ TEST_F(ProgramStartTest, OnANewProfileItsOwnPdfFilesAreEditedAndSecured) {
   EXPECT_EQ(g_PageManager.GetCount(), 2);
   EXPECT_EQ(pdftest::PdfinfoPages(pdf), 2) << "the page left the file";
 
+  // The Edit menu offers the PDF security items, as the engine can secure files.
+  QAction* security = frame.Action(ID_PDF_SECURITY);
+  ASSERT_NE(security, nullptr);
+  EXPECT_TRUE(security->isVisible());
+  ASSERT_TRUE(security->isEnabled());
   dialog_testing::WhileModal(
       [&] {
-        frame.OnCommand(ID_PDF_SECURITY);
+        security->trigger();
         return 0;
       },
       [](CVortaDialog& d) {
