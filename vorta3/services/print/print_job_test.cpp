@@ -11,7 +11,9 @@
 #include <QProgressDialog>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cstdlib>
+#include <string_view>
 #include <filesystem>
 #include <memory>
 
@@ -170,6 +172,46 @@ TEST_F(PrintJobTest, CancelAbortsThePageAndLeavesNoDocument) {
   EXPECT_EQ(state.PrintPage(page.page), -1);
   EXPECT_EQ(state.PrintEndDoc(), -1);
   EXPECT_FALSE(fs::exists(pdf_));
+}
+
+// Print to File (PDF), as the print dialog leaves it (a printer without a
+// queue name, writing a file): kept in the printer blocks, it writes every
+// page into the file chosen, in the colour chosen.
+TEST_F(PrintJobTest, PrintToFileWritesThePagesIntoTheFileChosen) {
+  QPrinter chosen(QPrinter::HighResolution);
+  chosen.setOutputFormat(QPrinter::PdfFormat);
+  chosen.setOutputFileName(QString::fromStdString(pdf_.string()));
+  chosen.setColorMode(QPrinter::GrayScale);
+  const PrinterRecord record = RecordOfPrinter(chosen);
+  EXPECT_EQ(record.device, kFilePrinterName);
+  EXPECT_EQ(record.port, pdf_.string());
+  EXPECT_EQ(record.colour, 1);
+  const auto back = ReadPrinterRecord(MakeDevMode(record), MakeDevNames(record));
+  ASSERT_TRUE(back);
+  const std::unique_ptr<QPrinter> made = MakeSystemPrinter(*back);
+  EXPECT_EQ(made->outputFormat(), QPrinter::PdfFormat);
+  EXPECT_EQ(made->colorMode(), QPrinter::GrayScale);
+
+  // Black at page pixels 0..1200 of a letter page: the top left of the sheet.
+  TestPage page(2550, 3300, 0, 0, 1200, 1200);
+  CPrintState state;  // the program's own printers
+  state.PrintPrePare(32787);
+  ASSERT_EQ(state.PrintStartDoc(Blob(MakeDevMode(record)), Blob(MakeDevNames(record)), true), 0);
+  ASSERT_EQ(state.PrintPage(page.page), 0);
+  ASSERT_EQ(state.PrintPage(page.page), 0);
+  ASSERT_EQ(state.PrintEndDoc(), 0);
+  EXPECT_EQ(Pages(), 2);
+  const std::string drawn =
+      vd::test::RunTool({"pdftoppm", "-f", "1", "-l", "1", "-r", "10", "-gray", pdf_.string()}).out;
+  // "P5\n<w> <h>\n255\n", then the grey values: some dark (the square),
+  // the last one light (the rest of the sheet).
+  const std::size_t header = drawn.find("255\n");
+  ASSERT_NE(header, std::string::npos);
+  const std::string_view pixels = std::string_view(drawn).substr(header + 4);
+  ASSERT_FALSE(pixels.empty());
+  EXPECT_TRUE(std::any_of(pixels.begin(), pixels.end(), [](char v) { return static_cast<uint8_t>(v) < 128; }))
+      << "the black square is printed";
+  EXPECT_GT(static_cast<uint8_t>(pixels.back()), 128) << "the rest of the sheet is white";
 }
 
 TEST_F(PrintJobTest, MissingOrDamagedPrinterBlocksAreRefused) {
