@@ -156,7 +156,10 @@ TEST_F(ThumbnailPaneTest, LabelsAreShownWhole) {
   }
   EXPECT_EQ(list->model()->data(list->model()->index(8, 0), Qt::DisplayRole).toString(), "huge1000.tif(9)");
   EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
-  EXPECT_GE(pane_->width(), list->gridSize().width()) << "the strip is as wide as its items";
+  // The items are as wide as the widest label, and the strip as its items
+  // (the main window's dock gives it no less).
+  EXPECT_GE(list->gridSize().width(), metrics.horizontalAdvance("huge1000.tif(9)"));
+  EXPECT_GE(list->minimumWidth(), list->gridSize().width()) << "the strip is as wide as its items";
 }
 
 TEST_F(ThumbnailPaneTest, EmptyListAddPagesAndMultiPageFiles) {
