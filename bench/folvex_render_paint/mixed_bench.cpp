@@ -137,15 +137,14 @@ const fs::path& MixedFile() {
   return file;
 }
 
-std::string Tool() {
-  return fs::read_symlink("/proc/self/exe").parent_path().string() + "/tools/paint_draw_page";
-}
+// The product's page drawing tool, which draws as the viewer does.
+std::string Tool() { return VD_FOLVEX_DRAW; }
 
 void BM_MixedPagesVsPdftoppm(benchmark::State& state) {
   const std::string ours = (Dir() / "ours").string(), peer = (Dir() / "peer").string();
   for (auto _ : state) {
     const auto result = vd::bench::RunPairs(
-        3, [&] { return vd::bench::RunProcess({Tool(), MixedFile().string(), ours, "150", "all"}); },
+        3, [&] { return vd::bench::RunProcess({Tool(), "-r", "150", "-p", "all", MixedFile().string(), ours}); },
         [&] {
           return vd::bench::RunProcess({"pdftoppm", "-r", "150", "-aa", "no", "-aaVector", "no",
                                         MixedFile().string(), peer});

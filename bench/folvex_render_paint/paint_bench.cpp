@@ -118,15 +118,14 @@ const fs::path& PatternFile() {
   return file;
 }
 
-std::string Tool() {
-  return fs::read_symlink("/proc/self/exe").parent_path().string() + "/tools/paint_draw_page";
-}
+// The product's page drawing tool, which draws as the viewer does.
+std::string Tool() { return VD_FOLVEX_DRAW; }
 
 void Paired(benchmark::State& state, const fs::path& file, const std::string& what) {
   const std::string ours = (Dir() / "ours.ppm").string(), peer = (Dir() / "peer").string();
   for (auto _ : state) {
     const auto result = vd::bench::RunPairs(
-        5, [&] { return vd::bench::RunProcess({Tool(), file.string(), ours, "150"}); },
+        5, [&] { return vd::bench::RunProcess({Tool(), "-r", "150", file.string(), ours}); },
         [&] {
           return vd::bench::RunProcess(
               {"pdftoppm", "-r", "150", "-aa", "no", "-aaVector", "no", "-singlefile", file.string(), peer});

@@ -225,14 +225,14 @@ void PageText::Show(std::string_view token, bool array) {
   lastToken_ = std::string(token);
   if (duplicate) return;
   if (!array) {
-    const std::string codes = PdfTextDecodeString(token, nullptr, false);
+    const std::string codes = PdfTextDecodeString(token, nullptr);
     PutUnits(CodesToUnicode(font_, codes), out_);
     t_.textMatrix.e += static_cast<float>(Advance(codes));
     return;
   }
   // TJ: each string shows and moves on; each number moves back.
   PdfTextCodes parts;
-  if (!PdfTextDecodeArray(token, nullptr, false, &parts)) return;
+  if (!PdfTextDecodeArray(token, nullptr, &parts)) return;
   std::string run;
   for (size_t i = 0; i < parts.codes.size(); ++i) {
     run.push_back(parts.codes[i]);
@@ -356,7 +356,7 @@ int PdfTextExtractPage(const PdfPageContent& content, std::string* out) {
       if (status != 0) return status;
       out->append(bytes);
     } else if (!stored->rawBytes.empty() && stored->rawBytes.front() == '<') {
-      out->append(PdfTextDecodeString(stored->rawBytes, nullptr, false));
+      out->append(PdfTextDecodeString(stored->rawBytes, nullptr));
     } else {
       out->append(stored->rawBytes);
     }

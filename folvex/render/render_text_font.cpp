@@ -65,7 +65,11 @@ PdfTextFont::PdfTextFont(const PdfFont& font, PdfRenderDc* dc, PdfDeviceFontCach
     vertical_ = cmap_->vertical();
   }
   if (!composite_) differences_ = PdfFontDifferencesNames(font);
-  if (type3_) return;
+  if (type3_) {
+    // A Type 3 font draws what its /Differences array names.
+    for (size_t c = 0; c < differences_.size(); ++c) codeGlyphs_[c] = !differences_[c].empty();
+    return;
+  }
   PdfDeviceFontCacheLoad(dc, families);
   logFont_ = PdfFontBuildLogFont(font, families);
   PrepareEmbedded(dc);
@@ -166,13 +170,27 @@ void PdfTextFont::PrepareSimple() {
   else if (symbolFace) baseEncoding = &kSym;
   else if (!dingbats) baseEncoding = font_.subtype == kPdfFontTrueType ? &kWin : &kStd;
 
-  for (int c = 0; c < 256; ++c) {
-    // Tabs and line ends show as spaces.
-    const auto code = static_cast<uint8_t>(c == 9 || c == 10 || c == 13 ? 32 : c);
+  const auto nameOf = [&](uint8_t code) {
     std::string name = differences_[code];
     if (name.empty() && baseEncoding != nullptr) name = std::string(PdfEncodingGlyphName(*baseEncoding, code));
+    return name;
+  };
+  for (int c = 0; c < 256; ++c) {
+    auto code = static_cast<uint8_t>(c);
+    std::string name = nameOf(code);
+    // Whether the font's own encoding gives the code a glyph: the program's
+    // built-in encoding (pdfTeX's ligatures and Greek letters sit at 7..13
+    // there) or a name.
+    const uint32_t ownGlyph = byGlyphIndex_ ? SimpleEmbeddedGlyph(code, name) : 0;
+    codeGlyphs_[code] = ownGlyph != 0 || !name.empty();
+    // Tabs and line ends without a glyph of their own show as spaces.
+    if (!codeGlyphs_[code] && (c == 9 || c == 10 || c == 13)) {
+      code = 32;
+      name = nameOf(code);
+    }
     if (byGlyphIndex_) {
-      simple_[static_cast<size_t>(c)] = static_cast<char16_t>(SimpleEmbeddedGlyph(code, name));
+      simple_[static_cast<size_t>(c)] =
+          static_cast<char16_t>(code == c ? ownGlyph : SimpleEmbeddedGlyph(code, name));
       continue;
     }
     uint32_t u = 0;

@@ -52,8 +52,8 @@ class PdfTextFont {
   // face, whose codes are the face's own (a Type 1 font's built-in
   // encoding is not the charset's, so its codes go as characters).
   bool drawsBytes() const { return drawsBytes_; }
-  // Simple fonts drop control codes 7..13 the /Differences array does not name.
-  bool dropControls() const { return !composite_; }
+  // The codes a simple font has a glyph for by its own encoding.
+  const PdfCodeGlyphs& codeGlyphs() const { return codeGlyphs_; }
   const PdfDifferencesNames& differences() const { return differences_; }
   // The logical font to draw with (the embedded program's face when there
   // is one), before its size is set.
@@ -81,6 +81,7 @@ class PdfTextFont {
   std::shared_ptr<const void> memoryFont_;  // keeps the program usable by the context
   std::unique_ptr<PdfFtFace> face_;         // the same program, for lookups
   std::array<char16_t, 256> simple_{};      // what each code of a simple font draws
+  PdfCodeGlyphs codeGlyphs_;
   std::vector<uint16_t> cidToGid_;          // a CIDFontType2's map, when given as a stream
   std::vector<uint32_t> toUnicode_;         // pairs: code low half, unit high half
 };

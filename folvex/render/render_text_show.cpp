@@ -326,13 +326,13 @@ double Show(const PdfTextCodes& codes, PdfGState* state, PdfRenderContext* ctx, 
   return placed.total;
 }
 
-const PdfDifferencesNames* NamesOf(PdfGState* state, PdfRenderContext* ctx) {
-  if (state->text.font == nullptr) return nullptr;
-  return &PreparedFont(*state->text.font, ctx).differences();
-}
-
-bool DropControls(PdfGState* state) {
-  return state->text.font == nullptr || state->text.font->subtype != kPdfFontType0;
+// The codes the current simple font has glyphs for; null (every code
+// kept) for a composite font. Without a font no control code is kept.
+const PdfCodeGlyphs* GlyphsOf(PdfGState* state, PdfRenderContext* ctx) {
+  static const PdfCodeGlyphs kNone;
+  if (state->text.font == nullptr) return &kNone;
+  if (state->text.font->subtype == kPdfFontType0) return nullptr;
+  return &PreparedFont(*state->text.font, ctx).codeGlyphs();
 }
 
 }  // namespace
@@ -341,7 +341,7 @@ float PdfRenderTextShowString(std::string_view token, PdfGState* state, PdfRende
                               const PdfRenderRequest& request, int* status, const PdfPatternTile* tile) {
   int s = 0;
   PdfTextCodes codes;
-  codes.codes = PdfTextDecodeString(token, NamesOf(state, ctx), DropControls(state));
+  codes.codes = PdfTextDecodeString(token, GlyphsOf(state, ctx));
   const double advance = Show(codes, state, ctx, request, &s, tile);
   if (status != nullptr) *status = s;
   if (s != 0) return 0;
@@ -358,7 +358,7 @@ void PdfRenderTextShowArray(std::string_view arrayToken, PdfGState* state, PdfRe
                             const PdfRenderRequest& request, int* status, const PdfPatternTile* tile) {
   int s = 0;
   PdfTextCodes codes;
-  if (PdfTextDecodeArray(arrayToken, NamesOf(state, ctx), DropControls(state), &codes)) {
+  if (PdfTextDecodeArray(arrayToken, GlyphsOf(state, ctx), &codes)) {
     const double advance = Show(codes, state, ctx, request, &s, tile);
     if (s == 0 && std::isfinite(advance)) {
       const bool vertical = state->text.font != nullptr && PreparedFont(*state->text.font, ctx).vertical();

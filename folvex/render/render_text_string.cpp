@@ -23,9 +23,8 @@ int HexValue(char c) {
   return -1;
 }
 
-bool KeepControl(uint8_t code, const PdfDifferencesNames* names, bool dropControls) {
-  if (!dropControls || code < 7 || code > 13) return true;
-  return names != nullptr && !(*names)[code].empty();
+bool KeepControl(uint8_t code, const PdfCodeGlyphs* glyphs) {
+  return glyphs == nullptr || code < 7 || code > 13 || glyphs->test(code);
 }
 
 // The end (one past) of the literal string starting at text[0] == '(',
@@ -60,9 +59,9 @@ void DecodeHex(std::string_view body, std::string* out) {
   if (high >= 0) out->push_back(static_cast<char>(high << 4));
 }
 
-void DecodeLiteral(std::string_view body, const PdfDifferencesNames* names, bool dropControls, std::string* out) {
+void DecodeLiteral(std::string_view body, const PdfCodeGlyphs* glyphs, std::string* out) {
   auto put = [&](uint8_t b) {
-    if (KeepControl(b, names, dropControls)) out->push_back(static_cast<char>(b));
+    if (KeepControl(b, glyphs)) out->push_back(static_cast<char>(b));
   };
   for (size_t i = 0; i < body.size(); ++i) {
     const char c = body[i];
@@ -137,7 +136,7 @@ PdfDifferencesNames PdfFontDifferencesNames(const PdfFont& font) {
 
 std::string PdfFontDifferencesName(uint8_t code, const PdfFont& font) { return PdfFontDifferencesNames(font)[code]; }
 
-std::string PdfTextDecodeString(std::string_view token, const PdfDifferencesNames* names, bool dropControls) {
+std::string PdfTextDecodeString(std::string_view token, const PdfCodeGlyphs* glyphs) {
   std::string out;
   if (token.empty()) return out;
   if (token.front() == '<') {
@@ -150,13 +149,12 @@ std::string PdfTextDecodeString(std::string_view token, const PdfDifferencesName
     std::string_view body = token.substr(1, end - 1);
     if (!body.empty() && end <= token.size() && token[end - 1] == ')') body.remove_suffix(1);
     out.reserve(body.size());
-    DecodeLiteral(body, names, dropControls, &out);
+    DecodeLiteral(body, glyphs, &out);
   }
   return out;
 }
 
-bool PdfTextDecodeArray(std::string_view token, const PdfDifferencesNames* names, bool dropControls,
-                        PdfTextCodes* out) {
+bool PdfTextDecodeArray(std::string_view token, const PdfCodeGlyphs* glyphs, PdfTextCodes* out) {
   *out = PdfTextCodes{};
   if (token.empty() || token.front() != '[') return false;
   size_t i = 1;
@@ -170,7 +168,7 @@ bool PdfTextDecodeArray(std::string_view token, const PdfDifferencesNames* names
       const size_t end = c == '(' ? i + LiteralEnd(token.substr(i)) : std::min(token.find('>', i), token.size() - 1) + 1;
       // Each string is decoded on its own, so the run is sized by what
       // the strings decode to.
-      const std::string codes = PdfTextDecodeString(token.substr(i, end - i), names, dropControls);
+      const std::string codes = PdfTextDecodeString(token.substr(i, end - i), glyphs);
       out->codes += codes;
       out->adjust.resize(out->codes.size(), 0);
       i = end;

@@ -284,6 +284,50 @@ TEST(TextPixels, DifferencesSymbolAndTurnedTextMatchPdftoppm) {
   for (const int dpi : {72, 150}) ExpectClose(CompareWithPdftoppm(pdf, "differences", 400, 300, dpi), "differences");
 }
 
+// Nimbus Roman (fonts-urw-base35) as an embedded Type 1 program whose own
+// encoding puts glyphs at control codes, as pdfTeX's Computer Modern fonts
+// hold ff, fi, fl and Greek letters at 11..13 and below: B at 8, Q at 9,
+// A at 11, fi at 12, fl at 13, and the lower-case letters at their ASCII
+// codes. Empty when the font is not installed.
+std::string TexLikeType1Program() {
+  std::string t1 = vd::test::ReadFile("/usr/share/fonts/type1/urw-base35/NimbusRoman-Regular.t1");
+  const std::string standard = "/Encoding StandardEncoding def";
+  const size_t at = t1.find(standard);
+  if (at == std::string::npos) return {};
+  std::string own = "/Encoding 256 array\n0 1 255 {1 index exch /.notdef put} for\n"
+                    "dup 8 /B put\ndup 9 /Q put\ndup 11 /A put\ndup 12 /fi put\ndup 13 /fl put\n";
+  for (char c = 'a'; c <= 'z'; ++c) own += "dup " + std::to_string(int{c}) + " /" + std::string(1, c) + " put\n";
+  own += "readonly def";
+  t1.replace(at, standard.size(), own);
+  return t1;
+}
+
+TEST(TextPixels, ControlCodesAFontsOwnEncodingDrawsShowTheirGlyphsAsPdftoppmDrawsThem) {
+  if (!vd::test::HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
+  const std::string program = TexLikeType1Program();
+  ASSERT_FALSE(program.empty()) << "fonts-urw-base35 is not installed";
+  const std::string marker = "currentfile eexec\n";
+  const size_t clear = program.find(marker) + marker.size();
+  const size_t zeros = program.find("0000000000", clear);
+  ASSERT_NE(zeros, std::string::npos);
+  const std::string fontFile =
+      vd::test::PdfStream("/Length1 " + std::to_string(clear) + " /Length2 " + std::to_string(zeros - clear) +
+                              " /Length3 " + std::to_string(program.size() - zeros),
+                          program);
+  // Each code is shown on its own, escaped the ways pdfTeX and others write
+  // it; the words use the ligature codes inside them.
+  const std::string content =
+      "BT /F1 30 Tf 20 150 Td (\\b) Tj 40 0 Td (\\t) Tj 40 0 Td (\\013) Tj 40 0 Td (\\f) Tj 40 0 Td (\\r) Tj ET\n"
+      "BT /F1 30 Tf 20 100 Td (\\014) Tj 40 0 Td (\\015) Tj 40 0 Td (\\010) Tj 40 0 Td (\\011) Tj ET\n"
+      "BT /F1 30 Tf 20 50 Td (a) Tj 40 0 Td (\\014) Tj 40 0 Td (b) Tj ET\n";
+  const std::string font =
+      "<< /Type /Font /Subtype /Type1 /BaseFont /NimbusRoman-Regular /FontDescriptor << /Type /FontDescriptor "
+      "/FontName /NimbusRoman-Regular /Flags 4 /FontBBox [-168 -281 1000 924] /ItalicAngle 0 /Ascent 683 "
+      "/Descent -217 /CapHeight 662 /StemV 84 /FontFile 6 0 R >> >>";
+  const std::string pdf = TextPage(content, {font}, 300, 200, {fontFile});
+  for (const int dpi : {72, 150}) ExpectClose(CompareWithPdftoppm(pdf, "tex-codes", 300, 200, dpi), "tex-codes");
+}
+
 TEST(TextPixels, TrueTypeFontsWithoutAnEncodingDrawTheirBytesAsTheWinAnsiCharacters) {
   // Bytes read by the face's charset draw what the same codes read as
   // WinAnsi characters do, upright, turned and mirrored, in both modes.
@@ -1204,39 +1248,52 @@ TEST(TextHostile, BadProgramsHugeSizesAndBrokenStringsDrawWhatPdftoppmDraws) {
 }
 
 TEST(TextStrings, DecodingFollowsTheStringRules) {
+  // A simple font with no glyph at the control codes, one whose own encoding
+  // has glyphs at 8 and 11..13 (pdfTeX's fonts hold ff, fi, fl there), and
+  // a composite font (every code kept).
+  const PdfCodeGlyphs none;
+  PdfCodeGlyphs tex;
+  for (const int c : {8, 11, 12, 13}) tex.set(static_cast<size_t>(c));
   struct Case {
     const char* token;
     std::string codes;
-    bool dropControls;
+    const PdfCodeGlyphs* glyphs;
   };
   const Case cases[] = {
-      {"(a\\\\\\)b)", "a\\)b", true},
-      {"(\\101\\102)", "AB", true},
-      {"(\\0053)", std::string("\x05") + "3", true},
-      {"(a\nb)", "ab", true},                       // a raw line feed: no glyph in a simple font
-      {"(a\nb)", "a\nb", false},                    // kept for a composite font
-      {"(a\\\nb)", "ab", false},                    // a backslash joins lines
-      {"(\\n\\t\\q)", "q", true},
-      {"(\\n\\t\\q)", "\n\tq", false},
-      {"(a(b)c)", "a(b)c", true},
-      {"<48 65\n6C>", "Hel", true},
-      {"<4>", "\x40", true},
-      {"<zz41>", "A", true},
+      {"(a\\\\\\)b)", "a\\)b", &none},
+      {"(\\101\\102)", "AB", &none},
+      {"(\\0053)", std::string("\x05") + "3", &none},
+      {"(a\nb)", "ab", &none},                     // a raw line feed: no glyph in a simple font
+      {"(a\nb)", "a\nb", nullptr},                 // kept for a composite font
+      {"(a\\\nb)", "ab", nullptr},                  // a backslash joins lines
+      {"(\\n\\t\\q)", "q", &none},
+      {"(\\n\\t\\q)", "\n\tq", nullptr},
+      {"(a(b)c)", "a(b)c", &none},
+      {"<48 65\n6C>", "Hel", &none},
+      {"<4>", "\x40", &none},
+      {"<zz41>", "A", &none},
+      // Escaped codes give their byte; the font's glyphs decide what stays.
+      {"(di\\013eren)", "dieren", &none},
+      {"(di\\013eren)", "di\x0b" "eren", &tex},
+      {"(\\014le \\015ow)", "\x0cle \x0dow", &tex},
+      {"(\\f\\b\\t\\n\\r)", "\x0c\x08\x0d", &tex},
+      {"(a\rb)", "ab", &none},                     // a raw line end is a line feed
+      {"(\x0b" "a)", "\x0b" "a", &tex},            // a raw control byte the font has a glyph for
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(PdfTextDecodeString(c.token, nullptr, c.dropControls), c.codes) << c.token;
+    EXPECT_EQ(PdfTextDecodeString(c.token, c.glyphs), c.codes) << c.token;
   }
   PdfTextCodes a;
-  ASSERT_TRUE(PdfTextDecodeArray("[(AB) -250 (C)]", nullptr, true, &a));
+  ASSERT_TRUE(PdfTextDecodeArray("[(AB) -250 (C)]", &none, &a));
   EXPECT_EQ(a.codes, "ABC");
   EXPECT_EQ(a.adjust, (std::vector<int32_t>{0, -250, 0}));
-  ASSERT_TRUE(PdfTextDecodeArray("[50 (A) 100 200 (B)]", nullptr, true, &a));
+  ASSERT_TRUE(PdfTextDecodeArray("[50 (A) 100 200 (B)]", &none, &a));
   EXPECT_EQ(a.leading, 50);
   EXPECT_EQ(a.adjust, (std::vector<int32_t>{200, 0}));
   // Each element is sized by what it decodes to.
-  ASSERT_TRUE(PdfTextDecodeArray("[<1><1><1><1><1>]", nullptr, true, &a));
+  ASSERT_TRUE(PdfTextDecodeArray("[<1><1><1><1><1>]", &none, &a));
   EXPECT_EQ(a.codes, std::string(5, '\x10'));
-  EXPECT_FALSE(PdfTextDecodeArray("(x)", nullptr, true, &a));
+  EXPECT_FALSE(PdfTextDecodeArray("(x)", &none, &a));
 }
 
 

@@ -53,8 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The string decoders on their own.
   PdfTextCodes codes;
-  PdfTextDecodeArray(content, nullptr, true, &codes);
-  PdfTextDecodeString(content, nullptr, false);
+  const PdfCodeGlyphs none;
+  PdfTextDecodeArray(content, &none, &codes);
+  PdfTextDecodeString(content, nullptr);
 
   vd::testing::FuzzInputFile file(nullptr, 0);
   if (!file.ok()) return 0;

@@ -1,0 +1,279 @@
+// folvex_draw: one page of a PDF file, or every page, drawn into an image
+// file through CPDFPage::DrawEx as the program's own viewer draws it: the
+// visible box (crop box within the media box) turned by /Rotate, the
+// document's font registry and the page's annotations, onto a DIB section
+// of a memory DC like the screen's.
+//
+//   folvex_draw [-r dpi] [-p page|all] [-b 1|24|32] file.pdf out
+//
+// out ending in ".png" is written as PNG, anything else as binary PPM; with
+// "-p all" out is a prefix and page n goes to out-n.ppm (or .png when the
+// prefix ends in ".png", which is then left off). The exit status is 0 when
+// every page drew, 1 when a page failed (its status is printed), 2 for a
+// wrong command line.
+#include <cairo.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "folvex/com/cpdf_doc.h"
+#include "folvex/com/cpdf_page.h"
+#include "folvex/cos/document/document.h"
+#include "folvex/com/folvex_ids.h"
+#include "folvex/com/folvex_interfaces.h"
+#include "folvex/render/render_setup.h"
+#include "platform/com/com_types.h"
+#include "platform/gdi/gdi.h"
+
+namespace {
+
+namespace gdi = vd::gdi;
+namespace com = vd::com;
+using folvex::com::ICPDFDoc;
+using folvex::com::ICPDFPage;
+
+constexpr int kMaxDpi = 2400;
+// Pixels on a side the tool draws at most: larger pages are refused.
+constexpr double kMaxSide = 30000;
+
+struct Options {
+  int dpi = 100;
+  int page = 1;  // 1-based; 0 for every page
+  int bits = 24;
+  std::string file, out;
+};
+
+bool ParseInt(std::string_view text, int* value) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), *value);
+  return error == std::errc{} && end == text.data() + text.size();
+}
+
+bool ParseArgs(int argc, char** argv, Options* o) {
+  std::vector<std::string_view> rest;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    if ((a == "-r" || a == "-p" || a == "-b") && i + 1 < argc) {
+      const std::string_view v = argv[++i];
+      if (a == "-r" && !(ParseInt(v, &o->dpi) && o->dpi > 0 && o->dpi <= kMaxDpi)) return false;
+      if (a == "-p" && v == "all") {
+        o->page = 0;
+      } else if (a == "-p" && !(ParseInt(v, &o->page) && o->page > 0)) {
+        return false;
+      }
+      if (a == "-b" && !(ParseInt(v, &o->bits) && (o->bits == 1 || o->bits == 24 || o->bits == 32))) return false;
+    } else {
+      rest.push_back(a);
+    }
+  }
+  if (rest.size() != 2) return false;
+  o->file = rest[0];
+  o->out = rest[1];
+  return true;
+}
+
+bool EndsWith(std::string_view s, std::string_view tail) {
+  return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
+}
+
+// Pixels as 0xRRGGBB, row by row from the top.
+struct Image {
+  int w = 0, h = 0;
+  std::vector<uint32_t> rgb;
+};
+
+bool WritePpm(const Image& img, const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return false;
+  std::fprintf(f, "P6\n%d %d\n255\n", img.w, img.h);
+  std::vector<unsigned char> row(static_cast<size_t>(img.w) * 3);
+  bool ok = true;
+  for (int y = 0; y < img.h && ok; ++y) {
+    for (int x = 0; x < img.w; ++x) {
+      const uint32_t v = img.rgb[static_cast<size_t>(y) * img.w + x];
+      row[x * 3] = static_cast<unsigned char>(v >> 16);
+      row[x * 3 + 1] = static_cast<unsigned char>(v >> 8);
+      row[x * 3 + 2] = static_cast<unsigned char>(v);
+    }
+    ok = std::fwrite(row.data(), 1, row.size(), f) == row.size();
+  }
+  return std::fclose(f) == 0 && ok;
+}
+
+bool WritePng(const Image& img, const std::string& path) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, img.w, img.h);
+  bool ok = cairo_surface_status(s) == CAIRO_STATUS_SUCCESS;
+  if (ok) {
+    cairo_surface_flush(s);
+    unsigned char* data = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    for (int y = 0; y < img.h; ++y) {
+      std::memcpy(data + static_cast<size_t>(y) * stride, &img.rgb[static_cast<size_t>(y) * img.w],
+                  static_cast<size_t>(img.w) * 4);
+    }
+    cairo_surface_mark_dirty(s);
+    ok = cairo_surface_write_to_png(s, path.c_str()) == CAIRO_STATUS_SUCCESS;
+  }
+  cairo_surface_destroy(s);
+  return ok;
+}
+
+// A memory DC like the screen's with a white DIB section of the given depth
+// selected, mapped as the program's viewer maps it (twentieths of a point
+// to pixels at dpi).
+class PageSurface {
+ public:
+  PageSurface(int w, int h, int bits, int dpi) : w_(w), h_(h), bits_(bits) {
+    dc_ = gdi::CreateCompatibleDC(gdi::kNoHandle);
+    gdi::BITMAPINFO info{};
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = static_cast<uint16_t>(bits);
+    info.bmiColors[1] = {0xFF, 0xFF, 0xFF, 0};  // 1 bit: 0 black, 1 white
+    bitmap_ = gdi::CreateDIBSection(dc_, &info, gdi::DIB_RGB_COLORS, &pixels_, gdi::kNoHandle, 0);
+    if (bitmap_ == gdi::kNoHandle || pixels_ == nullptr) return;
+    previous_ = gdi::SelectObject(dc_, bitmap_);
+    const gdi::RECT all{0, 0, w, h};
+    gdi::FillRect(dc_, &all, gdi::GetStockObject(gdi::WHITE_BRUSH));
+    gdi::SetMapMode(dc_, gdi::MM_ANISOTROPIC);
+    gdi::SetWindowExtEx(dc_, 72 * 20, 72 * 20, nullptr);
+    gdi::SetViewportExtEx(dc_, dpi, dpi, nullptr);
+  }
+  ~PageSurface() {
+    if (previous_ != gdi::kNoHandle) gdi::SelectObject(dc_, previous_);
+    if (bitmap_ != gdi::kNoHandle) gdi::DeleteObject(bitmap_);
+    gdi::DeleteDC(dc_);
+  }
+  PageSurface(const PageSurface&) = delete;
+  PageSurface& operator=(const PageSurface&) = delete;
+
+  bool ok() const { return pixels_ != nullptr; }
+  gdi::HDC dc() const { return dc_; }
+
+  Image Pixels() const {
+    Image img{w_, h_, std::vector<uint32_t>(static_cast<size_t>(w_) * h_)};
+    const size_t line = (static_cast<size_t>(w_) * bits_ + 31) / 32 * 4;
+    const auto* bytes = static_cast<const uint8_t*>(pixels_);
+    for (int y = 0; y < h_; ++y) {
+      const uint8_t* row = bytes + static_cast<size_t>(h_ - 1 - y) * line;
+      uint32_t* to = &img.rgb[static_cast<size_t>(y) * w_];
+      for (int x = 0; x < w_; ++x) {
+        if (bits_ == 1) {
+          to[x] = (row[x / 8] >> (7 - x % 8) & 1) != 0 ? 0xFFFFFF : 0;
+        } else {
+          const uint8_t* p = row + static_cast<size_t>(x) * (bits_ / 8);
+          to[x] = uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
+        }
+      }
+    }
+    return img;
+  }
+
+ private:
+  int w_, h_, bits_;
+  gdi::HDC dc_ = gdi::kNoHandle;
+  gdi::HBITMAP bitmap_ = gdi::kNoHandle;
+  gdi::HGDIOBJ previous_ = gdi::kNoHandle;
+  void* pixels_ = nullptr;
+};
+
+// Draws the page (0-based) and writes it; prints why when it fails. The
+// page object is attached to the page record through its PageObject
+// property, as a client holding the document's record does, so the tool
+// needs no class registration.
+bool DrawPage(const folvex::PdfDocument& record, int index, const Options& o, const std::string& out) {
+  com::ComPtr<ICPDFPage> page;
+  com::VARIANT handle{};
+  handle.vt = com::VT_BYREF;
+  handle.byref = record.catalog->pages.items[static_cast<size_t>(index)].get();
+  if (folvex::com::CPDFPage::Create(nullptr, folvex::com::IID_ICPDFPage, page.receive_void()) != com::S_OK ||
+      page->put_PageObject(handle) != com::S_OK) {
+    std::fprintf(stderr, "page %d: no page object\n", index + 1);
+    return false;
+  }
+  const auto* pdfPage = static_cast<const folvex::PdfPage*>(handle.byref);
+  folvex::PdfBox box;
+  if (pdfPage == nullptr || folvex::PdfRenderPageBox(*pdfPage, &box) != 0) {
+    std::fprintf(stderr, "page %d: no visible box\n", index + 1);
+    return false;
+  }
+  double wPt = box.urx - box.llx, hPt = box.ury - box.lly;
+  if (pdfPage->rotate == 90 || pdfPage->rotate == 270) std::swap(wPt, hPt);
+  // Whole pixels covering the box, as other PDF rasterisers size pages.
+  const double wPx = std::ceil(wPt * o.dpi / 72 - 0.001), hPx = std::ceil(hPt * o.dpi / 72 - 0.001);
+  if (!(wPx >= 1 && hPx >= 1 && wPx <= kMaxSide && hPx <= kMaxSide)) {
+    std::fprintf(stderr, "page %d: %g x %g pixels is no drawable size\n", index + 1, wPx, hPx);
+    return false;
+  }
+  PageSurface surface(static_cast<int>(wPx), static_cast<int>(hPx), o.bits, o.dpi);
+  if (!surface.ok()) {
+    std::fprintf(stderr, "page %d: no surface\n", index + 1);
+    return false;
+  }
+  const int zoom = static_cast<int>(std::lround(o.dpi * 100.0 / 72));
+  const bool drawn = page->DrawEx(0, static_cast<com::LONG>(surface.dc()), nullptr, 0, 0,
+                                  static_cast<com::SHORT>(std::min(zoom, 0x7FFF))) != 0;
+  if (!drawn) {
+    com::SHORT status = 0;
+    page->GetLastError(&status);
+    std::fprintf(stderr, "page %d: drawing failed (status %d)\n", index + 1, status);
+  }
+  const Image img = surface.Pixels();
+  if (!(EndsWith(out, ".png") ? WritePng(img, out) : WritePpm(img, out))) {
+    std::fprintf(stderr, "%s: not written\n", out.c_str());
+    return false;
+  }
+  return drawn;
+}
+
+int Run(const Options& o) {
+  com::ComPtr<ICPDFDoc> doc;
+  if (folvex::com::CPDFDoc::Create(nullptr, folvex::com::IID_ICPDFDoc, doc.receive_void()) != com::S_OK) return 1;
+  const com::ScopedBstr path(com::BstrFromUtf8(o.file));
+  if (doc->Open(path.get()) == 0) {
+    com::SHORT status = 0;
+    doc->GetLastError(&status);
+    std::fprintf(stderr, "%s: not opened (status %d)\n", o.file.c_str(), status);
+    return 1;
+  }
+  com::VARIANT handle{};
+  if (doc->get_DocumentObject(&handle) != com::S_OK || handle.vt != com::VT_BYREF || handle.byref == nullptr) {
+    doc->Close();
+    return 1;
+  }
+  const auto& record = *static_cast<const folvex::PdfDocument*>(handle.byref);
+  const int count = doc->GetNumPages();
+  if (o.page > count) {
+    std::fprintf(stderr, "%s has %d pages\n", o.file.c_str(), count);
+    doc->Close();
+    return 1;
+  }
+  bool ok = true;
+  if (o.page > 0) {
+    ok = DrawPage(record, o.page - 1, o, o.out);
+  } else {
+    const bool png = EndsWith(o.out, ".png");
+    const std::string prefix = png ? o.out.substr(0, o.out.size() - 4) : o.out;
+    for (int i = 0; i < count; ++i) {
+      ok = DrawPage(record, i, o, prefix + "-" + std::to_string(i + 1) + (png ? ".png" : ".ppm")) && ok;
+    }
+  }
+  doc->Close();
+  return ok ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  if (!ParseArgs(argc, argv, &o)) {
+    std::fprintf(stderr, "usage: folvex_draw [-r dpi] [-p page|all] [-b 1|24|32] file.pdf out(.png|.ppm)\n");
+    return 2;
+  }
+  return Run(o);
+}
