@@ -48,10 +48,13 @@ using testing::Raster;
 using testing::ReadPpm;
 
 // Glyph edges fall on different pixels when two rasterisers place the same
-// outline a fraction of a pixel apart. A pixel whose 3 x 3 neighbourhood
-// in pdftoppm's page is not all one colour lies in the edge band and is
-// not compared; of the inked pixels (ours or pdftoppm's) outside the band,
-// at most this share may differ.
+// outline a fraction of a pixel apart, and our glyphs are hinted (a stem's
+// edge moves to the pixel grid) where pdftoppm's are not; both smooth them
+// with grey. A pixel whose neighbourhood of kEdgeBand pixels each way in
+// pdftoppm's page is not all one colour lies in the edge band and is not
+// compared; of the inked pixels (ours or pdftoppm's) outside the band, at
+// most this share may differ.
+constexpr int kEdgeBand = 2;
 constexpr double kTextDifferingShare = 0.02;
 // Channels further apart than this differ.
 constexpr int kChannelTolerance = 8;
@@ -61,8 +64,8 @@ bool Differs(uint32_t a, uint32_t b) { return testing::ChannelsDiffer(a, b, kCha
 bool Ink(uint32_t v) { return v != 0xFFFFFF; }
 
 bool InEdgeBand(const Raster& ref, int x, int y) {
-  for (int dy = -1; dy <= 1; ++dy) {
-    for (int dx = -1; dx <= 1; ++dx) {
+  for (int dy = -kEdgeBand; dy <= kEdgeBand; ++dy) {
+    for (int dx = -kEdgeBand; dx <= kEdgeBand; ++dx) {
       const int nx = x + dx, ny = y + dy;
       if (nx < 0 || ny < 0 || nx >= ref.w || ny >= ref.h) continue;
       if (ref.At(nx, ny) != ref.At(x, y)) return true;
@@ -118,7 +121,7 @@ Comparison CompareFileWithPdftoppm(const std::filesystem::path& pdf, const std::
   EXPECT_TRUE(opened.ok()) << name;
   if (!opened.ok()) return {1, 1};
   const auto out = vd::test::TestFolder() / (name + "-" + std::to_string(dpi));
-  EXPECT_TRUE(vd::test::RunToolChecked({"pdftoppm", "-aa", "no", "-aaVector", "no", "-r", std::to_string(dpi),
+  EXPECT_TRUE(vd::test::RunToolChecked({"pdftoppm", "-aa", "yes", "-aaVector", "no", "-r", std::to_string(dpi),
                                         "-f", "1", "-l", "1", "-singlefile", (refPdf.empty() ? pdf : refPdf).string(),
                                         out.string()}));
   const Raster ref = ReadPpm(vd::test::ReadFile(out.string() + ".ppm"));

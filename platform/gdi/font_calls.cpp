@@ -3,6 +3,7 @@
 // path: inside a path bracket they are added to the path, outside they are
 // filled (winding rule) in the text colour through the ROP2 and the clip.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -120,12 +121,14 @@ Glyphs GlyphsOf(const FontObj& font, const Layout& l, std::u16string_view text, 
   return g;
 }
 
-// The device path of the glyphs with their baseline starting at origin.
-bool GlyphPath(const FontObj& font, const Layout& l, const Glyphs& g, DPoint origin, const Affine& toDevice,
-               DevicePath* out) {
+// Each glyph's transform from font units (y up) to device pixels, the
+// run's baseline starting at origin, handed to use(i, transform); stops
+// when use gives false.
+template <typename Use>
+bool EachGlyph(const FontObj& font, const Layout& l, const Glyphs& g, DPoint origin, const Affine& toDevice,
+               Use&& use) {
   const FaceMetrics& m = l.face->Metrics();
   const double shear = font.italicSynth ? kItalicShear : 0;
-  const double embolden = font.boldSynth ? m.unitsPerEm * kBoldStrength : 0;
   DPoint pen = origin;
   for (size_t i = 0; i < g.ids.size(); ++i) {
     // Font units (y up) to logical units at the pen.
@@ -136,13 +139,98 @@ bool GlyphPath(const FontObj& font, const Layout& l, const Glyphs& g, DPoint ori
       const Affine turn{0, 1, -1, 0, static_cast<double>(m.ascender), static_cast<double>(m.descender)};
       glyph = turn.Then(glyph);
     }
-    if (!font.face->AppendOutline(g.ids[i], glyph.Then(toDevice), embolden, out)) {
-      if (out->size() >= kMaxPathPoints) return false;
-    }
+    if (!use(i, glyph.Then(toDevice))) return false;
     pen.x += g.advances[i] * l.dir.x;
     pen.y += g.advances[i] * l.dir.y;
   }
   return true;
+}
+
+// The device path of the glyphs with their baseline starting at origin.
+bool GlyphPath(const FontObj& font, const Layout& l, const Glyphs& g, DPoint origin, const Affine& toDevice,
+               DevicePath* out) {
+  const double embolden = font.boldSynth ? l.face->Metrics().unitsPerEm * kBoldStrength : 0;
+  return EachGlyph(font, l, g, origin, toDevice, [&](size_t i, const Affine& toPixels) {
+    return font.face->AppendOutline(g.ids[i], toPixels, embolden, out) || out->size() < kMaxPathPoints;
+  });
+}
+
+// A glyph rasterised at its device origin (whole pixels).
+struct PlacedGlyph {
+  GlyphCoverage coverage;
+  POINT origin{};
+};
+
+// The glyphs rasterised for text output with their baseline starting at
+// origin; false when one cannot be (its outline is filled instead).
+bool GlyphBitmaps(const FontObj& font, const Layout& l, const Glyphs& g, DPoint origin, const Affine& toDevice,
+                  GlyphSmoothing smoothing, std::vector<PlacedGlyph>* out) {
+  const double unitsPerEm = l.face->Metrics().unitsPerEm;
+  return EachGlyph(font, l, g, origin, toDevice, [&](size_t i, const Affine& t) {
+    // The em along the glyph's up axis; the rest of the transform goes to
+    // the rasteriser as a matrix with y up (the device's y runs down).
+    const double em = std::hypot(t.m21, t.m22) * unitsPerEm;
+    if (!(em >= 1 && em <= kMaxGlyphBitmapEm)) return false;
+    GlyphRequest r;
+    r.pixelsPerEm = em;
+    const double k = unitsPerEm / em;
+    r.m[0] = t.m11 * k;
+    r.m[1] = -t.m12 * k;
+    r.m[2] = t.m21 * k;
+    r.m[3] = -t.m22 * k;
+    r.emboldenEms = font.boldSynth ? kBoldStrength : 0;
+    r.smoothing = smoothing;
+    // Hints fit stems to the pixel grid, so they apply only where the
+    // glyph's axes are the device's (upright, unmirrored text).
+    r.hinted = std::fabs(r.m[1]) < 1e-9 && std::fabs(r.m[2]) < 1e-9 && r.m[0] > 0 && r.m[3] > 0;
+    PlacedGlyph p;
+    if (!font.face->RenderCoverage(g.ids[i], r, &p.coverage)) return false;
+    const DPoint at = t.Apply(0, 0);
+    if (!(std::fabs(at.x) < 1.0e9 && std::fabs(at.y) < 1.0e9)) return false;
+    p.origin = {static_cast<LONG>(std::lround(at.x)), static_cast<LONG>(std::lround(at.y))};
+    if (!p.coverage.alpha.empty()) out->push_back(std::move(p));
+    return true;
+  });
+}
+
+// Paints rasterised glyphs in the text colour within limit (and within
+// clipRect when given): grey levels blended where smoothing is grey.
+void PaintGlyphs(DcObj& dc, const std::vector<PlacedGlyph>& glyphs, const RECT& limit, const Region* clipRect,
+                 GlyphSmoothing smoothing) {
+  RECT box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  const auto boxOf = [](const PlacedGlyph& p) {
+    const int64_t left = int64_t{p.origin.x} + p.coverage.left, top = int64_t{p.origin.y} - p.coverage.top;
+    return RECT{static_cast<LONG>(std::clamp<int64_t>(left, INT32_MIN / 2, INT32_MAX / 2)),
+                static_cast<LONG>(std::clamp<int64_t>(top, INT32_MIN / 2, INT32_MAX / 2)),
+                static_cast<LONG>(std::clamp<int64_t>(left + p.coverage.width, INT32_MIN / 2, INT32_MAX / 2)),
+                static_cast<LONG>(std::clamp<int64_t>(top + p.coverage.height, INT32_MIN / 2, INT32_MAX / 2))};
+  };
+  for (const PlacedGlyph& p : glyphs) {
+    const RECT r = boxOf(p);
+    box = {std::min(box.left, r.left), std::min(box.top, r.top), std::max(box.right, r.right),
+           std::max(box.bottom, r.bottom)};
+  }
+  box = IntersectRects(box, limit);
+  if (clipRect) box = IntersectRects(box, clipRect->Box());
+  if (RectEmpty(box)) return;
+  BorrowedMask mask = dc.maskScratch.Borrow(box);
+  uint8_t* cells = mask.Cells();
+  for (const PlacedGlyph& p : glyphs) {
+    const RECT r = IntersectRects(boxOf(p), box);
+    for (LONG y = r.top; y < r.bottom; ++y) {
+      const uint8_t* from = p.coverage.alpha.data() +
+                            static_cast<size_t>(y - (p.origin.y - p.coverage.top)) * static_cast<size_t>(p.coverage.width);
+      uint8_t* to = cells + static_cast<size_t>(y - box.top) * mask.Stride();
+      for (LONG x = r.left; x < r.right; ++x) {
+        const uint8_t a = from[x - (p.origin.x + p.coverage.left)];
+        if (clipRect && a != 0 && !clipRect->Contains(x, y)) continue;
+        uint8_t& cell = to[x - box.left];
+        cell = std::max(cell, a);
+      }
+    }
+  }
+  for (LONG y = box.top; y < box.bottom; ++y) mask.LimitSearch(y, box.left, box.right);
+  PaintCoverage(dc, mask, dc.state.textColor, smoothing == GlyphSmoothing::kGrey);
 }
 
 // The em a font comes out at on the device, in pixels.
@@ -183,8 +271,20 @@ BOOL TextOutCommon(HDC hdc, int x, int y, UINT options, const RECT* rect, std::u
   origin.x -= back * l.dir.x;
   origin.y -= back * l.dir.y;
 
+  // Text drawn on pixels is rasterised glyph by glyph as the system's
+  // font rasteriser does: hinted, with dropout control; smoothed with grey
+  // levels on 24- and 32-bit screen surfaces, black and white on 1-bit
+  // surfaces and on printers (whose dots are small enough). Text into a
+  // path, or glyphs past the rasteriser's bounds, are outlines.
+  const BitmapObj* target = DcTarget(*dc);
+  const GlyphSmoothing smoothing = target != nullptr && target->bitCount >= 24 && dc->caps.technology != DT_RASPRINTER
+                                       ? GlyphSmoothing::kGrey
+                                       : GlyphSmoothing::kMono;
+  std::vector<PlacedGlyph> bitmaps;
   DevicePath glyphs;
-  if (!GlyphPath(*font, l, g, origin, toDevice, &glyphs)) return FALSE;
+  const bool rasterised = s.pathPhase != DcState::PathPhase::Open &&
+                          GlyphBitmaps(*font, l, g, origin, toDevice, smoothing, &bitmaps);
+  if (!rasterised && !GlyphPath(*font, l, g, origin, toDevice, &glyphs)) return FALSE;
   if (s.textAlign & TA_UPDATECP) {
     s.current.x = static_cast<LONG>(std::lround(ClampCoordinate(origin.x + (back + g.total) * l.dir.x, 2.0e9)));
     s.current.y = static_cast<LONG>(std::lround(ClampCoordinate(origin.y + (back + g.total) * l.dir.y, 2.0e9)));
@@ -214,6 +314,10 @@ BOOL TextOutCommon(HDC hdc, int x, int y, UINT options, const RECT* rect, std::u
     Region r = RasterFill(cells, WINDING, limit);
     if (clipped) r = Region::Combine(r, clipRect, RGN_AND);
     PaintWithColor(*dc, r, s.bkColor);
+  }
+  if (rasterised) {
+    PaintGlyphs(*dc, bitmaps, limit, clipped ? &clipRect : nullptr, smoothing);
+    return TRUE;
   }
   Region ink = RasterFill(glyphs, WINDING, limit);
   if (clipped) ink = Region::Combine(ink, clipRect, RGN_AND);

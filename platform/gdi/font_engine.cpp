@@ -158,6 +158,61 @@ bool FontFace::RenderMono(uint32_t glyph, double pixelsPerEm, const double (&m)[
   return ok;
 }
 
+bool FontFace::RenderCoverage(uint32_t glyph, const GlyphRequest& r, GlyphCoverage* out) const {
+  *out = GlyphCoverage{};
+  if (!(r.pixelsPerEm >= 1 && r.pixelsPerEm <= kMaxGlyphBitmapEm)) return false;
+  for (const double v : r.m) {
+    if (!(std::fabs(v) <= kMaxGlyphBitmapEm)) return false;
+  }
+  const bool mono = r.smoothing == GlyphSmoothing::kMono;
+  std::lock_guard hold(lock_);
+  if (FT_Set_Char_Size(face_, 0, static_cast<FT_F26Dot6>(r.pixelsPerEm * 64), 72, 72) != 0) return false;
+  FT_Matrix matrix{static_cast<FT_Fixed>(r.m[0] * 65536), static_cast<FT_Fixed>(r.m[2] * 65536),
+                   static_cast<FT_Fixed>(r.m[1] * 65536), static_cast<FT_Fixed>(r.m[3] * 65536)};
+  FT_Set_Transform(face_, &matrix, nullptr);
+  FT_Int32 load = FT_LOAD_NO_BITMAP;
+  if (!r.hinted) load |= FT_LOAD_NO_HINTING;
+  else load |= FT_LOAD_NO_AUTOHINT | (mono ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL);
+  bool ok = FT_Load_Glyph(face_, glyph, load) == 0;
+  if (ok && face_->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
+    FT_Outline& outline = face_->glyph->outline;
+    if (r.emboldenEms > 0) {
+      const auto strength = static_cast<FT_Pos>(r.pixelsPerEm * 64 * r.emboldenEms);
+      FT_Outline_EmboldenXY(&outline, strength, strength);
+    }
+    // Smart dropout control with stubs: a stem or bar thinner than a pixel
+    // still gets the pixel nearest to it.
+    outline.flags &= ~FT_OUTLINE_IGNORE_DROPOUTS;
+    outline.flags |= FT_OUTLINE_SMART_DROPOUTS | FT_OUTLINE_INCLUDE_STUBS;
+  }
+  ok = ok && FT_Render_Glyph(face_->glyph, mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) == 0;
+  FT_Set_Transform(face_, nullptr, nullptr);
+  if (!ok) return false;
+  const FT_Bitmap& bitmap = face_->glyph->bitmap;
+  if (bitmap.rows == 0 || bitmap.width == 0) return true;
+  if (bitmap.pixel_mode != (mono ? FT_PIXEL_MODE_MONO : FT_PIXEL_MODE_GRAY)) return false;
+  if (int64_t{bitmap.width} * bitmap.rows > kMaxGlyphBitmapPixels) return false;
+  out->width = static_cast<int>(bitmap.width);
+  out->height = static_cast<int>(bitmap.rows);
+  out->left = face_->glyph->bitmap_left;
+  out->top = face_->glyph->bitmap_top;
+  out->alpha.resize(static_cast<size_t>(out->width) * static_cast<size_t>(out->height));
+  const int levels = mono ? 2 : std::max(2, static_cast<int>(bitmap.num_grays));
+  bool ink = false;
+  for (int y = 0; y < out->height; ++y) {
+    const unsigned char* row = bitmap.pitch >= 0 ? bitmap.buffer + static_cast<ptrdiff_t>(y) * bitmap.pitch
+                                                 : bitmap.buffer + static_cast<ptrdiff_t>(out->height - 1 - y) * -bitmap.pitch;
+    uint8_t* to = out->alpha.data() + static_cast<size_t>(y) * static_cast<size_t>(out->width);
+    for (int x = 0; x < out->width; ++x) {
+      const int v = mono ? ((row[x / 8] >> (7 - x % 8)) & 1) : row[x];
+      to[x] = static_cast<uint8_t>(v * 255 / (levels - 1));
+      ink = ink || to[x] != 0;
+    }
+  }
+  if (!ink) *out = GlyphCoverage{};  // no ink at all: no box
+  return true;
+}
+
 namespace {
 
 struct OutlineSink {

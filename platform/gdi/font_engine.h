@@ -45,6 +45,33 @@ struct MonoGlyph {
   std::vector<uint8_t> bits;
 };
 
+// How a glyph is rasterised for text output: one bit a pixel (hinted where
+// the face carries hints, with dropout control so that a stroke thinner
+// than a pixel keeps a pixel), or grey levels (hinted the same way).
+enum class GlyphSmoothing { kMono, kGrey };
+
+// A glyph rasterised for text output: its black box as 8-bit coverage
+// (0 none, 255 full; one bit a pixel gives 0 or 255), rows top first, and
+// the box's top-left corner from the glyph origin (x right, y up). What a
+// glyph cache keeps: it depends only on the face, the glyph and the
+// request (GlyphRequest).
+struct GlyphCoverage {
+  int width = 0, height = 0;
+  int left = 0, top = 0;
+  std::vector<uint8_t> alpha;
+};
+
+// The whole key of a rasterised glyph: the em in pixels, the 2 × 2 matrix
+// of RenderMono, the synthetic bold, the smoothing, and whether the face's
+// hints are applied (only where the matrix keeps the axes).
+struct GlyphRequest {
+  double pixelsPerEm = 0;
+  double m[4] = {1, 0, 0, 1};
+  double emboldenEms = 0;
+  GlyphSmoothing smoothing = GlyphSmoothing::kMono;
+  bool hinted = true;
+};
+
 class FontFace {
  public:
   // Null when FreeType takes no scalable face from the bytes or the file.
@@ -74,6 +101,11 @@ class FontFace {
   // bold). False when it does not load, or its size or bitmap passes the
   // bounds; a glyph without ink (a space) gives an empty box.
   bool RenderMono(uint32_t glyph, double pixelsPerEm, const double (&m)[4], double emboldenEms, MonoGlyph* out) const;
+  // The glyph rasterised for text output as the request says. The face's
+  // own hints only (no automatic hinter): a face without hints is drawn
+  // from its plain outline. False when the glyph does not load or its size
+  // or bitmap passes the bounds; a glyph without ink gives an empty box.
+  bool RenderCoverage(uint32_t glyph, const GlyphRequest& request, GlyphCoverage* out) const;
 
  private:
   FontFace() = default;

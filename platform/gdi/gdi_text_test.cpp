@@ -4,10 +4,12 @@
 // open path, and refused input: bad programs, huge sizes, long strings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/gdi/gdi.h"
@@ -212,6 +214,142 @@ TEST_F(TextFixture, AnAtFaceGivesTheVerticalFormsOfItsCharacters) {
 FIXED Fixed(double v) {
   const auto n = static_cast<int32_t>(v * 65536.0);
   return FIXED{static_cast<uint16_t>(n & 0xFFFF), static_cast<short>(n >> 16)};
+}
+
+// Text drawn on a screen surface (32 bits), a raster printer's page and a
+// 1-bit DIB section: what each pixel shows, read back through GetPixel.
+class TextTarget {
+ public:
+  enum Kind { kScreen, kPrinter, kOneBit };
+  explicit TextTarget(Kind kind) : px_(static_cast<size_t>(kW) * kH, 0xFFFFFFFF) {
+    if (kind == kOneBit) {
+      dc_ = CreateCompatibleDC(kNoHandle);
+      BITMAPINFO info{};
+      info.bmiHeader.biWidth = kW;
+      info.bmiHeader.biHeight = kH;
+      info.bmiHeader.biPlanes = 1;
+      info.bmiHeader.biBitCount = 1;
+      info.bmiColors[1] = {0xFF, 0xFF, 0xFF, 0};
+      void* bits = nullptr;
+      bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, kNoHandle, 0);
+      old_ = SelectObject(dc_, bitmap_);
+      const RECT all{0, 0, kW, kH};
+      FillRect(dc_, &all, GetStockObject(WHITE_BRUSH));
+    } else {
+      dc_ = GdiCreateSurfaceDC({px_.data(), kW, kH, kW * 4},
+                               kind == kScreen ? GdiScreenCaps(kW, kH, 96) : GdiRasterPrinterCaps(kW, kH, 96, 0));
+    }
+    SetBkMode(dc_, TRANSPARENT);
+  }
+  ~TextTarget() {
+    if (bitmap_ != kNoHandle) {
+      SelectObject(dc_, old_);
+      DeleteObject(bitmap_);
+    }
+    DeleteDC(dc_);
+  }
+  TextTarget(const TextTarget&) = delete;
+  TextTarget& operator=(const TextTarget&) = delete;
+  HDC dc() const { return dc_; }
+  void Clear() {
+    const RECT all{0, 0, kW, kH};
+    FillRect(dc_, &all, GetStockObject(WHITE_BRUSH));
+  }
+  // The darkest channel of each row (255: the row is white).
+  std::vector<int> RowDarkness() const {
+    std::vector<int> rows(kH, 255);
+    for (int y = 0; y < kH; ++y) {
+      for (int x = 0; x < kW; ++x) {
+        const COLORREF c = GetPixel(dc_, x, y);
+        rows[static_cast<size_t>(y)] =
+            std::min({rows[static_cast<size_t>(y)], int{GetRValue(c)}, int{GetGValue(c)}, int{GetBValue(c)}});
+      }
+    }
+    return rows;
+  }
+  // Pixels neither black nor white.
+  int GreyPixels() const {
+    int n = 0;
+    for (int y = 0; y < kH; ++y) {
+      for (int x = 0; x < kW; ++x) {
+        const COLORREF c = GetPixel(dc_, x, y) & 0xFFFFFF;
+        n += c != 0 && c != 0xFFFFFF;
+      }
+    }
+    return n;
+  }
+  static constexpr int kW = 120, kH = 40;
+
+ private:
+  std::vector<uint32_t> px_;
+  HDC dc_ = kNoHandle;
+  HBITMAP bitmap_ = kNoHandle;
+  HGDIOBJ old_ = kNoHandle;
+};
+
+// Rows holding a pixel darker than dark, and the runs of such rows (the
+// bars of a glyph).
+int InkedRows(const std::vector<int>& rows, int dark) {
+  return static_cast<int>(std::count_if(rows.begin(), rows.end(), [&](int v) { return v < dark; }));
+}
+int DarkBars(const std::vector<int>& rows, int dark) {
+  int bars = 0;
+  bool in = false;
+  for (const int v : rows) {
+    bars += v < dark && !in;
+    in = v < dark;
+  }
+  return bars;
+}
+
+TEST(TextRasterising, ThinBarsOfSmallGlyphsKeepAPixelOnEveryKindOfTarget) {
+  // A minus, an underscore and an equals sign at 6 to 14 pixels an em: each
+  // bar is thinner than a pixel at the small sizes and must still show, in
+  // black where glyphs are black and white, at least a fifth dark where
+  // they are smoothed; from 8 pixels on both bars of an equals sign show,
+  // from 11 pixels on apart.
+  for (const TextTarget::Kind kind : {TextTarget::kScreen, TextTarget::kPrinter, TextTarget::kOneBit}) {
+    TextTarget target(kind);
+    const int dark = kind == TextTarget::kScreen ? 208 : 128;
+    for (const char* face : {"Helvetica", "Times New Roman", "Courier"}) {
+      for (LONG px = 6; px <= 14; ++px) {
+        const HFONT font = MakeFont(face, -px);
+        const HGDIOBJ old = SelectObject(target.dc(), font);
+        for (const char16_t ch : {u'-', u'_', u'='}) {
+          target.Clear();
+          ASSERT_TRUE(TextOutW(target.dc(), 10, 10, &ch, 1));
+          const std::vector<int> rows = target.RowDarkness();
+          SCOPED_TRACE(::testing::Message() << "target " << kind << ", " << face << " at " << px << " px, "
+                                            << static_cast<char>(ch));
+          // Nimbus Mono's hints lay the equals sign's thin bars on one row
+          // or on neighbouring rows up to 11 pixels.
+          const bool bars = ch == u'=' && std::string_view(face) != "Courier";
+          EXPECT_GE(InkedRows(rows, dark), bars && px >= 8 ? 2 : 1);
+          if (bars && px >= 11) {
+            EXPECT_EQ(DarkBars(rows, dark), 2);
+          }
+        }
+        SelectObject(target.dc(), old);
+        DeleteObject(font);
+      }
+    }
+  }
+}
+
+TEST(TextRasterising, ScreenSurfacesSmoothGlyphsWithGreyAndOthersDrawThemBlackAndWhite) {
+  for (const TextTarget::Kind kind : {TextTarget::kScreen, TextTarget::kPrinter, TextTarget::kOneBit}) {
+    TextTarget target(kind);
+    const HFONT font = MakeFont("Times New Roman", -16);
+    const HGDIOBJ old = SelectObject(target.dc(), font);
+    const std::u16string word = u"Smooth";
+    ASSERT_TRUE(TextOutW(target.dc(), 5, 10, word.data(), static_cast<int>(word.size())));
+    if (kind == TextTarget::kScreen) EXPECT_GT(target.GreyPixels(), 20);
+    else EXPECT_EQ(target.GreyPixels(), 0) << "target " << kind;
+    const std::vector<int> rows = target.RowDarkness();
+    EXPECT_LT(*std::min_element(rows.begin(), rows.end()), 64);
+    SelectObject(target.dc(), old);
+    DeleteObject(font);
+  }
 }
 
 TEST_F(TextFixture, GlyphBitmapsComeOneBitAPixelUnderTheirMatrix) {

@@ -273,6 +273,44 @@ void PaintWithColor(DcObj& dc, const Region& region, COLORREF color) {
   Paint(dc, region, {PixelRows(*target).ValueOf(color & 0xFFFFFF)});
 }
 
+void PaintCoverage(DcObj& dc, const BorrowedMask& mask, COLORREF color, bool smoothed) {
+  BitmapObj* target = DcTarget(dc);
+  if (!target || mask.Empty()) return;
+  PixelRows rows(*target);
+  if (!smoothed || rows.Mono() || dc.state.rop2 != R2_COPYPEN) {
+    Paint(dc, mask, {rows.ValueOf(color & 0xFFFFFF)});
+    return;
+  }
+  const RECT box = IntersectRects(mask.Box(), PaintLimit(dc));
+  if (RectEmpty(box)) return;
+  const Region* clip = dc.state.clip && dc.state.clip->Kind() == COMPLEXREGION ? dc.state.clip.get() : nullptr;
+  const uint32_t c = RgbOf(color);
+  const auto blend = [](uint32_t d, uint32_t c, unsigned a) {
+    uint32_t out = 0;
+    for (int s = 0; s <= 16; s += 8) {
+      const int dv = static_cast<int>((d >> s) & 0xFF), cv = static_cast<int>((c >> s) & 0xFF);
+      const int v = dv + ((cv - dv) * static_cast<int>(a) + (cv >= dv ? 127 : -127)) / 255;
+      out |= static_cast<uint32_t>(v) << s;
+    }
+    return out;
+  };
+  std::vector<uint32_t> line(static_cast<size_t>(box.right - box.left));
+  for (int y = box.top; y < box.bottom; ++y) {
+    int x0 = box.left, x1 = box.right;
+    if (!mask.RowExtent(y, x0, x1)) continue;
+    const uint8_t* cells = mask.RowCells(y);
+    uint32_t* px = rows.Row32(y);
+    if (px == nullptr) rows.Load(y, x0, x1, line.data());
+    for (int x = x0; x < x1; ++x) {
+      const unsigned a = cells[x - mask.Box().left];
+      if (a == 0 || (clip && !clip->Contains(x, y))) continue;
+      uint32_t& v = px != nullptr ? px[x] : line[static_cast<size_t>(x - x0)];
+      v = (px != nullptr ? 0xFF000000u : 0u) | (a == 255 ? c : blend(v & kValueMask, c, a));
+    }
+    if (px == nullptr) rows.Store(y, x0, x1, line.data());
+  }
+}
+
 int CombineClip(DcObj& dc, const Region& region, int mode) {
   Region combined;
   if (mode == RGN_COPY) {

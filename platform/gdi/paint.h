@@ -29,6 +29,11 @@ void FillWithBrush(DcObj& dc, std::span<const PathPoint> path);
 void StrokeWithPen(DcObj& dc, std::span<const PathPoint> path);
 // Paints the region (within the clip) with one colour through the ROP2.
 void PaintWithColor(DcObj& dc, const Region& region, COLORREF color);
+// Paints a coverage mask (its cells as opacity, glyphs' grey levels) in one
+// colour within the clip. Smoothed: on a 24- or 32-bit target under the copy
+// ROP2 each pixel is blended with the colour by its coverage. Otherwise the
+// pixels at least half covered are painted through the ROP2.
+void PaintCoverage(DcObj& dc, const BorrowedMask& mask, COLORREF color, bool smoothed);
 
 // The clip becomes clip `mode` region (no clip counts as the whole surface);
 // the resulting region kind.
