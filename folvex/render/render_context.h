@@ -210,8 +210,8 @@ namespace folvex {
 template <typename Record>
 const Record* PdfRenderFindRecord(const PdfRenderRequest& request, int32_t kind, std::string_view name) {
   const PdfResourceEntry* entry = PdfRenderFindResource(request, kind, name);
-  if (entry == nullptr || entry->shared == nullptr) return nullptr;
-  return dynamic_cast<const Record*>(entry->shared->record.get());
+  // Given by reference or in place in its table.
+  return entry != nullptr ? dynamic_cast<const Record*>(entry->record()) : nullptr;
 }
 
 }  // namespace folvex

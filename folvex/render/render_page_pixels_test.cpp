@@ -269,6 +269,28 @@ TEST(PagePixels, FormsImagesShadingsAndTilingPatternsMatchPdftoppm) {
   for (const PageCase& c : cases) ExpectLikeReferences(c, false);
 }
 
+// Shadings written as dictionaries in the /Shading table, as pgf and beamer
+// write them, and a shading pattern written in the /Pattern table, whose
+// shading is given in place too; an ExtGState given in place sets the width
+// of the frame drawn round them.
+TEST(PagePixels, ShadingsAndShadingPatternsGivenInPlaceMatchPdftoppm) {
+  const std::string axial =
+      "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [10 10 130 10] /Function << /FunctionType 2 /Domain [0 1]"
+      " /C0 [1 0.2 0] /C1 [0 0.3 1] /N 1 >> /Extend [true true] >>";
+  const std::string radial =
+      "<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [72 150 0 72 150 40] /Function << /FunctionType 2"
+      " /Domain [0 1] /C0 [1 1 0] /C1 [0 0.5 0] /N 1 >> /Extend [false true] >>";
+  const std::string resources = "<< /Shading << /Sh1 " + axial + " /Sh2 " + radial +
+                                " >> /Pattern << /P1 << /PatternType 2 /Shading " + axial +
+                                " /Matrix [1 0 0 1 0 60] >> >> /ExtGState << /G1 << /LW 6 >> >> >>";
+  const std::string content =
+      "q 10 10 124 40 re W n /Sh1 sh Q "
+      "/Pattern cs /P1 scn 10 60 124 50 re f "
+      "q 20 120 104 80 re W n /Sh2 sh Q "
+      "/G1 gs 0 0 0 RG 8 118 128 84 re S";
+  ExpectLikeReferences({"inplace-shadings", PageFile(content, resources)}, false, Measure::kMeanColour);
+}
+
 // A raster printer at printer resolutions: the vector page with hairlines
 // (width 0 and a width far below a printer dot), which stay one dot wide.
 TEST(PagePixels, RasterPrintersAt300And600DpiMatchPdftoppm) {

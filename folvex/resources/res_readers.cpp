@@ -22,6 +22,8 @@ const PdfResourceReaders& PdfResReaders() {
     t.read[kPdfResProperties] = PdfResReadPropertiesResource;
     t.readInPlace[kPdfResColorSpace] = PdfResReadColorSpaceInPlace;
     t.readInPlace[kPdfResExtGState] = PdfResReadExtGStateInPlace;
+    t.readInPlace[kPdfResShading] = PdfResReadShadingInPlace;
+    t.readInPlace[kPdfResPattern] = PdfResReadPatternInPlace;
     return t;
   }();
   return table;

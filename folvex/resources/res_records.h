@@ -168,6 +168,11 @@ std::unique_ptr<PdfResourceRecord> PdfResReadExtGStateResource(PdfFile*, PdfReso
 std::unique_ptr<PdfResourceRecord> PdfResReadExtGStateInPlace(PdfFile*, PdfResourceStore*, std::string_view value);
 std::unique_ptr<PdfResourceRecord> PdfResReadShadingResource(PdfFile*, PdfResourceStore*, const PdfObjRef&, int32_t*);
 std::unique_ptr<PdfResourceRecord> PdfResReadPatternResource(PdfFile*, PdfResourceStore*, const PdfObjRef&, int32_t*);
+// Shadings and shading patterns written as dictionaries in their tables (pgf
+// and beamer write every shading so); mesh shadings and tiling patterns
+// are streams and so never direct.
+std::unique_ptr<PdfResourceRecord> PdfResReadShadingInPlace(PdfFile*, PdfResourceStore*, std::string_view value);
+std::unique_ptr<PdfResourceRecord> PdfResReadPatternInPlace(PdfFile*, PdfResourceStore*, std::string_view value);
 std::unique_ptr<PdfResourceRecord> PdfResReadXObjectResource(PdfFile*, PdfResourceStore*, const PdfObjRef&, int32_t*);
 std::unique_ptr<PdfResourceRecord> PdfResReadPropertiesResource(PdfFile*, PdfResourceStore*, const PdfObjRef&,
                                                                 int32_t*);

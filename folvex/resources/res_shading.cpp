@@ -63,4 +63,12 @@ std::unique_ptr<PdfResourceRecord> PdfResReadShadingResource(PdfFile* file, PdfR
   return reader.Done(std::move(record), ok);
 }
 
+std::unique_ptr<PdfResourceRecord> PdfResReadShadingInPlace(PdfFile* file, PdfResourceStore* store,
+                                                             std::string_view value) {
+  auto record = std::make_unique<PdfResShadingRecord>();
+  PdfResReader reader(file, store, record.get());
+  const bool ok = PdfResIsDict(value) && PdfResReadShading(&reader, value, nullptr, &record->shading);
+  return reader.Done(std::move(record), ok);
+}
+
 }  // namespace folvex
