@@ -75,6 +75,18 @@ bool PdfGdiSetCallerMapping(PdfRenderDc* dc, const PdfMapping& mapping) {
   return PdfGdiSetMapping(dc, mapping, nullptr);
 }
 
+PdfMapping PdfGdiDrawingMapping(PdfRenderDc* dc, const PdfMapping& callerMapping) {
+  PdfMapping drawing = callerMapping;
+  if (dc->GetMapMode() != kPdfMmText) {
+    drawing.mode = dc->GetMapMode();
+    dc->GetWindowOrgEx(&drawing.windowOrg);
+    dc->GetViewportOrgEx(&drawing.viewportOrg);
+    dc->GetWindowExtEx(&drawing.windowExt);
+    dc->GetViewportExtEx(&drawing.viewportExt);
+  }
+  return drawing;
+}
+
 bool PdfGdiSetWindowExt(PdfRenderDc* dc, int32_t cx, int32_t cy, PdfSize* old) {
   return dc->SetWindowExtEx(cx * 20, cy * 20, old);
 }

@@ -42,6 +42,10 @@ class PdfGdiUnitMappingScope {
 
 // The caller's mapping (its mode too).
 bool PdfGdiSetCallerMapping(PdfRenderDc* dc, const PdfMapping& mapping);
+// The mapping shading patterns are drawn under: the context's own while it
+// is not MM_TEXT (nested content, printers, text), else callerMapping (which
+// the display variant has set aside).
+PdfMapping PdfGdiDrawingMapping(PdfRenderDc* dc, const PdfMapping& callerMapping);
 // Window extent in points (× 20 logical units).
 bool PdfGdiSetWindowExt(PdfRenderDc* dc, int32_t cx, int32_t cy, PdfSize* old);
 int PdfGdiIntersectClipRect(PdfRenderDc* dc, int32_t left, int32_t top, int32_t right, int32_t bottom);

@@ -501,14 +501,7 @@ void PdfRenderPaintPath(PdfGState* state, PdfPathBuffer* path, int kind, PdfRend
   // them too: nested content and printers draw under the caller's mapping.
   // Shading patterns are drawn in 1/20-point units: under the caller's
   // mapping, which the display variant has set aside.
-  PdfMapping drawing = ctx->callerMapping;
-  if (dc->GetMapMode() != kPdfMmText) {
-    drawing.mode = dc->GetMapMode();
-    dc->GetWindowOrgEx(&drawing.windowOrg);
-    dc->GetViewportOrgEx(&drawing.viewportOrg);
-    dc->GetWindowExtEx(&drawing.windowExt);
-    dc->GetViewportExtEx(&drawing.viewportExt);
-  }
+  const PdfMapping drawing = PdfGdiDrawingMapping(dc, ctx->callerMapping);
   PdfGdiUnitMappingScope unit(dc);
   // Raster printers and nested drawings read their pens in path units.
   const PenSpace pens = nested || ctx->printer != 0 ? PrinterPenSpace(drawing, *ctx) : PenSpace{};

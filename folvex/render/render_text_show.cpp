@@ -27,6 +27,7 @@
 #include "folvex/render/render_text_type3.h"
 #include "folvex/resources/res_font.h"
 #include "folvex/resources/res_font_registry.h"
+#include "folvex/resources/res_records.h"
 
 namespace folvex {
 namespace {
@@ -274,16 +275,30 @@ void DrawRun(const PdfTextFont& tf, const Placed& p, PdfGState* state, PdfRender
     PdfGdiSetWorldTransform(dc, PdfMatrix{});
     return dc->EndPath();
   };
-  const bool patternFills = (mode == 0 || mode == 2 || mode == 4 || mode == 6) && patternFill && tile != nullptr;
-  if (patternFills && dc->SaveDC() != 0) {
-    // The glyphs become the clip, which the pattern's tile then covers; an
-    // uncoloured tile paints its underlying colour (kept as RGB).
-    if (tile->uncoloured) PdfRenderSelectBrush(dc, PdfColorOpToColorref('r', state->fill.comps.data()), ctx);
-    if (collect() && dc->SelectClipPath(kRgnAnd)) {
-      PdfGdiUnitMappingScope unit(dc);
-      PdfPatternCover(dc, *tile, *ctx);
+  // A shading pattern has no tile: its shading is drawn inside the glyphs.
+  const PdfPattern* shadingPattern = patternFill && tile == nullptr && state->pattern.pattern != nullptr &&
+                                             state->pattern.pattern->type == 2
+                                         ? state->pattern.pattern
+                                         : nullptr;
+  const bool patternFills = (mode == 0 || mode == 2 || mode == 4 || mode == 6) && patternFill &&
+                            (tile != nullptr || shadingPattern != nullptr);
+  if (patternFills) {
+    // The shading is drawn in the 1/20-point units of the text's mapping.
+    const PdfMapping drawing = PdfGdiDrawingMapping(dc, ctx->callerMapping);
+    if (dc->SaveDC() != 0) {
+      // The glyphs become the clip, which the pattern's tile or shading
+      // then covers; an uncoloured tile paints its underlying colour (kept
+      // as RGB).
+      if (tile != nullptr && tile->uncoloured) {
+        PdfRenderSelectBrush(dc, PdfColorOpToColorref('r', state->fill.comps.data()), ctx);
+      }
+      if (collect() && dc->SelectClipPath(kRgnAnd)) {
+        PdfGdiUnitMappingScope unit(dc);
+        if (tile != nullptr) PdfPatternCover(dc, *tile, *ctx);
+        else PdfPatternShade(dc, *shadingPattern, drawing, ctx);
+      }
+      dc->RestoreDC(-1);
     }
-    dc->RestoreDC(-1);
   }
   if ((fills || strokes) && collect()) {
     // Logical units are 1/20 point here; the pen follows the CTM's scale.

@@ -728,6 +728,37 @@ TEST(TextPixels, TextFilledWithATilingPatternShowsTheTileInsideTheGlyphs) {
   EXPECT_NEAR(static_cast<double>(c.oursInk), static_cast<double>(c.refInk), c.refInk * 0.05);
 }
 
+TEST(TextPixels, TextFilledWithAShadingPatternShowsTheShadingInsideTheGlyphs) {
+  // An axial shading from red to blue as the fill of large glyphs: the
+  // same pixels as the glyphs as a clip (Tr 7) over a page-wide fill with
+  // the pattern, and the gradient where pdftoppm draws it.
+  const auto page = [&](const std::string& content) {
+    return vd::test::MakePdfFile({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 120] /Resources << /Font << /F1 4 0 R >> /Pattern << /P1 "
+        "6 0 R >> >> /Contents 5 0 R >>",
+        Std14("Helvetica-Bold"),
+        vd::test::PdfStream("", content),
+        "<< /Type /Pattern /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 300 0]"
+        " /Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> /Extend [true true] >> >>",
+    });
+  };
+  const std::string filled = page("/Pattern cs /P1 scn BT /F1 72 Tf 10 30 Td (Shade) Tj ET");
+  const std::string clipped = page("BT /F1 72 Tf 7 Tr 10 30 Td (Shade) Tj ET /Pattern cs /P1 scn 0 0 300 120 re f");
+  testing::OpenedTestPage a((vd::test::TestFolder() / "shade-filled.pdf").string(), filled);
+  testing::OpenedTestPage b((vd::test::TestFolder() / "shade-clipped.pdf").string(), clipped);
+  ASSERT_TRUE(a.ok() && b.ok());
+  const Raster ra = DrawOurs(a, 300, 120, 150), rb = DrawOurs(b, 300, 120, 150);
+  EXPECT_EQ(ra.rgb, rb.rgb);
+  if (!vd::test::HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
+  const Comparison c = CompareWithPdftoppm(filled, "shade-text", 300, 120, 150);
+  EXPECT_GT(c.refInk, 1000u);
+  // The glyphs clip the shading without grey edges, pdftoppm's have them.
+  EXPECT_NEAR(static_cast<double>(c.oursInk), static_cast<double>(c.refInk), c.refInk * 0.1);
+  EXPECT_LT(c.Share(), 0.05) << c.differing << " of " << c.inked << " inked pixels differ";
+}
+
 // ---- glyph placement, as the recording context sees it ------------------------------
 
 // Records what ExtTextOut is asked and the transform it is asked under.
