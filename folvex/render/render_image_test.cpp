@@ -181,6 +181,26 @@ TEST(ImagePixels, Img2pdfScansMatchPdftoppm) {
   }
 }
 
+TEST(ImagePixels, Tiff2pdfCalRgbScansKeepTheirColoursAsPdftoppmShowsThem) {
+  for (const char* tool : {"pdftoppm", "tiff2pdf", "convert"}) {
+    if (!vd::test::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  // tiff2pdf writes an RGB TIFF's samples in a CalRGB space: stored as they
+  // are, or deflated with a predictor. Red, green and blue stripes.
+  for (const char* compression : {"none", "zip"}) {
+    SCOPED_TRACE(compression);
+    const auto tiff = vd::test::TestFolder() / (std::string("stripes-") + compression + ".tif");
+    ASSERT_TRUE(vd::test::RunToolChecked({"convert", "-size", "30x40", "xc:red", "xc:lime", "xc:blue", "xc:orange",
+                                          "+append", "-depth", "8", "-compress", compression, "-units",
+                                          "PixelsPerInch", "-density", "72", tiff.string()}));
+    const auto pdf = vd::test::TestFolder() / (std::string("stripes-") + compression + ".pdf");
+    ASSERT_TRUE(vd::test::RunToolChecked({"tiff2pdf", "-o", pdf.string(), tiff.string()}));
+    const std::string bytes = vd::test::ReadFile(pdf.string());
+    ASSERT_NE(bytes.find("/CalRGB"), std::string::npos);
+    EXPECT_LT(CompareWithPdftoppm(bytes, std::string("calrgb-") + compression, 120, 40), kDifferingShare);
+  }
+}
+
 // ---- hand-written images ----------------------------------------------------------
 
 // Samples packed bits wide, rows starting on a byte boundary; value(x, y, c)
@@ -524,9 +544,9 @@ TEST(ImageHostile, HugeAndDamagedImagesAreSkippedAndTheRestIsDrawn) {
   const std::vector<HandImage> images = {
       {"Wide", "/ColorSpace /DeviceGray /BitsPerComponent 8", 2147483647, 1, grey, Place(10, 10, 0, 0)},
       {"Tall", "/ColorSpace /DeviceGray /BitsPerComponent 8", 65536, 65536, grey, Place(10, 10, 0, 0)},
+      {"BadBits", "/ColorSpace /DeviceGray /BitsPerComponent 7", 4, 4, grey, Place(10, 10, 0, 0)},
       {"Unknown", "/ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /NoSuchDecode", 4, 4, grey,
        Place(10, 10, 0, 0)},
-      {"BadBits", "/ColorSpace /DeviceGray /BitsPerComponent 7", 4, 4, grey, Place(10, 10, 0, 0)},
       {"Shallow", "/ImageMask true /BitsPerComponent 8", 4, 4, grey, Place(10, 10, 0, 0)},
       // Data that inflates to nothing: no image, not a black box.
       {"NotFlate", "/ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode", 4, 4, grey,

@@ -21,9 +21,11 @@ namespace {
 
 int32_t Family(const PdfImage& image) { return image.colorSpace ? image.colorSpace->family : kPdfCsNone; }
 
+// Three-component families whose rows are turned into the DIB's BGR order
+// (CalRGB's converter then reads and writes BGR pixels, as Lab's does).
 bool IsRgbOrder(const PdfImage& image) {
   const int32_t f = Family(image);
-  return f == kPdfCsDeviceRGB || f == kPdfCsLab ||
+  return f == kPdfCsDeviceRGB || f == kPdfCsCalRGB || f == kPdfCsLab ||
          (f == kPdfCsICCBased && image.colorSpace->icc.alternateFamily == kPdfCsDeviceRGB);
 }
 
