@@ -139,6 +139,10 @@ struct PdfRenderContext {
   const PdfCancelToken* cancel = nullptr;
   bool cancelled = false;
   std::shared_ptr<PdfDrawWork> work;  // none: the work is not counted
+  // The decode status of the first image that could not be drawn for want
+  // of a decoder for its data (JPEG 2000, an unknown filter); the rest of
+  // the page is drawn and the page's drawing reports it.
+  int32_t undecodedImage = 0;
   int nesting = 0;  // content drawn inside content
   std::shared_ptr<PdfKeptSpaces> keptSpaces;
   std::shared_ptr<PdfTextFontCache> textFonts;  // fonts made ready for text, shared with nested drawings

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "folvex/cos/page/page_load.h"
+#include "folvex/cos/status.h"
 #include "folvex/render/render_draw_dib.h"
 #include "folvex/render/render_gdi.h"
 #include "folvex/render/render_image_pattern.h"
@@ -74,6 +75,7 @@ PdfImageStatus PdfImageDraw(const PdfImage& image, PdfGState* state, PdfRenderCo
   std::lock_guard<std::recursive_mutex> lock(ImageLock());
   PdfImageBitmap bitmap;
   const PdfImageStatus status = PdfImageMakeBitmap(image, &bitmap);
+  if (status == PdfImageStatus::kNoDecoder && ctx->undecodedImage == 0) ctx->undecodedImage = kPdfFilterUnknown;
   if (status != PdfImageStatus::kOk) return status;
   PdfRenderDc* dc = ctx->dc;
   const int32_t w = bitmap.dib.width;

@@ -9,6 +9,7 @@
 #include "folvex/cos/image/color_convert.h"
 #include "folvex/cos/image/image_decode.h"
 #include "folvex/cos/image/image_limits.h"
+#include "folvex/cos/status.h"
 #include "folvex/render/render_limits.h"
 #include "platform/bitmap/dib.h"
 
@@ -237,6 +238,7 @@ PdfImageStatus PdfImageMakeBitmap(const PdfImage& image, PdfImageBitmap* out) {
     if (stride * height > limits::kMaxImageBytes) return PdfImageStatus::kTooLarge;
     rc = PdfImageDecodeData(&image, stride * height, stride, rowBytes, &rows);
   }
+  if (rc == kPdfFilterUnknown) return PdfImageStatus::kNoDecoder;
   if (rc != 0 && rows.bits.empty()) return PdfImageStatus::kUndecodable;
   if (!rows.dibInfo.empty()) {  // DCT data: the decoder made the bitmap
     if (!TakeDctBitmap(rows, out)) return PdfImageStatus::kUndecodable;

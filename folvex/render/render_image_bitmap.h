@@ -27,6 +27,7 @@ enum class PdfImageStatus {
   kBadImage,     // sizes, bits per component or colour space not drawable
   kTooLarge,     // over the pixel cap
   kUndecodable,  // the data's filters failed
+  kNoDecoder,    // a filter of the data has no decoder here (JPEG 2000, an unknown name)
   kUnsupported,  // a placement or fill colour the drawing does not do
   kRefused,      // the drawing context refused the bitmap
 };

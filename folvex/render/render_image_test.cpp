@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "folvex/cos/status.h"
 #include "folvex/render/render_dc_gdi.h"
 #include "folvex/render/render_form.h"
 #include "folvex/render/render_image.h"
@@ -545,8 +546,6 @@ TEST(ImageHostile, HugeAndDamagedImagesAreSkippedAndTheRestIsDrawn) {
       {"Wide", "/ColorSpace /DeviceGray /BitsPerComponent 8", 2147483647, 1, grey, Place(10, 10, 0, 0)},
       {"Tall", "/ColorSpace /DeviceGray /BitsPerComponent 8", 65536, 65536, grey, Place(10, 10, 0, 0)},
       {"BadBits", "/ColorSpace /DeviceGray /BitsPerComponent 7", 4, 4, grey, Place(10, 10, 0, 0)},
-      {"Unknown", "/ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /NoSuchDecode", 4, 4, grey,
-       Place(10, 10, 0, 0)},
       {"Shallow", "/ImageMask true /BitsPerComponent 8", 4, 4, grey, Place(10, 10, 0, 0)},
       // Data that inflates to nothing: no image, not a black box.
       {"NotFlate", "/ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode", 4, 4, grey,
@@ -567,6 +566,51 @@ TEST(ImageHostile, HugeAndDamagedImagesAreSkippedAndTheRestIsDrawn) {
   // Only the good image reached the page; nothing else was touched.
   EXPECT_EQ(surface.Ink(), 100);
   EXPECT_EQ(surface.Rgb(25, 15), 0x404040u);
+}
+
+// Images whose data has no decoder here: JPEG 2000 (as img2pdf stores a
+// .jp2 file) and a filter of an unknown name. They are left out, the rest
+// of the page is drawn, and the drawing reports the decode status.
+TEST(ImageHostile, ImagesWithoutADecoderAreReportedAndTheRestIsDrawn) {
+  const std::string grey(16, '\x40');
+  std::string jpx;
+  if (vd::test::HaveTool("convert") && vd::test::HaveTool("img2pdf")) {
+    const auto jp2 = vd::test::TestFolder() / "red.jp2";
+    const auto pdf = vd::test::TestFolder() / "red-jp2.pdf";
+    if (vd::test::RunToolChecked({"convert", "-size", "8x8", "xc:red", jp2.string()}) &&
+        vd::test::RunToolChecked({"img2pdf", "-o", pdf.string(), jp2.string()})) {
+      const std::string made = vd::test::ReadFile(pdf.string());
+      ASSERT_NE(made.find("/JPXDecode"), std::string::npos);
+      jpx = vd::test::ReadFile(jp2.string());
+    }
+  }
+  if (jpx.empty()) jpx = std::string("\x00\x00\x00\x0CjP  \r\n\x87\n", 12);  // a JP2 signature box
+  struct Case {
+    const char* what;
+    std::string dict, data;
+  };
+  const Case cases[] = {
+      {"JPEG 2000", "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /JPXDecode", jpx},
+      {"an unknown filter", "/ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /NoSuchDecode", grey},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<HandImage> images = {
+        {"Undecoded", c.dict, 8, 8, c.data, Place(10, 10, 0, 0)},
+        {"Good", "/ColorSpace /DeviceGray /BitsPerComponent 8", 4, 4, grey, Place(10, 10, 20, 20)},
+    };
+    testing::OpenedTestPage opened((vd::test::TestFolder() / "undecoded.pdf").string(), ImagePage(images, 40, 40));
+    ASSERT_TRUE(opened.ok());
+    vd::test::TestSurface surface(40, 40);
+    gdi::SetGraphicsMode(surface.dc(), gdi::GM_ADVANCED);
+    gdi::SetMapMode(surface.dc(), gdi::MM_ANISOTROPIC);
+    gdi::SetWindowExtEx(surface.dc(), 800, 800, nullptr);
+    gdi::SetViewportExtEx(surface.dc(), 40, 40, nullptr);
+    auto dc = PdfGdiRenderDc::Borrow(surface.dc());
+    EXPECT_EQ(PdfRenderPage(opened.page(), opened.content(), dc.get(), nullptr, 100, 0, nullptr), kPdfFilterUnknown);
+    EXPECT_EQ(surface.Ink(), 100);
+    EXPECT_EQ(surface.Rgb(25, 15), 0x404040u);
+  }
 }
 
 TEST(ImageHostile, ARefusedBlitIsReportedNotTakenForDrawn) {

@@ -113,7 +113,8 @@ int PdfRenderPage(const PdfPage* page, const PdfPageContent* content, PdfRenderD
     dc->SetGraphicsMode(previousMode);
   }
   if (cancel != nullptr && ctx.cancelled) return kPdfRenderCancelled;
-  return status;
+  // An image left out for want of a decoder is reported, the rest drawn.
+  return status != kPdfOk ? status : ctx.undecodedImage;
 }
 
 int PdfRenderPageZoomed(const PdfPage* page, const PdfPageContent* content, PdfRenderDc* dc, PdfRenderPaint* paint,

@@ -224,6 +224,7 @@ int DrawContent(PdfRenderVariant variant, PdfRenderRequest* request, std::string
   caller->baseMatrix = ctx.baseMatrix;
   caller->keptSpaces = ctx.keptSpaces;
   if (!caller->cancelled) caller->cancelled = ctx.cancelled;
+  if (caller->undecodedImage == 0) caller->undecodedImage = ctx.undecodedImage;
   return result;
 }
 
