@@ -540,6 +540,20 @@ TEST(ImagePixels, ImagesOnTurnedPagesMatchPdftoppm) {
   }
 }
 
+// A 40 x 40 point page drawn on surface at 72 dpi (a point a pixel) through
+// paint (null: the production painting); PdfRenderPage's status, or -1
+// when the file does not open.
+int DrawSmallPage(const std::string& pdf, vd::test::TestSurface* surface, PdfRenderPaint* paint) {
+  testing::OpenedTestPage opened((vd::test::TestFolder() / "small-page.pdf").string(), pdf);
+  if (!opened.ok()) return -1;
+  gdi::SetGraphicsMode(surface->dc(), gdi::GM_ADVANCED);
+  gdi::SetMapMode(surface->dc(), gdi::MM_ANISOTROPIC);
+  gdi::SetWindowExtEx(surface->dc(), 800, 800, nullptr);
+  gdi::SetViewportExtEx(surface->dc(), 40, 40, nullptr);
+  auto dc = PdfGdiRenderDc::Borrow(surface->dc());
+  return PdfRenderPage(opened.page(), opened.content(), dc.get(), paint, 100, 0, nullptr);
+}
+
 TEST(ImageHostile, HugeAndDamagedImagesAreSkippedAndTheRestIsDrawn) {
   const std::string grey(16, '\x40');
   const std::vector<HandImage> images = {
@@ -552,17 +566,10 @@ TEST(ImageHostile, HugeAndDamagedImagesAreSkippedAndTheRestIsDrawn) {
        Place(10, 10, 0, 0)},
       {"Good", "/ColorSpace /DeviceGray /BitsPerComponent 8", 4, 4, grey, Place(10, 10, 20, 20)},
   };
-  testing::OpenedTestPage opened((vd::test::TestFolder() / "hostile.pdf").string(), ImagePage(images, 40, 40));
-  ASSERT_TRUE(opened.ok());
   vd::test::TestSurface surface(40, 40);
-  gdi::SetGraphicsMode(surface.dc(), gdi::GM_ADVANCED);
-  gdi::SetMapMode(surface.dc(), gdi::MM_ANISOTROPIC);
-  gdi::SetWindowExtEx(surface.dc(), 800, 800, nullptr);
-  gdi::SetViewportExtEx(surface.dc(), 40, 40, nullptr);
-  auto dc = PdfGdiRenderDc::Borrow(surface.dc());
   auto log = std::make_shared<testing::RenderLog>();
   PaintingImages paint(log);
-  EXPECT_EQ(PdfRenderPage(opened.page(), opened.content(), dc.get(), &paint, 100, 0, nullptr), 0);
+  EXPECT_EQ(DrawSmallPage(ImagePage(images, 40, 40), &surface, &paint), 0);
   // Only the good image reached the page; nothing else was touched.
   EXPECT_EQ(surface.Ink(), 100);
   EXPECT_EQ(surface.Rgb(25, 15), 0x404040u);
@@ -599,15 +606,8 @@ TEST(ImageHostile, ImagesWithoutADecoderAreReportedAndTheRestIsDrawn) {
         {"Undecoded", c.dict, 8, 8, c.data, Place(10, 10, 0, 0)},
         {"Good", "/ColorSpace /DeviceGray /BitsPerComponent 8", 4, 4, grey, Place(10, 10, 20, 20)},
     };
-    testing::OpenedTestPage opened((vd::test::TestFolder() / "undecoded.pdf").string(), ImagePage(images, 40, 40));
-    ASSERT_TRUE(opened.ok());
     vd::test::TestSurface surface(40, 40);
-    gdi::SetGraphicsMode(surface.dc(), gdi::GM_ADVANCED);
-    gdi::SetMapMode(surface.dc(), gdi::MM_ANISOTROPIC);
-    gdi::SetWindowExtEx(surface.dc(), 800, 800, nullptr);
-    gdi::SetViewportExtEx(surface.dc(), 40, 40, nullptr);
-    auto dc = PdfGdiRenderDc::Borrow(surface.dc());
-    EXPECT_EQ(PdfRenderPage(opened.page(), opened.content(), dc.get(), nullptr, 100, 0, nullptr), kPdfFilterUnknown);
+    EXPECT_EQ(DrawSmallPage(ImagePage(images, 40, 40), &surface, nullptr), kPdfFilterUnknown);
     EXPECT_EQ(surface.Ink(), 100);
     EXPECT_EQ(surface.Rgb(25, 15), 0x404040u);
   }
