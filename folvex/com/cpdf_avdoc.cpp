@@ -8,6 +8,7 @@
 #include "folvex/com/doc_security.h"
 #include "folvex/com/viewer_host.h"
 #include "folvex/cos/security/sec_permissions.h"
+#include "folvex/cos/status.h"
 #include "folvex/render/render_dc_gdi.h"
 #include "folvex/render/render_page.h"
 #include "platform/gdi/gdi.h"
@@ -170,6 +171,9 @@ int CPDFAVDoc::PrintPage(SharedDocument& document, int32_t index, PdfViewerPrint
                              dpiX * 100 / 72, 0, nullptr, &document.fonts(), annots.annots());
     }
     gdi::RestoreDC(hdc, saved);
+    // A page printed without an image it had no decoder for is still a
+    // printed page: the job goes on.
+    if (status == kPdfFilterUnknown) status = 0;
     if (status == 0 && !job.EndPage()) status = kPrintPageNotStarted;
   }
   pages.Release(index);

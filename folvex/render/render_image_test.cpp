@@ -610,6 +610,15 @@ TEST(ImageHostile, ImagesWithoutADecoderAreReportedAndTheRestIsDrawn) {
     EXPECT_EQ(DrawSmallPage(ImagePage(images, 40, 40), &surface, nullptr), kPdfFilterUnknown);
     EXPECT_EQ(surface.Ink(), 100);
     EXPECT_EQ(surface.Rgb(25, 15), 0x404040u);
+    // Thumbnails and the clipboard take such a page as drawn.
+    testing::OpenedTestPage opened((vd::test::TestFolder() / "zoomed.pdf").string(), ImagePage(images, 40, 40));
+    ASSERT_TRUE(opened.ok());
+    vd::test::TestSurface zoomed(40, 40);
+    auto dc = PdfGdiRenderDc::Borrow(zoomed.dc());
+    EXPECT_EQ(PdfRenderPageZoomed(opened.page(), opened.content(), dc.get(), nullptr, false, 0, 0, 40, 40, 0, 0,
+                                  100.0f, 0),
+              kPdfOk);
+    EXPECT_GT(zoomed.Ink(), 0);
   }
 }
 

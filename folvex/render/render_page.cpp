@@ -135,8 +135,10 @@ int PdfRenderPageZoomed(const PdfPage* page, const PdfPageContent* content, PdfR
     return static_cast<int32_t>(std::clamp(std::trunc(v * 100.0 / zoom + 0.5), -1.0e8, 1.0e8));
   };
   if (PdfGdiIntersectClipRect(dc, unzoom(left), unzoom(top), unzoom(right), unzoom(bottom)) == 0) return -1005;
+  // A page drawn without an image it had no decoder for is a drawn page
+  // for thumbnails and the clipboard.
   const int status = PdfRenderPage(page, content, dc, paint, z, flags, nullptr, nullptr, annots);
-  if (status != 0) return status;
+  if (status != 0 && status != kPdfFilterUnknown) return status;
   if (forgetTransform) PdfGdiForgetXform(dc);
   dc->SetWindowExtEx(100, 100, nullptr);
   return kPdfOk;
