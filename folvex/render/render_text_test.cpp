@@ -1259,7 +1259,8 @@ TEST(TextHostile, BadProgramsHugeSizesAndBrokenStringsDrawWhatPdftoppmDraws) {
     vd::test::WriteFile(refPdf.string(),
                         c.shouldLookLike.empty() ? pdf : TextPage(c.content, {c.shouldLookLike}, 200, 200, program));
     const auto refOut = vd::test::TestFolder() / "hostile-ref";
-    ASSERT_TRUE(vd::test::RunToolChecked({"pdftoppm", "-aa", "no", "-aaVector", "no", "-r", "72", "-singlefile",
+    // Text smoothed with grey as ours is.
+    ASSERT_TRUE(vd::test::RunToolChecked({"pdftoppm", "-aa", "yes", "-aaVector", "no", "-r", "72", "-singlefile",
                                           refPdf.string(), refOut.string()}));
     const Raster ref = ReadPpm(vd::test::ReadFile(refOut.string() + ".ppm"));
     ASSERT_FALSE(ref.rgb.empty());
