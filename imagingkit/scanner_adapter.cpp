@@ -102,6 +102,9 @@ class ScannerDriver final : public KitDriver {
       case PIXMSG_DRVLINKBARCODE:
         device_->ChainChanged();
         break;
+      case PIXMSG_TAGSAVEFILE:
+        device_->BeforeTagsSaved();  // the kit's own handling writes the file
+        break;
       default:
         break;
     }

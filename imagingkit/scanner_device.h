@@ -98,6 +98,10 @@ class ScannerDevice {
   // stopped asking for sheets: what the device counts per batch starts anew.
   virtual void ChainChanged() {}
 
+  // The tags are about to be written to a tag file (PIXMSG_TAGSAVEFILE): a
+  // device that keeps settings beyond its tags puts them into a tag now.
+  virtual void BeforeTagsSaved() {}
+
   // Requests that only some devices answer.
   virtual pix_status ShowDialog(intptr_t owner, intptr_t mode) {
     (void)owner;

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "imagingkit/scanner/device_settings.h"
+#include "imagingkit/scanner/sane_settings.h"
 #include "imagingkit/scanner/scanner_limits.h"
 #include "imagingkit/scanner/scanner_status.h"
 
@@ -146,6 +148,7 @@ void SaneDevice::DefineTags() {
     SANE_Word current = 0;
     h.GetWord("resolution", current);
     intptr_t now = std::lround(WordToDouble(current, type));
+    resolutions_ = dpis;
     for (uint16_t tag : {TAG_XRESOLUTION, TAG_YRESOLUTION}) {
       if (!dpis.empty()) {
         if (std::find(dpis.begin(), dpis.end(), now) == dpis.end()) {
@@ -238,6 +241,130 @@ void SaneDevice::DefineTags() {
     t.DefineLong(tag, 0);
     t.SetReadOnly(tag, true);
   }
+  t.DefineText(kTagSaneOptions, "");
+}
+
+void SaneDevice::StoreOptions() {
+  SaneSettings settings(*handle_, vendor_text_);
+  tags_.StoreText(kTagSaneOptions, EncodeValues(CurrentValues(settings)));
+}
+
+void SaneDevice::ApplyStoredOptions() {
+  std::string text;
+  if (tags_.GetText(kTagSaneOptions, text) < 0 || text.empty()) return;
+  SaneSettings settings(*handle_, vendor_text_);
+  ApplyValues(settings, DecodeValues(text, kMaxSaneOptions));
+}
+
+void SaneDevice::TagsFromOptions() {
+  SaneHandle& h = *handle_;
+  std::string mode;
+  if (h.GetText("mode", mode) == SANE_STATUS_GOOD) {
+    SANE_Word depth = 8;
+    h.GetWord("depth", depth);
+    if (mode == kColor) {
+      tags_.StoreLong(TAG_SAMPLESPERPIXEL, 0, 3);
+      tags_.StoreLong(TAG_BITSPERSAMPLE, 0, 8);
+    } else if (mode == kLineart || mode == kHalftone) {
+      tags_.StoreLong(TAG_SAMPLESPERPIXEL, 0, 1);
+      tags_.StoreLong(TAG_BITSPERSAMPLE, 0, 1);
+      if (tags_.IsDefined(TAG_DITHER)) tags_.StoreText(TAG_DITHER, mode);
+    } else if (mode == kGray) {
+      tags_.StoreLong(TAG_SAMPLESPERPIXEL, 0, 1);
+      tags_.StoreLong(TAG_BITSPERSAMPLE, 0, depth == 1 ? 1 : 8);
+    }
+  }
+  SANE_Word word = 0;
+  if (h.GetWord("resolution", word) == SANE_STATUS_GOOD) {
+    const intptr_t dpi = std::lround(WordToDouble(word, h.OptionType("resolution")));
+    if (!resolutions_.empty() && std::find(resolutions_.begin(), resolutions_.end(), dpi) == resolutions_.end()) {
+      // A resolution the dialog chose between the common ones becomes a choice.
+      resolutions_.insert(std::upper_bound(resolutions_.begin(), resolutions_.end(), dpi), dpi);
+      tags_.SetChoiceList(TAG_XRESOLUTION, resolutions_);
+      tags_.SetChoiceList(TAG_YRESOLUTION, resolutions_);
+    }
+    tags_.StoreLong(TAG_XRESOLUTION, 0, dpi);
+    tags_.StoreLong(TAG_YRESOLUTION, 0, dpi);
+  }
+  for (const auto& [tag, option] : {std::pair{TAG_BRIGHTNESS, "brightness"},
+                                    std::pair{TAG_CONTRAST, "contrast"}}) {
+    SaneNumberChoices range;
+    if (!tags_.IsDefined(tag) || h.NumberChoices(option, range) != SANE_STATUS_GOOD ||
+        !range.is_range || h.GetWord(option, word) != SANE_STATUS_GOOD) {
+      continue;
+    }
+    const SANE_Value_Type type = h.OptionType(option);
+    const double lo = WordToDouble(range.min, type), hi = WordToDouble(range.max, type);
+    const double mid = (lo + hi) / 2;
+    const double k = hi > mid ? (WordToDouble(word, type) - mid) / (hi - mid) : 0.0;
+    tags_.StoreLong(tag, 0, std::clamp<intptr_t>(std::lround(128 + k * 127), 1, 255));
+  }
+  if (tags_.IsDefined(TAG_PAGESIZE)) {
+    // A preset when the area is one, else the area stays as the dialog set it.
+    const SANE_Value_Type type = h.OptionType("br-x");
+    double area[4] = {};
+    bool known = true;
+    const char* const corners[4] = {"tl-x", "tl-y", "br-x", "br-y"};
+    for (int i = 0; i < 4; ++i) {
+      known = known && h.GetWord(corners[i], word) == SANE_STATUS_GOOD;
+      area[i] = WordToDouble(word, type);
+    }
+    SaneNumberChoices br_x, br_y;
+    intptr_t preset = 0;
+    if (known && std::abs(area[0]) < 0.5 && std::abs(area[1]) < 0.5 &&
+        h.NumberChoices("br-x", br_x) == SANE_STATUS_GOOD &&
+        h.NumberChoices("br-y", br_y) == SANE_STATUS_GOOD) {
+      uint16_t count = 0;
+      tags_.ChoiceCount(TAG_PAGESIZE, count);
+      for (int16_t i = 0; i < static_cast<int16_t>(count); ++i) {
+        intptr_t value = 0;
+        if (tags_.ChoiceLong(TAG_PAGESIZE, i, value) < 0 || value == 0) continue;
+        for (const auto& p : kPresets) {
+          if (p.value != value) continue;
+          const double w = std::min(WordToDouble(br_x.max, type), p.width_mm);
+          const double l = std::min(WordToDouble(br_y.max, type), p.length_mm);
+          if (std::abs(area[2] - w) < 0.5 && std::abs(area[3] - l) < 0.5) preset = value;
+        }
+      }
+    }
+    tags_.StoreLong(TAG_PAGESIZE, 0, preset);
+  }
+  std::string source;
+  if (h.GetText("source", source) == SANE_STATUS_GOOD && !source.empty()) {
+    intptr_t scan_type = -1;
+    for (const auto& [value, name] : scan_types_) {
+      if (name == source && value != PIX_SCANTYPE_DEVICE_DEFAULT) scan_type = value;
+    }
+    if (scan_type < 0) {
+      // A source without a scan type of its own becomes the device default.
+      scan_types_.front().second = source;
+      scan_type = PIX_SCANTYPE_DEVICE_DEFAULT;
+    }
+    tags_.StoreLong(TAG_SCANTYPE, 0, scan_type);
+  }
+  UpdatePhotometric();
+}
+
+pix_status SaneDevice::ShowDialog(intptr_t owner, intptr_t mode) {
+  (void)mode;
+  if (reader_ || batch_open_) return PIX_ERR_SEQUENCE;
+  // The dialog starts from what the tags ask for.
+  if (const pix_status s = ApplySettings(); s < 0) return s;
+  SaneSettings settings(*handle_, vendor_text_);
+  bool accepted = false;
+  if (const pix_status s = RunSettingsDialog(settings, owner, accepted); s < 0) return s;
+  if (accepted) {
+    TagsFromOptions();
+    StoreOptions();
+  }
+  return PIX_OK;
+}
+
+void SaneDevice::BeforeTagsSaved() {
+  // The tags and the options go into the file alike, so that either read
+  // back gives the other.
+  if (reader_ || batch_open_) return;
+  if (ApplySettings() >= 0) StoreOptions();
 }
 
 void SaneDevice::UpdatePhotometric() {
@@ -252,6 +379,13 @@ void SaneDevice::UpdatePhotometric() {
 
 pix_status SaneDevice::OnTagSet(uint16_t tag, int16_t qualifier) {
   (void)qualifier;
+  if (tag == kTagSaneOptions && !reader_ && !batch_open_) {
+    // The options came back from a tag file (after the other tags): the
+    // device takes them, and the tags follow what it took.
+    ApplyStoredOptions();
+    TagsFromOptions();
+    return PIX_OK;
+  }
   UpdatePhotometric();
   // Settings reach the device when the next batch starts.
   if (tag == TAG_XRESOLUTION) {
@@ -270,6 +404,8 @@ pix_status SaneDevice::PageLoaded(int32_t& state) {
 
 pix_status SaneDevice::ApplySettings() {
   SaneHandle& h = *handle_;
+  // Options that no tag stands for first; the tags then set theirs.
+  ApplyStoredOptions();
   const auto value = [&](uint16_t tag, intptr_t fallback) {
     intptr_t v = fallback;
     tags_.GetLong(tag, 0, v);

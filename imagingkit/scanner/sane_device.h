@@ -9,6 +9,8 @@
 //   1300 scan type                        <- "source": 2 flatbed, 1 feeder,
 //                                           4 feeder both sides, 0 as opened
 //   1290 scanner id                       <- vendor and model
+//   kTagSaneOptions                        <- every other option the device's
+//                                           own settings dialog set, as text
 // Maker tags are not defined, so capability tests answer "no". Settings go
 // to the device when a page starts. Pages come in blue-green-red order for
 // colour (as every scanner driver of the kit delivers them) and with 1 for
@@ -26,6 +28,10 @@
 
 namespace vd::scanner {
 
+// The device's option values as one text ("name=value;..."), so that what
+// the settings dialog set travels with the other tags into the tag file.
+inline constexpr uint16_t kTagSaneOptions = 0xFD01;
+
 class SaneDevice final : public vd::pixkit::ScannerDevice {
  public:
   // Opens the SANE device; nullptr with a kit status when it cannot be opened.
@@ -41,6 +47,10 @@ class SaneDevice final : public vd::pixkit::ScannerDevice {
   pix_status EndPage(vd::pixkit::ScanPageEnd& end) override;
   void Cancel() override;
   std::string ErrorText(uint16_t detail) const override;
+  // The device's own settings dialog (also as its configuration dialog).
+  pix_status ShowDialog(intptr_t owner, intptr_t mode) override;
+  pix_status Configure(intptr_t owner) override { return ShowDialog(owner, 0); }
+  void BeforeTagsSaved() override;
 
  private:
   SaneDevice(std::unique_ptr<SaneHandle> handle, std::string vendor_text);
@@ -49,6 +59,12 @@ class SaneDevice final : public vd::pixkit::ScannerDevice {
   void EndBatch();
   // Tag 262 tells the automatic pipe what the current settings deliver.
   void UpdatePhotometric();
+  // The options that stand behind tags, read back into the tags (after the
+  // dialog, or after the saved options came back from a tag file).
+  void TagsFromOptions();
+  // kTagSaneOptions from the device's options now / onto the device.
+  void StoreOptions();
+  void ApplyStoredOptions();
 
   std::unique_ptr<SaneHandle> handle_;
   std::string vendor_text_;
@@ -57,6 +73,7 @@ class SaneDevice final : public vd::pixkit::ScannerDevice {
   std::vector<std::string> sources_;
   std::string opened_source_;
   std::vector<std::pair<int, std::string>> scan_types_;  // tag 1300 value -> source
+  std::vector<intptr_t> resolutions_;  // the choices of tags 282/283 when a list
   std::unique_ptr<SaneFrameReader> reader_;
   SANE_Parameters parameters_{};
   bool batch_open_ = false;       // sane_start succeeded since the last sane_cancel

@@ -140,6 +140,15 @@ TEST_F(SaneDeviceTest, CatalogueListsTheTesterAfterRealDevicesAndMakesItTheDefau
   EXPECT_EQ(list[1].driver, "sane:test:1");
   EXPECT_EQ(list[2].driver, "SimScanner");
   EXPECT_EQ(DefaultScannerDriver(), "sane:test:0");
+  // The two testers have the same vendor and model: their device names tell
+  // them apart in the list the user chooses from.
+  EXPECT_EQ(list[0].name, "Noname frontend-tester (test:0)");
+  EXPECT_EQ(list[1].name, "Noname frontend-tester (test:1)");
+  EXPECT_EQ(list[2].name, "DIRURO SimScanner S-100");
+  // Asking again finds the same devices.
+  const auto again = ListScanners(true);
+  ASSERT_EQ(again.size(), 3u);
+  EXPECT_EQ(again[1].name, list[1].name);
 }
 
 }  // namespace

@@ -13,9 +13,6 @@
 namespace vd::scanner {
 namespace {
 
-std::mutex g_session_mutex;
-std::weak_ptr<SaneSession> g_session;
-
 std::string Text(const char* s) { return s ? std::string(s) : std::string(); }
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -45,36 +42,81 @@ void KeepBackendsLoaded() {
 
 }  // namespace
 
+// SANE's start and end, device listing and opening and closing of devices
+// come from more than one thread (the scanner list is made in the
+// background); SANE itself is not required to be safe for that, so they go
+// one at a time. Holders are counted under the same lock, so an ending
+// session never stops SANE under one that is starting.
+struct SessionState {
+  std::mutex calls;
+  long holders = 0;
+  SaneSession session;
+  std::mutex known_mutex;
+  bool known = false;
+  std::vector<SaneDeviceInfo> known_devices;
+};
+
+namespace {
+
+SessionState& State() {
+  static auto* state = new SessionState();  // outlives every holder, also at exit
+  return *state;
+}
+
+}  // namespace
+
 std::shared_ptr<SaneSession> SaneSession::Acquire(SANE_Status& status) {
-  std::lock_guard lock(g_session_mutex);
-  if (auto running = g_session.lock()) {
-    status = SANE_STATUS_GOOD;
-    return running;
+  SessionState& state = State();
+  std::lock_guard lock(state.calls);
+  if (state.holders == 0) {
+    std::string config_error;
+    EnsureSaneConfig(config_error);  // without it SANE still starts with its defaults
+    SANE_Int version = 0;
+    status = sane_init(&version, nullptr);
+    if (status != SANE_STATUS_GOOD) return nullptr;
   }
-  std::string config_error;
-  EnsureSaneConfig(config_error);  // without it SANE still starts with its defaults
-  SANE_Int version = 0;
-  status = sane_init(&version, nullptr);
-  if (status != SANE_STATUS_GOOD) return nullptr;
-  std::shared_ptr<SaneSession> session(new SaneSession());
-  g_session = session;
-  return session;
+  status = SANE_STATUS_GOOD;
+  ++state.holders;
+  return std::shared_ptr<SaneSession>(&state.session, [](SaneSession*) {
+    SessionState& s = State();
+    std::lock_guard end_lock(s.calls);
+    if (--s.holders == 0) {
+      KeepBackendsLoaded();
+      sane_exit();
+    }
+  });
 }
 
-SaneSession::~SaneSession() {
-  KeepBackendsLoaded();
-  sane_exit();
+bool SaneSession::KnownDevices(std::vector<SaneDeviceInfo>& out) {
+  SessionState& state = State();
+  std::lock_guard lock(state.known_mutex);
+  if (!state.known) return false;
+  out = state.known_devices;
+  return true;
 }
 
-SANE_Status SaneSession::ListDevices(bool local_only, std::vector<SaneDeviceInfo>& out) const {
+SANE_Status SaneSession::ListDevices(bool local_only, std::vector<SaneDeviceInfo>& out,
+                                     bool refresh) const {
   out.clear();
-  const SANE_Device** list = nullptr;
-  const SANE_Status status = sane_get_devices(&list, local_only ? SANE_TRUE : SANE_FALSE);
-  if (status != SANE_STATUS_GOOD) return status;
-  for (int i = 0; list && list[i] && i < kMaxSaneOptions; ++i) {
-    out.push_back({Text(list[i]->name), Text(list[i]->vendor), Text(list[i]->model),
-                   Text(list[i]->type)});
+  SessionState& state = State();
+  if (!local_only && !refresh && KnownDevices(out)) return SANE_STATUS_GOOD;
+  std::vector<SaneDeviceInfo> found;
+  {
+    std::lock_guard lock(state.calls);
+    const SANE_Device** list = nullptr;
+    const SANE_Status status = sane_get_devices(&list, local_only ? SANE_TRUE : SANE_FALSE);
+    if (status != SANE_STATUS_GOOD) return status;
+    for (int i = 0; list && list[i] && i < kMaxSaneOptions; ++i) {
+      found.push_back({Text(list[i]->name), Text(list[i]->vendor), Text(list[i]->model),
+                       Text(list[i]->type)});
+    }
   }
+  if (!local_only) {
+    std::lock_guard lock(state.known_mutex);
+    state.known = true;
+    state.known_devices = found;
+  }
+  out = std::move(found);
   return SANE_STATUS_GOOD;
 }
 
@@ -85,7 +127,10 @@ std::unique_ptr<SaneHandle> SaneHandle::Open(std::shared_ptr<SaneSession> sessio
     return nullptr;
   }
   SANE_Handle handle = nullptr;
-  status = sane_open(name.c_str(), &handle);
+  {
+    std::lock_guard lock(State().calls);
+    status = sane_open(name.c_str(), &handle);
+  }
   if (status != SANE_STATUS_GOOD || !handle) {
     if (status == SANE_STATUS_GOOD) status = SANE_STATUS_IO_ERROR;
     return nullptr;
@@ -98,6 +143,7 @@ SaneHandle::SaneHandle(std::shared_ptr<SaneSession> session, SANE_Handle handle,
 
 SaneHandle::~SaneHandle() {
   Cancel();
+  std::lock_guard lock(State().calls);
   sane_close(handle_);
 }
 
@@ -121,6 +167,34 @@ std::optional<SANE_Int> SaneHandle::Find(std::string_view option) const {
     return i;
   }
   return std::nullopt;
+}
+
+SANE_Int SaneHandle::OptionCount() const {
+  SANE_Int count = 0;
+  if (sane_control_option(handle_, 0, SANE_ACTION_GET_VALUE, &count, nullptr) != SANE_STATUS_GOOD) {
+    return 0;
+  }
+  return std::clamp<SANE_Int>(count, 0, kMaxSaneOptions);
+}
+
+const SANE_Option_Descriptor* SaneHandle::OptionAt(SANE_Int index) const {
+  if (index <= 0 || index >= OptionCount()) return nullptr;
+  return Descriptor(index);
+}
+
+SANE_Status SaneHandle::GetValueAt(SANE_Int index, void* value) {
+  if (!value || !OptionAt(index)) return SANE_STATUS_INVAL;
+  return sane_control_option(handle_, index, SANE_ACTION_GET_VALUE, value, nullptr);
+}
+
+SANE_Status SaneHandle::SetValueAt(SANE_Int index, void* value, SANE_Int& info) {
+  info = 0;
+  const SANE_Option_Descriptor* d = OptionAt(index);
+  if (!d || !SANE_OPTION_IS_SETTABLE(d->cap) || !SANE_OPTION_IS_ACTIVE(d->cap)) {
+    return SANE_STATUS_UNSUPPORTED;
+  }
+  if (!value && d->type != SANE_TYPE_BUTTON) return SANE_STATUS_INVAL;
+  return sane_control_option(handle_, index, SANE_ACTION_SET_VALUE, value, &info);
 }
 
 bool SaneHandle::HasOption(std::string_view option) const { return Find(option).has_value(); }

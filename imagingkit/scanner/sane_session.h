@@ -31,18 +31,26 @@ struct SaneNumberChoices {
 
 class SaneSession {
  public:
-  // Starts SANE (after EnsureSaneConfig) or joins the running session.
-  // Returns nullptr with `status` set when sane_init fails.
+  // Starts SANE (after EnsureSaneConfig) or joins the running session; SANE
+  // stops when the last holder lets go. Returns nullptr with `status` set
+  // when sane_init fails. Safe to call from any thread.
   static std::shared_ptr<SaneSession> Acquire(SANE_Status& status);
-  ~SaneSession();
   SaneSession(const SaneSession&) = delete;
   SaneSession& operator=(const SaneSession&) = delete;
 
-  // Every device SANE knows (local devices only when asked).
-  SANE_Status ListDevices(bool local_only, std::vector<SaneDeviceInfo>& out) const;
+  // Every device SANE knows (local devices only when asked). Asking SANE
+  // probes every backend, which takes seconds on a machine with many of
+  // them: what was found is kept for the rest of the run (SANE device names
+  // stay valid across sessions), and SANE is asked again only on `refresh`.
+  SANE_Status ListDevices(bool local_only, std::vector<SaneDeviceInfo>& out,
+                          bool refresh = false) const;
+  // What the last full listing found, without asking SANE; false when no
+  // listing has been made in this run.
+  static bool KnownDevices(std::vector<SaneDeviceInfo>& out);
 
  private:
   SaneSession() = default;
+  friend struct SessionState;
 };
 
 class SaneHandle {
@@ -68,6 +76,17 @@ class SaneHandle {
   SANE_Status SetText(std::string_view option, std::string_view value);
   SANE_Status NumberChoices(std::string_view option, SaneNumberChoices& out) const;
   SANE_Status TextChoices(std::string_view option, std::vector<std::string>& out) const;
+
+  // Every option by its index, for a settings dialog: 1 .. OptionCount()-1
+  // (0 is the count itself). Descriptors stay valid until the next change.
+  SANE_Int OptionCount() const;
+  const SANE_Option_Descriptor* OptionAt(SANE_Int index) const;
+  // `value` holds the option's size in bytes.
+  SANE_Status GetValueAt(SANE_Int index, void* value);
+  // `info` gets SANE_INFO_INEXACT, SANE_INFO_RELOAD_OPTIONS and
+  // SANE_INFO_RELOAD_PARAMS as the backend reports them. A button is
+  // pressed with a null value.
+  SANE_Status SetValueAt(SANE_Int index, void* value, SANE_Int& info);
 
   // One frame: sane_start, then its parameters.
   SANE_Status Start(SANE_Parameters& parameters);

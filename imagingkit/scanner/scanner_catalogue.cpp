@@ -1,5 +1,6 @@
 #include "imagingkit/scanner/scanner_catalogue.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -104,21 +105,31 @@ pix_status RegisterScannerDrivers() {
   return RegisterSimScannerScript("SimScanner", kBuiltInScript);
 }
 
-std::vector<ScannerEntry> ListScanners() {
+std::vector<ScannerEntry> ListScanners(bool refresh) {
   std::vector<ScannerEntry> out, testers;
-  SANE_Status status = SANE_STATUS_GOOD;
-  if (auto session = SaneSession::Acquire(status)) {
-    std::vector<SaneDeviceInfo> devices;
-    if (session->ListDevices(false, devices) == SANE_STATUS_GOOD) {
-      for (const auto& d : devices) {
-        ScannerEntry e{SaneDriverName(d.name), d.vendor + " " + d.model};
-        (d.name.rfind("test:", 0) == 0 ? testers : out).push_back(std::move(e));
-      }
+  std::vector<SaneDeviceInfo> devices;
+  if (refresh || !SaneSession::KnownDevices(devices)) {
+    SANE_Status status = SANE_STATUS_GOOD;
+    if (auto session = SaneSession::Acquire(status)) {
+      if (session->ListDevices(false, devices, refresh) != SANE_STATUS_GOOD) devices.clear();
     }
+  }
+  const auto shown = [](const SaneDeviceInfo& d) { return d.vendor + " " + d.model; };
+  for (const auto& d : devices) {
+    const bool shared = std::count_if(devices.begin(), devices.end(), [&](const SaneDeviceInfo& o) {
+                          return shown(o) == shown(d);
+                        }) > 1;
+    ScannerEntry e{SaneDriverName(d.name), shared ? shown(d) + " (" + d.name + ")" : shown(d)};
+    (d.name.rfind("test:", 0) == 0 ? testers : out).push_back(std::move(e));
   }
   out.insert(out.end(), testers.begin(), testers.end());
   out.push_back({"SimScanner", "DIRURO SimScanner S-100"});
   return out;
+}
+
+void PrepareScannerListing() {
+  std::string error;
+  EnsureSaneConfig(error);  // without it SANE still starts with its defaults
 }
 
 std::string DefaultScannerDriver() {

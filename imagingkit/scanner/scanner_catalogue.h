@@ -21,8 +21,15 @@ struct ScannerEntry {
   std::string driver;
   std::string name;
 };
-// SANE devices first (the tester last), then the virtual scanner.
-std::vector<ScannerEntry> ListScanners();
+// SANE devices first (the tester last), then the virtual scanner. Devices
+// that show the same vendor and model (SANE's two testers, two scanners of
+// one kind) are told apart by their device names. The SANE devices found
+// first are kept for the rest of the run; `refresh` asks SANE again.
+std::vector<ScannerEntry> ListScanners(bool refresh = false);
+// What listing needs from the process before it may run on a thread of its
+// own: SANE's configuration folder is chosen through the environment, which
+// only the starting thread may change.
+void PrepareScannerListing();
 // The driver to use when none is chosen: the first SANE device that is not
 // the tester, else the tester "sane:test:0".
 std::string DefaultScannerDriver();

@@ -1,9 +1,12 @@
 #include "imagingkit/scanner/sim_scanner.h"
 
 #include <algorithm>
+#include <charconv>
+#include <iterator>
 #include <cmath>
 #include <cstring>
 
+#include "imagingkit/scanner/device_settings.h"
 #include "imagingkit/scanner/scanner_limits.h"
 #include "imagingkit/scanner/scanner_status.h"
 
@@ -424,5 +427,218 @@ void SimScanner::Cancel() {
 void SimScanner::ChainChanged() { delivered_in_batch_ = false; }
 
 std::string SimScanner::ErrorText(uint16_t detail) const { return ScannerFaultText(detail); }
+
+// The settings of the SimScanner's dialog: each stands for one tag, except
+// the colour mode, which sets samples, bits and the automatic page type.
+class SimSettings final : public DeviceSettings {
+ public:
+  explicit SimSettings(SimScanner& scanner) : scanner_(scanner), tags_(scanner.tags_) {}
+
+  std::string Title() const override { return scanner_.script_.name; }
+
+  std::vector<DeviceSetting> Read() override {
+    using Kind = DeviceSetting::Kind;
+    std::vector<DeviceSetting> out;
+    const auto group = [&](const char* title) {
+      DeviceSetting g;
+      g.kind = Kind::group;
+      g.title = title;
+      out.push_back(g);
+    };
+    const int mode = Mode();
+    group("Image");
+    {
+      DeviceSetting m;
+      m.kind = Kind::choice;
+      m.key = "mode";
+      m.title = "Colour mode";
+      m.help = "Black and white, grey or colour pages, or each sheet as it is.";
+      m.choices.assign(std::begin(kModes), std::end(kModes));
+      m.value = kModes[mode];
+      out.push_back(m);
+    }
+    out.push_back(TagChoice("dither", "Halftone", TAG_DITHER, mode == 0));
+    out.push_back(TagChoice("resolution", "Resolution", TAG_XRESOLUTION, true, "dpi"));
+    out.push_back(TagRange("brightness", "Brightness", TAG_BRIGHTNESS));
+    out.push_back(TagRange("contrast", "Contrast", TAG_CONTRAST));
+    {
+      DeviceSetting c;
+      c.kind = Kind::choice;
+      c.key = "compression";
+      c.title = "Compression";
+      c.help = "Grey and colour pages can come JPEG-compressed.";
+      c.choices = {"None", "JPEG"};
+      c.value = scanner_.Long(TAG_COMPRESSION) == PIX_COMPRESSION_JPEG ? "JPEG" : "None";
+      c.active = mode != 0;
+      out.push_back(c);
+    }
+    group("Paper");
+    out.push_back(TagChoice("page-size", "Page size", TAG_PAGESIZE, true));
+    out.push_back(TagChoice("scan-type", "Paper path", TAG_SCANTYPE, true));
+    out.push_back(TagToggle("blank-skip", "Skip blank pages", kTagBlankSkip));
+    out.push_back(TagToggle("deskew", "Straighten pages", kTagDeskew));
+    return out;
+  }
+
+  pix_status Change(const std::string& key, const std::string& value, bool& reload) override {
+    reload = false;
+    if (key == "mode") {
+      const auto it = std::find(std::begin(kModes), std::end(kModes), value);
+      if (it == std::end(kModes)) return PIX_ERR_TAG_VALUE;
+      const int mode = static_cast<int>(it - std::begin(kModes));
+      const intptr_t samples = mode == 2 ? 3 : 1, bits = mode == 0 ? 1 : 8;
+      using TagValue = std::pair<uint16_t, intptr_t>;
+      for (const auto& [tag, v] : {TagValue{TAG_SAMPLESPERPIXEL, samples}, TagValue{TAG_BITSPERSAMPLE, bits},
+                                   TagValue{kTagAutoPageType, mode == 3 ? 1 : 0}}) {
+        if (const pix_status s = Set(tag, v); s < 0) return s;
+      }
+      reload = true;  // halftone and compression follow the mode
+      return PIX_OK;
+    }
+    if (key == "compression") {
+      return Set(TAG_COMPRESSION, value == "JPEG" ? PIX_COMPRESSION_JPEG : PIX_COMPRESSION_NONE);
+    }
+    for (const auto& [name, tag] : kTagKeys) {
+      if (key != name) continue;
+      uint16_t type = 0;
+      tags_.GetType(tag, type);
+      if (type == PIX_TYPE_ASCII) {
+        if (const pix_status s = tags_.SetText(tag, value); s < 0) return s;
+        return scanner_.OnTagSet(tag, 0);
+      }
+      // A choice by its name or by its number; a toggle by 1 or 0.
+      intptr_t number = 0;
+      if (!ChoiceByName(tag, value, number)) {
+        const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
+        if (ec != std::errc() || end != value.data() + value.size()) return PIX_ERR_TAG_VALUE;
+      }
+      return Set(tag, number);
+    }
+    return PIX_ERR_TAG_UNKNOWN;
+  }
+
+ private:
+  static constexpr const char* kModes[] = {"Black and white", "Grey", "Colour", "As each sheet is"};
+  static constexpr std::pair<const char*, uint16_t> kTagKeys[] = {
+      {"dither", TAG_DITHER},         {"resolution", TAG_XRESOLUTION}, {"brightness", TAG_BRIGHTNESS},
+      {"contrast", TAG_CONTRAST},     {"page-size", TAG_PAGESIZE},     {"scan-type", TAG_SCANTYPE},
+      {"blank-skip", kTagBlankSkip}, {"deskew", kTagDeskew}};
+
+  int Mode() const {
+    if (scanner_.Long(kTagAutoPageType) == 1) return 3;
+    if (scanner_.Long(TAG_SAMPLESPERPIXEL) == 3) return 2;
+    return scanner_.Long(TAG_BITSPERSAMPLE) == 1 ? 0 : 1;
+  }
+
+  pix_status Set(uint16_t tag, intptr_t value) {
+    intptr_t before = 0;
+    tags_.GetLong(tag, 0, before);
+    if (const pix_status s = tags_.SetLong(tag, 0, value); s < 0) return s;
+    if (const pix_status s = scanner_.OnTagSet(tag, 0); s < 0) {
+      tags_.SetLong(tag, 0, before);
+      return s;
+    }
+    return PIX_OK;
+  }
+
+  // The name of each choice of a tag: its text when the tag names its
+  // choices, else the number.
+  std::vector<std::pair<intptr_t, std::string>> Choices(uint16_t tag) const {
+    std::vector<std::pair<intptr_t, std::string>> out;
+    uint16_t count = 0;
+    tags_.ChoiceCount(tag, count);
+    uint16_t type = 0;
+    tags_.GetType(tag, type);
+    for (int16_t i = 0; i < static_cast<int16_t>(count); ++i) {
+      std::string text;
+      intptr_t value = 0;
+      const bool named = tags_.ChoiceText(tag, i, text) >= 0;
+      if (type != PIX_TYPE_ASCII && tags_.ChoiceLong(tag, i, value) < 0) continue;
+      out.emplace_back(value, named ? text : NameOf(tag, value));
+    }
+    return out;
+  }
+
+  // Names of the numbered choices of paper size and path.
+  static std::string NameOf(uint16_t tag, intptr_t value) {
+    static constexpr const char* kPaths[] = {"Automatic", "Front", "Flatbed", "Front (feeder)",
+                                             "Duplex",    "Either side", "Back"};
+    if (tag == TAG_PAGESIZE) {
+      for (const auto& size : kSimPageSizes) {
+        if (size.value == value) return size.name;
+      }
+    }
+    if (tag == TAG_SCANTYPE && value >= 0 && value < static_cast<intptr_t>(std::size(kPaths))) {
+      return kPaths[value];
+    }
+    return std::to_string(value);
+  }
+
+  bool ChoiceByName(uint16_t tag, const std::string& name, intptr_t& value) const {
+    for (const auto& [v, text] : Choices(tag)) {
+      if (text == name) {
+        value = v;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  DeviceSetting TagChoice(const char* key, const char* title, uint16_t tag, bool active,
+                          const char* unit = "") const {
+    DeviceSetting c;
+    c.kind = DeviceSetting::Kind::choice;
+    c.key = key;
+    c.title = title;
+    c.unit = unit;
+    c.active = active;
+    uint16_t type = 0;
+    tags_.GetType(tag, type);
+    std::string text;
+    const bool is_text = type == PIX_TYPE_ASCII && tags_.GetText(tag, text) >= 0;
+    const intptr_t now = is_text ? 0 : scanner_.Long(tag);
+    for (const auto& [value, name] : Choices(tag)) {
+      c.choices.push_back(name);
+      if (is_text ? name == text : value == now) c.value = name;
+    }
+    return c;
+  }
+
+  DeviceSetting TagRange(const char* key, const char* title, uint16_t tag) const {
+    DeviceSetting r;
+    r.kind = DeviceSetting::Kind::number;
+    r.key = key;
+    r.title = title;
+    intptr_t lo = 0, hi = 0, step = 0;
+    tags_.ChoiceLong(tag, PIX_CHOICE_MIN, lo);
+    tags_.ChoiceLong(tag, PIX_CHOICE_MAX, hi);
+    tags_.ChoiceLong(tag, PIX_CHOICE_STEP, step);
+    r.minimum = static_cast<double>(lo);
+    r.maximum = static_cast<double>(hi);
+    r.step = static_cast<double>(step);
+    r.value = std::to_string(scanner_.Long(tag));
+    return r;
+  }
+
+  DeviceSetting TagToggle(const char* key, const char* title, uint16_t tag) const {
+    DeviceSetting t;
+    t.kind = DeviceSetting::Kind::toggle;
+    t.key = key;
+    t.title = title;
+    t.value = scanner_.Long(tag) != 0 ? "1" : "0";
+    return t;
+  }
+
+  SimScanner& scanner_;
+  vd::pixkit::TagStore& tags_;
+};
+
+pix_status SimScanner::ShowDialog(intptr_t owner, intptr_t mode) {
+  (void)mode;
+  if (current_) return PIX_ERR_SEQUENCE;
+  SimSettings settings(*this);
+  bool accepted = false;
+  return RunSettingsDialog(settings, owner, accepted);
+}
 
 }  // namespace vd::scanner

@@ -83,6 +83,11 @@ class SimScanner final : public vd::pixkit::ScannerDevice {
   void Cancel() override;
   void ChainChanged() override;
   std::string ErrorText(uint16_t detail) const override;
+  // Its own settings dialog (also as its configuration dialog): colour
+  // mode, resolution, brightness, contrast, compression, page size, paper
+  // path, blank skip and deskew -- the tags a scan reads.
+  pix_status ShowDialog(intptr_t owner, intptr_t mode) override;
+  pix_status Configure(intptr_t owner) override { return ShowDialog(owner, 0); }
 
   // Sheets not yet fed.
   size_t SheetsLeft() const { return script_.sheets.size() - next_sheet_; }
@@ -120,6 +125,8 @@ class SimScanner final : public vd::pixkit::ScannerDevice {
   std::vector<Image> ImagesOfSheet(const SimSheet& sheet) const;
   bool SeparationOn() const;
   bool ImprinterOn() const;
+
+  friend class SimSettings;
 
   SimScript script_;
   vd::pixkit::TagStore tags_;

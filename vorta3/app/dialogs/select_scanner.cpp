@@ -4,6 +4,7 @@
 
 #include "platform/text_codec.h"
 #include "vorta3/services/kit/kit_facade.h"
+#include "vorta3/services/scanner/scanner_dialog.h"
 
 namespace vorta3 {
 
@@ -65,10 +66,7 @@ void CSelectScannerDialog::OnCancel() {
 }
 
 void CSelectScannerDialog::LoadAndConfigure(const std::string& driver, intptr_t owner) {
-  PixDrvHandle handle{};
-  if (VorPixDrvLoad(0, driver.c_str(), &handle, 0) < 0) return;
-  VorPixDrvConfigure(&handle, owner);
-  VorPixDrvUnload(&handle);
+  ConfigureScannerDriver(driver, owner);
 }
 
 }  // namespace vorta3

@@ -44,8 +44,8 @@ class CSelectScannerDialog {
   // scanner has no driver in the catalogue or the file refused it.
   bool SaveModel();
 
-  // Loads the driver into a handle of its own, sends it the configure
-  // request and unloads it.
+  // The driver's configuration dialog (ConfigureScannerDriver): the loaded
+  // scanner itself, or the driver loaded for it with its saved tags.
   static void LoadAndConfigure(const std::string& driver, intptr_t owner);
 
  private:

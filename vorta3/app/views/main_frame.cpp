@@ -41,6 +41,7 @@
 #include "vorta3/services/pages/page_list_undo.h"
 #include "vorta3/services/scanner/pxn_scanner.h"
 #include "vorta3/services/scanner/scan_load.h"
+#include "vorta3/services/scanner/scanner_dialog.h"
 
 namespace vorta3 {
 namespace {
@@ -705,12 +706,40 @@ void CMainFrame::OnOpenFiles(const std::vector<std::string>& files) {
 
 void CMainFrame::OnSetScanner(const std::string& driver) {
   if (m_app.m_nScanState != kScanIdle) return;
+  CPxnScanner& scanners = GetPxnScanner();
+  if (!scanners.IsListReady()) {
+    // The list is still being made: the driver is checked and loaded when
+    // it is there, and the window goes on meanwhile.
+    scanners.RequestPxnLater(driver);
+    LoadRequestedScannerWhenListed();
+    return;
+  }
   // Only a driver the scanner catalogue lists is ever requested.
-  if (GetPxnScanner().SetReqPxn(driver.c_str()) == 0) {
+  if (scanners.SetReqPxn(driver.c_str()) == 0) {
     WriteAppLogS("OnSetScanner: %s is not a scanner of the catalogue", driver.c_str());
     return;
   }
   ScanMaybeLoad();
+}
+
+void CMainFrame::LoadRequestedScannerWhenListed() {
+  if (!GetPxnScanner().HasPendingRequest() || m_pScannerListWait) return;
+  m_pScannerListWait = new QTimer(this);
+  m_pScannerListWait->setInterval(kScannerListPollMs);
+  connect(m_pScannerListWait, &QTimer::timeout, this, [this] {
+    CPxnScanner& scanners = GetPxnScanner();
+    // A scan or a dialog that needed the scanner meanwhile took the request.
+    if (!scanners.HasPendingRequest()) {
+      m_pScannerListWait->deleteLater();
+      m_pScannerListWait = nullptr;
+      return;
+    }
+    if (!scanners.IsListReady() || m_app.m_nScanState != kScanIdle || IsScannerDialogOpen()) return;
+    m_pScannerListWait->deleteLater();
+    m_pScannerListWait = nullptr;
+    if (scanners.ResolvePendingRequest()) ScanMaybeLoad();
+  });
+  m_pScannerListWait->start();
 }
 
 void CMainFrame::ServeInstance(InstanceServer& server) {

@@ -7,6 +7,7 @@
 #include <QCursor>
 #include <QMainWindow>
 #include <QPointer>
+#include <QTimer>
 #include <QVector>
 #include <functional>
 #include <map>
@@ -102,6 +103,9 @@ class CMainFrame : public QMainWindow, public IPageWindowHost, public RunningIns
   void OnBringToFront() override;
   void OnOpenFiles(const std::vector<std::string>& files) override;
   void OnSetScanner(const std::string& driver) override;
+  // Loads a scanner requested before the scanner list was made as soon as
+  // the list is there, without waiting for it here.
+  void LoadRequestedScannerWhenListed();
   // Serves the single-instance socket from the event loop.
   void ServeInstance(InstanceServer& server);
   // A client's request reaches the program here and goes on to the
@@ -172,6 +176,9 @@ class CMainFrame : public QMainWindow, public IPageWindowHost, public RunningIns
   std::function<void(const std::optional<PixRect>&, bool)> m_pageMark;
   CShutdownBlock m_shutdownBlock;
   CJobFile* m_pJobFile = nullptr;
+  // Polls for the scanner list while a requested scanner waits for it.
+  static constexpr int kScannerListPollMs = 50;
+  QTimer* m_pScannerListWait = nullptr;
   CScanCommands* m_pScan = nullptr;
   CEditCommands* m_pEdit = nullptr;
   // The PDF security items of the Edit menu and their separator.

@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "imagingkit/scanner/device_settings_view.h"
 #include "platform/library_loader.h"
 #include "platform/profile.h"
 #include "vorta3/app/print/print_commands.h"
@@ -142,8 +143,10 @@ bool Vorta3Program::InitInstance(const std::vector<std::string>& args, int& exit
   WriteAppLogD("CommandLine arguments = %ld", static_cast<long>(args.size()));
   m_app->m_arrFiles = line.files;
   if (!line.sti_device.empty()) AskDataSourceOfDevice(line.sti_device);
-  if (!line.requested_driver.empty() && GetPxnScanner().SetReqPxn(line.requested_driver.c_str()) == 0)
-    WriteAppLogS("Requested driver %s is not a scanner of the catalogue", line.requested_driver.c_str());
+  // The scanner list is made in the background while the window comes up;
+  // the requested driver is checked against it when the list is there.
+  GetPxnScanner().StartEnumeration();
+  if (!line.requested_driver.empty()) GetPxnScanner().RequestPxnLater(line.requested_driver);
   SetEventPump(&PumpEvents);
 
   // 8. The main frame, at its stored place.
@@ -192,6 +195,8 @@ bool Vorta3Program::InitInstance(const std::vector<std::string>& args, int& exit
   m_kit->services.free_ocr_text = [] { FreeOcrText(); };
   m_kit->services.uninitialize_pdf_engine = [] { g_PdfAccess.Uninitialize(); };
   StartImagingKit(m_kit->objects, m_kit->services);
+  // The scanners' own settings dialogs show in this program's windows.
+  vd::scanner::InstallSettingsWindow();
   // 13 to 17. Temporary files, profile settings, page windows.
   EmptyTempFileList();
   m_app->LoadProfileSettings();
@@ -305,8 +310,8 @@ bool Vorta3Program::InitInstance(const std::vector<std::string>& args, int& exit
       });
   // A client's batches run on the same scan machinery, with a run of their own.
   if (m_apiWatch) api::GetVtAPI().UseApplication(*m_app);
-  // 24. The scanner the command line asks for.
-  LoadRequestedScanner(m_kit->services);
+  // 24. The scanner the command line asks for, once the scanner list is made.
+  m_frame->LoadRequestedScannerWhenListed();
   // The client learns the server is ready once start-up is done.
   if (m_apiWatch) api::GetVtAPI().NotifyReady(static_cast<int64_t>(m_frame->winId()), GetAppLogLevel());
   return true;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstring>
+#include <utility>
 
 #include "imagingkit/scanner/scanner_catalogue.h"
 #include "platform/ini_file.h"
@@ -30,11 +32,15 @@ std::filesystem::path DataFile(const char* name) {
   return folder ? *folder / name : std::filesystem::path();
 }
 
-std::vector<PxnEntry> KitCatalogue() {
+std::vector<PxnEntry> KitCatalogueOf(bool refresh) {
   std::vector<PxnEntry> out;
-  for (const auto& e : vd::scanner::ListScanners()) out.push_back({ReduceDriverNameString(e.name), e.driver});
+  for (const auto& e : vd::scanner::ListScanners(refresh))
+    out.push_back({ReduceDriverNameString(e.name), e.driver});
   return out;
 }
+
+std::vector<PxnEntry> KitCatalogue() { return KitCatalogueOf(false); }
+std::vector<PxnEntry> KitCatalogueAgain() { return KitCatalogueOf(true); }
 
 }  // namespace
 
@@ -86,27 +92,69 @@ CSetScanIni& GetSetScanIni() {
 
 // ---- CPxnScanner -------------------------------------------------------------------
 
-CPxnScanner::CPxnScanner() : m_Enumerator(KitCatalogue) {}
+CPxnScanner::CPxnScanner() : m_Enumerator(KitCatalogue), m_Refresher(KitCatalogueAgain) {}
 
 std::string CPxnScanner::Cut(const std::string& text) {
   return text.substr(0, std::min(text.size(), vorta3::services::kScannerNameBytes - 1));
 }
 
 void CPxnScanner::SetEnumerator(Enumerator enumerator) {
-  m_Enumerator = enumerator ? std::move(enumerator) : Enumerator(KitCatalogue);
+  if (m_Pending.valid()) m_Pending.wait();  // the old enumerator finishes first
+  m_Pending = {};
+  m_Enumerator = enumerator ? enumerator : Enumerator(KitCatalogue);
+  m_Refresher = enumerator ? std::move(enumerator) : Enumerator(KitCatalogueAgain);
   m_AllList.clear();
   m_bListed = false;
 }
 
 int CPxnScanner::EnumPxnFiles() {
   WriteAppLog("CPxnScanner::EnumPxnFiles");
-  m_AllList = m_Enumerator();
+  if (m_Pending.valid()) {
+    m_AllList = m_Pending.get();
+  } else {
+    m_AllList = m_Enumerator();
+  }
   m_bListed = true;
   return m_AllList.empty() ? -1 : 0;
 }
 
+void CPxnScanner::StartEnumeration() {
+  if (m_bListed || m_Pending.valid()) return;
+  WriteAppLog("CPxnScanner::StartEnumeration");
+  vd::scanner::PrepareScannerListing();
+  m_Pending = std::async(std::launch::async, m_Enumerator);
+}
+
+bool CPxnScanner::IsListReady() const {
+  if (m_Pending.valid()) return m_Pending.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  return m_bListed;
+}
+
+int CPxnScanner::RefreshList() {
+  WriteAppLog("CPxnScanner::RefreshList");
+  if (m_Pending.valid()) m_Pending.wait();
+  m_Pending = {};
+  m_AllList = m_Refresher();
+  m_bListed = true;
+  return m_AllList.empty() ? -1 : 0;
+}
+
+void CPxnScanner::RequestPxnLater(const std::string& driver) {
+  WriteAppLogS("CPxnScanner::RequestPxnLater(%s)", driver.c_str());
+  m_szPendingReq = driver;
+}
+
+int CPxnScanner::ResolvePendingRequest() {
+  if (m_szPendingReq.empty()) return 0;
+  const std::string driver = std::exchange(m_szPendingReq, {});
+  const int found = SetReqPxn(driver.c_str());
+  if (found == 0) WriteAppLogS("Requested driver %s is not a scanner of the catalogue", driver.c_str());
+  return found;
+}
+
 void CPxnScanner::EnsureList() {
-  if (!m_bListed || m_AllList.empty()) EnumPxnFiles();
+  // A list made in the background is taken as it is, also when it is empty.
+  if (m_Pending.valid() || !m_bListed || m_AllList.empty()) EnumPxnFiles();
 }
 
 int CPxnScanner::GetPxnScannerList(std::vector<std::string>& names) {

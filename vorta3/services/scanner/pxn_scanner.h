@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,10 +90,30 @@ class CPxnScanner {
   std::string PxnToScanner(const char* driver);
   // Rebuilds the list; 0, or -1 when no scanner was found.
   int EnumPxnFiles();
+  // Starts making the list on a thread of its own: SANE takes seconds to
+  // probe its backends, and the window must not wait for it. Whoever needs
+  // the list later waits for it then. Nothing happens when a list is made
+  // or being made.
+  void StartEnumeration();
+  // True once the list is made (never waits).
+  bool IsListReady() const;
+  // Asks every driver for its scanners again (the user's "look again") and
+  // waits for the answer; 0, or -1 when no scanner was found.
+  int RefreshList();
+
+  // A driver asked for before the list is made (command line, another copy
+  // of the program): kept as it was given and checked against the catalogue
+  // when the scanner is next needed.
+  void RequestPxnLater(const std::string& driver);
+  bool HasPendingRequest() const { return !m_szPendingReq.empty(); }
+  // Checks the pending driver (waiting for the list) and requests it: 1 when
+  // it is a scanner of the catalogue, 0 when it is not or none was pending.
+  int ResolvePendingRequest();
   // The catalogue's spelling of a driver name (any case); empty when absent.
   std::string FindPxn(const char* driver);
 
-  // Where the catalogue comes from (the kit's scanner list unless replaced).
+  // Where the catalogue comes from (the kit's scanner list unless replaced;
+  // a replacement also serves a refresh).
   void SetEnumerator(Enumerator enumerator);
 
  private:
@@ -102,6 +123,9 @@ class CPxnScanner {
   std::vector<PxnEntry> m_AllList;
   bool m_bListed = false;
   Enumerator m_Enumerator;
+  Enumerator m_Refresher;
+  std::future<std::vector<PxnEntry>> m_Pending;  // the list being made in the background
+  std::string m_szPendingReq;
   std::string m_szSpecialScanner;
   std::string m_szReqScanner;
   std::string m_szReqPxnStem;

@@ -99,6 +99,8 @@ int ScanMaybeUnload() {
 int ScanMaybeLoad() {
   WriteAppLog("ScanMaybeLoad in");
   CPxnScanner& pxn = GetPxnScanner();
+  // A driver named before the scanner list was made is checked now.
+  pxn.ResolvePendingRequest();
   std::string name = pxn.GetReqPxn();
   if (name.empty()) {
     const std::string selected = vd::platform::GetProfileString("General", "SelectPxn", "");

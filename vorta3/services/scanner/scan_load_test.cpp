@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <future>
+#include <thread>
 
 #include "platform/profile.h"
 #include "testing/files.h"
@@ -191,6 +194,38 @@ TEST_F(ScanLoad, DriverThatDoesNotLoad) {
   EXPECT_STREQ(GetPxnScanner().GetLoadedScanner(), "");
   EXPECT_EQ(vd::platform::GetProfileString("General", "SelectPxn"), "");
   ASSERT_EQ(boxes.texts.size(), 1u);
+}
+
+// The scanner list is made on a thread of its own while the caller goes on;
+// a driver named meanwhile waits, unchecked, until the scanner is needed, and
+// is then checked against the list and loaded.
+TEST_F(ScanLoad, ListIsMadeInTheBackgroundAndARequestWaitsForIt) {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::promise<std::thread::id> listed_on;
+  GetPxnScanner().SetEnumerator([&, released] {
+    listed_on.set_value(std::this_thread::get_id());
+    // Never forever: a caller that waits here would otherwise hang the test.
+    released.wait_for(std::chrono::seconds(20));
+    return std::vector<PxnEntry>{{kSimName, kSimDriver}};
+  });
+  CPxnScanner& scanners = GetPxnScanner();
+  scanners.StartEnumeration();
+  scanners.RequestPxnLater(kSimDriver);
+  EXPECT_FALSE(scanners.IsListReady());
+  EXPECT_TRUE(scanners.HasPendingRequest());
+  EXPECT_STREQ(scanners.GetReqPxn(), "") << "not checked before the list is there";
+  EXPECT_NE(listed_on.get_future().get(), std::this_thread::get_id());
+  release.set_value();
+  // The scan that needs the scanner takes the request.
+  ASSERT_EQ(ScanMaybeLoad(), 0);
+  EXPECT_TRUE(scanners.IsListReady());
+  EXPECT_FALSE(scanners.HasPendingRequest());
+  EXPECT_STREQ(scanners.GetLoadedPxn(), kSimDriver);
+  // A driver the list does not hold is refused when it is checked.
+  scanners.RequestPxnLater("sim:not-listed");
+  EXPECT_EQ(scanners.ResolvePendingRequest(), 0);
+  EXPECT_STREQ(scanners.GetReqPxn(), kSimDriver);
 }
 
 TEST_F(ScanLoad, IniSectionExistsOnMissingAndPresent) {

@@ -1,7 +1,11 @@
 #include "vorta3/services/scanner/scanner_dialog.h"
 
+#include "vorta3/services/common/localize.h"
+#include "vorta3/services/common/ui_helpers.h"
 #include "vorta3/services/kit/kit_facade.h"
 #include "vorta3/services/scanner/driver_tags.h"
+#include "vorta3/services/scanner/pxn_scanner.h"
+#include "vorta3/services/scanner/scan_load.h"
 
 namespace vorta3 {
 
@@ -10,6 +14,17 @@ namespace {
 PIXM_SETTINGS& PreviewSettings() {
   static PIXM_SETTINGS settings = nullptr;
   return settings;
+}
+
+// Text 870: the driver has no dialog of its own.
+constexpr int kNoDriverDialogText = 870;
+
+pix_status Told(const void* owner, pix_status status) {
+  if (status == PIX_ERR_UNSUPPORTED) {
+    const char* text = GetLocalize().GetMessageText(kNoDriverDialogText);
+    AppMessageBox(owner, text ? text : "", false);
+  }
+  return status;
 }
 
 bool& DialogOpen() {
@@ -108,7 +123,31 @@ pix_status ShowScannerDialog(const void* owner, PIXM_PAGE page) {
   }
   const pix_status s = VorPixDrvSetDialog(&scanner, reinterpret_cast<intptr_t>(owner), 14, owner);
   DialogOpen() = false;
-  return s;
+  return Told(owner, s);
+}
+
+pix_status ConfigureScannerDriver(const std::string& driver, intptr_t owner) {
+  const void* window = reinterpret_cast<const void*>(owner);
+  PixDrvHandle& loaded = vorta3::services::ScannerDriverHandle();
+  if (vorta3::services::DriverLoaded(loaded) && GetPxnScanner().GetLoadedPxn() == driver) {
+    DialogOpen() = true;
+    const pix_status s = VorPixDrvConfigure(&loaded, owner);
+    DialogOpen() = false;
+    return Told(window, s);
+  }
+  PixDrvHandle handle{};
+  if (const pix_status s = VorPixDrvLoad(0, driver.c_str(), &handle, 0); s < 0) return s;
+  VorPixDrvInitialize(&handle, driver.c_str(), nullptr);
+  // The driver's tags live in the tag file under its name, where loading
+  // it for a scan reads them.
+  const std::filesystem::path file = DefaultScannerTagFile();
+  if (IniSectionExists(file, driver.c_str())) vorta3::services::TagRestoreFile(handle, driver, file.string());
+  DialogOpen() = true;
+  const pix_status s = VorPixDrvConfigure(&handle, owner);
+  DialogOpen() = false;
+  if (s >= 0 && !file.empty()) vorta3::services::TagSaveFile(handle, driver, file.string());
+  VorPixDrvUnload(&handle);
+  return Told(window, s);
 }
 
 bool IsScannerDialogOpen() { return DialogOpen(); }
