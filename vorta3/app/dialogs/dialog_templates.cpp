@@ -238,6 +238,7 @@ void BuildSelectScanner(CVortaDialog& d) {
   row->addWidget(list, 1);
   auto* side = new QVBoxLayout;
   side->addWidget(Button(d, S::kSettingsButton));
+  side->addWidget(Button(d, S::kLookAgainButton));
   side->addStretch();
   row->addLayout(side);
   top->addLayout(row);

@@ -32,6 +32,11 @@ void CSelectScannerDialog::OnInitDialog() {
   if (current_ >= 0) name_ = names_[static_cast<size_t>(current_)];
 }
 
+void CSelectScannerDialog::OnLookAgain() {
+  catalogue_.RefreshList();
+  OnInitDialog();
+}
+
 void CSelectScannerDialog::OnSelect(int entry) {
   if (entry < 0 || static_cast<size_t>(entry) >= names_.size()) return;
   current_ = entry;

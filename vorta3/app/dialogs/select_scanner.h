@@ -17,8 +17,8 @@ namespace vorta3 {
 
 class CSelectScannerDialog {
  public:
-  static constexpr int kSettingsButton = 1495, kList = 1470, kListLabel = 1494;
-  static constexpr int kCaptionText = 587, kListLabelText = 588, kSettingsText = 298;
+  static constexpr int kSettingsButton = 1495, kList = 1470, kListLabel = 1494, kLookAgainButton = 1496;
+  static constexpr int kCaptionText = 587, kListLabelText = 588, kSettingsText = 298, kLookAgainText = 871;
 
   // Shows a driver's own settings dialog over `owner`.
   using ConfigureDriver = std::function<void(const std::string& driver, intptr_t owner)>;
@@ -33,6 +33,10 @@ class CSelectScannerDialog {
   int CurrentEntry() const { return current_; }
   bool CanConfirm() const { return current_ >= 0; }
   void OnSelect(int entry);
+  // Asks the drivers for their scanners again (the list is otherwise kept
+  // for the whole run) and lists them, the current one chosen again when it
+  // is still there.
+  void OnLookAgain();
   // The settings button: the driver learns the chosen model first.
   void OnSettings(intptr_t owner, const ConfigureDriver& configure = LoadAndConfigure);
   // Records the choice; false when it could not be written.

@@ -43,6 +43,20 @@ TEST_F(SelectScannerTest, ListIsSortedAndTheCurrentNameIsFoundInAnyCase) {
   }
 }
 
+// The list is kept for the run; the user's "look again" asks the drivers
+// anew and keeps the chosen scanner when it is still there.
+TEST_F(SelectScannerTest, LookAgainListsWhatIsThereNow) {
+  CSelectScannerDialog dialog("Beta", catalogue_, *ini_);
+  dialog.OnInitDialog();
+  entries_.push_back({"Delta", "sane:delta"});
+  dialog.OnInitDialog();
+  EXPECT_EQ(dialog.Names().size(), 3u) << "kept, not asked again";
+  dialog.OnLookAgain();
+  EXPECT_EQ(dialog.Names(), (std::vector<std::string>{"alpha", "Beta", "Delta", "Zeta 9"}));
+  EXPECT_EQ(dialog.GetScannerName(), "Beta");
+  EXPECT_EQ(dialog.CurrentEntry(), 1);
+}
+
 TEST_F(SelectScannerTest, WithoutAChoiceOnlyCancelCloses) {
   entries_.clear();
   catalogue_.SetEnumerator([this] { return entries_; });

@@ -16,8 +16,10 @@ class CSelectScannerView final : public CVortaDialog {
   void OnInitDialog() override;
   bool OnOK() override { return model_.OnOK(); }
   void EnableChoice();
+  void FillList();
   CSelectScannerDialog& model_;
   CSelectScannerDialog::ConfigureDriver configure_;
+  bool filling_ = false;  // the list being filled: no choice of the user's
 };
 
 }  // namespace vorta3

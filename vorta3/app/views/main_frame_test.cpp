@@ -14,10 +14,13 @@
 #include <optional>
 #include <thread>
 #include <filesystem>
+#include <future>
+#include <thread>
 #include <unistd.h>
 #include <string>
 
 #include "imagingkit/pixm_paint.h"
+#include "imagingkit/scanner/scanner_catalogue.h"
 #include "platform/profile.h"
 #include "testing/files.h"
 #include "vorta3/app/edit/edit_commands.h"
@@ -43,6 +46,8 @@
 #include "vorta3/services/kit/kit_test_env.h"
 #include "vorta3/services/pagefiles/filter_modules.h"
 #include "vorta3/services/pages/page_list_undo.h"
+#include "vorta3/services/scanner/pxn_scanner.h"
+#include "vorta3/services/scanner/scan_load.h"
 #include "vorta3/settings/datalog/data_log_file.h"
 #include "vorta3/settings/jobfile/job_file.h"
 
@@ -606,4 +611,36 @@ TEST_F(MainFrameTest, MarkingAnAreaWithTheMouseHandsItToTheCopyCommand) {
   ASSERT_EQ(marks.size(), 5u);
   EXPECT_FALSE(marks[4].area);
   EXPECT_TRUE(marks[4].click);
+}
+
+// A scanner name handed over by another copy while the scanner list is still
+// being made does not hold the window: the frame goes on at once, and the
+// scanner is checked and loaded when the list is there.
+TEST_F(MainFrameTest, HandedOverScannerWaitsForTheListWithoutHoldingTheWindow) {
+  std::string error;
+  ASSERT_EQ(vd::scanner::RegisterSimScannerScript("SIMHANDOFF", "sheets 1\n", &error), PIX_OK) << error;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::promise<std::thread::id> listed_on;
+  CPxnScanner& scanners = GetPxnScanner();
+  scanners.SetEnumerator([&, released] {
+    listed_on.set_value(std::this_thread::get_id());
+    // Never forever: a frame that waits here would otherwise hang the case.
+    released.wait_for(std::chrono::seconds(20));
+    return std::vector<PxnEntry>{{"DIRURO Hand-off S-1", "SIMHANDOFF"}};
+  });
+  scanners.StartEnumeration();
+  frame_->OnSetScanner("SIMHANDOFF");  // returns while the list is being made
+  EXPECT_NE(listed_on.get_future().get(), std::this_thread::get_id());
+  EXPECT_FALSE(scanners.IsListReady());
+  EXPECT_STREQ(scanners.GetLoadedPxn(), "");
+  release.set_value();
+  for (int i = 0; i < 400 && std::string(scanners.GetLoadedPxn()).empty(); ++i) {
+    QApplication::processEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_STREQ(scanners.GetLoadedPxn(), "SIMHANDOFF");
+  ScanMaybeUnload();
+  scanners.ClearRequest();
+  scanners.SetEnumerator({});
 }

@@ -108,6 +108,9 @@ Vorta3Program::~Vorta3Program() {
   m_frame.reset();
   m_scanDialogs.reset();
   m_jobs.reset();
+  // A scanner list still being made is finished first: SANE must be done
+  // with its backends before the process takes their libraries down.
+  GetPxnScanner().WaitForEnumeration();
   if (m_kit) StopImagingKit(m_kit->objects, m_kit->services, m_bSecondInstance);
   g_PageManager.RemoveAll();
 }

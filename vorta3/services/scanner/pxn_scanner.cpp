@@ -130,6 +130,10 @@ bool CPxnScanner::IsListReady() const {
   return m_bListed;
 }
 
+void CPxnScanner::WaitForEnumeration() const {
+  if (m_Pending.valid()) m_Pending.wait();
+}
+
 int CPxnScanner::RefreshList() {
   WriteAppLog("CPxnScanner::RefreshList");
   if (m_Pending.valid()) m_Pending.wait();

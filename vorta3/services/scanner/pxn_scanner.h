@@ -97,6 +97,9 @@ class CPxnScanner {
   void StartEnumeration();
   // True once the list is made (never waits).
   bool IsListReady() const;
+  // Waits until a list being made is there (before the program ends: the
+  // thread that makes it must not outlive the scanner libraries).
+  void WaitForEnumeration() const;
   // Asks every driver for its scanners again (the user's "look again") and
   // waits for the answer; 0, or -1 when no scanner was found.
   int RefreshList();
