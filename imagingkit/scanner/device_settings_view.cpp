@@ -19,6 +19,9 @@
 namespace vd::scanner {
 namespace {
 
+// Characters a list of choices shows at least.
+constexpr int kChoiceWidth = 16;
+
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 QString LabelText(const DeviceSetting& s) {
@@ -46,6 +49,8 @@ DeviceSettingsView::DeviceSettingsView(DeviceSettingsDialog& dialog, QWidget* pa
   outer_ = new QVBoxLayout(this);
   auto* scroll = new QScrollArea(this);
   scroll->setWidgetResizable(true);
+  // The lines fit the window's width: they scroll up and down only.
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setObjectName("settings");
   outer_->addWidget(scroll, 1);
   message_ = new QLabel(this);
@@ -112,6 +117,9 @@ void DeviceSettingsView::Build() {
       }
       case Kind::choice: {
         auto* combo = new QComboBox(lines_);
+        // Long entries (a backend's status names) do not widen the window.
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        combo->setMinimumContentsLength(kChoiceWidth);
         for (const std::string& c : s.choices) combo->addItem(Q(c));
         connect(combo, &QComboBox::currentIndexChanged, this, [this, key, combo](int i) {
           if (i >= 0) OnEdit(key, combo->itemText(i).toStdString());

@@ -105,6 +105,9 @@ bool Describe(const SANE_Option_Descriptor& d, DeviceSetting& s) {
         s.minimum = WordValue(d.constraint.range->min, d.type);
         s.maximum = WordValue(d.constraint.range->max, d.type);
         s.step = WordValue(d.constraint.range->quant, d.type);
+        // A fixed-point range in whole steps reads as whole numbers.
+        const auto whole = [](double v) { return v == std::floor(v); };
+        if (s.step >= 1 && whole(s.step) && whole(s.minimum)) s.decimals = 0;
       } else {
         s.minimum = d.type == SANE_TYPE_FIXED ? -32767.0 : std::numeric_limits<SANE_Word>::min();
         s.maximum = d.type == SANE_TYPE_FIXED ? 32767.0 : std::numeric_limits<SANE_Word>::max();

@@ -439,19 +439,11 @@ class SimSettings final : public DeviceSettings {
   std::vector<DeviceSetting> Read() override {
     using Kind = DeviceSetting::Kind;
     std::vector<DeviceSetting> out;
-    const auto group = [&](const char* title) {
-      DeviceSetting g;
-      g.kind = Kind::group;
-      g.title = title;
-      out.push_back(g);
-    };
+    const auto group = [&](const char* title) { out.push_back(Line(Kind::group, "", title)); };
     const int mode = Mode();
     group("Image");
     {
-      DeviceSetting m;
-      m.kind = Kind::choice;
-      m.key = "mode";
-      m.title = "Colour mode";
+      DeviceSetting m = Line(Kind::choice, "mode", "Colour mode");
       m.help = "Black and white, grey or colour pages, or each sheet as it is.";
       m.choices.assign(std::begin(kModes), std::end(kModes));
       m.value = kModes[mode];
@@ -462,10 +454,7 @@ class SimSettings final : public DeviceSettings {
     out.push_back(TagRange("brightness", "Brightness", TAG_BRIGHTNESS));
     out.push_back(TagRange("contrast", "Contrast", TAG_CONTRAST));
     {
-      DeviceSetting c;
-      c.kind = Kind::choice;
-      c.key = "compression";
-      c.title = "Compression";
+      DeviceSetting c = Line(Kind::choice, "compression", "Compression");
       c.help = "Grey and colour pages can come JPEG-compressed.";
       c.choices = {"None", "JPEG"};
       c.value = scanner_.Long(TAG_COMPRESSION) == PIX_COMPRESSION_JPEG ? "JPEG" : "None";
@@ -523,6 +512,14 @@ class SimSettings final : public DeviceSettings {
       {"dither", TAG_DITHER},         {"resolution", TAG_XRESOLUTION}, {"brightness", TAG_BRIGHTNESS},
       {"contrast", TAG_CONTRAST},     {"page-size", TAG_PAGESIZE},     {"scan-type", TAG_SCANTYPE},
       {"blank-skip", kTagBlankSkip}, {"deskew", kTagDeskew}};
+
+  static DeviceSetting Line(DeviceSetting::Kind kind, const char* key, const char* title) {
+    DeviceSetting s;
+    s.kind = kind;
+    s.key = key;
+    s.title = title;
+    return s;
+  }
 
   int Mode() const {
     if (scanner_.Long(kTagAutoPageType) == 1) return 3;
@@ -586,10 +583,7 @@ class SimSettings final : public DeviceSettings {
 
   DeviceSetting TagChoice(const char* key, const char* title, uint16_t tag, bool active,
                           const char* unit = "") const {
-    DeviceSetting c;
-    c.kind = DeviceSetting::Kind::choice;
-    c.key = key;
-    c.title = title;
+    DeviceSetting c = Line(DeviceSetting::Kind::choice, key, title);
     c.unit = unit;
     c.active = active;
     uint16_t type = 0;
@@ -605,10 +599,7 @@ class SimSettings final : public DeviceSettings {
   }
 
   DeviceSetting TagRange(const char* key, const char* title, uint16_t tag) const {
-    DeviceSetting r;
-    r.kind = DeviceSetting::Kind::number;
-    r.key = key;
-    r.title = title;
+    DeviceSetting r = Line(DeviceSetting::Kind::number, key, title);
     intptr_t lo = 0, hi = 0, step = 0;
     tags_.ChoiceLong(tag, PIX_CHOICE_MIN, lo);
     tags_.ChoiceLong(tag, PIX_CHOICE_MAX, hi);
@@ -621,10 +612,7 @@ class SimSettings final : public DeviceSettings {
   }
 
   DeviceSetting TagToggle(const char* key, const char* title, uint16_t tag) const {
-    DeviceSetting t;
-    t.kind = DeviceSetting::Kind::toggle;
-    t.key = key;
-    t.title = title;
+    DeviceSetting t = Line(DeviceSetting::Kind::toggle, key, title);
     t.value = scanner_.Long(tag) != 0 ? "1" : "0";
     return t;
   }

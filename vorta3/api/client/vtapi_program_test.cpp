@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/profile.h"
 #include "testing/killed_child.h"
 #include "testing/program_home.h"
 #include "testing/tool_run.h"
@@ -439,6 +440,44 @@ TEST_F(VtApiProgramTest, AClientThatGoesWhileTheProgramAsksItsUserTakesTheProgra
   ExpectNoSanitizerErrors();
 }
 
+// A client asks for the scanner's settings: the scanner's own dialog comes
+// up for the program's user, and the request waits for it. A client that
+// hangs up meanwhile takes the program with it, dialog and all.
+TEST_F(VtApiProgramTest, ScannerSettingsShowTheScannersOwnDialogToTheUser) {
+  vd::platform::WriteProfileInt("General", "APP_LOG", 1);
+  int fd = -1;
+  const pid_t pid = StartServing(fd);
+  ASSERT_GT(pid, 0);
+  VtApiClient* client = VtApiAdopt(fd, [](void*, uint32_t, intptr_t, intptr_t) -> intptr_t { return 0; }, nullptr);
+  ASSERT_NE(client, nullptr);
+  ASSERT_EQ(VtSendText(client, WM_VTAPI_SET_SCANNER, "SimScanner"), 0);
+  VtScanInfo info{};
+  info.dwSize = VTAPI_SCANINFO_BYTES;
+  ASSERT_EQ(VtSendScanInfo(client, &info), 0);  // the session starts with the scanner loaded
+  const fs::path log = home_ / "run" / "vortadesk" / "Vorta3App.log";
+  std::atomic<bool> shown{false};
+  std::thread leaving([&] {
+    // Never longer than two minutes: a dialog that does not come fails the
+    // checks below, it does not hang the test.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!shown && std::chrono::steady_clock::now() < deadline) {
+      std::ifstream in(log);
+      const std::string text((std::istreambuf_iterator<char>(in)), {});
+      shown = text.find("\tVorPixDrvSetDialog") != std::string::npos;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ::shutdown(fd, SHUT_RDWR);
+  });
+  EXPECT_EQ(VtSendMessage(client, WM_VTAPI_SCANNER_SETTINGS, 0, 0), VTAPI_ERR_NO_CLIENT)
+      << "answered before the user closed the dialog";
+  leaving.join();
+  EXPECT_TRUE(shown) << "no settings dialog";
+  EXPECT_TRUE(EndsByItself(pid)) << "the program still shows the dialog";
+  VtApiClose(client);
+  ExpectNoSanitizerErrors();
+}
+
 // A client that stops answering in the middle of a batch: the program's
 // window stays responsive while it waits (a newcomer at its socket is turned
 // away at once), and when the client is killed the program ends with it,
@@ -656,8 +695,6 @@ TEST_F(VtApiRequestTableTest, RequestsOutsideAScan) {
           {"0x8066 a file is no scanner", "text 0x8066 /tmp/driver.so\n", "0x8066 -> -4014\n"},
           {"0x80CA session start", "ready\n", "notify 0x80CA w=0 l=0\n0x80CA -> 0\n"},
           {"0x80C9 a scanner not of that model line", "send 0x80C9\n", "0x80C9 -> 0\n"},
-          {"0x8065 the dialog's result is answered and returned", "send 0x8065\n",
-           "notify 0x8065 w=0 l=-4517\n0x8065 -> -4517\n"},
           {"0x8075 a mask of no page", "send 0x8075 0x10\n", "notify 0x8075 w=0 l=0\n0x8075 -> 0\n"},
           {"0x8078 a length the driver refuses is no success", "tag 0x8078 1 10\n", "0x8078 -> -4014\n"},
           {"0x8079 is answered as 0x807B", "tag 0x8079 6 0\n", "notify 0x807B value=1 text=\"\" l=0\n0x8079 -> 0\n"},

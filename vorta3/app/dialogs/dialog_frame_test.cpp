@@ -37,7 +37,7 @@ TEST_F(DialogFrameTest, EveryTemplateHasItsControlsAndTheLanguagesFont) {
       {kTemplateWarning, {IDOK, W::kIcon, W::kMessageLabel, W::kStopCheck}},
       {kTemplateSplitSetting, {IDOK, IDCANCEL, 1262, 1263, 1264, CSplitSettingDialog::kPicture}},
       {kTemplateRotateSetting, {IDOK, IDCANCEL, 1313, 1314, 1496, CRotateSettingDialog::kPicture}},
-      {kTemplateSelectScanner, {IDOK, IDCANCEL, 1470, 1494, 1495}},
+      {kTemplateSelectScanner, {IDOK, IDCANCEL, 1470, 1494, 1495, 1496}},
       {kTemplateBatchSepPage, {1511, 1000, 1512, 1307, 1308}},
       {kTemplateNamingSchema,
        {IDOK, IDCANCEL, 1356, 1223, 1224, 1225, 1226, 1227, 1228, 1229, 1230, 1462, 1359, 1326, 1327, 1465, 1358,

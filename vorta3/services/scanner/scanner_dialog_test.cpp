@@ -3,7 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <vector>
+
+#include "imagingkit/scanner/device_settings.h"
+#include "vorta3/services/common/localize.h"
+#include "vorta3/services/common/ui_port.h"
+#include "vorta3/services/scanner/driver_tags.h"
 
 #include "vorta3/services/scanner/scan_test_support.h"
 
@@ -69,15 +75,82 @@ TEST(PreviewCallback, RequestsInTurn) {
   EXPECT_EQ(DrvDialogPaintCallback(PixPreviewRequest(5), &record, grey.page), kPreviewNoPage);
 }
 
-class ScannerDialog : public vorta3::services::testing::ScannerFixture {};
+class ScannerDialog : public vorta3::services::testing::ScannerFixture {
+ protected:
+  void TearDown() override {
+    vd::scanner::SetSettingsPresenter({});
+    SetMessageBoxPort(nullptr);
+    ScannerFixture::TearDown();
+  }
+};
 
-// The driver's answer comes back, and the open flag is down afterwards.
+struct RecordingBoxes : MessageBoxPort {
+  int Show(WindowRef, std::string_view text, std::string_view, unsigned) override {
+    texts.emplace_back(text);
+    return IDOK;
+  }
+  std::string BrowseForFolder(WindowRef, std::string_view, std::string_view, std::string_view) override {
+    return {};
+  }
+  std::vector<std::string> texts;
+};
+
+intptr_t Samples() {
+  intptr_t v = 0;
+  EXPECT_GE(vorta3::services::TagGetLong(vorta3::services::ScannerDriverHandle(), TAG_SAMPLESPERPIXEL, v), 0);
+  return v;
+}
+
+// The scanner's own dialog comes up over the program (the open flag up while
+// it runs), and what it sets is what the next scan gets.
 TEST_F(ScannerDialog, ShowsTheDriversDialog) {
   Load(vorta3::services::testing::kSimDriver);
   PreviewPage page(10, 10, 1, 8);
-  const pix_status s = ShowScannerDialog(nullptr, page.page);
-  EXPECT_EQ(s, PIX_ERR_UNSUPPORTED) << "the virtual scanner has no dialog of its own";
+  bool was_open = false;
+  vd::scanner::SetSettingsPresenter([&](vd::scanner::DeviceSettingsDialog& dialog, intptr_t) {
+    was_open = IsScannerDialogOpen();
+    bool layout = false;
+    std::string message;
+    return dialog.Edit("mode", "Colour", layout, message);
+  });
+  EXPECT_EQ(ShowScannerDialog(nullptr, page.page), PIX_OK);
+  EXPECT_TRUE(was_open);
   EXPECT_FALSE(IsScannerDialogOpen());
+  EXPECT_EQ(Samples(), 3);
+}
+
+// A driver without a dialog of its own: the user is told so, not left with
+// nothing happening.
+TEST_F(ScannerDialog, ADriverWithoutADialogSaysSo) {
+  GetLocalize().InitLocalize();
+  Load(vorta3::services::testing::kSimDriver);
+  RecordingBoxes boxes;
+  SetMessageBoxPort(&boxes);
+  EXPECT_EQ(ShowScannerDialog(nullptr, nullptr), PIX_ERR_UNSUPPORTED);
+  EXPECT_EQ(boxes.texts, std::vector<std::string>{"This scanner has no settings of its own to show."});
+}
+
+// The configuration dialog of a scanner that is not loaded keeps what was
+// set in the tag file, where loading the scanner finds it; the loaded
+// scanner is configured itself.
+TEST_F(ScannerDialog, ConfiguringADriverKeepsItsSettingsForTheNextLoad) {
+  std::filesystem::remove(DefaultScannerTagFile());
+  std::string shown;
+  vd::scanner::SetSettingsPresenter([&](vd::scanner::DeviceSettingsDialog& dialog, intptr_t) {
+    shown = dialog.Find("mode")->value;
+    bool layout = false;
+    std::string message;
+    return dialog.Edit("mode", shown == "Grey" ? "Colour" : "Grey", layout, message);
+  });
+  ASSERT_EQ(ConfigureScannerDriver(vorta3::services::testing::kSimDriver, 0), PIX_OK);
+  EXPECT_EQ(shown, "Black and white");
+  Load(vorta3::services::testing::kSimDriver);
+  intptr_t bits = 0;
+  ASSERT_GE(vorta3::services::TagGetLong(vorta3::services::ScannerDriverHandle(), TAG_BITSPERSAMPLE, bits), 0);
+  EXPECT_EQ(bits, 8) << "grey, as configured";
+  ASSERT_EQ(ConfigureScannerDriver(vorta3::services::testing::kSimDriver, 0), PIX_OK);
+  EXPECT_EQ(shown, "Grey") << "the loaded scanner, as it is";
+  EXPECT_EQ(Samples(), 3);
 }
 
 }  // namespace
