@@ -89,9 +89,17 @@ class ScannerDriver final : public KitDriver {
         pass_on = false;
         device_->Cancel();
         return PIX_OK;
-      case PIXMSG_DRVSETDIALOG:
+      case PIXMSG_DRVPREVIEW:
         pass_on = false;
-        return device_->ShowDialog(wParam, lParam);
+        device_->SetPreview(reinterpret_cast<PixPreviewCallback>(wParam), reinterpret_cast<PIXM_PAGE>(lParam));
+        return PIX_OK;
+      case PIXMSG_DRVSETDIALOG: {
+        pass_on = false;
+        const pix_status s = device_->ShowDialog(wParam, lParam);
+        // The preview page is the program's for this one dialog.
+        device_->SetPreview(nullptr, nullptr);
+        return s;
+      }
       case PIXMSG_DRVCONFIGURE:
         pass_on = false;
         return device_->Configure(wParam);

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "imagingkit/driver_preview.h"
 #include "imagingkit/pixkit.h"
 #include "imagingkit/tag_store.h"
 
@@ -101,6 +102,13 @@ class ScannerDevice {
   // The tags are about to be written to a tag file (PIXMSG_TAGSAVEFILE): a
   // device that keeps settings beyond its tags puts them into a tag now.
   virtual void BeforeTagsSaved() {}
+
+  // The page for the preview in the device's own dialog, with the program's
+  // callback that draws it (PIXMSG_DRVPREVIEW); both null to forget it.
+  virtual void SetPreview(PixPreviewCallback callback, PIXM_PAGE page) {
+    (void)callback;
+    (void)page;
+  }
 
   // Requests that only some devices answer.
   virtual pix_status ShowDialog(intptr_t owner, intptr_t mode) {

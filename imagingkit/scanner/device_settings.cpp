@@ -151,8 +151,8 @@ DeviceValues DecodeValues(std::string_view text, size_t max_entries) {
   return values;
 }
 
-DeviceSettingsDialog::DeviceSettingsDialog(DeviceSettings& settings)
-    : settings_(settings), rows_(settings.Read()) {
+DeviceSettingsDialog::DeviceSettingsDialog(DeviceSettings& settings, DevicePreview preview)
+    : settings_(settings), preview_(preview), rows_(settings.Read()) {
   for (const DeviceSetting& s : rows_) {
     if (HasValue(s)) at_start_.emplace_back(s.key, s.value);
   }
@@ -204,7 +204,8 @@ void SetSettingsPresenter(SettingsPresenter presenter) {
   p.show = std::move(presenter);
 }
 
-pix_status RunSettingsDialog(DeviceSettings& settings, intptr_t owner, bool& accepted) {
+pix_status RunSettingsDialog(DeviceSettings& settings, intptr_t owner, bool& accepted,
+                             DevicePreview preview) {
   accepted = false;
   SettingsPresenter show;
   {
@@ -213,7 +214,7 @@ pix_status RunSettingsDialog(DeviceSettings& settings, intptr_t owner, bool& acc
     show = p.show;
   }
   if (!show) return PIX_ERR_UNSUPPORTED;
-  DeviceSettingsDialog dialog(settings);
+  DeviceSettingsDialog dialog(settings, preview);
   accepted = show(dialog, owner);
   if (!accepted) dialog.Cancel();
   return PIX_OK;

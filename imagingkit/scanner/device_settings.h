@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "imagingkit/driver_preview.h"
 #include "imagingkit/pixkit.h"
 
 namespace vd::scanner {
@@ -69,10 +70,21 @@ DeviceValues DecodeValues(std::string_view text, size_t max_entries = 1024);
 // A number as the dialog shows and sends it: whole, or up to `decimals` places.
 std::string NumberText(double value, int decimals);
 
+// The page the program shows, handed to the driver for its dialog's preview
+// (PIXMSG_DRVPREVIEW): drawn through the program's callback while the dialog
+// is up. The page stays the program's.
+struct DevicePreview {
+  PixPreviewCallback callback = nullptr;
+  PIXM_PAGE page = nullptr;
+  bool empty() const { return !callback || !page; }
+};
+
 // The dialog itself, without its window.
 class DeviceSettingsDialog {
  public:
-  explicit DeviceSettingsDialog(DeviceSettings& settings);
+  explicit DeviceSettingsDialog(DeviceSettings& settings, DevicePreview preview = {});
+
+  const DevicePreview& Preview() const { return preview_; }
 
   std::string Title() const { return settings_.Title(); }
   const std::vector<DeviceSetting>& Settings() const { return rows_; }
@@ -91,6 +103,7 @@ class DeviceSettingsDialog {
   void Reread(bool& layout_changed);
 
   DeviceSettings& settings_;
+  DevicePreview preview_;
   std::vector<DeviceSetting> rows_;
   DeviceValues at_start_;
 };
@@ -104,6 +117,7 @@ void SetSettingsPresenter(SettingsPresenter presenter);
 // Runs a device's dialog: PIX_ERR_UNSUPPORTED when no window is installed;
 // otherwise PIX_OK with `accepted` telling OK from Cancel (after Cancel the
 // values are back as they were).
-pix_status RunSettingsDialog(DeviceSettings& settings, intptr_t owner, bool& accepted);
+pix_status RunSettingsDialog(DeviceSettings& settings, intptr_t owner, bool& accepted,
+                             DevicePreview preview = {});
 
 }  // namespace vd::scanner

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QTimer>
 #include <filesystem>
 #include <functional>
@@ -306,6 +307,57 @@ TEST_F(SettingsWindowTest, EditorsChangeTheScannerAndGreyWhatIsInactive) {
             }),
             PIX_OK);
   EXPECT_EQ(Tag(TAG_XRESOLUTION), 120);
+}
+
+// The program's page comes with the request and is shown beside the
+// settings, drawn through the program's callback; it is the program's for
+// that one dialog.
+struct FakePreview {
+  static inline int begun = 0, ended = 0;
+  static int32_t Call(uint32_t request, void* data, PIXM_PAGE) {
+    switch (request & 0xFFFF) {
+      case PIX_PREVIEW_BEGIN: ++begun; return 0;
+      case PIX_PREVIEW_END: ++ended; return 0;
+      case PIX_PREVIEW_QUERY:
+        *static_cast<int32_t*>(data) = (request >> 16) == TAG_IMAGEWIDTH ? 100 : 200;
+        return 0;
+      case PIX_PREVIEW_SET: return 0;
+      case PIX_PREVIEW_PAINT: {
+        const auto* paint = static_cast<const PixPreviewPaint*>(data);
+        for (int32_t y = paint->dest.top; y < paint->dest.bottom; ++y)
+          for (int32_t x = paint->dest.left; x < paint->dest.right; ++x)
+            paint->surface->pixels[y * (paint->surface->stride / 4) + x] = 0xFFFF0000u;
+        return 0;
+      }
+      default: return -1;
+    }
+  }
+};
+
+TEST_F(SettingsWindowTest, ThePagePreviewIsShownBesideTheSettings) {
+  int page_stand_in = 0;
+  ASSERT_EQ(PixDrvSend(&scanner_, PIXMSG_DRVPREVIEW, reinterpret_cast<intptr_t>(&FakePreview::Call),
+                       reinterpret_cast<intptr_t>(&page_stand_in)),
+            PIX_OK);
+  QImage shown;
+  ASSERT_EQ(WithWindow([&](DeviceSettingsView& view) {
+              if (auto* label = view.findChild<QLabel*>("preview")) shown = label->pixmap().toImage();
+              view.reject();
+            }),
+            PIX_OK);
+  ASSERT_FALSE(shown.isNull()) << "no preview";
+  EXPECT_EQ(shown.size(), QSize(160, 320)) << "100 x 200 fitted whole into the preview's box";
+  EXPECT_EQ(shown.pixel(80, 160), 0xFFFF0000u);
+  EXPECT_EQ(FakePreview::begun, 1);
+  EXPECT_EQ(FakePreview::ended, 1);
+  // The next dialog has no page unless the program gives one again.
+  bool again = true;
+  ASSERT_EQ(WithWindow([&](DeviceSettingsView& view) {
+              again = view.findChild<QLabel*>("preview") != nullptr;
+              view.reject();
+            }),
+            PIX_OK);
+  EXPECT_FALSE(again);
 }
 
 }  // namespace

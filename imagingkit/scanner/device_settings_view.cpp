@@ -7,6 +7,9 @@
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QPixmap>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -28,6 +31,36 @@ QString LabelText(const DeviceSetting& s) {
   return s.unit.empty() ? Q(s.title) : Q(s.title) + " (" + Q(s.unit) + ")";
 }
 
+// The box the preview page is fitted into.
+constexpr int kPreviewWidth = 240, kPreviewHeight = 320;
+
+// The program's page drawn through its callback, whole and in its shape,
+// fitted into `box`; null when the program has no page to show.
+QImage PreviewImage(const DevicePreview& preview, QSize box) {
+  const auto call = [&](uint16_t what, uint16_t tag, void* data) {
+    return preview.callback(PixPreviewRequest(what, tag), data, preview.page);
+  };
+  if (call(PIX_PREVIEW_BEGIN, 0, nullptr) < 0) return {};
+  int32_t width = 0, length = 0;
+  QImage image;
+  if (call(PIX_PREVIEW_QUERY, TAG_IMAGEWIDTH, &width) >= 0 && call(PIX_PREVIEW_QUERY, TAG_IMAGELENGTH, &length) >= 0 &&
+      width > 0 && length > 0) {
+    const double k = std::min(static_cast<double>(box.width()) / width, static_cast<double>(box.height()) / length);
+    const int w = std::max(1, static_cast<int>(std::lround(width * k)));
+    const int h = std::max(1, static_cast<int>(std::lround(length * k)));
+    image = QImage(w, h, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    intptr_t fit = PIXM_SCALE_FIT, whole = PIXM_FIT_PAGE;
+    call(PIX_PREVIEW_SET, TAG_SCALE_X, &fit);
+    call(PIX_PREVIEW_SET, TAG_SCALE_Y, &whole);
+    PixSurface surface{reinterpret_cast<uint32_t*>(image.bits()), w, h, static_cast<int32_t>(image.bytesPerLine())};
+    PixPreviewPaint paint{0, &surface, {0, 0, w, h}, {0, 0, w, h}};
+    if (call(PIX_PREVIEW_PAINT, 0, &paint) < 0) image = QImage();
+  }
+  call(PIX_PREVIEW_END, 0, nullptr);
+  return image;
+}
+
 QWidget* OwnerWidget(intptr_t owner) {
   if (owner != 0) {
     // Compared by value only: an owner that is not one of ours is never used.
@@ -47,12 +80,25 @@ DeviceSettingsView::DeviceSettingsView(DeviceSettingsDialog& dialog, QWidget* pa
     : QDialog(parent), dialog_(dialog) {
   setWindowTitle(Q(dialog_.Title()) + QStringLiteral(" \u2013 Scanner settings"));
   outer_ = new QVBoxLayout(this);
+  auto* row = new QHBoxLayout;
+  outer_->addLayout(row, 1);
   auto* scroll = new QScrollArea(this);
   scroll->setWidgetResizable(true);
   // The lines fit the window's width: they scroll up and down only.
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setObjectName("settings");
-  outer_->addWidget(scroll, 1);
+  row->addWidget(scroll, 1);
+  if (!dialog_.Preview().empty()) {
+    // The page at hand, for judging the settings against it.
+    const QImage page = PreviewImage(dialog_.Preview(), QSize(kPreviewWidth, kPreviewHeight));
+    if (!page.isNull()) {
+      preview_ = new QLabel(this);
+      preview_->setObjectName("preview");
+      preview_->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+      preview_->setPixmap(QPixmap::fromImage(page));
+      row->addWidget(preview_);
+    }
+  }
   message_ = new QLabel(this);
   message_->setWordWrap(true);
   message_->setStyleSheet("color: #a00000");
@@ -63,7 +109,7 @@ DeviceSettingsView::DeviceSettingsView(DeviceSettingsDialog& dialog, QWidget* pa
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   outer_->addWidget(buttons);
   Build();
-  resize(560, 640);
+  resize(preview_ ? 820 : 560, 640);
 }
 
 QWidget* DeviceSettingsView::Editor(const std::string& key) const {

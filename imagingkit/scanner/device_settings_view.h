@@ -35,6 +35,7 @@ class DeviceSettingsView final : public QDialog {
   QWidget* lines_ = nullptr;  // rebuilt whenever the settings change their layout
   QVBoxLayout* outer_ = nullptr;
   QLabel* message_ = nullptr;
+  QLabel* preview_ = nullptr;  // the program's page, when it gave one
   std::map<std::string, QWidget*> editors_;
   std::map<std::string, QWidget*> labels_;
   bool showing_ = false;  // values being put into editors: not the user's edits

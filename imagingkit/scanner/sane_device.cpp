@@ -352,7 +352,7 @@ pix_status SaneDevice::ShowDialog(intptr_t owner, intptr_t mode) {
   if (const pix_status s = ApplySettings(); s < 0) return s;
   SaneSettings settings(*handle_, vendor_text_);
   bool accepted = false;
-  if (const pix_status s = RunSettingsDialog(settings, owner, accepted); s < 0) return s;
+  if (const pix_status s = RunSettingsDialog(settings, owner, accepted, preview_); s < 0) return s;
   if (accepted) {
     TagsFromOptions();
     StoreOptions();

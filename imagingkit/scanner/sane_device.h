@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "imagingkit/scanner/device_settings.h"
 #include "imagingkit/scanner/sane_reader.h"
 #include "imagingkit/scanner/sane_session.h"
 #include "imagingkit/scanner_device.h"
@@ -50,6 +51,7 @@ class SaneDevice final : public vd::pixkit::ScannerDevice {
   // The device's own settings dialog (also as its configuration dialog).
   pix_status ShowDialog(intptr_t owner, intptr_t mode) override;
   pix_status Configure(intptr_t owner) override { return ShowDialog(owner, 0); }
+  void SetPreview(PixPreviewCallback callback, PIXM_PAGE page) override { preview_ = {callback, page}; }
   void BeforeTagsSaved() override;
 
  private:
@@ -67,6 +69,7 @@ class SaneDevice final : public vd::pixkit::ScannerDevice {
   void ApplyStoredOptions();
 
   std::unique_ptr<SaneHandle> handle_;
+  DevicePreview preview_;
   std::string vendor_text_;
   vd::pixkit::TagStore tags_;
   std::vector<std::string> modes_;

@@ -626,7 +626,7 @@ pix_status SimScanner::ShowDialog(intptr_t owner, intptr_t mode) {
   if (current_) return PIX_ERR_SEQUENCE;
   SimSettings settings(*this);
   bool accepted = false;
-  return RunSettingsDialog(settings, owner, accepted);
+  return RunSettingsDialog(settings, owner, accepted, preview_);
 }
 
 }  // namespace vd::scanner

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "imagingkit/scanner/device_settings.h"
 #include "imagingkit/scanner/sim_image.h"
 #include "imagingkit/scanner/sim_script.h"
 #include "imagingkit/scanner_device.h"
@@ -88,6 +89,7 @@ class SimScanner final : public vd::pixkit::ScannerDevice {
   // path, blank skip and deskew -- the tags a scan reads.
   pix_status ShowDialog(intptr_t owner, intptr_t mode) override;
   pix_status Configure(intptr_t owner) override { return ShowDialog(owner, 0); }
+  void SetPreview(PixPreviewCallback callback, PIXM_PAGE page) override { preview_ = {callback, page}; }
 
   // Sheets not yet fed.
   size_t SheetsLeft() const { return script_.sheets.size() - next_sheet_; }
@@ -130,6 +132,7 @@ class SimScanner final : public vd::pixkit::ScannerDevice {
 
   SimScript script_;
   vd::pixkit::TagStore tags_;
+  DevicePreview preview_;
   int16_t stream_ = 1;  // stream whose values the store holds
   std::array<std::map<uint16_t, intptr_t>, 4> stream_values_;
   std::array<bool, 4> stream_known_{};

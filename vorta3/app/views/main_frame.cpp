@@ -724,6 +724,7 @@ void CMainFrame::OnSetScanner(const std::string& driver) {
 
 void CMainFrame::LoadRequestedScannerWhenListed() {
   if (!GetPxnScanner().HasPendingRequest() || m_pScannerListWait) return;
+  GetPxnScanner().StartEnumeration();  // nothing when the list is made or being made
   m_pScannerListWait = new QTimer(this);
   m_pScannerListWait->setInterval(kScannerListPollMs);
   connect(m_pScannerListWait, &QTimer::timeout, this, [this] {
