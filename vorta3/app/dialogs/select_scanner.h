@@ -18,7 +18,7 @@ namespace vorta3 {
 class CSelectScannerDialog {
  public:
   static constexpr int kSettingsButton = 1495, kList = 1470, kListLabel = 1494, kLookAgainButton = 1496;
-  static constexpr int kCaptionText = 587, kListLabelText = 588, kSettingsText = 298, kLookAgainText = 871;
+  static constexpr int kCaptionText = 587, kListLabelText = 588, kSettingsText = 298, kLookAgainText = 877;
 
   // Shows a driver's own settings dialog over `owner`.
   using ConfigureDriver = std::function<void(const std::string& driver, intptr_t owner)>;

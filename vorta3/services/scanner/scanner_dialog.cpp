@@ -16,8 +16,8 @@ PIXM_SETTINGS& PreviewSettings() {
   return settings;
 }
 
-// Text 870: the driver has no dialog of its own.
-constexpr int kNoDriverDialogText = 870;
+// Text 876: the driver has no dialog of its own.
+constexpr int kNoDriverDialogText = 876;
 
 pix_status Told(const void* owner, pix_status status) {
   if (status == PIX_ERR_UNSUPPORTED) {

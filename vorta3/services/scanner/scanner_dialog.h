@@ -20,7 +20,7 @@ int32_t DrvDialogPaintCallback(uint32_t request, void* data, PIXM_PAGE page);
 
 // Shows the driver's dialog (owner may be null); with a page the driver gets
 // the preview callback first. The driver's status; a driver without a dialog
-// of its own is said to have none (text 870).
+// of its own is said to have none (text 876).
 pix_status ShowScannerDialog(const void* owner, PIXM_PAGE page);
 // The configuration dialog of a driver of the catalogue, loaded or not: the
 // loaded scanner is asked itself (a device opens only once); another driver
