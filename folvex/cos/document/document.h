@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <forward_list>
 #include <map>
@@ -116,6 +117,10 @@ struct PdfDocument {
   std::unique_ptr<PdfFile> file;
   std::string path;
   std::mutex lock;
+  // Raised each time the document is bound to another file (a full save):
+  // object numbers read before it name other objects of the new file, so
+  // what was read under them must not be shared with what is read after.
+  std::atomic<uint64_t> fileGeneration{0};
   // The resource layer's readers, when its opener installed them; without
   // them every resource is kept as a pass-through value.
   const PdfResourceReaders* resourceReaders = nullptr;

@@ -184,6 +184,7 @@ int PdfPageLoad(PdfDocument* doc, int32_t index, bool loadContents, bool loadDic
 }
 
 PdfPageCache::PdfPageCache(PdfDocument* doc) : doc_(doc) {
+  if (doc != nullptr) fileGeneration_ = doc->fileGeneration.load();
   const size_t count = doc && doc->catalog ? doc->catalog->pages.items.size() : 0;
   slots_.reserve(count);
   for (size_t i = 0; i < count; ++i) slots_.push_back(std::make_unique<Slot>());
@@ -215,11 +216,21 @@ int PdfPageCache::Acquire(int32_t index, const PdfPageContent** out) {
   std::lock_guard<std::recursive_mutex> hold(slot.lock);
   if (!slot.content) slot.content = std::make_unique<PdfPageContent>();
   if (!slot.content->dictionaryLoaded || !slot.content->contentsLoaded) {
-    PdfPageLoad(doc_, index, true, true, &store_, slot.content.get());
+    PdfPageLoad(doc_, index, true, true, &store(), slot.content.get());
   }
   slot.useCount.fetch_add(1);
   if (out != nullptr) *out = slot.content.get();
   return kPdfOk;
+}
+
+PdfResourceStore& PdfPageCache::store() {
+  // Records read from the file the document was bound to before stay with
+  // the pages that hold them: the numbers of the file it is bound to now
+  // name other objects.
+  uint64_t seen = fileGeneration_.load();
+  const uint64_t now = doc_ != nullptr ? doc_->fileGeneration.load() : seen;
+  if (seen != now && fileGeneration_.compare_exchange_strong(seen, now)) store_.Retire();
+  return store_;
 }
 
 int PdfPageCache::Release(int32_t index) {

@@ -99,7 +99,8 @@ class PdfPageCache {
   // for the holder's life (others that work on the page's state, such as
   // giving back its fonts, take it first); not held for a bad index.
   std::unique_lock<std::recursive_mutex> LockPage(int32_t index);
-  PdfResourceStore& store() { return store_; }
+  // The store pages are read into from now on.
+  PdfResourceStore& store();
 
  private:
   struct Slot {
@@ -114,6 +115,8 @@ class PdfPageCache {
   PdfDocument* doc_;
   std::vector<std::unique_ptr<Slot>> slots_;
   PdfResourceStore store_;
+  // The document's file generation the store's shared records were read in.
+  std::atomic<uint64_t> fileGeneration_{0};
 };
 
 // Writes the page object; parentRef null: no /Parent. 0 or the writer's status.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <thread>
 
@@ -202,6 +203,36 @@ TEST(PageLoad, UseCountsLoadAndUnload) {
   PdfPageContent content;
   PdfResourceStore store;
   EXPECT_EQ(PdfPageLoad(&d->doc, 5, true, true, &store, &content), -1);
+}
+
+// Once the document is bound to another file, a page loaded after it gets
+// records of its own: the shared ones of a page still held were read under
+// numbers that now name other objects. They are freed with that page.
+TEST(PageLoad, PagesLoadedAfterTheFileChangedShareNothingReadBefore) {
+  auto d = OpenPages("rebound.pdf", PagesPdf());
+  PdfPageCache cache(&d->doc);
+  const PdfPageContent* held = nullptr;
+  ASSERT_EQ(cache.Acquire(0, &held), 0);
+  const size_t records = cache.store().size();
+  ASSERT_GT(records, 0u);
+  const PdfPageContent* sharing = nullptr;
+  ASSERT_EQ(cache.Acquire(1, &sharing), 0);  // the same /Resources object: its records shared
+  EXPECT_EQ(cache.store().size(), records);
+  ASSERT_EQ(cache.Release(1), 0);
+
+  d->doc.fileGeneration.fetch_add(1);
+  const PdfPageContent* after = nullptr;
+  ASSERT_EQ(cache.Acquire(1, &after), 0);
+  ASSERT_TRUE(held->resources && after->resources);
+  const auto before = PdfResourcesSharedRecords(*held->resources);
+  for (PdfSharedResource* shared : PdfResourcesSharedRecords(*after->resources)) {
+    EXPECT_EQ(std::find(before.begin(), before.end(), shared), before.end()) << shared->ref.number;
+  }
+  EXPECT_EQ(cache.store().size(), 2 * records);
+  ASSERT_EQ(cache.Release(0), 0);
+  EXPECT_EQ(cache.store().size(), records);
+  ASSERT_EQ(cache.Release(1), 0);
+  EXPECT_EQ(cache.store().size(), 0u);
 }
 
 TEST(PageLoad, HostilePagesLoadWithinBounds) {

@@ -129,20 +129,41 @@ void PdfResourceStore::Release(const std::vector<PdfSharedResource*>& records) {
   while (!pending.empty()) {
     PdfSharedResource* record = pending.back();
     pending.pop_back();
-    auto it = records_.find(record->ref.number);
-    if (it == records_.end() || it->second.get() != record) continue;
-    if (--it->second->useCount > 0) continue;
-    if (it->second->record) {
-      for (PdfSharedResource* used : it->second->record->Uses()) pending.push_back(used);
+    std::unique_ptr<PdfSharedResource>* owner = nullptr;
+    auto shared = records_.find(record->ref.number);
+    auto retired = retired_.find(record);
+    if (shared != records_.end() && shared->second.get() == record) {
+      owner = &shared->second;
+    } else if (retired != retired_.end()) {
+      owner = &retired->second;
+    } else {
+      continue;
     }
-    freed.push_back(std::move(it->second));
-    records_.erase(it);
+    if (--(*owner)->useCount > 0) continue;
+    if ((*owner)->record) {
+      for (PdfSharedResource* used : (*owner)->record->Uses()) pending.push_back(used);
+    }
+    freed.push_back(std::move(*owner));
+    if (retired != retired_.end()) {
+      retired_.erase(retired);
+    } else {
+      records_.erase(shared);
+    }
   }
+}
+
+void PdfResourceStore::Retire() {
+  std::lock_guard<std::mutex> hold(lock_);
+  for (auto& [number, record] : records_) {
+    const PdfSharedResource* key = record.get();
+    retired_.emplace(key, std::move(record));
+  }
+  records_.clear();
 }
 
 size_t PdfResourceStore::size() {
   std::lock_guard<std::mutex> hold(lock_);
-  return records_.size();
+  return records_.size() + retired_.size();
 }
 
 int PdfResourcesRead(std::string_view value, const PdfObjRef& owner, PdfFile* file, PdfResourceStore* store,

@@ -108,6 +108,12 @@ class PdfResourceStore {
   // Drops one use of each record; records left unused are freed, and with
   // them the uses they held of others.
   void Release(const std::vector<PdfSharedResource*>& records);
+  // Takes every record out of sharing: they stay valid for the uses held
+  // and are freed as those are given back, but no later acquire gets one.
+  // Called when the document is bound to another file, whose object
+  // numbers name other objects.
+  void Retire();
+  // Records held, shared or retired.
   size_t size();
   // The first record, highest object number first, for which match(record)
   // is true; no use is taken. Null when none.
@@ -119,6 +125,7 @@ class PdfResourceStore {
  private:
   std::mutex lock_;
   std::map<int32_t, std::unique_ptr<PdfSharedResource>> records_;
+  std::map<const PdfSharedResource*, std::unique_ptr<PdfSharedResource>> retired_;
   int depth_ = 0;  // under the document's read lock
 };
 

@@ -289,7 +289,18 @@ class FullSave {
       page.ref = numbers_.pages[i];
       // Values the page inherited are read again from these texts.
       page.trans = Remap(page.trans);
-      page.resources = Remap(page.resources);
+      // The resources are those the page is written with: their dictionary
+      // under the number this save gave it. The text as read may name
+      // objects the new file does not hold (a /Font table of its own object
+      // is written into the resources, an object-stream member has no
+      // number of its own), which would leave the page without fonts.
+      const PdfPageContent* content = contentOf_[&page];
+      page.resources.clear();
+      if (content != nullptr && content->resources) {
+        const PdfObjRef& written = content->resources->ref;
+        page.resources = PdfFormatInt(written.number) + " " + PdfFormatInt(static_cast<uint16_t>(written.generation)) +
+                         " R";
+      }
     }
     for (const auto& content : contents_) {
       for (auto& [key, kept] : content->kept) kept.value = Remap(kept.value);
@@ -472,6 +483,7 @@ class FullSave {
     doc_->edits.clear();  // written under the new file's numbers
     doc_->file = std::move(file);
     doc_->path = path;
+    doc_->fileGeneration.fetch_add(1);
     // Security set up since the file was read is now how the file is read.
     if (doc_->security && handler_ != nullptr && doc_->security->secChanged.get() == handler_) {
       doc_->security->secRead = std::move(doc_->security->secChanged);
