@@ -728,6 +728,13 @@ int PdfFormAddField(PdfDocument* doc, std::string_view name, std::string_view ty
   auto n = [](double v) { return PdfFormatNumber(v); };
   std::lock_guard<std::mutex> hold(doc->lock);
   Filler filler(doc);
+  // A form made for the field names /Helv in its /DA, and holds that font
+  // in its /DR, so that a reader drawing a field from /DA finds it.
+  PdfCatalog& catalog = *doc->catalog;
+  auto form = std::find_if(catalog.kept.begin(), catalog.kept.end(),
+                           [](const PdfCatalogEntry& e) { return e.key == "/AcroForm"; });
+  int32_t helvetica = 0;
+  if (form == catalog.kept.end() && (helvetica = filler.Font("Helvetica", nullptr, {})) == 0) return 1;
   std::string widget = "<< /Type /Annot /Subtype /Widget /FT " + std::string(found->ft);
   if (found->flags != 0) widget += " /Ff " + PdfFormatInt(found->flags);
   widget += " /T " + Literal(name) + " /Rect [" + n(rect[0]) + " " + n(rect[1]) + " " + n(rect[2]) + " " +
@@ -765,12 +772,10 @@ int PdfFormAddField(PdfDocument* doc, std::string_view name, std::string_view ty
     page.ref.state |= 0x01;
   }
   // The form lists it among its fields: the catalog's form, made when there is none.
-  PdfCatalog& catalog = *doc->catalog;
-  auto form = std::find_if(catalog.kept.begin(), catalog.kept.end(),
-                           [](const PdfCatalogEntry& e) { return e.key == "/AcroForm"; });
   if (form == catalog.kept.end()) {
-    catalog.kept.push_back({"/AcroForm", "<< /Fields [" + ref + "] /DA (/Helv 0 Tf 0 g)" +
-                                             std::string(signature ? " /SigFlags 1" : "") + " >>"});
+    catalog.kept.push_back({"/AcroForm", "<< /Fields [" + ref + "] /DA (/Helv 0 Tf 0 g) /DR << /Font << /Helv " +
+                                             Ref(helvetica) + " >> >>" + std::string(signature ? " /SigFlags 1" : "") +
+                                             " >>"});
     catalog.id.state |= 0x01;
   } else if (!ChangeFormFields(
                  &filler, catalog, *form, [&](std::string_view fields) { return Appended(fields, ref); }, signature)) {

@@ -3,6 +3,7 @@
 // object-stream and RC4 files.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <tuple>
 
@@ -503,6 +504,54 @@ TEST(FormFill, AFieldAddedOnATurnedPageIsListedAndDrawnUpright) {
     // Shown 200 wide and 300 high: the text inside the field, nothing beside it.
     EXPECT_GT(DarkPixels(to, "", 20, 200, 180, 230, 200, 300), 20);
     EXPECT_EQ(DarkPixels(to, "", 0, 0, 200, 190, 200, 300), 0);
+  }
+}
+
+
+// The object text qpdf shows for the document's catalog.
+std::string CatalogText(const fs::path& file, const std::string& password) {
+  const std::vector<std::string> pw = QpdfPassword(password);
+  const std::string trailer = ToolOutput(Args({{"qpdf"}, pw, {"--show-object=trailer", file.string()}}));
+  const size_t root = trailer.find("/Root ");
+  if (root == std::string::npos) return {};
+  const int number = std::atoi(trailer.c_str() + root + 6);
+  return ToolOutput(Args({{"qpdf"}, pw, {"--show-object=" + std::to_string(number), file.string()}}));
+}
+
+// A field added to a real file and saved as an update: the page keeps its
+// resources (an img2pdf page its image, a ps2pdf page its fonts, a page of
+// an object stream or one that inherits them keeps them too), and the form
+// made for the field finds the font its /DA names in its /DR.
+TEST(FormFill, AFieldAddedThenAnUpdateKeepsThePagesResources) {
+  const fs::path dir = vd::test::TestFolder();
+  for (const CorpusFile& file : MakeCorpus(dir)) {
+    SCOPED_TRACE(file.name);
+    const fs::path out = dir / (file.path.stem().string() + "-field.pdf");
+    fs::copy_file(file.path, out, fs::copy_options::overwrite_existing);
+    const std::vector<std::string> before = Rendered(file.path, dir, file.password);
+    const std::string text = ToolOutput(Args({{"pdftotext"}, PopplerPassword(file.password), {file.path.string(), "-"}}));
+    {
+      PdfDocument doc;
+      ASSERT_EQ(Open(out, file.password, &doc), 0);
+      ASSERT_EQ(PdfFormAddField(&doc, "added", "text", 0, 2, 20, 30, 5, nullptr), 0);
+      ASSERT_EQ(PdfDocSave(&doc, out.string(), kPdfSaveIncremental), 0);
+      PdfDocClose(&doc);
+    }
+    ExpectQpdfClean(out, file.password);
+    EXPECT_TRUE(Rendered(out, dir, file.password) == before);  // pixel-equal: the new field shows no value
+    EXPECT_EQ(ToolOutput(Args({{"pdftotext"}, PopplerPassword(file.password), {out.string(), "-"}})), text);
+    const std::string acroform =
+        ToolOutput(Args({{"qpdf"}, QpdfPassword(file.password), {"--json", "--json-key=acroform", out.string()}}));
+    EXPECT_NE(acroform.find("\"fullname\": \"added\""), std::string::npos) << acroform;
+    const std::string catalog = CatalogText(out, file.password);
+    EXPECT_NE(catalog.find("/DA (/Helv 0 Tf 0 g)"), std::string::npos) << catalog;
+    const size_t helv = catalog.find("/DR << /Font << /Helv ");
+    EXPECT_NE(helv, std::string::npos) << catalog;
+    if (helv == std::string::npos) continue;
+    const std::string font = std::to_string(std::atoi(catalog.c_str() + helv + 22));
+    EXPECT_NE(ToolOutput(Args({{"qpdf"}, QpdfPassword(file.password), {"--show-object=" + font, out.string()}}))
+                  .find("/BaseFont /Helvetica"),
+              std::string::npos);
   }
 }
 

@@ -175,8 +175,11 @@ int PdfResourcesRead(std::string_view value, const PdfObjRef& owner, PdfFile* fi
   if (value.rfind("<<", 0) == 0) top.isRef = false;
   std::string dict;
   PdfObjRef from = owner;
-  if (PdfResolveValue(file, top, PdfStrings::kAsStored, &dict, nullptr, &from) != kPdfOk) return 1;
-  if (top.isRef) resources->ref = from;
+  PdfObjRef object;
+  if (PdfResolveValue(file, top, PdfStrings::kAsStored, &dict, &object, &from) != kPdfOk) return 1;
+  // The dictionary's own number, also for a member of an object stream,
+  // whose strings have no key of their own (from is then none).
+  if (top.isRef) resources->ref = object;
   PdfForEachDictEntry(dict, [&](std::string_view key, const PdfDictValue& entry) {
     if (key == "/ProcSet") {
       ReadProcSet(file, entry, &resources->procSet);

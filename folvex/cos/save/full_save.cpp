@@ -350,17 +350,7 @@ class FullSave {
     if (s == kPdfOk) s = PdfPageWrite(page, content, &parent, file, writer);
     if (s != kPdfOk || content == nullptr) return s;
     if (content->resources && self->written_.insert(content->resources->ref.number).second) {
-      PdfResources& resources = *content->resources;
-      for (auto& table : resources.tables) {
-        if (!table) continue;
-        for (PdfResourceEntry& row : *table) {
-          if (s == kPdfOk && row.inlineValue) s = self->EncryptNested(&row.inlineValue->value, resources.ref);
-        }
-      }
-      for (auto& [key, kept] : resources.otherKeys) {
-        if (s == kPdfOk) s = self->EncryptNested(&kept.value, resources.ref);
-      }
-      if (s == kPdfOk) s = PdfWriteResources(&resources, file, writer);
+      s = PdfWriteResourcesEncrypted(content->resources.get(), &self->out_, writer);
     }
     for (PdfContentsNode& node : content->contents) {
       if (s != kPdfOk) break;

@@ -122,10 +122,16 @@ class IncrementalSave {
       for (auto& [key, kept] : content.kept) {
         if (s == kPdfOk) s = PdfEncryptNestedStrings(&section_, page->ref, &kept.value);
       }
+      // Resources given in place, in the page or in a node it inherits
+      // them from, become an object of their own that the page names: the
+      // page is written with a reference to its resources.
+      if (content.resources && content.resources->ref.number <= 0) {
+        content.resources->ref = NewRef();
+        content.resources->ref.state |= 0x01;
+      }
       if (s == kPdfOk) s = PdfPageWrite(*page, &content, parent.number > 0 ? &parent : nullptr, &section_, &writer_);
-      if (s == kPdfOk && content.resources && (content.resources->ref.state & 0x01) != 0 &&
-          content.resources->ref.number > 0) {
-        s = PdfWriteResources(content.resources.get(), &section_, &writer_);
+      if (s == kPdfOk && content.resources && (content.resources->ref.state & 0x01) != 0) {
+        s = PdfWriteResourcesEncrypted(content.resources.get(), &section_, &writer_);
       }
       if (s == kPdfOk && !content.contents.empty() && (content.contents.front().ref.state & 0x01) != 0) {
         for (PdfContentsNode& node : content.contents) {
