@@ -4,6 +4,7 @@
 
 #include "testing/pdf_builder.h"
 
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -205,7 +206,7 @@ TEST(Document, HostileTreesStayBounded) {
     int32_t pages;
   };
   std::vector<std::string> deep = {"<< /Type /Catalog /Pages 2 0 R >>"};
-  // 400 nested nodes, deeper than the walk follows, with a page at the bottom.
+  // 400 nested nodes with a page at the bottom: listed like any other.
   for (int i = 0; i < 400; ++i) {
     deep.push_back("<< /Type /Pages /Kids [" + std::to_string(i + 3) + " 0 R] /Count 1 >>");
   }
@@ -240,7 +241,7 @@ TEST(Document, HostileTreesStayBounded) {
        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [4 0 R 3 0 R] /Count 1 >>", leaf,
         "<< /Type /Pages /Kids [] /Count 0 >>"},
        1},
-      {"too_deep", deep, 0},
+      {"deep", deep, 1},
       {"no_pages", {"<< /Type /Catalog >>"}, 0},
       {"pages_not_a_reference", {"<< /Type /Catalog /Pages 7 >>"}, 0},
   };
@@ -251,6 +252,52 @@ TEST(Document, HostileTreesStayBounded) {
     ASSERT_EQ(PdfDocOpen(doc.get(), path.string(), "", true), kPdfOk) << c.name;
     EXPECT_EQ(PdfDocGetPageCount(doc.get()), c.pages) << c.name;
     EXPECT_EQ(doc->file->savedIds.count(), 0) << c.name;
+  }
+}
+
+// Trees deeper than a walk on the stack could follow: every page is listed
+// in order with what it inherits, however deep it lies, and the document
+// saves whole.
+TEST(Document, ADeepTreeListsEveryPageWithWhatItInherits) {
+  for (const int depth : {300, 20000}) {
+    SCOPED_TRACE(depth);
+    // 1 catalog, 2 the root, 3 a page under the root, 4 the font, then the
+    // chain of nodes from 5; node 5 + depth / 2 turns its pages; the page at
+    // the bottom, and one page beside the chain's second node.
+    const int first = 5;
+    const int bottom = first + depth;
+    const int beside = bottom + 1;
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R " + std::to_string(first) + " 0 R] /Count 3 /MediaBox [0 0 200 100]"
+        " /Resources << /Font << /F1 4 0 R >> >> >>",
+        "<< /Type /Page /Parent 2 0 R >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    };
+    for (int n = first; n < bottom; ++n) {
+      std::string kids = std::to_string(n + 1) + " 0 R";
+      if (n == first + 1) kids += " " + std::to_string(beside) + " 0 R";
+      objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count 2" +
+                        (n == first + depth / 2 ? std::string(" /Rotate 90") : std::string()) + " >>");
+    }
+    objects.push_back("<< /Type /Page /MediaBox [0 0 50 60] >>");  // bottom
+    objects.push_back("<< /Type /Page >>");                        // beside
+    const fs::path path = vd::test::TestPath("deep-" + std::to_string(depth) + ".pdf");
+    vd::test::WriteFile(path, MakePdfFile(objects, ""));
+    PdfDocumentOwner doc;
+    ASSERT_EQ(PdfDocOpen(doc.get(), path.string(), "", true), kPdfOk);
+    ASSERT_EQ(PdfDocGetPageCount(doc.get()), 3);
+    const auto& pages = doc->catalog->pages;
+    EXPECT_FALSE(pages.truncated);
+    const std::vector<int32_t> numbers = {pages.items[0]->ref.number, pages.items[1]->ref.number,
+                                          pages.items[2]->ref.number};
+    EXPECT_EQ(numbers, (std::vector<int32_t>{3, bottom, beside}));
+    for (const auto& page : pages.items) EXPECT_EQ(page->resources, "<< /Font << /F1 4 0 R >> >>");
+    EXPECT_EQ(pages.items[0]->rotate, 0);
+    EXPECT_EQ(pages.items[1]->rotate, 90);
+    EXPECT_EQ(pages.items[2]->rotate, 0);
+    EXPECT_EQ(pages.items[1]->mediaBoxF, (std::array<float, 4>{0, 0, 50, 60}));
+    EXPECT_EQ(pages.items[2]->mediaBoxF, (std::array<float, 4>{0, 0, 200, 100}));
   }
 }
 

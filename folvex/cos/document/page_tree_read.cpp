@@ -1,10 +1,12 @@
 // Flattening the page tree into the page list. Each node's values (/MediaBox,
 // /CropBox, /Rotate, /Hid, /Dur, /Trans, /Resources) pass down to the pages
 // below it unless a nearer node or the page itself gives its own. The walk
-// expands each /Pages node once and goes no deeper than the depth limit,
-// whatever the /Kids arrays claim; a page listed twice is two pages of the
-// list, as other readers take it. Page boxes are kept with their corners
-// in order.
+// expands each /Pages node once, whatever the /Kids arrays claim, so it
+// ends on any tree; it keeps the nodes on its way down in a list of its
+// own, not on the stack, so a tree of any depth lists all its pages. A page
+// listed twice is two pages of the list, as other readers take it. Page
+// boxes are kept with their corners in order.
+#include <deque>
 #include <set>
 #include <utility>
 
@@ -50,8 +52,20 @@ bool ReadBox(PdfFile* file, std::string_view dict, std::string_view token, std::
   return true;
 }
 
-// Overrides the inherited values with those the object gives itself.
-void ApplyOwnValues(PdfFile* file, std::string_view dict, const NodeKeys& keys, PdfPage* slot) {
+// The /Resources value as the page loader takes it: a reference keeps its
+// "N 0 R" form (made in refText), anything else is the value as given.
+std::string_view ResourcesValue(std::string_view dict, std::string_view value, std::string* refText) {
+  int32_t number = 0;
+  if (!value.empty() && PdfLexIsReference(value.data(), dict.data() + dict.size(), &number)) {
+    *refText = std::to_string(number) + " 0 R";
+    return *refText;
+  }
+  return value;
+}
+
+// Overrides the inherited values but /Trans and /Resources with those the
+// object gives itself.
+void ApplyOwnScalars(PdfFile* file, std::string_view dict, const NodeKeys& keys, PdfPage* slot) {
   ReadBox(file, dict, keys.mediaBox, &slot->mediaBox, &slot->mediaBoxF);
   if (ReadBox(file, dict, keys.cropBox, &slot->cropBox, &slot->cropBoxF)) slot->hasCropBox = true;
   std::string loaded;
@@ -64,64 +78,103 @@ void ApplyOwnValues(PdfFile* file, std::string_view dict, const NodeKeys& keys, 
   if (!keys.hid.empty()) slot->hidden = keys.hid == "true" ? 1 : 0;
   const std::string_view dur = ResolveToken(file, dict, keys.dur, loaded);
   if (!dur.empty()) slot->dur = static_cast<float>(PdfLexStrReal(dur));
-  if (!keys.trans.empty()) slot->trans.assign(keys.trans);
-  if (!keys.resources.empty()) {
-    // A reference keeps its "N G R" form, as the page loader expects.
-    int32_t number = 0;
-    if (PdfLexIsReference(keys.resources.data(), dict.data() + dict.size(), &number)) {
-      slot->resources = std::to_string(number) + " 0 R";
-    } else {
-      slot->resources.assign(keys.resources);
-    }
-  }
   if (!keys.parent.empty()) slot->parentNumber = PdfLexStrInt(keys.parent);
 }
 
-struct Walk {
-  PdfFile* file;
-  int32_t wanted;  // the root's /Count: no more pages than that are listed
-  std::vector<std::unique_ptr<PdfPage>>* pages;
-  std::set<int32_t> seen;
-  bool* truncated;
+// Overrides the inherited values with those the object gives itself.
+void ApplyOwnValues(PdfFile* file, std::string_view dict, const NodeKeys& keys, PdfPage* slot) {
+  ApplyOwnScalars(file, dict, keys, slot);
+  if (!keys.trans.empty()) slot->trans.assign(keys.trans);
+  std::string refText;
+  if (!keys.resources.empty()) slot->resources.assign(ResourcesValue(dict, keys.resources, &refText));
+}
+
+// A /Pages node on the walk's way down: its dictionary, where the walk
+// stands in its /Kids, and what the pages below it inherit. /Trans and
+// /Resources are held as views into this node's strings or an ancestor's
+// (which stay on the list below it), so a deep tree does not copy them at
+// every level.
+struct Level {
+  std::string text;
+  std::string kidsLoaded;  // the /Kids array when it is an object of its own
+  const char* p = nullptr;
+  const char* end = nullptr;
+  PdfPage values;  // /Trans and /Resources left empty
+  std::string_view trans, resources;
+  std::string resourcesRef;
 };
 
-void WalkKids(Walk& w, std::string_view kids, const PdfPage& inherited, int depth) {
-  if (depth > limits::kMaxPageTreeDepth) {
-    *w.truncated = true;
-    return;
+// Takes a node onto the list: its own values over those of parent (null for
+// the root), the walk set at the start of its /Kids.
+void Enter(PdfFile* file, std::deque<Level>* levels, std::string text, const PdfPage& inherited) {
+  const Level* parent = levels->empty() ? nullptr : &levels->back();
+  Level& level = levels->emplace_back();
+  level.text = std::move(text);
+  const NodeKeys keys = ReadNodeKeys(level.text);
+  level.values = inherited;
+  ApplyOwnScalars(file, level.text, keys, &level.values);
+  if (parent != nullptr) {
+    level.trans = parent->trans;
+    level.resources = parent->resources;
   }
-  const char* p = kids.data();
-  const char* end = p + kids.size();
-  PdfLexExpectArrayOpen(&p, end);
-  while (p < end && static_cast<int32_t>(w.pages->size()) < w.wanted &&
-         w.pages->size() < limits::kMaxPageListEntries) {
-    const char* before = p;
+  if (!keys.trans.empty()) level.trans = keys.trans;
+  if (!keys.resources.empty()) level.resources = ResourcesValue(level.text, keys.resources, &level.resourcesRef);
+  const std::string_view kids = ResolveToken(file, level.text, keys.kids, level.kidsLoaded);
+  level.p = kids.data();
+  level.end = kids.data() + kids.size();
+  if (level.p != nullptr) PdfLexExpectArrayOpen(&level.p, level.end);
+}
+
+// Lists the pages below the root node (rootText) in order, no more than
+// wanted (the root's /Count).
+void WalkTree(PdfFile* file, int32_t rootNumber, std::string rootText, int32_t wanted, PdfPageList* pages) {
+  std::deque<Level> levels;
+  std::set<int32_t> seen{rootNumber};
+  Enter(file, &levels, std::move(rootText), PdfPage{});
+  levels.back().values.parentNumber = 0;
+  while (!levels.empty()) {
+    if (static_cast<int32_t>(pages->items.size()) >= wanted) break;
+    if (pages->items.size() >= limits::kMaxPageListEntries) {
+      pages->truncated = true;
+      break;
+    }
+    Level& level = levels.back();
+    const char* before = level.p;
     int32_t number = 0;
     int16_t generation = 0;
     int32_t third = 0;
-    PdfLexReadRef(&p, end, &number, &generation, &third);
-    if (p == before || third != 'R') break;
-    if (number <= 0 || w.seen.count(number) != 0) continue;  // a loop, or a node listed again
-    std::string text;
-    // A kid that does not load ends this array.
-    if (PdfLoadObjectText(w.file, number, PdfStrings::kAsStored, &text) != kPdfOk) break;
-    const NodeKeys keys = ReadNodeKeys(text);
-    auto slot = std::make_unique<PdfPage>(inherited);
-    ApplyOwnValues(w.file, text, keys, slot.get());
-    if (keys.type == "/Pages" || (keys.type != "/Page" && !keys.kids.empty())) {
-      w.seen.insert(number);
-      std::string loaded;
-      const std::string_view count = ResolveToken(w.file, text, keys.count, loaded);
-      if (!count.empty() && PdfLexStrInt(count) == 0) continue;  // an empty node is skipped
-      WalkKids(w, ResolveToken(w.file, text, keys.kids, loaded), *slot, depth + 1);
+    if (level.p != nullptr && level.p < level.end) PdfLexReadRef(&level.p, level.end, &number, &generation, &third);
+    if (level.p == nullptr || level.p == before || third != 'R') {  // this array is done
+      levels.pop_back();
       continue;
     }
-    const PdfXrefEntry entry = PdfXrefGetEntry(w.file, number);
+    if (number <= 0 || seen.count(number) != 0) continue;  // a loop, or a node listed again
+    std::string text;
+    // A kid that does not load ends this array.
+    if (PdfLoadObjectText(file, number, PdfStrings::kAsStored, &text) != kPdfOk) {
+      levels.pop_back();
+      continue;
+    }
+    const NodeKeys keys = ReadNodeKeys(text);
+    if (keys.type == "/Pages" || (keys.type != "/Page" && !keys.kids.empty())) {
+      seen.insert(number);
+      std::string loaded;
+      const std::string_view count = ResolveToken(file, text, keys.count, loaded);
+      if (!count.empty() && PdfLexStrInt(count) == 0) continue;  // an empty node is skipped
+      const PdfPage inherited = level.values;
+      Enter(file, &levels, std::move(text), inherited);
+      continue;
+    }
+    auto slot = std::make_unique<PdfPage>(level.values);
+    slot->trans.assign(level.trans);
+    slot->resources.assign(level.resources);
+    ApplyOwnValues(file, text, keys, slot.get());
+    const PdfXrefEntry entry = PdfXrefGetEntry(file, number);
     slot->ref.number = number;
     slot->ref.generation = static_cast<int16_t>(entry.streamKind == 2 ? 0 : entry.generation);
     slot->ref.offset = entry.streamKind == 2 ? 0 : static_cast<int32_t>(entry.offset);
     slot->dictText = std::move(text);
-    w.pages->push_back(std::move(slot));
+    pages->items.push_back(std::move(slot));
   }
 }
 
@@ -135,18 +188,11 @@ int PdfPageTreeRead(PdfFile* file, int32_t rootNumber, int32_t rootGeneration, P
   pages->root.generation = static_cast<int16_t>(rootGeneration);  // an incremental save names the root by it
   std::string root;
   if (PdfLoadObjectText(file, rootNumber, PdfStrings::kAsStored, &root) != kPdfOk) return 1;
-  PdfPage base;
   const NodeKeys rootKeys = ReadNodeKeys(root);
-  ApplyOwnValues(file, root, rootKeys, &base);
-  base.parentNumber = 0;
-  std::string loadedCount, loadedKids;
+  std::string loadedCount;
   const int32_t count = PdfLexStrInt(ResolveToken(file, root, rootKeys.count, loadedCount));
-  const std::string_view kids = ResolveToken(file, root, rootKeys.kids, loadedKids);
-  if (count > 0 && !kids.empty()) {
-    // /Count only bounds the list: the pages are those really found.
-    Walk w{file, count, &pages->items, {rootNumber}, &pages->truncated};
-    WalkKids(w, kids, base, 1);
-  }
+  // /Count only bounds the list: the pages are those really found.
+  if (count > 0 && !rootKeys.kids.empty()) WalkTree(file, rootNumber, std::move(root), count, pages);
   for (size_t i = 0; i < pages->items.size(); ++i) {
     PdfPage& page = *pages->items[i];
     page.index = static_cast<int32_t>(i);

@@ -542,9 +542,10 @@ TEST(FullSave, ContentStreamFilterParametersKeepWhatTheyName) {
   EXPECT_EQ(Plain(out).find("/DecodeParms [ <<"), std::string::npos);
 }
 
-// A tree deeper than the reader follows: the open lists no page below the
-// bound and says so, and a full save refuses rather than drop them.
-TEST(FullSave, APageTreeTooDeepToListIsNotSavedWithoutItsPages) {
+// A tree of 300 levels: the open lists its page and a full save writes it
+// under the one node it makes. A list the open could not make whole is
+// not saved without the pages it lacks.
+TEST(FullSave, ADeepPageTreeSavesItsPagesAndAListCutShortIsNotSaved) {
   const fs::path dir = vd::test::TestFolder();
   const int depth = 300;
   std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>"};
@@ -558,10 +559,19 @@ TEST(FullSave, APageTreeTooDeepToListIsNotSavedWithoutItsPages) {
   const fs::path out = dir / "deep-saved.pdf";
   WriteAll(in, vd::test::MakePdfFile(objects, ""));
   fs::remove(out);
+  {
+    PdfDocumentOwner doc;
+    ASSERT_EQ(Open(in, "", doc.get()), 0);
+    EXPECT_FALSE(doc->catalog->pages.truncated);
+    EXPECT_EQ(PdfDocGetPageCount(doc.get()), 1);
+    ASSERT_EQ(PdfDocSave(doc.get(), out.string(), kPdfSaveFull), 0);
+    ExpectQpdfClean(out);
+    EXPECT_EQ(ToolOutput({"qpdf", "--show-npages", out.string()}), "1\n");
+  }
+  fs::remove(out);
   PdfDocumentOwner doc;
   ASSERT_EQ(Open(in, "", doc.get()), 0);
-  EXPECT_TRUE(doc->catalog->pages.truncated);
-  EXPECT_EQ(PdfDocGetPageCount(doc.get()), 0);
+  doc->catalog->pages.truncated = true;
   EXPECT_EQ(PdfDocSave(doc.get(), out.string(), kPdfSaveFull), kPdfSavePagesLost);
   EXPECT_FALSE(fs::exists(out));
   EXPECT_EQ(TemporaryFiles(dir), 0u);
