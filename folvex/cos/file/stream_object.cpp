@@ -109,6 +109,7 @@ std::string PdfFilterCodesToNames(std::string_view codes) {
 
 void PdfStreamParseDict(std::string_view dict, PdfFile* file, PdfStreamDictInfo* info) {
   *info = PdfStreamDictInfo{};
+  info->length = -1;  // until a /Length is found
   bool haveParms = false;
   PdfForEachDictKey(dict, [&](std::string_view k, const char** p, const char* end) {
     if (k == "/Length") {
@@ -146,7 +147,7 @@ void PdfStreamParseDict(std::string_view dict, PdfFile* file, PdfStreamDictInfo*
       PdfFilterReadParms(&info->parameters, std::string_view(filter, fn), std::string_view(parms, pn), file);
     }
   }
-  if (info->length < 0) info->length = 0;  // a negative /Length means no data
+  if (info->length < 0) info->length = -1;  // a negative /Length tells nothing of the data
 }
 
 namespace {
@@ -179,10 +180,13 @@ int PdfStreamRead(PdfStream* stream, std::string_view value, PdfFile* file, bool
   PdfStreamParseDict(dict, file, &info);
   file->input.pos = dataStart;
   *stream = PdfStream{};
-  if (info.length > 0) {
+  // A /Length that is missing, negative or wrong is no reason to lose the
+  // data: it runs up to "endstream" then, as other readers take it.
+  const int64_t before = file->input.pos;
+  const int64_t length = PdfStreamDataLength(file->input, before, info.length);
+  if (length > 0) {
     std::unique_ptr<uint8_t[]> data;
-    const int64_t before = file->input.pos;
-    PdfStreamReadData(file, PdfStreamDataLength(file->input, before, info.length), &data);
+    PdfStreamReadData(file, length, &data);
     // Keep only the bytes the file really holds.
     stream->length = static_cast<int32_t>(file->input.pos - before);
     stream->data = std::move(data);

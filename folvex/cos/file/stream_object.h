@@ -32,7 +32,7 @@ int PdfFilterReadParms(std::vector<std::unique_ptr<PdfFilterParms>>* out, std::s
                        std::string_view decodeParms, PdfFile* file);
 
 struct PdfStreamDictInfo {
-  int32_t length = 0;
+  int32_t length = -1;  // the /Length; -1 when it is missing or negative
   std::string filterCodes;
   PdfBytes rawFilter;
   std::vector<std::unique_ptr<PdfFilterParms>> parameters;

@@ -493,14 +493,15 @@ TEST(FullSave, PageTreesNamingTheWrongObjectsKeepEveryPage) {
 TEST(FullSave, ADamagedLengthSavesTheDataUpToEndstream) {
   const fs::path dir = vd::test::TestFolder();
   const std::string data = "0 0 1 rg 10 10 50 30 re f";
-  for (const char* length : {"99999", "5", "40"}) {
+  // Past the end, too short, too long, negative, zero, missing.
+  for (const char* length : {"/Length 99999", "/Length 5", "/Length 40", "/Length -40", "/Length 0", ""}) {
     SCOPED_TRACE(length);
     const fs::path in = dir / "length.pdf";
     const fs::path out = dir / "length-saved.pdf";
     WriteAll(in, vd::test::MakePdfFile({"<< /Type /Catalog /Pages 2 0 R >>",
                                           "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 100 100] >>",
                                           "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>",
-                                          "<< /Length " + std::string(length) + " >>\nstream\n" + data + "\nendstream"},
+                                          "<< " + std::string(length) + " >>\nstream\n" + data + "\nendstream"},
                                          ""));
     fs::remove(out);
     PdfDocumentOwner doc;
