@@ -76,6 +76,44 @@ TEST_F(FolvexCom, FortyBitEncryptionWithoutPasswordsAndTheDefaultWord) {
   RunRows(wideEnc.get(), {{"the default word reads back as what /P allows", "GetPermissionFlag", {}, "36864", 0}});
 }
 
+// Files qpdf lets be annotated, or forms filled, or nothing changed: none
+// allows "modify other" (/P bit 4), which every change without a bit of its
+// own needs, the Info values among them. Opened with the user password, the
+// Info change is refused, and an update with nothing permitted to change
+// writes nothing. The owner password lifts both.
+TEST_F(FolvexCom, WithoutModifyOtherInfoChangesAreRefusedAndAnUpdateWritesNothing) {
+  struct Case {
+    const char* modify;
+    const char* p;
+  };
+  for (const Case c : {Case{"annotate", "P = -12"}, Case{"form", "P = -44"}, Case{"none", "P = -1324"}}) {
+    SCOPED_TRACE(c.modify);
+    const fs::path locked = vd::test::TestPath(std::string("modify-") + c.modify + ".pdf");
+    ASSERT_TRUE(folvex::sec_testing::QpdfEncrypt(plain_, std::string("u o 128 --use-aes=n --modify=") + c.modify,
+                                                 locked));
+    ASSERT_NE(ShowEncryption(locked, "o").find(c.p), std::string::npos) << ShowEncryption(locked, "o");
+    const std::string bytes = vd::test::ReadFile(locked);
+    const std::string title = PdfinfoValue(vd::test::RunTool({"pdfinfo", "-upw", "u", locked.string()}).out, "Title");
+    ASSERT_FALSE(title.empty());
+    auto doc = NewDoc();
+    const fs::path copy = vd::test::TestPath(std::string("modify-") + c.modify + "-copy.pdf");
+    RunRows(doc.get(), {{"open as user", "OpenSecure", {"s:" + locked.string(), "s:u"}, "1", 0},
+                        {"title refused", "SetInfo", {"s:Title", "s:Changed"}, "0", -9007},
+                        {"update", "Save", {"i:0", "s:" + locked.string()}, "1", 0},
+                        {"copy", "Save", {"i:1", "s:" + copy.string()}, "1", 0},
+                        {"close", "Close", {}, "1", 0}});
+    EXPECT_TRUE(vd::test::ReadFile(locked) == bytes);
+    EXPECT_EQ(PdfinfoValue(vd::test::RunTool({"pdfinfo", "-upw", "u", copy.string()}).out, "Title"), title);
+
+    auto owner = NewDoc();
+    RunRows(owner.get(), {{"open as owner", "OpenSecure", {"s:" + locked.string(), "s:o"}, "1", 0},
+                          {"title", "SetInfo", {"s:Title", "s:Changed"}, "1", 0},
+                          {"update", "Save", {"i:0", "s:" + locked.string()}, "1", 0},
+                          {"close", "Close", {}, "1", 0}});
+    EXPECT_EQ(PdfinfoValue(vd::test::RunTool({"pdfinfo", "-upw", "u", locked.string()}).out, "Title"), "Changed");
+  }
+}
+
 TEST_F(FolvexCom, RemovingEncryptionNeedsOwnerAuthority) {
   const fs::path locked = vd::test::TestPath("locked.pdf");
   ASSERT_TRUE(folvex::sec_testing::QpdfEncrypt(plain_, "user owner 128 --use-aes=n", locked));

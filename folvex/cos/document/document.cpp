@@ -209,6 +209,11 @@ int PdfDocOpen(PdfDocument* doc, const std::string& path, const std::string& pas
   return kPdfOk;
 }
 
+bool PdfDocChangeForbidden(const PdfDocument* doc) {
+  return doc != nullptr && doc->file && doc->file->changeForbidden != nullptr &&
+         doc->file->changeForbidden(doc->file.get());
+}
+
 int32_t PdfDocNextFreeNumber(const PdfDocument* doc) {
   const PdfFile& file = *doc->file;
   int64_t next = std::max<int64_t>(file.size, 1);

@@ -136,6 +136,10 @@ struct PdfDocument {
 // entry, direct or by reference, taken out).
 std::string PdfStreamDictWithLength(std::string_view dict, size_t length);
 
+// Whether the rights the document was opened with forbid changing it (a
+// change no permission bit of its own allows).
+bool PdfDocChangeForbidden(const PdfDocument* doc);
+
 // Makes object number of doc (strings in the clear, stream data as stored)
 // in memory: it is read like the file's objects and written by the next
 // save. The caller holds doc->lock.

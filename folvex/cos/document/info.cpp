@@ -95,9 +95,7 @@ int PdfInfoSet(PdfDocument* doc, std::string_view key, std::u16string_view value
   if (key.empty()) return kPdfInfoBadKey;
   const Key* k = FindKey(key);
   if (k == nullptr) return kPdfInfoBadKey;
-  if (doc->file && doc->file->changeForbidden != nullptr && doc->file->changeForbidden(doc->file.get())) {
-    return kPdfNotPermitted;
-  }
+  if (PdfDocChangeForbidden(doc)) return kPdfNotPermitted;
   if (!doc->info) doc->info = std::make_unique<PdfInfo>();
   std::optional<std::string>& slot = (*doc->info).*(k->field);
   if (value.empty()) {

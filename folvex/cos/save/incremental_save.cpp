@@ -46,6 +46,11 @@ class IncrementalSave {
   IncrementalSave(PdfDocument* doc, PdfSecHandler* handler) : doc_(doc), handler_(handler) {}
 
   int Run(const std::string& path) {
+    // Rights that forbid changing the document leave its Info (and its
+    // /ModDate) as they are: with nothing else changed there is nothing to
+    // append, and the file stays as it was.
+    frozen_ = PdfDocChangeForbidden(doc_);
+    if (frozen_ && NothingChanged()) return kPdfOk;
     PdfFile& source = *doc_->file;
     section_.headerOffset = source.headerOffset;
     if (handler_ != nullptr) PdfSecInstallWriteHooks(&section_, handler_);
@@ -88,6 +93,25 @@ class IncrementalSave {
     return kPdfOk;
   }
 
+  // No object the update would write: no edit, no changed record, no object
+  // made in memory.
+  bool NothingChanged() const {
+    const PdfCatalog& catalog = *doc_->catalog;
+    if ((doc_->info && (doc_->info->id.state & 0x01) != 0) || (catalog.id.state & 0x01) != 0 ||
+        !doc_->pageTreeDirty.empty() || !doc_->edits.empty()) {
+      return false;
+    }
+    for (const auto& page : catalog.pages.items) {
+      if ((page->ref.state & 0x01) != 0) return false;
+    }
+    const PdfFile& source = *doc_->file;
+    for (int64_t n = 1; n < PdfXrefCapacity(&source); ++n) {
+      const PdfXrefEntry e = PdfXrefGetEntry(&source, n);
+      if (e.type == kPdfXrefInUse && e.streamKind == kPdfXrefInMemory) return false;
+    }
+    return true;
+  }
+
   PdfObjRef NewRef() {
     PdfObjRef ref;
     ref.number = next_++;
@@ -97,6 +121,12 @@ class IncrementalSave {
   int WriteInfo() {
     if (!doc_->info) return kPdfOk;
     PdfInfo& info = *doc_->info;
+    if (frozen_ && (info.id.state & 0x01) == 0 && info.id.number > 0) {
+      // Kept as it is in the file, which the trailer names.
+      section_.infoNumber = info.id.number;
+      section_.infoGeneration = static_cast<uint16_t>(info.id.generation);
+      return kPdfOk;
+    }
     info.modDate = PdfInfoModDate(doc_->clock->Now());
     if (info.id.number <= 0) info.id = NewRef();
     section_.infoNumber = info.id.number;
@@ -296,6 +326,7 @@ class IncrementalSave {
 
   PdfDocument* doc_;
   PdfSecHandler* handler_;
+  bool frozen_ = false;  // the document's rights forbid changing it
   PdfFile section_;
   PdfWriter writer_;
   int32_t next_ = 1;

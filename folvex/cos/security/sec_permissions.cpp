@@ -139,6 +139,13 @@ int PdfSecMapPermissions(PdfSecHandler* handler) {
 
 bool PdfSecChangeForbidden(const PdfSecHandler* handler) {
   if (handler == nullptr || handler->ownerAuthority != 0) return false;
+  // "Modify other" governs every change that no bit of its own allows: a
+  // file that allows annotations or form filling alone (bits 6 or 9 set,
+  // bit 4 clear) maps to no changing level of the permission word, yet
+  // allows no such change.
+  int32_t p = 0;
+  PdfSecGetP(handler, &p);
+  if ((static_cast<uint32_t>(p) & Bit(4)) == 0) return true;
   constexpr int32_t k128Restricted =
       ENCRYPTION_128_DENY_EDIT | ENCRYPTION_128_ASSEMBLY | ENCRYPTION_128_FORMFILL | ENCRYPTION_128_NOTES;
   return (handler->comPermissions & (handler->keyLength == 5 ? ENCRYPTION_40_DENY_EDIT : k128Restricted)) != 0;
