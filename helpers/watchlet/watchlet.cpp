@@ -2,6 +2,8 @@
 
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -38,6 +40,17 @@ void Watch(int stop_fd, int process_fd, WatchletExitCallback callback, std::int3
   }
 }
 
+// Whether `fd` names a process (a pidfd). Anything else would look ended at
+// once (a file, a directory, a terminal with input) or never end. A signal 0
+// checks the handle without touching the process; only "not a process
+// handle" refuses it (an ended or foreign process is still one). A /proc/<pid>
+// folder passes that check but cannot be waited on.
+bool IsProcessHandle(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  return syscall(SYS_pidfd_send_signal, fd, 0, nullptr, 0) == 0 || errno != EBADF;
+}
+
 }  // namespace
 
 extern "C" {
@@ -45,7 +58,7 @@ extern "C" {
 __attribute__((visibility("default"))) void* Startwatchletlication(int process_fd,
                                                                    WatchletExitCallback callback,
                                                                    std::int32_t value) {
-  if (process_fd < 0) return nullptr;
+  if (process_fd < 0 || !IsProcessHandle(process_fd)) return nullptr;
   try {
     auto watcher = std::unique_ptr<Watcher>(new (std::nothrow) Watcher{});
     if (!watcher) return nullptr;

@@ -15,8 +15,8 @@ extern "C" {
 using WatchletExitCallback = void (*)(std::int32_t value);
 
 // A new watcher handle, or null when the watcher cannot be set up (no
-// memory, no event, no thread, or a negative descriptor); nothing is left
-// behind then.
+// memory, no event, no thread, or a descriptor that is not a process
+// handle); nothing is left behind then.
 void* Startwatchletlication(int process_fd, WatchletExitCallback callback, std::int32_t value);
 
 // Stops the watcher, waits for its thread (a running callback included),

@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <fcntl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -144,6 +145,31 @@ TEST_F(WatchletTest, ACallbackMayTerminateItsOwnWatcher) {
 TEST_F(WatchletTest, BadArgumentsAreRefused) {
   EXPECT_EQ(Startwatchletlication(-1, Record, 0), nullptr);
   EXPECT_EQ(Terminatewatchletlication(nullptr), -1);
+}
+
+// Descriptors that do not name a process: each is refused, and nothing is
+// ever called back for it.
+TEST_F(WatchletTest, ADescriptorThatIsNoProcessHandleIsRefused) {
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  ASSERT_EQ(write(pipe_fds[1], "x", 1), 1);  // readable, as an ended process would be
+  const int file = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+  const int folder = open("/proc/self", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(file, 0);
+  ASSERT_GE(folder, 0);
+  const struct {
+    const char* what;
+    int fd;
+  } cases[] = {
+      {"standard input", 0}, {"a pipe with data", pipe_fds[0]}, {"a file", file}, {"a /proc/<pid> folder", folder},
+  };
+  for (const auto& c : cases) {
+    void* watcher = Startwatchletlication(c.fd, Record, 9);
+    EXPECT_EQ(watcher, nullptr) << c.what;
+    if (watcher) Terminatewatchletlication(watcher);
+  }
+  EXPECT_TRUE(Calls().empty());
+  for (int fd : {pipe_fds[0], pipe_fds[1], file, folder}) close(fd);
 }
 
 }  // namespace
