@@ -53,7 +53,7 @@ std::vector<int> InstanceServer::AcceptPending() {
     }
     if (connections_.size() >= vd::platform::ipc::kMaxIpcConnections) continue;  // dropped: closes
     const int fd = connection->fd();
-    connections_.emplace(fd, std::move(*connection));
+    connections_.emplace(fd, Connection{std::move(*connection)});
     added.push_back(fd);
   }
   return added;
@@ -62,11 +62,21 @@ std::vector<int> InstanceServer::AcceptPending() {
 bool InstanceServer::Serve(int fd, RunningInstanceHandler& handler) {
   const auto it = connections_.find(fd);
   if (it == connections_.end()) return false;
+  // A handler may run an event loop of its own (the message box about a file
+  // that cannot be loaded) that asks to serve this connection again. Its
+  // next frames wait for this call: read there, they would be handled out of
+  // order, and a close read there would take the entry from under this call.
+  Connection& connection = it->second;
+  if (connection.serving) return true;
+  connection.serving = true;
   for (;;) {
     Frame frame;
-    const IpcStatus status = it->second.Receive(frame, 0);
-    if (status == IpcStatus::kTimeout) return true;
-    if (status != IpcStatus::kOk || !Handle(it->second, frame, handler)) {
+    const IpcStatus status = connection.channel.Receive(frame, 0);
+    if (status == IpcStatus::kTimeout) {
+      connection.serving = false;
+      return true;
+    }
+    if (status != IpcStatus::kOk || !Handle(connection.channel, frame, handler)) {
       if (status == IpcStatus::kBadFrame) WriteAppLog("Single instance: a malformed frame was refused");
       connections_.erase(it);
       return false;

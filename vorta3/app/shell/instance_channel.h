@@ -53,7 +53,9 @@ class InstanceServer {
   // Accepts waiting connections; returns the descriptors of the new ones.
   std::vector<int> AcceptPending();
   // Reads what one connection has sent; false when it is closed (the peer
-  // left, or sent a frame that breaks the protocol and was cut off).
+  // left, or sent a frame that breaks the protocol and was cut off). Called
+  // again for the same connection from inside one of its handlers, it reads
+  // nothing and returns true: the outer call goes on once the handler ends.
   bool Serve(int fd, RunningInstanceHandler& handler);
 
  private:
@@ -63,7 +65,11 @@ class InstanceServer {
 
   std::unique_ptr<vd::platform::NamedMutex> lock_;
   std::unique_ptr<vd::platform::ipc::IpcServer> server_;
-  std::map<int, vd::platform::ipc::IpcConnection> connections_;
+  struct Connection {
+    vd::platform::ipc::IpcConnection channel;
+    bool serving = false;  // a Serve call is reading it (perhaps inside a handler)
+  };
+  std::map<int, Connection> connections_;
 };
 
 enum class HandOffResult {

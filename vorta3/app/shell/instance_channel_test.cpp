@@ -35,8 +35,8 @@ fs::path Folder(const char* name) {
 }
 
 // Serves the running copy's side until the child ends; the child's exit code.
-int ServeUntilExit(InstanceServer& server, Recorder& handler, pid_t child) {
-  std::vector<int> fds;
+// `fds` holds the open connections.
+int ServeUntilExit(InstanceServer& server, RunningInstanceHandler& handler, pid_t child, std::vector<int>& fds) {
   for (;;) {
     int status = 0;
     std::vector<pollfd> entries{{server.listen_fd(), POLLIN, 0}};
@@ -45,10 +45,15 @@ int ServeUntilExit(InstanceServer& server, Recorder& handler, pid_t child) {
     for (int fd : server.AcceptPending()) fds.push_back(fd);
     std::erase_if(fds, [&](int fd) { return !server.Serve(fd, handler); });
     if (::waitpid(child, &status, WNOHANG) == child) {
-      for (int fd : fds) server.Serve(fd, handler);
+      std::erase_if(fds, [&](int fd) { return !server.Serve(fd, handler); });
       return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
   }
+}
+
+int ServeUntilExit(InstanceServer& server, RunningInstanceHandler& handler, pid_t child) {
+  std::vector<int> fds;
+  return ServeUntilExit(server, handler, child, fds);
 }
 
 }  // namespace
@@ -81,6 +86,52 @@ TEST(InstanceChannel, SecondCopyHandsOverOrRunsBeside) {
       EXPECT_TRUE(handler.opened.empty());
     }
   }
+}
+
+// The running copy cannot load a handed file and says so in a message box.
+// While the box is up its event loop serves what the channel has ready, and
+// the later copy, done handing over, leaves.
+struct BoxOnOpen : Recorder {
+  InstanceServer* server = nullptr;
+  const std::vector<int>* fds = nullptr;
+  std::vector<bool> nested;  // what the box's loop was told of each connection
+  void OnOpenFiles(const std::vector<std::string>& files) override {
+    Recorder::OnOpenFiles(files);
+    for (int fd : *fds) {
+      pollfd entry{fd, POLLIN, 0};
+      ::poll(&entry, 1, 10000);  // the later copy has closed its end
+      nested.push_back(server->Serve(fd, *this));
+    }
+  }
+};
+
+TEST(InstanceChannel, AHandOffThatRaisesABoxIsServedToItsEnd) {
+  const fs::path folder = Folder("box");
+  auto server = InstanceServer::Claim(folder);
+  ASSERT_TRUE(server);
+  for (const std::string driver : {"", "test:0"}) {
+    BoxOnOpen handler;
+    std::vector<int> fds;
+    handler.server = &*server;
+    handler.fds = &fds;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ::_exit(static_cast<int>(HandOffToRunningInstance(folder, {"missing.tif"}, driver)));
+    const int code = ServeUntilExit(*server, handler, child, fds);
+    EXPECT_EQ(code, static_cast<int>(HandOffResult::kHandedOver)) << driver;
+    EXPECT_EQ(handler.opened, std::vector<std::vector<std::string>>{{"missing.tif"}}) << driver;
+    EXPECT_EQ(handler.nested, std::vector<bool>{true}) << "the connection stays with the call that shows the box";
+    // The driver comes after the files, once the box is closed.
+    EXPECT_EQ(handler.scanners, driver.empty() ? std::vector<std::string>{} : std::vector<std::string>{driver});
+    EXPECT_TRUE(fds.empty()) << "the connection the later copy left is closed";
+  }
+  // The channel still serves the next hand-off.
+  Recorder next;
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(static_cast<int>(HandOffToRunningInstance(folder, {"b.tif"}, "")));
+  EXPECT_EQ(ServeUntilExit(*server, next, child), static_cast<int>(HandOffResult::kHandedOver));
+  EXPECT_EQ(next.opened, std::vector<std::vector<std::string>>{{"b.tif"}});
 }
 
 TEST(InstanceChannel, BrokenMessagesCutTheConnectionAndChangeNothing) {

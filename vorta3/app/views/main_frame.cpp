@@ -750,8 +750,12 @@ void CMainFrame::ServeInstance(InstanceServer& server) {
     for (const int fd : server.AcceptPending()) {
       auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
       connect(notifier, &QSocketNotifier::activated, this, [this, &server, notifier, fd] {
-        if (!server.Serve(fd, *this)) {
-          notifier->setEnabled(false);
+        // A handler may show a message box: its event loop must not be woken
+        // again and again by the frames that wait for this call.
+        notifier->setEnabled(false);
+        if (server.Serve(fd, *this)) {
+          notifier->setEnabled(true);
+        } else {
           notifier->deleteLater();
         }
       });
