@@ -86,6 +86,29 @@ TEST(TempFileTest, UniqueExclusiveNamesKeepPrefixAndSuffix) {
   EXPECT_FALSE(CreateTempFile(*dir / "missing", "x").has_value());
 }
 
+// Scratch folders: each new, only this user's, and gone with all they hold
+// when their owner ends.
+TEST(TempFileTest, OwnedTempFoldersAreNewPrivateAndRemoved) {
+  auto dir = PrivateTempFolder();
+  ASSERT_TRUE(dir.has_value());
+  fs::path first_path;
+  {
+    auto first = OwnedTempFolder::Create(*dir, "job-");
+    auto second = OwnedTempFolder::Create(*dir, "job-");
+    ASSERT_TRUE(first && second);
+    first_path = first->path();
+    EXPECT_NE(first->path(), second->path());
+    EXPECT_TRUE(first->path().filename().string().starts_with("job-"));
+    EXPECT_EQ(ModeOf(first->path()), 0700u);
+    std::ofstream(first->path() / "inner") << "x";
+    auto moved = std::move(*first);
+    EXPECT_TRUE(fs::exists(moved.path() / "inner")) << "a move keeps the folder";
+  }
+  EXPECT_FALSE(fs::exists(first_path));
+  EXPECT_FALSE(CreateTempFolder(*dir, "a/b").has_value());
+  EXPECT_FALSE(CreateTempFolder(*dir / "missing", "x").has_value());
+}
+
 TEST(NamedMutexTest, ExcludesOtherHoldersUntilReleased) {
   auto first = NamedMutex::Open("Vortadesk 3.0");
   auto second = NamedMutex::Open("Vortadesk 3.0");

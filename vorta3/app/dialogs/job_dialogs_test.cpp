@@ -419,6 +419,41 @@ TEST_F(JobDialogsTest, TagsThatCannotBeMovedStayParkedForTheNextOk) {
   EXPECT_FALSE(fs::exists(parked_));
 }
 
+// Two copies of the program each editing a job park their driver tags apart,
+// in private folders of their own that go when the editors end.
+TEST_F(JobDialogsTest, TwoEditorsSideBySideKeepTheirDriverTagsApart) {
+  Job(3, {{"Title", "Three"}, {"Function", "440"}});
+  Job(4, {{"Title", "Four"}, {"Function", "440"}});
+  Write(Tags("SetScanFile", 3), "tags of three");
+  Write(Tags("SetScanFile", 4), "tags of four");
+  CJobFile otherCopy(data_.string() + "/", CJobFile::PrinterQuery());
+  fs::path parkedFolders[2];
+  {
+    jobs_->SetJobNo(3);
+    otherCopy.SetJobNo(4);
+    E first(*jobs_);
+    E second(otherCopy);
+    first.OnInitDialog();
+    second.OnInitDialog();
+    ASSERT_FALSE(first.DriverTagsFile().empty());
+    ASSERT_NE(first.DriverTagsFile(), second.DriverTagsFile());
+    EXPECT_EQ(Read(first.DriverTagsFile()), "tags of three");
+    EXPECT_EQ(Read(second.DriverTagsFile()), "tags of four");
+    for (int i = 0; i < 2; ++i) {
+      parkedFolders[i] = fs::path(i == 0 ? first.DriverTagsFile() : second.DriverTagsFile()).parent_path();
+      EXPECT_EQ(parkedFolders[i].parent_path().string() + "/", GetTempFolder().value_or("")) << "the private folder";
+      EXPECT_EQ(fs::status(parkedFolders[i]).permissions() & fs::perms::all, fs::perms::owner_all);
+    }
+    Write(second.DriverTagsFile(), "changed tags of four");
+    ASSERT_TRUE(first.OnOK());
+    EXPECT_EQ(Read(second.DriverTagsFile()), "changed tags of four") << "the first editor's OK leaves them";
+    ASSERT_TRUE(second.OnOK());
+  }
+  EXPECT_EQ(Read(Tags("SetScanFile", 3)), "tags of three");
+  EXPECT_EQ(Read(Tags("SetScanFile", 4)), "changed tags of four");
+  for (const fs::path& folder : parkedFolders) EXPECT_FALSE(fs::exists(folder)) << folder;
+}
+
 // ---- the batch dialog's job variant ---------------------------------------------------------
 
 class JobBatchDialogTest : public JobDialogsTest {

@@ -36,7 +36,16 @@ std::string FirstCharacters(const std::string& text, std::size_t count, bool& cu
 
 CJobEditDialog::CJobEditDialog(CJobFile& jobs, std::string driverTags) : jobs_(jobs), parked_(std::move(driverTags)) {}
 
-CJobEditDialog::CJobEditDialog(CJobFile& jobs) : CJobEditDialog(jobs, CJobFile::GetDriverSettingTempFile()) {}
+CJobEditDialog::CJobEditDialog(CJobFile& jobs) : jobs_(jobs) {
+  // Each editor parks the tags in a folder of its own: two editors side by
+  // side never read or drop each other's.
+  if (const auto temp = GetTempFolder()) scratch_ = vd::platform::OwnedTempFolder::Create(*temp, "job-");
+  if (scratch_) {
+    parked_ = (scratch_->path() / "driverSettingTempFile.dat").string();
+  } else {
+    WriteAppLog("CJobEditDialog: no private folder for the driver tags");
+  }
+}
 
 CJobEditDialog::~CJobEditDialog() { DropParkedTags(); }
 

@@ -7,8 +7,10 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 
+#include "platform/temp_file.h"
 #include "vorta3/settings/jobfile/job_records.h"
 
 namespace vorta3 {
@@ -26,7 +28,9 @@ class CJobEditDialog {
   static constexpr std::array<int, 3> kFunctionCodes{kJobScanToFolder, kJobScanToMail, kJobScanToPrinter};
   static constexpr std::array<int, 3> kFunctionTexts{489, 490, 491};
 
-  // `driverTags` is where the job's driver tags are parked while editing.
+  // `driverTags` is where the job's driver tags are parked while editing;
+  // without it, in a new private folder of this editor's own (removed when
+  // the editor ends).
   CJobEditDialog(CJobFile& jobs, std::string driverTags);
   explicit CJobEditDialog(CJobFile& jobs);
   // Drops tags still parked (OK has moved them onto the job).
@@ -72,6 +76,7 @@ class CJobEditDialog {
   std::string title_;
   int function_ = kJobScanToFolder;
   int functionIndex_ = 0;
+  std::optional<vd::platform::OwnedTempFolder> scratch_;
   std::string parked_;
 };
 

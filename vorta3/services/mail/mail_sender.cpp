@@ -1,11 +1,11 @@
 #include "vorta3/services/mail/mail_sender.h"
 
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <system_error>
 
 #include "platform/process.h"
+#include "platform/temp_file.h"
 #include "vorta3/services/pages/app_folders.h"
 #include "vorta3/services/pages/file_copy.h"
 
@@ -21,9 +21,7 @@ fs::path MakeMailFolder(const fs::path& root) {
   std::error_code error;
   fs::create_directories(root, error);
   if (error || ::chmod(root.c_str(), 0700) != 0) return {};
-  std::string pattern = (root / "mail-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) return {};
-  return fs::path(pattern);
+  return vd::platform::CreateTempFolder(root, "mail-").value_or(fs::path());
 }
 
 // The copy's name inside the mail folder: the attachment's own name, or the
@@ -106,11 +104,17 @@ bool CMailSender::Load() {
   return mailer_->Load();
 }
 
+fs::path MailAttachmentsRoot() {
+  if (const auto temp = GetTempFolder()) return fs::path(*temp) / "mail";
+  // No private folder: one of this run's own in the shared temporary
+  // folder, made new so that nobody else can have made or linked it.
+  std::error_code error;
+  static const auto own = vd::platform::OwnedTempFolder::Create(fs::temp_directory_path(error), "vorta3-mail-");
+  return own ? own->path() : fs::path();
+}
+
 CMailSender& MailSender() {
-  static CMailSender sender([] {
-    auto temp = GetTempFolder();
-    return temp ? fs::path(*temp) / "mail" : fs::temp_directory_path() / "vorta3-mail";
-  }());
+  static CMailSender sender(MailAttachmentsRoot());
   return sender;
 }
 

@@ -68,8 +68,12 @@ class CMailSender {
   std::unique_ptr<CMailer> mailer_;
 };
 
-// The sender the program uses; its attachments lie under the program's
-// private temporary folder.
+// Where the program's attachments lie: under its private temporary folder,
+// else in a new folder of this run's own (mkdtemp) in the shared temporary
+// folder, removed when the program ends. Empty when neither can be had.
+std::filesystem::path MailAttachmentsRoot();
+
+// The sender the program uses, its attachments under MailAttachmentsRoot().
 CMailSender& MailSender();
 
 // 0 when a mail program can be reached (load and log on work), else -1.

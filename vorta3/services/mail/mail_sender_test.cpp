@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace vorta3::mail {
@@ -173,6 +174,39 @@ TEST_F(MailSenderTest, AttachmentCopiesGoWhenTheSenderEnds) {
   }
   EXPECT_FALSE(fs::exists(attached));
   EXPECT_TRUE(fs::exists(files[0]));
+}
+
+// With no private temporary folder to be had, the attachments go into a
+// folder made new for this run in the shared one, never a fixed name there
+// that someone else could have made or linked first.
+TEST_F(MailSenderTest, WithoutAPrivateFolderAttachmentsGetAFolderOfTheirOwn) {
+  struct Saved {
+    const char* name;
+    std::optional<std::string> value;
+  } saved[] = {{"XDG_RUNTIME_DIR", {}}, {"XDG_CACHE_HOME", {}}, {"TMPDIR", {}}};
+  for (Saved& s : saved)
+    if (const char* v = std::getenv(s.name)) s.value = v;
+  const fs::path shared = root_ / "shared-tmp";
+  fs::create_directories(shared);
+  fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+  WriteText(root_ / "not-a-folder", "");
+  ::unsetenv("XDG_RUNTIME_DIR");
+  ::setenv("XDG_CACHE_HOME", (root_ / "not-a-folder").c_str(), 1);  // no private folder can be made
+  ::setenv("TMPDIR", shared.c_str(), 1);
+  fs::create_directories(shared / "vorta3-mail");  // planted by someone else
+
+  const fs::path root = MailAttachmentsRoot();
+
+  for (const Saved& s : saved) s.value ? (void)::setenv(s.name, s.value->c_str(), 1) : (void)::unsetenv(s.name);
+  ASSERT_FALSE(root.empty());
+  EXPECT_EQ(root.parent_path(), shared);
+  EXPECT_NE(root, shared / "vorta3-mail");
+  EXPECT_TRUE(root.filename().string().starts_with("vorta3-mail-")) << root;
+  struct stat st {};
+  ASSERT_EQ(::lstat(root.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(st.st_uid, ::getuid());
 }
 
 TEST(AttachmentFileName, TakesThePartAfterTheLastSeparator) {

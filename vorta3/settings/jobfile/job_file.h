@@ -98,11 +98,6 @@ class CJobFile : public INamingJobStore {
   // The job's tag files.
   std::string TagFilePath(const char* stem) const;
 
-  // The file the job editor and the settings dialogs park a driver's tags in:
-  // a fixed name inside the user's private temporary folder (empty when
-  // there is none).
-  static std::string GetDriverSettingTempFile();
-
   // Keeps the file in memory while a group of keys is read or written, so a
   // record costs one read and one rewrite of the file instead of one of each
   // per key (a file of 100 jobs holds thousands of keys). Batches nest; the

@@ -200,14 +200,4 @@ void CJobFile::CheckNoTitle() {
   }
 }
 
-std::string CJobFile::GetDriverSettingTempFile() {
-  // The folder is the user's own (mode 0700), so the fixed name cannot be
-  // planted or redirected by anyone else.
-  static const std::string path = [] {
-    const auto folder = GetTempFolder();
-    return folder ? *folder + "driverSettingTempFile.dat" : std::string();
-  }();
-  return path;
-}
-
 }  // namespace vorta3

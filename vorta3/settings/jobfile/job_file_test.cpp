@@ -448,19 +448,6 @@ TEST(JobFile, NamingKeepsThePerJobCounter) {
   EXPECT_EQ(m.Schema1.Start, 1);  // stream 1 does not continue its numbers
 }
 
-TEST(JobFile, DriverSettingTempFileIsPrivate) {
-  const std::string path = CJobFile::GetDriverSettingTempFile();
-  ASSERT_FALSE(path.empty());
-  EXPECT_EQ(std::filesystem::path(path).filename(), "driverSettingTempFile.dat");
-  struct stat st {};
-  ASSERT_EQ(::stat(std::filesystem::path(path).parent_path().c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0700u);
-  // Never a fixed name in a shared folder: it sits in the user's private one.
-  const auto private_folder = vd::platform::PrivateTempFolder();
-  ASSERT_TRUE(private_folder.has_value());
-  EXPECT_EQ(path.rfind(private_folder->string() + "/", 0), 0u) << path;
-}
-
 }  // namespace
 
 namespace {
