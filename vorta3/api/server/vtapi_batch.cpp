@@ -2,10 +2,6 @@
 // program's own batch pipeline driven with the client's yield, page limit,
 // questions and page hand-over, and the batch frame around it (start
 // notices, the continue question, the end steps).
-#include <sys/random.h>
-
-#include <algorithm>
-#include <array>
 #include <string>
 
 #include "platform/profile.h"
@@ -16,6 +12,7 @@
 #include "vorta3/app/scan/pipeline/pdf_merge.h"
 #include "vorta3/services/common/app_log_dumps.h"
 #include "vorta3/services/pdf/pdf_access.h"
+#include "vorta3/services/pdf/pdf_security_passwords.h"
 #include "vorta3/app/scan/pipeline/scan_session.h"
 #include "vorta3/app/scan/step/scan_run.h"
 #include "vorta3/services/common/app_log.h"
@@ -390,35 +387,13 @@ int CVtAPI::ScanBatch(int mode) {
   return result;
 }
 
-namespace {
-
-// An owner password nobody knows: 16 random bytes as hexadecimal.
-SharedSecret RandomOwnerPassword() {
-  std::array<unsigned char, 16> bytes{};
-  if (::getrandom(bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) return nullptr;
-  std::array<char, 33> text{};
-  for (std::size_t i = 0; i < bytes.size(); ++i) std::snprintf(&text[2 * i], 3, "%02x", bytes[i]);
-  const SharedSecret secret = MakeSecret(std::string_view(text.data(), 32));
-  std::fill(text.begin(), text.end(), '\0');
-  return secret;
-}
-
-}  // namespace
-
 int CVtAPI::SetPassword(const std::string& path) {
   WriteAppLogS("CVtAPI::SetPassword( %s ) in", path.c_str());
   const bool user = !SecretView(m_UserPassword).empty(), owner = !SecretView(m_OwnerPassword).empty();
   if (!g_PdfAccess.CanSecure() || (!user && !owner)) return 0;
   PDFInfo info;
-  info.bEncryption = 1;
   info.Authority = 0;
-  info.bOEncryption = 1;
-  info.bUEncryption = 1;
-  info.szUserPassward = user ? m_UserPassword : MakeSecret("");
-  // With only a user password given, whoever holds it would have every
-  // right: the owner password is then one nobody knows.
-  info.szOwnerPassward = owner ? m_OwnerPassword : RandomOwnerPassword();
-  if (!info.szOwnerPassward) return SetVortaError(-8001);
+  if (!SetSecurityPasswords(info, m_UserPassword, m_OwnerPassword)) return SetVortaError(-8001);
   info.lFlag = m_dwPdfAuthority == 0 ? 32 : static_cast<long>(m_dwPdfAuthority);
   // 40-bit keys are broken: the file always gets 128-bit keys, whatever
   // permission bits ask for the old ones.

@@ -7,6 +7,7 @@
 #include "vorta3/services/common/localize.h"
 #include "vorta3/services/common/ui_port.h"
 #include "vorta3/services/pages/page_list_undo.h"
+#include "vorta3/services/pdf/pdf_security_passwords.h"
 
 namespace vorta3 {
 namespace {
@@ -60,14 +61,10 @@ void CEditCommands::OnPdfSecurity() {
       GetMessageBoxPort().Show(nullptr, GetLocalize().GetMessageText(kTextWeakKey), "", MB_YESNO) != IDYES)
     return;
   PDFInfo secured;
-  secured.bEncryption = 1;
-  if (choice.openPassword && !SecretView(choice.userPassword).empty()) {
-    secured.bUEncryption = 1;
-    secured.szUserPassward = choice.userPassword;
-  }
-  if (choice.permissionsPassword && !SecretView(choice.ownerPassword).empty()) {
-    secured.bOEncryption = 1;
-    secured.szOwnerPassward = choice.ownerPassword;
+  if (!SetSecurityPasswords(secured, choice.openPassword ? choice.userPassword : nullptr,
+                            choice.permissionsPassword ? choice.ownerPassword : nullptr)) {
+    WriteAppLog("CEditCommands::OnPdfSecurity: no owner password could be made");
+    return;
   }
   secured.Authority = 0;
   secured.Level = static_cast<short>(choice.keyLength == 40 ? 40 : 128);
@@ -75,6 +72,9 @@ void CEditCommands::OnPdfSecurity() {
   Dump(secured);
   const int done = pdf_->IsEncrypted(file) == 0 ? pdf_->Encrypt(file, secured) : pdf_->ChangeSecurity(file, secured);
   if (done != 1) return;
+  // The page list keeps the passwords the user typed; an owner password
+  // nobody was told gives this program no more rights than anyone else.
+  if (!choice.permissionsPassword || SecretView(choice.ownerPassword).empty()) secured.szOwnerPassward = nullptr;
   if (secured.szUserPassward && secured.szOwnerPassward) secured.Authority = 1;
   g_PageManager.SetPDFinfoByFile(file.c_str(), secured);
   app_.RefreshPageListState();

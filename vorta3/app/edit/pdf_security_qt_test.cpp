@@ -109,6 +109,56 @@ TEST_F(PdfSecurityQtTest, TheTypedPasswordsAndRestrictionsSecureTheFile) {
   EXPECT_EQ(stored.Authority, 1) << "both passwords were typed";
 }
 
+// Without a permission password of the user's, the file's restrictions are
+// guarded by an owner password nobody knows: neither the open password nor
+// the empty one opens the file with owner rights.
+TEST_F(PdfSecurityQtTest, WithoutAPermissionPasswordNobodyHasOwnerRights) {
+  struct Case {
+    const char* what;
+    const char* user;  // "" for no open password
+    bool denyPrint, denyEdit;
+  };
+  const Case cases[] = {
+      {"open password only", "reader", false, false},
+      {"restrictions only", "", true, true},
+      {"open password and restrictions", "reader", true, false},
+  };
+  ScriptedDialogs& scripted = EditTest::dialogs_;
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path pdf = folder_ / ("scan" + std::to_string(++n) + ".pdf");
+    ASSERT_TRUE(pdftest::MakeOwnPdf(pdf, 1, 400, 300, 100));
+    ResetDocument();
+    Open({pdf.string()});
+    scripted.security = {};
+    scripted.security.openPassword = *c.user != '\0';
+    scripted.security.userPassword = MakeSecret(c.user);
+    scripted.security.ownerPassword = MakeSecret("");  // what the dialog gives for an empty box
+    scripted.security.denyPrint = c.denyPrint;
+    scripted.security.denyEdit = c.denyEdit;
+    commands_->SetDialogs(&scripted);
+    boxes_.shown.clear();
+    commands_->OnCommand(ID_PDF_SECURITY);
+    commands_->SetDialogs(dialogs_.get());
+    ASSERT_EQ(boxes_.shown.size(), 1u);
+    EXPECT_EQ(boxes_.shown[0], GetLocalize().GetMessageText(733));
+
+    if (*c.user != '\0') {
+      EXPECT_FALSE(pdftest::QpdfCheck(pdf)) << "no longer opens without a password";
+    }
+    const vd::test::ToolRun shown =
+        vd::test::RunTool({"qpdf", "--show-encryption", std::string("--password=") + c.user, pdf.string()});
+    EXPECT_NE(shown.out.find("Supplied password is user password"), std::string::npos) << shown.out;
+    EXPECT_EQ(shown.out.find("Supplied password is owner password"), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find(c.denyPrint ? "print high resolution: not allowed" : "print high resolution: allowed"),
+              std::string::npos)
+        << shown.out;
+    EXPECT_NE(shown.out.find(c.denyEdit ? "modify other: not allowed" : "modify other: allowed"), std::string::npos)
+        << shown.out;
+  }
+}
+
 // Cancel changes nothing on disk.
 TEST_F(PdfSecurityQtTest, CancelLeavesTheFileAsItWas) {
   const fs::path pdf = folder_ / "scan.pdf";
