@@ -98,6 +98,8 @@ class IniFile {
   // The document (empty when the file is missing or unreadable).
   IniDocument Load(IniStatus* status = nullptr) const;
   // Loads, applies `edit` (which returns false to abandon) and writes back.
+  // An edit that leaves an existing file's text as it was writes nothing:
+  // settings stored again unchanged cost no rewrite and no syncs.
   // Our own processes that change the same file take turns (a lock in the
   // private folder), so no change is lost between a load and a store.
   template <typename Edit>
@@ -106,7 +108,9 @@ class IniFile {
     IniStatus status;
     IniDocument doc = Load(&status);
     if (status == IniStatus::kUnreadable) return status;
+    const std::string before = status == IniStatus::kOk ? doc.Serialize() : std::string();
     if (!edit(doc)) return IniStatus::kInvalid;
+    if (status == IniStatus::kOk && doc.Serialize() == before) return IniStatus::kOk;
     return Store(doc);
   }
   IniStatus Store(const IniDocument& doc) const;

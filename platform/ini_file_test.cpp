@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace vd::platform {
@@ -213,6 +214,36 @@ TEST(IniFileTest, SectionWriteReplacesEntriesOnly) {
   EXPECT_EQ(GetPrivateProfileString("New", "Z", "", file), "1");
   EXPECT_TRUE(WritePrivateProfileSection("T", "", file));
   EXPECT_EQ(GetPrivateProfileString("T", "C", "gone", file), "gone");
+}
+
+// Storing what the file already holds writes nothing: the file is not
+// replaced (same inode) and its time stays; a real change replaces it.
+TEST(IniFileTest, AnUnchangedFileIsNotRewritten) {
+  const fs::path file = vd::test::TestPath("same.ini");
+  vd::test::WriteFile(file, "[S]\r\nA=1\r\nB=two\r\n");
+  auto inode = [&] {
+    struct stat st {};
+    return ::stat(file.c_str(), &st) == 0 ? st.st_ino : 0;
+  };
+  const ino_t first = inode();
+  struct Case {
+    const char* what;
+    std::function<bool()> write;
+    bool rewrites;
+  };
+  const Case cases[] = {
+      {"the same value", [&] { return WritePrivateProfileString("S", "A", "1", file); }, false},
+      {"the same section", [&] { return WritePrivateProfileSection("S", "A=1\0B=two\0", file); }, false},
+      {"a missing key removed", [&] { return WritePrivateProfileString("S", "C", nullptr, file); }, false},
+      {"a new value", [&] { return WritePrivateProfileString("S", "A", "2", file); }, true},
+  };
+  ino_t now = first;
+  for (const Case& c : cases) {
+    EXPECT_TRUE(c.write()) << c.what;
+    EXPECT_EQ(inode() != now, c.rewrites) << c.what;
+    now = inode();
+  }
+  EXPECT_EQ(GetPrivateProfileString("S", "A", "", file), "2");
 }
 
 // A writer killed in the middle of its write leaves the old file whole: the

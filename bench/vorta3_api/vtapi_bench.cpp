@@ -5,17 +5,24 @@
 //  - A 100-sheet bilevel SimScanner batch into one G4 TIFF per page through
 //    the client library with every page's pixels handed over, against the
 //    same batch through the program's own batch command.
+//  - A station serving one client for thousands of batches (its profile,
+//    then 6 pages into a new file, round after round): the resident memory
+//    and open descriptors sampled along the way must stay flat.
 #include <benchmark/benchmark.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "bench/common/bench_folder.h"
 #include "bench/common/paired_runs.h"
@@ -179,10 +186,8 @@ struct Program {
     StopImagingKit(kit, {}, false);
   }
 
-  bool Feed() {
-    if (vd::scanner::RegisterSimScannerScript("SIMBENCH", "name \"DIRURO Bench S-1\"\nsheets " +
-                                                              std::to_string(kSheets) + " kind=bw\n") < 0)
-      return false;
+  bool Feed(const std::string& sheets) {
+    if (vd::scanner::RegisterSimScannerScript("SIMBENCH", "name \"DIRURO Bench S-1\"\n" + sheets) < 0) return false;
     ScanMaybeUnload();
     if (GetPxnScanner().SetReqPxn("SIMBENCH") != 1 || ScanMaybeLoad() != 0) return false;
     VorPixTagSetLong(&g_ScannerDriver, TAG_PAGESIZE, 0, 1);  // A4
@@ -214,47 +219,107 @@ struct Program {
     return run->m_nLastScanError == 0 && run->m_nDocPageCount == kSheets;
   }
 
+  bool Feed() { return Feed("sheets " + std::to_string(kSheets) + " kind=bw\n"); }
+
+  // A client attached for `requests` (run on a thread of their own while
+  // this one serves them), counting the pages handed to it; false when it
+  // could not be attached or the requests failed.
+  bool AsClient(const std::function<bool(VtApiClient*, const int& pages)>& requests) {
+    UniqueFd serverEnd, clientEnd;
+    if (!vd::platform::ipc::MakeCallSocketPair(serverEnd, clientEnd)) return false;
+    if (api::GetVtAPI().AttachClient(std::move(serverEnd)) != api::AttachResult::kAttached) return false;
+    int pages = 0;
+    VtApiClient* client = VtApiAdopt(clientEnd.Release(), [](void* user, uint32_t message, intptr_t, intptr_t) -> intptr_t {
+      if (message == WM_VTAPI_NOTIFY_IMAGE) ++*static_cast<int*>(user);
+      return 0;
+    }, &pages);
+    std::atomic<bool> done{false};
+    bool ok = false;
+    std::thread thread([&] {
+      ok = requests(client, pages);
+      done = true;
+    });
+    while (!done) api::GetVtAPI().ServeClient(20);
+    thread.join();
+    api::GetVtAPI().DetachClient();
+    VtApiClose(client);
+    DeleteTempFiles();
+    return ok;
+  }
+
+  // The client's session: the scanner, overwriting, a page limit (0: none),
+  // TIFF G4 output in one file per page or per batch.
+  static void StartSession(VtApiClient* client, int maxPages, int multiPage) {
+    VtSendMessage(client, WM_VTAPI_SET_HWND, 1, 0);
+    VtSendText(client, WM_VTAPI_SET_SCANNER, "SIMBENCH");
+    VtScanInfo info{};
+    info.dwSize = VTAPI_SCANINFO_BYTES;
+    info.bOverWrite = 1;
+    info.lMaxScanPages = maxPages;
+    VtSendScanInfo(client, &info);
+    for (auto [id, value] : {std::pair{2u, 0}, std::pair{5u, multiPage}, std::pair{67u, 4}}) {
+      VtTagInfo tag{VTAPI_TAGINFO_BYTES, id, value, 0, nullptr, 0, 0};
+      VtSendTagInfo(client, WM_VTAPI_SET_PARAM_LONG, &tag);
+    }
+  }
+
+  static bool OutputFile(VtApiClient* client, const std::string& name) {
+    VtTagInfo text{VTAPI_TAGINFO_BYTES, 1, 0, 0, name.c_str(), 0, 0};
+    return VtSendTagInfo(client, WM_VTAPI_SET_PARAM_STRING, &text) == 0;
+  }
+
   // The same batch for a client: session, output settings and the scan as
   // requests, every page's pixels handed over.
   bool ThroughClient(const fs::path& out) {
     fs::remove_all(out);
     fs::create_directories(out);
     if (!Feed()) return false;
-    UniqueFd serverEnd, clientEnd;
-    if (!vd::platform::ipc::MakeCallSocketPair(serverEnd, clientEnd)) return false;
-    if (api::GetVtAPI().AttachClient(std::move(serverEnd)) != api::AttachResult::kAttached) return false;
-    struct Pages {
-      int count = 0;
-    } pages;
-    VtApiClient* client = VtApiAdopt(clientEnd.Release(), [](void* user, uint32_t message, intptr_t, intptr_t) -> intptr_t {
-      if (message == WM_VTAPI_NOTIFY_IMAGE) ++static_cast<Pages*>(user)->count;
-      return 0;
-    }, &pages);
-    std::atomic<bool> done{false};
-    intptr_t result = -1;
-    std::thread requests([&] {
-      VtSendMessage(client, WM_VTAPI_SET_HWND, 1, 0);
-      VtSendText(client, WM_VTAPI_SET_SCANNER, "SIMBENCH");
-      VtScanInfo info{};
-      info.dwSize = VTAPI_SCANINFO_BYTES;
-      info.bOverWrite = 1;
-      VtSendScanInfo(client, &info);
-      const std::string name = (out / "page.tif").string();
-      VtTagInfo text{VTAPI_TAGINFO_BYTES, 1, 0, 0, name.c_str(), 0, 0};
-      VtSendTagInfo(client, WM_VTAPI_SET_PARAM_STRING, &text);
-      for (auto [id, value] : {std::pair{2u, 0}, std::pair{5u, 0}, std::pair{67u, 4}}) {
-        VtTagInfo tag{VTAPI_TAGINFO_BYTES, id, value, 0, nullptr, 0, 0};
-        VtSendTagInfo(client, WM_VTAPI_SET_PARAM_LONG, &tag);
-      }
-      result = VtSendMessage(client, WM_VTAPI_SCAN_MODE1, 0, 0);
-      done = true;
+    return AsClient([&](VtApiClient* client, const int& pages) {
+      StartSession(client, 0, 0);
+      return OutputFile(client, (out / "page.tif").string()) &&
+             VtSendMessage(client, WM_VTAPI_SCAN_MODE1, 0, 0) == 0 && pages == kSheets;
     });
-    while (!done) api::GetVtAPI().ServeClient(20);
-    requests.join();
-    api::GetVtAPI().DetachClient();
-    VtApiClose(client);
-    DeleteTempFiles();
-    return result == 0 && pages.count == kSheets;
+  }
+
+  // What the process used after a batch.
+  struct Sample {
+    int batch = 0;
+    long rssKb = 0;
+    int fds = 0;
+  };
+  // The process's resident memory and open descriptors now.
+  static Sample Usage(int batch) {
+    Sample sample{batch, 0, 0};
+    std::ifstream statm("/proc/self/statm");
+    long size = 0, resident = 0;
+    statm >> size >> resident;
+    sample.rssKb = resident * (::sysconf(_SC_PAGESIZE) / 1024);
+    std::error_code ec;
+    for (fs::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end; it.increment(ec)) ++sample.fds;
+    return sample;
+  }
+  // A station's day: one client, `batches` rounds of its profile and a batch
+  // of 6 pages into a new multi-page file, the usage sampled every
+  // `every` batches. False when a round failed.
+  bool Station(const fs::path& out, int batches, int every, std::vector<Sample>& samples) {
+    constexpr int kPagesPerBatch = 6;
+    fs::remove_all(out);
+    fs::create_directories(out);
+    if (!Feed("sheets " + std::to_string(static_cast<long long>(batches) * kPagesPerBatch) + " kind=bw\n")) return false;
+    return AsClient([&](VtApiClient* client, const int& pages) {
+      StartSession(client, kPagesPerBatch, 1);
+      const std::string profile = (out / "station.ini").string();
+      for (int batch = 1; batch <= batches; ++batch) {
+        // Ten files in turn: the folder stays small, each batch a new file.
+        const std::string name = (out / ("batch" + std::to_string(batch % 10) + ".tif")).string();
+        fs::remove(name);
+        if (!OutputFile(client, name) || VtSendText(client, WM_VTAPI_MAKE_PROFILE, profile.c_str()) != 0 ||
+            VtSendMessage(client, WM_VTAPI_SCAN_MODE1, 0, 0) != 0 || pages != batch * kPagesPerBatch)
+          return false;
+        if (batch % every == 0 || batch == 1) samples.push_back(Usage(batch));
+      }
+      return true;
+    });
   }
 };
 
@@ -276,5 +341,41 @@ void BM_ClientBatch100(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ClientBatch100)->Arg(5)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Memory and descriptors over a station's run: after a warm-up (the first
+// tenth of the batches) the resident memory must not climb with the
+// batches. Reported: the growth per batch after the warm-up, the first and
+// last samples, and the descriptors at the first and last sample.
+void BM_StationSoak(benchmark::State& state) {
+  Program& program = TheProgram();
+  if (!program.ok) {
+    state.SkipWithError("set-up failed");
+    return;
+  }
+  const int batches = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    std::vector<Program::Sample> samples;
+    const auto started = std::chrono::steady_clock::now();
+    const bool ok = program.Station(Root() / "station", batches, std::max(batches / 50, 1), samples);
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    if (!ok || samples.size() < 3) {
+      state.SkipWithError("a round of the station failed");
+      return;
+    }
+    const auto warm = std::find_if(samples.begin(), samples.end(), [&](const auto& s) { return s.batch >= batches / 10; });
+    const Program::Sample& first = warm == samples.end() ? samples.front() : *warm;
+    const Program::Sample& last = samples.back();
+    state.counters["batches"] = batches;
+    state.counters["rss_first_kB"] = static_cast<double>(first.rssKb);
+    state.counters["rss_last_kB"] = static_cast<double>(last.rssKb);
+    state.counters["kB_per_batch"] =
+        last.batch > first.batch ? static_cast<double>(last.rssKb - first.rssKb) / (last.batch - first.batch) : 0.0;
+    state.counters["fds_first"] = samples.front().fds;
+    state.counters["fds_last"] = last.fds;
+    state.counters["pages_listed"] = api::GetVtAPI().ClientPages() ? api::GetVtAPI().ClientPages()->GetCount() : -1;
+    for (const auto& s : samples) std::fprintf(stderr, "batch %6d  rss %8ld kB  fds %4d\n", s.batch, s.rssKb, s.fds);
+  }
+}
+BENCHMARK(BM_StationSoak)->Arg(3000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace

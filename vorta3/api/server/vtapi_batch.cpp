@@ -131,6 +131,14 @@ int CVtAPI::SetUpBatch(int mode) {
   SetVortaError(0);
   run.SetLastScanError(0);
   run.m_nScanState = kScanBatchToFiles;
+  // Every batch starts from an empty page list, as one started from the
+  // menu does: kept, the list would grow by every page a client ever
+  // scanned, and its index would run on towards the list's limit.
+  m_pPages->RemoveAll();
+  run.m_nCurrentPage = -1;
+  run.m_nDocPageCount = 0;
+  run.m_nInsertBase = 0;
+  run.m_nReplaceSpan = -1;
   const std::string ext = GetExtensionByType(m_ScanFileSetting.FileFormatIndex);
   std::string name = m_ScanFileSetting.FileName;
   int pagesBefore = 0;

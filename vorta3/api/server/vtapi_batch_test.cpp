@@ -5,14 +5,17 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <set>
 #include <functional>
+#include <map>
 #include <optional>
 #include <thread>
 
@@ -29,6 +32,8 @@
 #include "vorta3/services/pagefiles/page_files.h"
 #include "vorta3/services/pdf/pagelift_pdf_engine.h"
 #include "vorta3/services/pdf/pdf_access.h"
+#include "vorta3/services/pages/page_manager.h"
+#include "vorta3/app/scan/step/scan_run.h"
 
 namespace vorta3::api {
 namespace {
@@ -459,6 +464,84 @@ TEST_F(VtApiBatchTest, PdfOutputIsSecuredWithTheSessionsPasswords) {
   EXPECT_EQ(Scan(), 0);
   ASSERT_EQ(secure.calls.size(), 1u);
   EXPECT_EQ(secure.calls[0].first, (folder_ / "out" / "doc" / "scan.pdf").string());
+}
+
+// What was written in a folder: each name and how often it was written in
+// place or renamed onto (an atomic rewrite), counted by inotify.
+class FolderWrites {
+ public:
+  explicit FolderWrites(const fs::path& folder) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    EXPECT_GE(::inotify_add_watch(fd_.Get(), folder.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE), 0) << folder;
+  }
+  // The writes since the last call.
+  std::map<std::string, int> Take() {
+    std::map<std::string, int> writes;
+    alignas(inotify_event) char buffer[16384];
+    for (;;) {
+      const ssize_t n = ::read(fd_.Get(), buffer, sizeof buffer);
+      if (n <= 0) return writes;
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        if (event->len > 0) ++writes[event->name];
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+  }
+
+ private:
+  UniqueFd fd_;
+};
+
+// A station serving one client: round after round the client stores its
+// profile and scans into a new file. Each batch starts from an empty page
+// list, and the profile and the scanner's settings file are written only
+// when what they hold changes, in one change each.
+TEST_F(VtApiBatchTest, RoundAfterRoundStartsAfreshAndWritesOnlyWhatChanged) {
+  maxPages_ = 3;
+  Begin("sheets 40 kind=bw\n");
+  client_.fileExists = 1;
+  const fs::path profile = folder_ / "profiles" / "client.ini";
+  const fs::path out = folder_ / "out" / "station";
+  fs::create_directories(profile.parent_path());
+  fs::create_directories(out);
+  ASSERT_EQ(Text(1, (out / "scan.tif").string()), 0);
+  FolderWrites profileWrites(profile.parent_path());
+  std::optional<FolderWrites> settingsWrites;
+  fs::path settings;
+  // The first round makes the files, the second stores what the scanner
+  // reported in the first; then nothing changes until the last round
+  // changes one setting.
+  constexpr int kRounds = 5;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    for (const fs::path& file : Files(out)) fs::remove(file);
+    intptr_t made = -1;
+    AsClient([&] {
+      if (round == kRounds - 1) SetLong(6, 5);  // pages per file
+      made = VtSendText(client_.connection, WM_VTAPI_MAKE_PROFILE, profile.c_str());
+    });
+    ASSERT_EQ(made, 0);
+    if (!settingsWrites) {
+      settings = GetVtAPI().m_ScanFileSetting.ScannerSettingFile;
+      ASSERT_FALSE(settings.empty());
+      settingsWrites.emplace(settings.parent_path());
+    }
+    EXPECT_EQ(Scan(), 0);
+    EXPECT_EQ(Files(out).size(), 3u);
+    ASSERT_NE(GetVtAPI().ClientPages(), nullptr);
+    EXPECT_EQ(GetVtAPI().ClientPages()->GetCount(), 3) << "only this batch's pages are listed";
+    EXPECT_EQ(GetVtAPI().ClientRun()->m_nCurrentPage, 2) << "the index starts again with each batch";
+
+    const auto profileWritten = profileWrites.Take();
+    const auto settingsWritten = settingsWrites->Take();
+    if (round < 2) continue;
+    const auto times = [](const std::map<std::string, int>& writes, const fs::path& file) {
+      const auto found = writes.find(file.filename().string());
+      return found == writes.end() ? 0 : found->second;
+    };
+    EXPECT_EQ(times(profileWritten, profile), round == kRounds - 1 ? 1 : 0);
+    EXPECT_EQ(times(settingsWritten, settings), 0) << "the scanner's settings did not change";
+  }
 }
 
 TEST_F(VtApiBatchTest, RefusedBeforeAnySheetIsFed) {

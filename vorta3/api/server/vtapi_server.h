@@ -171,6 +171,9 @@ class CVtAPI final : public ApiModeSource {
   KeikokuSettings m_KeikokuSettings;
   OCRSettings m_OCRSettings;
   int m_nPagesLeft = 0;
+  // The pages of the client's current batch, and where the batch stands.
+  const CPageManager* ClientPages() const { return m_pPages.get(); }
+  const CScanRun* ClientRun() const { return m_pRun.get(); }
   // The page the last scan left (DrawImage paints it) until the next scan
   // or the end of the server.
   PIXM_PAGE m_CurrentPage = nullptr;

@@ -205,10 +205,18 @@ int64_t CVtAPI::MakeProfile(const VtRequest& r) {
   profile.SetFilePath(*path);
   profile.SetSection(GetPxnScanner().GetReqPxnWOExt());
   const OCRSettings& o = m_OCRSettings;
-  if (profile.WriteSettingFile(m_ScanFileSetting) < 0 || profile.WriteBarOCRLog(m_BarcodeOcrSetting) < 0 ||
-      profile.WriteKeikoku(m_KeikokuSettings) < 0 ||
-      profile.WriteOCR(o.Enable, o.Unit, o.Language, o.BeginX, o.BeginY, o.EndX, o.EndY) < 0)
-    return VTAPI_ERR_PROFILE;
+  {
+    // The four records in one change of the file (none when nothing
+    // changed), and none of them when one cannot be written.
+    CJobFile::Batch batch(profile);
+    if (profile.WriteSettingFile(m_ScanFileSetting) < 0 || profile.WriteBarOCRLog(m_BarcodeOcrSetting) < 0 ||
+        profile.WriteKeikoku(m_KeikokuSettings) < 0 ||
+        profile.WriteOCR(o.Enable, o.Unit, o.Language, o.BeginX, o.BeginY, o.EndX, o.EndY) < 0) {
+      batch.Abandon();
+      return VTAPI_ERR_PROFILE;
+    }
+    if (batch.Commit() < 0) return VTAPI_ERR_PROFILE;
+  }
   profile.ReadSettingFile(m_ScanFileSetting);
   if (SaveScannerTags(m_ScanFileSetting.ScannerSettingFile) < 0) return VTAPI_ERR_PROFILE;
   return 0;
