@@ -352,6 +352,19 @@ TEST(AnnotCancel, StopsBeforeTheNextAnnotationAndResetsTheTransform) {
   EXPECT_EQ(world, PdfMatrix{});
 }
 
+// Draws the opened page with its annotations on the recording back end;
+// the drawing's status, with the paths it painted in *paints.
+int DrawPageCountingPaints(const testing::OpenedTestPage& opened, const std::vector<const PdfRenderAnnot*>& annots,
+                           size_t* paints) {
+  auto log = std::make_shared<testing::RenderLog>();
+  testing::RecordingDc dc(log);
+  PdfRenderPainter paint;
+  const int status = PdfRenderPage(opened.page(), opened.content(), &dc, &paint, 100, 0, nullptr, nullptr, annots);
+  *paints = 0;
+  for (const std::string& line : log->lines) *paints += IsPaint(line) ? 1 : 0;
+  return status;
+}
+
 // A page whose content cannot be drawn whole reports it and leaves its
 // annotations out; a sound page draws them after its content.
 TEST(AnnotPage, ContentThatFailsLeavesTheAnnotationsOut) {
@@ -379,13 +392,8 @@ TEST(AnnotPage, ContentThatFailsLeavesTheAnnotationsOut) {
     testing::OpenedTestPage opened((vd::test::TestFolder() / "annotpage.pdf").string(),
                                    testing::BuildTestPagePdf(spec));
     ASSERT_TRUE(opened.ok());
-    auto log = std::make_shared<testing::RenderLog>();
-    testing::RecordingDc dc(log);
-    PdfRenderPainter paint;
-    EXPECT_EQ(PdfRenderPage(opened.page(), opened.content(), &dc, &paint, 100, 0, nullptr, nullptr, annots),
-              c.status);
     size_t paints = 0;
-    for (const std::string& line : log->lines) paints += IsPaint(line) ? 1 : 0;
+    EXPECT_EQ(DrawPageCountingPaints(opened, annots, &paints), c.status);
     EXPECT_EQ(paints, c.paints);
   }
 }
@@ -407,13 +415,8 @@ TEST(AnnotPage, AppearancesPastTheDrawingsWorkStopIt) {
   for (const Case c : {Case{100, 0}, Case{static_cast<size_t>(limits::kMaxDrawNestedContents) + 1, -108}}) {
     SCOPED_TRACE(c.annots);
     const std::vector<const PdfRenderAnnot*> annots(c.annots, &a);
-    auto log = std::make_shared<testing::RenderLog>();
-    testing::RecordingDc dc(log);
-    PdfRenderPainter paint;
-    EXPECT_EQ(PdfRenderPage(opened.page(), opened.content(), &dc, &paint, 100, 0, nullptr, nullptr, annots),
-              c.status);
     size_t paints = 0;
-    for (const std::string& line : log->lines) paints += IsPaint(line) ? 1 : 0;
+    EXPECT_EQ(DrawPageCountingPaints(opened, annots, &paints), c.status);
     EXPECT_EQ(paints, std::min(c.annots, static_cast<size_t>(limits::kMaxDrawNestedContents)));
   }
 }
