@@ -136,7 +136,7 @@ void Interpreter::ColorOp(PdfOp op) {
       const PdfPattern* owner = searchOwner ? request_.pattern : nullptr;
       ctx_.paint->PatternSetFromOperands(&operands_, request_, owner, &color, &paint);
       ctx_.paint->PatternPrepareBrush(request_, owner, &paint, &ctx_);
-      UnitMapping();
+      ContentMapping();
       break;
     }
     default:

@@ -37,6 +37,10 @@ void Interpreter::UnitMapping() {
   if (display()) PdfGdiSetUnitMapping(ctx_.dc);
 }
 
+void Interpreter::ContentMapping() {
+  if (!inTextObject_) UnitMapping();
+}
+
 int Interpreter::Run() {
   pos_ = 0;
   while (!ctx_.cancelled && !PdfRenderSpent(ctx_) && status_ == 0 && pos_ < text_.size()) {
@@ -242,6 +246,7 @@ void Interpreter::TextOp(PdfOp op) {
       break;
     }
     case PdfOp::kBeginText:
+      inTextObject_ = true;
       CallerMapping();
       PdfGdiSetWorldTransform(ctx_.dc, PdfMatrix{});
       PdfTextStateBegin(&t, state_.ctm);
@@ -251,6 +256,7 @@ void Interpreter::TextOp(PdfOp op) {
       ctx_.pathTransformSet = 0;
       ctx_.penWidthFactor = 0;
       ctx_.fillModeCache = 0;
+      inTextObject_ = false;
       UnitMapping();
       break;
     case PdfOp::kMoveText:
@@ -355,7 +361,7 @@ void Interpreter::ObjectOp(PdfOp op, size_t after) {
     // Nothing found to end the image: the rest of the text is its data.
     pos_ = taken == 0 || taken > text_.size() - after ? text_.size() : after + taken;
   }
-  UnitMapping();
+  ContentMapping();
 }
 
 void Interpreter::Shade() {
@@ -376,7 +382,7 @@ void Interpreter::Shade() {
                                            turned ? ctx_.pageWidth : ctx_.pageHeight, shading);
     }
   }
-  UnitMapping();
+  ContentMapping();
   PdfRenderCheckCancel(&ctx_);
 }
 

@@ -39,6 +39,10 @@ class Interpreter {
   bool display() const { return variant_ == PdfRenderVariant::kDisplay; }
   void CallerMapping();
   void UnitMapping();
+  // Back to the mapping the content goes on under after an operator that
+  // drew under the caller's: the caller's inside a text object, where the
+  // text is drawn under it, the unit mapping elsewhere.
+  void ContentMapping();
   // Ends an active run; true when interpretation resumes at its resume
   // point (pos_ set).
   bool EndRun(size_t current, bool mayResume = true);
@@ -63,6 +67,7 @@ class Interpreter {
   bool runsEnabled_;
   size_t rereadBudget_;   // bytes resumes may read again, so the work stays linear
   size_t lastResume_ = 0;
+  bool inTextObject_ = false;  // between BT and ET
 
  private:
   void Perform(PdfOp op, size_t after);

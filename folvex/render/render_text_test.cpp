@@ -759,6 +759,67 @@ TEST(TextPixels, TextFilledWithAShadingPatternShowsTheShadingInsideTheGlyphs) {
   EXPECT_LT(c.Share(), 0.05) << c.differing << " of " << c.inked << " inked pixels differ";
 }
 
+TEST(TextPixels, PatternsImagesAndShadingsInsideATextObjectLeaveItsTextDrawn) {
+  // MetaPost (mpattern) chooses the pattern of pattern-filled text between
+  // BT and ET, and sets a plain colour for the text after it in the same
+  // text object. Each page must look as the same drawing with the pattern,
+  // image or shading outside the text object does, and as pdftoppm draws it.
+  const auto page = [&](const std::string& content) {
+    return vd::test::MakePdfFile({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 140] /Resources << /Font << /F1 4 0 R >> /Pattern << /P1 "
+        "6 0 R /P2 << /PatternType 2 /Shading 7 0 R >> >> /XObject << /Im1 8 0 R >> /Shading << /Sh1 9 0 R >> >> "
+        "/Contents 5 0 R >>",
+        Std14("Helvetica-Bold"),
+        vd::test::PdfStream("", content),
+        vd::test::PdfStream("/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 8 8] /XStep 8 "
+                            "/YStep 8 /Matrix [0.707 -0.707 0.707 0.707 0 0] /Resources << >>",
+                            "0 0 1 rg 0 0 4 4 re 4 4 4 4 re f 1 0 0 rg 4 0 4 4 re 0 4 4 4 re f"),
+        "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 300 0] /Function << /FunctionType 2 /Domain [0 1]"
+        " /C0 [1 0 0] /C1 [0 0 1] /N 1 >> /Extend [true true] >>",
+        vd::test::PdfStream("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB "
+                            "/BitsPerComponent 8 /Filter /ASCIIHexDecode",
+                            "FF0000 00A000 0000FF 000000>"),
+        "<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [250 40 0 250 40 25] /Function << /FunctionType 2"
+        " /Domain [0 1] /C0 [1 1 0] /C1 [0 0.5 0] /N 1 >> /Extend [false false] >>",
+    });
+  };
+  const std::string tiles = "BT /F1 60 Tf 10 75 Td (Tiles) Tj ET";
+  const std::string after = "BT /F1 60 Tf 10 15 Td (after) Tj ET";
+  // Without q and Q round them, which would restore the context as it was.
+  // The image fills the unit square at the page's corner, the shading a
+  // disc right of the text.
+  const std::string image = "/Im1 Do";
+  const std::string shade = "/Sh1 sh";
+  struct Case {
+    const char* what;
+    std::string inside, outside;
+  };
+  const Case cases[] = {
+      {"tiling pattern", "BT /F1 60 Tf 10 75 Td /Pattern cs /P1 scn (Tiles) Tj 0 g 0 -60 Td (after) Tj ET",
+       "q /Pattern cs /P1 scn " + tiles + " Q " + after},
+      {"shading pattern", "BT /F1 60 Tf 10 75 Td /Pattern cs /P2 scn (Tiles) Tj 0 g 0 -60 Td (after) Tj ET",
+       "q /Pattern cs /P2 scn " + tiles + " Q " + after},
+      {"image", "BT /F1 60 Tf 10 75 Td (Tiles) Tj " + image + " 0 -60 Td (after) Tj ET", tiles + " " + image + " " + after},
+      {"shading", "BT /F1 60 Tf 10 75 Td (Tiles) Tj " + shade + " 0 -60 Td (after) Tj ET", tiles + " " + shade + " " + after},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = std::string("in-text-") + c.what;
+    const std::string inside = page(c.inside);
+    testing::OpenedTestPage a((vd::test::TestFolder() / (name + "-inside.pdf")).string(), inside);
+    testing::OpenedTestPage b((vd::test::TestFolder() / (name + "-outside.pdf")).string(), page(c.outside));
+    ASSERT_TRUE(a.ok() && b.ok());
+    const Raster ra = DrawOurs(a, 300, 140, 100), rb = DrawOurs(b, 300, 140, 100);
+    EXPECT_EQ(ra.rgb, rb.rgb);
+    if (!vd::test::HaveTool("pdftoppm")) continue;
+    const Comparison cmp = CompareWithPdftoppm(inside, name, 300, 140, 100);
+    EXPECT_GT(cmp.refInk, 3000u);
+    EXPECT_NEAR(static_cast<double>(cmp.oursInk), static_cast<double>(cmp.refInk), cmp.refInk * 0.1);
+  }
+}
+
 // ---- glyph placement, as the recording context sees it ------------------------------
 
 // Records what ExtTextOut is asked and the transform it is asked under.
