@@ -697,35 +697,52 @@ TEST(TextPixels, SkewedAndMirroredVerticalLinesInTheOldTransformModeSetEachFormW
   }
 }
 
+// A page of 300 x h points whose text is in Helvetica-Bold (/F1), with
+// more resource entries and the objects they name (6 on) after its content.
+std::string PaintedTextPage(const std::string& content, int h, const std::string& resources,
+                            const std::vector<std::string>& more) {
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 " + std::to_string(h) + "] /Resources << /Font << /F1 4 0 R >> " +
+          resources + " >> /Contents 5 0 R >>",
+      Std14("Helvetica-Bold"),
+      vd::test::PdfStream("", content),
+  };
+  objects.insert(objects.end(), more.begin(), more.end());
+  return vd::test::MakePdfFile(objects);
+}
+
+// Our drawings of page and of same (the page drawn otherwise) must be the
+// same pixels; then page against pdftoppm's, or nothing without pdftoppm.
+std::optional<Comparison> SameAsAndLikePdftoppm(const std::string& name, const std::string& page,
+                                                const std::string& same, double w, double h, int dpi) {
+  testing::OpenedTestPage a((vd::test::TestFolder() / (name + ".pdf")).string(), page);
+  testing::OpenedTestPage b((vd::test::TestFolder() / (name + "-same.pdf")).string(), same);
+  EXPECT_TRUE(a.ok() && b.ok());
+  if (!a.ok() || !b.ok()) return std::nullopt;
+  EXPECT_EQ(DrawOurs(a, w, h, dpi).rgb, DrawOurs(b, w, h, dpi).rgb);
+  if (!vd::test::HaveTool("pdftoppm")) return std::nullopt;
+  return CompareWithPdftoppm(page, name + "-ref", w, h, dpi);
+}
+
 TEST(TextPixels, TextFilledWithATilingPatternShowsTheTileInsideTheGlyphs) {
   // A checker cell of 8 points. Text filled with it must paint exactly what
   // the same glyphs as a clip (Tr 7) let a pattern-filled page show; its ink
   // covers what pdftoppm's does (the tiles' phase is the path fills' own).
   const std::string cell = "0 0 1 rg 0 0 4 4 re 4 4 4 4 re f 1 0 0 rg 4 0 4 4 re 0 4 4 4 re f";
   const auto page = [&](const std::string& content) {
-    return vd::test::MakePdfFile({
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 120] /Resources << /Font << /F1 4 0 R >> /Pattern << /P1 "
-        "6 0 R >> >> /Contents 5 0 R >>",
-        Std14("Helvetica-Bold"),
-        vd::test::PdfStream("", content),
-        vd::test::PdfStream("/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 8 8] /XStep 8 "
-                            "/YStep 8 /Resources << >>",
-                            cell),
-    });
+    return PaintedTextPage(content, 120, "/Pattern << /P1 6 0 R >>",
+                           {vd::test::PdfStream("/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 "
+                                                "8 8] /XStep 8 /YStep 8 /Resources << >>",
+                                                cell)});
   };
-  const std::string filled = page("/Pattern cs /P1 scn BT /F1 72 Tf 10 30 Td (Tiles) Tj ET");
-  const std::string clipped = page("BT /F1 72 Tf 7 Tr 10 30 Td (Tiles) Tj ET /Pattern cs /P1 scn 0 0 300 120 re f");
-  testing::OpenedTestPage a((vd::test::TestFolder() / "filled.pdf").string(), filled);
-  testing::OpenedTestPage b((vd::test::TestFolder() / "clipped.pdf").string(), clipped);
-  ASSERT_TRUE(a.ok() && b.ok());
-  const Raster ra = DrawOurs(a, 300, 120, 150), rb = DrawOurs(b, 300, 120, 150);
-  EXPECT_EQ(ra.rgb, rb.rgb);
-  if (!vd::test::HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
-  const Comparison c = CompareWithPdftoppm(filled, "pattern", 300, 120, 150);
-  EXPECT_GT(c.refInk, 1000u);
-  EXPECT_NEAR(static_cast<double>(c.oursInk), static_cast<double>(c.refInk), c.refInk * 0.05);
+  const auto c = SameAsAndLikePdftoppm("pattern", page("/Pattern cs /P1 scn BT /F1 72 Tf 10 30 Td (Tiles) Tj ET"),
+                                       page("BT /F1 72 Tf 7 Tr 10 30 Td (Tiles) Tj ET /Pattern cs /P1 scn 0 0 300 120 re f"),
+                                       300, 120, 150);
+  if (!c) GTEST_SKIP() << "pdftoppm is not installed";
+  EXPECT_GT(c->refInk, 1000u);
+  EXPECT_NEAR(static_cast<double>(c->oursInk), static_cast<double>(c->refInk), c->refInk * 0.05);
 }
 
 TEST(TextPixels, TextFilledWithAShadingPatternShowsTheShadingInsideTheGlyphs) {
@@ -733,30 +750,19 @@ TEST(TextPixels, TextFilledWithAShadingPatternShowsTheShadingInsideTheGlyphs) {
   // same pixels as the glyphs as a clip (Tr 7) over a page-wide fill with
   // the pattern, and the gradient where pdftoppm draws it.
   const auto page = [&](const std::string& content) {
-    return vd::test::MakePdfFile({
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 120] /Resources << /Font << /F1 4 0 R >> /Pattern << /P1 "
-        "6 0 R >> >> /Contents 5 0 R >>",
-        Std14("Helvetica-Bold"),
-        vd::test::PdfStream("", content),
-        "<< /Type /Pattern /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 300 0]"
-        " /Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> /Extend [true true] >> >>",
-    });
+    return PaintedTextPage(
+        content, 120, "/Pattern << /P1 6 0 R >>",
+        {"<< /Type /Pattern /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 300 0]"
+         " /Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> /Extend [true true] >> >>"});
   };
-  const std::string filled = page("/Pattern cs /P1 scn BT /F1 72 Tf 10 30 Td (Shade) Tj ET");
-  const std::string clipped = page("BT /F1 72 Tf 7 Tr 10 30 Td (Shade) Tj ET /Pattern cs /P1 scn 0 0 300 120 re f");
-  testing::OpenedTestPage a((vd::test::TestFolder() / "shade-filled.pdf").string(), filled);
-  testing::OpenedTestPage b((vd::test::TestFolder() / "shade-clipped.pdf").string(), clipped);
-  ASSERT_TRUE(a.ok() && b.ok());
-  const Raster ra = DrawOurs(a, 300, 120, 150), rb = DrawOurs(b, 300, 120, 150);
-  EXPECT_EQ(ra.rgb, rb.rgb);
-  if (!vd::test::HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
-  const Comparison c = CompareWithPdftoppm(filled, "shade-text", 300, 120, 150);
-  EXPECT_GT(c.refInk, 1000u);
+  const auto c = SameAsAndLikePdftoppm("shade-text", page("/Pattern cs /P1 scn BT /F1 72 Tf 10 30 Td (Shade) Tj ET"),
+                                       page("BT /F1 72 Tf 7 Tr 10 30 Td (Shade) Tj ET /Pattern cs /P1 scn 0 0 300 120 re f"),
+                                       300, 120, 150);
+  if (!c) GTEST_SKIP() << "pdftoppm is not installed";
+  EXPECT_GT(c->refInk, 1000u);
   // The glyphs clip the shading without grey edges, pdftoppm's have them.
-  EXPECT_NEAR(static_cast<double>(c.oursInk), static_cast<double>(c.refInk), c.refInk * 0.1);
-  EXPECT_LT(c.Share(), 0.05) << c.differing << " of " << c.inked << " inked pixels differ";
+  EXPECT_NEAR(static_cast<double>(c->oursInk), static_cast<double>(c->refInk), c->refInk * 0.1);
+  EXPECT_LT(c->Share(), 0.05) << c->differing << " of " << c->inked << " inked pixels differ";
 }
 
 TEST(TextPixels, PatternsImagesAndShadingsInsideATextObjectLeaveItsTextDrawn) {
@@ -765,25 +771,20 @@ TEST(TextPixels, PatternsImagesAndShadingsInsideATextObjectLeaveItsTextDrawn) {
   // text object. Each page must look as the same drawing with the pattern,
   // image or shading outside the text object does, and as pdftoppm draws it.
   const auto page = [&](const std::string& content) {
-    return vd::test::MakePdfFile({
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 140] /Resources << /Font << /F1 4 0 R >> /Pattern << /P1 "
-        "6 0 R /P2 << /PatternType 2 /Shading 7 0 R >> >> /XObject << /Im1 8 0 R >> /Shading << /Sh1 9 0 R >> >> "
-        "/Contents 5 0 R >>",
-        Std14("Helvetica-Bold"),
-        vd::test::PdfStream("", content),
-        vd::test::PdfStream("/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 8 8] /XStep 8 "
-                            "/YStep 8 /Matrix [0.707 -0.707 0.707 0.707 0 0] /Resources << >>",
-                            "0 0 1 rg 0 0 4 4 re 4 4 4 4 re f 1 0 0 rg 4 0 4 4 re 0 4 4 4 re f"),
-        "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 300 0] /Function << /FunctionType 2 /Domain [0 1]"
-        " /C0 [1 0 0] /C1 [0 0 1] /N 1 >> /Extend [true true] >>",
-        vd::test::PdfStream("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB "
-                            "/BitsPerComponent 8 /Filter /ASCIIHexDecode",
-                            "FF0000 00A000 0000FF 000000>"),
-        "<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [250 40 0 250 40 25] /Function << /FunctionType 2"
-        " /Domain [0 1] /C0 [1 1 0] /C1 [0 0.5 0] /N 1 >> /Extend [false false] >>",
-    });
+    return PaintedTextPage(
+        content, 140,
+        "/Pattern << /P1 6 0 R /P2 << /PatternType 2 /Shading 7 0 R >> >> /XObject << /Im1 8 0 R >> "
+        "/Shading << /Sh1 9 0 R >>",
+        {vd::test::PdfStream("/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 8 8] /XStep 8 "
+                             "/YStep 8 /Matrix [0.707 -0.707 0.707 0.707 0 0] /Resources << >>",
+                             "0 0 1 rg 0 0 4 4 re 4 4 4 4 re f 1 0 0 rg 4 0 4 4 re 0 4 4 4 re f"),
+         "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 300 0] /Function << /FunctionType 2 /Domain [0 1]"
+         " /C0 [1 0 0] /C1 [0 0 1] /N 1 >> /Extend [true true] >>",
+         vd::test::PdfStream("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB "
+                             "/BitsPerComponent 8 /Filter /ASCIIHexDecode",
+                             "FF0000 00A000 0000FF 000000>"),
+         "<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [250 40 0 250 40 25] /Function << /FunctionType 2"
+         " /Domain [0 1] /C0 [1 1 0] /C1 [0 0.5 0] /N 1 >> /Extend [false false] >>"});
   };
   const std::string tiles = "BT /F1 60 Tf 10 75 Td (Tiles) Tj ET";
   const std::string after = "BT /F1 60 Tf 10 15 Td (after) Tj ET";
@@ -806,17 +807,10 @@ TEST(TextPixels, PatternsImagesAndShadingsInsideATextObjectLeaveItsTextDrawn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string name = std::string("in-text-") + c.what;
-    const std::string inside = page(c.inside);
-    testing::OpenedTestPage a((vd::test::TestFolder() / (name + "-inside.pdf")).string(), inside);
-    testing::OpenedTestPage b((vd::test::TestFolder() / (name + "-outside.pdf")).string(), page(c.outside));
-    ASSERT_TRUE(a.ok() && b.ok());
-    const Raster ra = DrawOurs(a, 300, 140, 100), rb = DrawOurs(b, 300, 140, 100);
-    EXPECT_EQ(ra.rgb, rb.rgb);
-    if (!vd::test::HaveTool("pdftoppm")) continue;
-    const Comparison cmp = CompareWithPdftoppm(inside, name, 300, 140, 100);
-    EXPECT_GT(cmp.refInk, 3000u);
-    EXPECT_NEAR(static_cast<double>(cmp.oursInk), static_cast<double>(cmp.refInk), cmp.refInk * 0.1);
+    const auto cmp = SameAsAndLikePdftoppm(std::string("in-text-") + c.what, page(c.inside), page(c.outside), 300, 140, 100);
+    if (!cmp) continue;
+    EXPECT_GT(cmp->refInk, 3000u);
+    EXPECT_NEAR(static_cast<double>(cmp->oursInk), static_cast<double>(cmp->refInk), cmp->refInk * 0.1);
   }
 }
 
