@@ -627,6 +627,12 @@ void SaneDevice::Cancel() {
   if (batch_open_) EndBatch();
 }
 
+void SaneDevice::ChainChanged() {
+  // The program took its batch apart after the sheet on the glass; the sheet
+  // it puts there next begins a batch of its own, not the end of this one.
+  if (!reader_ && batch_open_ && single_sheet_source_) EndBatch();
+}
+
 std::string SaneDevice::ErrorText(uint16_t detail) const { return ScannerFaultText(detail); }
 
 }  // namespace vd::scanner

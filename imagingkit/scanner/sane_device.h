@@ -47,6 +47,7 @@ class SaneDevice final : public vd::pixkit::ScannerDevice {
   pix_status ReadData(std::span<uint8_t> buffer, size_t& bytes) override;
   pix_status EndPage(vd::pixkit::ScanPageEnd& end) override;
   void Cancel() override;
+  void ChainChanged() override;
   std::string ErrorText(uint16_t detail) const override;
   // The device's own settings dialog (also as its configuration dialog).
   pix_status ShowDialog(intptr_t owner, intptr_t mode) override;

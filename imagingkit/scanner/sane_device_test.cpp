@@ -105,6 +105,21 @@ TEST_F(SaneDeviceTest, FlatbedGivesOnePagePerBatch) {
   EXPECT_LT(Set(TAG_PAGESIZE, 1), 0);
 }
 
+// A program scanning from the glass stops asking after one sheet and takes
+// its chain apart; when the user has put the next sheet on the glass, the
+// batch it builds again scans at once.
+TEST_F(SaneDeviceTest, FlatbedScansAgainInTheNextChain) {
+  ASSERT_EQ(Set(TAG_SCANTYPE, 2), PIX_OK);
+  ASSERT_EQ(Set(TAG_XRESOLUTION, 75), PIX_OK);
+  for (int batch = 1; batch <= 3; ++batch) {
+    SCOPED_TRACE("batch " + std::to_string(batch));
+    EXPECT_EQ(Zone(), PIX_OK);
+    ASSERT_EQ(Sink().pages.size(), static_cast<size_t>(batch));
+    ASSERT_EQ(PixDrvTailChop(&scanner_), PIX_OK);
+    ASSERT_EQ(PixDrvAppend(&scanner_, &sink_), PIX_OK);
+  }
+}
+
 TEST_F(SaneDeviceTest, ChoicesComeFromTheOptionsAndMakerTagsAreAbsent) {
   EXPECT_EQ(ChoiceCount(TAG_SAMPLESPERPIXEL), 2u);  // grey and colour
   EXPECT_EQ(ChoiceCount(TAG_BITSPERSAMPLE), 2u);    // 1 and 8
