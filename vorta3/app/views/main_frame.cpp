@@ -372,12 +372,17 @@ void CMainFrame::SetDocImageInfo(int window, const std::string& reference, PIXM_
   info.page = page;
   info.index = index;
   child->document().SetDocImageInfo(reference, info);
-  UpdateStatusPanes();
-  if (m_pageShown) m_pageShown();
+  PageChanged();
 }
 
 void CMainFrame::ReleasePage(int window) {
   if (CChildFrame* child = PageWindow(window)) child->document().FreeDocImageInfo();
+  PageChanged();
+}
+
+void CMainFrame::PageChanged() {
+  // The tool bar's buttons have no menu that would bring them up to date.
+  UpdateCommands();
   UpdateStatusPanes();
   if (m_pageShown) m_pageShown();
 }

@@ -154,6 +154,8 @@ class CMainFrame : public QMainWindow, public IPageWindowHost, public RunningIns
   void BuildAccelerators();
   void UpdateCommands();
   void UpdateStatusPanes();
+  // A page window got or lost its page: what depends on the page follows.
+  void PageChanged();
   void TileChildren();
   void DropFiles(const QStringList& files);
   void ConfirmJob(int job);

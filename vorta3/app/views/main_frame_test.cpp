@@ -460,6 +460,55 @@ TEST_F(MainFrameTest, PageEditCommandsRunThroughTheFrame) {
 // multi-page PDF (each written under a working name until it ends): no page
 // is read back from a file that is still being written, so no box is
 // raised, and every page's thumbnail is its scanned picture.
+// The tool bar's page and zoom buttons follow the page shown, without a menu
+// opened first: files from the command line, and a page gone to.
+TEST_F(MainFrameTest, TheToolBarFollowsThePageShown) {
+  const auto enabled = [this](int command) { return frame_->Action(command)->isEnabled(); };
+  EXPECT_FALSE(enabled(ID_NEXT_PAGE));
+  EXPECT_FALSE(enabled(32776)) << "zoom in without a page";
+  Open({(Fixtures() / "three.tif").string()});
+  EXPECT_TRUE(enabled(ID_NEXT_PAGE));
+  EXPECT_TRUE(enabled(ID_LAST_PAGE));
+  EXPECT_FALSE(enabled(ID_FIRST_PAGE));
+  EXPECT_TRUE(enabled(32776)) << "zoom in over a page";
+  app_.GoToPage(3);
+  EXPECT_FALSE(enabled(ID_NEXT_PAGE));
+  EXPECT_TRUE(enabled(ID_FIRST_PAGE));
+}
+
+// The strip in the main window's dock is as wide as its items: every label
+// is read whole, without a horizontal scroll bar, whether the strip is shown
+// with pages listed already or the pages come after it.
+TEST_F(MainFrameTest, TheThumbnailStripShowsItsLabelsWhole) {
+  const fs::path file = folder_ / "huge1000.tif";
+  fs::copy_file(Fixtures() / "three.tif", file);
+  for (const bool pagesFirst : {true, false}) {
+    SCOPED_TRACE(pagesFirst ? "pages first" : "strip first");
+    frame_ = std::make_unique<CMainFrame>(app_);
+    frame_->resize(1000, 800);
+    frame_->show();
+    g_PageManager.RemoveAll();
+    if (pagesFirst) Open({file.string()});
+    frame_->ShowThumbnailBar();
+    QApplication::processEvents();
+    if (!pagesFirst) Open({file.string()});
+    frame_->ThumbnailPane()->Refresh(0);
+    QApplication::processEvents();
+    CThumbnailListctrl* list = frame_->ThumbnailPane()->List();
+    ASSERT_EQ(list->model()->rowCount(), 3);
+    // The list is seen whole in its pane, not cut off at the pane's edge.
+    EXPECT_TRUE(frame_->ThumbnailPane()->rect().contains(list->geometry()))
+        << "pane " << frame_->ThumbnailPane()->width() << " wide, list " << list->width();
+    const QFontMetrics metrics(list->font());
+    for (int row = 0; row < 3; ++row) {
+      const QModelIndex item = list->model()->index(row, 0);
+      const QString label = list->model()->data(item, Qt::DisplayRole).toString();
+      EXPECT_GE(list->viewport()->width(), metrics.horizontalAdvance(label)) << label.toStdString();
+      EXPECT_GE(list->viewport()->width(), list->visualRect(item).right()) << label.toStdString();
+    }
+  }
+}
+
 TEST_F(MainFrameTest, ThumbnailsOfScannedPagesComeFromThePagesInHand) {
   g_PdfAccess.SetEngine(std::make_unique<CPageliftPdfEngine>());
   g_PdfAccess.Register();

@@ -72,6 +72,12 @@ void CThumbnailListctrl::FitLabels() {
   setMinimumWidth(width + verticalScrollBar()->sizeHint().width() + 2 * frameWidth());
 }
 
+void CThumbnailListctrl::FitLabel(int row) {
+  const QFontMetrics metrics(font());
+  const int wanted = metrics.horizontalAdvance(model_.data(model_.index(row, 0), Qt::DisplayRole).toString());
+  if (std::min(wanted, kMaxLabelWidth) + kItemMargin > gridSize().width()) FitLabels();
+}
+
 std::pair<int, bool> CThumbnailListctrl::DropTarget(QPoint pos) const {
   const QModelIndex target = indexAt(pos);
   if (!target.isValid()) return {-1, false};
@@ -148,7 +154,10 @@ CThumbnailDialog::CThumbnailDialog(IThumbnailHost& host, QWidget* parent, Thumbn
     if (from != to) host_.MovePage(from, to, before);
   };
   ready_ = true;
+  FitToList();
 }
+
+void CThumbnailDialog::FitToList() { setMinimumWidth(list_->minimumWidth() + 2 * kMargin); }
 
 CThumbnailDialog::~CThumbnailDialog() = default;
 
@@ -174,6 +183,7 @@ void CThumbnailDialog::Rebuild() {
   list_->setUpdatesEnabled(false);
   for (const std::string& name : names_) AddItem(name);
   list_->FitLabels();
+  FitToList();
   list_->setUpdatesEnabled(true);
   list_->doItemsLayout();  // the items' places, so only those in view are drawn
   list_->RedrawThumnails(0);
@@ -204,6 +214,10 @@ void CThumbnailDialog::ForgetPictures() { model_->ForgetPictures(); }
 void CThumbnailDialog::AddPage(const std::string& name, int draw) {
   names_.push_back(name);
   AddItem(name);
+  if (ready_) {
+    list_->FitLabel(ItemCount() - 1);
+    FitToList();
+  }
   list_->doItemsLayout();
   list_->RedrawThumnails(draw);
 }

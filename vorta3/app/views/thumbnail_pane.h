@@ -52,6 +52,8 @@ class CThumbnailListctrl final : public QListView {
   // Makes the items (and the list) wide enough for the widest label, up to
   // a limit past which the middle of a label is left out.
   void FitLabels();
+  // The same for a label added at `row`, measuring only that one.
+  void FitLabel(int row);
 
   std::function<void(QMouseEvent*)> onClick;
   std::function<void()> onDoubleClick;
@@ -110,6 +112,8 @@ class CThumbnailDialog final : public QWidget {
  private:
   void OnClick(QMouseEvent* event);
   void ShowSelected(int index);
+  // The pane is never narrower than its list: the dock around it follows.
+  void FitToList();
 
   IThumbnailHost& host_;
   std::unique_ptr<CThumbnailModel> model_;
