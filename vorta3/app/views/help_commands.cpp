@@ -19,7 +19,7 @@ constexpr const char* kVersion = "3.0";
 constexpr int kAboutCaption = 600;
 constexpr int kOkText = 83;
 constexpr int kTextManualNotOpened = 871;
-// What of the opener's complaint is shown.
+// What of the end of the opener's complaint is read.
 constexpr qint64 kMaxOpenerWordsBytes = 2000;
 
 }  // namespace
@@ -40,7 +40,10 @@ void OpenHelp(std::function<void(const std::string& reason)> failed, const std::
   process->setStandardOutputFile(QProcess::nullDevice());
   const auto tell = [failed, file](const QString& words) {
     std::string reason = std::string(GetLocalize().GetMessageText(kTextManualNotOpened)) + "\n" + file.string();
-    if (!words.trimmed().isEmpty()) reason += "\n\n" + words.trimmed().toStdString();
+    // The opener's last line is its conclusion; the programs it tried on
+    // the way go to the log only.
+    const QStringList lines = words.trimmed().split('\n', Qt::SkipEmptyParts);
+    if (!lines.isEmpty()) reason += "\n\n" + lines.back().trimmed().toStdString();
     WriteAppLogS("OnHelp failed: %s", words.toStdString().c_str());
     if (failed) failed(reason);
   };
@@ -51,7 +54,7 @@ void OpenHelp(std::function<void(const std::string& reason)> failed, const std::
   });
   QObject::connect(process, &QProcess::finished, process, [process, tell](int code, QProcess::ExitStatus status) {
     if (status != QProcess::NormalExit || code != 0)
-      tell(QString::fromLocal8Bit(process->readAllStandardError().left(kMaxOpenerWordsBytes)));
+      tell(QString::fromLocal8Bit(process->readAllStandardError().right(kMaxOpenerWordsBytes)));
     process->deleteLater();
   });
   process->start();

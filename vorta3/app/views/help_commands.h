@@ -20,7 +20,7 @@ std::filesystem::path HelpFilePath(const std::filesystem::path& folder, const st
 // never a shell). When the opener cannot start, or ends with a failure (as
 // where no browser is installed), `failed` is called later, on the
 // event loop, with a text that says so, naming the manual and giving the
-// opener's own words.
+// opener's own conclusion (the last line it wrote).
 void OpenHelp(std::function<void(const std::string& reason)> failed, const std::string& opener = "xdg-open");
 
 // The about box: the program's name and version.

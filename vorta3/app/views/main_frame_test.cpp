@@ -274,11 +274,13 @@ TEST_F(MainFrameTest, TilingFormulaAndHelpFile) {
 }
 
 // The manual where nothing can show it: the user is told why, with the
-// manual's file and the opener's own words, whether the opener ends with a
-// failure (no browser) or cannot start at all.
+// manual's file and the opener's conclusion (not every program it tried),
+// whether the opener ends with a failure (no browser) or cannot start at all.
 TEST_F(MainFrameTest, AManualThatCannotBeOpenedSaysWhy) {
   const fs::path opener = folder_ / "opener";
-  vd::test::WriteFile(opener, "#!/bin/sh\necho 'no method available for opening' \"$1\" >&2\nexit 3\n");
+  vd::test::WriteFile(opener,
+                      "#!/bin/sh\nfor b in firefox chromium lynx; do echo \"opener: 882: $b: not found\" >&2; done\n"
+                      "echo 'no method available for opening' \"$1\" >&2\necho >&2\nexit 3\n");
   fs::permissions(opener, fs::perms::owner_all);
   struct Case {
     std::string opener, words;
@@ -294,6 +296,7 @@ TEST_F(MainFrameTest, AManualThatCannotBeOpenedSaysWhy) {
     EXPECT_EQ(reason->rfind(GetLocalize().GetMessageText(871), 0), 0u) << *reason;
     EXPECT_NE(reason->find("Vorta3E.html"), std::string::npos) << *reason;
     EXPECT_NE(reason->find(c.words), std::string::npos) << *reason;
+    EXPECT_EQ(reason->find("not found"), std::string::npos) << *reason;
   }
 }
 
