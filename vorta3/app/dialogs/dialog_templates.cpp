@@ -173,6 +173,8 @@ void BuildPasswordInput(CVortaDialog& d) {
   edit->setEchoMode(QLineEdit::Password);
   top->addWidget(edit);
   top->addLayout(ButtonRow(d, {IDOK, IDCANCEL}));
+  // The one button the dialog gives no localised text keeps its own.
+  d.ControlAs<QPushButton>(IDOK)->setText(QStringLiteral("OK"));
 }
 
 // A label and its edit (or list) on one row of a grid.

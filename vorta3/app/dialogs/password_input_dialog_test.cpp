@@ -34,6 +34,7 @@ TEST_F(PasswordDialogTest, AsksByModeAndTakesAtMost32Characters) {
           EXPECT_EQ(d.ControlAs<QLabel>(CPasswordInputDialog::kFileNameText)->text(), "/scans/secret.pdf");
           EXPECT_EQ(d.ControlAs<QLabel>(CPasswordInputDialog::kPromptText)->text(), Text(row.prompt));
           EXPECT_EQ(d.ControlAs<QAbstractButton>(IDCANCEL)->text(), Text(82));
+          EXPECT_EQ(d.ControlAs<QAbstractButton>(IDOK)->text(), "OK") << "a button the user can read";
           auto* edit = d.ControlAs<QLineEdit>(CPasswordInputDialog::kPasswordEdit);
           ASSERT_NE(edit, nullptr);
           EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
