@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release and runs them (not part of CI), then prints
 # one table of the ratios ours / peer that the paired benchmarks measured
-# (median and range of the pairs; below 1 is faster).
+# (median and range of the pairs; below 1 is faster), with the peak resident
+# memory of each side where it ran as a process of its own.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 bash "$here/scripts/install-deps.sh"
@@ -24,7 +25,8 @@ if [[ -x "$build/bench/folvex_codecs_bench" ]]; then
     failed+=("folvex_codecs_bench (scalar)")
 fi
 echo
-printf '%-44s %6s  %-13s %10s %10s  %s\n' "comparison" "ratio" "range" "ours ms" "peer ms" "peer"
+printf '%-44s %6s  %-13s %10s %10s %8s %8s  %s\n' "comparison" "ratio" "range" "ours ms" "peer ms" "ours MiB" \
+  "peer MiB" "peer"
 cat "$ratios"
 if (( ${#failed[@]} )); then
   echo "failed: ${failed[*]}"

@@ -29,13 +29,6 @@ void BM_GdiVectorPage150Dpi(benchmark::State& state) {
 }
 BENCHMARK(BM_GdiVectorPage150Dpi)->Unit(benchmark::kMillisecond);
 
-std::string Here() {
-  std::vector<char> buf(4096);
-  const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
-  std::string self(buf.data(), n > 0 ? static_cast<size_t>(n) : 0);
-  return self.substr(0, self.rfind('/'));
-}
-
 void BM_PairedGdiPageVsPdftoppm(benchmark::State& state) {
   char dir[] = "/tmp/vd-gdi-bench-XXXXXX";
   if (!mkdtemp(dir)) {
@@ -48,7 +41,7 @@ void BM_PairedGdiPageVsPdftoppm(benchmark::State& state) {
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
   }
-  const std::string tool = Here() + "/tools/gdi_draw_page";
+  const std::string tool = ProgramFolder() + "/tools/gdi_draw_page";
   const std::string ours = std::string(dir) + "/ours.ppm";
   const std::string peer = std::string(dir) + "/peer";
   PairedResult result;
