@@ -162,7 +162,9 @@ int DrawDeviceRect(PdfRenderDc* dc, int32_t x, int32_t y, int32_t w, int32_t h, 
   int r = Blit(dc, x, y, w, h, p, paint);
   if (r > 0 && r == rows) return r;
   if (w >= p.dib.width && h >= rows) return PdfGdiStretchDIBitsStripes(dc, x, y, w, h, p.bits, p.dib, paint.rop);
-  if (reducible) r = PdfGdiStretchDIBitsResized(dc, x, y, w, h, w, h, p.bits, p.dib, paint.rop, paint.averaged);
+  if (reducible) {
+    r = PdfGdiStretchDIBitsResized(dc, x, y, w, h, w, h, p.bits, p.dib, paint.rop, paint.averaged || paint.halftone);
+  }
   if (r > 0 && r == std::min(h, rows)) return r;
   return PdfGdiStretchDIBitsStripes(dc, x, y, w, h, p.bits, p.dib, paint.rop);
 }
@@ -368,17 +370,28 @@ int PdfRenderDrawDib(std::span<const uint8_t> bits, const PdfDib& dib, const Pdf
       bits.size() < Stride(dib) * static_cast<size_t>(rows)) {
     return 0;
   }
-  // Nearest pixels, whatever mode the caller left: each blit that wants
-  // another sets it for itself.
-  dc->SetStretchBltMode(kPdfColorOnColor);
+  // A copied image reduced onto a colour screen takes the mean of the
+  // pixels each device pixel covers: picking one of them breaks the thin
+  // strokes of a scan up. Elsewhere the nearest pixels, whatever mode the
+  // caller left (each blit that wants another sets it for itself): a 1-bit
+  // surface keeps black strokes no better by a mean cut at half grey, and
+  // the other raster operations combine a mean bit by bit into colours
+  // neither side has.
+  const bool average = ctx->printer == 0 && paint.rop == kPdfSrcCopy && dc->GetDeviceCaps(kPdfCapBitsPixel) > 1;
+  dc->SetStretchBltMode(average ? kPdfHalftone : kPdfColorOnColor);
+  PdfDibPaint used = paint;
+  used.halftone = average;
   const Picture picture(bits, dib);
   // The unit square, first row on top, onto device pixels.
   const PdfAffine device =
       PdfAffineThen(PdfAffineThen(PdfAffine{1, 0, 0, -1, 0, 1}, PdfAffineOf(ctm)), PdfRenderPageToDevice(*ctx));
-  if (!PdfAffineFinite(device)) return 0;
-  if (PdfTransformMode() == 2) return DrawOldMode(picture, device, paint, ctx);
-
-  return DrawTransformed(picture, device, ctm, paint, ctx);
+  int r = 0;
+  if (PdfAffineFinite(device)) {
+    r = PdfTransformMode() == 2 ? DrawOldMode(picture, device, used, ctx)
+                                : DrawTransformed(picture, device, ctm, used, ctx);
+  }
+  if (average) dc->SetStretchBltMode(kPdfColorOnColor);
+  return r;
 }
 
 }  // namespace folvex

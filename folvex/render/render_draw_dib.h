@@ -49,6 +49,9 @@ struct PdfDibPaint {
   // pixels by averaging first, and a refused bitmap is reduced by averaging
   // too. Off, blits pick the nearest pixels.
   bool averaged = false;
+  // Set by PdfRenderDrawDib where its blits reduce in HALFTONE (a copy onto
+  // a colour screen): a refused bitmap is then reduced by averaging too.
+  bool halftone = false;
 };
 
 // The bitmap in `bands` horizontal bands onto the rectangle (logical

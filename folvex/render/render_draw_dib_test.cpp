@@ -247,15 +247,15 @@ TEST(DibFallbacks, ARefusedBitmapStillLandsOnEveryPixel) {
 
 TEST(DibFallbacks, ABitmapDrawnSmallerIsReducedWhenRefusedWhole) {
   PdfScopedTransformMode scoped(2);
-  // 3,300 samples onto 100 points at 72 dpi: averaged down when the caller
-  // asks for that (bit 29), exactly as the blit it replaces; else the
-  // nearest samples, whose block edges may fall a pixel apart.
+  // 3,300 samples onto 100 points at 72 dpi on a screen: averaged down,
+  // when the caller asks for that (bit 29) as by the blit it replaces, else
+  // as the blit in HALFTONE does.
   const std::string pdf = LargeImagePage();
   struct Row {
     const char* what;
     int32_t flags;
     size_t differing;
-  } rows[] = {{"averaged", 1 << 29, 0}, {"nearest", 0, 100 * 100 / 10}};
+  } rows[] = {{"averaged", 1 << 29, 0}, {"halftone", 0, 0}};
   for (const Row& r : rows) {
     const Recorded plain = DrawRecorded(pdf, "reduced-plain", 72, testing::TestDevice::kScreen, {}, r.flags);
     const Recorded refused = DrawRecorded(pdf, "reduced", 72, testing::TestDevice::kScreen, {1}, r.flags);
@@ -414,21 +414,27 @@ std::string CheckerPage() {
                           checker));
 }
 
-TEST(DibStretchMode, OneBitPrintersTakeImagesUnderAWorldTransformInHalftone) {
+TEST(DibStretchMode, ColourScreensAndOneBitPrintersAverageWhatTheyReduce) {
   const std::string pdf = CheckerPage();
   const std::string path = (vd::test::TestFolder() / "checker-peer.pdf").string();
   const testing::OpenedTestPage written(path, pdf);
   const Raster peer = vd::test::HaveTool("pdftoppm") ? testing::PdftoppmRaster(path, 72) : Raster{};
+  // The stretch modes set around the image's blit (3 COLORONCOLOR, 4
+  // HALFTONE): a screen copies in halftone in both transform modes; a
+  // one-bit printer under a world transform dithers what it is given; a
+  // colour printer picks pixels.
   struct Row {
     const char* what;
     int mode;
     testing::TestDevice device;
     bool halftone;
+    std::vector<std::string> modes;
   } rows[] = {
-      {"one-bit printer", 1, testing::TestDevice::kMonochromePrinter, true},
-      {"colour printer", 1, testing::TestDevice::kRasterPrinter, false},
-      {"screen", 1, testing::TestDevice::kScreen, false},
-      {"one-bit printer, old mode", 2, testing::TestDevice::kMonochromePrinter, false},
+      {"one-bit printer", 1, testing::TestDevice::kMonochromePrinter, true, {"3", "4", "blit", "3"}},
+      {"colour printer", 1, testing::TestDevice::kRasterPrinter, false, {"3", "blit"}},
+      {"screen", 1, testing::TestDevice::kScreen, true, {"4", "blit", "3"}},
+      {"screen, old mode", 2, testing::TestDevice::kScreen, true, {"4", "blit", "3"}},
+      {"one-bit printer, old mode", 2, testing::TestDevice::kMonochromePrinter, false, {"3", "blit"}},
   };
   for (const Row& r : rows) {
     PdfScopedTransformMode scoped(static_cast<int16_t>(r.mode));
@@ -439,9 +445,7 @@ TEST(DibStretchMode, OneBitPrintersTakeImagesUnderAWorldTransformInHalftone) {
       if (c.starts_with("SetStretchBltMode ")) modes.push_back(c.substr(c.rfind(' ') + 1));
       if (c.starts_with("StretchDIBits ")) modes.push_back("blit");
     }
-    const std::vector<std::string> expected =
-        r.halftone ? std::vector<std::string>{"3", "4", "blit", "3"} : std::vector<std::string>{"3", "blit"};
-    EXPECT_EQ(modes, expected) << r.what;
+    EXPECT_EQ(modes, r.modes) << r.what;
     // Inside the image: the mean grey, or each pixel one sample's black or white.
     for (int y = 13; y < 57; y += 5) {
       for (int x = 13; x < 57; x += 5) {

@@ -317,12 +317,13 @@ TEST(PagePixels, RasterPrintersAt300And600DpiMatchPdftoppm) {
   }
 }
 
-// An image drawn smaller than its pixels keeps its detail as the mean when
-// the caller asks for that (bit 29 of its control flags): a one-pixel grey
+// An image drawn smaller than its pixels keeps its detail as the mean on a
+// screen, reduced first when the caller asks for that (bit 29 of its
+// control flags), else by the blit in HALFTONE: a one-pixel grey
 // checkerboard of 200 x 200 pixels shown 50 points wide comes out mid-grey
-// at 72 dpi, as pdftoppm shows it. Without the flag, and always on
-// printers, each device pixel takes the nearest sample's black or white.
-TEST(PagePixels, ImagesDrawnSmallerAreAveragedWhenTheCallerAsks) {
+// at 72 dpi, as pdftoppm shows it. On a colour printer each device pixel
+// takes the nearest sample's black or white.
+TEST(PagePixels, ImagesDrawnSmallerAreAveragedOnScreens) {
   std::string checker;
   for (int y = 0; y < 200; ++y) {
     for (int x = 0; x < 200; ++x) checker += static_cast<char>((x + y) % 2 ? 0xFF : 0x00);
@@ -343,7 +344,7 @@ TEST(PagePixels, ImagesDrawnSmallerAreAveragedWhenTheCallerAsks) {
     bool averaged;
   } rows[] = {
       {"screen, asked", TestDevice::kScreen, 1 << 29, true},
-      {"screen, not asked", TestDevice::kScreen, 0, false},
+      {"screen, not asked", TestDevice::kScreen, 0, true},
       {"printer, asked", TestDevice::kRasterPrinter, 1 << 29, false},
   };
   for (const Row& r : rows) {

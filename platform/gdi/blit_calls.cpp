@@ -4,11 +4,13 @@
 // and the ternary raster operation combines pattern, source and
 // destination.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <optional>
 
+#include "platform/gdi/area_average.h"
 #include "platform/gdi/call_log.h"
 #include "platform/gdi/dc_access.h"
 #include "platform/gdi/paint.h"
@@ -25,7 +27,8 @@ int FloorToInt(double v) {
   return static_cast<int>(std::floor(v));
 }
 
-// A pixel's raw value (see PixelRows) at (x, y) of the top-down rows.
+// A pixel's raw value (see PixelRows) at (x, y) of the top-down rows; a
+// 4- or 8-bit source's pixel gives its colour.
 uint32_t ReadPixel(const BitmapObj& b, int x, int y) {
   const uint8_t* row = b.firstRow + static_cast<ptrdiff_t>(y) * b.rowStep;
   switch (b.bitCount) {
@@ -34,6 +37,8 @@ uint32_t ReadPixel(const BitmapObj& b, int x, int y) {
       const uint8_t* p = row + static_cast<size_t>(x) * 3;
       return (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
     }
+    case 8: return RgbOfQuad((*b.palette)[row[x]]);
+    case 4: return RgbOfQuad((*b.palette)[(row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF]);
     default: return ((row[x >> 3] >> (7 - (x & 7))) & 1) ? kValueMask : 0;
   }
 }
@@ -73,8 +78,9 @@ class SourceReader {
     text_ = RgbOf(dest.textColor);
     bk_ = RgbOf(dest.bkColor);
   }
-  uint32_t At(int x, int y) const {
-    const uint32_t raw = ReadPixel(*s_.bitmap, x, y);
+  uint32_t At(int x, int y) const { return OfRaw(ReadPixel(*s_.bitmap, x, y)); }
+  // A raw source value (see ReadPixel) in the destination's value space.
+  uint32_t OfRaw(uint32_t raw) const {
     const bool srcMono = s_.bitmap->bitCount == 1;
     if (srcMono && rows_.Mono()) {
       if (s_.mono == MonoColours::DestTextAndBk) return raw;
@@ -122,7 +128,9 @@ class SourceReader {
 
 // Where a device pixel falls along one axis of a blit: inside the
 // destination side or not, the source index its centre takes, and the
-// source span it covers (for combining when shrinking).
+// source pixels whose centres it covers (for combining when shrinking; the
+// one its centre takes where that axis is not shrunk). Neighbouring device
+// pixels share no source pixel, so each counts once.
 struct AxisPlace {
   bool inside = false;
   int s = 0, s0 = 0, s1 = 0;
@@ -142,8 +150,13 @@ AxisPlace PlaceOnAxis(double centre, double lo, double hi, double origin, double
     if (shrink) {
       double a = from + (lo - origin) / size * length, b = from + (hi - origin) / size * length;
       if (a > b) std::swap(a, b);
-      out.s0 = std::clamp(FloorToInt(std::clamp(a, -1.0, double(limit))), 0, limit - 1);
-      out.s1 = std::clamp(FloorToInt(std::ceil(std::clamp(b, -1.0, double(limit)))), out.s0 + 1, limit);
+      // Pixel i's centre i + 0.5 lies in [a, b) for i from ceil(a - 0.5) to before ceil(b - 0.5).
+      const auto first = [limit](double v) {
+        return std::clamp(FloorToInt(std::ceil(std::clamp(v - 0.5, -1.0, double(limit)))), 0, limit);
+      };
+      out.s0 = first(a);
+      out.s1 = first(b);
+      if (out.s1 <= out.s0) out.s0 = out.s, out.s1 = out.s + 1;
     }
   }
   out.inside = true;
@@ -200,17 +213,32 @@ bool Blit(DcObj& dest, const BlitRequest& r) {
   // A solid pattern copied through no clip but the box's (FillRect, PatBlt
   // PATCOPY) fills each row's stretch of inside columns at once: under an
   // axis-aligned transform those columns follow one another.
-  bool solidFill = separable && !r.source && !pattern && r.fore == 0xF0 &&
-                   (!clip || clip->Kind() == SIMPLEREGION);
+  // So are the means of a HALFTONE reduction copied (SRCCOPY).
+  const bool rectClip = !clip || clip->Kind() == SIMPLEREGION;
+  bool solidFill = separable && !r.source && !pattern && r.fore == 0xF0 && rectClip;
   int fillFrom = box.right, fillTo = box.right;
-  if (solidFill) {
+  const auto insideRun = [&] {
     const auto inside = [](const AxisPlace& c) { return c.inside; };
     const auto first = std::find_if(columns.begin(), columns.end(), inside);
     const auto end = std::find_if_not(first, columns.end(), inside);
     fillFrom = box.left + static_cast<int>(first - columns.begin());
     fillTo = box.left + static_cast<int>(end - columns.begin());
-    solidFill = std::none_of(end, columns.end(), inside);
+    return std::none_of(end, columns.end(), inside);
+  };
+  if (solidFill) solidFill = insideRun();
+
+  // HALFTONE onto colour: each row's means of all columns at once (a
+  // shrinking transform is axis-aligned, so the columns are known).
+  std::optional<AreaAverage> average;
+  std::vector<uint32_t> means;
+  if (shrinkCombine && separable && s.stretchMode == HALFTONE && !rows.Mono()) {
+    std::vector<AreaAverage::Span> spans;
+    spans.reserve(columns.size());
+    for (const AxisPlace& c : columns) spans.push_back(c.inside ? AreaAverage::Span{c.s0, c.s1} : AreaAverage::Span{});
+    average = AreaAverage::Make(*so.bitmap, reader->OfRaw(0), reader->OfRaw(kValueMask), std::move(spans));
+    means.resize(columns.size());
   }
+  const bool copyMeans = average && r.fore == 0xCC && r.back == 0xCC && !r.mask && rectClip && insideRun();
 
   std::vector<uint32_t> line(static_cast<size_t>(box.right - box.left));
   for (int y = box.top; y < box.bottom; ++y) {
@@ -220,10 +248,20 @@ bool Blit(DcObj& dest, const BlitRequest& r) {
       row = placeY(toLogical->Apply(x + 0.5, y + 0.5), toLogical->Apply(x, y), toLogical->Apply(x + 1.0, y + 1.0));
       if (!row.inside) continue;
     }
+    if (average) average->Means(row.s0, row.s1, means);
     // 32-bit rows are combined where they lie, others through a copy.
     uint32_t* direct = rows.Row32(y);
-    if (solidFill && direct) {
-      std::fill(direct + fillFrom, direct + fillTo, 0xFF000000u | (solid & kValueMask));
+    if (copyMeans) {
+      const uint32_t* from = means.data() + (fillFrom - box.left);
+      if (direct) {
+        for (int x = fillFrom; x < fillTo; ++x) direct[x] = 0xFF000000u | *from++;
+      } else if (fillFrom < fillTo) {
+        rows.Store(y, fillFrom, fillTo, from);
+      }
+      continue;
+    }
+    if (solidFill) {
+      rows.Fill(y, fillFrom, fillTo, solid);
       continue;
     }
     if (!direct) rows.Load(y, box.left, box.right, line.data());
@@ -244,8 +282,12 @@ bool Blit(DcObj& dest, const BlitRequest& r) {
       uint8_t rop = r.fore;
       if (r.source) {
         const int sx = column.s, sy = row.s;
-        src = shrinkCombine ? reader->Combined(column.s0, column.s1, row.s0, row.s1, s.stretchMode)
-                            : reader->At(sx, sy);
+        if (average) {
+          src = means[static_cast<size_t>(x - box.left)];
+        } else {
+          src = shrinkCombine ? reader->Combined(column.s0, column.s1, row.s0, row.s1, s.stretchMode)
+                              : reader->At(sx, sy);
+        }
         if (r.mask) {
           const int64_t mx = int64_t{r.mask->x} + sx - FloorToInt(so.x);
           const int64_t my = int64_t{r.mask->y} + sy - FloorToInt(so.y);
@@ -378,36 +420,25 @@ int StretchDIBits(HDC hdc, int x, int y, int width, int height, int srcX, int sr
   const int rowsTotal = h.biHeight < 0 ? -h.biHeight : h.biHeight;
   const bool bottomUp = h.biHeight > 0;
 
-  // A view over the caller's rows (1, 24, 32 bits) or a 24-bit copy of a
-  // palette image.
-  BitmapObj view;
-  dib::Dib converted;
-  if (h.biBitCount == 1 || h.biBitCount == 24 || h.biBitCount == 32) {
-    view.width = h.biWidth;
-    view.height = rowsTotal;
-    view.bitCount = h.biBitCount;
-    const auto stride = static_cast<ptrdiff_t>(dib::RowBytes(h.biWidth, h.biBitCount));
-    auto* start = const_cast<uint8_t*>(bits.data());  // read only: blits never write their source
-    view.firstRow = bottomUp ? start + stride * (rowsTotal - 1) : start;
-    view.rowStep = bottomUp ? -stride : stride;
-    if (h.biBitCount == 1) view.mono = {info->bmiColors[0], info->bmiColors[1]};
-  } else if (h.biBitCount == 4 || h.biBitCount == 8) {
-    std::vector<uint8_t> packedInfo(dib::kInfoHeaderSize + dib::PaletteEntries(h) * sizeof(RGBQUAD));
-    dib::WriteInfoHeader(h, packedInfo);
-    std::memcpy(packedInfo.data() + dib::kInfoHeaderSize, info->bmiColors.data(),
-                std::min(packedInfo.size() - dib::kInfoHeaderSize, sizeof(info->bmiColors)));
-    dib::Dib loaded;
-    if (dib::Load(packedInfo, bits, loaded) != dib::Status::Ok ||
-        dib::ToBgr24(loaded, converted) != dib::Status::Ok) {
-      return 0;
-    }
-    view.width = converted.width;
-    view.height = converted.height;
-    view.bitCount = 24;
-    view.firstRow = converted.bits.data();
-    view.rowStep = static_cast<ptrdiff_t>(converted.stride());
-  } else {
+  // A view over the caller's rows; 4- and 8-bit ones are read through a
+  // full table of their colours (indexes past a short table show black, as
+  // a display shows them).
+  if (h.biBitCount != 1 && h.biBitCount != 4 && h.biBitCount != 8 && h.biBitCount != 24 && h.biBitCount != 32) {
     return 0;
+  }
+  BitmapObj view;
+  std::array<RGBQUAD, 256> colours{};
+  view.width = h.biWidth;
+  view.height = rowsTotal;
+  view.bitCount = h.biBitCount;
+  const auto stride = static_cast<ptrdiff_t>(dib::RowBytes(h.biWidth, h.biBitCount));
+  auto* start = const_cast<uint8_t*>(bits.data());  // read only: blits never write their source
+  view.firstRow = bottomUp ? start + stride * (rowsTotal - 1) : start;
+  view.rowStep = bottomUp ? -stride : stride;
+  if (h.biBitCount == 1) view.mono = {info->bmiColors[0], info->bmiColors[1]};
+  if (h.biBitCount == 4 || h.biBitCount == 8) {
+    std::copy_n(info->bmiColors.begin(), dib::PaletteEntries(h), colours.begin());
+    view.palette = &colours;
   }
   // For a bottom-up DIB the source rectangle is counted from the bottom row.
   const double top = bottomUp ? double(rowsTotal) - srcY - srcHeight : double(srcY);

@@ -46,6 +46,9 @@ struct BitmapObj {
   std::vector<uint8_t> own;        // storage this bitmap owns (empty for a caller's surface)
   std::shared_ptr<uint8_t> mapped; // a DIB section's file mapping, kept while the bitmap lives
   std::array<RGBQUAD, 2> mono{RGBQUAD{0, 0, 0, 0}, RGBQUAD{255, 255, 255, 0}};  // 1-bit colours
+  // The colours of a 4- or 8-bit blit source (a view over a caller's DIB,
+  // never a selected bitmap), every index covered.
+  const std::array<RGBQUAD, 256>* palette = nullptr;
   size_t StoredRowBytes() const;
 };
 

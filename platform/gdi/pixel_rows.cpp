@@ -1,5 +1,6 @@
 #include "platform/gdi/pixel_rows.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -53,6 +54,21 @@ void PixelRows::Store(int y, int x0, int x1, const uint32_t* in) const {
       }
       break;
   }
+}
+
+void PixelRows::Fill(int y, int x0, int x1, uint32_t value) const {
+  uint8_t* row = Row(y);
+  const auto b = static_cast<uint8_t>(value), g = static_cast<uint8_t>(value >> 8), r = static_cast<uint8_t>(value >> 16);
+  if (b_.bitCount == 24 && b == g && g == r) {
+    std::memset(row + static_cast<size_t>(x0) * 3, b, static_cast<size_t>(x1 - x0) * 3);
+    return;
+  }
+  if (b_.bitCount == 32) {
+    auto* px = reinterpret_cast<uint32_t*>(row);
+    std::fill(px + x0, px + x1, 0xFF000000u | (value & kValueMask));
+    return;
+  }
+  for (int x = x0; x < x1; ++x) Store(y, x, x + 1, &value);
 }
 
 uint32_t PixelRows::ValueOf(COLORREF color) const {

@@ -27,6 +27,8 @@ class PixelRows {
   // x0 <= x1 within the bitmap; out/in hold x1 - x0 values.
   void Load(int y, int x0, int x1, uint32_t* out) const;
   void Store(int y, int x0, int x1, const uint32_t* in) const;
+  // Pixels x0..x1 of row y set to one value.
+  void Fill(int y, int x0, int x1, uint32_t value) const;
   // Row y's pixels when the bitmap holds 32 bits a pixel (stored as
   // 0xFF000000 | value), else null.
   uint32_t* Row32(int y) const { return b_.bitCount == 32 ? reinterpret_cast<uint32_t*>(Row(y)) : nullptr; }

@@ -86,24 +86,6 @@ struct Image {
   std::vector<uint32_t> rgb;
 };
 
-bool WritePpm(const Image& img, const std::string& path) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return false;
-  std::fprintf(f, "P6\n%d %d\n255\n", img.w, img.h);
-  std::vector<unsigned char> row(static_cast<size_t>(img.w) * 3);
-  bool ok = true;
-  for (int y = 0; y < img.h && ok; ++y) {
-    for (int x = 0; x < img.w; ++x) {
-      const uint32_t v = img.rgb[static_cast<size_t>(y) * img.w + x];
-      row[x * 3] = static_cast<unsigned char>(v >> 16);
-      row[x * 3 + 1] = static_cast<unsigned char>(v >> 8);
-      row[x * 3 + 2] = static_cast<unsigned char>(v);
-    }
-    ok = std::fwrite(row.data(), 1, row.size(), f) == row.size();
-  }
-  return std::fclose(f) == 0 && ok;
-}
-
 bool WritePng(const Image& img, const std::string& path) {
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, img.w, img.h);
   bool ok = cairo_surface_status(s) == CAIRO_STATUS_SUCCESS;
@@ -155,21 +137,44 @@ class PageSurface {
   bool ok() const { return pixels_ != nullptr; }
   gdi::HDC dc() const { return dc_; }
 
+  // Row y (from the top) as red, green and blue bytes.
+  void RgbRow(int y, unsigned char* to) const {
+    const size_t line = (static_cast<size_t>(w_) * bits_ + 31) / 32 * 4;
+    const uint8_t* row = static_cast<const uint8_t*>(pixels_) + static_cast<size_t>(h_ - 1 - y) * line;
+    if (bits_ == 1) {
+      for (int x = 0; x < w_; ++x, to += 3) to[0] = to[1] = to[2] = (row[x / 8] >> (7 - x % 8) & 1) != 0 ? 0xFF : 0;
+      return;
+    }
+    const size_t step = static_cast<size_t>(bits_ / 8);
+    for (int x = 0; x < w_; ++x, row += step, to += 3) {
+      to[0] = row[2];
+      to[1] = row[1];
+      to[2] = row[0];
+    }
+  }
+
+  bool WritePpm(const std::string& path) const {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) return false;
+    // Large writes: a page is megabytes, a row a few kilobytes.
+    std::setvbuf(f, nullptr, _IOFBF, size_t{1} << 20);
+    std::fprintf(f, "P6\n%d %d\n255\n", w_, h_);
+    std::vector<unsigned char> row(static_cast<size_t>(w_) * 3);
+    bool ok = true;
+    for (int y = 0; y < h_ && ok; ++y) {
+      RgbRow(y, row.data());
+      ok = std::fwrite(row.data(), 1, row.size(), f) == row.size();
+    }
+    return std::fclose(f) == 0 && ok;
+  }
+
   Image Pixels() const {
     Image img{w_, h_, std::vector<uint32_t>(static_cast<size_t>(w_) * h_)};
-    const size_t line = (static_cast<size_t>(w_) * bits_ + 31) / 32 * 4;
-    const auto* bytes = static_cast<const uint8_t*>(pixels_);
+    std::vector<unsigned char> row(static_cast<size_t>(w_) * 3);
     for (int y = 0; y < h_; ++y) {
-      const uint8_t* row = bytes + static_cast<size_t>(h_ - 1 - y) * line;
+      RgbRow(y, row.data());
       uint32_t* to = &img.rgb[static_cast<size_t>(y) * w_];
-      for (int x = 0; x < w_; ++x) {
-        if (bits_ == 1) {
-          to[x] = (row[x / 8] >> (7 - x % 8) & 1) != 0 ? 0xFFFFFF : 0;
-        } else {
-          const uint8_t* p = row + static_cast<size_t>(x) * (bits_ / 8);
-          to[x] = uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
-        }
-      }
+      for (int x = 0; x < w_; ++x) to[x] = uint32_t{row[3 * x]} << 16 | uint32_t{row[3 * x + 1]} << 8 | row[3 * x + 2];
     }
     return img;
   }
@@ -223,8 +228,7 @@ bool DrawPage(const folvex::PdfDocument& record, int index, const Options& o, co
     page->GetLastError(&status);
     std::fprintf(stderr, "page %d: drawing failed (status %d)\n", index + 1, status);
   }
-  const Image img = surface.Pixels();
-  if (!(EndsWith(out, ".png") ? WritePng(img, out) : WritePpm(img, out))) {
+  if (!(EndsWith(out, ".png") ? WritePng(surface.Pixels(), out) : surface.WritePpm(out))) {
     std::fprintf(stderr, "%s: not written\n", out.c_str());
     return false;
   }

@@ -79,6 +79,49 @@ TEST(FolvexDraw, EveryPageAndPngOutput) {
   EXPECT_EQ(vd::test::ReadFile(png.string()).substr(1, 3), "PNG");
 }
 
+// A page of 16 x 4 points: a 1-bit image of 8 x 8 samples, white with a
+// black line one sample wide (column 3), halved onto 4 x 4 points; the same
+// samples as an image mask painted red beside it; and an 8 x 4 grey ramp
+// shown at its own size.
+std::string ScanLinePage() {
+  const std::string rows = "EF EF EF EF EF EF EF EF>";
+  const std::string content = "q 4 0 0 4 0 0 cm BI /W 8 /H 8 /BPC 1 /CS /G /F /AHx ID " + rows +
+                              " EI Q 1 0 0 rg q 4 0 0 4 4 0 cm BI /W 8 /H 8 /IM true /F /AHx ID " + rows +
+                              " EI Q q 8 0 0 4 8 0 cm BI /W 8 /H 4 /BPC 8 /CS /G /F /AHx ID "
+                              "00 10 20 30 40 50 60 70 80 90 A0 B0 C0 D0 E0 F0 "
+                              "00 10 20 30 40 50 60 70 80 90 A0 B0 C0 D0 E0 F0> EI Q";
+  return vd::test::MakePdfFile({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 16 4] /Contents 4 0 R >>",
+                                vd::test::PdfStream("", content)});
+}
+
+TEST(FolvexDraw, ReducedImagesAverageOnColourSurfacesAndKeepTheirStrokesOnOneBitOnes) {
+  const fs::path file = vd::test::TestPath("scan-line.pdf");
+  vd::test::WriteFile(file, ScanLinePage());
+  for (const char* bits : {"24", "32", "1"}) {
+    SCOPED_TRACE(::testing::Message() << bits << " bits");
+    const fs::path out = vd::test::TestPath(std::string("scan-line-") + bits + ".ppm");
+    const auto run = vd::test::RunTool({VD_FOLVEX_DRAW, "-r", "72", "-b", bits, file.string(), out.string()});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    const Raster page = folvex::testing::ReadPpm(vd::test::ReadFile(out.string()));
+    ASSERT_EQ(page.w, 16);
+    ASSERT_EQ(page.h, 4);
+    const bool mono = std::string(bits) == "1";
+    for (int y = 0; y < 4; ++y) {
+      // The line's column: its half share of the two samples each pixel
+      // covers on colour; on one bit the nearest sample, the line's own.
+      EXPECT_EQ(page.At(1, y), mono ? 0x000000u : 0x7F7F7Fu) << "row " << y;
+      for (const int x : {0, 2, 3}) EXPECT_EQ(page.At(x, y), 0xFFFFFFu) << x << "," << y;
+      if (mono) continue;
+      // The mask paints its nearest samples: all red, or none.
+      EXPECT_EQ(page.At(5, y), 0xFF0000u) << "row " << y;
+      for (const int x : {4, 6, 7}) EXPECT_EQ(page.At(x, y), 0xFFFFFFu) << x << "," << y;
+      // Not reduced: each sample on its own pixel.
+      for (int x = 0; x < 8; ++x) EXPECT_EQ(page.At(8 + x, y), 0x101010u * static_cast<uint32_t>(x + 8 * (y % 2)));
+    }
+  }
+}
+
 TEST(FolvexDraw, RefusesWhatItCannotDraw) {
   const fs::path file = vd::test::TestPath("refused.pdf");
   vd::test::WriteFile(file, TurnedCroppedPage(0));

@@ -67,17 +67,20 @@ void UndoTiff(uint8_t* row, const Layout& l) {
   for (uint64_t s = l.colors; s < samples; ++s) set(s, get(s) + get(s - l.colors));
 }
 
+// PNG's Paeth predictor: of left, up and upper left the one nearest to
+// left + up - upperLeft, in that order on ties. Inline and without
+// branches: a row's bytes depend on one another, so it sets the pace.
+inline uint8_t Paeth(uint8_t left, uint8_t up, uint8_t upperLeft) {
+  const int pa = std::abs(int{up} - upperLeft);                    // |p - left|
+  const int pb = std::abs(int{left} - upperLeft);                  // |p - up|
+  const int pc = std::abs(int{left} + int{up} - 2 * upperLeft);  // |p - upperLeft|
+  const uint8_t notLeft = pb <= pc ? up : upperLeft;
+  return pa <= pb && pa <= pc ? left : notLeft;
+}
+
 }  // namespace
 
-uint8_t PdfPredictorPaeth(uint8_t left, uint8_t up, uint8_t upperLeft) {
-  const int p = int{left} + int{up} - int{upperLeft};
-  const int pa = std::abs(p - left);
-  const int pb = std::abs(p - up);
-  const int pc = std::abs(p - upperLeft);
-  if (pa <= pb && pa <= pc) return left;
-  if (pb <= pc) return up;
-  return upperLeft;
-}
+uint8_t PdfPredictorPaeth(uint8_t left, uint8_t up, uint8_t upperLeft) { return Paeth(left, up, upperLeft); }
 
 bool PdfFilterPredictor(std::vector<uint8_t>* data, const PdfFlateParms* parms, uint32_t rowCount) {
   if (data == nullptr || parms == nullptr || parms->predictor <= 1) return false;
@@ -105,18 +108,29 @@ bool PdfFilterPredictor(std::vector<uint8_t>* data, const PdfFlateParms* parms, 
     ++in;
     uint8_t* row = out.data() + r * l.rowBytes;
     const uint8_t* up = r == 0 ? zeros.data() : row - l.rowBytes;
-    for (uint64_t i = 0; i < l.rowBytes; ++i) {
-      const uint8_t left = i >= bpp ? row[i - bpp] : 0;
-      const uint8_t upperLeft = i >= bpp ? up[i - bpp] : 0;
-      uint8_t predicted = 0;
-      switch (tag) {
-        case 1: predicted = left; break;
-        case 2: predicted = up[i]; break;
-        case 3: predicted = static_cast<uint8_t>((int{left} + int{up[i]}) / 2); break;
-        case 4: predicted = PdfPredictorPaeth(left, up[i], upperLeft); break;
-        default: break;  // 0, and unknown tags taken as no prediction
-      }
-      row[i] = static_cast<uint8_t>(in[i] + predicted);
+    // The row's tag chooses one loop for the whole row; the first pixel
+    // has no left neighbour (nor an upper-left one).
+    const uint64_t n = l.rowBytes, first = std::min<uint64_t>(bpp, n);
+    const auto add = [](uint8_t a, int b) { return static_cast<uint8_t>(a + b); };
+    switch (tag) {
+      case 1:
+        std::copy_n(in, first, row);
+        for (uint64_t i = first; i < n; ++i) row[i] = add(in[i], row[i - bpp]);
+        break;
+      case 2:
+        for (uint64_t i = 0; i < n; ++i) row[i] = add(in[i], up[i]);
+        break;
+      case 3:
+        for (uint64_t i = 0; i < first; ++i) row[i] = add(in[i], up[i] / 2);
+        for (uint64_t i = first; i < n; ++i) row[i] = add(in[i], (int{row[i - bpp]} + int{up[i]}) / 2);
+        break;
+      case 4:
+        for (uint64_t i = 0; i < first; ++i) row[i] = add(in[i], Paeth(0, up[i], 0));
+        for (uint64_t i = first; i < n; ++i) row[i] = add(in[i], Paeth(row[i - bpp], up[i], up[i - bpp]));
+        break;
+      default:  // 0, and unknown tags taken as no prediction
+        std::copy_n(in, n, row);
+        break;
     }
   }
   *data = std::move(out);
