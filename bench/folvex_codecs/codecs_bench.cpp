@@ -1,17 +1,17 @@
-// Decoding speed on a 300 dpi A4 page (2480 x 3508): the JPEG decoder at full
-// size and at 1/8 against libjpeg-turbo in the same run (whose SIMD can be
-// switched off with JSIMD_FORCENONE=1 for its scalar path), and the Group 4
-// decoder against libtiff.
+// Decoding speed: the JPEG decoder on a 300 dpi A4 page (2480 x 3508) at
+// full size and at 1/8 against libjpeg-turbo in the same run (whose SIMD
+// can be switched off with JSIMD_FORCENONE=1 for its scalar path), and the
+// Group 4 decoder on real scanned pages against libtiff, process against
+// process.
 #include <benchmark/benchmark.h>
-#include <tiffio.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "bench/common/paired_runs.h"
-#include "folvex/codecs/ccitt.h"
+#include "bench/common/real_inputs.h"
 #include "folvex/codecs/jpeg_fixtures.h"
 #include "folvex/codecs/tarn_jpeg.h"
 #include "platform/jpeg/libjpeg.h"
@@ -104,67 +104,29 @@ BENCHMARK(Paired)->Arg(0)->Arg(3)->Iterations(1)->UseManualTime()->Unit(benchmar
 BENCHMARK(Ours)->Arg(3)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(Libjpeg)->Arg(3)->Arg(0)->Unit(benchmark::kMillisecond);
 
-// A G4 page: text-like strokes over white, coded by libtiff in a private file.
-struct FaxPage {
-  std::string path;
-  std::vector<uint8_t> strip;
-  FaxPage() {
-    char dir[] = "/tmp/vd-bench-XXXXXX";
-    path = std::string(mkdtemp(dir)) + "/page.tif";
-    const size_t rowBytes = (kWidth + 7) / 8;
-    std::vector<uint8_t> row(rowBytes);
-    TIFF* t = TIFFOpen(path.c_str(), "w");
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(kWidth));
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(kHeight));
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
-    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, uint32_t(kHeight));
-    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-    for (int y = 0; y < kHeight; ++y) {
-      std::fill(row.begin(), row.end(), 0);
-      const bool textLine = (y / 40) % 2 == 0 && y > 150 && y < kHeight - 150;
-      for (int x = 150; textLine && x < kWidth - 150; ++x)
-        if (((x * 7 + y * 3) / 5) % 9 < 3 || ((x / 23 + y / 11) % 5 == 0)) row[x / 8] |= uint8_t(0x80 >> (x % 8));
-      TIFFWriteScanline(t, row.data(), uint32_t(y), 0);
-    }
-    TIFFClose(t);
-    t = TIFFOpen(path.c_str(), "r");
-    strip.resize(TIFFRawStripSize(t, 0));
-    TIFFReadRawStrip(t, 0, strip.data(), tmsize_t(strip.size()));
-    TIFFClose(t);
+// Group 4 pages as a whole process each: the manual's 16 pages scanned
+// bilevel at 300 dpi into one G4 TIFF, decoded page by page and written
+// uncompressed by our decoder (bench/tools/g4_decode_tiff) and by
+// `tiffcp -c none`, nine interleaved pairs.
+void PairedG4(benchmark::State& state) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "folvex_codecs_bench";
+  const std::string tiff = vd::bench::BilevelScanTiff(dir, 16);
+  if (tiff.empty()) {
+    state.SkipWithError("no G4 scan (gs and a TeX Live manual are needed)");
+    return;
   }
-  ~FaxPage() { std::filesystem::remove_all(std::filesystem::path(path).parent_path()); }
-};
-
-const FaxPage& Page() {
-  static const FaxPage page;
-  return page;
-}
-
-void OursG4(benchmark::State& state) {
-  const auto& p = Page();
-  std::vector<uint8_t> out(size_t((kWidth + 7) / 8) * kHeight);
+  const std::string ours = (dir / "ours.tif").string(), peer = (dir / "tiffcp.tif").string();
+  const std::string tool = vd::bench::ProgramFolder() + "/tools/g4_decode_tiff";
   for (auto _ : state) {
-    if (folvex::PdfCcittDecodeG4(p.strip.data(), kWidth, kHeight, int64_t(p.strip.size()), out.data(),
-                                 int64_t(out.size())) != 0)
-      state.SkipWithError("decode failed");
-    benchmark::DoNotOptimize(out.data());
+    const auto r = vd::bench::RunPairs(
+        9, [&] { return vd::bench::RunProcess({tool, tiff, ours}); },
+        [&] { return vd::bench::RunProcess({"tiffcp", "-c", "none", tiff, peer}); });
+    vd::bench::Report(state, "G4 decode, 16 scanned pages (process)",
+                      vd::bench::FirstLine({"dpkg-query", "-W", "-f", "tiffcp -c none (libtiff-tools ${Version})\n",
+                                            "libtiff-tools"}),
+                      r);
   }
 }
-
-void LibtiffG4(benchmark::State& state) {
-  const auto& p = Page();
-  std::vector<uint8_t> out(size_t((kWidth + 7) / 8) * kHeight);
-  TIFF* t = TIFFOpen(p.path.c_str(), "r");
-  for (auto _ : state) {
-    TIFFReadEncodedStrip(t, 0, out.data(), tmsize_t(out.size()));
-    benchmark::DoNotOptimize(out.data());
-  }
-  TIFFClose(t);
-}
-
-BENCHMARK(OursG4)->Unit(benchmark::kMillisecond);
-BENCHMARK(LibtiffG4)->Unit(benchmark::kMillisecond);
+BENCHMARK(PairedG4)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
