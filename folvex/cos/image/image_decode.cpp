@@ -87,7 +87,14 @@ int DecodeFax(const PdfImage& image, const PdfFilterParms* parms, std::span<cons
 // before damage is kept. False when zlib cannot start.
 bool InflateAtMost(std::span<const uint8_t> input, size_t cap, std::vector<uint8_t>* out) {
   z_stream z{};
-  if (inflateInit(&z) != Z_OK) return false;
+  // Behind a plain zlib header (deflate, no preset dictionary) the data is
+  // inflated raw: its Adler-32 trailer, which decides nothing here (the
+  // rows inflated so far are drawn whether it matches or not), is not
+  // worked out over every byte of the image.
+  const bool plainHeader = input.size() >= 2 && (input[0] & 0x0F) == 8 && (input[0] >> 4) <= 7 &&
+                           (input[0] * 256 + input[1]) % 31 == 0 && (input[1] & 0x20) == 0;
+  if (plainHeader) input = input.subspan(2);
+  if ((plainHeader ? inflateInit2(&z, -15) : inflateInit(&z)) != Z_OK) return false;
   out->resize(cap);
   size_t inPos = 0, outPos = 0;
   for (;;) {

@@ -116,6 +116,36 @@ TEST(ImageDecode, FilterChains) {
   EXPECT_EQ(rows.bits, gray);
 }
 
+TEST(ImageDecode, FlateRowsDoNotHangOnTheChecksum) {
+  // The rows a Flate stream gives are drawn whatever its Adler-32 trailer
+  // says, or when it has none; a stream that needs a preset dictionary
+  // gives none.
+  const std::vector<uint8_t> gray = Pattern(64, 7);
+  const std::vector<uint8_t> whole = Deflate(gray);
+  std::vector<uint8_t> wrongSum = whole, noSum(whole.begin(), whole.end() - 4), dictionary = whole;
+  wrongSum.back() ^= 0x5A;
+  // The header's flags with FDICT set, their check bits made again.
+  const int flags = (whole[1] & 0xC0) | 0x20;
+  dictionary[1] = static_cast<uint8_t>(flags | (31 - (whole[0] * 256 + flags) % 31) % 31);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> data;
+    bool rows;
+  };
+  for (const Case& c : {Case{"intact", whole, true}, Case{"a wrong checksum", wrongSum, true},
+                        Case{"no checksum", noSum, true}, Case{"a preset dictionary", dictionary, false}}) {
+    auto im = Image(8, 8, 8, kPdfCsDeviceGray, MakeStream(c.data, " 64"));
+    PdfImageRows rows;
+    const int status = PdfImageDecodeData(im.get(), 64, 8, 8, &rows);
+    if (c.rows) {
+      ASSERT_EQ(status, kPdfOk) << c.what;
+      EXPECT_EQ(rows.bits, gray) << c.what;
+    } else {
+      EXPECT_NE(status, kPdfOk) << c.what;
+    }
+  }
+}
+
 TEST(ImageDecode, RefusedChainsAndBadArguments) {
   struct Case {
     const char* name;
