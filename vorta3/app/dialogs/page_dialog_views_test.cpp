@@ -9,6 +9,8 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QDir>
+#include <QFileSystemModel>
 #include <QTimer>
 
 #include "imagingkit/pixkit.h"
@@ -265,6 +267,19 @@ TEST_F(PageDialogViews, DataLogCorrectionWritesOnlyByChange) {
   std::string text;
   ASSERT_EQ(barcode.GetString("/s/a.tif", text, 1024), 0);
   EXPECT_EQ(text, "A\r\nC");
+}
+
+// Without a folder saved before, Save As starts in a folder (as the batch
+// dialog does: the last one visited, else the working folder), not at a list
+// of the machine's drives.
+TEST_F(PageDialogViews, SaveAsWithoutASavedFolderStartsInAFolder) {
+  CFileSaveAsDialog model({.canCreatePdf = true, .pageCount = 1});
+  CFileSaveAsView view(model, CFileSaveAsDialog::kPdf, "", "");
+  auto* files = view.FileDialog()->findChild<QFileSystemModel*>();
+  ASSERT_NE(files, nullptr);
+  const QString shown = files->rootPath();
+  EXPECT_FALSE(shown.isEmpty()) << "the drives, not a folder";
+  EXPECT_TRUE(QDir(shown).exists()) << shown.toStdString();
 }
 
 TEST_F(PageDialogViews, SaveAsChecksTheNameInsideTheFileDialog) {

@@ -54,7 +54,9 @@ CFileSaveAsView::CFileSaveAsView(CFileSaveAsDialog& model, int typeIndex, const 
   const QStringList filters = NameFilters(GetLocalize().GetMessageText(S::kFilterText));
   files_->setNameFilters(filters);
   if (typeIndex_ >= 0 && typeIndex_ < filters.size()) files_->selectNameFilter(filters[typeIndex_]);
-  files_->setDirectory(QString::fromStdString(folder));
+  // No folder saved yet: the file dialog's own start (the folder last
+  // visited, else the working one), not an empty path's list of drives.
+  if (!folder.empty()) files_->setDirectory(QString::fromStdString(folder));
   files_->selectFile(QString::fromStdString(name));
   top->addWidget(files_);
   panel_ = new CVortaDialog(kTemplateSaveAsPanel);
