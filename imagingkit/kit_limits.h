@@ -21,6 +21,9 @@ inline constexpr int64_t kMaxPageBytes = int64_t{1} << 31;
 // Pixels of one decoded page whatever its depth (an A3 page at 1200 dpi has
 // about 280 million).
 inline constexpr int64_t kMaxImagePixels = int64_t{1} << 29;
+// A band printed at once is drawn in strips of at most these bytes of
+// bitmap (four a pixel), whatever the printer's resolution.
+inline constexpr int64_t kPrintStripBytes = int64_t{16} << 20;
 // Rows or columns one 2-byte code of a run-length bitmap can move by: a
 // canvas wider or longer than its codes can reach is not that bitmap's.
 inline constexpr int64_t kMaxRleReachPerCode = 255;

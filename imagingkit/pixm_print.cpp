@@ -1,5 +1,6 @@
 #include "imagingkit/pixm_print.h"
 
+#include <algorithm>
 #include <mutex>
 #include <new>
 #include <set>
@@ -108,20 +109,28 @@ pix_status PixmPrintJobPaint(PixmPrintJob* job, PIXM_PAGE page, PIXM_SETTINGS se
   const PixRect& b = job->band;
   const int64_t w = b.right - b.left, h = b.bottom - b.top;
   if (w <= 0 || h <= 0) return PIX_OK;
-  if (w > vd::pixkit::kMaxImageDimension || h > vd::pixkit::kMaxImageDimension ||
-      w * h * 4 > vd::pixkit::kMaxPageBytes)
-    return PIX_ERR_LIMIT;
-  QImage image(static_cast<int>(w), static_cast<int>(h), QImage::Format_RGB32);
+  if (w > vd::pixkit::kMaxImageDimension || h > vd::pixkit::kMaxImageDimension) return PIX_ERR_LIMIT;
+  // The band goes to the printer in strips: a band as large as the sheet at
+  // the printer's resolution would otherwise be one bitmap of hundreds of
+  // megabytes. Every strip paints the same page into the same place, each
+  // clipped to its own rows, so the strips join exactly.
+  const int64_t strip_lines = std::clamp<int64_t>(vd::pixkit::kPrintStripBytes / (w * 4), 1, h);
+  QImage image(static_cast<int>(w), static_cast<int>(strip_lines), QImage::Format_RGB32);
   if (image.isNull()) return PIX_ERR_NOMEM;
-  image.fill(Qt::white);
-  PixSurface surface{reinterpret_cast<uint32_t*>(image.bits()), static_cast<int32_t>(w), static_cast<int32_t>(h),
-                     static_cast<int32_t>(image.bytesPerLine())};
-  // The page's place relative to the band.
-  const PixRect local{dest->left - b.left, dest->top - b.top, dest->right - b.left, dest->bottom - b.top};
-  const PixRect clip{0, 0, static_cast<int32_t>(w), static_cast<int32_t>(h)};
-  const pix_status s = PixmRectPaint(&surface, page, settings, 0, &local, &clip, nullptr, 0, PIXM_PAINT_RECT, 0, nullptr);
-  if (s < 0) return s;
-  job->painter->drawImage(QPoint(b.left, b.top), image);
+  for (int64_t top = 0; top < h; top += strip_lines) {
+    const int64_t lines = std::min(strip_lines, h - top);
+    const int32_t strip_top = b.top + static_cast<int32_t>(top);
+    image.fill(Qt::white);
+    PixSurface surface{reinterpret_cast<uint32_t*>(image.bits()), static_cast<int32_t>(w),
+                       static_cast<int32_t>(lines), static_cast<int32_t>(image.bytesPerLine())};
+    // The page's place relative to the strip.
+    const PixRect local{dest->left - b.left, dest->top - strip_top, dest->right - b.left, dest->bottom - strip_top};
+    const PixRect clip{0, 0, static_cast<int32_t>(w), static_cast<int32_t>(lines)};
+    const pix_status s =
+        PixmRectPaint(&surface, page, settings, 0, &local, &clip, nullptr, 0, PIXM_PAINT_RECT, 0, nullptr);
+    if (s < 0) return s;
+    job->painter->drawImage(QPoint(b.left, strip_top), image, QRect(0, 0, static_cast<int>(w), static_cast<int>(lines)));
+  }
   job->page_painted = true;
   return PIX_OK;
 }
