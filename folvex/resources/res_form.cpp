@@ -45,12 +45,12 @@ PdfSharedResource* PdfResAcquireForm(PdfFile* file, PdfResourceStore* store, con
     record->ref = ref;
     record->kind = kPdfResForm;
     PdfPassThroughObject object;
-    if (PdfPassThroughReadObject(file, ref.number, &object) && object.isStream) {
+    if (PdfPassThroughReadObject(file, ref.number, &object, PdfStoreStreamBytes(store)) && object.isStream) {
       record->record = PdfResReadForm(file, store, std::move(object));
     }
     if (record->record) return;
     PdfPassThroughRead(file, PdfFormatInt(ref.number) + " " + PdfFormatInt(static_cast<uint16_t>(ref.generation)) + " R",
-                       PdfObjRef{}, &record->data);
+                       PdfObjRef{}, &record->data, PdfStoreStreamBytes(store));
   });
 }
 

@@ -47,7 +47,7 @@ const PdfPassThroughObject* PdfResReader::Own(int32_t number) {
   }
   if (record_->objects.size() >= limits::kMaxResOwnedObjects) return nullptr;
   PdfPassThroughObject object;
-  if (!PdfPassThroughReadObject(file_, number, &object)) return nullptr;
+  if (!PdfPassThroughReadObject(file_, number, &object, PdfStoreStreamBytes(store_))) return nullptr;
   record_->objects.push_back(std::move(object));
   return &record_->objects.back();
 }
@@ -109,7 +109,7 @@ void PdfResReader::Finish() {
       refs += PdfFormatInt(ref.number) + " " + PdfFormatInt(static_cast<uint16_t>(ref.generation)) + " R ";
     }
   }
-  if (!refs.empty()) PdfPassThroughRead(file_, refs, PdfObjRef{}, &record_->kept);
+  if (!refs.empty()) PdfPassThroughRead(file_, refs, PdfObjRef{}, &record_->kept, PdfStoreStreamBytes(store_));
 }
 
 }  // namespace folvex

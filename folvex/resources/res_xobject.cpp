@@ -7,7 +7,7 @@ namespace folvex {
 std::unique_ptr<PdfResourceRecord> PdfResReadXObjectResource(PdfFile* file, PdfResourceStore* store,
                                                               const PdfObjRef& ref, int32_t* kind) {
   PdfPassThroughObject object;
-  if (!PdfPassThroughReadObject(file, ref.number, &object) || !object.isStream) return nullptr;
+  if (!PdfPassThroughReadObject(file, ref.number, &object, PdfStoreStreamBytes(store)) || !object.isStream) return nullptr;
   PdfDictValue subtype;
   if (!PdfResFindKey(object.text, "/Subtype", &subtype)) return nullptr;
   if (subtype.text == "/Image") {

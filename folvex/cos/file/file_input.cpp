@@ -122,6 +122,23 @@ bool PdfInput::ReadFromBlock(int64_t offset, size_t n, std::string* out) const {
   return true;
 }
 
+size_t PdfInput::ReadAt(int64_t offset, std::span<uint8_t> to) const {
+  if (fd_ < 0 || offset < 0 || offset >= size_) return 0;
+  const size_t want = std::min(to.size(), static_cast<size_t>(size_ - offset));
+  return ReadFile(offset, reinterpret_cast<char*>(to.data()), want);
+}
+
+bool PdfInput::StampNow(Stamp* out) const {
+  struct stat st {};
+  if (out == nullptr) return false;
+  *out = Stamp{};
+  if (fd_ < 0) return true;  // no file: only bytes in memory, which cannot change underneath
+  if (::fstat(fd_, &st) != 0) return false;
+  out->size = st.st_size;
+  out->changedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return true;
+}
+
 std::string PdfInput::Slice(int64_t offset, size_t n) const {
   std::string out;
   if (fd_ < 0 || offset < 0 || offset >= size()) return out;

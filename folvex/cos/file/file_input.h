@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,21 @@ class PdfInput {
 
   // Up to n bytes at offset (fewer at the end of the file); empty on error.
   std::string Slice(int64_t offset, size_t n) const;
+  // The bytes of the file itself (not those held in memory) at offset into
+  // `to`, read straight from the file for a large copy; how many were read
+  // (fewer when the file ends sooner than it did when opened, or on error).
+  size_t ReadAt(int64_t offset, std::span<uint8_t> to) const;
+  // The size of the file itself when it was opened.
+  int64_t fileSize() const { return size_; }
+  // What tells that the file changed: its size and time of last change as
+  // they are now (both -1 when no file is open). False when the file cannot
+  // be asked.
+  struct Stamp {
+    int64_t size = -1;
+    int64_t changedNs = -1;
+    bool operator==(const Stamp&) const = default;
+  };
+  bool StampNow(Stamp* out) const;
 
   // The current position, as a C stream's, for the sequential readers below.
   int64_t pos = 0;

@@ -1,6 +1,7 @@
 // Stream dictionaries and stream data.
 #include "folvex/cos/file/stream_object.h"
 
+#include <algorithm>
 #include <array>
 #include <new>
 
@@ -163,6 +164,23 @@ bool LeftInClear(std::string_view dict, const PdfFile* file) {
          file->metadataInClear(file);
 }
 
+// The part of reading a stream that PdfStreamRead and PdfStreamLocate
+// share: the dictionary parsed, where its data starts and how long it runs.
+int64_t DataLength(std::string_view dict, PdfFile* file, PdfStreamDictInfo* info) {
+  const int64_t dataStart = file->input.pos;
+  PdfStreamParseDict(dict, file, info);
+  file->input.pos = dataStart;
+  // A /Length that is missing, negative or wrong is no reason to lose the
+  // data: it runs up to "endstream" then, as other readers take it.
+  return PdfStreamDataLength(file->input, dataStart, info->length);
+}
+
+// Whether data of the current object read with dict is decrypted.
+bool Decrypted(std::string_view dict, const PdfFile* file, bool decrypt) {
+  return decrypt && file->security != nullptr && file->decryptStream != nullptr && !file->currentInClear &&
+         !LeftInClear(dict, file);
+}
+
 }  // namespace
 
 int PdfStreamRead(PdfStream* stream, std::string_view value, PdfFile* file, bool decrypt) {
@@ -176,14 +194,9 @@ int PdfStreamRead(PdfStream* stream, std::string_view value, PdfFile* file, bool
     dict = loaded;
   }
   PdfStreamDictInfo info;
-  const int64_t dataStart = file->input.pos;
-  PdfStreamParseDict(dict, file, &info);
-  file->input.pos = dataStart;
   *stream = PdfStream{};
-  // A /Length that is missing, negative or wrong is no reason to lose the
-  // data: it runs up to "endstream" then, as other readers take it.
   const int64_t before = file->input.pos;
-  const int64_t length = PdfStreamDataLength(file->input, before, info.length);
+  const int64_t length = DataLength(dict, file, &info);
   if (length > 0) {
     std::unique_ptr<uint8_t[]> data;
     PdfStreamReadData(file, length, &data);
@@ -196,12 +209,24 @@ int PdfStreamRead(PdfStream* stream, std::string_view value, PdfFile* file, bool
   }
   // The data is decrypted while its own object is current.
   int status = kPdfOk;
-  if (decrypt && stream->data && file->security != nullptr && file->decryptStream != nullptr &&
-      !file->currentInClear && !LeftInClear(dict, file)) {
-    status = file->decryptStream(file, stream);
-  }
+  if (stream->data && Decrypted(dict, file, decrypt)) status = file->decryptStream(file, stream);
   if (popNeeded) PdfObjPop(file);
   return status;
+}
+
+bool PdfStreamLocate(std::string_view dict, PdfFile* file, bool decrypt, PdfStreamExtent* extent) {
+  if (extent == nullptr) return false;
+  *extent = PdfStreamExtent{};
+  if (file == nullptr) return false;
+  PdfStreamDictInfo info;
+  const int64_t start = file->input.pos;
+  const int64_t length = std::min(DataLength(dict, file, &info), file->input.size() - start);
+  if (length <= 0 || start < 0 || start + length > file->input.fileSize()) return false;
+  extent->file = file;
+  extent->offset = start;
+  extent->length = length;
+  if (Decrypted(dict, file, decrypt)) extent->keyOwner = file->current;
+  return true;
 }
 
 int PdfStreamNew(std::unique_ptr<PdfStream>* out, std::string_view value, PdfFile* file, bool decrypt) {

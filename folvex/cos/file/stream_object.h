@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "folvex/cos/filters/pdf_stream.h"
+#include "folvex/cos/syntax/values.h"
 
 namespace folvex {
 
@@ -44,6 +45,21 @@ void PdfStreamParseDict(std::string_view dict, PdfFile* file, PdfStreamDictInfo*
 // position). /Length is capped by what the file holds. 0; 5; -108 when the
 // object cannot be loaded.
 int PdfStreamRead(PdfStream* stream, std::string_view value, PdfFile* file, bool decrypt);
+
+// Where a stream's data lies in the file it was read from, so that a copy
+// can be taken from there piece by piece instead of being held.
+struct PdfStreamExtent {
+  const PdfFile* file = nullptr;  // null: no extent
+  int64_t offset = 0;             // in the file itself (never in bytes held in memory)
+  int64_t length = 0;             // the bytes PdfStreamRead would read
+  PdfObjRef keyOwner;             // the object whose key decrypts them; number 0: stored in the clear
+};
+// The extent of the data that follows dictionary dict at the input's
+// position, as PdfStreamRead would read it (/Length checked against
+// "endstream", cut at the end of the file), without reading it; the input's
+// position stays. False (extent cleared) when there is no data, or when it
+// lies in the bytes held in memory.
+bool PdfStreamLocate(std::string_view dict, PdfFile* file, bool decrypt, PdfStreamExtent* extent);
 int PdfStreamNew(std::unique_ptr<PdfStream>* out, std::string_view value, PdfFile* file, bool decrypt);
 void PdfStreamFree(PdfStream* stream);
 

@@ -1,17 +1,19 @@
 #include "folvex/cos/filters/crypt.h"
 
-#include <nettle/arcfour.h>
 #include <nettle/md5.h>
+#include <cstring>
 
 #include "folvex/cos/status.h"
 
 namespace folvex {
 namespace {
 
+bool KeyAccepted(const uint8_t* key, size_t length) {
+  return key != nullptr && length >= ARCFOUR_MIN_KEY_SIZE && length <= ARCFOUR_MAX_KEY_SIZE;
+}
+
 int Rc4(const PdfRc4Args& a) {
-  if (a.key == nullptr || a.keyLength < ARCFOUR_MIN_KEY_SIZE || a.keyLength > ARCFOUR_MAX_KEY_SIZE) {
-    return false;
-  }
+  if (!KeyAccepted(a.key, a.keyLength)) return false;
   if (a.length != 0 && (a.input == nullptr || a.output == nullptr)) return false;
   arcfour_ctx ctx;
   arcfour_set_key(&ctx, a.keyLength, a.key);
@@ -20,6 +22,18 @@ int Rc4(const PdfRc4Args& a) {
 }
 
 }  // namespace
+
+PdfRc4Stream::~PdfRc4Stream() { explicit_bzero(&ctx_, sizeof ctx_); }
+
+bool PdfRc4Stream::SetKey(std::span<const uint8_t> key) {
+  keyed_ = KeyAccepted(key.data(), key.size());
+  if (keyed_) arcfour_set_key(&ctx_, key.size(), key.data());
+  return keyed_;
+}
+
+void PdfRc4Stream::Crypt(std::span<uint8_t> data) {
+  if (keyed_ && !data.empty()) arcfour_crypt(&ctx_, data.size(), data.data(), data.data());
+}
 
 bool PdfCryptRc4Encrypt(PdfRc4Args args) { return Rc4(args); }
 bool PdfCryptRc4Decrypt(PdfRc4Args args) { return Rc4(args); }

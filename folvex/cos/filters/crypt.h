@@ -1,8 +1,12 @@
 // RC4 and MD5 behind the three operations the security handler uses. The
-// algorithms come from Nettle; nothing is kept between calls.
+// algorithms come from Nettle; nothing is kept between calls, except in an
+// RC4 stream, which goes on where its last piece stopped.
 #pragma once
 
+#include <nettle/arcfour.h>
+
 #include <cstdint>
+#include <span>
 
 namespace folvex {
 
@@ -19,6 +23,25 @@ struct PdfRc4Args {
 // refused (the output is then untouched).
 bool PdfCryptRc4Encrypt(PdfRc4Args args);
 bool PdfCryptRc4Decrypt(PdfRc4Args args);
+
+// RC4 over data that comes in pieces (a stream copied chunk by chunk): the
+// pieces crypted in order give what one call over all of them gives.
+class PdfRc4Stream {
+ public:
+  PdfRc4Stream() = default;
+  ~PdfRc4Stream();
+  PdfRc4Stream(const PdfRc4Stream&) = delete;
+  PdfRc4Stream& operator=(const PdfRc4Stream&) = delete;
+
+  // False when the key length is refused (as PdfCryptRc4Encrypt).
+  bool SetKey(std::span<const uint8_t> key);
+  // Crypts data in place; nothing before a key was set.
+  void Crypt(std::span<uint8_t> data);
+
+ private:
+  arcfour_ctx ctx_{};
+  bool keyed_ = false;
+};
 
 // MD5 over count buffers in order into out (16 bytes). outLength holds the
 // capacity on entry and 16 on return. True when done; false for a missing

@@ -83,7 +83,7 @@ void LoadDictionaryHalf(PdfFile* file, const PdfPage& page, const PdfPageList& p
         PdfSeparationInfoRead(&content->separationInfo, text, owner, file, &pages);
       }
       PdfPassThrough kept;
-      PdfPassThroughRead(file, value.text, owner, &kept);
+      PdfPassThroughRead(file, value.text, owner, &kept, store->streamBytes());
       content->kept.emplace_back(std::string(key), std::move(kept));
     }
     return true;

@@ -70,7 +70,7 @@ void ReadKind(PdfFile* file, PdfResourceStore* store, const PdfDictValue& value,
       rowKind = row.shared->kind;
     } else {
       row.inlineValue.emplace();
-      PdfPassThroughRead(file, entry.text, from, &*row.inlineValue);
+      PdfPassThroughRead(file, entry.text, from, &*row.inlineValue, store->streamBytes());
       const PdfResourceInPlaceReader read = InPlaceReader(file, kind);
       if (read != nullptr) row.inPlace = read(file, store, row.inlineValue->value);
     }
@@ -115,7 +115,7 @@ PdfSharedResource* PdfResourceAcquire(PdfFile* file, PdfResourceStore* store, co
       if (record->record) return;
     }
     PdfPassThroughRead(file, PdfFormatInt(ref.number) + " " + PdfFormatInt(static_cast<uint16_t>(ref.generation)) + " R",
-                       PdfObjRef{}, &record->data);
+                       PdfObjRef{}, &record->data, store->streamBytes());
     record->kind = kind == kPdfResImage ? XObjectKind(record->data) : kind;
   });
 }
@@ -192,7 +192,7 @@ int PdfResourcesRead(std::string_view value, const PdfObjRef& owner, PdfFile* fi
       }
     }
     PdfPassThrough kept;
-    PdfPassThroughRead(file, entry.text, from, &kept);
+    PdfPassThroughRead(file, entry.text, from, &kept, store->streamBytes());
     resources->otherKeys.emplace_back(std::string(key), std::move(kept));
     return true;
   });

@@ -59,12 +59,16 @@ TreeRole RoleOf(std::string_view text) {
 // tree, not to the value: the reference stays as it is and a writer binds it
 // to the page it writes, or to nothing; following it would copy the whole
 // tree for every annotation that names its page); -1 when it cannot be read.
-int ReadOne(PdfFile* file, int32_t number, PdfPassThroughObject* object) {
+int ReadOne(PdfFile* file, int32_t number, PdfPassThroughObject* object, PdfStreamBytes bytes) {
   PdfObjectScope loaded(file, number);
   if (!loaded.loaded()) return -1;
   object->ref = loaded.ref();
   // A stream's data follows its dictionary; the loader left the input there.
-  if (loaded.isStream()) {
+  // Data held in memory (an object made since the file was read) is held.
+  if (loaded.isStream() && bytes == PdfStreamBytes::kLeftInFile &&
+      PdfStreamLocate(loaded.text(), file, true, &object->inFile)) {
+    object->isStream = true;
+  } else if (loaded.isStream()) {
     PdfStream data;
     if (loaded.ReadStream(&data) == kPdfOk && data.data && data.length > 0) {
       object->streamData.assign(data.data.get(), data.data.get() + data.length);
@@ -114,37 +118,40 @@ std::vector<PdfObjRef> PdfFindReferences(std::string_view text, bool unique) {
   return refs;
 }
 
-bool PdfPassThroughReadObject(PdfFile* file, int32_t number, PdfPassThroughObject* out) {
+bool PdfPassThroughReadObject(PdfFile* file, int32_t number, PdfPassThroughObject* out, PdfStreamBytes bytes) {
   if (file == nullptr || out == nullptr) return false;
   *out = PdfPassThroughObject{};
-  return ReadOne(file, number, out) > 0;
+  return ReadOne(file, number, out, bytes) > 0;
 }
 
-int PdfPassThroughRead(PdfFile* file, std::string_view value, const PdfObjRef& owner, PdfPassThrough* out) {
+int PdfPassThroughRead(PdfFile* file, std::string_view value, const PdfObjRef& owner, PdfPassThrough* out,
+                       PdfStreamBytes bytes) {
   if (file == nullptr || out == nullptr) return kPdfBadArgument;
   *out = PdfPassThrough{};
   out->value = PdfDecryptValueStrings(file, value, owner);
   std::deque<PdfObjRef> pending;
   for (const PdfObjRef& r : PdfFindReferences(out->value)) pending.push_back(r);
   std::set<int32_t> visited;
-  size_t bytes = 0;
+  size_t copied = 0;
   while (!pending.empty()) {
     const PdfObjRef ref = pending.front();
     pending.pop_front();
     if (!visited.insert(ref.number).second) continue;
-    if (out->objects.size() >= limits::kMaxPassThroughObjects || bytes > limits::kMaxPassThroughBytes) {
+    if (out->objects.size() >= limits::kMaxPassThroughObjects || copied > limits::kMaxPassThroughBytes) {
       out->complete = false;
       break;
     }
     PdfPassThroughObject object;
-    const int read = ReadOne(file, ref.number, &object);
+    const int read = ReadOne(file, ref.number, &object, bytes);
     if (read < 0) {
       out->complete = false;  // a dangling reference stays as it was written
       continue;
     }
     if (read == 0) continue;  // a page: the reference stays, bound by the writer
     for (const PdfObjRef& r : PdfFindReferences(object.text)) pending.push_back(r);
-    bytes += object.text.size() + object.streamData.size();
+    // Data left in the file counts as held data would: the copy is the same
+    // whichever way it is taken.
+    copied += object.text.size() + object.streamData.size() + static_cast<size_t>(object.inFile.length);
     out->objects.push_back(std::move(object));
   }
   return kPdfOk;

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "folvex/cos/file/stream_object.h"
 #include "folvex/cos/filters/pdf_stream.h"
 #include "folvex/cos/syntax/values.h"
 
@@ -19,11 +20,17 @@ namespace folvex {
 
 struct PdfFile;
 
+// How a copy takes the data of the streams it reaches: held in memory, or
+// left in the file with where it lies noted (a save copies it from there
+// piece by piece, so that a large file is never held whole).
+enum class PdfStreamBytes { kHeld, kLeftInFile };
+
 struct PdfPassThroughObject {
   PdfObjRef ref;
   std::string text;                 // the object's value text (decrypted strings)
   bool isStream = false;
-  std::vector<uint8_t> streamData;  // the raw stream bytes, decrypted
+  std::vector<uint8_t> streamData;  // the raw stream bytes, decrypted; empty when left in the file
+  PdfStreamExtent inFile;           // where the raw bytes lie when they were left in the file
 };
 
 struct PdfPassThrough {
@@ -40,11 +47,13 @@ std::vector<PdfObjRef> PdfFindReferences(std::string_view text, bool unique = tr
 // with the key of owner (the object the value was read from; number 0: not
 // encrypted). 0; 5 for a null argument. Objects that cannot be read are
 // left out and mark the copy incomplete.
-int PdfPassThroughRead(PdfFile* file, std::string_view value, const PdfObjRef& owner, PdfPassThrough* out);
+int PdfPassThroughRead(PdfFile* file, std::string_view value, const PdfObjRef& owner, PdfPassThrough* out,
+                       PdfStreamBytes bytes = PdfStreamBytes::kHeld);
 
 // Reads object number alone (no object it references): its text, strings
 // decrypted, and its stream data as stored (decrypted, still encoded). False
 // when it cannot be read or is a page.
-bool PdfPassThroughReadObject(PdfFile* file, int32_t number, PdfPassThroughObject* out);
+bool PdfPassThroughReadObject(PdfFile* file, int32_t number, PdfPassThroughObject* out,
+                              PdfStreamBytes bytes = PdfStreamBytes::kHeld);
 
 }  // namespace folvex

@@ -34,6 +34,9 @@ inline constexpr int kPdfSaveNumberWrittenTwice = -604;
 // A full save would have written fewer pages than the document lists, or the
 // document's page list lacks pages of its file (PdfPageList::truncated).
 inline constexpr int kPdfSavePagesLost = -605;
+// The file the document is read from was cut short or changed while a save
+// copied from it: the copy would not be the document.
+inline constexpr int kPdfSaveSourceChanged = -606;
 
 // 0; -600 without a catalog; the codes of the full or incremental save. A
 // failed full save leaves the file at path as it was; a failed incremental

@@ -71,9 +71,16 @@ struct PendingObject {
 
 class FullSave {
  public:
-  FullSave(PdfDocument* doc, PdfSecHandler* handler) : doc_(doc), handler_(handler) {}
+  FullSave(PdfDocument* doc, PdfSecHandler* handler) : doc_(doc), handler_(handler) {
+    // Stream data stays in the file until it is written: the save copies it
+    // from there piece by piece and never holds the file whole.
+    store_.SetStreamBytes(PdfStreamBytes::kLeftInFile);
+  }
 
   int Run(const std::string& path) {
+    // The data is copied from the file as it is now; a file that changes
+    // meanwhile would make a copy of neither version.
+    if (!doc_->file->input.StampNow(&sourceStamp_)) return kPdfSaveSourceChanged;
     int s = LoadAll();
     if (s != kPdfOk) return s;
     Snapshot();
@@ -101,7 +108,7 @@ class FullSave {
           if (!parms || parms->kind != PdfFilterParms::kJbig2 || parms->jbig2Globals.number <= 0) continue;
           globalsKept_.emplace_back();
           const std::string ref = PdfFormatInt(parms->jbig2Globals.number) + " 0 R";
-          if (const int s = PdfPassThroughRead(doc_->file.get(), ref, PdfObjRef{}, &globalsKept_.back()); s != kPdfOk) {
+          if (const int s = PdfPassThroughRead(doc_->file.get(), ref, PdfObjRef{}, &globalsKept_.back(), kLeft); s != kPdfOk) {
             return s;
           }
         }
@@ -122,20 +129,21 @@ class FullSave {
     // are read as values of no object, only what they reference is decrypted.
     catalogKept_.resize(catalog.kept.size());
     for (size_t i = 0; i < catalog.kept.size(); ++i) {
-      s = PdfPassThroughRead(doc_->file.get(), catalog.kept[i].value, PdfObjRef{}, &catalogKept_[i]);
+      s = PdfPassThroughRead(doc_->file.get(), catalog.kept[i].value, PdfObjRef{}, &catalogKept_[i], kLeft);
       if (s != kPdfOk) return s;
     }
     // The trailer's other keys, with what they reference.
     trailerKept_.resize(doc_->file->trailerOther.size());
     for (size_t i = 0; i < trailerKept_.size(); ++i) {
-      s = PdfPassThroughRead(doc_->file.get(), doc_->file->trailerOther[i].second, PdfObjRef{}, &trailerKept_[i]);
+      s = PdfPassThroughRead(doc_->file.get(), doc_->file->trailerOther[i].second, PdfObjRef{}, &trailerKept_[i],
+                             kLeft);
       if (s != kPdfOk) return s;
     }
     // Info keys the engine does not model, with what they reference.
     if (doc_->info) {
       infoKept_.resize(doc_->info->kept.size());
       for (size_t i = 0; i < doc_->info->kept.size(); ++i) {
-        s = PdfPassThroughRead(doc_->file.get(), doc_->info->kept[i].value, PdfObjRef{}, &infoKept_[i]);
+        s = PdfPassThroughRead(doc_->file.get(), doc_->info->kept[i].value, PdfObjRef{}, &infoKept_[i], kLeft);
         if (s != kPdfOk) return s;
       }
     }
@@ -489,13 +497,18 @@ class FullSave {
     if (s == kPdfOk) s = WriteBody(&writer);
     std::unique_ptr<PdfFile> reread;
     if (s == kPdfOk) s = Reopen(output.tempPath(), &reread);
+    PdfInput::Stamp now;
+    if (s == kPdfOk && (!doc_->file->input.StampNow(&now) || now != sourceStamp_)) s = kPdfSaveSourceChanged;
     if (s == kPdfOk) s = output.Commit();
     if (s == kPdfOk) Bind(std::move(reread), path);
     return s;
   }
 
+  static constexpr PdfStreamBytes kLeft = PdfStreamBytes::kLeftInFile;
+
   PdfDocument* doc_;
   PdfSecHandler* handler_;  // the handler the output is encrypted with, or null
+  PdfInput::Stamp sourceStamp_;
   PdfFile out_;
   std::string header_;
   PdfRenumberMap map_;

@@ -178,7 +178,11 @@ class IncrementalSave {
   // Objects edited or made since the file was read, under their numbers.
   int WriteEdits() {
     for (const auto& [number, edit] : doc_->edits) {
-      const PdfPassThroughObject object{PdfObjRef{number, 0, 0, 0}, edit.text, edit.isStream, edit.data};
+      PdfPassThroughObject object;
+      object.ref = PdfObjRef{number, 0, 0, 0};
+      object.text = edit.text;
+      object.isStream = edit.isStream;
+      object.streamData = edit.data;
       const int s = PdfWriteObjectInPlace(object, object.ref, &section_, &writer_);
       if (s != kPdfOk) return s;
     }

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "folvex/cos/filters/crypt.h"
 #include "folvex/cos/filters/pdf_stream.h"
 #include "folvex/cos/status.h"
 #include "folvex/cos/syntax/values.h"
@@ -147,6 +148,10 @@ int PdfSecRc4(const uint8_t* key, int32_t n, const uint8_t* data, size_t dataLen
 // tokens come back unchanged. 5 for a null handler or output.
 int PdfSecCryptString(const PdfSecHandler* handler, int32_t objectNumber, int32_t generation, std::string_view token,
                       std::string* out);
+// Keys rc4 for one object's data taken in pieces (a stream copied chunk by
+// chunk): the pieces crypted in order give what PdfSecCryptBytes gives over
+// all of them.
+int PdfSecBeginObjectCrypt(const PdfSecHandler* handler, int32_t objectNumber, int32_t generation, PdfRc4Stream* rc4);
 // Crypts bytes in place for an object.
 int PdfSecCryptBytes(const PdfSecHandler* handler, int32_t objectNumber, int32_t generation, std::span<uint8_t> data);
 // The lexer's hook: decrypts a string token read from file for its current

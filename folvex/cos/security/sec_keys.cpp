@@ -87,16 +87,24 @@ int PdfSecRc4(const uint8_t* key, int32_t n, const uint8_t* data, size_t dataLen
   return sec::Rc4Weak({key, used}, {data, dataLength}, out) ? kPdfOk : kPdfSecFailed;
 }
 
-int PdfSecCryptBytes(const PdfSecHandler* handler, int32_t objectNumber, int32_t generation, std::span<uint8_t> data) {
-  if (handler == nullptr) return kPdfBadArgument;
-  if (data.empty()) return kPdfOk;
-  if (data.size() > UINT32_MAX) return kPdfSecFailed;
-  // The key is made per call, never shared, so threads crypting different
+int PdfSecBeginObjectCrypt(const PdfSecHandler* handler, int32_t objectNumber, int32_t generation, PdfRc4Stream* rc4) {
+  if (handler == nullptr || rc4 == nullptr) return kPdfBadArgument;
+  // The key is made per object, never shared, so threads crypting different
   // objects do not meet.
   PdfSecObjectKeyBytes key;
   const int status = PdfSecObjectKey(handler, objectNumber, generation, &key);
   if (status != kPdfOk) return status;
-  return sec::Rc4Weak({key.bytes.data(), key.length}, data, data.data()) ? kPdfOk : kPdfSecFailed;
+  return rc4->SetKey({key.bytes.data(), key.length}) ? kPdfOk : kPdfSecFailed;
+}
+
+int PdfSecCryptBytes(const PdfSecHandler* handler, int32_t objectNumber, int32_t generation, std::span<uint8_t> data) {
+  if (handler == nullptr) return kPdfBadArgument;
+  if (data.empty()) return kPdfOk;
+  if (data.size() > UINT32_MAX) return kPdfSecFailed;
+  PdfRc4Stream rc4;
+  const int status = PdfSecBeginObjectCrypt(handler, objectNumber, generation, &rc4);
+  if (status == kPdfOk) rc4.Crypt(data);
+  return status;
 }
 
 int PdfSecDecryptString(PdfFile* file, std::string* token) {
