@@ -1,6 +1,7 @@
 // A full save of a large document (opened, every page loaded, numbered anew
-// and written) against qpdf rewriting the same file (a whole process run, as
-// a user would).
+// and written) in this process, and our save as a whole process against
+// qpdf rewriting the same real input (a scan of about 1 GB, text manuals),
+// pairs interleaved, with each side's peak resident memory.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/paired_runs.h"
 #include "folvex/cos/document/document.h"
 #include "testing/pdf_builder.h"
 #include "folvex/cos/save/doc_save.h"
@@ -145,13 +147,97 @@ void BM_FullSave(benchmark::State& state) {
 }
 BENCHMARK(BM_FullSave)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
-void BM_QpdfRewrite(benchmark::State& state) {
-  const fs::path in = LargeFile(state.range(0));
-  const std::string cmd = "qpdf '" + in.string() + "' '" + (Dir() / "qpdf.pdf").string() + "'";
-  for (auto _ : state) {
-    if (std::system(cmd.c_str()) != 0) state.SkipWithError("qpdf failed");
+// A scanned document of about megabytes MB: distinct 300 dpi grey pages
+// (paper noise and lines of text, as a scanner gives them) drawn by
+// ImageMagick, joined by img2pdf into one file, each page its own JPEG.
+fs::path ScanFile(int megabytes) {
+  constexpr int kDistinct = 8;
+  std::vector<fs::path> pages;
+  for (int i = 0; i < kDistinct; ++i) {
+    const fs::path page = Dir() / ("scan-page-" + std::to_string(i) + ".jpg");
+    pages.push_back(page);
+    if (fs::exists(page)) continue;
+    std::vector<std::string> draw = {"convert", "-size", "2480x3508", "xc:gray88", "-attenuate", "0.5", "+noise",
+                                     "Gaussian", "-colorspace", "Gray", "-fill", "black", "-pointsize", "34"};
+    for (int line = 0; line < 50; ++line) {
+      draw.push_back("-draw");
+      draw.push_back("text 180," + std::to_string(220 + 64 * line) + " 'Page " + std::to_string(i + 1) + ", line " +
+                     std::to_string(line + 1) + ": a scanned letter, typed and signed, then fed through the scanner'");
+    }
+    draw.insert(draw.end(), {"-quality", "85", page.string()});
+    if (!vd::bench::RunProcess(draw)) return {};
+  }
+  const fs::path path = Dir() / ("scan-" + std::to_string(megabytes) + "mb.pdf");
+  if (fs::exists(path)) return path;
+  uintmax_t bytes = 0;
+  std::vector<std::string> join = {"img2pdf"};
+  for (size_t i = 0; bytes < static_cast<uintmax_t>(megabytes) << 20; ++i) {
+    join.push_back(pages[i % pages.size()].string());
+    bytes += fs::file_size(pages[i % pages.size()]);
+  }
+  join.insert(join.end(), {"-o", path.string()});
+  return vd::bench::RunProcess(join) ? path : fs::path();
+}
+
+// A text manual: the bash manual page set by groff and turned into PDF by
+// ghostscript (embedded Type 1 fonts, one content stream a page).
+fs::path ManualFile() {
+  const fs::path ps = Dir() / "bash-manual.ps";
+  const fs::path path = Dir() / "bash-manual.pdf";
+  if (fs::exists(path)) return path;
+  if (!vd::bench::RunProcess({"sh", "-c", "zcat /usr/share/man/man1/bash.1.gz | groff -man -Tps"}, ps.c_str())) {
+    return {};
+  }
+  return vd::bench::RunProcess({"ps2pdf", ps.string(), path.string()}) ? path : fs::path();
+}
+
+// The inputs of the paired runs: 0 the scan of about 1 GB (VD_SAVE_BENCH_SCAN_MB
+// sets its size), 1 the bash manual, 2 the 5000-page file of benchmark 0
+// above, 3 a large pdfTeX manual when Debian's octave-doc is installed.
+fs::path PairedInput(int64_t kind, std::string* what) {
+  switch (kind) {
+    case 0: {
+      const char* mb = std::getenv("VD_SAVE_BENCH_SCAN_MB");
+      const int megabytes = mb != nullptr ? std::atoi(mb) : 1024;
+      *what = "scan of " + std::to_string(megabytes) + " MB";
+      return ScanFile(megabytes);
+    }
+    case 1:
+      *what = "bash manual (groff, ps2pdf)";
+      return ManualFile();
+    case 2:
+      *what = "5000 text pages, object streams";
+      return LargeFile(0);
+    default:
+      *what = "octave manual (pdfTeX, 1158 pages)";
+      return fs::exists("/usr/share/doc/octave/octave.pdf") ? fs::path("/usr/share/doc/octave/octave.pdf") : fs::path();
   }
 }
-BENCHMARK(BM_QpdfRewrite)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// Our save as a whole process (save_tool: open as the program opens, full
+// save) against qpdf rewriting the same file, 7 pairs interleaved; the
+// table gives each side's peak resident memory beside the ratio.
+void BM_FullSaveVsQpdf(benchmark::State& state) {
+  std::string what;
+  const fs::path in = PairedInput(state.range(0), &what);
+  if (in.empty()) {
+    state.SkipWithError("the input could not be made (or is not installed)");
+    return;
+  }
+  const std::string ours = (Dir() / "ours.pdf").string();
+  const std::string peer = (Dir() / "peer.pdf").string();
+  const std::string tool = std::string(VD_BENCH_BIN) + "/save_tool";
+  const std::string version = vd::bench::FirstLine({"qpdf", "--version"});
+  for (auto _ : state) {
+    const auto result = vd::bench::RunPairs(
+        7, [&] { return vd::bench::RunProcess({tool, in.string(), ours}); },
+        [&] { return vd::bench::RunProcess({"qpdf", in.string(), peer}); });
+    vd::bench::Report(state, "full save " + what, version, result);
+  }
+  std::error_code ec;
+  fs::remove(ours, ec);
+  fs::remove(peer, ec);
+}
+BENCHMARK(BM_FullSaveVsQpdf)->DenseRange(0, 3)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -61,7 +61,8 @@ class PdfResReader {
   // (then owned by the record). False when the object cannot be read.
   bool Resolve(std::string_view value, std::string_view* text, const PdfPassThroughObject** from = nullptr);
   // A stream for the decoding code: the filters of object's dictionary and
-  // its data as read. Null for an object that is no stream.
+  // its data as read (none when the store left the data in the file: such
+  // records are only saved, never drawn). Null for an object that is no stream.
   std::unique_ptr<PdfStream> StreamOf(const PdfPassThroughObject& object) const;
   // Readings of nested parts (functions, colour spaces) left for this record.
   bool TakePart();

@@ -124,20 +124,20 @@ class PdfResourceStore {
   // How the records read into this store take stream data: a save's store
   // leaves it in the file, which the save copies it from; records meant for
   // drawing hold it. Set before the first record is read.
-  void SetStreamBytes(PdfStreamBytes bytes) { streamBytes_ = bytes; }
-  PdfStreamBytes streamBytes() const { return streamBytes_; }
+  void SetStreamBytes(PdfStreamHolding bytes) { streamBytes_ = bytes; }
+  PdfStreamHolding streamBytes() const { return streamBytes_; }
 
  private:
   std::mutex lock_;
   std::map<int32_t, std::unique_ptr<PdfSharedResource>> records_;
   std::map<const PdfSharedResource*, std::unique_ptr<PdfSharedResource>> retired_;
   int depth_ = 0;  // under the document's read lock
-  PdfStreamBytes streamBytes_ = PdfStreamBytes::kHeld;
+  PdfStreamHolding streamBytes_ = PdfStreamHolding::kHeld;
 };
 
 // How readers into store take stream data (held when there is no store).
-inline PdfStreamBytes PdfStoreStreamBytes(const PdfResourceStore* store) {
-  return store != nullptr ? store->streamBytes() : PdfStreamBytes::kHeld;
+inline PdfStreamHolding PdfStoreStreamBytes(const PdfResourceStore* store) {
+  return store != nullptr ? store->streamBytes() : PdfStreamHolding::kHeld;
 }
 
 struct PdfResourceEntry {

@@ -59,13 +59,13 @@ TreeRole RoleOf(std::string_view text) {
 // tree, not to the value: the reference stays as it is and a writer binds it
 // to the page it writes, or to nothing; following it would copy the whole
 // tree for every annotation that names its page); -1 when it cannot be read.
-int ReadOne(PdfFile* file, int32_t number, PdfPassThroughObject* object, PdfStreamBytes bytes) {
+int ReadOne(PdfFile* file, int32_t number, PdfPassThroughObject* object, PdfStreamHolding bytes) {
   PdfObjectScope loaded(file, number);
   if (!loaded.loaded()) return -1;
   object->ref = loaded.ref();
   // A stream's data follows its dictionary; the loader left the input there.
   // Data held in memory (an object made since the file was read) is held.
-  if (loaded.isStream() && bytes == PdfStreamBytes::kLeftInFile &&
+  if (loaded.isStream() && bytes == PdfStreamHolding::kLeftInFile &&
       PdfStreamLocate(loaded.text(), file, true, &object->inFile)) {
     object->isStream = true;
   } else if (loaded.isStream()) {
@@ -118,14 +118,14 @@ std::vector<PdfObjRef> PdfFindReferences(std::string_view text, bool unique) {
   return refs;
 }
 
-bool PdfPassThroughReadObject(PdfFile* file, int32_t number, PdfPassThroughObject* out, PdfStreamBytes bytes) {
+bool PdfPassThroughReadObject(PdfFile* file, int32_t number, PdfPassThroughObject* out, PdfStreamHolding bytes) {
   if (file == nullptr || out == nullptr) return false;
   *out = PdfPassThroughObject{};
   return ReadOne(file, number, out, bytes) > 0;
 }
 
 int PdfPassThroughRead(PdfFile* file, std::string_view value, const PdfObjRef& owner, PdfPassThrough* out,
-                       PdfStreamBytes bytes) {
+                       PdfStreamHolding bytes) {
   if (file == nullptr || out == nullptr) return kPdfBadArgument;
   *out = PdfPassThrough{};
   out->value = PdfDecryptValueStrings(file, value, owner);

@@ -23,7 +23,7 @@ struct PdfFile;
 // How a copy takes the data of the streams it reaches: held in memory, or
 // left in the file with where it lies noted (a save copies it from there
 // piece by piece, so that a large file is never held whole).
-enum class PdfStreamBytes { kHeld, kLeftInFile };
+enum class PdfStreamHolding { kHeld, kLeftInFile };
 
 struct PdfPassThroughObject {
   PdfObjRef ref;
@@ -48,12 +48,12 @@ std::vector<PdfObjRef> PdfFindReferences(std::string_view text, bool unique = tr
 // encrypted). 0; 5 for a null argument. Objects that cannot be read are
 // left out and mark the copy incomplete.
 int PdfPassThroughRead(PdfFile* file, std::string_view value, const PdfObjRef& owner, PdfPassThrough* out,
-                       PdfStreamBytes bytes = PdfStreamBytes::kHeld);
+                       PdfStreamHolding bytes = PdfStreamHolding::kHeld);
 
 // Reads object number alone (no object it references): its text, strings
 // decrypted, and its stream data as stored (decrypted, still encoded). False
 // when it cannot be read or is a page.
 bool PdfPassThroughReadObject(PdfFile* file, int32_t number, PdfPassThroughObject* out,
-                              PdfStreamBytes bytes = PdfStreamBytes::kHeld);
+                              PdfStreamHolding bytes = PdfStreamHolding::kHeld);
 
 }  // namespace folvex

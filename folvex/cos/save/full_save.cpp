@@ -74,7 +74,7 @@ class FullSave {
   FullSave(PdfDocument* doc, PdfSecHandler* handler) : doc_(doc), handler_(handler) {
     // Stream data stays in the file until it is written: the save copies it
     // from there piece by piece and never holds the file whole.
-    store_.SetStreamBytes(PdfStreamBytes::kLeftInFile);
+    store_.SetStreamBytes(PdfStreamHolding::kLeftInFile);
   }
 
   int Run(const std::string& path) {
@@ -504,7 +504,7 @@ class FullSave {
     return s;
   }
 
-  static constexpr PdfStreamBytes kLeft = PdfStreamBytes::kLeftInFile;
+  static constexpr PdfStreamHolding kLeft = PdfStreamHolding::kLeftInFile;
 
   PdfDocument* doc_;
   PdfSecHandler* handler_;  // the handler the output is encrypted with, or null

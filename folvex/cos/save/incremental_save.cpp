@@ -144,7 +144,10 @@ class IncrementalSave {
       const auto& page = catalog.pages.items[i];
       if ((page->ref.state & 0x01) == 0) continue;
       PdfPageContent content;
+      // Only the page and its resource dictionary are written: the data of
+      // the streams they name is not needed, and stays in the file.
       PdfResourceStore store;
+      store.SetStreamBytes(PdfStreamHolding::kLeftInFile);
       int s = PdfPageLoad(doc_, static_cast<int32_t>(i), true, true, &store, &content);
       PdfObjRef parent;
       parent.number = content.parentRef.number > 0 ? content.parentRef.number : page->parentNumber;
