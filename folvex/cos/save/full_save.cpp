@@ -108,9 +108,8 @@ class FullSave {
           if (!parms || parms->kind != PdfFilterParms::kJbig2 || parms->jbig2Globals.number <= 0) continue;
           globalsKept_.emplace_back();
           const std::string ref = PdfFormatInt(parms->jbig2Globals.number) + " 0 R";
-          if (const int s = PdfPassThroughRead(doc_->file.get(), ref, PdfObjRef{}, &globalsKept_.back(), kLeft); s != kPdfOk) {
-            return s;
-          }
+          const int s = PdfPassThroughRead(doc_->file.get(), ref, PdfObjRef{}, &globalsKept_.back(), kLeft);
+          if (s != kPdfOk) return s;
         }
       }
     }

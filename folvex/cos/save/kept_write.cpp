@@ -31,7 +31,7 @@ namespace {
 // Bytes a stream is copied by when it is taken from the file: large enough
 // that the copy runs at the disk's speed, small enough that memory stays
 // bounded whatever the file holds.
-constexpr size_t kCopyPiece = size_t{1} << 20;
+constexpr int64_t kCopyPiece = int64_t{1} << 20;
 
 // Copies the data of a stream left in its file to writer piece by piece,
 // decrypted with its key in the file and encrypted for the object begun in
@@ -52,11 +52,10 @@ int CopyStreamData(const PdfStreamExtent& from, PdfFile* out, PdfWriter* writer)
                                &encrypt);
   }
   if (s != kPdfOk) return s;
-  std::unique_ptr<uint8_t[]> buffer(new (std::nothrow)
-                                        uint8_t[static_cast<size_t>(std::min<int64_t>(from.length, kCopyPiece))]);
+  std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[static_cast<size_t>(std::min(from.length, kCopyPiece))]);
   if (!buffer) return 1;
   for (int64_t done = 0; done < from.length && s == kPdfOk;) {
-    const std::span<uint8_t> piece(buffer.get(), static_cast<size_t>(std::min<int64_t>(from.length - done, kCopyPiece)));
+    const std::span<uint8_t> piece(buffer.get(), static_cast<size_t>(std::min(from.length - done, kCopyPiece)));
     // A file cut short since it was read must not give a file that looks whole.
     if (from.file->input.ReadAt(from.offset + done, piece) != piece.size()) return kPdfSaveSourceChanged;
     if (decrypting) decrypt.Crypt(piece);

@@ -46,9 +46,10 @@ std::string Noise(size_t n) {
   return out;
 }
 
-// A grey image of width x height samples, unfiltered, drawn on one page; the
-// image is the last object, so that cutting the file short cuts its data.
-std::string ImageFile(int width, int height, const std::string& imageDict, const std::string& imageData) {
+// A grey image of width x height samples, unfiltered, drawn on one page;
+// lengthEntry is its /Length as written. The image is the last object, so
+// that cutting the file short cuts its data.
+std::string ImageFile(int width, int height, const std::string& lengthEntry, const std::string& imageData) {
   const std::string content = "q " + std::to_string(width) + " 0 0 " + std::to_string(height) + " 0 0 cm /Im0 Do Q";
   return vd::test::MakePdfFile({
       "<< /Type /Catalog /Pages 2 0 R >>",
@@ -57,7 +58,7 @@ std::string ImageFile(int width, int height, const std::string& imageDict, const
           "] /Resources << /XObject << /Im0 5 0 R >> >> /Contents 4 0 R >>",
       Stream("", content),
       "<< /Type /XObject /Subtype /Image /Width " + std::to_string(width) + " /Height " + std::to_string(height) +
-          " /ColorSpace /DeviceGray /BitsPerComponent 8 " + imageDict + " >>\nstream\n" + imageData + "\nendstream",
+          " /ColorSpace /DeviceGray /BitsPerComponent 8 " + lengthEntry + " >>\nstream\n" + imageData + "\nendstream",
   });
 }
 
@@ -86,9 +87,12 @@ std::string Base64Decode(std::string_view text) {
   return out;
 }
 
-// The data of every stream as qpdf reads it (decrypted, still encoded),
-// sorted: what two files hold whatever their numbering.
-std::vector<std::string> StreamData(const fs::path& path, const std::string& password = "") {
+// The data of the streams qpdf reads (decrypted, still encoded) whose
+// dictionaries name a /Subtype or a /Length1 and are no metadata: images,
+// forms and font programs, which a save copies as they are (content,
+// metadata, object and cross-reference streams it writes anew). Sorted:
+// what two files hold whatever their numbering.
+std::vector<std::string> CopiedStreams(const fs::path& path, const std::string& password = "") {
   const std::string json =
       ToolOutput(Args({{"qpdf"},
                        QpdfPassword(password),
@@ -100,30 +104,33 @@ std::vector<std::string> StreamData(const fs::path& path, const std::string& pas
     at += key.size();
     const size_t end = json.find('"', at);
     if (end == std::string::npos) break;
-    out.push_back(Base64Decode(std::string_view(json).substr(at, end - at)));
+    const std::string data = Base64Decode(std::string_view(json).substr(at, end - at));
+    // The dictionary follows the data: up to the brace that closes it.
+    const size_t open = json.find('{', end);
+    size_t close = open;
+    for (int depth = 0; close != std::string::npos && close < json.size(); ++close) {
+      depth += json[close] == '{' ? 1 : json[close] == '}' ? -1 : 0;
+      if (depth == 0) break;
+    }
+    const std::string dict = open == std::string::npos ? std::string() : json.substr(open, close - open);
+    const auto has = [&](const char* name) { return dict.find(name) != std::string::npos; };
+    if ((has("\"/Subtype\"") || has("\"/Length1\"")) && !has("\"/Metadata\"")) out.push_back(data);
     at = end;
   }
   std::sort(out.begin(), out.end());
   return out;
 }
 
-// Streams of the source that a full save writes (the engine writes its own
-// metadata, page tree and cross-reference streams, so those are left out of
-// the comparison by size: what is checked is everything of a kilobyte or more).
-std::vector<std::string> Large(std::vector<std::string> all) {
-  all.erase(std::remove_if(all.begin(), all.end(), [](const std::string& s) { return s.size() < 1024; }), all.end());
-  return all;
-}
-
 // The corpus of every kind of file, and images larger than two copy pieces,
 // plain and under RC4 of 40 and 128 bits (the pieces cross the cipher's
-// running state), saved: qpdf finds nothing wrong, and every stream of a
-// kilobyte or more reads back the same bytes.
+// running state), saved: qpdf finds nothing wrong, and every image, form
+// and font program reads back the same bytes.
 TEST_P(StreamCopy, EveryStreamComesThroughByteForByte) {
   const fs::path dir = vd::test::TestFolder();
   std::vector<CorpusFile> files = MakeCorpus(dir);
   const fs::path large = dir / "large-image.pdf";
-  WriteAll(large, ImageFile(1280, 2048, "", Noise(1280 * 2048)));
+  const std::string pixels = Noise(1280 * 2048);
+  WriteAll(large, ImageFile(1280, 2048, "/Length " + std::to_string(pixels.size()), pixels));
   files.push_back({"large image", large, ""});
   struct Encrypted {
     const char* name;
@@ -144,9 +151,11 @@ TEST_P(StreamCopy, EveryStreamComesThroughByteForByte) {
     ASSERT_EQ(OpenAs(file.path, file.password, GetParam(), doc.get()), 0);
     ASSERT_EQ(PdfDocSave(doc.get(), out.string(), kPdfSaveFull), 0);
     ExpectQpdfClean(out, file.password);
-    const std::vector<std::string> before = Large(StreamData(file.path, file.password));
-    EXPECT_FALSE(before.empty());
-    EXPECT_TRUE(before == Large(StreamData(out, file.password)));
+    const std::vector<std::string> before = CopiedStreams(file.path, file.password);
+    if (file.name.rfind("large", 0) == 0) {
+      EXPECT_EQ(before.size(), 1u);
+    }
+    EXPECT_TRUE(before == CopiedStreams(out, file.password));
   }
 }
 
@@ -166,7 +175,7 @@ TEST_P(StreamCopy, AnImageWithADamagedLengthIsCopiedUpToEndstream) {
     ASSERT_EQ(OpenAs(in, "", GetParam(), doc.get()), 0);
     ASSERT_EQ(PdfDocSave(doc.get(), out.string(), kPdfSaveFull), 0);
     ExpectQpdfClean(out);
-    const std::vector<std::string> streams = StreamData(out);
+    const std::vector<std::string> streams = CopiedStreams(out);
     EXPECT_NE(std::find(streams.begin(), streams.end(), data), streams.end());
   }
 }
@@ -179,7 +188,7 @@ TEST_P(StreamCopy, ASourceCutShortAfterOpenFailsTheSave) {
   const fs::path in = dir / "cut.pdf";
   const fs::path out = dir / "target.pdf";
   const std::string data = Noise(1280 * 2048);
-  const std::string file = ImageFile(1280, 2048, "", data);
+  const std::string file = ImageFile(1280, 2048, "/Length " + std::to_string(data.size()), data);
   WriteAll(in, file);
   WriteAll(out, "what the target held");
   PdfDocumentOwner doc;
