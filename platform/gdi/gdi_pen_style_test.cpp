@@ -91,6 +91,48 @@ TEST(CosmeticPenStyle, ThePatternRunsOnRoundCornersAndRestartsPerFigure) {
   EXPECT_EQ(Row(s, 20, 10), Runs({3, 3}, 10));
 }
 
+// A figure that leaves the surface for a million pixels and comes back: on
+// its way back the pattern stands where every pixel of the way out, drawn
+// or not, has moved it, for patterns of an even and an odd count of runs.
+TEST(CosmeticPenStyle, ThePatternRunsOnThroughSidesOffTheSurface) {
+  constexpr int kFar = 1'000'000;
+  constexpr int kWidth = 40;
+  struct Case {
+    const char* what;
+    HPEN pen;
+    std::initializer_list<int> cycle;  // one whole cycle of on and off runs
+  };
+  const Case cases[] = {
+      {"dash dot", CreatePen(PS_DASHDOT, 1, 0), {9, 6, 3, 6}},
+      {"user style of three", Cosmetic(PS_USERSTYLE, {4, 2, 1}), {4, 2, 1, 4, 2, 1}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_NE(c.pen, kNoHandle) << c.what;
+    test::TestSurface s(kWidth, 8);
+    s.Keep(c.pen);
+    SelectObject(s.dc(), c.pen);
+    BeginPath(s.dc());
+    MoveToEx(s.dc(), 0, 2, nullptr);
+    LineTo(s.dc(), kFar, 2);
+    LineTo(s.dc(), kFar, 5);
+    LineTo(s.dc(), 0, 5);
+    EndPath(s.dc());
+    ASSERT_TRUE(StrokePath(s.dc())) << c.what;
+    int period = 0;
+    for (const int r : c.cycle) period += r;
+    const std::string pattern = Runs(c.cycle, period);
+    // Pixel x of the way out is pixel x of the figure; pixel x of the way
+    // back is pixel kFar + 3 + (kFar - x).
+    std::string out, back;
+    for (int x = 0; x < kWidth; ++x) {
+      out += pattern[static_cast<size_t>(x % period)];
+      back += pattern[static_cast<size_t>((2 * kFar + 3 - x) % period)];
+    }
+    EXPECT_EQ(Row(s, 2, kWidth), out) << c.what;
+    EXPECT_EQ(Row(s, 5, kWidth), back) << c.what;
+  }
+}
+
 TEST(CosmeticPenStyle, GeometricPensTakeNoCosmeticStyle) {
   LOGBRUSH brush{BS_SOLID, 0, 0};
   EXPECT_EQ(ExtCreatePen(PS_GEOMETRIC | PS_ALTERNATE, 1, &brush, 0, nullptr), kNoHandle);

@@ -37,6 +37,23 @@ class StyleWalk {
     if (++done_ >= runs_[index_]) Advance();
     return on;
   }
+  // Moves on by n pixels, as n calls of Next would.
+  void Skip(int64_t n) {
+    if (runs_.empty() || n <= 0) return;
+    // A whole cycle (twice the runs when their count is odd, drawn and
+    // left out swapping) ends where it began.
+    int64_t cycle = 0;
+    for (const int64_t r : runs_) cycle += std::max<int64_t>(r, 0);
+    if (runs_.size() % 2 != 0) cycle *= 2;
+    n %= cycle;
+    while (n > 0) {
+      while (runs_[index_] <= 0) Advance();
+      const int64_t step = std::min(n, runs_[index_] - done_);
+      done_ += step;
+      n -= step;
+      if (done_ >= runs_[index_]) Advance();
+    }
+  }
 
  private:
   void Advance() {
@@ -76,7 +93,18 @@ void PlotLine(POINT a, POINT b, BorrowedMask& mask, StyleWalk& style) {
   int64_t x = a.x, y = a.y;
   const RECT& box = mask.Box();
   // Steps bounded by the longer side; points outside the box are skipped.
+  // x and y only ever move towards b: a side that misses the box, or the
+  // rest of one that has passed it, marks nothing and only moves the style
+  // on (a side millions of pixels long is walked in no time).
+  const auto passed = [&] {
+    return (x >= box.right && (sx > 0 || dx == 0)) || (x < box.left && (sx < 0 || dx == 0)) ||
+           (y >= box.bottom && (sy > 0 || dy == 0)) || (y < box.top && (sy < 0 || dy == 0));
+  };
   for (int64_t steps = std::max(dx, -dy); steps > 0; --steps) {
+    if (passed()) {
+      style.Skip(steps);
+      break;
+    }
     if (style.Next() && x >= box.left && x < box.right && y >= box.top && y < box.bottom) {
       mask.Mark(static_cast<int>(x), static_cast<int>(y));
     }

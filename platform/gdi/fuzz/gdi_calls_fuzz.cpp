@@ -3,6 +3,7 @@
 // on a small window DC and a memory DC with a DIB section. Whatever the
 // mappings, transforms, paths, clips and blits, nothing may crash, leak or
 // write outside the pixels.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -54,6 +55,12 @@ class Program {
   std::span<const uint8_t> b_;
   size_t pos_ = 0;
 };
+
+// A pen at most a little wider than the window: the rasteriser's time for a
+// round join or cap grows with the width on the device, and a pen of
+// millions of pixels spent a tenth of a second on every join of a curve
+// without reaching anything a pen covering the whole window does not.
+DWORD PenWidth(int32_t width) { return static_cast<DWORD>(std::clamp(width, 0, 64)); }
 
 constexpr DWORD kRops[] = {SRCCOPY, SRCPAINT, SRCAND, SRCINVERT, PATCOPY, PATINVERT, PSDPxax, 0x00A000C9, DSTINVERT};
 
@@ -113,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (DWORD& d : dashes) d = static_cast<DWORD>(in.Int());
         const UINT style = (in.Byte() & 1 ? PS_GEOMETRIC : PS_COSMETIC) | ((in.Byte() % 3) << 8) |
                            ((in.Byte() % 3) << 12) | (dashes.empty() ? PS_SOLID : PS_USERSTYLE);
-        const HPEN pen = ExtCreatePen(style, static_cast<DWORD>(in.Int()), &lb, static_cast<DWORD>(dashes.size()),
+        const HPEN pen = ExtCreatePen(style, PenWidth(in.Int()), &lb, static_cast<DWORD>(dashes.size()),
                                       dashes.empty() ? nullptr : dashes.data());
         if (pen) {
           made.push_back(pen);
