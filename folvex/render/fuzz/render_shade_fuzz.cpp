@@ -17,6 +17,13 @@ using namespace folvex;
 namespace {
 
 constexpr size_t kHeader = 12;
+// A small page and a mesh of a few points at the ordinary scales: a triangle
+// is cut into pieces until they are small on the page, a thin one into 4^n
+// pieces for an edge 2^n times too long, and meshes of a hundred points on a
+// page of hundreds spent a second an input on pieces that explore nothing
+// new. The extreme scales still reach the renderer's own limits.
+constexpr float kPageSide = 16;
+constexpr float kMeshSide = 8;
 
 float Scale(uint8_t b) {
   // Zero, tiny, ordinary and huge scales, with either sign.
@@ -38,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   s.colorSpace = std::make_shared<PdfColorSpace>();
   s.colorSpace->family = data[5] % 2 ? kPdfCsDeviceRGB : kPdfCsDeviceGray;
   const size_t comps = s.colorSpace->family == kPdfCsDeviceRGB ? 3 : 1;
-  const float range = Scale(data[6]) * 100;
+  const float range = Scale(data[6]) * kMeshSide;
   s.decode = {0, range, 0, range * Scale(data[7])};
   for (size_t i = 0; i < comps; ++i) s.decode.insert(s.decode.end(), {0, 1});
   if (data[8] % 5 == 0) s.decode.resize(2);  // too short
@@ -53,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   testing::RecordingDc page(log), offscreen(log);
   PdfRenderContext ctx;
   ctx.dc = &page;
-  PdfShadeDraw(&page, &page, ctm, 0, 300, 300, s, &ctx);
-  PdfShadeDraw(&page, &offscreen, ctm, 90, 300, 300, s, &ctx);
+  PdfShadeDraw(&page, &page, ctm, 0, kPageSide, kPageSide, s, &ctx);
+  PdfShadeDraw(&page, &offscreen, ctm, 90, kPageSide, kPageSide, s, &ctx);
   return 0;
 }

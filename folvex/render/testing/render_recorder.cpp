@@ -217,12 +217,14 @@ uint32_t RecordingDc::ExtCreatePen(uint32_t style, uint32_t width, uint32_t colo
 }
 
 uint32_t RecordingDc::CreatePen(int style, int width, uint32_t color) {
+  if (Unheard()) return MadeObject();
   return Call("CreatePen " + std::to_string(style) + " " + std::to_string(width) + " " + std::to_string(color))
              ? MadeObject()
              : 0;
 }
 
 uint32_t RecordingDc::CreateSolidBrush(uint32_t color) {
+  if (Unheard()) return MadeObject();
   return Call("CreateSolidBrush " + std::to_string(color)) ? MadeObject() : 0;
 }
 
@@ -243,7 +245,9 @@ bool RecordingDc::PolyDraw(std::span<const PdfPoint> points, std::span<const uin
   for (uint8_t t : types) s += " " + std::to_string(t);
   return Call(std::move(s));
 }
-bool RecordingDc::Polygon(std::span<const PdfPoint> points) { return Call("Polygon" + PointsText(points)); }
+bool RecordingDc::Polygon(std::span<const PdfPoint> points) {
+  return Unheard() ? true : Call("Polygon" + PointsText(points));
+}
 bool RecordingDc::PolyPolygon(std::span<const PdfPoint> points, std::span<const int32_t> counts) {
   std::string line = "PolyPolygon " + std::to_string(counts.size()) + ":";
   size_t at = 0;

@@ -103,6 +103,9 @@ class RecordingDc : public PdfRenderDc {
  private:
   // Logs the call; false when a test made it fail.
   bool Call(std::string line);
+  // Nothing is logged and no call fails: the lines of the calls that are
+  // made most (the pieces of shadings) are not written at all.
+  bool Unheard() const { return !log_->on && failing.empty(); }
   uint32_t MadeObject();
   std::shared_ptr<RenderLog> log_;
 };
