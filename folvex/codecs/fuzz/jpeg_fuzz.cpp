@@ -6,8 +6,10 @@
 #include "folvex/codecs/dct_bridge.h"
 #include "folvex/codecs/tarn_jpeg.h"
 
-// Larger frames are valid input but only cost time here.
-constexpr int64_t kMaxFuzzPixels = 1 << 22;
+// Larger frames are valid input but only cost time here: each input is
+// decoded four times, and frames of millions of pixels spent most of the
+// run filling coefficient buffers.
+constexpr int64_t kMaxFuzzPixels = 1 << 18;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   folvex::TarnJpegHandle* h = nullptr;

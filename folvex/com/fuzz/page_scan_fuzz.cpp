@@ -4,8 +4,6 @@
 // and the image export (into a scratch folder emptied after each input):
 // bounded time and memory, no crash, and every BMP file the export leaves
 // is as long as its header says.
-#include <stdlib.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -20,6 +18,7 @@
 #include "folvex/resources/res_readers.h"
 #include "testing/files.h"
 #include "testing/fuzz_input_file.h"
+#include "testing/fuzz_temp_folder.h"
 #include "testing/pdf_builder.h"
 
 using namespace folvex;
@@ -49,34 +48,14 @@ std::string Build(std::string_view input) {
   return vd::test::MakePdfFile(objects, "");
 }
 
-// A folder of the process's own, removed when it ends.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::string name = (std::filesystem::temp_directory_path() / "folvex-scan-fuzz-XXXXXX").string();
-    if (::mkdtemp(name.data()) != nullptr) path_ = name;
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
-const std::filesystem::path& Scratch() {
-  static const ScratchFolder folder;
-  return folder.path();
-}
+const std::filesystem::path& Scratch() { return vd::testing::FuzzTempFolder("folvex-scan-fuzz"); }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes = Build(std::string_view(reinterpret_cast<const char*>(data), size));
   vd::testing::FuzzInputFile input(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-  if (!input.ok() || Scratch().empty()) return 0;
+  if (!input.ok()) return 0;
   PdfDocumentOwner doc;
   if (PdfDocOpen(doc.get(), input.path(), "", false) != 0) return 0;
   PdfResInstallReaders(doc.get());

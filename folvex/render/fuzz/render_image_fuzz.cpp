@@ -16,6 +16,11 @@ using namespace folvex;
 namespace {
 
 constexpr size_t kHeader = 12;
+// Pixels an image may have here: widths and heights up to 4095 each, but
+// not both large at once; converting sixteen million pixels took a tenth of
+// a second an input and explores nothing a long thin image does not. The
+// bitmap code's own limits are far larger.
+constexpr int64_t kMostPixels = 1 << 16;
 
 std::shared_ptr<PdfColorSpace> Space(uint8_t pick, uint8_t hival) {
   auto cs = std::make_shared<PdfColorSpace>();
@@ -44,6 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PdfImage image;
   image.width = data[0] | (data[1] & 0x0F) << 8;
   image.height = data[2] | (data[3] & 0x0F) << 8;
+  if (int64_t{image.width} * image.height > kMostPixels) return 0;
   const int32_t depths[] = {1, 2, 4, 8, 16, 0, 3, 32};
   image.bitsPerComponent = depths[data[4] % 8];
   image.imageMask = data[4] & 0x80 ? 'y' : 'n';
