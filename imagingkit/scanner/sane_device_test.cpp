@@ -18,6 +18,7 @@ class SaneDeviceTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { ASSERT_TRUE(testing::UseProjectSaneConfig()); }
   void SetUp() override {
+    ASSERT_TRUE(testing::ResetTester());
     ASSERT_EQ(PixdfltInit(), PIX_OK);
     ASSERT_EQ(RegisterScannerDrivers(), PIX_OK);
     vd::pixkit::testing::RegisterTestSink();

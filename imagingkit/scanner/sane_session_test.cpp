@@ -26,6 +26,7 @@ class SaneTester : public ::testing::Test {
   static void SetUpTestSuite() { ASSERT_TRUE(testing::UseProjectSaneConfig()); }
 
   void SetUp() override {
+    ASSERT_TRUE(testing::ResetTester());
     SANE_Status status = SANE_STATUS_INVAL;
     session_ = SaneSession::Acquire(status);
     ASSERT_EQ(status, SANE_STATUS_GOOD);
@@ -33,11 +34,6 @@ class SaneTester : public ::testing::Test {
     device_ = SaneHandle::Open(session_, "test:0", status);
     ASSERT_EQ(status, SANE_STATUS_GOOD);
     ASSERT_TRUE(device_);
-    // The tester keeps its settings while SANE runs: start every test alike.
-    ASSERT_EQ(device_->SetText("mode", "Gray"), SANE_STATUS_GOOD);
-    ASSERT_EQ(device_->SetWord("depth", 8), SANE_STATUS_GOOD);
-    ASSERT_EQ(device_->SetText("source", "Flatbed"), SANE_STATUS_GOOD);
-    ASSERT_EQ(device_->SetWord("resolution", SANE_FIX(50)), SANE_STATUS_GOOD);
   }
 
   // Reads a started frame to its end through the helper thread.
