@@ -108,6 +108,13 @@ AttachResult CVtAPI::AttachClient(UniqueFd fd) {
   }
   // One client at a time: the old connection ends before the new one is served.
   DetachClient();
+  // The scan of the client before ended with it: a cancel it gave (or its
+  // last error) is none of the new client's, whose first yield is asked
+  // afresh. What it set (text mode, server parameters) stays, as for one
+  // client connecting again.
+  m_nLastError = 0;
+  m_nScanCancel = 0;
+  m_nDirectedCancelToDriver = 0;
   m_pClient = std::make_unique<VtEndpoint>(std::move(*channel));
   ++m_nClientSerial;
   // The client's process is watched too: a child of it may hold its end of

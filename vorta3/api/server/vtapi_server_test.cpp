@@ -93,6 +93,11 @@ class VtApiServerTest : public services::testing::ScannerFixture {
       while (GetVtAPI().ServeClient(20)) {
       }
     });
+    // The server is the program's one and keeps what a client set for the
+    // next: each case starts from its parameters as they were made.
+    ASSERT_EQ(VtSendMessage(client_, WM_VTAPI_SET_WIDE_CHAR, 0, 0), 0);
+    for (const auto& [id, value] : {std::pair{105, 0}, {106, 0}, {107, 0xFFFFFF}, {108, 1}})
+      ASSERT_EQ(SetLong(id, value), 0) << id;
   }
   void TearDown() override {
     VtApiClose(client_);
@@ -606,11 +611,29 @@ TEST_F(VtApiServerTest, ClientThatDropsMidScanEndsTheServerCleanly) {
 }
 
 // The yield callback asks the client on every call and gives the kit -4526
-// once; while the client takes its time the server's windows are looked after.
+// once; while the client takes its time the server's windows are looked
+// after. A client before it that cancelled changes nothing of that.
 TEST(VtApiYieldTest, CancelReachesTheKitOnceAndTheServerStaysResponsive) {
+  CVtAPI& server = GetVtAPI();
+  {
+    UniqueFd serverEnd, clientEnd;
+    ASSERT_TRUE(vd::platform::ipc::MakeCallSocketPair(serverEnd, clientEnd));
+    ASSERT_EQ(server.AttachClient(std::move(serverEnd)), AttachResult::kAttached);
+    server.SetAPIMode(true, 1);
+    VtApiClient* before = VtApiAdopt(clientEnd.Release(), [](void*, uint32_t message, intptr_t, intptr_t) -> intptr_t {
+      return message == WM_VTAPI_NOTIFY_BATCH_YIELD ? 1 : 0;
+    }, nullptr);
+    std::thread serving([before] {
+      while (VtApiServe(before, 100) == 0) {
+      }
+    });
+    EXPECT_EQ(server.Yield(), VTAPI_ERR_CANCELLED);
+    server.DetachClient();
+    serving.join();
+    VtApiClose(before);
+  }
   UniqueFd serverEnd, clientEnd;
   ASSERT_TRUE(vd::platform::ipc::MakeCallSocketPair(serverEnd, clientEnd));
-  CVtAPI& server = GetVtAPI();
   ASSERT_EQ(server.AttachClient(std::move(serverEnd)), AttachResult::kAttached);
   server.SetAPIMode(true, 1);
   int idles = 0;
