@@ -3,6 +3,7 @@
 // geometric pens that ask for a cosmetic style.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/gdi/gdi.h"
@@ -131,6 +132,29 @@ TEST(CosmeticPenStyle, ThePatternRunsOnThroughSidesOffTheSurface) {
     EXPECT_EQ(Row(s, 2, kWidth), out) << c.what;
     EXPECT_EQ(Row(s, 5, kWidth), back) << c.what;
   }
+}
+
+// A one-pixel line from a million pixels away marks the pixels of its own
+// line where it crosses the surface: after k steps along x, y has moved
+// k * 500008 / 1000040 rounded.
+TEST(CosmeticPenStyle, ALineFromFarAwayMarksItsOwnPixels) {
+  constexpr int64_t kFromX = -1'000'000, kFromY = -500'000, kToX = 40, kToY = 8;
+  test::TestSurface s(40, 8);
+  SelectObject(s.dc(), GetStockObject(BLACK_PEN));
+  MoveToEx(s.dc(), static_cast<int>(kFromX), static_cast<int>(kFromY), nullptr);
+  ASSERT_TRUE(LineTo(s.dc(), kToX, kToY));
+  constexpr int64_t dx = kToX - kFromX, dy = kToY - kFromY;
+  int marked = 0;
+  for (int y = 0; y < 8; ++y) {
+    std::string expected;
+    for (int64_t x = 0; x < 40; ++x) {
+      const int64_t k = x - kFromX;
+      expected += kFromY + (2 * dy * k + dx) / (2 * dx) == y ? '#' : '.';
+    }
+    marked += static_cast<int>(std::count(expected.begin(), expected.end(), '#'));
+    EXPECT_EQ(Row(s, y, 40), expected) << "row " << y;
+  }
+  EXPECT_GT(marked, 0) << "the line crosses the surface";
 }
 
 TEST(CosmeticPenStyle, GeometricPensTakeNoCosmeticStyle) {

@@ -93,14 +93,37 @@ void PlotLine(POINT a, POINT b, BorrowedMask& mask, StyleWalk& style) {
   int64_t x = a.x, y = a.y;
   const RECT& box = mask.Box();
   // Steps bounded by the longer side; points outside the box are skipped.
-  // x and y only ever move towards b: a side that misses the box, or the
-  // rest of one that has passed it, marks nothing and only moves the style
-  // on (a side millions of pixels long is walked in no time).
+  // The longer side's coordinate moves on every step, the other one after
+  // round(k * shorter / longer) of k steps: the steps before the longer
+  // side's coordinate reaches the box are taken at once.
+  const int64_t ady = -dy, all = std::max(dx, ady);
+  int64_t ahead = 0;
+  if (dx >= ady) {
+    if (sx > 0 && x < box.left) ahead = box.left - x;
+    if (sx < 0 && x >= box.right) ahead = x - (box.right - 1);
+  } else {
+    if (sy > 0 && y < box.top) ahead = box.top - y;
+    if (sy < 0 && y >= box.bottom) ahead = y - (box.bottom - 1);
+  }
+  ahead = std::min(ahead, all);
+  if (ahead > 0) {
+    if (dx >= ady) {
+      const int64_t moves = (2 * ady * ahead + dx) / (2 * dx);
+      x += sx * ahead, y += sy * moves, err += ahead * dy + moves * dx;
+    } else {
+      const int64_t moves = (2 * dx * ahead + ady) / (2 * ady);
+      y += sy * ahead, x += sx * moves, err += moves * dy + ahead * dx;
+    }
+    style.Skip(ahead);
+  }
+  // x and y only ever move towards b: the rest of a side that has passed
+  // the box marks nothing and only moves the style on. A side millions of
+  // pixels long is walked for the box's width at most.
   const auto passed = [&] {
     return (x >= box.right && (sx > 0 || dx == 0)) || (x < box.left && (sx < 0 || dx == 0)) ||
            (y >= box.bottom && (sy > 0 || dy == 0)) || (y < box.top && (sy < 0 || dy == 0));
   };
-  for (int64_t steps = std::max(dx, -dy); steps > 0; --steps) {
+  for (int64_t steps = all - ahead; steps > 0; --steps) {
     if (passed()) {
       style.Skip(steps);
       break;
