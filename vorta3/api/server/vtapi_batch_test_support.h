@@ -23,6 +23,7 @@
 #include "testing/tool_run.h"
 #include "vorta3/api/client/vtapi_client.h"
 #include "vorta3/api/server/vtapi_server.h"
+#include "vorta3/api/server/vtapi_test_defaults.h"
 #include "vorta3/app/scan/commands/scan_test_support.h"
 #include "vorta3/services/pagefiles/page_files.h"
 #include "vorta3/services/pdf/pdf_access.h"
@@ -137,6 +138,7 @@ class VtApiBatchTest : public scancommands::testing::ScanCommandTest {
     client.join();
   }
   void Session() {
+    ASSERT_TRUE(apitest::RestoreServerDefaults(client_.connection));
     ASSERT_EQ(VtSendMessage(client_.connection, WM_VTAPI_SET_HWND, 1, 0), 0);
     ASSERT_EQ(VtSendText(client_.connection, WM_VTAPI_SET_SCANNER, kSimDriver), 0);
     VtScanInfo info{};

@@ -26,6 +26,7 @@
 #include "vorta3/services/common/app_log.h"
 #include "vorta3/api/client/vtapi_client.h"
 #include "vorta3/api/server/vtapi_server.h"
+#include "vorta3/api/server/vtapi_test_defaults.h"
 #include "vorta3/api/wire/vtapi_endpoint.h"
 #include "vorta3/services/kit/kit_facade.h"
 #include "vorta3/services/scanner/scan_test_support.h"
@@ -93,11 +94,7 @@ class VtApiServerTest : public services::testing::ScannerFixture {
       while (GetVtAPI().ServeClient(20)) {
       }
     });
-    // The server is the program's one and keeps what a client set for the
-    // next: each case starts from its parameters as they were made.
-    ASSERT_EQ(VtSendMessage(client_, WM_VTAPI_SET_WIDE_CHAR, 0, 0), 0);
-    for (const auto& [id, value] : {std::pair{105, 0}, {106, 0}, {107, 0xFFFFFF}, {108, 1}})
-      ASSERT_EQ(SetLong(id, value), 0) << id;
+    ASSERT_TRUE(apitest::RestoreServerDefaults(client_));
   }
   void TearDown() override {
     VtApiClose(client_);
