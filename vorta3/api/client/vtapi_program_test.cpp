@@ -219,7 +219,7 @@ TEST_F(VtApiProgramTest, TestClientRunsAScriptAndKeepsATranscript) {
   const fs::path transcript = home_ / "frames.txt";
   const vd::test::ToolRun run = RunScript(
       "# a session without a scanner\n"
-      "serve 5000\n"
+      "await 0x80C8 60000\n"
       "send 0x80C7 5\n"
       "tag 0x807A 6 1\n"
       "tag 0x807A 6 2\n"
@@ -242,7 +242,7 @@ TEST_F(VtApiProgramTest, TestClientRunsAScriptAndKeepsATranscript) {
 // after each page handed over (server parameter 105) and when asked.
 TEST_F(VtApiProgramTest, TheProgramPaintsThePageIntoTheClientsWindow) {
   const vd::test::ToolRun run = RunScript(
-      "serve 5000\n"
+      "await 0x80C8 60000\n"
       "send 0x80C7 5\n"
       "text 0x8066 SimScanner\n"
       "ready\n"
@@ -685,7 +685,7 @@ class VtApiRequestTableTest : public VtApiProgramTest {
 TEST_F(VtApiRequestTableTest, RequestsOutsideAScan) {
   fs::create_directories(home_ / "out");
   const std::string out = Out();
-  Run("serve 5000\n",
+  Run("await 0x80C8 60000\n",
       {
           {"0x80C7 binds the client, the ready notice follows", "send 0x80C7 5\nserve 500\n",
            "0x80C7 -> 0\nnotify 0x80C8 w=1 l=0\n"},
@@ -778,7 +778,7 @@ TEST_F(VtApiRequestTableTest, ScanRequestsAndTheirResults) {
   };
   // Until a row says otherwise, an existing file is not overwritten (a
   // question left open would go to the program's user).
-  Run("serve 5000\nquiet 0x8086\nbox 3 -1\ntext 0x8066 SimScanner\nready\n" + target,
+  Run("await 0x80C8 60000\nquiet 0x8086\nbox 3 -1\ntext 0x8066 SimScanner\nready\n" + target,
       {
           {"0x806D one page", "send 0x806D\n", start + page + result("0x806D", 0)},
           {"requests from inside the yield notice",
@@ -815,7 +815,7 @@ TEST_F(VtApiRequestTableTest, BlocksNoClientMakesAreRefused) {
   // A TagInfo record: dwSize, dwTagID, lValue, nIndex, lpText, lNum, lDenom.
   const std::string pastFrame = "c8000000 06000000 03000000 00000000 00000000 00000000 00000000";
   const std::string textPastFrame = "1c000000 01000000 00000000 00000000 64000000 00000000 00000000";
-  Run("serve 5000\ntext 0x8066 SimScanner\nready\n",
+  Run("await 0x80C8 60000\ntext 0x8066 SimScanner\nready\n",
       {
           {"0x807A a TagInfo shorter than its record", "raw 0x807A 0a00\n", "0x807A -> -4014\n"},
           {"0x807A dwSize past the frame", "raw 0x807A " + pastFrame + "\n", "0x807A -> -4014\n"},

@@ -22,6 +22,8 @@
 //   ready [profile]                   WM_VTAPI_READY with an otherwise empty block
 //   list <message> <dwSize>           a list request
 //   serve <milliseconds>              serves what the server sends meanwhile
+//   await <message> <milliseconds>    serves until that notification has come
+//                                     (or the time is up)
 //   window <number> <width> <height>  offers a window of that size for the server to paint
 // Output: one line per request, "<message> -> <result>", one line per
 // notification, "notify <message> w=<wParam> l=<lParam>" (tag answers show
@@ -30,6 +32,7 @@
 // "w=3 text="<file>""), and one line per bitmap painted
 // into a window, "paint <number> <width>x<height> dark=<n>" (n: its pixels
 // darker than mid-grey).
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -48,6 +51,7 @@ VtApiClient* g_client = nullptr;
 std::map<uint32_t, intptr_t> g_answers;
 std::map<intptr_t, intptr_t> g_boxAnswers;  // by the question's code
 std::set<uint32_t> g_quiet;
+std::set<uint32_t> g_seen;  // notifications that came
 std::deque<std::string> g_duringYield;  // lines for the next yield notification
 
 long Number(const std::string& text) { return std::strtol(text.c_str(), nullptr, 0); }
@@ -86,6 +90,7 @@ void Print(uint32_t message, intptr_t wParam, intptr_t lParam) {
 int RunLine(const std::string& line);
 
 intptr_t Notify(void*, uint32_t message, intptr_t wParam, intptr_t lParam) {
+  g_seen.insert(message);
   Print(message, wParam, lParam);
   if (message == WM_VTAPI_NOTIFY_BATCH_YIELD) {
     // Requests sent from inside the notification, as a client's window
@@ -149,6 +154,12 @@ int RunLine(const std::string& text) {
     return 0;
   } else if (verb == "serve") {
     VtApiServe(g_client, static_cast<int>(Number(a)));
+    return 0;
+  } else if (verb == "await") {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(Number(b));
+    while (g_seen.count(message) == 0 && std::chrono::steady_clock::now() < until) {
+      if (VtApiServe(g_client, 100) != 0) break;
+    }
     return 0;
   } else if (verb == "window") {
     if (VtApiSetWindow(g_client, Number(a), static_cast<uint32_t>(Number(b)), static_cast<uint32_t>(Number(c)), &Paint,
