@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/bench_folder.h"
 #include "bench/common/paired_runs.h"
 #include "folvex/cos/document/document.h"
 #include "testing/pdf_builder.h"
@@ -20,14 +21,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace folvex;
 
-const fs::path& Dir() {
-  static const fs::path dir = [] {
-    const fs::path d = fs::temp_directory_path() / "folvex_save_bench";
-    fs::create_directories(d);
-    return d;
-  }();
-  return dir;
-}
+// The benchmark's own folder, removed when it ends (the scan alone is about
+// 1 GB).
+fs::path Dir() { return vd::bench::BenchFolder("folvex-save-bench"); }
 
 // 100 pages sharing one font, each with its own content stream (and, with
 // annotations, a note whose /P points back at its page), then 50 copies
