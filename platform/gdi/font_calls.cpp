@@ -157,7 +157,7 @@ bool GlyphPath(const FontObj& font, const Layout& l, const Glyphs& g, DPoint ori
 
 // A glyph rasterised at its device origin (whole pixels).
 struct PlacedGlyph {
-  GlyphCoverage coverage;
+  std::shared_ptr<const GlyphCoverage> coverage;  // never null
   POINT origin{};
 };
 
@@ -184,11 +184,12 @@ bool GlyphBitmaps(const FontObj& font, const Layout& l, const Glyphs& g, DPoint 
     // glyph's axes are the device's (upright, unmirrored text).
     r.hinted = std::fabs(r.m[1]) < 1e-9 && std::fabs(r.m[2]) < 1e-9 && r.m[0] > 0 && r.m[3] > 0;
     PlacedGlyph p;
-    if (!font.face->RenderCoverage(g.ids[i], r, &p.coverage)) return false;
+    p.coverage = font.face->Coverage(g.ids[i], r);
+    if (!p.coverage) return false;
     const DPoint at = t.Apply(0, 0);
     if (!(std::fabs(at.x) < 1.0e9 && std::fabs(at.y) < 1.0e9)) return false;
     p.origin = {static_cast<LONG>(std::lround(at.x)), static_cast<LONG>(std::lround(at.y))};
-    if (!p.coverage.alpha.empty()) out->push_back(std::move(p));
+    if (!p.coverage->alpha.empty()) out->push_back(std::move(p));
     return true;
   });
 }
@@ -199,11 +200,12 @@ void PaintGlyphs(DcObj& dc, const std::vector<PlacedGlyph>& glyphs, const RECT& 
                  GlyphSmoothing smoothing) {
   RECT box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
   const auto boxOf = [](const PlacedGlyph& p) {
-    const int64_t left = int64_t{p.origin.x} + p.coverage.left, top = int64_t{p.origin.y} - p.coverage.top;
+    const GlyphCoverage& c = *p.coverage;
+    const int64_t left = int64_t{p.origin.x} + c.left, top = int64_t{p.origin.y} - c.top;
     return RECT{static_cast<LONG>(std::clamp<int64_t>(left, INT32_MIN / 2, INT32_MAX / 2)),
                 static_cast<LONG>(std::clamp<int64_t>(top, INT32_MIN / 2, INT32_MAX / 2)),
-                static_cast<LONG>(std::clamp<int64_t>(left + p.coverage.width, INT32_MIN / 2, INT32_MAX / 2)),
-                static_cast<LONG>(std::clamp<int64_t>(top + p.coverage.height, INT32_MIN / 2, INT32_MAX / 2))};
+                static_cast<LONG>(std::clamp<int64_t>(left + c.width, INT32_MIN / 2, INT32_MAX / 2)),
+                static_cast<LONG>(std::clamp<int64_t>(top + c.height, INT32_MIN / 2, INT32_MAX / 2))};
   };
   for (const PlacedGlyph& p : glyphs) {
     const RECT r = boxOf(p);
@@ -216,13 +218,13 @@ void PaintGlyphs(DcObj& dc, const std::vector<PlacedGlyph>& glyphs, const RECT& 
   BorrowedMask mask = dc.maskScratch.Borrow(box);
   uint8_t* cells = mask.Cells();
   for (const PlacedGlyph& p : glyphs) {
+    const GlyphCoverage& c = *p.coverage;
     const RECT r = IntersectRects(boxOf(p), box);
     for (LONG y = r.top; y < r.bottom; ++y) {
-      const uint8_t* from = p.coverage.alpha.data() +
-                            static_cast<size_t>(y - (p.origin.y - p.coverage.top)) * static_cast<size_t>(p.coverage.width);
+      const uint8_t* from = c.alpha.data() + static_cast<size_t>(y - (p.origin.y - c.top)) * static_cast<size_t>(c.width);
       uint8_t* to = cells + static_cast<size_t>(y - box.top) * mask.Stride();
       for (LONG x = r.left; x < r.right; ++x) {
-        const uint8_t a = from[x - (p.origin.x + p.coverage.left)];
+        const uint8_t a = from[x - (p.origin.x + c.left)];
         if (clipRect && a != 0 && !clipRect->Contains(x, y)) continue;
         uint8_t& cell = to[x - box.left];
         cell = std::max(cell, a);

@@ -7,13 +7,54 @@
 #include FT_FONT_FORMATS_H
 
 #include <algorithm>
+#include <atomic>
+#include <climits>
 #include <cmath>
+#include <optional>
 #include <string_view>
 
 #include "platform/gdi/font_vertical.h"
 #include "platform/gdi/gdi_limits.h"
+#include "platform/gdi/glyph_cache.h"
 
 namespace vd::gdi {
+
+// A GlyphRequest as FreeType is handed it: what the rasterised glyph
+// depends on, and so what a kept glyph is found by.
+struct FtRequest {
+  FT_F26Dot6 em = 0;
+  FT_Matrix matrix{};
+  FT_Pos embolden = -1;  // -1: none
+  bool mono = true;
+  bool hinted = true;
+};
+
+namespace {
+
+constexpr int32_t kUnknownAdvance = INT32_MIN;
+
+// Nullopt when the request passes the rasteriser's bounds.
+std::optional<FtRequest> ToFreeType(const GlyphRequest& r) {
+  if (!(r.pixelsPerEm >= 1 && r.pixelsPerEm <= kMaxGlyphBitmapEm)) return std::nullopt;
+  for (const double v : r.m) {
+    if (!(std::fabs(v) <= kMaxGlyphBitmapEm)) return std::nullopt;
+  }
+  FtRequest f;
+  f.em = static_cast<FT_F26Dot6>(r.pixelsPerEm * 64);
+  f.matrix = FT_Matrix{static_cast<FT_Fixed>(r.m[0] * 65536), static_cast<FT_Fixed>(r.m[2] * 65536),
+                       static_cast<FT_Fixed>(r.m[1] * 65536), static_cast<FT_Fixed>(r.m[3] * 65536)};
+  if (r.emboldenEms > 0) f.embolden = static_cast<FT_Pos>(r.pixelsPerEm * 64 * r.emboldenEms);
+  f.mono = r.smoothing == GlyphSmoothing::kMono;
+  f.hinted = r.hinted;
+  return f;
+}
+
+}  // namespace
+
+uint64_t FontFace::NextSerial() {
+  static std::atomic<uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
 
 std::shared_ptr<FontFace> FontFace::FromMemory(std::shared_ptr<const std::vector<uint8_t>> bytes, int index) {
   if (!bytes || bytes->empty() || bytes->size() > kMaxFontProgramBytes) return nullptr;
@@ -31,6 +72,7 @@ std::shared_ptr<FontFace> FontFace::FromFile(const std::string& path, int index)
 }
 
 FontFace::~FontFace() {
+  SharedGlyphCache().Forget(serial_);
   if (face_) FT_Done_Face(face_);
   if (library_) FT_Done_FreeType(library_);
 }
@@ -110,8 +152,18 @@ uint32_t FontFace::VerticalGlyphOfChar(uint32_t ch) const {
 
 double FontFace::Advance(uint32_t glyph) const {
   std::lock_guard hold(lock_);
+  // Loading a glyph runs its program (a Type 1 charstring in full), so
+  // each advance is read once.
+  if (glyph < glyphCount_) {
+    if (advances_.empty()) advances_.assign(glyphCount_, kUnknownAdvance);
+    if (advances_[glyph] != kUnknownAdvance) return advances_[glyph];
+  }
   if (FT_Load_Glyph(face_, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return 0;
-  return static_cast<double>(face_->glyph->metrics.horiAdvance);
+  const FT_Pos advance = face_->glyph->metrics.horiAdvance;
+  if (glyph < glyphCount_ && advance > kUnknownAdvance && advance <= INT32_MAX) {
+    advances_[glyph] = static_cast<int32_t>(advance);
+  }
+  return static_cast<double>(advance);
 }
 
 bool FontFace::RenderMono(uint32_t glyph, double pixelsPerEm, const double (&m)[4], double emboldenEms,
@@ -160,26 +212,49 @@ bool FontFace::RenderMono(uint32_t glyph, double pixelsPerEm, const double (&m)[
 
 bool FontFace::RenderCoverage(uint32_t glyph, const GlyphRequest& r, GlyphCoverage* out) const {
   *out = GlyphCoverage{};
-  if (!(r.pixelsPerEm >= 1 && r.pixelsPerEm <= kMaxGlyphBitmapEm)) return false;
-  for (const double v : r.m) {
-    if (!(std::fabs(v) <= kMaxGlyphBitmapEm)) return false;
-  }
-  const bool mono = r.smoothing == GlyphSmoothing::kMono;
+  const std::optional<FtRequest> f = ToFreeType(r);
+  return f && Rasterise(glyph, *f, out);
+}
+
+std::shared_ptr<const GlyphCoverage> FontFace::Coverage(uint32_t glyph, const GlyphRequest& r) const {
+  return Coverage(glyph, r, SharedGlyphCache());
+}
+
+std::shared_ptr<const GlyphCoverage> FontFace::Coverage(uint32_t glyph, const GlyphRequest& r,
+                                                        GlyphCache& cache) const {
+  const std::optional<FtRequest> f = ToFreeType(r);
+  if (!f) return nullptr;
+  GlyphKey key;
+  key.face = serial_;
+  key.glyph = glyph;
+  key.em = f->em;
+  key.matrix[0] = f->matrix.xx;
+  key.matrix[1] = f->matrix.xy;
+  key.matrix[2] = f->matrix.yx;
+  key.matrix[3] = f->matrix.yy;
+  key.embolden = f->embolden;
+  key.mono = f->mono;
+  key.hinted = f->hinted;
+  return cache.Get(key, [&]() -> std::shared_ptr<const GlyphCoverage> {
+    auto out = std::make_shared<GlyphCoverage>();
+    if (!Rasterise(glyph, *f, out.get())) return nullptr;
+    return out;
+  });
+}
+
+bool FontFace::Rasterise(uint32_t glyph, const FtRequest& f, GlyphCoverage* out) const {
+  const bool mono = f.mono;
   std::lock_guard hold(lock_);
-  if (FT_Set_Char_Size(face_, 0, static_cast<FT_F26Dot6>(r.pixelsPerEm * 64), 72, 72) != 0) return false;
-  FT_Matrix matrix{static_cast<FT_Fixed>(r.m[0] * 65536), static_cast<FT_Fixed>(r.m[2] * 65536),
-                   static_cast<FT_Fixed>(r.m[1] * 65536), static_cast<FT_Fixed>(r.m[3] * 65536)};
+  if (FT_Set_Char_Size(face_, 0, f.em, 72, 72) != 0) return false;
+  FT_Matrix matrix = f.matrix;
   FT_Set_Transform(face_, &matrix, nullptr);
   FT_Int32 load = FT_LOAD_NO_BITMAP;
-  if (!r.hinted) load |= FT_LOAD_NO_HINTING;
+  if (!f.hinted) load |= FT_LOAD_NO_HINTING;
   else load |= FT_LOAD_NO_AUTOHINT | (mono ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL);
   bool ok = FT_Load_Glyph(face_, glyph, load) == 0;
   if (ok && face_->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
     FT_Outline& outline = face_->glyph->outline;
-    if (r.emboldenEms > 0) {
-      const auto strength = static_cast<FT_Pos>(r.pixelsPerEm * 64 * r.emboldenEms);
-      FT_Outline_EmboldenXY(&outline, strength, strength);
-    }
+    if (f.embolden >= 0) FT_Outline_EmboldenXY(&outline, f.embolden, f.embolden);
     // Smart dropout control with stubs: a stem or bar thinner than a pixel
     // still gets the pixel nearest to it.
     outline.flags &= ~FT_OUTLINE_IGNORE_DROPOUTS;

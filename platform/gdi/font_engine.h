@@ -19,6 +19,8 @@ struct FT_FaceRec_;
 namespace vd::gdi {
 
 class VerticalForms;
+class GlyphCache;
+struct FtRequest;
 
 // Font units (the face's em is unitsPerEm); descender is negative.
 struct FaceMetrics {
@@ -82,6 +84,12 @@ class FontFace {
   FontFace& operator=(const FontFace&) = delete;
 
   const FaceMetrics& Metrics() const { return metrics_; }
+  // Names this face, and no other, for as long as the process runs.
+  uint64_t Serial() const { return serial_; }
+  // Whether the face was read from memory from exactly these bytes.
+  bool ReadFrom(const std::vector<uint8_t>& program) const { return bytes_ && *bytes_ == program; }
+  // Bytes of the program a face read from memory holds (0 for a file's).
+  size_t ProgramBytes() const { return bytes_ ? bytes_->size() : 0; }
   uint32_t GlyphCount() const { return glyphCount_; }
   // The glyph of a character through the Unicode map; a symbol face is
   // asked for 0xF000 + the low byte as well (0: none).
@@ -106,12 +114,19 @@ class FontFace {
   // from its plain outline. False when the glyph does not load or its size
   // or bitmap passes the bounds; a glyph without ink gives an empty box.
   bool RenderCoverage(uint32_t glyph, const GlyphRequest& request, GlyphCoverage* out) const;
+  // RenderCoverage's glyph, kept in cache (the shared one unless told):
+  // null where RenderCoverage gives false.
+  std::shared_ptr<const GlyphCoverage> Coverage(uint32_t glyph, const GlyphRequest& request) const;
+  std::shared_ptr<const GlyphCoverage> Coverage(uint32_t glyph, const GlyphRequest& request, GlyphCache& cache) const;
 
  private:
   FontFace() = default;
+  static uint64_t NextSerial();
+  bool Rasterise(uint32_t glyph, const FtRequest& request, GlyphCoverage* out) const;
   bool Open(const void* data, long size, const char* path, int index);
 
   mutable std::mutex lock_;
+  const uint64_t serial_ = NextSerial();
   std::shared_ptr<const std::vector<uint8_t>> bytes_;
   std::string path_;  // a system face's file
   int index_ = 0;
@@ -121,6 +136,9 @@ class FontFace {
   FT_FaceRec_* face_ = nullptr;
   FaceMetrics metrics_;
   uint32_t glyphCount_ = 0;
+  // Advances in font units by glyph, made when first asked (under lock_;
+  // kUnknownAdvance where not yet loaded).
+  mutable std::vector<int32_t> advances_;
 };
 
 }  // namespace vd::gdi

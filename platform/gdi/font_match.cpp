@@ -3,9 +3,13 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <tuple>
+
+#include "platform/gdi/gdi_limits.h"
 
 namespace vd::gdi {
 namespace {
@@ -84,10 +88,18 @@ int FcWeightOf(int weight) {
   return static_cast<int>(FcWeightFromOpenTypeDouble(std::clamp(weight <= 0 ? 400 : weight, 1, 1000)));
 }
 
-}  // namespace
+// A request's match, found once: the configuration is read once per
+// process, so a request matches the same file for as long as it runs.
+// Keyed by what the match depends on (only the Shift-JIS charset asks for
+// more than the family, weight and slant). Called under Lock().
+using MatchKey = std::tuple<std::string, int, bool, bool>;
+std::map<MatchKey, std::optional<SystemFontFile>>& Matches() {
+  static std::map<MatchKey, std::optional<SystemFontFile>> matches;
+  return matches;
+}
 
-std::optional<SystemFontFile> MatchSystemFont(std::string_view family, int weight, bool italic, int charSet) {
-  std::lock_guard hold(Lock());
+// Called under Lock().
+std::optional<SystemFontFile> MatchUncached(std::string_view family, int weight, bool italic, int charSet) {
   FcConfig* config = Config();
   if (!config) return std::nullopt;
   PatternPtr pattern(FcPatternCreate());
@@ -132,6 +144,20 @@ std::optional<SystemFontFile> MatchSystemFont(std::string_view family, int weigh
     out.italic = false;
   }
   return out;
+}
+
+}  // namespace
+
+std::optional<SystemFontFile> MatchSystemFont(std::string_view family, int weight, bool italic, int charSet) {
+  std::lock_guard hold(Lock());
+  auto& matches = Matches();
+  MatchKey key{std::string(family), weight, italic, charSet == 128};
+  if (const auto it = matches.find(key); it != matches.end()) return it->second;
+  std::optional<SystemFontFile> match = MatchUncached(family, weight, italic, charSet);
+  // Documents name fonts freely; the kept matches stay bounded.
+  if (matches.size() >= kMaxFontMatchesKept) matches.clear();
+  matches.emplace(std::move(key), match);
+  return match;
 }
 
 std::vector<std::string> SystemScalableFamilies() {

@@ -55,8 +55,21 @@ inline constexpr int kMaxBezierSegments = 1024;
 inline constexpr double kMaxGlyphBitmapEm = 4096;
 inline constexpr int64_t kMaxGlyphBitmapPixels = int64_t{16} << 20;
 
+// Bytes the rasterised glyphs kept between text calls may take, and the
+// largest single glyph kept (a bigger one is rasterised at each use).
+inline constexpr size_t kGlyphCacheBytes = size_t{16} << 20;
+inline constexpr size_t kMaxKeptGlyphBytes = size_t{1} << 20;
+
+// System font matches kept by request (family, weight, slant, charset).
+inline constexpr size_t kMaxFontMatchesKept = 1024;
+
 // Bytes of a font program added from memory.
 inline constexpr size_t kMaxFontProgramBytes = size_t{64} << 20;
+
+// Faces of fonts removed from memory kept for their programs being added
+// again: how many, and the bytes of their programs together.
+inline constexpr size_t kMaxShelvedFonts = 64;
+inline constexpr size_t kMaxShelvedFontBytes = size_t{64} << 20;
 
 // Characters whose vertical forms one face remembers.
 inline constexpr size_t kMaxVerticalFormsKept = 65536;

@@ -57,18 +57,45 @@ void PixelRows::Store(int y, int x0, int x1, const uint32_t* in) const {
 }
 
 void PixelRows::Fill(int y, int x0, int x1, uint32_t value) const {
+  if (x0 >= x1) return;
   uint8_t* row = Row(y);
-  const auto b = static_cast<uint8_t>(value), g = static_cast<uint8_t>(value >> 8), r = static_cast<uint8_t>(value >> 16);
-  if (b_.bitCount == 24 && b == g && g == r) {
-    std::memset(row + static_cast<size_t>(x0) * 3, b, static_cast<size_t>(x1 - x0) * 3);
-    return;
+  switch (b_.bitCount) {
+    case 32: {
+      auto* px = reinterpret_cast<uint32_t*>(row);
+      std::fill(px + x0, px + x1, 0xFF000000u | (value & kValueMask));
+      break;
+    }
+    case 24: {
+      const uint8_t bgr[3] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                              static_cast<uint8_t>(value >> 16)};
+      uint8_t* p = row + static_cast<size_t>(x0) * 3;
+      if (bgr[0] == bgr[1] && bgr[1] == bgr[2]) {
+        std::memset(p, bgr[0], static_cast<size_t>(x1 - x0) * 3);
+        break;
+      }
+      for (int x = x0; x < x1; ++x, p += 3) std::memcpy(p, bgr, 3);
+      break;
+    }
+    default: {
+      // Whole bytes at once, the partial bytes at either end bit by bit.
+      const uint8_t ink = (value & 1) ? 0xFF : 0x00;
+      int x = x0;
+      for (; x < x1 && (x & 7) != 0; ++x) {
+        const uint8_t bit = static_cast<uint8_t>(0x80 >> (x & 7));
+        row[x >> 3] = static_cast<uint8_t>(ink ? row[x >> 3] | bit : row[x >> 3] & ~bit);
+      }
+      const int whole = (x1 - x) / 8;
+      if (whole > 0) {
+        std::memset(row + (x >> 3), ink, static_cast<size_t>(whole));
+        x += whole * 8;
+      }
+      for (; x < x1; ++x) {
+        const uint8_t bit = static_cast<uint8_t>(0x80 >> (x & 7));
+        row[x >> 3] = static_cast<uint8_t>(ink ? row[x >> 3] | bit : row[x >> 3] & ~bit);
+      }
+      break;
+    }
   }
-  if (b_.bitCount == 32) {
-    auto* px = reinterpret_cast<uint32_t*>(row);
-    std::fill(px + x0, px + x1, 0xFF000000u | (value & kValueMask));
-    return;
-  }
-  for (int x = x0; x < x1; ++x) Store(y, x, x + 1, &value);
 }
 
 uint32_t PixelRows::ValueOf(COLORREF color) const {

@@ -27,7 +27,7 @@ class PixelRows {
   // x0 <= x1 within the bitmap; out/in hold x1 - x0 values.
   void Load(int y, int x0, int x1, uint32_t* out) const;
   void Store(int y, int x0, int x1, const uint32_t* in) const;
-  // Pixels x0..x1 of row y set to one value.
+  // Sets [x0, x1) of row y to value, as Store of that many copies would.
   void Fill(int y, int x0, int x1, uint32_t value) const;
   // Row y's pixels when the bitmap holds 32 bits a pixel (stored as
   // 0xFF000000 | value), else null.
