@@ -338,6 +338,48 @@ TEST(GdiBlits, FillRectLeavesOutTheRightAndBottomEdges) {
   DeleteObject(brush);
 }
 
+TEST(GdiBlits, FillRectSetsExactlyItsPixelsOnEveryDepth) {
+  // Edges inside bytes and across them on a 1-bit section, grey and colour
+  // on 24 and 32 bits; every pixel is checked against the rectangle.
+  struct Case {
+    uint16_t bits;
+    COLORREF color;
+    RECT rect;
+  };
+  const Case cases[] = {{1, RGB(0, 0, 0), {3, 1, 21, 4}},       {1, RGB(0, 0, 0), {8, 0, 16, 5}},
+                        {1, RGB(0, 0, 0), {2, 2, 6, 3}},        {24, RGB(0x80, 0x80, 0x80), {1, 1, 30, 4}},
+                        {24, RGB(0x10, 0x20, 0xF0), {5, 0, 6, 5}}, {32, RGB(0x10, 0x20, 0xF0), {0, 1, 33, 2}}};
+  constexpr int kW = 33, kH = 5;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.bits << " bits, x " << c.rect.left << ".." << c.rect.right);
+    BITMAPINFO info{};
+    info.bmiHeader.biWidth = kW;
+    info.bmiHeader.biHeight = -kH;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = c.bits;
+    info.bmiColors[1] = {0xFF, 0xFF, 0xFF, 0};
+    void* bits = nullptr;
+    const HDC mem = CreateCompatibleDC(kNoHandle);
+    const HBITMAP dib = CreateDIBSection(mem, &info, DIB_RGB_COLORS, &bits, kNoHandle, 0);
+    ASSERT_NE(dib, kNoHandle);
+    const HGDIOBJ old = SelectObject(mem, dib);
+    const RECT all{0, 0, kW, kH};
+    FillRect(mem, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    const HBRUSH brush = CreateSolidBrush(c.color);
+    EXPECT_EQ(FillRect(mem, &c.rect, brush), 1);
+    for (int y = 0; y < kH; ++y) {
+      for (int x = 0; x < kW; ++x) {
+        const bool inside = x >= c.rect.left && x < c.rect.right && y >= c.rect.top && y < c.rect.bottom;
+        EXPECT_EQ(GetPixel(mem, x, y), inside ? c.color : RGB(0xFF, 0xFF, 0xFF)) << x << "," << y;
+      }
+    }
+    SelectObject(mem, old);
+    DeleteObject(brush);
+    DeleteObject(dib);
+    DeleteDC(mem);
+  }
+}
+
 TEST(GdiBlits, DibPatternBrushesTileFromTheBrushOrigin) {
   // A 2 × 1 packed DIB: red, blue.
   std::vector<uint8_t> packed(40 + 8, 0);  // one row of 8 bytes (6 used)
