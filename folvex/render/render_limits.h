@@ -165,4 +165,9 @@ inline constexpr int64_t kMaxDibBandPixels = 500000;
 // picture (the image drawing samples a larger one more coarsely).
 inline constexpr int64_t kMaxPixelPlotPixels = int64_t{16} << 20;
 
+// Embedded font programs kept decoded between drawings of a document: how
+// many, and their bytes (stored and decoded) together.
+inline constexpr size_t kMaxKeptFontPrograms = 64;
+inline constexpr size_t kMaxKeptFontProgramBytes = size_t{32} << 20;
+
 }  // namespace folvex::limits

@@ -9,6 +9,7 @@
 #include "folvex/render/render_limits.h"
 #include "folvex/render/render_text_decode.h"
 #include "folvex/render/render_text_glyph_names.h"
+#include "folvex/render/render_text_programs.h"
 #include "folvex/resources/res_cmap.h"
 #include "folvex/resources/res_font.h"
 #include "folvex/resources/res_tounicode.h"
@@ -89,16 +90,15 @@ void PdfTextFont::PrepareEmbedded(PdfRenderDc* dc) {
   const PdfFontDescriptor* d = composite_ ? (font_.descendant ? font_.descendant->descriptor.get() : nullptr)
                                           : font_.descriptor.get();
   if (d == nullptr || d->fontFile == nullptr) return;
-  std::string program;
-  const int status = DecodeForDrawing(font_, d->fontFile.get(), d->fontFileRef, &program);
-  if ((status != 0 && status != -2012) || program.empty()) return;
-  std::vector<uint8_t> bytes(program.begin(), program.end());
-  face_ = PdfFtFace::FromMemory(bytes);
-  if (!face_) return;  // a program FreeType refuses: the substitute face draws
+  // A program FreeType refuses: the substitute face draws.
+  program_ = PdfKeptEmbeddedProgram(font_, *d->fontFile, [&](std::string* program) {
+    return DecodeForDrawing(font_, d->fontFile.get(), d->fontFileRef, program);
+  });
+  if (!program_) return;
   const std::string name = FaceNameFor(font_);
-  memoryFont_ = dc->AddMemoryFont(name, std::move(bytes));
+  memoryFont_ = dc->AddMemoryFont(name, program_->face->bytes());
   if (!memoryFont_) {
-    face_.reset();
+    program_.reset();
     return;
   }
   byGlyphIndex_ = true;
@@ -121,7 +121,7 @@ void PdfTextFont::PrepareEmbedded(PdfRenderDc* dc) {
 }
 
 uint32_t PdfTextFont::SimpleEmbeddedGlyph(uint8_t code, const std::string& name) const {
-  const PdfFtFace& f = *face_;
+  const PdfFtFace& f = *program_->face;
   const bool symbolic = font_.descriptor && (font_.descriptor->flags & kFlagSymbolic) != 0;
   const bool named = !font_.encoding.name.empty() || !font_.encoding.differences.empty();
   if (font_.subtype == kPdfFontTrueType) {
@@ -175,6 +175,9 @@ void PdfTextFont::PrepareSimple() {
     if (name.empty() && baseEncoding != nullptr) name = std::string(PdfEncodingGlyphName(*baseEncoding, code));
     return name;
   };
+  // The program's face is shared with other drawings of the document.
+  std::unique_lock<std::mutex> faceLock;
+  if (program_) faceLock = std::unique_lock(program_->lock);
   for (int c = 0; c < 256; ++c) {
     auto code = static_cast<uint8_t>(c);
     std::string name = nameOf(code);

@@ -23,6 +23,7 @@
 namespace folvex {
 
 struct PdfFont;
+struct PdfEmbeddedProgram;
 class PdfRenderDc;
 
 // One shown character: what the context draws for it and its metrics.
@@ -79,7 +80,7 @@ class PdfTextFont {
   PdfDifferencesNames differences_;
   PdfLogFont logFont_;
   std::shared_ptr<const void> memoryFont_;  // keeps the program usable by the context
-  std::unique_ptr<PdfFtFace> face_;         // the same program, for lookups
+  std::shared_ptr<PdfEmbeddedProgram> program_;  // the same program, for lookups
   std::array<char16_t, 256> simple_{};      // what each code of a simple font draws
   PdfCodeGlyphs codeGlyphs_;
   std::vector<uint16_t> cidToGid_;          // a CIDFontType2's map, when given as a stream

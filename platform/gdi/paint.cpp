@@ -220,12 +220,12 @@ void Paint(DcObj& dc, const Coverage& region, const PaintSource& source) {
     return rows.ValueOf(ColorRefOf(row[px] & kValueMask));
   };
   const auto paintRun = [&](int y, int x0, int x1) {
+    if (!clip && !source.pattern && rop2 == R2_COPYPEN) {
+      rows.Fill(y, x0, x1, source.solid);
+      return;
+    }
     // 32-bit rows are painted where they lie; runs are short.
     if (uint32_t* px = rows.Row32(y)) {
-      if (!clip && !source.pattern && rop2 == R2_COPYPEN) {
-        std::fill(px + x0, px + x1, 0xFF000000u | (source.solid & kValueMask));
-        return;
-      }
       for (int x = x0; x < x1; ++x) {
         if (clip && !clip->Contains(x, y)) continue;
         px[x] = 0xFF000000u | Rop2(rop2, valueAt(x, y), px[x] & kValueMask);
@@ -350,6 +350,21 @@ void PaintCoverage(DcObj& dc, const BorrowedMask& mask, COLORREF color, bool smo
     int x0 = box.left, x1 = box.right;
     if (!mask.RowExtent(y, x0, x1)) continue;
     const uint8_t* cells = mask.RowCells(y);
+    // 24-bit rows are blended where they lie: text leaves most of a row's
+    // stretch untouched, which a copy back and forth would pay for.
+    if (uint8_t* bytes = rows.Row24(y)) {
+      for (int x = x0; x < x1; ++x) {
+        const unsigned a = cells[x - mask.Box().left];
+        if (a == 0 || (clip && !clip->Contains(x, y))) continue;
+        uint8_t* p = bytes + static_cast<size_t>(x) * 3;
+        const uint32_t d = (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
+        const uint32_t v = a == 255 ? c : blend(d, c, a);
+        p[0] = static_cast<uint8_t>(v);
+        p[1] = static_cast<uint8_t>(v >> 8);
+        p[2] = static_cast<uint8_t>(v >> 16);
+      }
+      continue;
+    }
     uint32_t* px = rows.Row32(y);
     if (px == nullptr) rows.Load(y, x0, x1, line.data());
     for (int x = x0; x < x1; ++x) {

@@ -32,6 +32,9 @@ class PixelRows {
   // Row y's pixels when the bitmap holds 32 bits a pixel (stored as
   // 0xFF000000 | value), else null.
   uint32_t* Row32(int y) const { return b_.bitCount == 32 ? reinterpret_cast<uint32_t*>(Row(y)) : nullptr; }
+  // Row y's bytes (blue, green, red a pixel) when the bitmap holds 24 bits
+  // a pixel, else null.
+  uint8_t* Row24(int y) const { return b_.bitCount == 24 ? Row(y) : nullptr; }
   // A colour as a value of this bitmap (1-bit: the nearer of its two
   // colours), and back.
   uint32_t ValueOf(COLORREF color) const;

@@ -104,6 +104,17 @@ bool WritePng(const Image& img, const std::string& path) {
   return ok;
 }
 
+// n pixels of blue, green, red (and a fourth byte when Step is 4) as red,
+// green, blue; Step a constant so that the compiler can vectorise it.
+template <size_t Step>
+void SwapToRgb(const uint8_t* from, unsigned char* to, int n) {
+  for (int x = 0; x < n; ++x, to += 3, from += Step) {
+    to[0] = from[2];
+    to[1] = from[1];
+    to[2] = from[0];
+  }
+}
+
 // A memory DC like the screen's with a white DIB section of the given depth
 // selected, mapped as the program's viewer maps it (twentieths of a point
 // to pixels at dpi).
@@ -137,49 +148,57 @@ class PageSurface {
   bool ok() const { return pixels_ != nullptr; }
   gdi::HDC dc() const { return dc_; }
 
-  // Row y (from the top) as red, green and blue bytes.
-  void RgbRow(int y, unsigned char* to) const {
-    const size_t line = (static_cast<size_t>(w_) * bits_ + 31) / 32 * 4;
-    const uint8_t* row = static_cast<const uint8_t*>(pixels_) + static_cast<size_t>(h_ - 1 - y) * line;
-    if (bits_ == 1) {
-      for (int x = 0; x < w_; ++x, to += 3) to[0] = to[1] = to[2] = (row[x / 8] >> (7 - x % 8) & 1) != 0 ? 0xFF : 0;
-      return;
-    }
-    const size_t step = static_cast<size_t>(bits_ / 8);
-    for (int x = 0; x < w_; ++x, row += step, to += 3) {
-      to[0] = row[2];
-      to[1] = row[1];
-      to[2] = row[0];
-    }
-  }
-
+  // The pixels as a binary PPM, converted a row at a time straight from the
+  // section (the pixel format is the only difference).
   bool WritePpm(const std::string& path) const {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) return false;
-    // Large writes: a page is megabytes, a row a few kilobytes.
-    std::setvbuf(f, nullptr, _IOFBF, size_t{1} << 20);
+    // Whole rows of a wide page are larger than stdio's own buffer: one
+    // write a megabyte rather than one a row.
+    std::vector<char> buffer(size_t{1} << 20);
+    std::setvbuf(f, buffer.data(), _IOFBF, buffer.size());
     std::fprintf(f, "P6\n%d %d\n255\n", w_, h_);
-    std::vector<unsigned char> row(static_cast<size_t>(w_) * 3);
+    std::vector<unsigned char> out(static_cast<size_t>(w_) * 3);
     bool ok = true;
     for (int y = 0; y < h_ && ok; ++y) {
-      RgbRow(y, row.data());
-      ok = std::fwrite(row.data(), 1, row.size(), f) == row.size();
+      const uint8_t* row = Row(y);
+      unsigned char* to = out.data();
+      if (bits_ == 1) {
+        for (int x = 0; x < w_; ++x, to += 3) to[0] = to[1] = to[2] = (row[x / 8] >> (7 - x % 8) & 1) != 0 ? 0xFF : 0;
+      } else if (bits_ == 24) {
+        SwapToRgb<3>(row, to, w_);
+      } else {
+        SwapToRgb<4>(row, to, w_);
+      }
+      ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
     }
     return std::fclose(f) == 0 && ok;
   }
 
   Image Pixels() const {
     Image img{w_, h_, std::vector<uint32_t>(static_cast<size_t>(w_) * h_)};
-    std::vector<unsigned char> row(static_cast<size_t>(w_) * 3);
     for (int y = 0; y < h_; ++y) {
-      RgbRow(y, row.data());
+      const uint8_t* row = Row(y);
       uint32_t* to = &img.rgb[static_cast<size_t>(y) * w_];
-      for (int x = 0; x < w_; ++x) to[x] = uint32_t{row[3 * x]} << 16 | uint32_t{row[3 * x + 1]} << 8 | row[3 * x + 2];
+      for (int x = 0; x < w_; ++x) {
+        if (bits_ == 1) {
+          to[x] = (row[x / 8] >> (7 - x % 8) & 1) != 0 ? 0xFFFFFF : 0;
+        } else {
+          const uint8_t* p = row + static_cast<size_t>(x) * (bits_ / 8);
+          to[x] = uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
+        }
+      }
     }
     return img;
   }
 
  private:
+  // Row y from the top (the section's rows run bottom-up).
+  const uint8_t* Row(int y) const {
+    const size_t line = (static_cast<size_t>(w_) * bits_ + 31) / 32 * 4;
+    return static_cast<const uint8_t*>(pixels_) + static_cast<size_t>(h_ - 1 - y) * line;
+  }
+
   int w_, h_, bits_;
   gdi::HDC dc_ = gdi::kNoHandle;
   gdi::HBITMAP bitmap_ = gdi::kNoHandle;
