@@ -1,26 +1,31 @@
 // Text drawing at 150 dpi as a whole process (open, draw on the platform's
-// drawing context, write a PPM) against pdftoppm drawing the same page
-// without antialiasing: a letter page of 60 lines in three standard fonts
-// with kerning, spacing and scaling, and a page of 60 lines of Japanese in
-// a Type 0 font through UniJIS-UCS2-H.
+// drawing context, write PPM files) against pdftoppm and mutool drawing the
+// same pages with the same smoothing: black and white (a 1-bit surface)
+// against pdftoppm without antialiasing, grey (a 24-bit surface) against
+// pdftoppm's and mutool's antialiasing. Real documents (pdfTeX manuals
+// Debian ships) and two pages made here: a letter page of 60 lines in
+// three standard fonts with kerning, spacing and scaling, and a page of 60
+// lines of Japanese in a Type 0 font through UniJIS-UCS2-H. Each side's
+// peak resident memory is reported beside the ratio.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "bench/common/bench_folder.h"
+#include "bench/common/paired_peaks.h"
 #include "bench/common/paired_runs.h"
+#include "bench/common/text_documents.h"
 #include "testing/pdf_builder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path Dir() {
-  const fs::path dir = fs::temp_directory_path() / "folvex_render_text_bench";
-  fs::create_directories(dir);
-  return dir;
-}
+constexpr int kPairs = 9;
+
+fs::path Dir() { return vd::bench::BenchFolder("vd-render-text-bench"); }
 
 std::string Page(const std::string& content, const std::vector<std::string>& fonts) {
   std::string table;
@@ -76,27 +81,82 @@ const fs::path& JapaneseFile() {
 // The product's page drawing tool, which draws as the viewer does.
 std::string Tool() { return VD_FOLVEX_DRAW; }
 
-void Paired(benchmark::State& state, const fs::path& file, const std::string& what) {
-  const std::string ours = (Dir() / "ours.ppm").string(), peer = (Dir() / "peer").string();
+enum class Smoothing { kBlackAndWhite, kGrey };
+enum class Peer { kPdftoppm, kMutool };
+
+// Every page of file at 150 dpi, ours against the peer with the same
+// smoothing, in pairs.
+void Paired(benchmark::State& state, const fs::path& file, const std::string& what, Smoothing smoothing, Peer peer) {
+  if (file.empty()) {
+    state.SkipWithError("the document is not installed");
+    return;
+  }
+  const bool grey = smoothing == Smoothing::kGrey;
+  const std::vector<std::string> ours = {Tool(), "-r", "150", "-p", "all", "-b", grey ? "24" : "1", file.string(),
+                                         (Dir() / "ours").string()};
+  std::vector<std::string> theirs;
+  std::string label;
+  if (peer == Peer::kMutool) {
+    if (!vd::bench::RunProcess({"mutool", "-v"})) {
+      state.SkipWithError("mutool is not installed (Debian's mupdf-tools)");
+      return;
+    }
+    theirs = {"mutool", "draw", "-q", "-r", "150", "-o", (Dir() / "mutool-%d.ppm").string(), file.string()};
+    label = "mutool draw -r 150";
+  } else {
+    theirs = {"pdftoppm", "-r", "150"};
+    if (!grey) theirs.insert(theirs.end(), {"-aa", "no", "-aaVector", "no"});
+    theirs.insert(theirs.end(), {file.string(), (Dir() / "peer").string()});
+    label = grey ? "pdftoppm -r 150" : "pdftoppm -r 150 -aa no -aaVector no";
+  }
   for (auto _ : state) {
-    const auto result = vd::bench::RunPairs(
-        5, [&] { return vd::bench::RunProcess({Tool(), "-r", "150", file.string(), ours}); },
-        [&] {
-          return vd::bench::RunProcess(
-              {"pdftoppm", "-r", "150", "-aa", "no", "-aaVector", "no", "-singlefile", file.string(), peer});
-        });
-    vd::bench::Report(state, what, "pdftoppm -r 150 -aa no -aaVector no", result);
+    vd::bench::PeakPair peaks;
+    const auto result = vd::bench::RunPairs(kPairs, vd::bench::RunKeepingPeak(ours, &peaks.oursKiB),
+                                            vd::bench::RunKeepingPeak(theirs, &peaks.peerKiB));
+    vd::bench::Report(state, what + vd::bench::ReportPeaks(state, peaks), label, result);
   }
 }
 
+fs::path Manual(const std::string& path) { return vd::bench::InstalledManual({path}); }
+
+const std::string kMicrotype = "/usr/share/doc/texlive-doc/latex/microtype/microtype.pdf";
+const std::string kBtxdoc = "/usr/share/doc/texlive-doc/bibtex/base/btxdoc.pdf";
+
 void BM_LatinTextPageVsPdftoppm(benchmark::State& state) {
-  Paired(state, LatinFile(), "text: 60 lines of standard-14 text 150 dpi (process)");
+  Paired(state, LatinFile(), "text: 60 lines of standard-14 text, B/W", Smoothing::kBlackAndWhite, Peer::kPdftoppm);
 }
 BENCHMARK(BM_LatinTextPageVsPdftoppm)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_JapaneseTextPageVsPdftoppm(benchmark::State& state) {
-  Paired(state, JapaneseFile(), "text: 60 lines of Japanese (UniJIS-UCS2-H) 150 dpi (process)");
+  Paired(state, JapaneseFile(), "text: 60 lines of Japanese (UniJIS-UCS2-H), B/W", Smoothing::kBlackAndWhite,
+         Peer::kPdftoppm);
 }
 BENCHMARK(BM_JapaneseTextPageVsPdftoppm)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_ManualBlackAndWhiteVsPdftoppm(benchmark::State& state) {
+  Paired(state, Manual(kMicrotype), "text: pdfTeX manual (37 pages), B/W", Smoothing::kBlackAndWhite, Peer::kPdftoppm);
+}
+BENCHMARK(BM_ManualBlackAndWhiteVsPdftoppm)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_ManualGreyVsPdftoppm(benchmark::State& state) {
+  Paired(state, Manual(kMicrotype), "text: pdfTeX manual (37 pages), grey", Smoothing::kGrey, Peer::kPdftoppm);
+}
+BENCHMARK(BM_ManualGreyVsPdftoppm)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_ManualGreyVsMutool(benchmark::State& state) {
+  Paired(state, Manual(kMicrotype), "text: pdfTeX manual (37 pages), grey", Smoothing::kGrey, Peer::kMutool);
+}
+BENCHMARK(BM_ManualGreyVsMutool)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_OlderManualBlackAndWhiteVsPdftoppm(benchmark::State& state) {
+  Paired(state, Manual(kBtxdoc), "text: older pdfTeX manual (16 pages), B/W", Smoothing::kBlackAndWhite,
+         Peer::kPdftoppm);
+}
+BENCHMARK(BM_OlderManualBlackAndWhiteVsPdftoppm)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_OlderManualGreyVsMutool(benchmark::State& state) {
+  Paired(state, Manual(kBtxdoc), "text: older pdfTeX manual (16 pages), grey", Smoothing::kGrey, Peer::kMutool);
+}
+BENCHMARK(BM_OlderManualGreyVsMutool)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

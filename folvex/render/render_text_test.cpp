@@ -361,6 +361,31 @@ TEST(TextPixels, CairoEmbeddedTrueTypeAndCffSubsetsMatchPdftoppm) {
   for (const int dpi : {72, 150}) ExpectClose(CompareFileWithPdftoppm(pdf, "cairo", 300, 200, dpi), "cairo");
 }
 
+TEST(TextPixels, DocumentsEmbeddingDifferentProgramsAsTheSameObjectEachDrawTheirOwn) {
+  // Two documents alike but for the TrueType program they embed (the same
+  // object number in both), open together and drawn in turns: each draws
+  // its own program every time, however often the other was drawn between.
+  const std::string sans = vd::test::ReadFile("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf");
+  const std::string mono = vd::test::ReadFile("/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf");
+  if (sans.empty() || mono.empty()) GTEST_SKIP() << "Liberation fonts are not installed";
+  const auto page = [](const std::string& program) {
+    const std::string font = "<< /Type /Font /Subtype /TrueType /BaseFont /Embedded " + EvenWidths(600) +
+                             " /Encoding /WinAnsiEncoding /FontDescriptor << /Type /FontDescriptor /FontName "
+                             "/Embedded /Flags 32 /FontFile2 6 0 R >> >>";
+    return TextPage("BT /F1 24 Tf 20 100 Td (Wide minimum) Tj ET", {font}, 300, 200,
+                    {vd::test::PdfStream("/Length1 " + std::to_string(program.size()), program)});
+  };
+  testing::OpenedTestPage a((vd::test::TestFolder() / "embeds-sans.pdf").string(), page(sans));
+  testing::OpenedTestPage b((vd::test::TestFolder() / "embeds-mono.pdf").string(), page(mono));
+  ASSERT_TRUE(a.ok() && b.ok());
+  const Raster a1 = DrawOurs(a, 300, 200, 72), b1 = DrawOurs(b, 300, 200, 72);
+  const Raster a2 = DrawOurs(a, 300, 200, 72), b2 = DrawOurs(b, 300, 200, 72);
+  EXPECT_GT(Compare(a1, a1).oursInk, 500u);
+  EXPECT_TRUE(a1.rgb != b1.rgb) << "both drew one program";
+  EXPECT_TRUE(a2.rgb == a1.rgb);
+  EXPECT_TRUE(b2.rgb == b1.rgb);
+}
+
 TEST(TextPixels, Ps2pdfStandardAndType3FontsMatchPdftoppm) {
   for (const char* tool : {"pdftoppm", "ps2pdf"}) {
     if (!vd::test::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
