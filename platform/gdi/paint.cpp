@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/gdi/dc_access.h"
 #include "platform/gdi/pixel_rows.h"
@@ -345,20 +346,30 @@ void PaintCoverage(DcObj& dc, const BorrowedMask& mask, COLORREF color, bool smo
     }
     return out;
   };
+  const LONG left = mask.Box().left;
   std::vector<uint32_t> line(static_cast<size_t>(box.right - box.left));
   for (int y = box.top; y < box.bottom; ++y) {
     int x0 = box.left, x1 = box.right;
     if (!mask.RowExtent(y, x0, x1)) continue;
-    const uint8_t* cells = mask.RowCells(y);
+    const uint8_t* cells = mask.RowCells(y);  // x's cell at x - left
+    // The first pixel from x on with ink in it (x1: none); the gaps
+    // between a line's glyphs are passed eight cells at a time.
+    const auto nextInk = [&](int x) {
+      for (uint64_t eight = 0; x + 8 <= x1; x += 8) {
+        std::memcpy(&eight, cells + (x - left), sizeof eight);
+        if (eight != 0) break;
+      }
+      while (x < x1 && cells[x - left] == 0) ++x;
+      return x;
+    };
     // 24-bit rows are blended where they lie: text leaves most of a row's
     // stretch untouched, which a copy back and forth would pay for.
     if (uint8_t* bytes = rows.Row24(y)) {
-      for (int x = x0; x < x1; ++x) {
-        const unsigned a = cells[x - mask.Box().left];
-        if (a == 0 || (clip && !clip->Contains(x, y))) continue;
+      for (int x = nextInk(x0); x < x1; x = nextInk(x + 1)) {
+        if (clip && !clip->Contains(x, y)) continue;
+        const unsigned a = cells[x - left];
         uint8_t* p = bytes + static_cast<size_t>(x) * 3;
-        const uint32_t d = (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
-        const uint32_t v = a == 255 ? c : blend(d, c, a);
+        const uint32_t v = a == 255 ? c : blend((uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0], c, a);
         p[0] = static_cast<uint8_t>(v);
         p[1] = static_cast<uint8_t>(v >> 8);
         p[2] = static_cast<uint8_t>(v >> 16);
@@ -367,9 +378,9 @@ void PaintCoverage(DcObj& dc, const BorrowedMask& mask, COLORREF color, bool smo
     }
     uint32_t* px = rows.Row32(y);
     if (px == nullptr) rows.Load(y, x0, x1, line.data());
-    for (int x = x0; x < x1; ++x) {
-      const unsigned a = cells[x - mask.Box().left];
-      if (a == 0 || (clip && !clip->Contains(x, y))) continue;
+    for (int x = nextInk(x0); x < x1; x = nextInk(x + 1)) {
+      if (clip && !clip->Contains(x, y)) continue;
+      const unsigned a = cells[x - left];
       uint32_t& v = px != nullptr ? px[x] : line[static_cast<size_t>(x - x0)];
       v = (px != nullptr ? 0xFF000000u : 0u) | (a == 255 ? c : blend(v & kValueMask, c, a));
     }

@@ -13,10 +13,12 @@
 // wrong command line.
 #include <cairo.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -105,9 +107,10 @@ bool WritePng(const Image& img, const std::string& path) {
 }
 
 // n pixels of blue, green, red (and a fourth byte when Step is 4) as red,
-// green, blue; Step a constant so that the compiler can vectorise it.
+// green, blue. A plain loop the compiler vectorises, made also for the
+// wider vector units where the processor has them.
 template <size_t Step>
-void SwapToRgb(const uint8_t* from, unsigned char* to, int n) {
+__attribute__((target_clones("avx2", "default"))) void SwapToRgb(const uint8_t* from, unsigned char* to, int n) {
   for (int x = 0; x < n; ++x, to += 3, from += Step) {
     to[0] = from[2];
     to[1] = from[1];
@@ -117,33 +120,40 @@ void SwapToRgb(const uint8_t* from, unsigned char* to, int n) {
 
 // A memory DC like the screen's with a white DIB section of the given depth
 // selected, mapped as the program's viewer maps it (twentieths of a point
-// to pixels at dpi).
+// to pixels at dpi). The section is made once and serves page after page of
+// its size, each on a fresh DC, as a viewer keeps its offscreen bitmap.
 class PageSurface {
  public:
-  PageSurface(int w, int h, int bits, int dpi) : w_(w), h_(h), bits_(bits) {
+  PageSurface(int w, int h, int bits) : w_(w), h_(h), bits_(bits) {
     dc_ = gdi::CreateCompatibleDC(gdi::kNoHandle);
     gdi::BITMAPINFO info{};
     info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = h;
+    info.bmiHeader.biHeight = -h;  // top-down: rows are read out in the order they lie
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = static_cast<uint16_t>(bits);
     info.bmiColors[1] = {0xFF, 0xFF, 0xFF, 0};  // 1 bit: 0 black, 1 white
     bitmap_ = gdi::CreateDIBSection(dc_, &info, gdi::DIB_RGB_COLORS, &pixels_, gdi::kNoHandle, 0);
-    if (bitmap_ == gdi::kNoHandle || pixels_ == nullptr) return;
+  }
+  ~PageSurface() {
+    Release();
+    if (bitmap_ != gdi::kNoHandle) gdi::DeleteObject(bitmap_);
+  }
+  PageSurface(const PageSurface&) = delete;
+  PageSurface& operator=(const PageSurface&) = delete;
+
+  bool Fits(int w, int h, int bits) const { return w == w_ && h == h_ && bits == bits_; }
+  // A fresh DC on the section, all white, mapped for dpi.
+  void Start(int dpi) {
+    Release();
+    dc_ = gdi::CreateCompatibleDC(gdi::kNoHandle);
+    if (!ok()) return;
     previous_ = gdi::SelectObject(dc_, bitmap_);
-    const gdi::RECT all{0, 0, w, h};
+    const gdi::RECT all{0, 0, w_, h_};
     gdi::FillRect(dc_, &all, gdi::GetStockObject(gdi::WHITE_BRUSH));
     gdi::SetMapMode(dc_, gdi::MM_ANISOTROPIC);
     gdi::SetWindowExtEx(dc_, 72 * 20, 72 * 20, nullptr);
     gdi::SetViewportExtEx(dc_, dpi, dpi, nullptr);
   }
-  ~PageSurface() {
-    if (previous_ != gdi::kNoHandle) gdi::SelectObject(dc_, previous_);
-    if (bitmap_ != gdi::kNoHandle) gdi::DeleteObject(bitmap_);
-    gdi::DeleteDC(dc_);
-  }
-  PageSurface(const PageSurface&) = delete;
-  PageSurface& operator=(const PageSurface&) = delete;
 
   bool ok() const { return pixels_ != nullptr; }
   gdi::HDC dc() const { return dc_; }
@@ -153,24 +163,28 @@ class PageSurface {
   bool WritePpm(const std::string& path) const {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) return false;
-    // Whole rows of a wide page are larger than stdio's own buffer: one
-    // write a megabyte rather than one a row.
-    std::vector<char> buffer(size_t{1} << 20);
-    std::setvbuf(f, buffer.data(), _IOFBF, buffer.size());
     std::fprintf(f, "P6\n%d %d\n255\n", w_, h_);
-    std::vector<unsigned char> out(static_cast<size_t>(w_) * 3);
+    // Rows are converted into about a megabyte at a time and written at
+    // once: rows of a wide page are larger than stdio's own buffer.
+    const size_t line = static_cast<size_t>(w_) * 3;
+    const int rowsAtOnce = static_cast<int>(std::max<size_t>(1, (size_t{1} << 20) / line));
+    std::vector<unsigned char> out(line * static_cast<size_t>(std::min(rowsAtOnce, h_)));
     bool ok = true;
-    for (int y = 0; y < h_ && ok; ++y) {
-      const uint8_t* row = Row(y);
-      unsigned char* to = out.data();
-      if (bits_ == 1) {
-        for (int x = 0; x < w_; ++x, to += 3) to[0] = to[1] = to[2] = (row[x / 8] >> (7 - x % 8) & 1) != 0 ? 0xFF : 0;
-      } else if (bits_ == 24) {
-        SwapToRgb<3>(row, to, w_);
-      } else {
-        SwapToRgb<4>(row, to, w_);
+    for (int y0 = 0; y0 < h_ && ok; y0 += rowsAtOnce) {
+      const int rows = std::min(rowsAtOnce, h_ - y0);
+      for (int y = y0; y < y0 + rows; ++y) {
+        const uint8_t* row = Row(y);
+        unsigned char* to = out.data() + static_cast<size_t>(y - y0) * line;
+        if (bits_ == 1) {
+          for (int x = 0; x < w_; ++x, to += 3) to[0] = to[1] = to[2] = (row[x / 8] >> (7 - x % 8) & 1) != 0 ? 0xFF : 0;
+        } else if (bits_ == 24) {
+          SwapToRgb<3>(row, to, w_);
+        } else {
+          SwapToRgb<4>(row, to, w_);
+        }
       }
-      ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
+      const size_t bytes = line * static_cast<size_t>(rows);
+      ok = std::fwrite(out.data(), 1, bytes, f) == bytes;
     }
     return std::fclose(f) == 0 && ok;
   }
@@ -193,10 +207,16 @@ class PageSurface {
   }
 
  private:
-  // Row y from the top (the section's rows run bottom-up).
+  void Release() {
+    if (previous_ != gdi::kNoHandle) gdi::SelectObject(dc_, previous_);
+    previous_ = gdi::kNoHandle;
+    if (dc_ != gdi::kNoHandle) gdi::DeleteDC(dc_);
+    dc_ = gdi::kNoHandle;
+  }
+  // Row y from the top.
   const uint8_t* Row(int y) const {
     const size_t line = (static_cast<size_t>(w_) * bits_ + 31) / 32 * 4;
-    return static_cast<const uint8_t*>(pixels_) + static_cast<size_t>(h_ - 1 - y) * line;
+    return static_cast<const uint8_t*>(pixels_) + static_cast<size_t>(y) * line;
   }
 
   int w_, h_, bits_;
@@ -210,7 +230,8 @@ class PageSurface {
 // page object is attached to the page record through its PageObject
 // property, as a client holding the document's record does, so the tool
 // needs no class registration.
-bool DrawPage(const folvex::PdfDocument& record, int index, const Options& o, const std::string& out) {
+bool DrawPage(const folvex::PdfDocument& record, int index, const Options& o, const std::string& out,
+              std::unique_ptr<PageSurface>* surface) {
   com::ComPtr<ICPDFPage> page;
   com::VARIANT handle{};
   handle.vt = com::VT_BYREF;
@@ -234,20 +255,26 @@ bool DrawPage(const folvex::PdfDocument& record, int index, const Options& o, co
     std::fprintf(stderr, "page %d: %g x %g pixels is no drawable size\n", index + 1, wPx, hPx);
     return false;
   }
-  PageSurface surface(static_cast<int>(wPx), static_cast<int>(hPx), o.bits, o.dpi);
-  if (!surface.ok()) {
+  const int w = static_cast<int>(wPx), h = static_cast<int>(hPx);
+  if (!*surface || !(*surface)->Fits(w, h, o.bits)) {
+    surface->reset();  // the last page's section goes before the next is made
+    *surface = std::make_unique<PageSurface>(w, h, o.bits);
+  }
+  PageSurface& s = **surface;
+  s.Start(o.dpi);
+  if (!s.ok()) {
     std::fprintf(stderr, "page %d: no surface\n", index + 1);
     return false;
   }
   const int zoom = static_cast<int>(std::lround(o.dpi * 100.0 / 72));
-  const bool drawn = page->DrawEx(0, static_cast<com::LONG>(surface.dc()), nullptr, 0, 0,
+  const bool drawn = page->DrawEx(0, static_cast<com::LONG>(s.dc()), nullptr, 0, 0,
                                   static_cast<com::SHORT>(std::min(zoom, 0x7FFF))) != 0;
   if (!drawn) {
     com::SHORT status = 0;
     page->GetLastError(&status);
     std::fprintf(stderr, "page %d: drawing failed (status %d)\n", index + 1, status);
   }
-  if (!(EndsWith(out, ".png") ? WritePng(surface.Pixels(), out) : surface.WritePpm(out))) {
+  if (!(EndsWith(out, ".png") ? WritePng(s.Pixels(), out) : s.WritePpm(out))) {
     std::fprintf(stderr, "%s: not written\n", out.c_str());
     return false;
   }
@@ -277,13 +304,14 @@ int Run(const Options& o) {
     return 1;
   }
   bool ok = true;
+  std::unique_ptr<PageSurface> surface;
   if (o.page > 0) {
-    ok = DrawPage(record, o.page - 1, o, o.out);
+    ok = DrawPage(record, o.page - 1, o, o.out, &surface);
   } else {
     const bool png = EndsWith(o.out, ".png");
     const std::string prefix = png ? o.out.substr(0, o.out.size() - 4) : o.out;
     for (int i = 0; i < count; ++i) {
-      ok = DrawPage(record, i, o, prefix + "-" + std::to_string(i + 1) + (png ? ".png" : ".ppm")) && ok;
+      ok = DrawPage(record, i, o, prefix + "-" + std::to_string(i + 1) + (png ? ".png" : ".ppm"), &surface) && ok;
     }
   }
   doc->Close();
