@@ -148,8 +148,11 @@ class PageSurface {
     dc_ = gdi::CreateCompatibleDC(gdi::kNoHandle);
     if (!ok()) return;
     previous_ = gdi::SelectObject(dc_, bitmap_);
-    const gdi::RECT all{0, 0, w_, h_};
-    gdi::FillRect(dc_, &all, gdi::GetStockObject(gdi::WHITE_BRUSH));
+    if (!white_) {
+      const gdi::RECT all{0, 0, w_, h_};
+      gdi::FillRect(dc_, &all, gdi::GetStockObject(gdi::WHITE_BRUSH));
+    }
+    white_ = false;
     gdi::SetMapMode(dc_, gdi::MM_ANISOTROPIC);
     gdi::SetWindowExtEx(dc_, 72 * 20, 72 * 20, nullptr);
     gdi::SetViewportExtEx(dc_, dpi, dpi, nullptr);
@@ -159,8 +162,10 @@ class PageSurface {
   gdi::HDC dc() const { return dc_; }
 
   // The pixels as a binary PPM, converted a row at a time straight from the
-  // section (the pixel format is the only difference).
-  bool WritePpm(const std::string& path) const {
+  // section (the pixel format is the only difference). A colour section's
+  // rows are made white again as they are read, while they are at hand, so
+  // that the next page starts on white without another pass over them.
+  bool WritePpm(const std::string& path) {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) return false;
     std::fprintf(f, "P6\n%d %d\n255\n", w_, h_);
@@ -182,10 +187,12 @@ class PageSurface {
         } else {
           SwapToRgb<4>(row, to, w_);
         }
+        if (bits_ != 1) std::memset(Row(y), 0xFF, static_cast<size_t>(w_) * static_cast<size_t>(bits_ / 8));
       }
       const size_t bytes = line * static_cast<size_t>(rows);
       ok = std::fwrite(out.data(), 1, bytes, f) == bytes;
     }
+    white_ = bits_ != 1 && ok;
     return std::fclose(f) == 0 && ok;
   }
 
@@ -214,9 +221,9 @@ class PageSurface {
     dc_ = gdi::kNoHandle;
   }
   // Row y from the top.
-  const uint8_t* Row(int y) const {
+  uint8_t* Row(int y) const {
     const size_t line = (static_cast<size_t>(w_) * bits_ + 31) / 32 * 4;
-    return static_cast<const uint8_t*>(pixels_) + static_cast<size_t>(y) * line;
+    return static_cast<uint8_t*>(pixels_) + static_cast<size_t>(y) * line;
   }
 
   int w_, h_, bits_;
@@ -224,6 +231,7 @@ class PageSurface {
   gdi::HBITMAP bitmap_ = gdi::kNoHandle;
   gdi::HGDIOBJ previous_ = gdi::kNoHandle;
   void* pixels_ = nullptr;
+  bool white_ = false;  // every pixel is white already
 };
 
 // Draws the page (0-based) and writes it; prints why when it fails. The
