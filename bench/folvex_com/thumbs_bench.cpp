@@ -21,13 +21,12 @@ void BM_CreateThumbsVsPdftoppm(benchmark::State& state) {
   }
   const std::string tool = std::string(VD_BENCH_BIN) + "/thumbs_tool";
   const std::string out = (folder / "ppm").string();
-  const std::string version = vd::bench::FirstLine({"pdftoppm", "-v"});
   for (auto _ : state) {
     vd::bench::PeakPair peaks;
     auto result = vd::bench::RunPairs(kPairs, vd::bench::RunKeepingPeak({tool, pdf}, &peaks.oursKiB),
                                       vd::bench::RunKeepingPeak({"pdftoppm", "-scale-to", "132", pdf, out}, &peaks.peerKiB));
     vd::bench::Report(state, "Folvex CreateThumbs (100 text pages) vs pdftoppm -scale-to 132" + vd::bench::ReportPeaks(state, peaks),
-                      version, result);
+                      "pdftoppm -scale-to 132", result);
   }
 }
 BENCHMARK(BM_CreateThumbsVsPdftoppm)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

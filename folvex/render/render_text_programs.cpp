@@ -89,6 +89,7 @@ std::shared_ptr<PdfEmbeddedProgram> PdfKeptEmbeddedProgram(const PdfFont& font, 
   KeptPrograms& kept = Kept();
   if (font.drawDecodes) {
     std::lock_guard hold(kept.lock);
+    kept.Trim();  // programs of documents closed since go now
     for (auto it = kept.recent.begin(); it != kept.recent.end(); ++it) {
       if (it->hash != hash || !SameDocument(it->document, font.drawDecodes) || it->filters != filters ||
           !std::equal(stored.begin(), stored.end(), it->stored.begin(), it->stored.end())) {
