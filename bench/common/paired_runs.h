@@ -2,7 +2,8 @@
 // same input doing the same work, either both in this process or both as a
 // whole process each; every pair gives one ratio (ours / peer, below 1 is
 // faster), and the median and range of those ratios are reported with the
-// peer's version. When VD_BENCH_RATIOS names a file, one line per comparison
+// peer's version and, for sides that run as processes, the peak resident
+// memory of each. When VD_BENCH_RATIOS names a file, one line per comparison
 // is appended to it, for scripts/bench.sh's table at the end.
 #pragma once
 
@@ -33,10 +34,16 @@ inline double Seconds(const std::function<bool()>& work) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The largest peak resident memory (KiB) of the processes RunProcess waited
+// for since it was last reset; RunPairs keeps one per side.
+inline long& ChildPeakKib() {
+  static thread_local long peak = 0;
+  return peak;
+}
+
 // Runs a program to its end (no shell; output to /dev/null unless `out`
-// names a file); true when it exits 0. When peakKiB is given, it receives
-// the program's peak resident memory.
-inline bool RunProcess(const std::vector<std::string>& argv, const char* out = "/dev/null", long* peakKiB = nullptr) {
+// names a file); true when it exits 0.
+inline bool RunProcess(const std::vector<std::string>& argv, const char* out = "/dev/null") {
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -49,10 +56,19 @@ inline bool RunProcess(const std::vector<std::string>& argv, const char* out = "
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return false;
   int status = 0;
-  struct rusage usage {};
+  rusage usage{};
   if (wait4(pid, &status, 0, &usage) != pid) return false;
-  if (peakKiB != nullptr) *peakKiB = usage.ru_maxrss;
+  ChildPeakKib() = std::max(ChildPeakKib(), usage.ru_maxrss);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The folder of this benchmark program, where its helper programs are
+// found (in tools/ beside it).
+inline std::string ProgramFolder() {
+  std::array<char, 4096> buf{};
+  const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+  const std::string self(buf.data(), n > 0 ? static_cast<size_t>(n) : 0);
+  return self.substr(0, self.rfind('/'));
 }
 
 // The first line a program prints for `argv` (its version), or "?".
@@ -79,6 +95,9 @@ inline std::string FirstLine(const std::vector<std::string>& argv) {
 struct PairedResult {
   double ours = 0, peer = 0;  // median seconds
   double ratio = 0, lo = 0, hi = 0;
+  // The largest peak resident memory of each side's processes (KiB); 0 for
+  // a side that ran in this process.
+  long oursPeakKib = 0, peerPeakKib = 0;
   bool ok = false;
 };
 
@@ -106,22 +125,41 @@ inline PairedResult ComparePairs(const std::vector<double>& ours, const std::vec
 // always meets a warm or a cold machine, after one uncounted run of each
 // (inputs made on first use, caches, page cache).
 inline PairedResult RunPairs(int pairs, const std::function<bool()>& ours, const std::function<bool()>& peer) {
-  if (!ours() || !peer()) return {};
+  long oursPeak = 0, peerPeak = 0;
+  // One side's run, its processes' peak memory kept apart from the other's.
+  const auto timed = [](const std::function<bool()>& side, long* peak) {
+    ChildPeakKib() = 0;
+    const double t = Seconds(side);
+    *peak = std::max(*peak, ChildPeakKib());
+    return t;
+  };
+  if (timed(ours, &oursPeak) < 0 || timed(peer, &peerPeak) < 0) return {};
   std::vector<double> a, b;
   for (int i = 0; i < pairs; ++i) {
     double x, y;
     if (i % 2 == 0) {
-      x = Seconds(ours);
-      y = Seconds(peer);
+      x = timed(ours, &oursPeak);
+      y = timed(peer, &peerPeak);
     } else {
-      y = Seconds(peer);
-      x = Seconds(ours);
+      y = timed(peer, &peerPeak);
+      x = timed(ours, &oursPeak);
     }
     if (x < 0 || y <= 0) return {};
     a.push_back(x);
     b.push_back(y);
   }
-  return ComparePairs(a, b);
+  PairedResult out = ComparePairs(a, b);
+  out.oursPeakKib = oursPeak;
+  out.peerPeakKib = peerPeak;
+  return out;
+}
+
+// A peak memory for the table: MiB, or "-" for a side run in this process.
+inline std::string PeakText(long kib) {
+  if (kib <= 0) return "-";
+  std::array<char, 32> buf{};
+  std::snprintf(buf.data(), buf.size(), "%.1f", static_cast<double>(kib) / 1024.0);
+  return buf.data();
 }
 
 // Counters on the benchmark, the one line for the table, and the time of
@@ -138,11 +176,14 @@ inline void Report(benchmark::State& state, const std::string& what, const std::
   state.counters["ratio"] = result.ratio;
   state.counters["ratio_lo"] = result.lo;
   state.counters["ratio_hi"] = result.hi;
+  if (result.oursPeakKib > 0) state.counters["ours_peak_MiB"] = static_cast<double>(result.oursPeakKib) / 1024.0;
+  if (result.peerPeakKib > 0) state.counters["peer_peak_MiB"] = static_cast<double>(result.peerPeakKib) / 1024.0;
   state.SetLabel("vs " + peer);
   if (const char* file = std::getenv("VD_BENCH_RATIOS")) {
     if (FILE* f = std::fopen(file, "a")) {
-      std::fprintf(f, "%-44s %6.3f  %6.3f-%-6.3f %10.2f %10.2f  %s\n", what.c_str(), result.ratio, result.lo,
-                   result.hi, result.ours * 1e3, result.peer * 1e3, peer.c_str());
+      std::fprintf(f, "%-44s %6.3f  %6.3f-%-6.3f %10.2f %10.2f %8s %8s  %s\n", what.c_str(), result.ratio, result.lo,
+                   result.hi, result.ours * 1e3, result.peer * 1e3, PeakText(result.oursPeakKib).c_str(),
+                   PeakText(result.peerPeakKib).c_str(), peer.c_str());
       std::fclose(f);
     }
   }

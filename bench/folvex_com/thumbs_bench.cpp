@@ -4,7 +4,6 @@
 #include <string>
 
 #include "bench/common/bench_folder.h"
-#include "bench/common/paired_peaks.h"
 #include "bench/common/paired_runs.h"
 #include "bench/common/text_documents.h"
 
@@ -22,11 +21,10 @@ void BM_CreateThumbsVsPdftoppm(benchmark::State& state) {
   const std::string tool = std::string(VD_BENCH_BIN) + "/thumbs_tool";
   const std::string out = (folder / "ppm").string();
   for (auto _ : state) {
-    vd::bench::PeakPair peaks;
-    auto result = vd::bench::RunPairs(kPairs, vd::bench::RunKeepingPeak({tool, pdf}, &peaks.oursKiB),
-                                      vd::bench::RunKeepingPeak({"pdftoppm", "-scale-to", "132", pdf, out}, &peaks.peerKiB));
-    vd::bench::Report(state, "Folvex CreateThumbs (100 text pages) vs pdftoppm -scale-to 132" + vd::bench::ReportPeaks(state, peaks),
-                      "pdftoppm -scale-to 132", result);
+    auto result = vd::bench::RunPairs(
+        kPairs, [&] { return vd::bench::RunProcess({tool, pdf}); },
+        [&] { return vd::bench::RunProcess({"pdftoppm", "-scale-to", "132", pdf, out}); });
+    vd::bench::Report(state, "Folvex CreateThumbs (100 text pages)", "pdftoppm -scale-to 132", result);
   }
 }
 BENCHMARK(BM_CreateThumbsVsPdftoppm)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -5,8 +5,7 @@
 // pdftoppm's and mutool's antialiasing. Real documents (pdfTeX manuals
 // Debian ships) and two pages made here: a letter page of 60 lines in
 // three standard fonts with kerning, spacing and scaling, and a page of 60
-// lines of Japanese in a Type 0 font through UniJIS-UCS2-H. Each side's
-// peak resident memory is reported beside the ratio.
+// lines of Japanese in a Type 0 font through UniJIS-UCS2-H.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -14,7 +13,6 @@
 #include <string>
 
 #include "bench/common/bench_folder.h"
-#include "bench/common/paired_peaks.h"
 #include "bench/common/paired_runs.h"
 #include "bench/common/text_documents.h"
 #include "testing/pdf_builder.h"
@@ -110,10 +108,9 @@ void Paired(benchmark::State& state, const fs::path& file, const std::string& wh
     label = grey ? "pdftoppm -r 150" : "pdftoppm -r 150 -aa no -aaVector no";
   }
   for (auto _ : state) {
-    vd::bench::PeakPair peaks;
-    const auto result = vd::bench::RunPairs(kPairs, vd::bench::RunKeepingPeak(ours, &peaks.oursKiB),
-                                            vd::bench::RunKeepingPeak(theirs, &peaks.peerKiB));
-    vd::bench::Report(state, what + vd::bench::ReportPeaks(state, peaks), label, result);
+    const auto result = vd::bench::RunPairs(
+        kPairs, [&] { return vd::bench::RunProcess(ours); }, [&] { return vd::bench::RunProcess(theirs); });
+    vd::bench::Report(state, what, label, result);
   }
 }
 
@@ -128,7 +125,7 @@ void BM_LatinTextPageVsPdftoppm(benchmark::State& state) {
 BENCHMARK(BM_LatinTextPageVsPdftoppm)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_JapaneseTextPageVsPdftoppm(benchmark::State& state) {
-  Paired(state, JapaneseFile(), "text: 60 lines of Japanese (UniJIS-UCS2-H), B/W", Smoothing::kBlackAndWhite,
+  Paired(state, JapaneseFile(), "text: 60 lines of Japanese, B/W", Smoothing::kBlackAndWhite,
          Peer::kPdftoppm);
 }
 BENCHMARK(BM_JapaneseTextPageVsPdftoppm)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -161,16 +161,27 @@ class PageSurface {
   bool ok() const { return pixels_ != nullptr; }
   gdi::HDC dc() const { return dc_; }
 
-  // The pixels as a binary PPM, converted a row at a time straight from the
-  // section (the pixel format is the only difference). A colour section's
-  // rows are made white again as they are read, while they are at hand, so
-  // that the next page starts on white without another pass over them.
+  // Row y (from the top) as red, green and blue bytes.
+  void RgbRow(int y, unsigned char* to) const {
+    const uint8_t* row = Row(y);
+    if (bits_ == 1) {
+      for (int x = 0; x < w_; ++x, to += 3) to[0] = to[1] = to[2] = (row[x / 8] >> (7 - x % 8) & 1) != 0 ? 0xFF : 0;
+    } else if (bits_ == 24) {
+      SwapToRgb<3>(row, to, w_);
+    } else {
+      SwapToRgb<4>(row, to, w_);
+    }
+  }
+
+  // The pixels as a binary PPM. A colour section's rows are made white
+  // again as they are read, while they are at hand, so that the next page
+  // starts on white without another pass over them.
   bool WritePpm(const std::string& path) {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) return false;
     std::fprintf(f, "P6\n%d %d\n255\n", w_, h_);
     // Rows are converted into about a megabyte at a time and written at
-    // once: rows of a wide page are larger than stdio's own buffer.
+    // once: a page is megabytes, a row a few kilobytes.
     const size_t line = static_cast<size_t>(w_) * 3;
     const int rowsAtOnce = static_cast<int>(std::max<size_t>(1, (size_t{1} << 20) / line));
     std::vector<unsigned char> out(line * static_cast<size_t>(std::min(rowsAtOnce, h_)));
@@ -178,15 +189,7 @@ class PageSurface {
     for (int y0 = 0; y0 < h_ && ok; y0 += rowsAtOnce) {
       const int rows = std::min(rowsAtOnce, h_ - y0);
       for (int y = y0; y < y0 + rows; ++y) {
-        const uint8_t* row = Row(y);
-        unsigned char* to = out.data() + static_cast<size_t>(y - y0) * line;
-        if (bits_ == 1) {
-          for (int x = 0; x < w_; ++x, to += 3) to[0] = to[1] = to[2] = (row[x / 8] >> (7 - x % 8) & 1) != 0 ? 0xFF : 0;
-        } else if (bits_ == 24) {
-          SwapToRgb<3>(row, to, w_);
-        } else {
-          SwapToRgb<4>(row, to, w_);
-        }
+        RgbRow(y, out.data() + static_cast<size_t>(y - y0) * line);
         if (bits_ != 1) std::memset(Row(y), 0xFF, static_cast<size_t>(w_) * static_cast<size_t>(bits_ / 8));
       }
       const size_t bytes = line * static_cast<size_t>(rows);
@@ -198,17 +201,11 @@ class PageSurface {
 
   Image Pixels() const {
     Image img{w_, h_, std::vector<uint32_t>(static_cast<size_t>(w_) * h_)};
+    std::vector<unsigned char> row(static_cast<size_t>(w_) * 3);
     for (int y = 0; y < h_; ++y) {
-      const uint8_t* row = Row(y);
+      RgbRow(y, row.data());
       uint32_t* to = &img.rgb[static_cast<size_t>(y) * w_];
-      for (int x = 0; x < w_; ++x) {
-        if (bits_ == 1) {
-          to[x] = (row[x / 8] >> (7 - x % 8) & 1) != 0 ? 0xFFFFFF : 0;
-        } else {
-          const uint8_t* p = row + static_cast<size_t>(x) * (bits_ / 8);
-          to[x] = uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
-        }
-      }
+      for (int x = 0; x < w_; ++x) to[x] = uint32_t{row[3 * x]} << 16 | uint32_t{row[3 * x + 1]} << 8 | row[3 * x + 2];
     }
     return img;
   }
