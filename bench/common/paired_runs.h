@@ -9,7 +9,6 @@
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,11 +40,33 @@ inline long& ChildPeakKib() {
   return peak;
 }
 
+// Whether RunProcess measures the peaks it adds to ChildPeakKib. A program
+// started straight from this process begins with this process's own peak
+// (the kernel carries the high-water mark across exec), so a large benchmark
+// would show its own size for both sides: the peak is read by /usr/bin/time
+// instead, which starts the program from its own small process. Only the
+// uncounted runs are measured, so that the timed ones carry no extra process.
+inline bool& MeasureChildPeaks() {
+  static thread_local bool on = false;
+  return on;
+}
+
 // Runs a program to its end (no shell; output to /dev/null unless `out`
 // names a file); true when it exits 0.
 inline bool RunProcess(const std::vector<std::string>& argv, const char* out = "/dev/null") {
+  std::vector<std::string> run = argv;
+  std::string peakFile;
+  if (MeasureChildPeaks() && ::access("/usr/bin/time", X_OK) == 0) {
+    char name[] = "/tmp/vd-bench-peak-XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd >= 0) {
+      close(fd);
+      peakFile = name;
+      run.insert(run.begin(), {"/usr/bin/time", "-f", "%M", "-o", peakFile});
+    }
+  }
   std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  for (const auto& a : run) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -54,12 +75,17 @@ inline bool RunProcess(const std::vector<std::string>& argv, const char* out = "
   pid_t pid = 0;
   const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return false;
   int status = 0;
-  rusage usage{};
-  if (wait4(pid, &status, 0, &usage) != pid) return false;
-  ChildPeakKib() = std::max(ChildPeakKib(), usage.ru_maxrss);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  const bool ran = rc == 0 && waitpid(pid, &status, 0) == pid;
+  if (!peakFile.empty()) {
+    if (FILE* f = std::fopen(peakFile.c_str(), "r")) {
+      long kib = 0;
+      if (std::fscanf(f, "%ld", &kib) == 1) ChildPeakKib() = std::max(ChildPeakKib(), kib);
+      std::fclose(f);
+    }
+    std::remove(peakFile.c_str());
+  }
+  return ran && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // The folder of this benchmark program, where its helper programs are
@@ -123,26 +149,30 @@ inline PairedResult ComparePairs(const std::vector<double>& ours, const std::vec
 
 // `pairs` runs of each, alternating which side goes first so that neither
 // always meets a warm or a cold machine, after one uncounted run of each
-// (inputs made on first use, caches, page cache).
+// (inputs made on first use, caches, page cache), in which the peak memory
+// of each side's processes is measured.
 inline PairedResult RunPairs(int pairs, const std::function<bool()>& ours, const std::function<bool()>& peer) {
   long oursPeak = 0, peerPeak = 0;
-  // One side's run, its processes' peak memory kept apart from the other's.
-  const auto timed = [](const std::function<bool()>& side, long* peak) {
+  // One uncounted run of a side, its processes' peak memory measured and
+  // kept apart from the other side's.
+  const auto measured = [](const std::function<bool()>& side, long* peak) {
     ChildPeakKib() = 0;
-    const double t = Seconds(side);
-    *peak = std::max(*peak, ChildPeakKib());
-    return t;
+    MeasureChildPeaks() = true;
+    const bool ok = side();
+    MeasureChildPeaks() = false;
+    *peak = ChildPeakKib();
+    return ok;
   };
-  if (timed(ours, &oursPeak) < 0 || timed(peer, &peerPeak) < 0) return {};
+  if (!measured(ours, &oursPeak) || !measured(peer, &peerPeak)) return {};
   std::vector<double> a, b;
   for (int i = 0; i < pairs; ++i) {
     double x, y;
     if (i % 2 == 0) {
-      x = timed(ours, &oursPeak);
-      y = timed(peer, &peerPeak);
+      x = Seconds(ours);
+      y = Seconds(peer);
     } else {
-      y = timed(peer, &peerPeak);
-      x = timed(ours, &oursPeak);
+      y = Seconds(peer);
+      x = Seconds(ours);
     }
     if (x < 0 || y <= 0) return {};
     a.push_back(x);
