@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "imagingkit/pixif.h"
 #include "imagingkit/pixkit.h"
@@ -54,6 +55,18 @@ inline constexpr size_t kVorPixErrorTextBytes = 1024;
 // "%s\n%s (%d)") into `text` (up to `size` bytes; untouched for a status
 // that is not negative, or while a text is being made already).
 int32_t VorPixCheckError(const PixDrvHandle* handle, pix_status status, char* text, size_t size);
+
+// What a person reads of a failed kit call: the program's text `what` (the
+// number of what could not be done), then, on a line of its own, the kit's
+// words for the cause where they tell a user something (paper, the scanner's
+// own fault with the driver's words for it, memory, a file that cannot be
+// opened, read or written). Never the status code: that goes to the debug
+// log with the kit's whole text.
+std::string KitFailureMessage(int what, const PixDrvHandle* handle, pix_status status);
+// The text numbers the facade and its callers name failures with.
+inline constexpr int kTextScanNotCompleted = 875;
+inline constexpr int kTextPagesNotWritten = 874;
+inline constexpr int kTextDriverNotLoaded = 478;
 
 // ---- core ---------------------------------------------------------------------
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "vorta3/services/common/app_log.h"
+#include "vorta3/services/common/localize.h"
 #include "vorta3/services/common/ui_helpers.h"
 #include "vorta3/services/kit/kit_facade.h"
 
@@ -94,9 +95,18 @@ uint8_t IsRunZoneActive() { return g_run_zone_active; }
 
 // ---- errors -------------------------------------------------------------------------
 
-int32_t VorPixCheckError(const PixDrvHandle* handle, pix_status status, char* text, size_t size) {
-  WriteAppLogD("\tVorPixCheckError pix_status = %d", status);
-  if (status >= 0) return 0;
+namespace {
+
+// The kit's text of a failed status and the driver's own words for its
+// detail (empty when it has none); false for a status that is not a failure
+// or while a text is being made already.
+struct KitErrorWords {
+  int32_t code = 0;
+  std::string kit;
+  std::string driver;
+};
+
+bool MakeKitErrorWords(const PixDrvHandle* handle, pix_status status, KitErrorWords& words) {
   auto high = static_cast<uint16_t>(static_cast<uint32_t>(status) >> 16);
   if (handle == nullptr && high != 0xFFFF) {
     // Without a driver only the kit's own code in the high word counts.
@@ -104,32 +114,73 @@ int32_t VorPixCheckError(const PixDrvHandle* handle, pix_status status, char* te
     high = 0xFFFF;
   }
   if (high == 0xFFFF) handle = nullptr;
-  const int32_t code = PixStatusCode(status);
-  if (g_error_text_guard) return code;
+  words.code = PixStatusCode(status);
+  if (g_error_text_guard) return false;
   g_error_text_guard = 1;
   char kit[kKitTextBytes] = {};
   PixErrorText(0, handle, status, kit, sizeof kit);
-  std::string made;
+  words.kit = kit;
   char driver[kKitTextBytes] = {};
-  const pix_status driver_status =
-      handle == nullptr
-          ? PIX_ERR_PARAM
-          : PixErrorText(0, handle,
-                         static_cast<pix_status>((static_cast<uint32_t>(status) & 0xFFFFu) |
-                                                 0xFF800000u),
-                         driver, sizeof driver);
-  if (driver_status >= 0) {
-    made = std::string(kit) + "\n" + driver + " (" + std::to_string(code) + ")";
-  } else {
-    made = std::string(kit) + " (" + std::to_string(code) + ")";
+  if (handle != nullptr &&
+      PixErrorText(0, handle,
+                   static_cast<pix_status>((static_cast<uint32_t>(status) & 0xFFFFu) | 0xFF800000u), driver,
+                   sizeof driver) >= 0) {
+    words.driver = driver;
   }
+  g_error_text_guard = 0;
+  return true;
+}
+
+// The codes whose kit words tell a user what happened; the others name a
+// fault of the program or of a driver, and only the code in the log helps.
+bool SpeaksToTheUser(int32_t code) {
+  switch (code) {
+    case PIX_ERR_NOPAPER:
+    case PIX_ERR_FEEDER_EMPTY:
+    case PIX_ERR_PAPER_OUT:
+    case PIX_ERR_END_OF_BATCH:
+    case PIX_ERR_NO_MORE_PAGES:
+    case PIX_ERR_SCANNER:
+    case PIX_ERR_NOMEM:
+    case PIX_ERR_READ:
+    case PIX_ERR_WRITE:
+    case PIX_ERR_OPEN:
+    case PIX_ERR_FORMAT:
+    case PIX_ERR_UNSUPPORTED:
+    case PIX_ERR_LIMIT:
+    case PIX_ERR_PLUGIN: return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+int32_t VorPixCheckError(const PixDrvHandle* handle, pix_status status, char* text, size_t size) {
+  WriteAppLogD("\tVorPixCheckError pix_status = %d", status);
+  if (status >= 0) return 0;
+  KitErrorWords words;
+  if (!MakeKitErrorWords(handle, status, words)) return words.code;
+  const std::string made = words.kit + (words.driver.empty() ? "" : "\n" + words.driver) + " (" +
+                           std::to_string(words.code) + ")";
   if (text != nullptr && size > 0) {
     const size_t n = std::min(made.size(), size - 1);
     std::memcpy(text, made.data(), n);
     text[n] = '\0';
   }
-  g_error_text_guard = 0;
-  return code;
+  return words.code;
+}
+
+std::string KitFailureMessage(int what, const PixDrvHandle* handle, pix_status status) {
+  std::string message = GetLocalize().GetMessageText(what);
+  if (status >= 0) return message;
+  KitErrorWords words;
+  const bool made = MakeKitErrorWords(handle, status, words);
+  WriteAppLogSD("KitFailureMessage: %s status %d", (words.kit + " " + words.driver).c_str(), words.code);
+  if (made && SpeaksToTheUser(words.code)) {
+    message += "\n" + words.kit;
+    if (!words.driver.empty()) message += ": " + words.driver;
+  }
+  return message;
 }
 
 // ---- core -------------------------------------------------------------------------------
@@ -235,9 +286,8 @@ pix_status VorPixRunZone(PixDrvHandle* handle, void* buffer, size_t size) {
     WriteAppLogD("\tPixRunZone End=%d", PixStatusCode(s));
     return s;
   }
-  const std::string text = ErrorTextOf(handle, s);
-  AppMessageBox(nullptr, text, false);
-  Log("\tPixRunZone Error=" + text);
+  Log("\tPixRunZone Error=" + ErrorTextOf(handle, s));
+  AppMessageBox(nullptr, KitFailureMessage(kTextScanNotCompleted, handle, s), false);
   return s;
 }
 
@@ -261,9 +311,8 @@ pix_status VorPixAutoPipeIsis(const PixDrvHandle* scanner, const int32_t* list, 
   }
   const pix_status s = PixAutoPipeIsis(scanner, list, pipe, size);
   if (s < 0) {
-    const std::string text = ErrorTextOf(scanner, s);
-    Log("\tPixAutoPipeIsis Error=" + text);
-    AppMessageBox(nullptr, text, false);
+    Log("\tPixAutoPipeIsis Error=" + ErrorTextOf(scanner, s));
+    AppMessageBox(nullptr, KitFailureMessage(kTextScanNotCompleted, scanner, s), false);
     return s;
   }
   WriteAppLogS("\tVorPixAutoPipeIsis Pipe=%s", pipe ? pipe : "");
@@ -295,9 +344,8 @@ pix_status VorPixDrvPageLoaded(PixDrvHandle* handle, intptr_t value, int32_t* st
   const pix_status s =
       PixDrvSend(handle, PIXMSG_DRVPAGELOADED, value, reinterpret_cast<intptr_t>(state));
   if (s < 0) {
-    const std::string text = ErrorTextOf(handle, s);
-    Log("\tPixDrvPageLoaded Error=" + text);
-    if (show) AppMessageBox(nullptr, text, false);
+    Log("\tPixDrvPageLoaded Error=" + ErrorTextOf(handle, s));
+    if (show) AppMessageBox(nullptr, KitFailureMessage(kTextScanNotCompleted, handle, s), false);
   }
   return s;
 }

@@ -115,7 +115,7 @@ int ScanMaybeLoad() {
       pxn.SetReqScanner(chosen.c_str());
       name = pxn.GetReqPxn();
       if (name.empty()) {
-        ShowTextId(478);
+        ShowTextId(kTextDriverNotLoaded);
         return PIX_ERR_NOTFOUND;
       }
     }
@@ -132,12 +132,11 @@ int ScanMaybeLoad() {
   SetDiruroScannerQuery([] { return GetPxnScanner().IsLoadedDiruroScanner(); });
   if (const pix_status s = VorPixDrvLoad(0, name.c_str(), &d, 0); s < 0) {
     d = PixDrvHandle{};
-    ShowTextId(478);
+    ShowTextId(kTextDriverNotLoaded);
     return s;
   }
   if (const pix_status s = VorPixDrvInitialize(&d, name.c_str(), nullptr); s < 0) {
-    char text[kVorPixErrorTextBytes] = {};
-    VorPixCheckError(&d, s, text, sizeof text);
+    const std::string text = KitFailureMessage(kTextDriverNotLoaded, &d, s);
     VorPixDrvUnload(&d);
     d = PixDrvHandle{};
     ShowText(text);

@@ -47,9 +47,7 @@ void SetByIndex(uint32_t tag, int16_t index) {
 
 void CReviewScan::ShowKitText(pix_status status) {
   busy_.Hide();
-  std::array<char, kVorPixErrorTextBytes> text{};
-  VorPixCheckError(&g_ScannerDriver, status, text.data(), text.size());
-  AppMessageBox(nullptr, text.data(), false);
+  AppMessageBox(nullptr, KitFailureMessage(kTextScanNotCompleted, &g_ScannerDriver, status), false);
 }
 
 void CReviewScan::OnReviewScan() {

@@ -16,6 +16,8 @@
 #include "vorta3/services/ocr/textlift_library.h"
 #include "vorta3/app/scan/commands/scan_command_ids.h"
 #include "vorta3/app/scan/commands/scan_test_support.h"
+#include "vorta3/services/common/localize.h"
+#include "vorta3/services/kit/kit_facade.h"
 #include "vorta3/services/pages/output_folder.h"
 #include "vorta3/services/pages/tiff_page_count.h"
 
@@ -112,6 +114,69 @@ TEST_F(ScanBatchTiff, AJamKeepsEveryPageBeforeIt) {
     for (const auto& f : files) EXPECT_EQ(f.filename().string().find("~~$"), std::string::npos) << f;
     ScanMaybeUnload();
   }
+}
+
+// A failure a person cannot act on by a folder's state is told in the
+// program's words: what could not be done, the file it concerns, and the
+// cause where the kit has words for it; never the status code.
+TEST_F(ScanBatchTiff, AFailureIsToldInWordsWithoutItsCode) {
+  // The program's own texts, as it shows them.
+  ASSERT_EQ(GetLocalize().LoadLanguageFile(vd::platform::ProgramFolder() / "Vortaus.txt"), 0);
+  EXPECT_EQ(std::string(GetLocalize().GetMessageText(kTextScanNotCompleted)), "The scan could not be completed.");
+  const auto& text = [](int id) { return std::string(GetLocalize().GetMessageText(id)); };
+  // A jam stops the zone: the scanner's own words for it.
+  Feed("sheets 2 kind=bw\nsheet kind=bw jam\n");
+  Load();
+  Start();
+  Profile("MultiPage", 1);
+  std::filesystem::create_directories(folder_ / "jam");
+  dialogs_.path = (folder_ / "jam" / "doc.tif").string();
+  commands_->OnScanBatch();
+  EXPECT_EQ(boxes_.shown, std::vector<std::string>{text(kTextScanNotCompleted) +
+                                                   "\nThe scanner reported a fault: paper jam in the document feeder"});
+  ScanMaybeUnload();
+
+  // A file that may grow no further (the folder has room, so nothing of it
+  // explains the failure): the file the pages were for, and the kit's word.
+  Feed("sheets 4 kind=grey\n");
+  Load();
+  Set(TAG_BITSPERSAMPLE, 8);
+  Start();
+  const auto target = folder_ / "limited" / "doc.tif";
+  std::filesystem::create_directories(target.parent_path());
+  dialogs_.path = target.string();
+  boxes_.shown.clear();
+  SetAppLogLevel(0);  // the debug log would hit the limit first
+  const auto report = folder_ / "report.txt";
+  const int child = vd::test::RunWithFileSizeLimit(64 * 1024, [&] {
+    commands_->OnScanBatch();
+    std::string shown;
+    for (const auto& box : boxes_.shown) shown += box + "|";
+    vd::test::WriteFile(report, shown);
+    return 0;
+  });
+  ASSERT_EQ(child, 0);
+  EXPECT_EQ(vd::test::ReadFile(report), target.string() + "\n" + text(kTextPagesNotWritten) + "\nWrite error|");
+
+  // The same with a disk that is full: that is what the user reads, with the file.
+  const auto disk = folder_ / "disk";
+  const auto onDisk = disk / "doc.tif";
+  Feed("sheets 40 kind=grey\n");
+  Load();
+  Set(TAG_BITSPERSAMPLE, 8);
+  Start();
+  dialogs_.path = onDisk.string();
+  boxes_.shown.clear();
+  const int full = vd::test::RunOnSmallDisk(disk, 256 * 1024, [&] {
+    commands_->OnScanBatch();
+    std::string shown;
+    for (const auto& box : boxes_.shown) shown += box + "|";
+    vd::test::WriteFile(report, shown);
+    return 0;
+  });
+  if (full == vd::test::kNoSmallDisk) GTEST_SKIP() << "no tmpfs can be mounted here";
+  ASSERT_EQ(full, 0);
+  EXPECT_EQ(vd::test::ReadFile(report), FolderTroubleMessage(FolderTrouble::kFull, onDisk.string()) + "|");
 }
 
 // The disk fills up while page 6 of a multi-page file is written: the

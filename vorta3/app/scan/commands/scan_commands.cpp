@@ -322,9 +322,7 @@ int CScanCommands::RunPipeline(int compression, int rotation, int split) {
     return pipeline(session_, compression, rotation, split);
   // No pipeline here can scan these settings: say so rather than scan wrongly.
   WriteAppLog("OnScanBatch: no pipeline for these settings");
-  char text[kVorPixErrorTextBytes] = {};
-  VorPixCheckError(nullptr, PIX_ERR_UNSUPPORTED, text, sizeof text);
-  AppMessageBox(nullptr, text, false);
+  AppMessageBox(nullptr, KitFailureMessage(kTextScanNotCompleted, nullptr, PIX_ERR_UNSUPPORTED), false);
   run_.SetLastScanError(PIX_ERR_UNSUPPORTED);
   return -1;
 }

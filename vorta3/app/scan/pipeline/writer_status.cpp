@@ -47,9 +47,8 @@ pix_status ReportWriterFailure(pix_status zone, pix_status written, const PixDrv
   if (trouble != FolderTrouble::kNone) {
     AppMessageBox(nullptr, FolderTroubleMessage(trouble, g_namedOutput), false);
   } else {
-    char text[kVorPixErrorTextBytes] = {};
-    VorPixCheckError(writer, written, text, sizeof text);
-    AppMessageBox(nullptr, text, false);
+    const std::string text = KitFailureMessage(kTextPagesNotWritten, writer, written);
+    AppMessageBox(nullptr, g_namedOutput.empty() ? text : g_namedOutput + "\n" + text, false);
   }
   g_toldFailure = written;
   return written;
