@@ -118,8 +118,13 @@ LONG CPDFDoc::GetNumPages() {
   lastError_ = 0;
   return Guarded(lastError_, LONG{0}, [&] {
     int32_t count = 0;
-    const int status = PdfDocGetPageCount(IsOpen() ? document_->get() : nullptr, &count);
+    const PdfDocument* doc = IsOpen() ? document_->get() : nullptr;
+    const int status = PdfDocGetPageCount(doc, &count);
     lastError_ = Status16(status);
+    // A damaged file: the pages found are counted, and the status says that
+    // the file names more.
+    if (status == 0 && (doc->catalog->pages.pagesMissing || (doc->file && doc->file->cutShort)))
+      lastError_ = Status16(kPdfPagesMissing);
     return status == 0 ? count : 0;
   });
 }

@@ -188,6 +188,7 @@ int PdfDocOpen(PdfDocument* doc, const std::string& path, const std::string& pas
   status = PdfFileCheckHeader(f->input, &header, &doc->catalog->version);
   if (status == kPdfOk) status = PdfFileFindStartXref(f->input, &startxref);
   if (status == kPdfOk) status = PdfXrefInit(f, startxref, header);
+  if (status == kPdfOk) f->cutShort = PdfFileCutShort(f->input);
   if (status == kPdfOk) status = PdfXrefReadChain(f);
   if (status == kPdfOk && !f->encrypt.empty()) {
     status = securityOpen ? securityOpen(doc, password, emptyPasswordOnly) : kPdfOpenPasswordFailed;

@@ -52,6 +52,9 @@ struct PdfPageList {
   // The tree goes deeper than the walk follows: pages below that depth are
   // not listed. The open still succeeds; a full save is refused.
   bool truncated = false;
+  // The root's /Count names more pages than the tree gave (a kid that does
+  // not load ends its branch): the file is damaged and pages are missing.
+  bool pagesMissing = false;
 };
 
 // A catalog entry the engine does not interpret: its key and value token as
@@ -184,6 +187,11 @@ inline constexpr int kPdfNoPageTree = -400;
 // The number of pages into count: 0, or -400 when there is no page tree (no
 // document, no catalog, or a catalog without /Pages).
 int PdfDocGetPageCount(const PdfDocument* doc, int32_t* count);
+// Not a failure: the count is that of the pages found, and the file is
+// damaged so that pages may be missing (the page tree names more, or an
+// update was cut short). The COM document reports it as the last status of
+// a page count that succeeded.
+inline constexpr int kPdfPagesMissing = -407;
 
 // Builds the page list from the /Pages root. -1 for a root number that is
 // not positive; 1 when the root does not load; 0.

@@ -333,6 +333,45 @@ TEST(Document, PageCountNeedsAPageTree) {
   }
 }
 
+// A damaged file opens with the pages that can be read and says that pages
+// may be missing: a kid of the tree that does not load (the tree names more
+// pages than it gave), or an update appended after the end that was cut
+// short. A whole file, with only white space after its end, says nothing.
+TEST(Document, ADamagedFileSaysPagesMayBeMissing) {
+  const std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>",
+                                         "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
+                                         "<< /Type /Page /Parent 2 0 R >>", "<< /Type /Page /Parent 2 0 R >>",
+                                         "<< /Type /Page /Parent 2 0 R >>"};
+  const std::string whole = MakePdfFile(objects, "");
+  std::string lostKid = whole;
+  const size_t fourth = lostKid.find("4 0 obj");
+  ASSERT_NE(fourth, std::string::npos);
+  lostKid.replace(fourth, 7, "4 0 xxx");
+  const struct {
+    const char* name;
+    std::string bytes;
+    int32_t pages;
+    bool pagesMissing;
+    bool cutShort;
+  } cases[] = {
+      {"whole", whole + "\r\n \n", 3, false, false},
+      {"a kid that does not load", lostKid, 1, true, false},
+      {"an update cut short", whole + "6 0 obj\n<< /Type /Page /Par", 3, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = vd::test::TestPath("damaged.pdf");
+    vd::test::WriteFile(path, c.bytes);
+    PdfDocumentOwner doc;
+    ASSERT_EQ(PdfDocOpen(doc.get(), path.string(), "", true), kPdfOk);
+    int32_t count = -1;
+    EXPECT_EQ(PdfDocGetPageCount(doc.get(), &count), kPdfOk);
+    EXPECT_EQ(count, c.pages);
+    EXPECT_EQ(doc.get()->catalog->pages.pagesMissing, c.pagesMissing);
+    EXPECT_EQ(doc.get()->file->cutShort, c.cutShort);
+  }
+}
+
 TEST(Document, OpenFailures) {
   struct Case {
     const char* name;

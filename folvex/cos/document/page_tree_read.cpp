@@ -193,6 +193,7 @@ int PdfPageTreeRead(PdfFile* file, int32_t rootNumber, int32_t rootGeneration, P
   const int32_t count = PdfLexStrInt(ResolveToken(file, root, rootKeys.count, loadedCount));
   // /Count only bounds the list: the pages are those really found.
   if (count > 0 && !rootKeys.kids.empty()) WalkTree(file, rootNumber, std::move(root), count, pages);
+  pages->pagesMissing = !pages->truncated && count > static_cast<int32_t>(pages->items.size());
   for (size_t i = 0; i < pages->items.size(); ++i) {
     PdfPage& page = *pages->items[i];
     page.index = static_cast<int32_t>(i);

@@ -86,6 +86,7 @@ struct PdfFile {
   std::vector<std::unique_ptr<PdfXrefBlock>> blocks;
   int64_t startxref = 0;
   int64_t headerOffset = 0;
+  bool cutShort = false;  // PdfFileCutShort at the open
   float version = 0.0f;
   int32_t size = 0;
   int64_t prev = 0;
@@ -139,6 +140,10 @@ int PdfFileCheckHeader(PdfInput& in, int64_t* headerOffset, float* version);
 // The value after the last "startxref" before the last "%%EOF". kPdfOk or
 // kPdfFileNoStructure.
 int PdfFileFindStartXref(PdfInput& in, int64_t* offset);
+// Whether something other than white space follows the last "%%EOF": an
+// update appended to the file was cut short (the file reads as it was
+// before that update).
+bool PdfFileCutShort(PdfInput& in);
 // Clears the table and the trailer values; startxref is the sum of both.
 int PdfXrefInit(PdfFile* file, int64_t startxref, int64_t headerOffset);
 // Reads the whole chain from file->startxref: tables, streams, /Prev and

@@ -272,19 +272,42 @@ int PdfFileCheckHeader(PdfInput& in, int64_t* headerOffset, float* version) {
   return kPdfFileNoStructure;
 }
 
-int PdfFileFindStartXref(PdfInput& in, int64_t* offset) {
-  const int64_t size = in.size();
-  // The last "%%EOF", searched backwards in overlapping windows.
-  constexpr int64_t kWindow = 4096;
+namespace {
+
+// Searched backwards in windows of this size, overlapping by a keyword.
+constexpr int64_t kEndWindow = 4096;
+
+// The offset of the last "%%EOF", or -1.
+int64_t LastEofMarker(PdfInput& in) {
   int64_t eof = -1;
-  for (int64_t hi = size; hi > 0 && eof < 0;) {
-    const int64_t lo = std::max<int64_t>(0, hi - kWindow);
+  for (int64_t hi = in.size(); hi > 0 && eof < 0;) {
+    const int64_t lo = std::max<int64_t>(0, hi - kEndWindow);
     const std::string w = in.Slice(lo, static_cast<size_t>(hi - lo));
     const size_t at = w.rfind("%%EOF");
     if (at != std::string::npos) eof = lo + static_cast<int64_t>(at);
     if (lo == 0) break;
     hi = lo + 4;
   }
+  return eof;
+}
+
+}  // namespace
+
+bool PdfFileCutShort(PdfInput& in) {
+  const int64_t eof = LastEofMarker(in);
+  if (eof < 0) return false;
+  for (int64_t at = eof + 5; at < in.size(); at += kEndWindow) {
+    const std::string w = in.Slice(at, static_cast<size_t>(std::min(kEndWindow, in.size() - at)));
+    for (const char c : w)
+      if (c != '\0' && (PdfLexClass(c) & kLexWhite) == 0) return true;
+  }
+  return false;
+}
+
+int PdfFileFindStartXref(PdfInput& in, int64_t* offset) {
+  const int64_t size = in.size();
+  constexpr int64_t kWindow = kEndWindow;
+  const int64_t eof = LastEofMarker(in);
   if (eof < 0) return kPdfFileNoStructure;
   int64_t keyword = -1;
   for (int64_t hi = eof; hi > 0 && keyword < 0;) {

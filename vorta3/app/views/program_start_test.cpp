@@ -131,6 +131,54 @@ TEST_F(ProgramStartTest, APdfFileOfAnotherProgramIsRefusedWithTheReason) {
   EXPECT_NE(boxes.shown[1].find(foreign.string()), std::string::npos) << boxes.shown[1];
 }
 
+// A copy of one of the program's own PDF files that was damaged (one page
+// object overwritten, or the file cut short) opens with the pages that can
+// still be read, and the user is told the file is damaged, by its name.
+TEST_F(ProgramStartTest, ADamagedPdfOfItsOwnIsNamedAsDamaged) {
+  const fs::path whole = Folder() / "nine pages.pdf";
+  ASSERT_TRUE(pdftest::MakeOwnPdf(whole, 9, 400, 500, 100));
+  const std::string bytes = vd::test::ReadFile(whole);
+  // The fourth page object: the first "/Type /Page" after three others.
+  std::size_t page = 0;
+  for (int i = 0; i < 4; ++i) {
+    page = bytes.find("/Type /Page", page + 1);
+    while (page != std::string::npos && bytes.compare(page, 12, "/Type /Pages") == 0) page = bytes.find("/Type /Page", page + 1);
+    ASSERT_NE(page, std::string::npos);
+  }
+  const std::size_t object = bytes.rfind(" obj", page);
+  ASSERT_NE(object, std::string::npos);
+  std::string overwritten = bytes;
+  overwritten.replace(object, 4, " xxx");
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {{"one page object overwritten", overwritten}, {"cut short", bytes.substr(0, bytes.size() * 2 / 3)}};
+  edit_testing::ScriptedBoxes boxes;
+  Start({});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path damaged = Folder() / (std::string(c.name) + ".pdf");
+    vd::test::WriteFile(damaged, c.bytes);
+    g_PageManager.RemoveAll();
+    boxes.shown.clear();
+    program_->app().AddFilesToPageList({damaged.string()});
+    const int listed = g_PageManager.GetCount();
+    EXPECT_GT(listed, 0) << "the pages that can be read are listed";
+    EXPECT_LT(listed, 9);
+    EXPECT_EQ(boxes.shown, std::vector<std::string>{damaged.string() + "\n" + GetLocalize().GetMessageText(878)});
+    // Told once: a page edit counts the pages again without a word.
+    boxes.shown.clear();
+    EXPECT_EQ(g_PdfAccess.GetPageCount(damaged.string()), listed);
+    EXPECT_TRUE(boxes.shown.empty());
+  }
+  // A whole file says nothing.
+  g_PageManager.RemoveAll();
+  boxes.shown.clear();
+  program_->app().AddFilesToPageList({whole.string()});
+  EXPECT_EQ(g_PageManager.GetCount(), 9);
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
 // The program's own start loads the PDF writer plug-in and starts the PDF
 // engine; its own end unloads the plug-in, frees the OCR text and shuts the
 // engine down.

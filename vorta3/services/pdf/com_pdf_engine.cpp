@@ -301,12 +301,16 @@ int CComPdfEngine::Retry(Attempt attempt) {
 // ---- operations ------------------------------------------------------------------
 
 int CComPdfEngine::GetPageCount(std::string_view file, std::string_view user, std::string_view owner) {
+  pagesMissing_ = false;
   if (file.empty()) return Fail(kPdfStatusFailed);
   return Guarded("GetPageCount", [&] {
     Documents docs(*this);
     ICPDFDoc* doc = docs.Add();
     if (!OpenDoc(doc, file, user, owner)) return 0;
-    return GetNumPages(doc);
+    const int count = GetNumPages(doc);
+    vd::com::SHORT status = 0;
+    pagesMissing_ = count > 0 && doc->GetLastError(&status) == vd::com::S_OK && status == kPdfStatusPagesMissing;
+    return count;
   });
 }
 

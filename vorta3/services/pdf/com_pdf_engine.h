@@ -73,6 +73,7 @@ class CComPdfEngine : public CPdfEngine {
   // The library status of the last failing step (-1 for failures the engine
   // finds itself, -180 for a file of another producer).
   std::int16_t LibraryStatus() const { return libStatus_; }
+  bool PagesMissing() const override { return pagesMissing_; }
 
  private:
   using Doc = vd::com::ComPtr<folvex::com::ICPDFDoc>;
@@ -134,6 +135,7 @@ class CComPdfEngine : public CPdfEngine {
   int OpenSecure(folvex::com::ICPDFDoc* doc, std::string_view file, std::string_view user, std::string_view owner);
 
   std::int16_t libStatus_ = 0;
+  bool pagesMissing_ = false;
   SleepProc sleep_;
   std::filesystem::path template_;
 };

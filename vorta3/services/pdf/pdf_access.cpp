@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "vorta3/services/common/app_log.h"
 #include "vorta3/services/common/localize.h"
 #include "vorta3/services/common/ui_helpers.h"
 #include "vorta3/services/common/ui_port.h"
@@ -17,6 +18,7 @@ namespace {
 constexpr int kTextWrongPassword = 646;
 constexpr int kTextNotOurFile = 663;
 constexpr int kTextUnsupportedEncryption = 835;
+constexpr int kTextPagesMissing = 878;
 constexpr int kDialogDpi = 300;
 
 // The file name as the page list keeps it.
@@ -167,6 +169,13 @@ int CPdfAccess::GetPageCount(const std::string& file) {
   if (AskPassword(file, 0, user, owner) == -1) return 0;
   const int count = engine_->GetPageCount(file, SecretView(user), SecretView(owner));
   if (count == 0) ShowWhyRefused();
+  // A damaged file opens with the pages that can be read; the user is told
+  // once, not at every count taken while it stays as it is.
+  if (count > 0 && !engine_->PagesMissing()) damagedTold_.erase(file);
+  if (count > 0 && engine_->PagesMissing() && damagedTold_.insert(file).second) {
+    WriteAppLogS("CPdfAccess: pages are missing from %s", file.c_str());
+    AppMessageBox(nullptr, file + "\n" + GetLocalize().GetMessageText(kTextPagesMissing), false);
+  }
   return count;
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -122,6 +123,8 @@ class CPdfAccess : public CPdfEngineHolder, public IPdfPageAccess, public pagefi
   CPageManager& pages_;
   IPdfPasswordPrompt* prompt_ = nullptr;
   int promptFlag_ = 1;
+  // Damaged files the user was told of, until a count finds them whole.
+  std::set<std::string> damagedTold_;
 };
 
 // Turns an engine's page image (padded lines, bottom line first) into the

@@ -33,6 +33,9 @@ inline constexpr std::int16_t kPdfStatusWrongPassword = -9005;
 inline constexpr std::int16_t kPdfStatusNeedsPassword = -9006;
 inline constexpr std::int16_t kPdfStatusUnsupportedSecurity = -9015;  // e.g. AES crypt filters
 inline constexpr std::int16_t kPdfStatusPagelift = 50;        // the read-only engine's fixed status
+// The page count that succeeded counted the pages found, and the file names
+// more: it is damaged (Folvex's own status for it).
+inline constexpr std::int16_t kPdfStatusPagesMissing = -407;
 
 // One rendered page: lines of bytesPerLine bytes (a multiple of 4), the
 // bottom line first; 24-bit pixels are blue, green, red.
@@ -66,6 +69,8 @@ class CPdfEngine {
   int GetCapabilities() const { return capabilities_; }
 
   virtual int GetPageCount(std::string_view, std::string_view, std::string_view) { return 0; }
+  // Whether the last GetPageCount found fewer pages than the file names.
+  virtual bool PagesMissing() const { return false; }
   virtual int RenderPage(std::string_view, std::string_view, std::string_view, int, PdfPageImage&, int) {
     return 0;
   }
