@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,7 +17,10 @@
 #include <memory>
 #include <string>
 
+#include "imagingkit/scanner/device_settings_view.h"
+#include "imagingkit/scanner/sane_test_config.h"
 #include "platform/com/com_registry.h"
+#include "platform/profile.h"
 #include "platform/com/com_runtime.h"
 #include "testing/program_home.h"
 #include "testing/tool_run.h"
@@ -24,6 +28,7 @@
 #include "vorta3/app/dialogs/pdf_security_dialog.h"
 #include "vorta3/app/edit/edit_commands.h"
 #include "vorta3/app/edit/edit_test_support.h"
+#include "vorta3/app/scan/commands/scan_command_ids.h"
 #include "vorta3/app/shell/vorta3_app.h"
 #include "vorta3/app/views/main_frame.h"
 #include "vorta3/app/views/main_frame_tables.h"
@@ -114,6 +119,72 @@ TEST_F(ProgramStartTest, OnANewProfileItsOwnPdfFilesAreEditedAndSecured) {
   EXPECT_NE(shown.out.find("R = 3"), std::string::npos) << shown.out;
   EXPECT_NE(shown.out.find("User password = reader"), std::string::npos) << shown.out;
   EXPECT_EQ(pdftest::PdfinfoPages(pdf, "reader"), 2);
+}
+
+// SANE's frontend tester chosen as the scanner: its resolution and mode are
+// changed in its own settings window (Scan > Scan Settings...), and the page
+// Scan > Scan Page brings in has that size and those samples.
+TEST_F(ProgramStartTest, TheTesterScannersSettingsShowInTheScannedPage) {
+  if (!vd::scanner::testing::UseProjectSaneConfig()) GTEST_SKIP() << "SANE tester backend not available";
+  ASSERT_TRUE(vd::platform::WriteProfileString("General", "SelectPxn", std::string("sane:test:0")));
+  edit_testing::ScriptedBoxes boxes;
+  Start({});
+  CMainFrame& frame = *program_->frame();
+  // The tester's modes are colour and grey; grey of depth 1 is bilevel.
+  const struct {
+    const char* mode;
+    const char* depth;
+    int dpi;
+    int samples, bits;
+  } cases[] = {{"Color", "8", 100, 3, 8}, {"Gray", "8", 75, 1, 8}, {"Gray", "1", 50, 1, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.mode) + " " + c.depth);
+    bool shown = false;
+    // The window comes up once the scanner is in hand: looked for until then.
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* view = dynamic_cast<vd::scanner::DeviceSettingsView*>(QApplication::activeModalWidget());
+      if (view == nullptr) return;
+      poll.stop();
+      shown = true;
+      auto* mode = qobject_cast<QComboBox*>(view->Editor("mode"));
+      ASSERT_NE(mode, nullptr);
+      mode->setCurrentText(c.mode);
+      QCoreApplication::sendPostedEvents();  // the window is built anew for the mode
+      auto* depth = qobject_cast<QComboBox*>(view->Editor("depth"));
+      ASSERT_NE(depth, nullptr);
+      depth->setCurrentText(c.depth);
+      QCoreApplication::sendPostedEvents();
+      auto* resolution = qobject_cast<QDoubleSpinBox*>(view->Editor("resolution"));
+      auto* picture = qobject_cast<QComboBox*>(view->Editor("test-picture"));
+      ASSERT_TRUE(resolution && picture);
+      resolution->setValue(c.dpi);
+      picture->setCurrentText("Color pattern");
+      EXPECT_TRUE(view->Message().isEmpty()) << view->Message().toStdString();
+      view->accept();
+    });
+    poll.start();
+    frame.OnCommand(ID_SCAN_SETTINGS);
+    poll.stop();
+    ASSERT_TRUE(shown) << "the scanner's settings window";
+    g_PageManager.RemoveAll();
+    boxes.shown.clear();
+    frame.OnCommand(ID_SCAN_PAGE);
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front();
+    ASSERT_EQ(g_PageManager.GetCount(), 1);
+    const std::string page = g_PageManager.GetFileName(0);
+    const vd::test::ToolRun info = vd::test::RunTool({"tiffinfo", page});
+    const auto field = [&](const std::string& key) {
+      const auto at = info.out.find(key);
+      return at == std::string::npos ? -1 : std::atoi(info.out.c_str() + at + key.size());
+    };
+    // The tester's page is 80 mm wide.
+    EXPECT_NEAR(field("Image Width: "), 80 / 25.4 * c.dpi, 1) << info.out;
+    EXPECT_EQ(field("Resolution: "), c.dpi) << info.out;
+    EXPECT_EQ(field("Samples/Pixel: "), c.samples) << info.out;
+    EXPECT_EQ(field("Bits/Sample: "), c.bits) << info.out;
+  }
 }
 
 // A PDF file another program wrote is refused by design: the message says
