@@ -11,32 +11,48 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <filesystem>
+#include <sched.h>
+#include <sys/mount.h>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "imagingkit/scanner/device_settings_view.h"
 #include "imagingkit/scanner/sane_test_config.h"
+#include "imagingkit/scanner/scanner_catalogue.h"
 #include "platform/com/com_registry.h"
 #include "platform/profile.h"
 #include "platform/com/com_runtime.h"
+#include "testing/file_size_limit.h"
 #include "testing/program_home.h"
 #include "testing/tool_run.h"
 #include "vorta3/app/dialogs/dialog_qt_test_support.h"
 #include "vorta3/app/dialogs/pdf_security_dialog.h"
 #include "vorta3/app/edit/edit_commands.h"
+#include "vorta3/app/dialogs/scan_batch_file_view.h"
 #include "vorta3/app/edit/edit_test_support.h"
+#include "vorta3/app/print/print_commands.h"
 #include "vorta3/app/scan/commands/scan_command_ids.h"
 #include "vorta3/app/shell/vorta3_app.h"
 #include "vorta3/app/views/main_frame.h"
 #include "vorta3/app/views/main_frame_tables.h"
 #include "vorta3/app/views/vorta3_startup.h"
+#include "vorta3/services/common/app_log.h"
 #include "vorta3/services/common/localize.h"
+#include "vorta3/services/kit/kit_facade.h"
 #include "vorta3/services/ocr/ocr_text.h"
 #include "vorta3/services/pagefiles/filter_modules.h"
+#include "vorta3/services/pages/output_folder.h"
 #include "vorta3/services/pages/page_manager.h"
+#include "vorta3/services/scanner/pxn_scanner.h"
+#include "vorta3/services/scanner/scan_load.h"
 #include "vorta3/services/pdf/pdf_access.h"
 #include "vorta3/services/pdf/pdf_test_support.h"
 
@@ -184,6 +200,145 @@ TEST_F(ProgramStartTest, TheTesterScannersSettingsShowInTheScannedPage) {
     EXPECT_EQ(field("Resolution: "), c.dpi) << info.out;
     EXPECT_EQ(field("Samples/Pixel: "), c.samples) << info.out;
     EXPECT_EQ(field("Bits/Sample: "), c.bits) << info.out;
+  }
+}
+
+// File > Print... to "Print to File (PDF)", the only printer of a machine
+// without print queues: the pages go drawn into the file named in the print
+// dialog; a file that cannot be written whole (the disk fills up: here a
+// file-size limit) is told, and not left looking finished.
+TEST_F(ProgramStartTest, PrintingToAFileWritesThePagesOrSaysItCouldNot) {
+  const fs::path pdf = Folder() / "three pages.pdf";
+  ASSERT_TRUE(pdftest::MakeOwnPdf(pdf, 3, 400, 500, 100));
+  edit_testing::ScriptedBoxes boxes;
+  Start({pdf.string()});
+  ASSERT_EQ(g_PageManager.GetCount(), 3);
+  CMainFrame& frame = *program_->frame();
+  const fs::path printed = Folder() / "printed.pdf";
+  const struct {
+    std::string file;
+    bool written;
+  } cases[] = {{printed.string(), true}, {(Folder() / "cut short.pdf").string(), false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    boxes.shown.clear();
+    bool asked = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      QWidget* front = QApplication::activeModalWidget();
+      // Overwrite an existing file: yes.
+      if (auto* question = qobject_cast<QMessageBox*>(front)) {
+        question->button(QMessageBox::Yes)->click();
+        return;
+      }
+      auto* dialog = qobject_cast<QPrintDialog*>(front);
+      if (dialog == nullptr || asked) return;
+      asked = true;
+      for (QComboBox* printers : dialog->findChildren<QComboBox*>()) {
+        const int file = printers->findText("Print to File (PDF)");
+        if (file >= 0) printers->setCurrentIndex(file);
+      }
+      auto* name = dialog->findChild<QLineEdit*>("filename");
+      ASSERT_NE(name, nullptr);
+      name->setText(QString::fromStdString(c.file));
+      dialog->accept();
+    });
+    poll.start();
+    {
+      std::optional<vd::test::FileSizeLimit> limit;
+      if (!c.written) {
+        SetAppLogLevel(0);  // the debug log would reach the limit first
+        limit.emplace(4096);
+      }
+      frame.OnCommand(ID_FILE_PRINT);
+    }
+    poll.stop();
+    ASSERT_TRUE(asked) << "the print dialog";
+    if (!c.written) {
+      EXPECT_EQ(boxes.shown, std::vector<std::string>{GetLocalize().GetMessageText(870)});
+      EXPECT_FALSE(fs::exists(c.file)) << "no file that looks finished";
+      continue;
+    }
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front();
+    EXPECT_EQ(pdftest::PdfinfoPages(printed), 3);
+    // The first sheet drawn: the page's marks are on it.
+    const std::string drawn =
+        vd::test::RunTool({"pdftoppm", "-f", "1", "-l", "1", "-r", "20", "-gray", printed.string()}).out;
+    const std::size_t header = drawn.find("255\n");
+    ASSERT_NE(header, std::string::npos);
+    const std::string_view pixels = std::string_view(drawn).substr(header + 4);
+    EXPECT_TRUE(std::any_of(pixels.begin(), pixels.end(), [](char v) { return static_cast<uint8_t>(v) < 128; }))
+        << "the sheet is blank";
+  }
+}
+
+// Scan > Scan Batch... into a folder that cannot take the files: a missing
+// folder, a disk mounted read-only and a disk that fills up part-way each
+// give one box that says what is wrong, naming the folder or the file. The
+// two disks are small tmpfs mounts of this test's own.
+TEST_F(ProgramStartTest, ABatchIntoAFolderThatCannotTakeItSaysWhy) {
+  ASSERT_EQ(vd::scanner::RegisterScannerDrivers(), PIX_OK);
+  ASSERT_EQ(vd::scanner::RegisterSimScannerScript("SIMDISK", "name \"DIRURO SimDisk S-1\"\n", nullptr), PIX_OK);
+  GetPxnScanner().SetEnumerator([] { return std::vector<PxnEntry>{{"DIRURO SimDisk S-1", "SIMDISK"}}; });
+  ASSERT_TRUE(vd::platform::WriteProfileString("General", "SelectPxn", std::string("SIMDISK")));
+  ASSERT_TRUE(vd::platform::WriteProfileInt("General", "MultiPage", 1));
+  ASSERT_TRUE(vd::platform::WriteProfileInt("General", "ScanContinue", 0));
+  edit_testing::ScriptedBoxes boxes;
+  Start({});
+  CMainFrame& frame = *program_->frame();
+  // The disks: mounted for this thread only, which runs the batch.
+  const fs::path readOnly = Folder() / "read-only", small = Folder() / "small";
+  fs::create_directories(readOnly);
+  fs::create_directories(small);
+  const bool disks = ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                     ::mount("tmpfs", readOnly.c_str(), "tmpfs", MS_RDONLY, "size=256k") == 0 &&
+                     ::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=256k") == 0;
+  const struct {
+    fs::path target;
+    FolderTrouble trouble;
+    fs::path named;
+  } cases[] = {{Folder() / "gone" / "scan.tif", FolderTrouble::kMissing, Folder() / "gone"},
+               {readOnly / "scan.tif", FolderTrouble::kReadOnly, readOnly},
+               {small / "scan.tif", FolderTrouble::kFull, small / "scan.tif"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target.string());
+    // The missing folder comes first and is always tried.
+    if (c.trouble != FolderTrouble::kMissing && !disks) GTEST_SKIP() << "no tmpfs can be mounted here";
+    ASSERT_EQ(vd::scanner::RegisterSimScannerScript("SIMDISK", "name \"DIRURO SimDisk S-1\"\nsheets 12 kind=grey\n",
+                                                    nullptr),
+              PIX_OK);
+    ScanMaybeUnload();
+    // Grey pages of 8 bits, as the scanner's settings would give them.
+    ASSERT_EQ(ScanMaybeLoad(), 0);
+    ASSERT_GE(VorPixTagSetLong(&g_ScannerDriver, TAG_BITSPERSAMPLE, 0, 8), 0);
+    boxes.shown.clear();
+    bool asked = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* view = dynamic_cast<CScanBatchFileView*>(QApplication::activeModalWidget());
+      if (view == nullptr || asked) return;
+      asked = true;
+      // Typed into the file name box, as a user does.
+      auto* name = view->findChild<QLineEdit*>("fileNameEdit");
+      ASSERT_NE(name, nullptr);
+      // The TIFF type chosen from the list, as a user does.
+      const QString tiff = CScanBatchFileView::Filters().front();
+      view->selectNameFilter(tiff);
+      emit view->filterSelected(tiff);
+      name->setText(QString::fromStdString(c.target.string()));
+      static_cast<QDialog*>(view)->accept();
+    });
+    poll.start();
+    frame.OnCommand(ID_SCAN_BATCH);
+    poll.stop();
+    ASSERT_TRUE(asked) << "the batch dialog";
+    EXPECT_EQ(boxes.shown, std::vector<std::string>{FolderTroubleMessage(c.trouble, c.named.string())});
+  }
+  if (disks) {
+    ::umount(readOnly.c_str());
+    ::umount(small.c_str());
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -25,6 +26,17 @@ constexpr uint32_t kTagPrintSettings = 4099;
 constexpr int kTextPrintTitle = 599;
 constexpr int kTextCancelPrinting = 106;
 constexpr int kTextCancel = 82;
+
+// A file the PDF writer finished ends with its end-of-file marker; the
+// writer does not report a write that failed (a full disk), so the file is
+// read back. Only a regular file counts (never a device such as /dev/full).
+bool WrittenWhole(const QString& file) {
+  QFile written(file);
+  if (!QFileInfo(file).isFile() || !written.open(QIODevice::ReadOnly)) return false;
+  constexpr qint64 kTail = 64;
+  if (written.size() > kTail) written.seek(written.size() - kTail);
+  return written.readAll().contains("%%EOF");
+}
 
 // The old paper numbers a stored printer may name.
 std::optional<QPageSize::PageSizeId> PaperId(int paper) {
@@ -269,9 +281,15 @@ int CPrintState::PrintEndDoc() {
     const QString file = m_printer->outputFileName();
     if (abandon) m_printer->abort();
     if (m_painter && m_painter->isActive() && !m_painter->end()) result = -1;
+    const bool cutShort = !abandon && !file.isEmpty() && !WrittenWhole(file);
+    if (cutShort) {
+      WriteAppLogS(" PrintEndDoc: %s was not written whole ", file.toStdString().c_str());
+      result = -1;
+    }
     // A file printer writes what it was given when the painter ends; an
-    // abandoned print must not leave a document that looks finished.
-    if (abandon && !file.isEmpty()) QFile::remove(file);
+    // abandoned print, or one cut short, must not leave a document that
+    // looks finished.
+    if ((abandon || cutShort) && QFileInfo(file).isFile()) QFile::remove(file);
   }
   if (abandon) result = -1;
   if (m_cancelDialog) {

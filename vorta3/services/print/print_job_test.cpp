@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "imagingkit/pixm.h"
+#include "testing/file_size_limit.h"
 #include "testing/test_folder.h"
 #include "testing/tool_run.h"
 
@@ -212,6 +213,28 @@ TEST_F(PrintJobTest, PrintToFileWritesThePagesIntoTheFileChosen) {
   EXPECT_TRUE(std::any_of(pixels.begin(), pixels.end(), [](char v) { return static_cast<uint8_t>(v) < 128; }))
       << "the black square is printed";
   EXPECT_GT(static_cast<uint8_t>(pixels.back()), 128) << "the rest of the sheet is white";
+}
+
+// A file the PDF writer could not write whole (the disk filled up: here a
+// file-size limit) is a print that failed, not one that ended well, and the
+// broken file is not left looking finished.
+TEST_F(PrintJobTest, AFileThatCouldNotBeWrittenWholeIsAFailedPrint) {
+  QPrinter chosen(QPrinter::HighResolution);
+  chosen.setOutputFormat(QPrinter::PdfFormat);
+  chosen.setOutputFileName(QString::fromStdString(pdf_.string()));
+  const PrinterRecord record = RecordOfPrinter(chosen);
+  TestPage page(2550, 3300, 0, 0, 1200, 1200);
+  CPrintState state;
+  state.PrintPrePare(32787);
+  int ended = 0;
+  {
+    vd::test::FileSizeLimit limit(4096);
+    ASSERT_EQ(state.PrintStartDoc(Blob(MakeDevMode(record)), Blob(MakeDevNames(record)), true), 0);
+    state.PrintPage(page.page);
+    ended = state.PrintEndDoc();
+  }
+  EXPECT_EQ(ended, -1);
+  EXPECT_FALSE(std::filesystem::exists(pdf_));
 }
 
 TEST_F(PrintJobTest, MissingOrDamagedPrinterBlocksAreRefused) {

@@ -32,6 +32,7 @@ namespace vorta3 {
 namespace {
 
 constexpr int kTextNoPrinter = 70;
+constexpr int kTextPrintFailed = 870;
 constexpr int kTextMailLimit = 275;
 constexpr int kTextNoMailClient = 276;
 constexpr int kSettingsForMail = 1;
@@ -315,6 +316,8 @@ void CScanOutputCommands::OnScanPrint() {
     printer_.PrintEndDoc();
     commands_.EndScanBatch();
     std::filesystem::remove(temp);
+    // Nothing was scanned: the user is told why, as for File > Print.
+    ShowText(GetLocalize().GetMessageText(kTextPrintFailed));
     return;
   }
   session_.m_StepPort.SetPrinter([this](PIXM_PAGE page) {
@@ -324,7 +327,12 @@ void CScanOutputCommands::OnScanPrint() {
   GetDetectPageType();
   commands_.RunPipeline(compression, 1, 0);
   session_.m_StepPort.SetPrinter({});
-  if (printer_.PrintEndDoc() < 0 && run_.m_nLastScanError >= 0) run_.SetLastScanError(-1);
+  // A print that failed on its own (not the scan before it, nor the user's
+  // stop) is told: the pages scanned are in the page list, not on paper.
+  if (printer_.PrintEndDoc() < 0 && run_.m_nLastScanError >= 0) {
+    run_.SetLastScanError(-1);
+    if (!printer_.Cancelled()) ShowText(GetLocalize().GetMessageText(kTextPrintFailed));
+  }
   FreeOcrText();
   ReleaseScanChain();
   ShowErrorCodeMessage(run_.m_nLastScanError);

@@ -11,12 +11,15 @@
 #include <fstream>
 #include <sstream>
 
+#include "testing/file_size_limit.h"
 #include "vorta3/app/scan/commands/scan_command_ids.h"
 #include "vorta3/app/scan/commands/scan_output_commands.h"
 #include "vorta3/app/scan/commands/scan_test_support.h"
 #include "vorta3/services/common/localize.h"
 #include "vorta3/services/common/page_reference.h"
 #include "vorta3/services/print/print_job.h"
+#include "vorta3/services/print/printer_record.h"
+#include "vorta3/settings/jobfile/job_file.h"
 
 namespace vorta3::scancommands::testing {
 namespace {
@@ -131,6 +134,85 @@ TEST_F(ScanOutputTest, EverySheetIsPrintedAsItArrives) {
   const auto temps = GetTempFileList();
   EXPECT_NE(std::find(temps.begin(), temps.end(), file), temps.end());
   EXPECT_EQ(app_->m_nScanState, 0);
+}
+
+// Printing that fails is told, whether the printer does not open or the
+// document cannot be written whole (the disk fills up: here a file-size
+// limit): nothing is scanned for a printer that does not open, and pages
+// scanned for a print that failed stay in the page list.
+TEST_F(ScanOutputTest, APrintThatFailsIsTold) {
+  const struct {
+    const char* what;
+    bool opens;
+    std::size_t listed;
+  } cases[] = {{"the printer does not open", false, 0}, {"the file cannot be written whole", true, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    printer_ = std::make_unique<print::CPrintState>([this, &c](const print::PrinterRecord&) -> std::unique_ptr<QPrinter> {
+      if (!c.opens) return nullptr;
+      auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+      printer->setOutputFormat(QPrinter::PdfFormat);
+      printer->setOutputFileName(QString::fromStdString(pdf_.string()));
+      return printer;
+    });
+    Feed("sheets 2 kind=bw\n");
+    Load();
+    StartOutput();
+    SelectPrinter();
+    boxes_.shown.clear();
+    SetAppLogLevel(0);  // the debug log would reach the limit first
+    {
+      vd::test::FileSizeLimit limit(512 * 1024);
+      output_->OnCommand(ID_SCAN_PRINT);
+    }
+    EXPECT_EQ(boxes_.shown, std::vector<std::string>{GetLocalize().GetMessageText(870)});
+    EXPECT_EQ(Listed().size(), c.listed);
+    EXPECT_FALSE(fs::exists(pdf_));
+    ScanMaybeUnload();
+  }
+}
+
+// A stored job's printer page keeps the printer, the duplex and the colour
+// chosen for it in the program's printer record; the job's run prints with
+// them, whatever printer the program has chosen since.
+TEST_F(ScanOutputTest, AStoredJobPrintsOnThePrinterAsItWasSetUp) {
+  std::vector<print::PrinterRecord> used;
+  printer_ = std::make_unique<print::CPrintState>([this, &used](const print::PrinterRecord& record) {
+    used.push_back(record);
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(QString::fromStdString(pdf_.string()));
+    return printer;
+  });
+  print::PrinterRecord job;
+  job.device = "Job Printer";
+  job.driver = "cups";
+  job.port = "ipp://printer.local/job";
+  job.duplex = 3;
+  job.colour = 1;
+  CJobFile jobs((folder_ / "data").string() + "/", {});
+  jobs.SetJobNo(1);
+  ScanCommonSetting common;
+  common.Print.hDevMode = std::make_shared<const std::vector<uint8_t>>(print::MakeDevMode(job));
+  common.Print.hDevNames = std::make_shared<const std::vector<uint8_t>>(print::MakeDevNames(job));
+  common.Print.ScannerSettingFile = (folder_ / "data" / "SetScanPrint01.dat").string();
+  ASSERT_EQ(jobs.WriteSettingCommon(common), 0);
+
+  Feed("sheets 2 kind=bw\n");
+  Load();
+  StartOutput();
+  SelectPrinter();  // the program's own choice, without duplex or colour
+  commands_->SetJobFile(&jobs);
+  app_->m_nJobNo = 1;
+  run_->m_nJobRun = 1;
+  output_->OnCommand(ID_SCAN_PRINT);
+  EXPECT_EQ(run_->m_nLastScanError, 0);
+  ASSERT_EQ(used.size(), 1u);
+  EXPECT_EQ(used[0].device, "Job Printer");
+  EXPECT_EQ(used[0].duplex, 3);
+  EXPECT_EQ(used[0].colour, 1);
+  EXPECT_EQ(PageCount(pdf_), 2);
+  commands_->SetJobFile(nullptr);
 }
 
 // A Cancel at the question to keep or revert the edited page files scans
