@@ -19,6 +19,7 @@
 #include "vorta3/services/common/page_reference.h"
 #include "vorta3/services/print/print_job.h"
 #include "vorta3/services/print/printer_record.h"
+#include "vorta3/services/print/printer_record_test_support.h"
 #include "vorta3/settings/jobfile/job_file.h"
 
 namespace vorta3::scancommands::testing {
@@ -174,45 +175,62 @@ TEST_F(ScanOutputTest, APrintThatFailsIsTold) {
 
 // A stored job's printer page keeps the printer, the duplex and the colour
 // chosen for it in the program's printer record; the job's run prints with
-// them, whatever printer the program has chosen since.
+// them, whatever printer the program has chosen since. A job stored with an
+// old device-mode block still reads and prints with what that block holds.
 TEST_F(ScanOutputTest, AStoredJobPrintsOnThePrinterAsItWasSetUp) {
-  std::vector<print::PrinterRecord> used;
-  printer_ = std::make_unique<print::CPrintState>([this, &used](const print::PrinterRecord& record) {
-    used.push_back(record);
-    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    printer->setOutputFormat(QPrinter::PdfFormat);
-    printer->setOutputFileName(QString::fromStdString(pdf_.string()));
-    return printer;
-  });
-  print::PrinterRecord job;
-  job.device = "Job Printer";
-  job.driver = "cups";
-  job.port = "ipp://printer.local/job";
-  job.duplex = 3;
-  job.colour = 1;
-  CJobFile jobs((folder_ / "data").string() + "/", {});
-  jobs.SetJobNo(1);
-  ScanCommonSetting common;
-  common.Print.hDevMode = std::make_shared<const std::vector<uint8_t>>(print::MakeDevMode(job));
-  common.Print.hDevNames = std::make_shared<const std::vector<uint8_t>>(print::MakeDevNames(job));
-  common.Print.ScannerSettingFile = (folder_ / "data" / "SetScanPrint01.dat").string();
-  ASSERT_EQ(jobs.WriteSettingCommon(common), 0);
+  print::PrinterRecord versioned;
+  versioned.device = "Job Printer";
+  versioned.driver = "cups";
+  versioned.port = "ipp://printer.local/job";
+  versioned.duplex = 3;
+  versioned.colour = 1;
+  print::PrinterRecord old;
+  old.device = "Old Laser";
+  old.driver = "drv";
+  old.port = "port";
+  old.copies = 2;
+  const struct {
+    const char* what;
+    const print::PrinterRecord& record;
+    std::vector<uint8_t> devMode;
+  } cases[] = {{"the versioned record", versioned, print::MakeDevMode(versioned)},
+               {"an old device-mode block", old, print::testing::OldDevMode(old)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<print::PrinterRecord> used;
+    printer_ = std::make_unique<print::CPrintState>([this, &used](const print::PrinterRecord& record) {
+      used.push_back(record);
+      auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+      printer->setOutputFormat(QPrinter::PdfFormat);
+      printer->setOutputFileName(QString::fromStdString(pdf_.string()));
+      return printer;
+    });
+    CJobFile jobs((folder_ / "data").string() + "/", {});
+    jobs.SetJobNo(1);
+    ScanCommonSetting common;
+    common.Print.hDevMode = std::make_shared<const std::vector<uint8_t>>(c.devMode);
+    common.Print.hDevNames = std::make_shared<const std::vector<uint8_t>>(print::MakeDevNames(c.record));
+    common.Print.ScannerSettingFile = (folder_ / "data" / "SetScanPrint01.dat").string();
+    ASSERT_EQ(jobs.WriteSettingCommon(common), 0);
 
-  Feed("sheets 2 kind=bw\n");
-  Load();
-  StartOutput();
-  SelectPrinter();  // the program's own choice, without duplex or colour
-  commands_->SetJobFile(&jobs);
-  app_->m_nJobNo = 1;
-  run_->m_nJobRun = 1;
-  output_->OnCommand(ID_SCAN_PRINT);
-  EXPECT_EQ(run_->m_nLastScanError, 0);
-  ASSERT_EQ(used.size(), 1u);
-  EXPECT_EQ(used[0].device, "Job Printer");
-  EXPECT_EQ(used[0].duplex, 3);
-  EXPECT_EQ(used[0].colour, 1);
-  EXPECT_EQ(PageCount(pdf_), 2);
-  commands_->SetJobFile(nullptr);
+    Feed("sheets 2 kind=bw\n");
+    Load();
+    StartOutput();
+    SelectPrinter();  // the program's own choice, without duplex or colour
+    commands_->SetJobFile(&jobs);
+    app_->m_nJobNo = 1;
+    run_->m_nJobRun = 1;
+    output_->OnCommand(ID_SCAN_PRINT);
+    commands_->SetJobFile(nullptr);
+    EXPECT_EQ(run_->m_nLastScanError, 0);
+    ASSERT_EQ(used.size(), 1u);
+    EXPECT_EQ(used[0].device, c.record.device);
+    EXPECT_EQ(used[0].duplex, c.record.duplex);
+    EXPECT_EQ(used[0].colour, c.record.colour);
+    EXPECT_EQ(used[0].copies, c.record.copies);
+    EXPECT_EQ(PageCount(pdf_), 2);
+    ScanMaybeUnload();
+  }
 }
 
 // A Cancel at the question to keep or revert the edited page files scans
