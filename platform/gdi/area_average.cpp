@@ -79,7 +79,8 @@ AreaAverage::AreaAverage(const BitmapObj& source, uint32_t zero, uint32_t one, s
     }
     if (lo < hi) {
       bytesFrom_ = static_cast<size_t>(lo) * byteStep_;
-      totals_.resize(static_cast<size_t>(hi - lo) * byteStep_);
+      wideTotals_.resize(static_cast<size_t>(hi - lo) * byteStep_);
+      narrowTotals_.resize(wideTotals_.size());
     }
     if (source.bitCount == 8) {
       for (size_t i = 0; i < greyOf_.size(); ++i) {
@@ -90,29 +91,30 @@ AreaAverage::AreaAverage(const BitmapObj& source, uint32_t zero, uint32_t one, s
   }
 }
 
-bool AreaAverage::AddRowsByBytes(int from, int to) {
-  // A byte's total over the rows must stay within 32 bits.
-  if (byteStep_ == 0 || totals_.empty() || static_cast<uint64_t>(to - from) > UINT32_MAX / 255) return false;
-  const BitmapObj& b = *source_;
-  uint32_t* totals = totals_.data();
-  const size_t n = totals_.size();
-  std::fill_n(totals, n, 0);
+namespace {
+
+// Each byte's total over the rows [from, to) of b, its bytes from
+// bytesFrom on (through greyOf unless null), then each column's share of
+// those totals into sums (three a column: blue, green, red; grey in blue).
+template <typename Total>
+void SumByBytes(const BitmapObj& b, int from, int to, size_t bytesFrom, size_t step, const uint8_t* greyOf,
+                std::span<const AreaAverage::Span> columns, std::vector<Total>& totals, uint64_t* sums) {
+  Total* t0 = totals.data();
+  const size_t n = totals.size();
+  std::fill_n(t0, n, Total{0});
   for (int y = from; y < to; ++y) {
-    const uint8_t* row = b.firstRow + static_cast<ptrdiff_t>(y) * b.rowStep + bytesFrom_;
-    if (b.bitCount == 8 && !greyIsIndex_) {
-      for (size_t i = 0; i < n; ++i) totals[i] += greyOf_[row[i]];
+    const uint8_t* row = b.firstRow + static_cast<ptrdiff_t>(y) * b.rowStep + bytesFrom;
+    if (greyOf != nullptr) {
+      for (size_t i = 0; i < n; ++i) t0[i] = static_cast<Total>(t0[i] + greyOf[row[i]]);
     } else {
-      for (size_t i = 0; i < n; ++i) totals[i] += row[i];
+      for (size_t i = 0; i < n; ++i) t0[i] = static_cast<Total>(t0[i] + row[i]);
     }
   }
-  const Span* spans = columns_.data();
-  uint64_t* sums = sums_.data();
-  const size_t step = byteStep_;
-  for (size_t i = 0; i < columns_.size(); ++i) {
-    const Span c = spans[i];
+  for (size_t i = 0; i < columns.size(); ++i) {
+    const AreaAverage::Span c = columns[i];
     if (c.from >= c.to) continue;
-    const uint32_t* t = totals + (static_cast<size_t>(c.from) * step - bytesFrom_);
-    const uint32_t* end = totals + (static_cast<size_t>(c.to) * step - bytesFrom_);
+    const Total* t = t0 + (static_cast<size_t>(c.from) * step - bytesFrom);
+    const Total* end = t0 + (static_cast<size_t>(c.to) * step - bytesFrom);
     uint64_t blue = 0, green = 0, red = 0;
     if (step == 1) {
       for (; t < end; ++t) blue += *t;
@@ -122,6 +124,21 @@ bool AreaAverage::AddRowsByBytes(int from, int to) {
     sums[3 * i] = blue;
     sums[3 * i + 1] = green;
     sums[3 * i + 2] = red;
+  }
+}
+
+}  // namespace
+
+bool AreaAverage::AddRowsByBytes(int from, int to) {
+  const auto rows = static_cast<uint64_t>(to - from);
+  // A byte's total over the rows must stay within 32 bits.
+  if (byteStep_ == 0 || wideTotals_.empty() || rows > UINT32_MAX / 255) return false;
+  const uint8_t* greyOf = source_->bitCount == 8 && !greyIsIndex_ ? greyOf_.data() : nullptr;
+  // Totals of 16 bits where they fit: twice as many to a vector step.
+  if (rows <= UINT16_MAX / 255) {
+    SumByBytes(*source_, from, to, bytesFrom_, byteStep_, greyOf, columns_, narrowTotals_, sums_.data());
+  } else {
+    SumByBytes(*source_, from, to, bytesFrom_, byteStep_, greyOf, columns_, wideTotals_, sums_.data());
   }
   return true;
 }

@@ -59,7 +59,8 @@ class AreaAverage {
   // takes, each byte's total over a destination row's rows, and an 8-bit
   // source's grey by index (often the index itself).
   size_t byteStep_ = 0, bytesFrom_ = 0;
-  std::vector<uint32_t> totals_;
+  std::vector<uint16_t> narrowTotals_;  // for up to 257 rows
+  std::vector<uint32_t> wideTotals_;
   std::array<uint8_t, 256> greyOf_{};
   bool greyIsIndex_ = true;
 };

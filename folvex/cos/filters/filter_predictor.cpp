@@ -99,7 +99,10 @@ bool PdfFilterPredictor(std::vector<uint8_t>* data, const PdfFlateParms* parms, 
   uint64_t rows = data->size() / stride;
   if (rowCount != 0) rows = std::min<uint64_t>(rows, rowCount);
   if (rows == 0) return false;
-  std::vector<uint8_t> out(static_cast<size_t>(rows * l.rowBytes));
+  // The rows are undone in place, each moved up over the tags before it:
+  // every byte is written at or before where it is read, and no byte is
+  // read again after a later one is written.
+  std::vector<uint8_t>& out = *data;
   std::vector<uint8_t> zeros(static_cast<size_t>(l.rowBytes), 0);
   const uint32_t bpp = l.bytesPerPixel;
   for (uint64_t r = 0; r < rows; ++r) {
@@ -133,7 +136,7 @@ bool PdfFilterPredictor(std::vector<uint8_t>* data, const PdfFlateParms* parms, 
         break;
     }
   }
-  *data = std::move(out);
+  out.resize(static_cast<size_t>(rows * l.rowBytes));
   return true;
 }
 

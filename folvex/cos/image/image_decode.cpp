@@ -83,9 +83,10 @@ int DecodeFax(const PdfImage& image, const PdfFilterParms* parms, std::span<cons
 }
 
 // Inflates no more than cap bytes: the image never needs more, and a small
-// hostile stream must not swell to the general decoding cap. What comes
-// before damage is kept. False when zlib cannot start.
-bool InflateAtMost(std::span<const uint8_t> input, size_t cap, std::vector<uint8_t>* out) {
+// hostile stream must not swell to the general decoding cap. `expected`
+// bytes are made room for at first. What comes before damage is kept.
+// False when zlib cannot start.
+bool InflateAtMost(std::span<const uint8_t> input, size_t cap, size_t expected, std::vector<uint8_t>* out) {
   z_stream z{};
   // Behind a plain zlib header (deflate, no preset dictionary) the data is
   // inflated raw: its Adler-32 trailer, which decides nothing here (the
@@ -95,11 +96,16 @@ bool InflateAtMost(std::span<const uint8_t> input, size_t cap, std::vector<uint8
                            (input[0] * 256 + input[1]) % 31 == 0 && (input[1] & 0x20) == 0;
   if (plainHeader) input = input.subspan(2);
   if ((plainHeader ? inflateInit2(&z, -15) : inflateInit(&z)) != Z_OK) return false;
-  out->resize(cap);
+  // Room for what the rows are expected to need first, more only as the
+  // data asks for it: memory is touched (and zeroed) only where it is used.
+  out->resize(std::min(cap, expected));
   size_t inPos = 0, outPos = 0;
   for (;;) {
+    if (outPos == out->size() && out->size() < cap) {
+      out->resize(std::min(cap, std::max<size_t>(2 * out->size(), 4096)));
+    }
     const size_t inChunk = std::min<size_t>(input.size() - inPos, UINT32_MAX);
-    const size_t outChunk = std::min<size_t>(cap - outPos, UINT32_MAX);
+    const size_t outChunk = std::min<size_t>(out->size() - outPos, UINT32_MAX);
     z.next_in = const_cast<Bytef*>(input.data() + inPos);
     z.avail_in = static_cast<uInt>(inChunk);
     z.next_out = out->data() + outPos;
@@ -208,7 +214,7 @@ int PdfImageDecodeData(const PdfImage* image, uint64_t outputSize, uint64_t stri
           PdfFilterRunLengthDecode(&next, work, static_cast<size_t>(cap));
           break;
         case kPdfFilterFlate: {
-          if (!InflateAtMost(work, static_cast<size_t>(cap), &next)) {
+          if (!InflateAtMost(work, static_cast<size_t>(cap), static_cast<size_t>(need + height + 64), &next)) {
             out->bits.clear();
             return kPdfNoMemory;
           }
