@@ -25,8 +25,8 @@ class AreaAverage {
 
   // None when the source's depth is not one this reduces (1, 24, 32 bits,
   // or 4 and 8 with their colours), a span lies outside it, or its sums
-  // could overflow. zero and one: the
-  // colours (0x00RRGGBB) a 1-bit source's 0 and 1 stand for.
+  // could overflow. zero and one: the colours (0x00RRGGBB) a 1-bit
+  // source's 0 and 1 stand for.
   static std::optional<AreaAverage> Make(const BitmapObj& source, uint32_t zero, uint32_t one,
                                          std::vector<Span> columns);
 
