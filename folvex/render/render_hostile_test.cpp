@@ -190,5 +190,56 @@ TEST(RenderHostile, FormsDrawingFormsPastTheDrawingsNestedContentStopIt) {
   }
 }
 
+// Soft masks whose groups are missing, no forms, cut short, or forms
+// nested past what a drawing reads: the drawing does not use masks, so the
+// page draws as it does with /SMask /None.
+TEST(RenderHostile, DamagedSoftMaskGroupsLeaveThePageAsWithoutThem) {
+  const auto page = [](const std::string& mask, const std::vector<std::string>& more) {
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Resources 5 0 R /Contents 4 0 R >>",
+        vd::test::PdfStream("", "q /GS gs 0 0 1 rg 10 10 50 50 re f Q 1 0 0 rg 40 40 20 20 re f"),
+        "<< /ExtGState << /GS << /Type /ExtGState /SMask " + mask + " >> >> >>",
+    };
+    objects.insert(objects.end(), more.begin(), more.end());
+    return vd::test::MakePdfFile(objects);
+  };
+  const auto draw = [](const std::string& file) {
+    OpenedTestPage opened((vd::test::TestFolder() / "mask.pdf").string(), file);
+    EXPECT_TRUE(opened.ok());
+    auto log = std::make_shared<RenderLog>();
+    if (!opened.ok()) return log;
+    RecordingDc dc(log);
+    RecordingPaint paint(log);
+    EXPECT_EQ(PdfRenderPage(opened.page(), opened.content(), &dc, &paint, 100, 0, nullptr), 0);
+    return log;
+  };
+  const std::string group = "<< /S /Luminosity /G 6 0 R >>";
+  std::vector<std::string> nested;
+  for (int i = 0; i < 300; ++i) {
+    nested.push_back(vd::test::PdfStream("/Type /XObject /Subtype /Form /BBox [0 0 50 50] /Resources << /XObject"
+                                         " << /F " + std::to_string(7 + i) + " 0 R >> /ExtGState 5 0 R >>",
+                                         "/F Do /F Do"));
+  }
+  nested.push_back(vd::test::PdfStream("/Type /XObject /Subtype /Form /BBox [0 0 50 50]", "1 g 0 0 50 50 re f"));
+  const auto plain = draw(page("/None", {}));
+  ASSERT_FALSE(plain->lines.empty());
+  const struct {
+    const char* name;
+    std::string file;
+  } cases[] = {
+      {"missing", page(group, {})},
+      {"no stream", page(group, {"<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] >>"})},
+      {"length past the end", page(group, {"<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Length 99999 >>\n"
+                                           "stream\n1 g 0 0 10 10 re f"})},
+      {"forms nested past the drawing's depth", page(group, nested)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(draw(c.file)->lines, plain->lines);
+  }
+}
+
 }  // namespace
 }  // namespace folvex

@@ -31,8 +31,7 @@ bool ReadSoftMask(PdfResReader* reader, std::string_view value, PdfSoftMask* mas
     if (key == "/S") {
       mask->subtype = v.text == "/Alpha" ? 0 : v.text == "/Luminosity" ? 1 : -1;
     } else if (key == "/G" && v.isRef) {
-      // A group whose resources name this state again meets it being read.
-      mask->group = reader->Use(v.ref, kPdfResForm);
+      mask->group = v.ref;
     } else if (key == "/BC") {
       std::string_view text;
       ok = reader->Resolve(v.text, &text) && PdfResReadReals(text, &mask->backdrop) && ok;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 
+#include "folvex/cos/page/page_limits.h"
 #include "folvex/cos/page/page_load.h"
 #include "folvex/cos/save/doc_save.h"
 #include "folvex/cos/save/save_test_support.h"
@@ -211,6 +212,83 @@ TEST(ResourceHostile, EveryCaseReadsItsRecordAndSavesWhole) {
     ExpectQpdfClean(out);
     restest::ObjectCompare compare({in, ""}, {out, ""});
     compare.PageResources();
+  }
+}
+
+// Soft masks whose group forms are damaged, named from a state given in
+// place or as an object of its own. The drawing does not use a mask's
+// group, so a page read for drawing leaves it unread however it is made;
+// a save still writes it as it was.
+TEST(ResourceHostile, SoftMaskGroupsAreLeftUnreadForDrawingAndWrittenBySaves) {
+  struct Group {
+    const char* name;
+    int32_t number;                    // the object /G names
+    std::vector<std::string> objects;  // numbered from 7
+  };
+  std::vector<Group> groups;
+  groups.push_back({"group missing", 60, {}});
+  groups.push_back({"group a dictionary, no stream", 7, {"<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] >>"}});
+  groups.push_back({"group naming the page", 3, {}});
+  groups.push_back({"group naming the page's resources, and so its own state",
+                    7,
+                    {Stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Group << /S /Transparency >>"
+                            " /Resources 4 0 R",
+                            "/GS gs 0 g 0 0 100 100 re f")}});
+  {
+    std::vector<std::string> nested;
+    for (int i = 0; i < limits::kMaxResourceNesting + 8; ++i) {
+      nested.push_back(Stream("/Type /XObject /Subtype /Form /BBox [0 0 50 50] /Resources << /XObject << /F " +
+                                  std::to_string(8 + i) + " 0 R >> /ExtGState 4 0 R >>",
+                              "/F Do"));
+    }
+    nested.push_back(Stream("/Type /XObject /Subtype /Form /BBox [0 0 50 50]", "1 g 0 0 50 50 re f"));
+    groups.push_back({"group of forms nested deeper than records are read", 7, nested});
+  }
+  const fs::path dir = vd::test::TestFolder();
+  for (const Group& group : groups) {
+    for (const bool inPlace : {true, false}) {
+      SCOPED_TRACE(std::string(group.name) + (inPlace ? ", state in place" : ", state by reference"));
+      const std::string mask = "<< /Type /ExtGState /CA 0.5 /SMask << /S /Luminosity /G " +
+                               std::to_string(group.number) + " 0 R >> >>";
+      std::vector<std::string> objects = {inPlace ? "<< /Unused true >>" : mask};
+      objects.insert(objects.end(), group.objects.begin(), group.objects.end());
+      const std::string file =
+          PageWith("<< /ExtGState << /GS " + (inPlace ? mask : std::string("6 0 R")) + " >> >>",
+                   "/GS gs 0 0 1 rg 10 10 50 50 re f", objects);
+      const fs::path in = dir / "mask.pdf", out = dir / "mask-saved.pdf";
+      WriteAll(in, file);
+      PdfDocumentOwner doc;
+      ASSERT_EQ(Open(in, "", doc.get()), 0);
+      PdfResInstallReaders(doc.get());
+      {
+        PdfResourceStore store(PdfResourceStore::Keeps::kReferences);
+        PdfPageContent page;
+        ASSERT_EQ(PdfPageLoad(doc.get(), 0, true, true, &store, &page), 0);
+        ASSERT_TRUE(page.resources);
+        const auto& table = page.resources->tables[kPdfResExtGState];
+        ASSERT_TRUE(table.has_value());
+        ASSERT_EQ(table->size(), 1u);
+        const PdfResourceEntry& row = table->front();
+        const auto* state = dynamic_cast<const PdfResExtGStateRecord*>(row.record());
+        ASSERT_NE(state, nullptr);
+        EXPECT_FALSE(state->state.fillAlpha.has_value());
+        EXPECT_EQ(state->state.strokeAlpha, 0.5f);
+        ASSERT_TRUE(state->state.softMask);
+        EXPECT_EQ(state->state.softMask->subtype, 1);
+        EXPECT_EQ(state->state.softMask->group.number, group.number);
+        // Neither the group nor anything it names was read.
+        EXPECT_EQ(store.FindIf([&](const PdfSharedResource& r) { return r.ref.number >= 7; }), nullptr);
+        if (inPlace) {
+          EXPECT_TRUE(row.inlineValue->objects.empty());
+        }
+        EXPECT_TRUE(state->kept.objects.empty());
+        store.Release(PdfResourcesUses(*page.resources));
+      }
+      ASSERT_EQ(PdfDocSave(doc.get(), out.string(), kPdfSaveFull), 0);
+      ExpectQpdfClean(out);
+      restest::ObjectCompare compare({in, ""}, {out, ""});
+      compare.PageResources();
+    }
   }
 }
 

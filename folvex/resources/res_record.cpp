@@ -98,6 +98,7 @@ bool PdfResReader::TakePart() {
 }
 
 void PdfResReader::Finish() {
+  if (store_ != nullptr && !store_->keepsEverything()) return;
   std::unordered_set<int32_t> covered;
   for (const PdfPassThroughObject& object : record_->objects) covered.insert(object.ref.number);
   for (const PdfSharedResource* used : record_->uses) covered.insert(used->ref.number);

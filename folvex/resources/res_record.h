@@ -1,8 +1,9 @@
 // The life cycle every graphics-resource record shares: the objects it was
 // read from (its own first, then the sub-objects it owns, in its kind's
-// order), the shared records it uses, and every other value it reaches kept
-// whole. A save numbers and writes exactly these, references mapped through
-// its numbering, so a record loses nothing of what it was read from.
+// order), the shared records it uses, and (in a store read for a save)
+// every other value it reaches kept whole. A save numbers and writes exactly
+// these, references mapped through its numbering, so a record loses nothing
+// of what it was read from.
 #pragma once
 
 #include <cstdint>
@@ -67,7 +68,8 @@ class PdfResReader {
   // Readings of nested parts (functions, colour spaces) left for this record.
   bool TakePart();
   // Keeps every reference of the record's objects that is neither owned nor
-  // used, with all it reaches. Called once, last.
+  // used, with all it reaches, when the store keeps everything (else the
+  // references in the objects' texts are all that is kept). Called once, last.
   void Finish();
   // Ends a reading: a record read whole is finished and handed out; one
   // that failed gives back the uses it took and is dropped.

@@ -45,7 +45,9 @@ int32_t PdfBlendModeCode(std::string_view name);
 struct PdfSoftMask {
   bool none = false;         // /SMask /None
   int32_t subtype = -1;      // 0 /Alpha, 1 /Luminosity
-  PdfSharedResource* group = nullptr;  // the /G form, used by the record
+  // The /G form by reference: the drawing does not use it, and a save
+  // writes it with what the record keeps.
+  PdfObjRef group;
   std::vector<float> backdrop;         // /BC
   PdfFuncSlot transfer;                // /TR
 };

@@ -2,6 +2,7 @@
 // are shared between pages and forms, and how they are given back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "folvex/cos/page/page_load.h"
@@ -169,11 +170,12 @@ TEST_F(ResourceRecords, GraphicsStatesFormsAndPropertyLists) {
   ASSERT_TRUE(gs->state.softMask);
   EXPECT_EQ(gs->state.softMask->subtype, 1);
   EXPECT_EQ(gs->state.softMask->transfer.name, "/Identity");
-  // The mask's group names this very state again: it met the record being read.
-  ASSERT_NE(gs->state.softMask->group, nullptr);
-  const auto* group = dynamic_cast<const PdfResFormRecord*>(gs->state.softMask->group->record.get());
-  ASSERT_NE(group, nullptr);
-  EXPECT_EQ(Find(*group->form.resources, kPdfResExtGState, "/GS1")->shared, Find(res, kPdfResExtGState, "/GS1")->shared);
+  // The mask's group (whose resources name this very state again) is kept
+  // by reference: nothing draws it, and a save writes it with what the
+  // record keeps.
+  EXPECT_EQ(gs->state.softMask->group.number, 29);
+  EXPECT_TRUE(std::any_of(gs->kept.objects.begin(), gs->kept.objects.end(),
+                          [](const PdfPassThroughObject& object) { return object.ref.number == 29; }));
 
   const auto* form = RecordOf<PdfResFormRecord>(res, kPdfResForm, "/Fm1");
   ASSERT_NE(form, nullptr);

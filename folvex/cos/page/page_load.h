@@ -114,7 +114,8 @@ class PdfPageCache {
 
   PdfDocument* doc_;
   std::vector<std::unique_ptr<Slot>> slots_;
-  PdfResourceStore store_;
+  // Pages are read here for drawing and looking: a save reads them again.
+  PdfResourceStore store_{PdfResourceStore::Keeps::kReferences};
   // The document's file generation the store's shared records were read in.
   std::atomic<uint64_t> fileGeneration_{0};
 };

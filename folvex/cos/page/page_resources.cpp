@@ -70,7 +70,14 @@ void ReadKind(PdfFile* file, PdfResourceStore* store, const PdfDictValue& value,
       rowKind = row.shared->kind;
     } else {
       row.inlineValue.emplace();
-      PdfPassThroughRead(file, entry.text, from, &*row.inlineValue, store->streamBytes());
+      if (store->keepsEverything()) {
+        PdfPassThroughRead(file, entry.text, from, &*row.inlineValue, store->streamBytes());
+      } else {
+        // The objects the value reaches are read when they are used (a
+        // soft mask's group, which pgf names from every state of a page,
+        // reaches all the others through its resources).
+        row.inlineValue->value = PdfDecryptValueStrings(file, entry.text, from);
+      }
       const PdfResourceInPlaceReader read = InPlaceReader(file, kind);
       if (read != nullptr) row.inPlace = read(file, store, row.inlineValue->value);
     }

@@ -98,6 +98,17 @@ struct PdfSharedResource {
 // A document's shared resources by object number.
 class PdfResourceStore {
  public:
+  // What the records of a store hold of the values they do not model (an
+  // in-place resource's objects, the objects a record's other entries
+  // reach, a soft mask's group form): a store read for a save holds every
+  // one of them, to be written; one read for drawing and looking at pages
+  // holds their references alone, since a save reads the pages again into
+  // a store of its own.
+  enum class Keeps { kEverything, kReferences };
+  PdfResourceStore() = default;
+  explicit PdfResourceStore(Keeps keeps) : keeps_(keeps) {}
+  bool keepsEverything() const { return keeps_ == Keeps::kEverything; }
+
   // The record of object number (loaded through load when new), its use
   // raised. The record is entered before load
   // runs, so that a resource reached again inside its own reading (a form
@@ -133,6 +144,7 @@ class PdfResourceStore {
   std::map<const PdfSharedResource*, std::unique_ptr<PdfSharedResource>> retired_;
   int depth_ = 0;  // under the document's read lock
   PdfStreamHolding streamBytes_ = PdfStreamHolding::kHeld;
+  Keeps keeps_ = Keeps::kEverything;
 };
 
 // How readers into store take stream data (held when there is no store).
