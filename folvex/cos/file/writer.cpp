@@ -132,7 +132,9 @@ int PdfWriterClose(PdfWriter* writer) {
   if (writer->fd < 0) return kPdfOk;
   int s = PdfWriterFlush(writer);
   if (s != kPdfOk) return s;  // the file stays open, the bytes buffered
-  if (::fsync(writer->fd) != 0 && errno != EINVAL) s = PdfErrnoToCode(errno);
+  // No fsync here: whoever makes the file the saved one syncs it once at that
+  // point (the replacement's commit, the update's end), and a second sync of
+  // the same file costs a full-save of a small file a third of its time.
   if (::close(writer->fd) != 0 && s == kPdfOk) s = PdfErrnoToCode(errno);
   writer->fd = -1;
   return s;

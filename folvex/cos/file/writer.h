@@ -44,6 +44,7 @@ int PdfWriteRaw(PdfWriter* writer, std::string_view bytes);
 int PdfWriterFlush(PdfWriter* writer);
 int PdfWriterWriteData(PdfWriter* writer, const uint8_t* bytes, size_t length);
 int PdfWriterTell(PdfWriter* writer, int64_t* position);
+// Flushes and closes; the caller syncs the file where it becomes the saved one.
 int PdfWriterClose(PdfWriter* writer);
 
 // Typed writers: a key (blank) then the value (line end). 0, 5, or the first
