@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/bench_folder.h"
 #include "bench/common/paired_runs.h"
 
 namespace {
@@ -18,12 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kPairs = 9;
-
-fs::path Dir() {
-  const fs::path dir = fs::temp_directory_path() / "folvex_render_beamer_bench";
-  fs::create_directories(dir);
-  return dir;
-}
 
 const fs::path kTalk = "/usr/share/doc/texlive-doc/latex/beamer/beamerexample-conference-talk.pdf";
 
@@ -36,7 +31,8 @@ void Paired(benchmark::State& state, int page, const std::string& what) {
     state.SkipWithError("the beamer examples are not installed");
     return;
   }
-  const std::string ours = (Dir() / "ours").string(), peer = (Dir() / "peer").string();
+  const fs::path dir = vd::bench::BenchFolder("folvex_render_beamer_bench");
+  const std::string ours = (dir / "ours").string(), peer = (dir / "peer").string();
   const std::string pageArg = page == 0 ? "all" : std::to_string(page);
   std::vector<std::string> pdftoppm = {"pdftoppm", "-r", "150", "-aa", "no", "-aaVector", "no"};
   if (page != 0) pdftoppm.insert(pdftoppm.end(), {"-f", pageArg, "-l", pageArg});
