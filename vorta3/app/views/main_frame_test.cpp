@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <future>
 #include <thread>
+#include <sys/mount.h>
 #include <unistd.h>
 #include <string>
 
@@ -23,6 +24,7 @@
 #include "imagingkit/scanner/scanner_catalogue.h"
 #include "platform/profile.h"
 #include "testing/files.h"
+#include "testing/small_disk.h"
 #include "vorta3/app/edit/edit_commands.h"
 #include "vorta3/app/edit/edit_test_support.h"
 #include "vorta3/app/scan/commands/scan_commands.h"
@@ -45,6 +47,7 @@
 #include "vorta3/services/kit/kit_facade.h"
 #include "vorta3/services/kit/kit_test_env.h"
 #include "vorta3/services/pagefiles/filter_modules.h"
+#include "vorta3/services/pages/output_folder.h"
 #include "vorta3/services/pages/page_list_undo.h"
 #include "vorta3/services/scanner/pxn_scanner.h"
 #include "vorta3/services/scanner/scan_load.h"
@@ -565,6 +568,104 @@ TEST_F(MainFrameTest, ThumbnailsOfScannedPagesComeFromThePagesInHand) {
                                            .toStdString()))
           << "thumbnail " << row;
     }
+  }
+  ScanMaybeUnload();
+  GetPxnScanner().ClearRequest();
+  frame_->SetScanCommands(nullptr);
+  pagefiles::SetPdfPageAccess(nullptr);
+  pagefiles::SetPdfPageImageReader(nullptr);
+  g_PdfAccess.SetEngine(nullptr);
+}
+
+// The output folder goes while a batch is written (removed by another
+// program after the first page): the user is told once what happened, in
+// the program's words naming the file, whatever else failed after it.
+fs::path g_goingFolder;
+bool g_goingReadOnly = false;
+void RemoveFolderOnceWritten() {
+  std::error_code error;
+  if (g_goingFolder.empty() || !fs::exists(g_goingFolder) || fs::is_empty(g_goingFolder, error)) return;
+  // A disk turns read-only once no file on it is open for writing: between
+  // two files.
+  if (g_goingReadOnly && ::mount(nullptr, g_goingFolder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+    return;
+  if (!g_goingReadOnly) fs::remove_all(g_goingFolder, error);
+  g_goingFolder.clear();
+}
+
+TEST_F(MainFrameTest, AnOutputFolderThatGoesMidBatchIsToldOnceByName) {
+  g_PdfAccess.SetEngine(std::make_unique<CPageliftPdfEngine>());
+  g_PdfAccess.Register();
+  ASSERT_EQ(vd::scanner::RegisterScannerDrivers(), PIX_OK);
+  GetPxnScanner().SetEnumerator([] { return std::vector<PxnEntry>{{"DIRURO SimBatch S-1", "SIMGONE"}}; });
+  vd::platform::WriteProfileInt("General", "MultiPage", 1);
+  vd::platform::WriteProfileInt("General", "ScanContinue", 0);
+  CScanRun run;
+  CScanSession session(app_, run);
+  CScanCommands scan(app_, run, session);
+  scan.SetHost(frame_.get());
+  frame_->SetScanCommands(&scan);
+  scancommands::testing::ScriptedDialogs dialogs;
+  scan.SetDialogs(&dialogs);
+  const struct {
+    const char* name;
+    int filter, multiPage, perFile;
+    bool closedBetweenPages;  // so its disk can be turned read-only mid-batch
+  } cases[] = {{"page.pdf", 3, 0, 1, true},
+               {"pairs.pdf", 3, 2, 2, true},
+               {"all.pdf", 3, 1, 0, false},
+               {"doc.tif", 1, 1, 0, true}};
+  // What went wrong with one batch into `folder` that goes (or turns
+  // read-only) once its first file is begun; empty when all is well.
+  const auto batch = [&](const auto& c, const fs::path& folder, FolderTrouble trouble) {
+    std::string problems;
+    vd::platform::WriteProfileInt("General", "MultiPage", c.multiPage);
+    vd::platform::WriteProfileInt("General", "PagesPerFile", c.perFile);
+    if (vd::scanner::RegisterSimScannerScript("SIMGONE", "name \"DIRURO SimBatch S-1\"\nsheets 6 kind=bw\n",
+                                              nullptr) != PIX_OK)
+      return std::string("no script");
+    ScanMaybeUnload();
+    if (GetPxnScanner().SetReqPxn("SIMGONE") != 1 || ScanMaybeLoad() != 0) return std::string("no scanner");
+    fs::create_directories(folder);
+    g_goingFolder = folder;
+    g_goingReadOnly = trouble == FolderTrouble::kReadOnly;
+    SetEventPump(&RemoveFolderOnceWritten);
+    port_.shown.clear();
+    g_PageManager.RemoveAll();
+    dialogs.path = (folder / c.name).string();
+    dialogs.filterIndex = c.filter;
+    scan.OnScanBatch();
+    QApplication::processEvents();
+    SetEventPump(nullptr);
+    if (!g_goingFolder.empty()) problems += "the folder stayed as it was\n";
+    if (run.m_nLastScanError >= 0) problems += "the batch ended well\n";
+    // One box: what happened to the folder, naming the file it was to take.
+    const std::string named = port_.shown.empty() ? "" : port_.shown[0].substr(0, port_.shown[0].find('\n'));
+    if (port_.shown.size() != 1 || named.rfind(folder.string() + "/", 0) != 0 ||
+        port_.shown[0] != FolderTroubleMessage(trouble, named)) {
+      problems += std::to_string(port_.shown.size()) + " boxes:\n";
+      for (const auto& box : port_.shown) problems += box + "\n--\n";
+    }
+    return problems;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " multi-page " + std::to_string(c.multiPage));
+    EXPECT_EQ(batch(c, folder_ / ("going-" + std::string(c.name)), FolderTrouble::kMissing), "");
+  }
+  // The same folders turning read-only (a disk remounted so, as root writes
+  // through permission bits; a disk with a file open for writing stays as it is).
+  const fs::path report = folder_ / "report.txt";
+  for (const auto& c : cases) {
+    if (!c.closedBetweenPages) continue;
+    SCOPED_TRACE(std::string(c.name) + " multi-page " + std::to_string(c.multiPage) + ", read-only");
+    const fs::path disk = folder_ / ("locked-" + std::string(c.name));
+    const int result = vd::test::RunOnSmallDisk(disk, 4 * 1024 * 1024, [&] {
+      vd::test::WriteFile(report, batch(c, disk, FolderTrouble::kReadOnly));
+      return 0;
+    });
+    if (result == vd::test::kNoSmallDisk) GTEST_SKIP() << "no read-only disk can be mounted here";
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(vd::test::ReadFile(report), "");
   }
   ScanMaybeUnload();
   GetPxnScanner().ClearRequest();

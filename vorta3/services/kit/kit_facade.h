@@ -89,6 +89,13 @@ pix_status VorPixDrvTailChop(PixDrvHandle* head);
 // it runs. A separation stop and the quiet ends below are returned silently;
 // any other failure is shown.
 pix_status VorPixRunZone(PixDrvHandle* handle, void* buffer, size_t size);
+// As VorPixRunZone, but a failure is only logged: a caller whose chain ends
+// in a writer tells it (TellZoneFailure) once it knows whether the writer's
+// own failure caused it.
+pix_status VorPixRunZoneUntold(PixDrvHandle* handle, void* buffer, size_t size);
+// Shows a zone's failure as VorPixRunZone does; nothing for a success, a
+// separation stop or a quiet end.
+void TellZoneFailure(const PixDrvHandle* handle, pix_status status);
 // The normal ends of a feeder batch (-4426, -4429, -4619, -4710) and a
 // cancel by the user (-4526): no error for anyone to see.
 bool IsQuietZoneEnd(pix_status status);

@@ -272,22 +272,37 @@ bool IsQuietZoneEnd(pix_status status) {
   }
 }
 
-pix_status VorPixRunZone(PixDrvHandle* handle, void* buffer, size_t size) {
+namespace {
+
+bool IsZoneFailure(pix_status s) {
+  // A stop at a separation sheet is part of the batch, not a failure; nor
+  // are a feeder running empty and the user's own stop: the batch ends
+  // normally and nobody needs to be told.
+  return s < 0 && static_cast<int16_t>(static_cast<uint32_t>(s) >> 16) != PIX_ERR_JOB_SEPARATION &&
+         !IsQuietZoneEnd(s);
+}
+
+}  // namespace
+
+pix_status VorPixRunZoneUntold(PixDrvHandle* handle, void* buffer, size_t size) {
   WriteAppLog("\tVorPixRunZone");
   SetRunZoneActive(1);
   const pix_status s = PixRunZone(handle, buffer, size);
   SetRunZoneActive(0);
-  if (s >= 0) return s;
-  // A stop at a separation sheet is part of the batch, not a failure.
-  if (static_cast<int16_t>(static_cast<uint32_t>(s) >> 16) == PIX_ERR_JOB_SEPARATION) return s;
-  // Nor are a feeder running empty and the user's own stop: the batch ends
-  // normally and nobody needs to be told.
-  if (IsQuietZoneEnd(s)) {
+  if (IsZoneFailure(s))
+    Log("\tPixRunZone Error=" + ErrorTextOf(handle, s));
+  else if (s < 0)
     WriteAppLogD("\tPixRunZone End=%d", PixStatusCode(s));
-    return s;
-  }
-  Log("\tPixRunZone Error=" + ErrorTextOf(handle, s));
-  AppMessageBox(nullptr, KitFailureMessage(kTextScanNotCompleted, handle, s), false);
+  return s;
+}
+
+void TellZoneFailure(const PixDrvHandle* handle, pix_status status) {
+  if (IsZoneFailure(status)) AppMessageBox(nullptr, KitFailureMessage(kTextScanNotCompleted, handle, status), false);
+}
+
+pix_status VorPixRunZone(PixDrvHandle* handle, void* buffer, size_t size) {
+  const pix_status s = VorPixRunZoneUntold(handle, buffer, size);
+  TellZoneFailure(handle, s);
   return s;
 }
 

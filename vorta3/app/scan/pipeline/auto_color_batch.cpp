@@ -93,8 +93,9 @@ Next BatchRun::ScanAutoColorSheet() {
   if (!RunZone(zone)) return Next::kPaperCheck;
   // Every page is finished in its file before it is named (a multi-page
   // file is reopened for the next page).
-  const pix_status status =
-      multiPdf ? CheckWriterStatus(zone, PageWriter::kFile, g_OutputPipe) : CloseWriterFile(zone, g_OutputPipe);
+  if (!multiPdf) TellZoneFailure(&g_ScannerDriver, zone);
+  const pix_status status = multiPdf ? CheckZoneAndWriter(zone, PageWriter::kFile, g_OutputPipe, g_ScannerDriver)
+                                     : CloseWriterFile(zone, g_OutputPipe);
   if (multiPdf) working_ = target_;
   Next next = Next::kPaperCheck;
   if (status != zone) {

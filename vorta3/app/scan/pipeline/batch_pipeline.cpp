@@ -195,14 +195,17 @@ Next BatchRun::ScanSheet() {
   pix_status zone = PIX_OK;
   if (!RunZone(zone)) return Next::kPaperCheck;
   const int separation = run_.IsJobSep(zone, &keepSheet_, &endBatch_);
+  // The writer is the end of the zone's chain: a writer that failed makes
+  // the zone fail after it, and the writer's failure is what the user is told.
   pix_status status = zone;
   if (Pdf()) {
-    status = CheckWriterStatus(status, PageWriter::kPdf, g_OutputPipe);
+    status = CheckZoneAndWriter(status, PageWriter::kPdf, g_OutputPipe, g_ScannerDriver);
   } else if (run_.m_nMultiPage == 0) {
     // One file per page: the file is finished before it gets its name.
+    TellZoneFailure(&g_ScannerDriver, zone);
     status = CloseOutputFile(status);
   } else {
-    status = CheckWriterStatus(status, PageWriter::kFile, g_OutputPipe);
+    status = CheckZoneAndWriter(status, PageWriter::kFile, g_OutputPipe, g_ScannerDriver);
   }
   if (Pdf()) {
     VorPixDrvTailChop(&g_ScannerDriver);
@@ -252,7 +255,7 @@ bool BatchRun::RunZone(pix_status& zone) {
     return false;
   }
   VorPixDrvInitialize(&g_PageSink, nullptr, page_);
-  zone = VorPixRunZone(&g_ScannerDriver, zone_.data(), zone_.size());
+  zone = VorPixRunZoneUntold(&g_ScannerDriver, zone_.data(), zone_.size());
   return true;
 }
 

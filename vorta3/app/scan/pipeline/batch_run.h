@@ -72,7 +72,9 @@ class BatchRun {
   // The existing-file question was cancelled: the batch ends at once.
   Next OverwriteCancelled();
   // The page's tags to the writer, a new kit page in the page sink, the
-  // zone. False (an error step taken) when no kit page could be made.
+  // zone. False (an error step taken) when no kit page could be made. A
+  // failed zone is not told yet: the writer's status tells what caused it
+  // (CheckZoneAndWriter, or TellZoneFailure where the writer is not asked).
   bool RunZone(pix_status& zone);
   int LoadPdfWriter();
   pix_status CloseOutputFile(pix_status zone);

@@ -9,13 +9,31 @@
 #include "vorta3/app/scan/pipeline/pdf_merge.h"
 #include "vorta3/app/scan/pipeline/writer_status.h"
 #include "vorta3/services/common/app_log.h"
+#include "vorta3/services/common/page_reference.h"
 #include "vorta3/services/kit/kit_facade.h"
 #include "vorta3/services/pagefiles/filter_modules.h"
 #include "vorta3/services/pagefiles/page_save.h"
+#include "vorta3/services/pages/output_files.h"
+#include "vorta3/services/pages/page_list_undo.h"
 #include "vorta3/services/scanner/scan_options.h"
 #include "vorta3/services/scanner/scan_settings.h"
 
 namespace vorta3::pipeline {
+
+namespace {
+
+// A file the writer could not complete and that is not there at all (its
+// folder went while it was written): the pages listed under it go from the
+// list, as none of them can be shown; the user was told of the file already.
+void ForgetPagesOfLostFile(const std::string& file) {
+  if (file.empty() || FileExists(file)) return;
+  for (int i = g_PageManager.GetCount() - 1; i >= 0; --i) {
+    const char* reference = g_PageManager.GetFileName(i);
+    if (reference != nullptr && FileOfReference(reference) == file) g_PageManager.RemoveAt(i);
+  }
+}
+
+}  // namespace
 
 int BatchRun::RunPdfFiles() {
   WriteAppLog("ScanBatch4PDF: Start");
@@ -50,7 +68,7 @@ Next BatchRun::ScanPdfSheet() {
   }
   pix_status zone = PIX_OK;
   if (!RunZone(zone)) return Next::kPaperCheck;
-  const pix_status status = CheckWriterStatus(zone, PageWriter::kPdf, g_OutputPipe);
+  const pix_status status = CheckZoneAndWriter(zone, PageWriter::kPdf, g_OutputPipe, g_ScannerDriver);
   // The pages are listed under the file they end up in.
   working_ = target_;
   Next next = Next::kPaperCheck;
@@ -66,8 +84,13 @@ Next BatchRun::ScanPdfSheet() {
     } else if (run_.m_nMultiPage == 2) {
       run_.m_bPdfPending = 1;
     }
-    // A file whose merge failed gets no data logs or folder check.
-    if (merged) PageDone();
+    // A file whose merge failed gets no data logs or folder check; a file
+    // the writer could not complete (its folder failed, the user is told)
+    // ends the batch, as the next file would fail the same way.
+    if (merged)
+      PageDone();
+    else if (WriterFailureTold(run_.m_nLastScanError))
+      ErrorStep(run_.m_nLastScanError);
   }
   FreePage();
   return next;
@@ -76,8 +99,10 @@ Next BatchRun::ScanPdfSheet() {
 void BatchRun::CompleteOpenPdfFile(PixDrvHandle& head) {
   if (g_OutputPipe.entry == nullptr) return;
   VorPixDrvTailChop(&head);
-  if (const pix_status completed = FilterDrvUnload(g_OutputPipe); completed < 0 && run_.m_nLastScanError >= 0)
-    run_.SetLastScanError(ReportWriterFailure(PIX_OK, completed));
+  if (const pix_status completed = FilterDrvUnload(g_OutputPipe); completed < 0) {
+    if (run_.m_nLastScanError >= 0) run_.SetLastScanError(ReportWriterFailure(PIX_OK, completed));
+    ForgetPagesOfLostFile(target_);
+  }
 }
 
 int BatchRun::EndPdfFile(PixDrvHandle& head) {
@@ -88,6 +113,7 @@ int BatchRun::EndPdfFile(PixDrvHandle& head) {
   if (const pix_status completed = FilterDrvUnload(g_OutputPipe); completed < 0) {
     const pix_status failed = ReportWriterFailure(PIX_OK, completed);
     run_.SetLastScanError(failed);
+    ForgetPagesOfLostFile(target_);
     return failed;
   }
   const int merged = MergePdfPages(run_.m_szPdfTarget, run_.m_szPdfPages);

@@ -9,7 +9,10 @@
 
 namespace vorta3 {
 
-pix_status CheckWriterStatus(pix_status zone, PageWriter writer, PixDrvHandle& output) {
+namespace {
+
+// The writer's own status of the page it was given.
+pix_status WriterStatus(PageWriter writer, PixDrvHandle& output) {
   intptr_t written = 0;
   if (writer == PageWriter::kPdf) {
     if (VorPixTagGetLong(&output, TAG_QEF_ERROR, 0, &written) < 0) written = 0;
@@ -18,14 +21,22 @@ pix_status CheckWriterStatus(pix_status zone, PageWriter writer, PixDrvHandle& o
     written = GetZelFPackTag1798(output);
     if (written < 0) WriteAppLogD("ScanBatch: TAG_ZELFPACK_STATUS Error = %d", static_cast<long>(written));
   }
-  if (written >= 0) return zone;
-  return ReportWriterFailure(zone, static_cast<pix_status>(written), &output);
+  return static_cast<pix_status>(written);
 }
-
-namespace {
 
 std::string g_namedOutput;
 int g_toldFailure = 0;
+
+// A zone that failed in a way the user is told of (not a quiet end, nor a
+// separation stop).
+bool ZoneFailed(pix_status zone) {
+  return zone < 0 && !IsQuietZoneEnd(zone) && PixStatusCode(zone) != PIX_ERR_JOB_SEPARATION;
+}
+
+// What is wrong with the folder of the named output, if anything.
+FolderTrouble NamedFolderTrouble() {
+  return g_namedOutput.empty() ? FolderTrouble::kNone : WhyWritingFailed(GetFileDirectory(g_namedOutput));
+}
 
 }  // namespace
 
@@ -36,14 +47,33 @@ void ForgetWriterFailure() {
   g_toldFailure = 0;
 }
 
+pix_status CheckWriterStatus(pix_status zone, PageWriter writer, PixDrvHandle& output) {
+  const pix_status written = WriterStatus(writer, output);
+  return written >= 0 ? zone : ReportWriterFailure(zone, written, &output);
+}
+
+pix_status CheckZoneAndWriter(pix_status zone, PageWriter writer, PixDrvHandle& output,
+                              const PixDrvHandle& scanner) {
+  const pix_status written = WriterStatus(writer, output);
+  if (written >= 0) {
+    // A writer that could not open its file at a page's start lets the page
+    // on and fails its data, and no page end sets its status: a folder that
+    // cannot take the file is the cause the user can act on.
+    if (ZoneFailed(zone) && NamedFolderTrouble() != FolderTrouble::kNone)
+      return ReportWriterFailure(PIX_OK, zone, &output);
+    TellZoneFailure(&scanner, zone);
+    return zone;
+  }
+  // The zone's failure was not told: the writer's is told in its place.
+  return ReportWriterFailure(zone < 0 ? PIX_OK : zone, written, &output);
+}
+
 bool WriterFailureTold(int code) { return code != 0 && code == g_toldFailure; }
 
 pix_status ReportWriterFailure(pix_status zone, pix_status written, const PixDrvHandle* writer) {
-  const bool shownAlready = zone < 0 && !IsQuietZoneEnd(zone) && PixStatusCode(zone) != PIX_ERR_JOB_SEPARATION;
-  if (shownAlready) return zone;
+  if (ZoneFailed(zone)) return zone;  // shown already
   WriteAppLogSD("ReportWriterFailure: %s status %d", g_namedOutput.c_str(), static_cast<long>(written));
-  const FolderTrouble trouble =
-      g_namedOutput.empty() ? FolderTrouble::kNone : WhyWritingFailed(GetFileDirectory(g_namedOutput));
+  const FolderTrouble trouble = NamedFolderTrouble();
   if (trouble != FolderTrouble::kNone) {
     AppMessageBox(nullptr, FolderTroubleMessage(trouble, g_namedOutput), false);
   } else {

@@ -18,6 +18,13 @@ enum class PageWriter { kFile, kPdf };
 // zone's own failure was shown already.
 pix_status CheckWriterStatus(pix_status zone, PageWriter writer, PixDrvHandle& output);
 
+// The same after a zone run untold (VorPixRunZoneUntold) through `scanner`
+// into the writer: a writer that failed is the cause of the zone's failure
+// (the page it could not start makes the next data fail), so the writer's
+// failure is what the user is told; else the zone's own failure is told.
+pix_status CheckZoneAndWriter(pix_status zone, PageWriter writer, PixDrvHandle& output,
+                              const PixDrvHandle& scanner);
+
 // A writer's failure `written` after a zone that ended with `zone`: shown
 // (with the folder's trouble, else the kit's text) unless the zone's own failure was shown already;
 // the failure is the result.
