@@ -515,21 +515,54 @@ TEST_F(MainFrameTest, TheThumbnailStripShowsItsLabelsWhole) {
   }
 }
 
+// Scan commands of the frame, scanning with the SimScanner script of
+// `driver` into files the read-only PDF engine lists; all of it is let go
+// at the end.
+class ScanningFrame {
+ public:
+  struct Parts {
+    CScanRun& run;
+    CScanCommands& scan;
+    scancommands::testing::ScriptedDialogs& dialogs;
+  };
+  ScanningFrame(CVorta3App& app, CMainFrame& frame, const char* driver)
+      : frame_(frame), session_(app, run_), scan_(app, run_, session_) {
+    g_PdfAccess.SetEngine(std::make_unique<CPageliftPdfEngine>());
+    g_PdfAccess.Register();
+    EXPECT_EQ(vd::scanner::RegisterScannerDrivers(), PIX_OK);
+    GetPxnScanner().SetEnumerator(
+        [driver = std::string(driver)] { return std::vector<PxnEntry>{{"DIRURO SimBatch S-1", driver}}; });
+    vd::platform::WriteProfileInt("General", "ScanContinue", 0);
+    scan_.SetHost(&frame);
+    frame.SetScanCommands(&scan_);
+    scan_.SetDialogs(&dialogs_);
+  }
+  ~ScanningFrame() {
+    ScanMaybeUnload();
+    GetPxnScanner().ClearRequest();
+    frame_.SetScanCommands(nullptr);
+    pagefiles::SetPdfPageAccess(nullptr);
+    pagefiles::SetPdfPageImageReader(nullptr);
+    g_PdfAccess.SetEngine(nullptr);
+  }
+  ScanningFrame(const ScanningFrame&) = delete;
+  ScanningFrame& operator=(const ScanningFrame&) = delete;
+  Parts parts() { return {run_, scan_, dialogs_}; }
+
+ private:
+  CMainFrame& frame_;
+  CScanRun run_;
+  CScanSession session_;
+  CScanCommands scan_;
+  scancommands::testing::ScriptedDialogs dialogs_;
+};
+
 TEST_F(MainFrameTest, ThumbnailsOfScannedPagesComeFromThePagesInHand) {
-  g_PdfAccess.SetEngine(std::make_unique<CPageliftPdfEngine>());
-  g_PdfAccess.Register();
-  ASSERT_EQ(vd::scanner::RegisterScannerDrivers(), PIX_OK);
-  GetPxnScanner().SetEnumerator([] { return std::vector<PxnEntry>{{"DIRURO SimBatch S-1", "SIMTHUMB"}}; });
+  ScanningFrame scanning(app_, *frame_, "SIMTHUMB");
+  ASSERT_FALSE(HasFailure());
+  auto [run, scan, dialogs] = scanning.parts();
   vd::platform::WriteProfileInt("General", "MultiPage", 1);
-  vd::platform::WriteProfileInt("General", "ScanContinue", 0);
   vd::platform::WriteProfileInt("General", "TIFFCOMP_B", 4);
-  CScanRun run;
-  CScanSession session(app_, run);
-  CScanCommands scan(app_, run, session);
-  scan.SetHost(frame_.get());
-  frame_->SetScanCommands(&scan);
-  scancommands::testing::ScriptedDialogs dialogs;
-  scan.SetDialogs(&dialogs);
   frame_->ShowThumbnailBar();
   QApplication::processEvents();
   ASSERT_FALSE(frame_->ThumbnailPane()->List()->viewport()->rect().isEmpty()) << "the strip shows no item";
@@ -569,12 +602,6 @@ TEST_F(MainFrameTest, ThumbnailsOfScannedPagesComeFromThePagesInHand) {
           << "thumbnail " << row;
     }
   }
-  ScanMaybeUnload();
-  GetPxnScanner().ClearRequest();
-  frame_->SetScanCommands(nullptr);
-  pagefiles::SetPdfPageAccess(nullptr);
-  pagefiles::SetPdfPageImageReader(nullptr);
-  g_PdfAccess.SetEngine(nullptr);
 }
 
 // The output folder goes while a batch is written (removed by another
@@ -594,19 +621,9 @@ void RemoveFolderOnceWritten() {
 }
 
 TEST_F(MainFrameTest, AnOutputFolderThatGoesMidBatchIsToldOnceByName) {
-  g_PdfAccess.SetEngine(std::make_unique<CPageliftPdfEngine>());
-  g_PdfAccess.Register();
-  ASSERT_EQ(vd::scanner::RegisterScannerDrivers(), PIX_OK);
-  GetPxnScanner().SetEnumerator([] { return std::vector<PxnEntry>{{"DIRURO SimBatch S-1", "SIMGONE"}}; });
-  vd::platform::WriteProfileInt("General", "MultiPage", 1);
-  vd::platform::WriteProfileInt("General", "ScanContinue", 0);
-  CScanRun run;
-  CScanSession session(app_, run);
-  CScanCommands scan(app_, run, session);
-  scan.SetHost(frame_.get());
-  frame_->SetScanCommands(&scan);
-  scancommands::testing::ScriptedDialogs dialogs;
-  scan.SetDialogs(&dialogs);
+  ScanningFrame scanning(app_, *frame_, "SIMGONE");
+  ASSERT_FALSE(HasFailure());
+  auto [run, scan, dialogs] = scanning.parts();
   const struct {
     const char* name;
     int filter, multiPage, perFile;
@@ -667,12 +684,6 @@ TEST_F(MainFrameTest, AnOutputFolderThatGoesMidBatchIsToldOnceByName) {
     ASSERT_EQ(result, 0);
     EXPECT_EQ(vd::test::ReadFile(report), "");
   }
-  ScanMaybeUnload();
-  GetPxnScanner().ClearRequest();
-  frame_->SetScanCommands(nullptr);
-  pagefiles::SetPdfPageAccess(nullptr);
-  pagefiles::SetPdfPageImageReader(nullptr);
-  g_PdfAccess.SetEngine(nullptr);
 }
 
 TEST_F(MainFrameTest, ThumbnailReplaceByScanNeedsAMultiPageFile) {
