@@ -223,9 +223,16 @@ void PaintGlyphs(DcObj& dc, const std::vector<PlacedGlyph>& glyphs, const RECT& 
     for (LONG y = r.top; y < r.bottom; ++y) {
       const uint8_t* from = c.alpha.data() + static_cast<size_t>(y - (p.origin.y - c.top)) * static_cast<size_t>(c.width);
       uint8_t* to = cells + static_cast<size_t>(y - box.top) * mask.Stride();
+      if (!clipRect) {
+        // A plain loop the compiler turns into wide maxima.
+        uint8_t* __restrict out = to + (r.left - box.left);
+        const uint8_t* __restrict in = from + (r.left - (p.origin.x + c.left));
+        for (LONG i = 0; i < r.right - r.left; ++i) out[i] = std::max(out[i], in[i]);
+        continue;
+      }
       for (LONG x = r.left; x < r.right; ++x) {
         const uint8_t a = from[x - (p.origin.x + c.left)];
-        if (clipRect && a != 0 && !clipRect->Contains(x, y)) continue;
+        if (a != 0 && !clipRect->Contains(x, y)) continue;
         uint8_t& cell = to[x - box.left];
         cell = std::max(cell, a);
       }

@@ -1,6 +1,7 @@
 #include "platform/gdi/paint.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -346,45 +347,68 @@ void PaintCoverage(DcObj& dc, const BorrowedMask& mask, COLORREF color, bool smo
     }
     return out;
   };
+  // Most of what text is drawn over is white: the colours the text's 256
+  // levels give there are worked out once for each text colour.
+  struct OverWhite {
+    uint32_t color = 0xFFFFFFFF;  // none yet
+    std::array<uint32_t, 256> value{};
+  };
+  thread_local OverWhite white;
+  if (white.color != c) {
+    for (unsigned a = 0; a < 256; ++a) white.value[a] = blend(kValueMask, c, a);
+    white.color = c;
+  }
+  // The value of a pixel now d under coverage a.
+  const auto over = [&](uint32_t d, unsigned a) {
+    return a == 255 ? c : d == kValueMask ? white.value[a] : blend(d, c, a);
+  };
   const LONG left = mask.Box().left;
   std::vector<uint32_t> line(static_cast<size_t>(box.right - box.left));
   for (int y = box.top; y < box.bottom; ++y) {
     int x0 = box.left, x1 = box.right;
     if (!mask.RowExtent(y, x0, x1)) continue;
     const uint8_t* cells = mask.RowCells(y);  // x's cell at x - left
-    // The first pixel from x on with ink in it (x1: none); the gaps
-    // between a line's glyphs are passed eight cells at a time.
-    const auto nextInk = [&](int x) {
-      for (uint64_t eight = 0; x + 8 <= x1; x += 8) {
-        std::memcpy(&eight, cells + (x - left), sizeof eight);
-        if (eight != 0) break;
+    uint8_t* bytes = rows.Row24(y);
+    uint32_t* px = rows.Row32(y);
+    // Each pixel with ink in it, through the clip; the gaps between a
+    // line's glyphs are passed eight cells at a time.
+    const auto eachInk = [&](auto&& paint) {
+      for (int x = x0; x < x1;) {
+        const int end = std::min(x + 8, x1);
+        if (end - x == 8) {
+          uint64_t eight = 0;
+          std::memcpy(&eight, cells + (x - left), sizeof eight);
+          if (eight == 0) {
+            x = end;
+            continue;
+          }
+        }
+        for (; x < end; ++x) {
+          const unsigned a = cells[x - left];
+          if (a != 0 && !(clip && !clip->Contains(x, y))) paint(x, a);
+        }
       }
-      while (x < x1 && cells[x - left] == 0) ++x;
-      return x;
     };
     // 24-bit rows are blended where they lie: text leaves most of a row's
     // stretch untouched, which a copy back and forth would pay for.
-    if (uint8_t* bytes = rows.Row24(y)) {
-      for (int x = nextInk(x0); x < x1; x = nextInk(x + 1)) {
-        if (clip && !clip->Contains(x, y)) continue;
-        const unsigned a = cells[x - left];
+    if (bytes != nullptr) {
+      eachInk([&](int x, unsigned a) {
         uint8_t* p = bytes + static_cast<size_t>(x) * 3;
-        const uint32_t v = a == 255 ? c : blend((uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0], c, a);
+        const uint32_t v = over((uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0], a);
         p[0] = static_cast<uint8_t>(v);
         p[1] = static_cast<uint8_t>(v >> 8);
         p[2] = static_cast<uint8_t>(v >> 16);
-      }
-      continue;
+      });
+    } else if (px != nullptr) {
+      eachInk([&](int x, unsigned a) { px[x] = 0xFF000000u | over(px[x] & kValueMask, a); });
+    } else {
+      rows.Load(y, x0, x1, line.data());
+      eachInk([&](int x, unsigned a) {
+        uint32_t& v = line[static_cast<size_t>(x - x0)];
+        v = over(v, a);
+      });
+      rows.Store(y, x0, x1, line.data());
     }
-    uint32_t* px = rows.Row32(y);
-    if (px == nullptr) rows.Load(y, x0, x1, line.data());
-    for (int x = nextInk(x0); x < x1; x = nextInk(x + 1)) {
-      if (clip && !clip->Contains(x, y)) continue;
-      const unsigned a = cells[x - left];
-      uint32_t& v = px != nullptr ? px[x] : line[static_cast<size_t>(x - x0)];
-      v = (px != nullptr ? 0xFF000000u : 0u) | (a == 255 ? c : blend(v & kValueMask, c, a));
-    }
-    if (px == nullptr) rows.Store(y, x0, x1, line.data());
   }
 }
 
