@@ -289,6 +289,24 @@ bool BrushSource(DcObj& dc, PaintSource* source) {
   return true;
 }
 
+// Pixel value d under colour c at coverage a (0..255), each channel
+// rounded to the nearer level.
+constexpr uint32_t Blend(uint32_t d, uint32_t c, unsigned a) {
+  uint32_t out = 0;
+  for (int s = 0; s <= 16; s += 8) {
+    const int dv = static_cast<int>((d >> s) & 0xFF), cv = static_cast<int>((c >> s) & 0xFF);
+    const int v = dv + ((cv - dv) * static_cast<int>(a) + (cv >= dv ? 127 : -127)) / 255;
+    out |= static_cast<uint32_t>(v) << s;
+  }
+  return out;
+}
+
+constexpr std::array<uint32_t, 256> kBlackOverWhite = [] {
+  std::array<uint32_t, 256> v{};
+  for (unsigned a = 0; a < 256; ++a) v[a] = Blend(kValueMask, 0, a);
+  return v;
+}();
+
 }  // namespace
 
 RECT PaintLimit(DcObj& dc) {
@@ -338,29 +356,11 @@ void PaintCoverage(DcObj& dc, const BorrowedMask& mask, COLORREF color, bool smo
   if (RectEmpty(box)) return;
   const Region* clip = dc.state.clip && dc.state.clip->Kind() == COMPLEXREGION ? dc.state.clip.get() : nullptr;
   const uint32_t c = RgbOf(color);
-  const auto blend = [](uint32_t d, uint32_t c, unsigned a) {
-    uint32_t out = 0;
-    for (int s = 0; s <= 16; s += 8) {
-      const int dv = static_cast<int>((d >> s) & 0xFF), cv = static_cast<int>((c >> s) & 0xFF);
-      const int v = dv + ((cv - dv) * static_cast<int>(a) + (cv >= dv ? 127 : -127)) / 255;
-      out |= static_cast<uint32_t>(v) << s;
-    }
-    return out;
-  };
-  // Most of what text is drawn over is white: the colours the text's 256
-  // levels give there are worked out once for each text colour.
-  struct OverWhite {
-    uint32_t color = 0xFFFFFFFF;  // none yet
-    std::array<uint32_t, 256> value{};
-  };
-  thread_local OverWhite white;
-  if (white.color != c) {
-    for (unsigned a = 0; a < 256; ++a) white.value[a] = blend(kValueMask, c, a);
-    white.color = c;
-  }
-  // The value of a pixel now d under coverage a.
-  const auto over = [&](uint32_t d, unsigned a) {
-    return a == 255 ? c : d == kValueMask ? white.value[a] : blend(d, c, a);
+  // Most of what text is drawn over is white, and most text is black: its
+  // 256 levels over white are looked up.
+  const auto over = [c](uint32_t d, unsigned a) {
+    if (a == 255) return c;
+    return c == 0 && d == kValueMask ? kBlackOverWhite[a] : Blend(d, c, a);
   };
   const LONG left = mask.Box().left;
   std::vector<uint32_t> line(static_cast<size_t>(box.right - box.left));
@@ -370,6 +370,16 @@ void PaintCoverage(DcObj& dc, const BorrowedMask& mask, COLORREF color, bool smo
     const uint8_t* cells = mask.RowCells(y);  // x's cell at x - left
     uint8_t* bytes = rows.Row24(y);
     uint32_t* px = rows.Row32(y);
+    // The page's rows are seldom in the cache when text comes to them: the
+    // next row's stretch is asked for while this one is blended.
+    if (y + 1 < box.bottom && (bytes != nullptr || px != nullptr)) {
+      const size_t size = bytes != nullptr ? 3 : 4;
+      const uint8_t* next = bytes != nullptr ? rows.Row24(y + 1) : reinterpret_cast<const uint8_t*>(rows.Row32(y + 1));
+      const uint8_t* end = next + static_cast<size_t>(box.right) * size;
+      for (const uint8_t* at = next + static_cast<size_t>(box.left) * size; at < end; at += 64) {
+        __builtin_prefetch(at, 1);
+      }
+    }
     // Each pixel with ink in it, through the clip; the gaps between a
     // line's glyphs are passed eight cells at a time.
     const auto eachInk = [&](auto&& paint) {
