@@ -301,11 +301,33 @@ constexpr uint32_t Blend(uint32_t d, uint32_t c, unsigned a) {
   return out;
 }
 
-constexpr std::array<uint32_t, 256> kBlackOverWhite = [] {
-  std::array<uint32_t, 256> v{};
-  for (unsigned a = 0; a < 256; ++a) v[a] = Blend(kValueMask, 0, a);
+// A channel at level d (low byte) under black at coverage a (high byte).
+constexpr std::array<uint8_t, 65536> kUnderBlack = [] {
+  std::array<uint8_t, 65536> v{};
+  for (unsigned i = 0; i < v.size(); ++i) v[i] = static_cast<uint8_t>(Blend(i & 0xFF, 0, i >> 8));
   return v;
 }();
+
+// Calls paint(x, a) for the pixels x of [x0, x1) with their cells (x's at
+// cells[x - left]); runs of eight empty cells, the gaps between a line's
+// glyphs, are passed at once, and the rest are all handed over, empty ones
+// too (the blends leave a pixel as it was at coverage 0): within a glyph
+// ink and no ink alternate too irregularly to branch on.
+template <class Paint>
+void EachInk(const uint8_t* cells, LONG left, int x0, int x1, Paint&& paint) {
+  for (int x = x0; x < x1;) {
+    const int end = std::min(x + 8, x1);
+    if (end - x == 8) {
+      uint64_t eight = 0;
+      std::memcpy(&eight, cells + (x - left), sizeof eight);
+      if (eight == 0) {
+        x = end;
+        continue;
+      }
+    }
+    for (; x < end; ++x) paint(x, cells[x - left]);
+  }
+}
 
 }  // namespace
 
@@ -356,12 +378,6 @@ void PaintCoverage(DcObj& dc, const BorrowedMask& mask, COLORREF color, bool smo
   if (RectEmpty(box)) return;
   const Region* clip = dc.state.clip && dc.state.clip->Kind() == COMPLEXREGION ? dc.state.clip.get() : nullptr;
   const uint32_t c = RgbOf(color);
-  // Most of what text is drawn over is white, and most text is black: its
-  // 256 levels over white are looked up.
-  const auto over = [c](uint32_t d, unsigned a) {
-    if (a == 255) return c;
-    return c == 0 && d == kValueMask ? kBlackOverWhite[a] : Blend(d, c, a);
-  };
   const LONG left = mask.Box().left;
   std::vector<uint32_t> line(static_cast<size_t>(box.right - box.left));
   for (int y = box.top; y < box.bottom; ++y) {
@@ -370,52 +386,38 @@ void PaintCoverage(DcObj& dc, const BorrowedMask& mask, COLORREF color, bool smo
     const uint8_t* cells = mask.RowCells(y);  // x's cell at x - left
     uint8_t* bytes = rows.Row24(y);
     uint32_t* px = rows.Row32(y);
-    // The page's rows are seldom in the cache when text comes to them: the
-    // next row's stretch is asked for while this one is blended.
-    if (y + 1 < box.bottom && (bytes != nullptr || px != nullptr)) {
-      const size_t size = bytes != nullptr ? 3 : 4;
-      const uint8_t* next = bytes != nullptr ? rows.Row24(y + 1) : reinterpret_cast<const uint8_t*>(rows.Row32(y + 1));
-      const uint8_t* end = next + static_cast<size_t>(box.right) * size;
-      for (const uint8_t* at = next + static_cast<size_t>(box.left) * size; at < end; at += 64) {
-        __builtin_prefetch(at, 1);
-      }
-    }
-    // Each pixel with ink in it, through the clip; the gaps between a
-    // line's glyphs are passed eight cells at a time.
-    const auto eachInk = [&](auto&& paint) {
-      for (int x = x0; x < x1;) {
-        const int end = std::min(x + 8, x1);
-        if (end - x == 8) {
-          uint64_t eight = 0;
-          std::memcpy(&eight, cells + (x - left), sizeof eight);
-          if (eight == 0) {
-            x = end;
-            continue;
-          }
-        }
-        for (; x < end; ++x) {
-          const unsigned a = cells[x - left];
-          if (a != 0 && !(clip && !clip->Contains(x, y))) paint(x, a);
-        }
-      }
-    };
+    // Whether pixel x takes coverage a (a mask clip is asked only where
+    // there is ink).
+    const auto inside = [&](int x, unsigned a) { return a != 0 && (!clip || clip->Contains(x, y)); };
     // 24-bit rows are blended where they lie: text leaves most of a row's
-    // stretch untouched, which a copy back and forth would pay for.
-    if (bytes != nullptr) {
-      eachInk([&](int x, unsigned a) {
+    // stretch untouched, which a copy back and forth would pay for. Black
+    // text, most of it, is looked up a channel at a time.
+    if (bytes != nullptr && c == 0 && !clip) {
+      EachInk(cells, left, x0, x1, [&](int x, unsigned a) {
         uint8_t* p = bytes + static_cast<size_t>(x) * 3;
-        const uint32_t v = over((uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0], a);
+        const uint8_t* level = kUnderBlack.data() + (size_t{a} << 8);
+        p[0] = level[p[0]];
+        p[1] = level[p[1]];
+        p[2] = level[p[2]];
+      });
+    } else if (bytes != nullptr) {
+      EachInk(cells, left, x0, x1, [&](int x, unsigned a) {
+        if (!inside(x, a)) return;
+        uint8_t* p = bytes + static_cast<size_t>(x) * 3;
+        const uint32_t v = Blend((uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0], c, a);
         p[0] = static_cast<uint8_t>(v);
         p[1] = static_cast<uint8_t>(v >> 8);
         p[2] = static_cast<uint8_t>(v >> 16);
       });
     } else if (px != nullptr) {
-      eachInk([&](int x, unsigned a) { px[x] = 0xFF000000u | over(px[x] & kValueMask, a); });
+      EachInk(cells, left, x0, x1, [&](int x, unsigned a) {
+        if (inside(x, a)) px[x] = 0xFF000000u | Blend(px[x] & kValueMask, c, a);
+      });
     } else {
       rows.Load(y, x0, x1, line.data());
-      eachInk([&](int x, unsigned a) {
+      EachInk(cells, left, x0, x1, [&](int x, unsigned a) {
         uint32_t& v = line[static_cast<size_t>(x - x0)];
-        v = over(v, a);
+        if (inside(x, a)) v = Blend(v, c, a);
       });
       rows.Store(y, x0, x1, line.data());
     }
