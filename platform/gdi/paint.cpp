@@ -386,6 +386,14 @@ void PaintCoverage(DcObj& dc, const BorrowedMask& mask, COLORREF color, bool smo
     const uint8_t* cells = mask.RowCells(y);  // x's cell at x - left
     uint8_t* bytes = rows.Row24(y);
     uint32_t* px = rows.Row32(y);
+    // The page's rows are seldom in the cache when text comes to them: the
+    // next row's stretch is asked for while this one is blended.
+    if (bytes != nullptr && y + 1 < box.bottom) {
+      const uint8_t* next = rows.Row24(y + 1);
+      for (size_t at = static_cast<size_t>(x0) * 3; at < static_cast<size_t>(x1) * 3; at += 64) {
+        __builtin_prefetch(next + at, 1);
+      }
+    }
     // Whether pixel x takes coverage a (a mask clip is asked only where
     // there is ink).
     const auto inside = [&](int x, unsigned a) { return a != 0 && (!clip || clip->Contains(x, y)); };
