@@ -200,13 +200,18 @@ class PageSurface {
     std::fprintf(f, "P6\n%d %d\n255\n", w_, h_);
     // Rows are converted into about a megabyte at a time and written at
     // once: a page is megabytes, a row a few kilobytes.
-    const size_t line = static_cast<size_t>(w_) * 3;
+    const size_t line = static_cast<size_t>(w_) * 3, stride = RowBytes();
     const int rowsAtOnce = static_cast<int>(std::max<size_t>(1, (size_t{1} << 20) / line));
     std::vector<unsigned char> out(line * static_cast<size_t>(std::min(rowsAtOnce, h_)));
     bool ok = true;
     for (int y0 = 0; y0 < h_ && ok; y0 += rowsAtOnce) {
       const int rows = std::min(rowsAtOnce, h_ - y0);
       for (int y = y0; y < y0 + rows; ++y) {
+        // The rows ahead are asked for while this one is turned.
+        if (y + 3 < h_) {
+          const uint8_t* ahead = Row(y + 3);
+          for (size_t at = 0; at < stride; at += 64) __builtin_prefetch(ahead + at);
+        }
         RgbRow(y, out.data() + static_cast<size_t>(y - y0) * line);
         if (bits_ != 1) std::memset(Row(y), 0xFF, static_cast<size_t>(w_) * static_cast<size_t>(bits_ / 8));
       }
@@ -236,10 +241,8 @@ class PageSurface {
     dc_ = gdi::kNoHandle;
   }
   // Row y from the top.
-  uint8_t* Row(int y) const {
-    const size_t line = (static_cast<size_t>(w_) * bits_ + 31) / 32 * 4;
-    return static_cast<uint8_t*>(pixels_) + static_cast<size_t>(y) * line;
-  }
+  uint8_t* Row(int y) const { return static_cast<uint8_t*>(pixels_) + static_cast<size_t>(y) * RowBytes(); }
+  size_t RowBytes() const { return (static_cast<size_t>(w_) * bits_ + 31) / 32 * 4; }
 
   int w_, h_, bits_;
   gdi::HDC dc_ = gdi::kNoHandle;
