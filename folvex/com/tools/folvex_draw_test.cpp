@@ -3,6 +3,7 @@
 // command lines it refuses.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -118,6 +119,43 @@ TEST(FolvexDraw, ReducedImagesAverageOnColourSurfacesAndKeepTheirStrokesOnOneBit
       for (const int x : {4, 6, 7}) EXPECT_EQ(page.At(x, y), 0xFFFFFFu) << x << "," << y;
       // Not reduced: each sample on its own pixel.
       for (int x = 0; x < 8; ++x) EXPECT_EQ(page.At(8 + x, y), 0x101010u * static_cast<uint32_t>(x + 8 * (y % 2)));
+    }
+  }
+}
+
+// Each column of a page w points wide, one pixel at 72 dpi, filled with a
+// colour of its own whose red, green and blue all differ.
+uint32_t ColumnColour(int x) { return 0x102030u + 0x0B0705u * static_cast<uint32_t>(x); }
+
+TEST(FolvexDraw, EveryPixelOfEveryRowWidthKeepsItsColourInThePpm) {
+  // Rows are turned from blue-green-red several pixels at a time: widths
+  // around those steps and their ends, on both colour depths.
+  for (const int w : {1, 2, 4, 5, 6, 7, 9, 10, 11, 12, 16, 17, 23}) {
+    std::string content;
+    char fill[96];
+    for (int x = 0; x < w; ++x) {
+      const uint32_t c = ColumnColour(x);
+      std::snprintf(fill, sizeof fill, "%.6f %.6f %.6f rg %d 0 1 2 re f\n", (c >> 16) / 255.0,
+                    (c >> 8 & 0xFF) / 255.0, (c & 0xFF) / 255.0, x);
+      content += fill;
+    }
+    const fs::path file = vd::test::TestPath("columns" + std::to_string(w) + ".pdf");
+    vd::test::WriteFile(file, vd::test::MakePdfFile({"<< /Type /Catalog /Pages 2 0 R >>",
+                                                     "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " +
+                                                         std::to_string(w) + " 2] /Contents 4 0 R >>",
+                                                     vd::test::PdfStream("", content)}));
+    for (const char* bits : {"24", "32"}) {
+      SCOPED_TRACE(::testing::Message() << w << " pixels wide, " << bits << " bits");
+      const fs::path out = vd::test::TestPath("columns.ppm");
+      const auto run = vd::test::RunTool({VD_FOLVEX_DRAW, "-r", "72", "-b", bits, file.string(), out.string()});
+      ASSERT_EQ(run.exit_code, 0) << run.err;
+      const Raster page = folvex::testing::ReadPpm(vd::test::ReadFile(out.string()));
+      ASSERT_EQ(page.w, w);
+      ASSERT_EQ(page.h, 2);
+      for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < w; ++x) EXPECT_EQ(page.At(x, y), ColumnColour(x)) << x << "," << y;
+      }
     }
   }
 }
