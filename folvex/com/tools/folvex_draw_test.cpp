@@ -125,7 +125,10 @@ TEST(FolvexDraw, ReducedImagesAverageOnColourSurfacesAndKeepTheirStrokesOnOneBit
 
 // Each column of a page w points wide, one pixel at 72 dpi, filled with a
 // colour of its own whose red, green and blue all differ.
-uint32_t ColumnColour(int x) { return 0x102030u + 0x0B0705u * static_cast<uint32_t>(x); }
+uint32_t ColumnColour(int x) {
+  const auto level = [x](uint32_t from, uint32_t step) { return (from + step * static_cast<uint32_t>(x)) % 256; };
+  return level(0x10, 11) << 16 | level(0x20, 7) << 8 | level(0x30, 5);
+}
 
 TEST(FolvexDraw, EveryPixelOfEveryRowWidthKeepsItsColourInThePpm) {
   // Rows are turned from blue-green-red several pixels at a time: widths
