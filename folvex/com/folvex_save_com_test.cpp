@@ -245,6 +245,32 @@ TEST_F(SaveKeepsDocument, SoftMasksOfDrawnPagesAreWrittenByFullAndIncrementalSav
   }
 }
 
+TEST_F(SaveKeepsDocument, APageTurnedIsKeptByAnIncrementalSave) {
+  for (const char* tool : {"ps2pdf", "qpdf"}) {
+    if (!vd::test::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  const fs::path file = Ps2pdfText("turned");
+  ASSERT_FALSE(file.empty());
+  auto doc = NewDoc();
+  RunRows(doc.get(), {{"open", "Open", {"s:" + file.string()}, "1", 0}});
+  {
+    auto page = CallForObject(doc.get(), "AcquirePage", {VariantI4(0)});
+    ASSERT_TRUE(page);
+    RunRows(page.get(), {{"turn", "SetRotate", {"i:90"}, "1", 0}});
+  }
+  RunRows(doc.get(), {{"release", "ReleasePage", {"i:0"}, "1", 0},
+                      {"save incrementally", "Save", {"i:0", "s:" + file.string()}, "1", 0},
+                      {"close", "Close", {}, "1", 0}});
+  savetest::ExpectQpdfClean(file);
+  auto reopened = NewDoc();
+  RunRows(reopened.get(), {{"open", "Open", {"s:" + file.string()}, "1", 0}});
+  auto page = CallForObject(reopened.get(), "AcquirePage", {VariantI4(0)});
+  ASSERT_TRUE(page);
+  RunRows(page.get(), {{"turned as saved", "GetRotate", {}, "90", 0}});
+  page = nullptr;
+  RunRows(reopened.get(), {{"close", "Close", {}, "1", 0}});
+}
+
 // Four pages in four fonts, each page naming its font through a /Font table
 // of its own object. A full save numbers the objects anew, so that the
 // number of one page's font as read is that of another page's font as

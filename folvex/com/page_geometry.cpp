@@ -4,6 +4,11 @@
 #include <cmath>
 
 namespace folvex {
+namespace {
+// An update writes only the pages marked changed: a page turned or cropped
+// must be among them, or the update would drop the change and still succeed.
+void MarkChanged(PdfPage* page) { page->ref.state |= 0x01; }
+}  // namespace
 
 int PdfPageGetVisibleBox(const PdfPage* page, std::array<float, 4>* box) {
   if (page == nullptr || box == nullptr) return kPdfPageNone;
@@ -33,6 +38,7 @@ int PdfPageGetMediaBox(const PdfPage* page, std::array<float, 4>* box) {
 int PdfPageSetRotate(PdfPage* page, int32_t angle) {
   if (page == nullptr) return kPdfPageNoRotationPage;
   if (angle != 0 && angle != 90 && angle != 180 && angle != 270) return kPdfPageBadRotation;
+  if (page->rotate != angle) MarkChanged(page);
   page->rotate = angle;
   return 0;
 }
@@ -61,6 +67,7 @@ int PdfPageSetCropBox(PdfPage* page, const std::array<float, 4>& box) {
   page->cropBoxF = {box[0], h - box[1], box[2], h - box[3]};
   for (std::size_t i = 0; i < 4; ++i) page->cropBox[i] = PdfNumber::Real(page->cropBoxF[i]);
   page->hasCropBox = true;
+  MarkChanged(page);
   return 0;
 }
 

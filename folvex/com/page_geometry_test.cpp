@@ -43,6 +43,22 @@ TEST(PageGeometry, VisibleBoxSizeAndMediaBox) {
   EXPECT_EQ(PdfPageGetMediaBox(nullptr, &box), kPdfPageNone);
 }
 
+TEST(PageGeometry, TurningOrCroppingMarksThePageForTheNextUpdate) {
+  const auto changed = [](const PdfPage& page) { return (page.ref.state & 0x01) != 0; };
+  PdfPage page;
+  page.mediaBoxF = {0, 0, 612, 792};
+  EXPECT_EQ(PdfPageSetRotate(&page, 0), 0);
+  EXPECT_FALSE(changed(page)) << "turned to the angle it had";
+  EXPECT_EQ(PdfPageSetRotate(&page, 45), kPdfPageBadRotation);
+  EXPECT_FALSE(changed(page)) << "a refused angle";
+  EXPECT_EQ(PdfPageSetRotate(&page, 180), 0);
+  EXPECT_TRUE(changed(page));
+  PdfPage cropped;
+  cropped.mediaBoxF = {0, 0, 612, 792};
+  EXPECT_EQ(PdfPageSetCropBox(&cropped, {10, 700, 600, 20}), 0);
+  EXPECT_TRUE(changed(cropped));
+}
+
 TEST(PageGeometry, RotationAndTopDownCropBox) {
   PdfPage page;
   page.mediaBoxF = {0, 0, 612, 792};
