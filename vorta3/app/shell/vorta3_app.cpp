@@ -5,11 +5,13 @@
 #include "platform/profile.h"
 #include "vorta3/services/common/app_log.h"
 #include "vorta3/services/common/localize.h"
+#include "vorta3/services/common/string_helpers.h"
 #include "vorta3/services/common/ui_port.h"
 #include "vorta3/services/kit/kit_facade.h"
 #include "vorta3/services/pagefiles/page_files.h"
 #include "vorta3/services/pages/output_files.h"
 #include "vorta3/services/pages/page_list_undo.h"
+#include "vorta3/services/pages/pdf_page_access.h"
 
 namespace vorta3 {
 namespace {
@@ -235,8 +237,12 @@ bool CVorta3App::AddFilesToPageList(const std::vector<std::string>& files) {
   }
   const int current = GetCurrentPageIndex();
   if (m_pHost) m_pHost->SetWaitCursor(true);
-  for (const std::string& file : files)
-    if (AddFilePages(file) <= 0) ShowText(PageNotLoadedText(file));
+  for (const std::string& file : files) {
+    if (AddFilePages(file) > 0) continue;
+    // A PDF file refused with its name told already needs no second box.
+    if (IsPdfFile(file) && m_pPdfAccess != nullptr && m_pPdfAccess->RefusalTold()) continue;
+    ShowText(PageNotLoadedText(file));
+  }
   RefreshPageListState();
   m_nFirstPage = 100;
   ShowPage(current, true);

@@ -405,6 +405,27 @@ TEST_F(ProgramStartTest, ADamagedPdfOfItsOwnIsNamedAsDamaged) {
   EXPECT_TRUE(boxes.shown.empty());
 }
 
+// A copy of one of the program's own PDF files cut short before its
+// cross-reference table (which the engine does not rebuild) gives no page:
+// the user is told the file is damaged, by its name, in one box.
+TEST_F(ProgramStartTest, AnOwnPdfCutBeforeItsCrossReferencesIsToldAsDamaged) {
+  const fs::path whole = Folder() / "one page.pdf";
+  ASSERT_TRUE(pdftest::MakeOwnPdf(whole, 1, 400, 500, 100));
+  const std::string bytes = vd::test::ReadFile(whole);
+  edit_testing::ScriptedBoxes boxes;
+  Start({});
+  for (const int percent : {60, 99}) {
+    SCOPED_TRACE(percent);
+    const fs::path cut = Folder() / ("cut at " + std::to_string(percent) + ".pdf");
+    vd::test::WriteFile(cut, bytes.substr(0, bytes.size() * static_cast<std::size_t>(percent) / 100));
+    g_PageManager.RemoveAll();
+    boxes.shown.clear();
+    program_->app().AddFilesToPageList({cut.string()});
+    EXPECT_EQ(g_PageManager.GetCount(), 0);
+    EXPECT_EQ(boxes.shown, std::vector<std::string>{cut.string() + "\n" + GetLocalize().GetMessageText(878)});
+  }
+}
+
 // The program's own start loads the PDF writer plug-in and starts the PDF
 // engine; its own end unloads the plug-in, frees the OCR text and shuts the
 // engine down.

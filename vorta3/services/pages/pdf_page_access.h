@@ -13,6 +13,9 @@ class IPdfPageAccess {
   virtual ~IPdfPageAccess() = default;
   // Pages of the file; 0 or a negative code when it cannot be read.
   virtual int GetPageCount(const std::string& file) = 0;
+  // Whether the last count that gave no page told the user why, naming the
+  // file, or the user chose not to open it: nothing more is to be said.
+  virtual bool RefusalTold() const { return false; }
   // Puts `count` pages of `source` from page `firstSource` (from 1) after
   // page `after` of `target` (0 = before the first). True on success.
   virtual bool InsertPages(const std::string& target, int after, const std::string& source, int firstSource,

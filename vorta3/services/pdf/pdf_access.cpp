@@ -155,20 +155,26 @@ int CPdfAccess::AskPassword(std::string_view file, int mode, SharedSecret& user,
 }
 
 // A file refused for what it is says so; other failures pass on silently.
-void CPdfAccess::ShowWhyRefused() {
-  switch (engine_->GetLastError()) {
+void CPdfAccess::ShowWhyRefused(std::string_view file) {
+  switch (const std::int16_t status = engine_->GetLastError()) {
     case kPdfStatusNotOurs: ShowText(kTextNotOurFile); break;
     case kPdfStatusUnsupportedSecurity: ShowText(kTextUnsupportedEncryption); break;
+    case kPdfStatusDamaged:
+      WriteAppLogSD("CPdfAccess: %s is damaged (status %d)", std::string(file).c_str(), status);
+      AppMessageBox(nullptr, std::string(file) + "\n" + GetLocalize().GetMessageText(kTextPagesMissing), false);
+      refusalTold_ = true;
+      break;
     default: break;
   }
 }
 
 int CPdfAccess::GetPageCount(const std::string& file) {
+  refusalTold_ = false;
   if (!engine_) return 0;
   SharedSecret user, owner;
   if (AskPassword(file, 0, user, owner) == -1) return 0;
   const int count = engine_->GetPageCount(file, SecretView(user), SecretView(owner));
-  if (count == 0) ShowWhyRefused();
+  if (count == 0) ShowWhyRefused(file);
   // A damaged file opens with the pages that can be read; the user is told
   // once, not at every count taken while it stays as it is.
   if (count > 0 && !engine_->PagesMissing()) damagedTold_.erase(file);
@@ -184,7 +190,7 @@ int CPdfAccess::GetPageImage(std::string_view file, int page, PdfPageImage& imag
   SharedSecret user, owner;
   if (AskPassword(file, 0, user, owner) == -1) return 0;
   const int done = engine_->RenderPageRetry(file, SecretView(user), SecretView(owner), page, image, kDialogDpi);
-  if (done == 0) ShowWhyRefused();
+  if (done == 0) ShowWhyRefused(file);
   return done;
 }
 

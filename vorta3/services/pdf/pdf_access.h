@@ -85,6 +85,7 @@ class CPdfAccess : public CPdfEngineHolder, public IPdfPageAccess, public pagefi
   using CPdfEngineHolder::InsertPages;
   using CPdfEngineHolder::ReplacePages;
   int GetPageCount(const std::string& file) override;
+  bool RefusalTold() const override { return refusalTold_; }
   int GetPageImage(std::string_view file, int page, PdfPageImage& image);
   int ZELInsertPages(std::string_view target, int after, std::string_view source, int first, int count,
                      int bookmarks);
@@ -116,13 +117,16 @@ class CPdfAccess : public CPdfEngineHolder, public IPdfPageAccess, public pagefi
   bool Prompting() const;
   // Shows text `id` in a message box.
   static void ShowText(int id);
-  // After a page count or page image that failed: the message for a file
-  // refused for what it is (another producer's, an encryption not read).
-  void ShowWhyRefused();
+  // After a page count or page image of `file` that failed: the message for
+  // a file refused for what it is (another producer's, an encryption not
+  // read, damaged: that one names the file and is all the user needs).
+  void ShowWhyRefused(std::string_view file);
 
   CPageManager& pages_;
   IPdfPasswordPrompt* prompt_ = nullptr;
   int promptFlag_ = 1;
+  // Whether the last refusal was told naming its file (see RefusalTold).
+  bool refusalTold_ = false;
   // Damaged files the user was told of, until a count finds them whole.
   std::set<std::string> damagedTold_;
 };

@@ -36,6 +36,9 @@ inline constexpr std::int16_t kPdfStatusPagelift = 50;        // the read-only e
 // The page count that succeeded counted the pages found, and the file names
 // more: it is damaged (Folvex's own status for it).
 inline constexpr std::int16_t kPdfStatusPagesMissing = -407;
+// The file has lost its end: no usable cross-reference table (which the
+// engine does not rebuild), as in a copy cut short.
+inline constexpr std::int16_t kPdfStatusDamaged = -102;
 
 // One rendered page: lines of bytesPerLine bytes (a multiple of 4), the
 // bottom line first; 24-bit pixels are blue, green, red.
