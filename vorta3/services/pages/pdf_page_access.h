@@ -14,7 +14,7 @@ class IPdfPageAccess {
   // Pages of the file; 0 or a negative code when it cannot be read.
   virtual int GetPageCount(const std::string& file) = 0;
   // Whether the last count that gave no page told the user why, naming the
-  // file, or the user chose not to open it: nothing more is to be said.
+  // file: nothing more is to be said.
   virtual bool RefusalTold() const { return false; }
   // Puts `count` pages of `source` from page `firstSource` (from 1) after
   // page `after` of `target` (0 = before the first). True on success.
