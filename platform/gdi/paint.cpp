@@ -302,11 +302,16 @@ constexpr uint32_t Blend(uint32_t d, uint32_t c, unsigned a) {
 }
 
 // A channel at level d (low byte) under black at coverage a (high byte).
-constexpr std::array<uint8_t, 65536> kUnderBlack = [] {
-  std::array<uint8_t, 65536> v{};
-  for (unsigned i = 0; i < v.size(); ++i) v[i] = static_cast<uint8_t>(Blend(i & 0xFF, 0, i >> 8));
-  return v;
-}();
+// Made on first use rather than by the compiler: some compilers stop
+// evaluating a constant expression of this many steps.
+const uint8_t* UnderBlack() {
+  static const std::array<uint8_t, 65536> table = [] {
+    std::array<uint8_t, 65536> v{};
+    for (unsigned i = 0; i < v.size(); ++i) v[i] = static_cast<uint8_t>(Blend(i & 0xFF, 0, i >> 8));
+    return v;
+  }();
+  return table.data();
+}
 
 // Calls paint(x, a) for the pixels x of [x0, x1) with their cells (x's at
 // cells[x - left]); runs of eight empty cells, the gaps between a line's
@@ -401,9 +406,10 @@ void PaintCoverage(DcObj& dc, const BorrowedMask& mask, COLORREF color, bool smo
     // stretch untouched, which a copy back and forth would pay for. Black
     // text, most of it, is looked up a channel at a time.
     if (bytes != nullptr && c == 0 && !clip) {
+      const uint8_t* underBlack = UnderBlack();
       EachInk(cells, left, x0, x1, [&](int x, unsigned a) {
         uint8_t* p = bytes + static_cast<size_t>(x) * 3;
-        const uint8_t* level = kUnderBlack.data() + (size_t{a} << 8);
+        const uint8_t* level = underBlack + (size_t{a} << 8);
         p[0] = level[p[0]];
         p[1] = level[p[1]];
         p[2] = level[p[2]];
