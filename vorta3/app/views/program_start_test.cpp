@@ -70,6 +70,11 @@ class ProgramStartTest : public ::testing::Test {
   }
   void TearDown() override {
     program_.reset();
+    // The scanner chosen and the catalogue are the process's: a program
+    // started next reads its choice from its own profile, as a new process does.
+    ScanMaybeUnload();
+    GetPxnScanner().ClearRequest();
+    GetPxnScanner().SetEnumerator({});
     qt_.reset();
     home_.reset();
   }
