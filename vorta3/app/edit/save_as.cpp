@@ -114,12 +114,12 @@ int CEditCommands::FileSaveAs() {
   // Writes one page into `target` as page `index` + 1 (insert mode 0 a new
   // file, 1 added); 0 written, 1 left out (its image cannot be loaded), or
   // a negative code.
-  // A PDF page is written turned as it is shown, so its entry's turn is in
-  // the file then.
-  bool turnedPdfPage = false;
+  // A page is written turned as it is shown, so its entry's turn is in the
+  // file then.
+  bool turnedPage = false;
   const auto writePage = [&](const ListPage& p, const std::string& target, int index, int insertMode) {
+    turnedPage |= p.angle != 0;
     if (IsPdfFile(p.file) && canCreatePdf) {
-      turnedPdfPage |= p.angle != 0;
       return pdf_->CreateFromPages(target, index, p.file, p.security, p.page, insertMode == 0, p.angle) < 0 ? -1 : 0;
     }
     PIXM_PAGE image = nullptr;
@@ -141,7 +141,7 @@ int CEditCommands::FileSaveAs() {
       if (first < 0) first = i;
       entries.emplace_back(r);
     }
-    if (first < 0 || (entries == saved && !turnedPdfPage)) return;
+    if (first < 0 || (entries == saved && !turnedPage)) return;
     for (int i = g_PageManager.GetCount() - 1; i >= first; --i) {
       const char* r = g_PageManager.GetFileName(i);
       if (r && FileOfReference(r) == output) g_PageManager.RemoveAt(i);

@@ -2,6 +2,8 @@
 // one encrypted PDF, and failures that report themselves and replace nothing.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "platform/profile.h"
 #include "testing/file_size_limit.h"
 #include "testing/files.h"
@@ -148,21 +150,26 @@ TEST_F(SaveAsTest, SavingOverTheSourceAcceptsItsEdits) {
 }
 
 // Pages saved over a listed file: the list shows what the file holds then,
-// and a file saved whole over itself keeps its entries.
+// and a file saved whole over itself, unturned, keeps its entries (a turned
+// page is written turned, so its file's entries are made anew).
 TEST_F(SaveAsTest, AListedFileWrittenOverIsListedAnew) {
   struct Case {
     const char* what;
     int pageChoice;
     std::vector<std::uint16_t> pages;
+    int firstTurn;            // orientation of the first entry before the save
     std::vector<int> widths;  // of a.tif afterwards
+    std::vector<int> from;    // the widths those pages had before (a turned page's changes)
     Strings listed;           // "a(n)" / "b(n)" for the files' references
-    int firstOrientation;     // kept with its entry (2), or a new entry's (1)
+    bool kept;                // the first entry kept (its zoom stays), or made anew
   } const cases[] = {
-      {"pages 3 and 1", 2, {3, 1}, {43, 41}, {"a(1)", "a(2)", "b(1)", "b(2)"}, 1},
-      {"the current page", 1, {}, {42}, {"a", "b(1)", "b(2)"}, 1},
-      {"all pages of both files", 0, {}, {41, 42, 43, 61, 62},
-       {"a(1)", "a(2)", "a(3)", "a(4)", "a(5)", "b(1)", "b(2)"}, 1},
-      {"its own pages in order", 2, {1, 2, 3}, {41, 42, 43}, {"a(1)", "a(2)", "a(3)", "b(1)", "b(2)"}, 2},
+      {"pages 3 and 1", 2, {3, 1}, 2, {43, 30}, {43, 41}, {"a(1)", "a(2)", "b(1)", "b(2)"}, false},
+      {"the current page", 1, {}, 2, {42}, {42}, {"a", "b(1)", "b(2)"}, false},
+      {"all pages of both files", 0, {}, 2, {30, 42, 43, 61, 62}, {41, 42, 43, 61, 62},
+       {"a(1)", "a(2)", "a(3)", "a(4)", "a(5)", "b(1)", "b(2)"}, false},
+      {"its own pages in order", 2, {1, 2, 3}, 1, {41, 42, 43}, {41, 42, 43}, {"a(1)", "a(2)", "a(3)", "b(1)", "b(2)"}, true},
+      {"its own pages in order, one turned", 2, {1, 2, 3}, 2, {30, 42, 43}, {41, 42, 43},
+       {"a(1)", "a(2)", "a(3)", "b(1)", "b(2)"}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -170,7 +177,8 @@ TEST_F(SaveAsTest, AListedFileWrittenOverIsListedAnew) {
     SetUp();
     const std::string a = MakeTiff("a.tif", 3), b = MakeTiff("b.tif", 2, 61);
     Open({a, b}, 1);
-    g_PageManager.SetInt(0, kTagOrientation, 2);
+    g_PageManager.SetInt(0, kTagOrientation, c.firstTurn);
+    g_PageManager.SetInt(0, kTagZoom, 150);
     dialogs_.saveAs = {a, 0, 1, c.pageChoice, c.pages};
     ASSERT_EQ(commands_->FileSaveAs(), 0);
     EXPECT_EQ(TiffWidths(a), c.widths);
@@ -180,11 +188,52 @@ TEST_F(SaveAsTest, AListedFileWrittenOverIsListedAnew) {
       listed.push_back(name.erase(1, 4));                      // "a(1)"
     }
     EXPECT_EQ(listed, c.listed);
-    EXPECT_EQ(g_PageManager.GetInt(0, kTagOrientation), c.firstOrientation);
+    EXPECT_EQ(g_PageManager.GetInt(0, kTagZoom), c.kept ? 150 : -3);
+    EXPECT_EQ(g_PageManager.GetInt(0, kTagOrientation), c.kept ? c.firstTurn : 1);
     // Each page's log rows are the rows of the page it was.
-    EXPECT_EQ(LogTexts(barcode_, a, static_cast<int>(c.widths.size())), Texts("bar", c.widths));
-    EXPECT_EQ(LogTexts(ocr_, a, static_cast<int>(c.widths.size())), Texts("ocr", c.widths));
+    EXPECT_EQ(LogTexts(barcode_, a, static_cast<int>(c.widths.size())), Texts("bar", c.from));
+    EXPECT_EQ(LogTexts(ocr_, a, static_cast<int>(c.widths.size())), Texts("ocr", c.from));
     EXPECT_EQ(app_.m_nPageCount, static_cast<int>(c.listed.size()));
+  }
+}
+
+// A page turned in the view is saved as it is shown, in every type: turned a
+// quarter to the right, its first column becomes its first row.
+TEST_F(SaveAsTest, ATurnedPageIsSavedAsShown) {
+  const std::string page = Path("page.tif");
+  // 40 wide, 20 high, black in its first column only.
+  vd::test::RunToolChecked({"convert", "-size", "40x20", "xc:white", "-fill", "black", "-draw", "rectangle 0,0 0,19",
+                            "-depth", "8", "-type", "grayscale", "-compress", "none", page});
+  struct Case {
+    const char* name;
+    int type;
+  } const cases[] = {{"turned.tif", 0}, {"turned.bmp", 1}, {"turned.jpg", 3}, {"turned.pdf", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    Open({page}, 0);
+    g_PageManager.SetInt(0, kTagOrientation, 2);
+    dialogs_.saveAs = {Out(c.name), c.type, 1, 0, {}};
+    ASSERT_EQ(commands_->FileSaveAs(), 0);
+    // What another program reads: the page's size, and the darkness of its
+    // first row (black when turned to the right, not the left) and middle.
+    std::string image = Out(c.name);
+    if (c.type == 2) {
+      vd::test::RunToolChecked({"pdftoppm", "-scale-to", "40", "-gray", Out(c.name), Path("shown")});
+      image = Path("shown-1.pgm");
+    }
+    const auto shown = vd::test::RunTool({"convert", image, "-colorspace", "gray", "-format",
+                                          "%w %h %[fx:1-p{10,0}] %[fx:1-p{10,20}]\n", "info:"});
+    ASSERT_TRUE(shown.ok()) << shown.err;
+    std::istringstream read(shown.out);
+    int width = 0, height = 0;
+    double firstRowDark = 0, middleDark = 0;
+    read >> width >> height >> firstRowDark >> middleDark;
+    EXPECT_EQ(width, 20);
+    EXPECT_EQ(height, 40);
+    EXPECT_GT(firstRowDark, 0.5) << "the first column is now the first row";
+    EXPECT_LT(middleDark, 0.5);
   }
 }
 

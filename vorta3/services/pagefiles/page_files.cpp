@@ -16,6 +16,7 @@
 #include "vorta3/services/pagefiles/page_source.h"
 #include "vorta3/services/pagefiles/pagefiles_limits.h"
 #include "vorta3/services/pages/output_files.h"
+#include "vorta3/services/pages/page_list_undo.h"
 #include "vorta3/services/pages/page_manager.h"
 #include "vorta3/services/pages/pdf_page_access.h"
 #include "vorta3/services/scanner/driver_tags.h"
@@ -29,10 +30,13 @@ using vorta3::services::TagSetText;
 namespace pagefiles {
 namespace {
 
+// The page list whose brightness, contrast and turn a written page takes is
+// the program's own unless another one is registered: without it, a page
+// turned in the view was saved unturned.
 struct Registered {
   IPdfPageImageReader* reader = nullptr;
   IPdfPageAccess* access = nullptr;
-  CPageManager* pages = nullptr;
+  CPageManager* pages = &g_PageManager;
 };
 
 Registered& Hooks() {

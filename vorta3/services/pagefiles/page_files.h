@@ -36,9 +36,11 @@ class IPdfPageImageReader {
   virtual bool GetPageImage(const std::string& file, int page, PdfPageImage& image) = 0;
 };
 
-// The program's PDF layer and page list, as they register themselves (null: none).
+// The program's PDF layer, as it registers itself (null: none).
 void SetPdfPageImageReader(IPdfPageImageReader* reader);
 void SetPdfPageAccess(IPdfPageAccess* access);
+// The page list whose display values written pages take; the program's
+// g_PageManager until another is set (null: none).
 void SetPageManager(CPageManager* pages);
 
 }  // namespace pagefiles
