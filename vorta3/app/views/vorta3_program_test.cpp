@@ -111,6 +111,23 @@ TEST_F(ProgramTest, SecondStartHandsItsFilesToTheRunningCopy) {
   EXPECT_TRUE(first.Alive());
 }
 
+// A name relative to the folder the second copy was started in names the
+// file there, not in the running copy's own working folder.
+TEST_F(ProgramTest, RelativeNamesAreHandedOverWhole) {
+  const fs::path elsewhere = home_ / "elsewhere";
+  fs::create_directories(elsewhere / "sub");
+  fs::copy_file(Fixtures() / "three.tif", elsewhere / "a page.tif");
+  fs::copy_file(Fixtures() / "photo.jpg", elsewhere / "sub" / "photo.jpg");
+  Running first({});
+  ASSERT_TRUE(WaitServing());
+  const vd::test::ToolRun second = vd::test::RunTool({Program().string(), "a page.tif", "sub/photo.jpg"},
+                                                     {.cwd = elsewhere, .stdout_file = {}});
+  EXPECT_EQ(second.exit_code, 0) << second.err;
+  EXPECT_TRUE(WaitLog("OnOpenFiles " + (elsewhere / "sub" / "photo.jpg").string()));
+  EXPECT_NE(Log().find("OnOpenFiles " + (elsewhere / "a page.tif").string()), std::string::npos);
+  EXPECT_TRUE(first.Alive());
+}
+
 // From its start, before any writer plug-in is loaded, the program ignores
 // SIGXFSZ: a write past a file-size limit fails and is told instead of
 // ending the program. Started under such a limit (its log outgrows it at

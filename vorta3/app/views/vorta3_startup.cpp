@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QTimer>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "imagingkit/scanner/device_settings_view.h"
 #include "platform/library_loader.h"
@@ -62,6 +64,18 @@ void AskDataSourceOfDevice(const std::string& device) {
 }
 
 void PumpEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+// The running copy works in a folder of its own: a name relative to this
+// copy's folder goes to it whole (kept as it is when the folder is gone).
+std::vector<std::string> WholeNames(const std::vector<std::string>& names) {
+  std::vector<std::string> whole;
+  for (const std::string& name : names) {
+    std::error_code error;
+    const std::filesystem::path path = name.empty() ? std::filesystem::path() : std::filesystem::absolute(name, error);
+    whole.push_back(name.empty() || error ? name : path.string());
+  }
+  return whole;
+}
 
 }  // namespace
 
@@ -128,7 +142,7 @@ bool Vorta3Program::InitInstance(const std::vector<std::string>& args, int& exit
     m_instance = std::make_unique<InstanceServer>(std::move(*server));
   } else {
     const AppCommandLine line = ParseAppCommandLine(args);
-    switch (HandOffToRunningInstance(*folder, line.files, line.requested_driver)) {
+    switch (HandOffToRunningInstance(*folder, WholeNames(line.files), line.requested_driver)) {
       case HandOffResult::kHandedOver: m_bSecondInstance = true; return false;
       case HandOffResult::kRunBeside: break;
       case HandOffResult::kUnreachable:
