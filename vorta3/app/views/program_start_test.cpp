@@ -37,6 +37,7 @@
 #include "vorta3/app/dialogs/pdf_security_dialog.h"
 #include "vorta3/app/edit/edit_commands.h"
 #include "vorta3/app/dialogs/scan_batch_file_view.h"
+#include "vorta3/app/dialogs/select_scanner_view.h"
 #include "vorta3/app/edit/edit_test_support.h"
 #include "vorta3/app/print/print_commands.h"
 #include "vorta3/app/scan/commands/scan_command_ids.h"
@@ -434,6 +435,34 @@ TEST_F(ProgramStartTest, AnOwnPdfCutBeforeItsCrossReferencesIsToldAsDamaged) {
 // The program's own start loads the PDF writer plug-in and starts the PDF
 // engine; its own end unloads the plug-in, frees the OCR text and shuts the
 // engine down.
+// On a new profile no scanner is chosen yet: a command that needs one asks
+// for it with the scanner-choice dialog; cancelled, nothing is loaded.
+TEST_F(ProgramStartTest, ACommandThatNeedsAScannerFirstAsksWhichOne) {
+  edit_testing::ScriptedBoxes boxes;
+  Start({});
+  CMainFrame& frame = *program_->frame();
+  for (const int command : {ID_SCAN_SETTINGS, ID_DATALOG_SETTINGS, ID_SCAN_PAGE}) {
+    SCOPED_TRACE(command);
+    bool asked = false;
+    // Looked for until it is in front (the scanner list may be in the making).
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* choice = dynamic_cast<CSelectScannerView*>(QApplication::activeModalWidget());
+      if (choice == nullptr) return;
+      poll.stop();
+      asked = true;
+      choice->reject();
+    });
+    poll.start();
+    frame.OnCommand(command);
+    poll.stop();
+    EXPECT_TRUE(asked) << "the scanner-choice dialog";
+    EXPECT_STREQ(GetPxnScanner().GetLoadedPxn(), "");
+    EXPECT_EQ(g_PageManager.GetCount(), 0);
+  }
+}
+
 TEST_F(ProgramStartTest, StartAndEndTakeAndGiveBackTheKitsOwnParts) {
   edit_testing::ScriptedBoxes boxes;
   ASSERT_FALSE(IsLumbraModuleLoaded());

@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "imagingkit/scanner/device_settings_view.h"
@@ -107,6 +108,7 @@ Vorta3Program::~Vorta3Program() {
   m_jobDialogs.reset();
   if (m_frame && m_settingsCommands) m_frame->RemoveCommandGroup(m_settingsCommands.get());
   m_settingsCommands.reset();
+  SetScannerChoice(nullptr);
   if (m_frame && m_fullScreen) m_frame->RemoveCommandGroup(m_fullScreen.get());
   m_fullScreen.reset();
   m_settingsDialogs.reset();
@@ -298,6 +300,12 @@ bool Vorta3Program::InitInstance(const std::vector<std::string>& args, int& exit
   m_settingsDialogs = std::make_unique<CQtSettingsDialogs>(m_frame.get());
   m_settingsCommands = std::make_unique<CSettingsCommands>(*m_app, *m_scanSession, *m_settingsDialogs);
   m_frame->AddCommandGroup(m_settingsCommands.get());
+  // With no scanner chosen yet, a command that needs one asks for it.
+  SetScannerChoice([dialogs = m_settingsDialogs.get()](std::string& scanner) {
+    const std::optional<std::string> chosen = dialogs->SelectScanner("");
+    if (chosen) scanner = *chosen;
+    return chosen.has_value();
+  });
   // The stored jobs: the job tool, and Run Job through the scan commands.
   m_jobDialogs = std::make_unique<CQtJobDialogs>(m_frame.get(), [this](PrinterBlob& devMode, PrinterBlob& devNames) {
     return ChoosePrinterInDialog(m_frame.get(), devMode, devNames);
