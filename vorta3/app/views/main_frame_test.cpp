@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <optional>
+#include <set>
+#include <cstdio>
 #include <thread>
 #include <filesystem>
 #include <future>
@@ -44,6 +46,7 @@
 #include "vorta3/app/views/views_test_support.h"
 #include "vorta3/app/views/window_test_support.h"
 #include "vorta3/services/common/localize.h"
+#include "vorta3/services/common/page_reference.h"
 #include "vorta3/services/kit/kit_facade.h"
 #include "vorta3/services/kit/kit_test_env.h"
 #include "vorta3/services/pagefiles/filter_modules.h"
@@ -605,48 +608,70 @@ TEST_F(MainFrameTest, ThumbnailsOfScannedPagesComeFromThePagesInHand) {
 }
 
 // The output folder goes while a batch is written (removed by another
-// program after the first page): the user is told once what happened, in
-// the program's words naming the file, whatever else failed after it.
-fs::path g_goingFolder;
-bool g_goingReadOnly = false;
-void RemoveFolderOnceWritten() {
+// program after the first page), turns read-only or fills up: the user is
+// told once what happened, in the program's words naming the file, whatever
+// else failed after it; the batch stops there, and the page list holds the
+// pages that were written and are still there, no other.
+fs::path g_troubledFolder;
+FolderTrouble g_comingTrouble = FolderTrouble::kNone;
+void TroubleTheFolderOnceWritten() {
   std::error_code error;
-  if (g_goingFolder.empty() || !fs::exists(g_goingFolder) || fs::is_empty(g_goingFolder, error)) return;
-  // A disk turns read-only once no file on it is open for writing: between
-  // two files.
-  if (g_goingReadOnly && ::mount(nullptr, g_goingFolder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
-    return;
-  if (!g_goingReadOnly) fs::remove_all(g_goingFolder, error);
-  g_goingFolder.clear();
+  if (g_troubledFolder.empty() || !fs::exists(g_troubledFolder) || fs::is_empty(g_troubledFolder, error)) return;
+  switch (g_comingTrouble) {
+    case FolderTrouble::kMissing: fs::remove_all(g_troubledFolder, error); break;
+    case FolderTrouble::kReadOnly:
+      // A disk turns read-only once no file on it is open for writing:
+      // between two files.
+      if (::mount(nullptr, g_troubledFolder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) return;
+      break;
+    case FolderTrouble::kFull: {
+      // Another program takes every byte left.
+      const std::string block(64 * 1024, 'x');
+      FILE* filler = std::fopen((g_troubledFolder / ".filler").c_str(), "wb");
+      if (filler == nullptr) return;
+      while (std::fwrite(block.data(), 1, block.size(), filler) == block.size() && std::fflush(filler) == 0) {
+      }
+      std::fclose(filler);
+      break;
+    }
+    case FolderTrouble::kNone: break;
+  }
+  g_troubledFolder.clear();
 }
 
 TEST_F(MainFrameTest, AnOutputFolderThatGoesMidBatchIsToldOnceByName) {
   ScanningFrame scanning(app_, *frame_, "SIMGONE");
   ASSERT_FALSE(HasFailure());
   auto [run, scan, dialogs] = scanning.parts();
+  frame_->ShowThumbnailBar();
+  QApplication::processEvents();
   const struct {
     const char* name;
     int filter, multiPage, perFile;
     bool closedBetweenPages;  // so its disk can be turned read-only mid-batch
-  } cases[] = {{"page.pdf", 3, 0, 1, true},
-               {"pairs.pdf", 3, 2, 2, true},
-               {"all.pdf", 3, 1, 0, false},
-               {"doc.tif", 1, 1, 0, true}};
+    int tiffCompression;      // 1 (none) takes the pipeline through the page source
+  } cases[] = {{"page.pdf", 3, 0, 1, true, 4},
+               {"pairs.pdf", 3, 2, 2, true, 4},
+               {"all.pdf", 3, 1, 0, false, 4},
+               {"doc.tif", 1, 1, 0, true, 4},
+               {"page.tif", 1, 0, 0, true, 4},
+               {"plain.tif", 1, 0, 0, true, 1}};
   // What went wrong with one batch into `folder` that goes (or turns
-  // read-only) once its first file is begun; empty when all is well.
+  // read-only, or fills up) once its first file is begun; empty when all is well.
   const auto batch = [&](const auto& c, const fs::path& folder, FolderTrouble trouble) {
     std::string problems;
     vd::platform::WriteProfileInt("General", "MultiPage", c.multiPage);
     vd::platform::WriteProfileInt("General", "PagesPerFile", c.perFile);
+    vd::platform::WriteProfileInt("General", "TIFFCOMP_B", c.tiffCompression);
     if (vd::scanner::RegisterSimScannerScript("SIMGONE", "name \"DIRURO SimBatch S-1\"\nsheets 6 kind=bw\n",
                                               nullptr) != PIX_OK)
       return std::string("no script");
     ScanMaybeUnload();
     if (GetPxnScanner().SetReqPxn("SIMGONE") != 1 || ScanMaybeLoad() != 0) return std::string("no scanner");
     fs::create_directories(folder);
-    g_goingFolder = folder;
-    g_goingReadOnly = trouble == FolderTrouble::kReadOnly;
-    SetEventPump(&RemoveFolderOnceWritten);
+    g_troubledFolder = folder;
+    g_comingTrouble = trouble;
+    SetEventPump(&TroubleTheFolderOnceWritten);
     port_.shown.clear();
     g_PageManager.RemoveAll();
     dialogs.path = (folder / c.name).string();
@@ -654,7 +679,7 @@ TEST_F(MainFrameTest, AnOutputFolderThatGoesMidBatchIsToldOnceByName) {
     scan.OnScanBatch();
     QApplication::processEvents();
     SetEventPump(nullptr);
-    if (!g_goingFolder.empty()) problems += "the folder stayed as it was\n";
+    if (!g_troubledFolder.empty()) problems += "the folder stayed as it was\n";
     if (run.m_nLastScanError >= 0) problems += "the batch ended well\n";
     // One box: what happened to the folder, naming the file it was to take.
     const std::string named = port_.shown.empty() ? "" : port_.shown[0].substr(0, port_.shown[0].find('\n'));
@@ -663,6 +688,28 @@ TEST_F(MainFrameTest, AnOutputFolderThatGoesMidBatchIsToldOnceByName) {
       problems += std::to_string(port_.shown.size()) + " boxes:\n";
       for (const auto& box : port_.shown) problems += box + "\n--\n";
     }
+    // The batch stopped at the failure: sheets are left in the feeder (a
+    // file written whole at the end fails only there).
+    intptr_t feeder = 0;
+    if (c.closedBetweenPages &&
+        (VorPixTagGetLong(&g_ScannerDriver, TAG_FEEDER, 0, &feeder) < 0 || (feeder & PIX_FEEDER_LOADED) == 0))
+      problems += "the batch went on to the last sheet\n";
+    // Listed are the files written and still there, and only those (a
+    // staged copy stays behind on a disk that turned read-only).
+    std::set<std::string> listed, written;
+    for (int i = 0; i < g_PageManager.GetCount(); ++i) listed.insert(FileOfReference(g_PageManager.GetFileName(i)));
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+      const std::string name = entry.path().filename().string();
+      if (name[0] != '.' && name.rfind("~~$", 0) != 0) written.insert(entry.path().string());
+    }
+    for (const std::string& file : listed)
+      if (!written.count(file)) problems += "listed but not there: " + file + "\n";
+    for (const std::string& file : written)
+      if (!listed.count(file)) problems += "written but not listed: " + file + "\n";
+    if (frame_->IsThumbnailBarVisible() && frame_->ThumbnailPane()->ItemCount() != g_PageManager.GetCount())
+      problems += "the strip shows " + std::to_string(frame_->ThumbnailPane()->ItemCount()) + " pages of " +
+                  std::to_string(g_PageManager.GetCount()) + "\n";
     return problems;
   };
   for (const auto& c : cases) {
@@ -670,19 +717,29 @@ TEST_F(MainFrameTest, AnOutputFolderThatGoesMidBatchIsToldOnceByName) {
     EXPECT_EQ(batch(c, folder_ / ("going-" + std::string(c.name)), FolderTrouble::kMissing), "");
   }
   // The same folders turning read-only (a disk remounted so, as root writes
-  // through permission bits; a disk with a file open for writing stays as it is).
+  // through permission bits; a disk with a file open for writing stays as it
+  // is), and a disk filling up while one file per page is written.
   const fs::path report = folder_ / "report.txt";
+  // The strip is not drawn in the child that has the small disk: a page
+  // file's picture may need a thread the child has not.
+  frame_->ShowThumbnailBar();
+  ASSERT_FALSE(frame_->IsThumbnailBarVisible());
   for (const auto& c : cases) {
-    if (!c.closedBetweenPages) continue;
-    SCOPED_TRACE(std::string(c.name) + " multi-page " + std::to_string(c.multiPage) + ", read-only");
-    const fs::path disk = folder_ / ("locked-" + std::string(c.name));
-    const int result = vd::test::RunOnSmallDisk(disk, 4 * 1024 * 1024, [&] {
-      vd::test::WriteFile(report, batch(c, disk, FolderTrouble::kReadOnly));
-      return 0;
-    });
-    if (result == vd::test::kNoSmallDisk) GTEST_SKIP() << "no read-only disk can be mounted here";
-    ASSERT_EQ(result, 0);
-    EXPECT_EQ(vd::test::ReadFile(report), "");
+    for (const FolderTrouble trouble : {FolderTrouble::kReadOnly, FolderTrouble::kFull}) {
+      if (trouble == FolderTrouble::kReadOnly && !c.closedBetweenPages) continue;
+      if (trouble == FolderTrouble::kFull && c.multiPage != 0) continue;
+      const bool locked = trouble == FolderTrouble::kReadOnly;
+      SCOPED_TRACE(std::string(c.name) + " multi-page " + std::to_string(c.multiPage) +
+                   (locked ? ", read-only" : ", full"));
+      const fs::path disk = folder_ / ((locked ? "locked-" : "full-") + std::string(c.name));
+      const int result = vd::test::RunOnSmallDisk(disk, 4 * 1024 * 1024, [&] {
+        vd::test::WriteFile(report, batch(c, disk, trouble));
+        return 0;
+      });
+      if (result == vd::test::kNoSmallDisk) GTEST_SKIP() << "no small disk can be mounted here";
+      ASSERT_EQ(result, 0);
+      EXPECT_EQ(vd::test::ReadFile(report), "");
+    }
   }
 }
 

@@ -1,5 +1,6 @@
 #include "vorta3/app/scan/commands/scan_commands.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -449,6 +450,13 @@ void CScanCommands::OnScanBatch() {
   if (!WriterFailureTold(run_.m_nLastScanError)) ShowErrorCodeMessage(run_.m_nLastScanError);
   EndScanBatch();
   run_.m_NamingSchema.SaveNextStart();
+  // Pages whose files went with their folder left the list during the
+  // batch: the strip and the page windows follow the list.
+  if (const int listed = run_.PageList().GetCount(); listed < run_.m_nDocPageCount) {
+    run_.m_nDocPageCount = listed;
+    run_.m_nCurrentPage = std::clamp(run_.m_nCurrentPage, 0, std::max(listed - 1, 0));
+    if (host_) host_->RefreshThumbnails(run_.m_nCurrentPage);
+  }
   app_.m_nPageCount = run_.m_nDocPageCount;
   if (run_.m_nCurrentPage >= 0) app_.ShowPage(run_.m_nCurrentPage, false);
   DeleteTempFiles();

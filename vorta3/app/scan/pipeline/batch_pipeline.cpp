@@ -403,6 +403,13 @@ void BatchRun::ErrorStep(int code) {
   run_.SetLastScanError(code);
 }
 
+int BatchRun::NoWorkingName() {
+  NameWriterOutput(target_);
+  TellFolderTrouble(kErrNewPageFailed);
+  ErrorStep(kErrNewPageFailed);
+  return kErrNewPageFailed;
+}
+
 void BatchRun::EndSteps() {
   // The multi-page file being written is finished here, where a failure
   // can still be told, rather than silently by the unloading.

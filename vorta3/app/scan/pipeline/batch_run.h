@@ -89,6 +89,10 @@ class BatchRun {
   int WriteDataLogs();
   Next FailedZone(pix_status status);
   void ErrorStep(int code);
+  // No working name could be made for a page (no file can be made in its
+  // folder): the error step, after a folder that cannot take files is told
+  // by the name of the batch's file. The code is the result.
+  int NoWorkingName();
   void DropSheet();
   // A kept page's end: data logs, folder check, measurement.
   void PageDone();

@@ -325,6 +325,7 @@ pix_status MultiStreamRun::WriteImage(Stream& st, int counter) {
   VorPixDrvInitialize(&g_PageSource, nullptr, page_);
   run_.SetScanBatchTags(&writer, counter);
   CopyName(record_.szFileName, working_);
+  NameWriterOutput(target_.empty() ? working_ : target_);
   // The PDF writer takes its file name itself; the file writer takes it
   // from the page source.
   const int selector = Primary() ? 0 : 1;
@@ -367,10 +368,7 @@ int MultiStreamRun::SaveOne(int splitForOrientation) {
     ErrorStep(kErrOverwriteCancelled);
     return kErrOverwriteCancelled;
   }
-  if (working_.empty()) {
-    ErrorStep(kErrNewPageFailed);
-    return kErrNewPageFailed;
-  }
+  if (working_.empty()) return NoWorkingName();
   if (pdf) {
     if (LumbraDrvAppend(g_PageSource, st.pdfWriter) < 0) {
       st.pdfWriter = PixDrvHandle{};

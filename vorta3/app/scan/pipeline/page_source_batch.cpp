@@ -325,6 +325,7 @@ pix_status PageSourceRun::WritePage() {
   VorPixDrvInitialize(&g_PageSource, nullptr, page_);
   run_.SetScanBatchTags(out_, Counter());
   CopyName(record_.szFileName, working_);
+  NameWriterOutput(target_.empty() ? working_ : target_);
   const pix_status zone = autoColour_ ? SavePageThroughZelFPack2(record_, 0) : FromPixmToFile2(record_, 0);
   if (!Pdf()) {
     // With automatic colour each depth has a writer of its own: every page
@@ -368,10 +369,7 @@ int PageSourceRun::SaveOne(int splitForOrientation) {
       return kErrOverwriteCancelled;
     }
   }
-  if (working_.empty()) {
-    ErrorStep(kErrNewPageFailed);
-    return kErrNewPageFailed;
-  }
+  if (working_.empty()) return NoWorkingName();
   if (Pdf() && (run_.m_nMultiPage == 0 || newFile_ == 1)) {
     if (MultiPdf()) Log("TAG_DIVIDE_NONE QefDrvLoadLink Start");
     const int opened = OpenWriter();

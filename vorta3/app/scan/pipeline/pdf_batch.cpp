@@ -9,31 +9,13 @@
 #include "vorta3/app/scan/pipeline/pdf_merge.h"
 #include "vorta3/app/scan/pipeline/writer_status.h"
 #include "vorta3/services/common/app_log.h"
-#include "vorta3/services/common/page_reference.h"
 #include "vorta3/services/kit/kit_facade.h"
 #include "vorta3/services/pagefiles/filter_modules.h"
 #include "vorta3/services/pagefiles/page_save.h"
-#include "vorta3/services/pages/output_files.h"
-#include "vorta3/services/pages/page_list_undo.h"
 #include "vorta3/services/scanner/scan_options.h"
 #include "vorta3/services/scanner/scan_settings.h"
 
 namespace vorta3::pipeline {
-
-namespace {
-
-// A file the writer could not complete and that is not there at all (its
-// folder went while it was written): the pages listed under it go from the
-// list, as none of them can be shown; the user was told of the file already.
-void ForgetPagesOfLostFile(const std::string& file) {
-  if (file.empty() || FileExists(file)) return;
-  for (int i = g_PageManager.GetCount() - 1; i >= 0; --i) {
-    const char* reference = g_PageManager.GetFileName(i);
-    if (reference != nullptr && FileOfReference(reference) == file) g_PageManager.RemoveAt(i);
-  }
-}
-
-}  // namespace
 
 int BatchRun::RunPdfFiles() {
   WriteAppLog("ScanBatch4PDF: Start");
@@ -101,7 +83,7 @@ void BatchRun::CompleteOpenPdfFile(PixDrvHandle& head) {
   VorPixDrvTailChop(&head);
   if (const pix_status completed = FilterDrvUnload(g_OutputPipe); completed < 0) {
     if (run_.m_nLastScanError >= 0) run_.SetLastScanError(ReportWriterFailure(PIX_OK, completed));
-    ForgetPagesOfLostFile(target_);
+    ForgetPagesOfLostFiles(target_);
   }
 }
 
@@ -113,7 +95,7 @@ int BatchRun::EndPdfFile(PixDrvHandle& head) {
   if (const pix_status completed = FilterDrvUnload(g_OutputPipe); completed < 0) {
     const pix_status failed = ReportWriterFailure(PIX_OK, completed);
     run_.SetLastScanError(failed);
-    ForgetPagesOfLostFile(target_);
+    ForgetPagesOfLostFiles(target_);
     return failed;
   }
   const int merged = MergePdfPages(run_.m_szPdfTarget, run_.m_szPdfPages);

@@ -1,11 +1,14 @@
 #include "vorta3/app/scan/pipeline/writer_status.h"
 
 #include "vorta3/services/common/app_log.h"
+#include "vorta3/services/common/page_reference.h"
 #include "vorta3/services/common/string_helpers.h"
 #include "vorta3/services/common/ui_helpers.h"
 #include "vorta3/services/kit/kit_facade.h"
 #include "vorta3/services/pagefiles/filter_modules.h"
+#include "vorta3/services/pages/output_files.h"
 #include "vorta3/services/pages/output_folder.h"
+#include "vorta3/services/pages/page_list_undo.h"
 
 namespace vorta3 {
 
@@ -73,15 +76,33 @@ bool WriterFailureTold(int code) { return code != 0 && code == g_toldFailure; }
 pix_status ReportWriterFailure(pix_status zone, pix_status written, const PixDrvHandle* writer) {
   if (ZoneFailed(zone)) return zone;  // shown already
   WriteAppLogSD("ReportWriterFailure: %s status %d", g_namedOutput.c_str(), static_cast<long>(written));
-  const FolderTrouble trouble = NamedFolderTrouble();
-  if (trouble != FolderTrouble::kNone) {
-    AppMessageBox(nullptr, FolderTroubleMessage(trouble, g_namedOutput), false);
-  } else {
+  if (!TellFolderTrouble(written)) {
     const std::string text = KitFailureMessage(kTextPagesNotWritten, writer, written);
     AppMessageBox(nullptr, g_namedOutput.empty() ? text : g_namedOutput + "\n" + text, false);
+    g_toldFailure = written;
   }
-  g_toldFailure = written;
   return written;
+}
+
+bool TellFolderTrouble(int code) {
+  const FolderTrouble trouble = NamedFolderTrouble();
+  if (trouble == FolderTrouble::kNone) return false;
+  AppMessageBox(nullptr, FolderTroubleMessage(trouble, g_namedOutput), false);
+  g_toldFailure = code;
+  // A folder that went took the files written into it: none of their pages
+  // can be shown.
+  if (trouble == FolderTrouble::kMissing) ForgetPagesOfLostFiles();
+  return true;
+}
+
+void ForgetPagesOfLostFiles(const std::string& file) {
+  if (!file.empty() && FileExists(file)) return;
+  for (int i = g_PageManager.GetCount() - 1; i >= 0; --i) {
+    const char* reference = g_PageManager.GetFileName(i);
+    if (reference == nullptr) continue;
+    const std::string listed = FileOfReference(reference);
+    if (file.empty() ? !FileExists(listed) : listed == file) g_PageManager.RemoveAt(i);
+  }
 }
 
 pix_status CloseWriterFile(pix_status zone, PixDrvHandle& output) {

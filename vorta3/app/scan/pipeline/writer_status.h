@@ -35,6 +35,15 @@ pix_status ReportWriterFailure(pix_status zone, pix_status written, const PixDrv
 // or full is told with the program's text for it, the writer's code going
 // to the debug log only.
 void NameWriterOutput(const std::string& file);
+// When the folder of the named file cannot take it (missing, read-only or
+// full): the user is told so, naming the file, `code` counts as told, and
+// true. A folder that is missing takes the pages listed under its files off
+// the page list (ForgetPagesOfLostFiles).
+bool TellFolderTrouble(int code);
+// The pages listed under `file`, when it is not there at all, leave the
+// page list, as none of them can be shown; with no file, those of every
+// listed file that is not there.
+void ForgetPagesOfLostFiles(const std::string& file = {});
 // A new batch: no file named, no failure told.
 void ForgetWriterFailure();
 // Whether `code` is the writer failure told last (so it is not told again).
