@@ -413,7 +413,8 @@ TEST_F(ProgramStartTest, ADamagedPdfOfItsOwnIsNamedAsDamaged) {
 
 // A copy of one of the program's own PDF files cut short before its
 // cross-reference table (which the engine does not rebuild) gives no page:
-// the user is told the file is damaged, by its name, in one box.
+// the user is told the file is damaged and could not be opened, by its name,
+// in one box that speaks of no page shown.
 TEST_F(ProgramStartTest, AnOwnPdfCutBeforeItsCrossReferencesIsToldAsDamaged) {
   const fs::path whole = Folder() / "one page.pdf";
   ASSERT_TRUE(pdftest::MakeOwnPdf(whole, 1, 400, 500, 100));
@@ -428,7 +429,10 @@ TEST_F(ProgramStartTest, AnOwnPdfCutBeforeItsCrossReferencesIsToldAsDamaged) {
     boxes.shown.clear();
     program_->app().AddFilesToPageList({cut.string()});
     EXPECT_EQ(g_PageManager.GetCount(), 0);
-    EXPECT_EQ(boxes.shown, std::vector<std::string>{cut.string() + "\n" + GetLocalize().GetMessageText(878)});
+    const std::string told = GetLocalize().GetMessageText(879);
+    EXPECT_EQ(boxes.shown, std::vector<std::string>{cut.string() + "\n" + told});
+    EXPECT_NE(told.find("damaged"), std::string::npos) << told;
+    EXPECT_EQ(told.find("shown"), std::string::npos) << told;
   }
 }
 

@@ -19,6 +19,7 @@ constexpr int kTextWrongPassword = 646;
 constexpr int kTextNotOurFile = 663;
 constexpr int kTextUnsupportedEncryption = 835;
 constexpr int kTextPagesMissing = 878;
+constexpr int kTextDamagedNoPage = 879;
 constexpr int kDialogDpi = 300;
 
 // The file name as the page list keeps it.
@@ -155,15 +156,18 @@ int CPdfAccess::AskPassword(std::string_view file, int mode, SharedSecret& user,
 }
 
 // A file refused for what it is says so; other failures pass on silently.
-void CPdfAccess::ShowWhyRefused(std::string_view file) {
+void CPdfAccess::ShowWhyRefused(std::string_view file, bool opened) {
   switch (const std::int16_t status = engine_->GetLastError()) {
     case kPdfStatusNotOurs: ShowText(kTextNotOurFile); break;
     case kPdfStatusUnsupportedSecurity: ShowText(kTextUnsupportedEncryption); break;
-    case kPdfStatusDamaged:
+    case kPdfStatusDamaged: {
       WriteAppLogSD("CPdfAccess: %s is damaged (status %d)", std::string(file).c_str(), status);
-      AppMessageBox(nullptr, std::string(file) + "\n" + GetLocalize().GetMessageText(kTextPagesMissing), false);
+      // A file that gave no page shows none: it is told as not opened.
+      const int text = opened ? kTextPagesMissing : kTextDamagedNoPage;
+      AppMessageBox(nullptr, std::string(file) + "\n" + GetLocalize().GetMessageText(text), false);
       refusalTold_ = true;
       break;
+    }
     default: break;
   }
 }
@@ -174,7 +178,7 @@ int CPdfAccess::GetPageCount(const std::string& file) {
   SharedSecret user, owner;
   if (AskPassword(file, 0, user, owner) == -1) return 0;
   const int count = engine_->GetPageCount(file, SecretView(user), SecretView(owner));
-  if (count == 0) ShowWhyRefused(file);
+  if (count == 0) ShowWhyRefused(file, false);
   // A damaged file opens with the pages that can be read; the user is told
   // once, not at every count taken while it stays as it is.
   if (count > 0 && !engine_->PagesMissing()) damagedTold_.erase(file);
@@ -190,7 +194,7 @@ int CPdfAccess::GetPageImage(std::string_view file, int page, PdfPageImage& imag
   SharedSecret user, owner;
   if (AskPassword(file, 0, user, owner) == -1) return 0;
   const int done = engine_->RenderPageRetry(file, SecretView(user), SecretView(owner), page, image, kDialogDpi);
-  if (done == 0) ShowWhyRefused(file);
+  if (done == 0) ShowWhyRefused(file, true);
   return done;
 }
 

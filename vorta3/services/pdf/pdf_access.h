@@ -120,7 +120,8 @@ class CPdfAccess : public CPdfEngineHolder, public IPdfPageAccess, public pagefi
   // After a page count or page image of `file` that failed: the message for
   // a file refused for what it is (another producer's, an encryption not
   // read, damaged: that one names the file and is all the user needs).
-  void ShowWhyRefused(std::string_view file);
+  // `opened`: the file gave pages before (only one of them failed now).
+  void ShowWhyRefused(std::string_view file, bool opened);
 
   CPageManager& pages_;
   IPdfPasswordPrompt* prompt_ = nullptr;
