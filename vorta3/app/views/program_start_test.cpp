@@ -467,6 +467,26 @@ TEST_F(ProgramStartTest, ACommandThatNeedsAScannerFirstAsksWhichOne) {
   }
 }
 
+// A file named relative to the folder the program was started in is listed
+// by its whole name, the name Save As and the edit commands compare with the
+// names their dialogs give: saved over, its edits count as kept.
+TEST_F(ProgramStartTest, AFileNamedRelativeToTheStartFolderIsListedWhole) {
+  edit_testing::ScriptedBoxes boxes;
+  fs::create_directories(Folder() / "in");
+  vd::test::RunToolChecked({"convert", "-size", "40x30", "xc:white", "-monochrome", (Folder() / "in" / "a.tif").string()});
+  {
+    // The process's working folder is as a new process finds it afterwards.
+    struct StartFolder {
+      const fs::path before = fs::current_path();
+      explicit StartFolder(const fs::path& folder) { fs::current_path(folder); }
+      ~StartFolder() { fs::current_path(before); }
+    } in(Folder());
+    Start({"in/a.tif"});
+  }
+  ASSERT_EQ(g_PageManager.GetCount(), 1);
+  EXPECT_EQ(std::string(g_PageManager.GetFileName(0)), (Folder() / "in" / "a.tif").string());
+}
+
 TEST_F(ProgramStartTest, StartAndEndTakeAndGiveBackTheKitsOwnParts) {
   edit_testing::ScriptedBoxes boxes;
   ASSERT_FALSE(IsLumbraModuleLoaded());

@@ -66,8 +66,10 @@ void AskDataSourceOfDevice(const std::string& device) {
 
 void PumpEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
-// The running copy works in a folder of its own: a name relative to this
-// copy's folder goes to it whole (kept as it is when the folder is gone).
+// A name relative to the folder this copy was started in, made whole: the
+// running copy works in a folder of its own, and the edit commands compare
+// the listed names with the whole names their dialogs give (kept as it is
+// when the folder is gone).
 std::vector<std::string> WholeNames(const std::vector<std::string>& names) {
   std::vector<std::string> whole;
   for (const std::string& name : names) {
@@ -160,7 +162,7 @@ bool Vorta3Program::InitInstance(const std::vector<std::string>& args, int& exit
   GetLocalize().InitLocalize();
   const AppCommandLine line = ParseAppCommandLine(args);
   WriteAppLogD("CommandLine arguments = %ld", static_cast<long>(args.size()));
-  m_app->m_arrFiles = line.files;
+  m_app->m_arrFiles = WholeNames(line.files);
   if (!line.sti_device.empty()) AskDataSourceOfDevice(line.sti_device);
   // The scanner list is made in the background while the window comes up;
   // the requested driver is checked against it when the list is there.
