@@ -187,9 +187,23 @@ fs::path ManualFile() {
   return vd::bench::RunProcess({"ps2pdf", ps.string(), path.string()}) ? path : fs::path();
 }
 
+// A beamer talk from Debian's texlive docs (pgf names its transparency
+// states and their soft-mask groups from one table shared by every page),
+// unpacked into the benchmark's folder when it is stored compressed.
+fs::path BeamerFile() {
+  const fs::path doc = "/usr/share/doc/texlive-doc/latex/beamer/beamerexample-conference-talk.pdf";
+  if (fs::exists(doc)) return doc;
+  const fs::path packed = doc.string() + ".gz";
+  const fs::path path = Dir() / "beamer-talk.pdf";
+  if (!fs::exists(packed)) return {};
+  if (fs::exists(path)) return path;
+  return vd::bench::RunProcess({"gzip", "-dc", packed.string()}, path.c_str()) ? path : fs::path();
+}
+
 // The inputs of the paired runs: 0 the scan of about 1 GB (VD_SAVE_BENCH_SCAN_MB
 // sets its size), 1 the bash manual, 2 the 5000-page file of benchmark 0
-// above, 3 a large pdfTeX manual when Debian's octave-doc is installed.
+// above, 3 a large pdfTeX manual when Debian's octave-doc is installed, 4 a
+// beamer talk when Debian's texlive-doc is.
 fs::path PairedInput(int64_t kind, std::string* what) {
   switch (kind) {
     case 0: {
@@ -204,9 +218,12 @@ fs::path PairedInput(int64_t kind, std::string* what) {
     case 2:
       *what = "5000 text pages, object streams";
       return LargeFile(0);
-    default:
+    case 3:
       *what = "octave manual (pdfTeX, 1158 pages)";
       return fs::exists("/usr/share/doc/octave/octave.pdf") ? fs::path("/usr/share/doc/octave/octave.pdf") : fs::path();
+    default:
+      *what = "beamer talk (pgf, pdfTeX)";
+      return BeamerFile();
   }
 }
 
@@ -234,6 +251,6 @@ void BM_FullSaveVsQpdf(benchmark::State& state) {
   fs::remove(ours, ec);
   fs::remove(peer, ec);
 }
-BENCHMARK(BM_FullSaveVsQpdf)->DenseRange(0, 3)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullSaveVsQpdf)->DenseRange(0, 4)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,6 +2,8 @@
 // number, read into its kind's record or kept as a pass-through record.
 #include "folvex/cos/page/page_resources.h"
 
+#include <algorithm>
+
 #include "folvex/cos/document/document.h"
 #include "folvex/cos/file/object_access.h"
 #include "folvex/cos/page/page_limits.h"
@@ -56,11 +58,13 @@ void ReadProcSet(PdfFile* file, const PdfDictValue& value, int32_t* procSet) {
   }
 }
 
-void ReadKind(PdfFile* file, PdfResourceStore* store, const PdfDictValue& value, const PdfObjRef& owner,
-              int32_t kind, PdfResources* resources) {
+void ReadKind(PdfFile* file, PdfResourceStore* store, std::string_view key, const PdfDictValue& value,
+              const PdfObjRef& owner, int32_t kind, PdfResources* resources) {
   std::string dict;
   PdfObjRef from = owner;
-  if (PdfResolveValue(file, value, PdfStrings::kAsStored, &dict, nullptr, &from) != kPdfOk) return;
+  PdfObjRef object;
+  if (PdfResolveValue(file, value, PdfStrings::kAsStored, &dict, &object, &from) != kPdfOk) return;
+  bool whole = true;
   PdfForEachDictEntry(dict, [&](std::string_view name, const PdfDictValue& entry) {
     PdfResourceEntry row;
     row.name.assign(name.substr(0, limits::kMaxResourceName));
@@ -70,23 +74,35 @@ void ReadKind(PdfFile* file, PdfResourceStore* store, const PdfDictValue& value,
       rowKind = row.shared->kind;
     } else {
       row.inlineValue.emplace();
-      if (store->keepsEverything()) {
-        PdfPassThroughRead(file, entry.text, from, &*row.inlineValue, store->streamBytes());
-      } else {
-        // The objects the value reaches are read when they are used (a
-        // soft mask's group, which pgf names from every state of a page,
-        // reaches all the others through its resources).
-        row.inlineValue->value = PdfDecryptValueStrings(file, entry.text, from);
-      }
+      row.inlineValue->value = PdfDecryptValueStrings(file, entry.text, from);
+      // The objects the value reaches are the store's, copied once for all
+      // the pages that name them; a store for drawing reads them when they
+      // are used (a soft mask's group, which pgf names from every state of
+      // a page, reaches all the others through its resources).
+      if (store->keepsEverything()) store->KeepReached(file, row.inlineValue->value);
       const PdfResourceInPlaceReader read = InPlaceReader(file, kind);
       if (read != nullptr) row.inPlace = read(file, store, row.inlineValue->value);
     }
     auto& table = resources->tables[static_cast<size_t>(rowKind)];
     if (!table) table.emplace();
-    if (table->size() >= limits::kMaxResourceEntries) return false;
+    if (table->size() >= limits::kMaxResourceEntries) {
+      whole = false;
+      return false;
+    }
     table->push_back(std::move(row));
     return true;
   });
+  // A table of its own stays one, named by every page that names it; one
+  // cut short is written out with the rows that were read.
+  if (value.isRef && object.number > 0 && whole) resources->tableObjects.emplace_back(std::string(key), object);
+}
+
+// The object a key's table was given as, or null when it is written out.
+const PdfObjRef* TableObject(const PdfResources& resources, std::string_view key) {
+  for (const auto& [name, ref] : resources.tableObjects) {
+    if (name == key) return &ref;
+  }
+  return nullptr;
 }
 
 int WriteText(PdfWriter* writer, std::string_view text) {
@@ -166,6 +182,12 @@ void PdfResourceStore::Retire() {
     retired_.emplace(key, std::move(record));
   }
   records_.clear();
+  reached_ = PdfPassThrough{};
+  reachedNumbers_.clear();
+}
+
+void PdfResourceStore::KeepReached(PdfFile* file, std::string_view value) {
+  if (keepsEverything()) PdfPassThroughAddReached(file, value, &reached_, &reachedNumbers_, streamBytes_);
 }
 
 size_t PdfResourceStore::size() {
@@ -187,6 +209,7 @@ int PdfResourcesRead(std::string_view value, const PdfObjRef& owner, PdfFile* fi
   // The dictionary's own number, also for a member of an object stream,
   // whose strings have no key of their own (from is then none).
   if (top.isRef) resources->ref = object;
+  std::vector<std::string_view> tableKeys;
   PdfForEachDictEntry(dict, [&](std::string_view key, const PdfDictValue& entry) {
     if (key == "/ProcSet") {
       ReadProcSet(file, entry, &resources->procSet);
@@ -194,7 +217,11 @@ int PdfResourcesRead(std::string_view value, const PdfObjRef& owner, PdfFile* fi
     }
     for (const KindKey& k : kKinds) {
       if (key == k.key) {
-        ReadKind(file, store, entry, from, k.kind, resources.get());
+        const bool again = std::find(tableKeys.begin(), tableKeys.end(), k.key) != tableKeys.end();
+        if (!again) tableKeys.push_back(k.key);
+        ReadKind(file, store, key, entry, from, k.kind, resources.get());
+        // A key given twice has its rows merged: no one object holds them.
+        if (again) std::erase_if(resources->tableObjects, [&](const auto& table) { return table.first == k.key; });
         return true;
       }
     }
@@ -253,6 +280,10 @@ int PdfWriteResources(PdfResources* resources, PdfFile* file, PdfWriter* writer)
     bool any = false;
     for (const int32_t k : kinds) any = any || table(k).has_value();
     if (!any || s != kPdfOk) return;
+    if (const PdfObjRef* object = TableObject(*resources, key); object != nullptr) {
+      s = PdfWriteRef(writer, key, object->number, static_cast<uint16_t>(object->generation));
+      return;
+    }
     s = WriteText(writer, key);
     if (s == kPdfOk) s = WriteText(writer, "<<");
     for (const int32_t k : kinds) {

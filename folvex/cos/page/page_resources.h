@@ -120,9 +120,9 @@ class PdfResourceStore {
   // them the uses they held of others.
   void Release(const std::vector<PdfSharedResource*>& records);
   // Takes every record out of sharing: they stay valid for the uses held
-  // and are freed as those are given back, but no later acquire gets one.
-  // Called when the document is bound to another file, whose object
-  // numbers name other objects.
+  // and are freed as those are given back, but no later acquire gets one;
+  // the objects KeepReached copied are dropped. Called when the document is
+  // bound to another file, whose object numbers name other objects.
   void Retire();
   // Records held, shared or retired.
   size_t size();
@@ -137,6 +137,16 @@ class PdfResourceStore {
   // drawing hold it. Set before the first record is read.
   void SetStreamBytes(PdfStreamHolding bytes) { streamBytes_ = bytes; }
   PdfStreamHolding streamBytes() const { return streamBytes_; }
+  // In a store that keeps everything: copies the objects a value given in
+  // place reaches (a soft mask's group form, the ICC stream of a colour
+  // space array) that the store does not hold yet. Each is copied once
+  // whichever page or table names it (pgf names every soft-mask group from
+  // every page's states, and each group's resources name them all again), so
+  // a save reads and writes it once. The value's strings are decrypted
+  // already. Called under the document's read lock.
+  void KeepReached(PdfFile* file, std::string_view value);
+  // What KeepReached copied, in the order met.
+  const PdfPassThrough& reached() const { return reached_; }
 
  private:
   std::mutex lock_;
@@ -145,6 +155,9 @@ class PdfResourceStore {
   int depth_ = 0;  // under the document's read lock
   PdfStreamHolding streamBytes_ = PdfStreamHolding::kHeld;
   Keeps keeps_ = Keeps::kEverything;
+  // Under the document's read lock, as depth_.
+  PdfPassThrough reached_;
+  std::unordered_set<int32_t> reachedNumbers_;
 };
 
 // How readers into store take stream data (held when there is no store).
@@ -173,6 +186,11 @@ struct PdfResources {
   std::array<std::optional<std::vector<PdfResourceEntry>>, kPdfResKindCount> tables;
   // Keys of the dictionary that are none of the above, kept as they are.
   std::vector<std::pair<std::string, PdfPassThrough>> otherKeys;
+  // The tables given as objects of their own, by key ("/ExtGState"): they
+  // are written as references to those objects, which a full save writes
+  // once (renumbering these refs), so that the pages sharing one table (pgf
+  // names one table of states from every page) keep sharing it.
+  std::vector<std::pair<std::string, PdfObjRef>> tableObjects;
 };
 
 // Reads a /Resources value (inline or "N G R"/"N"); owner is the object the

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <deque>
 #include <set>
+#include <unordered_set>
 
 #include "folvex/cos/syntax/dict_entries.h"
 #include "folvex/cos/syntax/lexer.h"
@@ -124,20 +125,19 @@ bool PdfPassThroughReadObject(PdfFile* file, int32_t number, PdfPassThroughObjec
   return ReadOne(file, number, out, bytes) > 0;
 }
 
-int PdfPassThroughRead(PdfFile* file, std::string_view value, const PdfObjRef& owner, PdfPassThrough* out,
-                       PdfStreamHolding bytes) {
-  if (file == nullptr || out == nullptr) return kPdfBadArgument;
-  *out = PdfPassThrough{};
-  out->value = PdfDecryptValueStrings(file, value, owner);
+int PdfPassThroughAddReached(PdfFile* file, std::string_view value, PdfPassThrough* out,
+                             std::unordered_set<int32_t>* visited, PdfStreamHolding bytes) {
+  if (file == nullptr || out == nullptr || visited == nullptr) return kPdfBadArgument;
   std::deque<PdfObjRef> pending;
-  for (const PdfObjRef& r : PdfFindReferences(out->value)) pending.push_back(r);
-  std::set<int32_t> visited;
+  for (const PdfObjRef& r : PdfFindReferences(value)) pending.push_back(r);
+  // The bounds hold for each value: what one value may add to the copy.
+  size_t added = 0;
   size_t copied = 0;
   while (!pending.empty()) {
     const PdfObjRef ref = pending.front();
     pending.pop_front();
-    if (!visited.insert(ref.number).second) continue;
-    if (out->objects.size() >= limits::kMaxPassThroughObjects || copied > limits::kMaxPassThroughBytes) {
+    if (!visited->insert(ref.number).second) continue;
+    if (added >= limits::kMaxPassThroughObjects || copied > limits::kMaxPassThroughBytes) {
       out->complete = false;
       break;
     }
@@ -152,9 +152,19 @@ int PdfPassThroughRead(PdfFile* file, std::string_view value, const PdfObjRef& o
     // Data left in the file counts as held data would: the copy is the same
     // whichever way it is taken.
     copied += object.text.size() + object.streamData.size() + static_cast<size_t>(object.inFile.length);
+    ++added;
     out->objects.push_back(std::move(object));
   }
   return kPdfOk;
+}
+
+int PdfPassThroughRead(PdfFile* file, std::string_view value, const PdfObjRef& owner, PdfPassThrough* out,
+                       PdfStreamHolding bytes) {
+  if (file == nullptr || out == nullptr) return kPdfBadArgument;
+  *out = PdfPassThrough{};
+  out->value = PdfDecryptValueStrings(file, value, owner);
+  std::unordered_set<int32_t> visited;
+  return PdfPassThroughAddReached(file, out->value, out, &visited, bytes);
 }
 
 }  // namespace folvex

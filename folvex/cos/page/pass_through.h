@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "folvex/cos/file/stream_object.h"
@@ -49,6 +50,13 @@ std::vector<PdfObjRef> PdfFindReferences(std::string_view text, bool unique = tr
 // left out and mark the copy incomplete.
 int PdfPassThroughRead(PdfFile* file, std::string_view value, const PdfObjRef& owner, PdfPassThrough* out,
                        PdfStreamHolding bytes = PdfStreamHolding::kHeld);
+
+// Adds to out's objects those value reaches that visited does not hold yet
+// (value's strings are decrypted already; out's value is left alone), and
+// enters them in visited: one copy of objects that many values reach. 0; 5
+// for a null argument.
+int PdfPassThroughAddReached(PdfFile* file, std::string_view value, PdfPassThrough* out,
+                             std::unordered_set<int32_t>* visited, PdfStreamHolding bytes = PdfStreamHolding::kHeld);
 
 // Reads object number alone (no object it references): its text, strings
 // decrypted, and its stream data as stored (decrypted, still encoded). False

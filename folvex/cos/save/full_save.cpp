@@ -203,12 +203,7 @@ class FullSave {
     for (const auto& content : contents_) {
       if (content->resources) {
         for (PdfSharedResource* shared : PdfResourcesSharedRecords(*content->resources)) NumberShared(shared);
-        for (auto& table : content->resources->tables) {
-          if (!table) continue;
-          for (PdfResourceEntry& row : *table) {
-            if (row.inlineValue) NumberKept(*row.inlineValue);
-          }
-        }
+        NumberTables(content->resources.get());
         for (auto& [key, kept] : content->resources->otherKeys) NumberKept(kept);
       }
       for (auto& [key, kept] : content->kept) NumberKept(kept);
@@ -216,6 +211,9 @@ class FullSave {
         for (auto& [key, kept] : node.kept) NumberKept(kept);
       }
     }
+    // What the values given in place in the resource tables reach, copied
+    // once by the store for every page that names it.
+    NumberKept(store_.reached());
     for (PdfPassThrough& kept : catalogKept_) NumberKept(kept);
     for (PdfPassThrough& kept : infoKept_) NumberKept(kept);
     for (PdfPassThrough& kept : trailerKept_) NumberKept(kept);
@@ -262,6 +260,26 @@ class FullSave {
     }
   }
 
+  // The tables a page's resources name as objects of their own, each
+  // written once as it is in the file: what its rows name is numbered with
+  // the rows. A table whose number the save gave to something else (the
+  // file named a page as a table) is written out in the resources instead.
+  void NumberTables(PdfResources* resources) {
+    std::erase_if(resources->tableObjects, [this](const std::pair<std::string, PdfObjRef>& table) {
+      const int32_t old = table.second.number;
+      if (map_.Find(old) != nullptr) return passedThrough_.count(old) == 0;
+      PdfPassThroughObject& object = tablesKept_.emplace_back();
+      if (!PdfPassThroughReadObject(doc_->file.get(), old, &object, kLeft) || object.isStream ||
+          IsPagesNode(object.text)) {
+        tablesKept_.pop_back();
+        return true;
+      }
+      pending_.push_back(PendingObject{&object, map_.Assign(old)});
+      passedThrough_.insert(old);
+      return false;
+    });
+  }
+
   PdfObjRef MapKeepingState(const PdfObjRef& old) {
     PdfObjRef ref = map_.Assign(old.number);
     ref.state = old.state;
@@ -276,6 +294,7 @@ class FullSave {
         continue;
       }
       pending_.push_back(PendingObject{&object, map_.Assign(object.ref.number)});
+      passedThrough_.insert(object.ref.number);
     }
   }
 
@@ -333,6 +352,7 @@ class FullSave {
         }
       }
       for (auto& [key, kept] : content->resources->otherKeys) kept.value = Remap(kept.value);
+      for (auto& [key, table] : content->resources->tableObjects) table = *map_.Find(table.number);
     }
   }
 
@@ -521,6 +541,9 @@ class FullSave {
   std::vector<PdfPassThrough> infoKept_;
   std::vector<PdfPassThrough> trailerKept_;
   std::deque<PdfPassThrough> globalsKept_;  // pending objects point into these: a deque keeps them in place
+  std::deque<PdfPassThroughObject> tablesKept_;  // the same for the resource tables of their own
+  // Old numbers numbered as copies of what the file holds under them.
+  std::unordered_set<int32_t> passedThrough_;
   std::vector<PendingObject> pending_;
   std::unordered_set<int32_t> written_;
   std::unordered_set<const PdfSharedResource*> remappedShared_;

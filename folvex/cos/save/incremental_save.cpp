@@ -144,9 +144,9 @@ class IncrementalSave {
       const auto& page = catalog.pages.items[i];
       if ((page->ref.state & 0x01) == 0) continue;
       PdfPageContent content;
-      // Only the page and its resource dictionary are written: the data of
-      // the streams they name is not needed, and stays in the file.
-      PdfResourceStore store;
+      // Only the page and its resource dictionary are written: the objects
+      // they name stay in the file, as does the data of the streams.
+      PdfResourceStore store(PdfResourceStore::Keeps::kReferences);
       store.SetStreamBytes(PdfStreamHolding::kLeftInFile);
       int s = PdfPageLoad(doc_, static_cast<int32_t>(i), true, true, &store, &content);
       PdfObjRef parent;
