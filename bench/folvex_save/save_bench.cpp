@@ -123,6 +123,50 @@ fs::path MakeStructureFile() {
   return path;
 }
 
+// 1500 pages, each with a content stream of about 55 KB and a square note
+// whose appearance stream is about 20 KB: about 120 MB of stream data,
+// which a save copies without holding it all.
+fs::path MakeHeavyStreamsFile() {
+  const fs::path path = Dir() / "heavy-streams.pdf";
+  if (fs::exists(path)) return path;
+  constexpr int kPages = 1500;
+  std::vector<std::string> objects;
+  auto ref = [](size_t n) { return std::to_string(n) + " 0 R"; };
+  objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
+  objects.push_back("");  // the page tree, once its kids are known
+  objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  std::string kids;
+  uint64_t noise = 0x9E3779B97F4A7C15ull;
+  auto next = [&noise] {
+    noise ^= noise << 13;
+    noise ^= noise >> 7;
+    noise ^= noise << 17;
+    return noise;
+  };
+  for (int i = 0; i < kPages; ++i) {
+    std::string content;
+    for (int line = 0; line < 900; ++line) {
+      content += "BT /F1 9 Tf 20 " + std::to_string(700 - (line % 60) * 11) + " Td (page " + std::to_string(i) +
+                 " line " + std::to_string(line) + " " + std::to_string(next()) + ") Tj ET\n";
+    }
+    objects.push_back(vd::test::PdfStream("", content));
+    std::string strokes;
+    for (int k = 0; k < 600; ++k) {
+      strokes += std::to_string(next() % 100) + " " + std::to_string(next() % 100) + " m " + std::to_string(next() % 100) +
+                 " " + std::to_string(next() % 100) + " l S\n";
+    }
+    objects.push_back(vd::test::PdfStream("/Type /XObject /Subtype /Form /BBox [0 0 100 100]", strokes));
+    objects.push_back("<< /Type /Annot /Subtype /Square /Rect [10 10 110 110] /AP << /N " + ref(objects.size()) +
+                      " >> >>");
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >>"
+                      " /Contents " + ref(objects.size() - 2) + " /Annots [" + ref(objects.size()) + "] >>");
+    kids += ref(objects.size()) + " ";
+  }
+  objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kPages) + " >>";
+  std::ofstream(path, std::ios::binary) << vd::test::MakePdfFile(objects, "");
+  return path;
+}
+
 // Argument 1: every page has an annotation pointing back at it; argument 2:
 // 20 links per page and a 10,000-item outline.
 const fs::path& LargeFile(int64_t kind) {
@@ -203,7 +247,8 @@ fs::path BeamerFile() {
 // The inputs of the paired runs: 0 the scan of about 1 GB (VD_SAVE_BENCH_SCAN_MB
 // sets its size), 1 the bash manual, 2 the 5000-page file of benchmark 0
 // above, 3 a large pdfTeX manual when Debian's octave-doc is installed, 4 a
-// beamer talk when Debian's texlive-doc is.
+// beamer talk when Debian's texlive-doc is, 5 the file of large content and
+// appearance streams.
 fs::path PairedInput(int64_t kind, std::string* what) {
   switch (kind) {
     case 0: {
@@ -221,9 +266,12 @@ fs::path PairedInput(int64_t kind, std::string* what) {
     case 3:
       *what = "octave manual (pdfTeX, 1158 pages)";
       return fs::exists("/usr/share/doc/octave/octave.pdf") ? fs::path("/usr/share/doc/octave/octave.pdf") : fs::path();
-    default:
+    case 4:
       *what = "beamer talk (pgf, pdfTeX)";
       return BeamerFile();
+    default:
+      *what = "1500 pages, 120 MB of streams";
+      return MakeHeavyStreamsFile();
   }
 }
 
@@ -251,6 +299,6 @@ void BM_FullSaveVsQpdf(benchmark::State& state) {
   fs::remove(ours, ec);
   fs::remove(peer, ec);
 }
-BENCHMARK(BM_FullSaveVsQpdf)->DenseRange(0, 4)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullSaveVsQpdf)->DenseRange(0, 5)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

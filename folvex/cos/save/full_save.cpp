@@ -98,6 +98,7 @@ class FullSave {
       auto content = std::make_unique<PdfPageContent>();
       const int s = PdfPageLoad(doc_, static_cast<int32_t>(i), true, true, &store_, content.get());
       if (s != kPdfOk) return s;
+      LetContentDataGo(content.get());
       contentOf_[catalog.pages.items[i].get()] = content.get();
       contents_.push_back(std::move(content));
     }
@@ -146,6 +147,33 @@ class FullSave {
         if (s != kPdfOk) return s;
       }
     }
+    return kPdfOk;
+  }
+
+  // The data of a page's content streams is read again when the stream is
+  // written and let go after it, so that a save holds one stream's data at a
+  // time, not every page's.
+  void LetContentDataGo(PdfPageContent* content) {
+    for (PdfContentsNode& node : content->contents) {
+      if (!node.stream || !node.stream->data) continue;
+      contentData_[&node] = LeftData{node.ref.number, node.stream->length};
+      node.stream->data.reset();
+      node.stream->length = 0;
+    }
+  }
+
+  // Reads the data of a content stream back for its writing: the same
+  // bytes as when the page was loaded, or the file changed meanwhile.
+  int TakeContentDataBack(PdfContentsNode* node) {
+    const auto left = contentData_.find(node);
+    if (left == contentData_.end()) return kPdfOk;
+    PdfStream fresh;
+    std::lock_guard<std::mutex> hold(doc_->lock);
+    if (!PdfReadStreamObject(doc_->file.get(), left->second.source, &fresh) || fresh.length != left->second.length) {
+      return kPdfSaveSourceChanged;
+    }
+    node->stream->data = std::move(fresh.data);
+    node->stream->length = fresh.length;
     return kPdfOk;
   }
 
@@ -381,7 +409,13 @@ class FullSave {
     }
     for (PdfContentsNode& node : content->contents) {
       if (s != kPdfOk) break;
-      if (self->written_.insert(node.ref.number).second) s = PdfContentsNodeWrite(&node, file, writer);
+      if (!self->written_.insert(node.ref.number).second) continue;
+      s = self->TakeContentDataBack(&node);
+      if (s == kPdfOk) s = PdfContentsNodeWrite(&node, file, writer);
+      if (node.stream) {
+        node.stream->data.reset();
+        node.stream->length = 0;
+      }
     }
     return s;
   }
@@ -534,6 +568,13 @@ class FullSave {
   PdfResourceStore store_;
   std::vector<std::unique_ptr<PdfPageContent>> contents_;
   std::unordered_map<const PdfPage*, PdfPageContent*> contentOf_;
+  // Content streams whose data was let go after loading: the object it is
+  // read back from and its length then.
+  struct LeftData {
+    int32_t source = 0;
+    int32_t length = 0;
+  };
+  std::unordered_map<const PdfContentsNode*, LeftData> contentData_;
   PdfCatalogEntries entries_;
   std::vector<PdfPageContent*> pageContents_;
   PdfDocStructure structure_;

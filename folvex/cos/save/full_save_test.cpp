@@ -24,8 +24,6 @@ namespace {
 using namespace savetest;
 using sec_testing::QpdfEncrypt;
 
-int RefAfter(const std::string& dict, const std::string& key);
-
 TEST(FullSave, EveryCorpusFileKeepsPagesBoxesInfoContentsAndRendering) {
   const fs::path dir = vd::test::TestFolder();
   for (const CorpusFile& file : MakeCorpus(dir)) {
@@ -296,17 +294,6 @@ TEST(FullSave, CatalogWithoutPagesSavesAnEmptyTree) {
     ExpectQpdfClean(out);
     EXPECT_EQ(ToolOutput({"qpdf", "--show-npages", out.string()}), "0\n");
   }
-}
-
-// The object a reference after key names in qpdf's view of a dictionary
-// (0 when there is none).
-int RefAfter(const std::string& dict, const std::string& key) {
-  const size_t at = dict.find(key + " ");
-  return at == std::string::npos ? 0 : std::atoi(dict.c_str() + at + key.size() + 1);
-}
-
-std::string ShowObject(const fs::path& path, const std::string& which) {
-  return ToolOutput({"qpdf", "--show-object=" + which, path.string()});
 }
 
 TEST(FullSave, InfoAndContentStreamKeysTheEngineDoesNotModelSurviveWithTheirValues) {

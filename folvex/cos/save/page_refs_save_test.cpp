@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "folvex/cos/page/page_load.h"
-#include "folvex/cos/page/pass_through.h"
 #include "folvex/cos/save/doc_save.h"
 #include "folvex/cos/save/save_test_support.h"
 #include "testing/test_folder.h"
@@ -38,27 +37,6 @@ std::vector<std::string> AnnotatedFile() {
       "<< /Type /Annot /Subtype /Link /Rect [0 0 9 9] /P 6 0 R /Dest [4 0 R /Fit] /Up 3 0 R >>",  // 15
   };
 }
-
-// The object numbers referenced in text from the first key on up to the
-// closing bracket of an array (or the end of one reference); none when the
-// key is not there.
-std::vector<int> RefsAfter(const std::string& text, const std::string& key) {
-  const size_t at = text.find(key);
-  if (at == std::string::npos) return {};
-  std::string rest = text.substr(at + key.size());
-  const size_t first = rest.find_first_not_of(' ');
-  const bool array = first != std::string::npos && rest[first] == '[';
-  const size_t cut = rest.find(array ? ']' : 'R');
-  if (cut != std::string::npos) rest.resize(cut + 1);
-  std::vector<int> out;
-  for (const PdfObjRef& ref : PdfFindReferences(rest, false)) out.push_back(ref.number);
-  return out;
-}
-
-std::string ShowObject(const fs::path& path, const std::string& which) {
-  return ToolOutput({"qpdf", "--show-object=" + which, path.string()});
-}
-std::string ShowObject(const fs::path& path, int number) { return ShowObject(path, std::to_string(number)); }
 
 TEST(PageRefsSave, AnnotationsKeepTheirOwnPagesAndCopiesStopAtPages) {
   const fs::path dir = vd::test::TestFolder();

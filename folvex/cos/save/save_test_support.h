@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "folvex/cos/document/document.h"
+#include "folvex/cos/page/pass_through.h"
 #include "folvex/cos/security/sec_setup.h"
 #include "testing/pdf_builder.h"
 #include "testing/test_folder.h"
@@ -256,6 +258,37 @@ inline std::vector<std::string> Rendered(const fs::path& path, const fs::path& d
     fs::remove(dir / name);
   }
   return images;
+}
+
+// An object as qpdf shows it ("trailer", "N" or "N,G"), decrypted.
+inline std::string ShowObject(const fs::path& path, const std::string& which, const std::string& password = "") {
+  return ToolOutput(Args({{"qpdf"}, QpdfPassword(password), {"--show-object=" + which, path.string()}}));
+}
+inline std::string ShowObject(const fs::path& path, int number, const std::string& password = "") {
+  return ShowObject(path, std::to_string(number), password);
+}
+
+// The object a reference right after key names in qpdf's view of a
+// dictionary (0 when there is none, or the value is given in place).
+inline int RefAfter(const std::string& dict, const std::string& key) {
+  const size_t at = dict.find(key + " ");
+  return at == std::string::npos ? 0 : std::atoi(dict.c_str() + at + key.size() + 1);
+}
+
+// The object numbers referenced in text from the first key on up to the
+// closing bracket of an array (or the end of one reference); none when the
+// key is not there.
+inline std::vector<int> RefsAfter(const std::string& text, const std::string& key) {
+  const size_t at = text.find(key);
+  if (at == std::string::npos) return {};
+  std::string rest = text.substr(at + key.size());
+  const size_t first = rest.find_first_not_of(' ');
+  const bool array = first != std::string::npos && rest[first] == '[';
+  const size_t cut = rest.find(array ? ']' : 'R');
+  if (cut != std::string::npos) rest.resize(cut + 1);
+  std::vector<int> out;
+  for (const PdfObjRef& ref : PdfFindReferences(rest, false)) out.push_back(ref.number);
+  return out;
 }
 
 // Files whose names show a save's temporary file.
