@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QMdiArea>
 #include <chrono>
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <set>
@@ -29,6 +30,7 @@
 #include "testing/small_disk.h"
 #include "vorta3/app/edit/edit_commands.h"
 #include "vorta3/app/edit/edit_test_support.h"
+#include "vorta3/app/scan/commands/scan_command_ids.h"
 #include "vorta3/app/scan/commands/scan_commands.h"
 #include "vorta3/app/scan/commands/scan_test_support.h"
 #include "vorta3/services/pdf/pagelift_pdf_engine.h"
@@ -604,6 +606,35 @@ TEST_F(MainFrameTest, ThumbnailsOfScannedPagesComeFromThePagesInHand) {
                                            .toStdString()))
           << "thumbnail " << row;
     }
+  }
+}
+
+// A batch scan empties the page list before its dialog: when the dialog is
+// cancelled, the tool bar and the menu follow the empty list, with no page to
+// go to and none to zoom, whatever page was shown before.
+TEST_F(MainFrameTest, ACancelledBatchLeavesNoPageToGoTo) {
+  ScanningFrame scanning(app_, *frame_, "SIMCANCEL");
+  ASSERT_FALSE(HasFailure());
+  auto [run, scan, dialogs] = scanning.parts();
+  ASSERT_EQ(vd::scanner::RegisterSimScannerScript("SIMCANCEL", "name \"DIRURO SimBatch S-1\"\nsheets 2\n", nullptr),
+            PIX_OK);
+  ASSERT_EQ(GetPxnScanner().SetReqPxn("SIMCANCEL"), 1);
+  ASSERT_EQ(ScanMaybeLoad(), 0);
+  const int commands[] = {ID_FIRST_PAGE, ID_PREV_PAGE, ID_NEXT_PAGE, ID_LAST_PAGE, ID_GOTO_PAGE, 32776};
+  for (const int page : {1, 2, 3}) {
+    SCOPED_TRACE("page " + std::to_string(page) + " shown before");
+    Open({(Fixtures() / "three.tif").string()});
+    app_.GoToPage(page);
+    ASSERT_TRUE(frame_->Action(page == 1 ? ID_NEXT_PAGE : ID_FIRST_PAGE)->isEnabled());
+    dialogs.path.clear();  // the dialog is cancelled
+    frame_->OnCommand(ID_SCAN_BATCH);
+    EXPECT_EQ(dialogs.batchFileQuestions, page);
+    EXPECT_EQ(g_PageManager.GetCount(), 0);
+    for (const int command : commands) {
+      EXPECT_FALSE(frame_->Action(command)->isEnabled()) << "tool bar or menu item " << command;
+      EXPECT_FALSE(frame_->IsCommandEnabled(command)) << "command " << command;
+    }
+    EXPECT_EQ(Title(), kAppTitle);
   }
 }
 

@@ -118,6 +118,10 @@ void CScanCommands::ResetDocument() {
   run_.PageList().RemoveAll();
   run_.m_SeparationNaming.Reset();
   app_.ClearDisplayedImage();
+  // The page windows, the title and the navigation follow the emptied list,
+  // also when the command ends before anything is scanned.
+  app_.RefreshPageListState();
+  app_.ShowPage(0, false);
   if (host_) host_->RefreshThumbnails(-1);
   DeleteTempFiles();
 }
