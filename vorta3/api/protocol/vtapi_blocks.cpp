@@ -282,12 +282,16 @@ std::vector<uint8_t> EncodeStringBlock(std::string_view text, bool wide) {
 }
 
 std::string ReadTextArea(std::span<const uint8_t> area, bool wide) {
+  // An area ends in its NUL: a peer that filled it to the last byte gets
+  // no more than the area holds, as a caller's buffer of the area's size
+  // takes it with the NUL.
   if (!wide) {
-    const auto end = std::find(area.begin(), area.end(), uint8_t{0});
-    return std::string(area.begin(), end);
+    const std::span<const uint8_t> text = area.first(area.empty() ? 0 : area.size() - 1);
+    const auto end = std::find(text.begin(), text.end(), uint8_t{0});
+    return std::string(text.begin(), end);
   }
   std::u16string units;
-  for (std::size_t i = 0; i + 1 < area.size(); i += 2) {
+  for (std::size_t i = 0; i + 3 < area.size(); i += 2) {
     const char16_t unit = static_cast<char16_t>(area[i] | (area[i + 1] << 8));
     if (unit == 0) break;
     units.push_back(unit);

@@ -95,6 +95,22 @@ TEST(VtApiBlocksTest, TagInfoAnswerLayout) {
   for (std::size_t i = 287; i < 298; ++i) EXPECT_EQ(block[i], 0) << i;
 }
 
+// A peer's text area without its NUL is read as far as an area holds text,
+// so a caller's buffer of the area's size takes it with its NUL.
+TEST(VtApiBlocksTest, AnAreaFilledToItsEndGivesNoMoreThanItHolds) {
+  std::vector<uint8_t> answer = EncodeTagInfoAnswer(TagInfo{});
+  std::fill(answer.begin() + 28, answer.end(), uint8_t{'x'});
+  TagInfo info;
+  ASSERT_EQ(DecodeTagInfoAnswer(answer, info), BlockError::kNone);
+  ASSERT_TRUE(info.text);
+  EXPECT_EQ(info.text->size(), static_cast<std::size_t>(VTAPI_TEXT_MAX_CHARS));
+  const std::vector<uint8_t> full(VTAPI_TEXT_BYTES, uint8_t{'y'});
+  EXPECT_EQ(ReadTextArea(full, false).size(), static_cast<std::size_t>(VTAPI_TEXT_MAX_CHARS));
+  std::vector<uint8_t> full16(VTAPI_TEXT_BYTES, 0);
+  for (std::size_t i = 0; i < full16.size(); i += 2) full16[i] = 'y';
+  EXPECT_EQ(ReadTextArea(full16, true), std::string(VTAPI_TEXT_MAX_CHARS16, 'y'));
+}
+
 TEST(VtApiBlocksTest, ImageHeaderLayoutAndCuts) {
   ImageHeader h;
   h.width = 5;
