@@ -609,6 +609,83 @@ TEST_F(MainFrameTest, ThumbnailsOfScannedPagesComeFromThePagesInHand) {
   }
 }
 
+// How far a picture is from grey: the largest difference between two colour
+// channels of one pixel.
+int Colourfulness(const QImage& picture) {
+  int most = 0;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) {
+      const QRgb p = picture.pixel(x, y);
+      most = std::max({most, std::abs(qRed(p) - qGreen(p)), std::abs(qGreen(p) - qBlue(p)),
+                       std::abs(qRed(p) - qBlue(p))});
+    }
+  return most;
+}
+
+// The thumbnails the strip shows while a batch of colour pages runs: each
+// page's picture is in colour as soon as it is shown, as after the batch.
+CThumbnailDialog* g_watchedPane = nullptr;
+std::vector<int> g_colourSeen;
+void WatchThumbnails() {
+  if (g_watchedPane == nullptr) return;
+  const auto* model = g_watchedPane->List()->model();
+  for (int row = static_cast<int>(g_colourSeen.size()); row < model->rowCount(); ++row) {
+    const QVariant shown = model->data(model->index(row, 0), Qt::DecorationRole);
+    g_colourSeen.push_back(Colourfulness(shown.value<QPixmap>().toImage()));
+  }
+}
+
+TEST_F(MainFrameTest, ThumbnailsOfColourPagesAreInColourWhileTheBatchRuns) {
+  ScanningFrame scanning(app_, *frame_, "SIMCOLOUR");
+  ASSERT_FALSE(HasFailure());
+  auto [run, scan, dialogs] = scanning.parts();
+  vd::platform::WriteProfileInt("General", "MultiPage", 0);
+  frame_->ShowThumbnailBar();
+  QApplication::processEvents();
+  const struct {
+    const char* name;
+    int filter, colourCompression;  // 1 (none) takes the pipeline through the page source
+    bool asEachSheetIs;             // the scanner's automatic page type
+  } cases[] = {{"jpeg.tif", 1, 6, false}, {"plain.tif", 1, 1, false}, {"page.jpg", 2, 6, false},
+               {"page.pdf", 3, 6, false}, {"auto.tif", 1, 6, true},   {"auto-plain.tif", 1, 1, true},
+               {"auto.jpg", 2, 6, true},  {"auto.pdf", 3, 6, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    vd::platform::WriteProfileInt("General", "TIFFCOMP_C", c.colourCompression);
+    ASSERT_EQ(vd::scanner::RegisterSimScannerScript("SIMCOLOUR", "name \"DIRURO SimBatch S-1\"\nsheets 4 kind=colour\n",
+                                                    nullptr),
+              PIX_OK);
+    ScanMaybeUnload();
+    ASSERT_EQ(GetPxnScanner().SetReqPxn("SIMCOLOUR"), 1);
+    ASSERT_EQ(ScanMaybeLoad(), 0);
+    for (const auto& [tag, value] : {std::pair{TAG_XRESOLUTION, 100}, std::pair{TAG_SAMPLESPERPIXEL, 3},
+                                     std::pair{TAG_BITSPERSAMPLE, 8}})
+      ASSERT_GE(VorPixTagSetLong(&g_ScannerDriver, tag, 0, value), 0);
+    ASSERT_GE(VorPixTagSetLong(&g_ScannerDriver, 5792, 0, c.asEachSheetIs ? 1 : 0), 0);
+    g_watchedPane = frame_->ThumbnailPane();
+    g_colourSeen.clear();
+    SetEventPump(&WatchThumbnails);
+    port_.shown.clear();
+    dialogs.path = (folder_ / c.name).string();
+    dialogs.filterIndex = c.filter;
+    scan.OnScanBatch();
+    SetEventPump(nullptr);
+    g_watchedPane = nullptr;
+    EXPECT_EQ(run.m_nLastScanError, 0);
+    EXPECT_TRUE(port_.shown.empty()) << port_.shown.size() << " boxes, the first: " << port_.shown.front();
+    ASSERT_GE(g_colourSeen.size(), 3u) << "thumbnails seen while the batch ran";
+    for (std::size_t row = 0; row < g_colourSeen.size(); ++row)
+      EXPECT_GT(g_colourSeen[row], 64) << "thumbnail " << row << " shown in grey while the batch ran";
+    // And after it, drawn from the files.
+    QApplication::processEvents();
+    const auto* model = frame_->ThumbnailPane()->List()->model();
+    ASSERT_EQ(model->rowCount(), 4);
+    for (int row = 0; row < 4; ++row)
+      EXPECT_GT(Colourfulness(model->data(model->index(row, 0), Qt::DecorationRole).value<QPixmap>().toImage()), 64)
+          << "thumbnail " << row << " after the batch";
+  }
+}
+
 // A batch scan empties the page list before its dialog: when the dialog is
 // cancelled, the tool bar and the menu follow the empty list, with no page to
 // go to and none to zoom, whatever page was shown before.
