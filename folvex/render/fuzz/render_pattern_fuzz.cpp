@@ -5,6 +5,7 @@
 // The page is small and a pattern of more cells or larger tiles than a page
 // of it shows is left out: the renderer's own limits stop far larger ones,
 // and an input that spends a second reaching them leaves no time to explore.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -24,6 +25,9 @@ constexpr size_t kHeader = 10;
 constexpr double kPageSide = 24;     // points, drawn at 72 dpi: one pixel each
 constexpr double kMostCells = 64;    // cells the page's fill may cover
 constexpr double kMostTileSide = 64; // pixels a side of one cell's tile
+// Pixels the copies of the tile come to on the page: a tile larger than its
+// step overlaps its neighbours, and each copy is made whole.
+constexpr double kMostCopiedPixels = 16384;
 
 constexpr std::array<const char*, 12> kValues = {
     "0", "0.00001", "0.5", "1", "3", "8", "10", "-10", "100", "100000", "-0.001", "1000000000000000000000000"};
@@ -39,7 +43,12 @@ bool WithinBudget(const uint8_t* h) {
   const double cell = std::fabs(Value(h[5]) * a * Value(h[6]) * d);
   if (cell > 0 && kPageSide * kPageSide / cell > kMostCells) return false;
   const double tileWidth = width * std::fabs(a) + height * std::fabs(c), tileHeight = height * std::fabs(d);
-  return !(tileWidth > kMostTileSide || tileHeight > kMostTileSide);
+  if (tileWidth > kMostTileSide || tileHeight > kMostTileSide) return false;
+  const double stepX = std::fabs(Value(h[5]) * a), stepY = std::fabs(Value(h[6]) * d);
+  if (!(stepX > 0 && stepY > 0)) return true;  // no lattice: nothing is copied
+  const double copies = std::ceil((kPageSide + tileWidth) / stepX) * std::ceil((kPageSide + tileHeight) / stepY);
+  const double eachCopy = std::min(std::max(1.0, tileWidth) * std::max(1.0, tileHeight), kPageSide * kPageSide);
+  return copies * eachCopy <= kMostCopiedPixels;
 }
 
 }  // namespace

@@ -78,14 +78,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     ScriptedEngine engine(script);
     for (const auto& [x, cand] : answers) engine.recogniser->byX[x] = cand;
-    std::vector<std::uint8_t> pixels(64 * 64, 0x5A);
-    const QnumImage image{pixels.data(), 64, 512, 64, 100 + (mode * 100)};
+    // Small images: the pre-filters visit every pixel, and a larger area
+    // only repeats what this one reaches, at a fraction of the inputs a second.
+    std::vector<std::uint8_t> pixels(32 * 64, 0x5A);
+    const QnumImage image{pixels.data(), 32, 256, 64, 100 + (mode * 100)};
     if (qnum_init(&image) != 0) std::abort();
     // The buffer is exactly as large as the room given, so ASan sees any
     // write past it.
     std::vector<std::uint8_t> buffer(static_cast<std::size_t>(room) + 4);
     QnumResult r{buffer.data() + 4, 0, room};
-    const QnumArea area{0, 0, 512, 64};
+    const QnumArea area{0, 0, 256, 64};
     if (frames)
       qnum_recognition_frame(&area, &r, mode, options, frameCount, perFrame, nullptr, 1);
     else
@@ -101,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     engine.recogniser->everything->scores = {8200, 7000, 6000, 5000, 4000, 3000, 2000, 1000};
     const std::size_t rest = size - in.at;
     const int bpr = 1 + static_cast<int>(data[in.at] % 16);
-    const int height = std::max<int>(1, static_cast<int>(std::min<std::size_t>(rest / bpr, 256)));
+    const int height = std::max<int>(1, static_cast<int>(std::min<std::size_t>(rest / bpr, 96)));
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(bpr) * height, 0);
     std::memcpy(pixels.data(), data + in.at, std::min(pixels.size(), rest));
     const QnumImage image{pixels.data(), bpr, bpr * 8, height, 72 + 50 * (mode + 1)};
