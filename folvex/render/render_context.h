@@ -132,6 +132,10 @@ struct PdfRenderContext {
   PdfMatrix contentMatrix;  // the CTM the content being drawn started with (its patterns' space)
   float unitsPerPointX = 0, unitsPerPointY = 0;
   std::vector<PdfPoint> devicePoints;  // the path's points, for the painting to map
+  // Device points are mapped in 1/pathSubpixels of a pixel (a stroke's
+  // path, so that a line falls on the pixels its position gives); the path
+  // builders then put the inverse scale on the world transform.
+  int32_t pathSubpixels = 1;
   int32_t paintFlags = 0;
   PdfMapping callerMapping;
   PdfRect deviceClipBox;

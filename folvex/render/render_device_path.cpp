@@ -25,11 +25,15 @@ int32_t ToInt(double v) {
   return static_cast<int32_t>(std::clamp(v, -2147483648.0, 2147483647.0));
 }
 
-// The identity world transform for a scope, the old one back afterwards.
+// The world transform of device points for a scope (the identity, or the
+// scale of a path mapped in fractions of a pixel), the old one back
+// afterwards.
 class IdentityWorldScope {
  public:
-  explicit IdentityWorldScope(PdfRenderDc* dc) : dc_(dc), had_(PdfGdiGetWorldTransform(dc, &old_)) {
-    PdfGdiSetWorldTransform(dc, PdfMatrix{});
+  IdentityWorldScope(PdfRenderDc* dc, const PdfRenderContext& ctx)
+      : dc_(dc), had_(PdfGdiGetWorldTransform(dc, &old_)) {
+    const float unit = ctx.pathSubpixels > 1 ? 1.0f / static_cast<float>(ctx.pathSubpixels) : 1.0f;
+    PdfGdiSetWorldTransform(dc, PdfMatrix{unit, 0, 0, unit, 0, 0});
   }
   ~IdentityWorldScope() {
     if (had_) PdfGdiSetWorldTransform(dc_, old_);
@@ -49,8 +53,9 @@ PdfPoint PageToDevice(DPt p, const PdfRenderContext& c, PdfPoint windowOrg, PdfP
   float X = static_cast<float>((p.y * m.c + p.x * m.a) * 0.0001 + m.e);
   float Y = static_cast<float>((p.y * m.d + p.x * m.b) * 0.0001 + m.f);
   PdfPathRotatePoint(&X, &Y, c.pageWidth, c.pageHeight, static_cast<int32_t>(c.rotation));
-  return {ToInt(X * c.unitsPerPointX + (viewportOrg.x - windowOrg.x) + 0.5),
-          ToInt(Y * c.unitsPerPointY + (viewportOrg.y - windowOrg.y) + 0.5)};
+  const double k = c.pathSubpixels > 1 ? c.pathSubpixels : 1;
+  return {ToInt((X * c.unitsPerPointX + (viewportOrg.x - windowOrg.x)) * k + 0.5),
+          ToInt((Y * c.unitsPerPointY + (viewportOrg.y - windowOrg.y)) * k + 0.5)};
 }
 
 }  // namespace
@@ -312,7 +317,7 @@ int PdfPathDrawSegments(PdfRenderDc* dc, std::span<const uint8_t> types, PdfRend
 
 int PdfPathPolyDraw(PdfRenderDc* dc, std::span<const uint8_t> types, PdfRenderContext* ctx) {
   if (!dc || !ctx) return 0;
-  IdentityWorldScope identity(dc);
+  IdentityWorldScope identity(dc, *ctx);
   PdfGdiUnitMappingScope unit(dc);
   const size_t n = std::min(types.size(), ctx->devicePoints.size());
   const auto device = AllToDevice(std::span(ctx->devicePoints).first(n), *ctx, unit.old());
@@ -410,11 +415,11 @@ int PdfPathDraw(PdfRenderDc* dc, std::span<const PdfPoint> points, std::span<con
     return PdfPathDrawSegments(dc, types.first(count), ctx);
   }
   if (rectangles) {
-    IdentityWorldScope identity(dc);
+    IdentityWorldScope identity(dc, *ctx);
     return drawRectangles();
   }
   if (ctx->paintFlags != kPdfFolvNtBanding) return PdfPathPolyDraw(dc, types.first(count), ctx);
-  IdentityWorldScope identity(dc);
+  IdentityWorldScope identity(dc, *ctx);
   return PdfPathDrawSegments(dc, types.first(count), ctx);
 }
 

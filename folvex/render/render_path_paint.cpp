@@ -32,8 +32,30 @@ std::vector<uint32_t> DashForPath(const std::vector<int32_t>& dash) {
 }
 
 // What an outline is built for: the old mode builds fill outlines as
-// polygons and dashes strokes in code.
-enum class Outline { kStroke, kFill };
+// polygons and dashes strokes in code. kPen: what the selected pen strokes
+// (or widens) as the painting's own line; the current mode builds it in
+// fractions of a pixel, so that a line is drawn on the pixels under it
+// rather than on those of its position rounded to a pixel corner.
+enum class Outline { kStroke, kFill, kPen };
+
+// A pen's line is mapped in 1/256 pixel, as finely as the drawing context
+// rasterises; the device coordinates it can reach (±4e6) stay in 32 bits.
+constexpr int32_t kPenPathSubpixels = 256;
+
+// The context maps points in fractions of a pixel for a scope.
+class SubpixelScope {
+ public:
+  SubpixelScope(PdfRenderContext* ctx, bool on) : ctx_(ctx), old_(ctx->pathSubpixels) {
+    if (on) ctx_->pathSubpixels = kPenPathSubpixels;
+  }
+  ~SubpixelScope() { ctx_->pathSubpixels = old_; }
+  SubpixelScope(const SubpixelScope&) = delete;
+  SubpixelScope& operator=(const SubpixelScope&) = delete;
+
+ private:
+  PdfRenderContext* ctx_;
+  int32_t old_;
+};
 
 // Where the printer path's pens are read: the page transform (path units to
 // points) and the drawing's mapping with its window extents in points
@@ -125,6 +147,7 @@ bool BuildPath(PdfRenderDc* dc, const PdfPathBuffer& path, size_t begin, size_t 
       PdfPathDraw(dc, points, types, dash, ctx);
     }
   };
+  const SubpixelScope fine(ctx, outline == Outline::kPen && PdfTransformMode() == 1);
   dc->BeginPath();
   if (begin == 0 && end == ctx->devicePoints.size()) {
     draw(std::span(path.points).first(end), std::span(path.types).first(end));
@@ -431,7 +454,7 @@ void PaintSolid(PdfGState* state, const PdfPathBuffer& path, int kind, bool nest
   const bool fills = Fills(kind);
   if (fills) PdfGdiSetFillMode(dc, EvenOdd(kind) ? kPdfAlternate : kPdfWinding, ctx);
   if (!fills) {
-    if (BuildPath(dc, path, 0, n, strokeDash, ctx)) StrokePath(dc, pens, *ctx);
+    if (BuildPath(dc, path, 0, n, strokeDash, ctx, Outline::kPen)) StrokePath(dc, pens, *ctx);
   } else if (!Strokes(kind)) {
     if (PdfTransformMode() == 1) MarkThinShape(path, ctx);
     if (Smoothing(dc, *ctx)) {
@@ -445,7 +468,7 @@ void PaintSolid(PdfGState* state, const PdfPathBuffer& path, int kind, bool nest
     if (BuildPath(dc, path, 0, n, {}, ctx)) StrokeAndFillPath(dc, pens, *ctx);
   } else {
     if (BuildPath(dc, path, 0, n, {}, ctx, Outline::kFill)) dc->FillPath();
-    if (BuildPath(dc, path, 0, n, strokeDash, ctx)) StrokePath(dc, pens, *ctx);
+    if (BuildPath(dc, path, 0, n, strokeDash, ctx, Outline::kPen)) StrokePath(dc, pens, *ctx);
   }
 }
 
@@ -468,7 +491,8 @@ void PaintPatternPart(PdfGState* state, const PdfPathBuffer& path, int kind, boo
   PdfGdiSetFillMode(dc, fillMode, ctx);
   if (dc->SaveDC() == 0) return;
   if (stroke) {
-    if (BuildPath(dc, path, 0, path.count(), DashForPath(state->dash), ctx) && WidenPath(dc, pens, *ctx)) {
+    if (BuildPath(dc, path, 0, path.count(), DashForPath(state->dash), ctx, Outline::kPen) &&
+        WidenPath(dc, pens, *ctx)) {
       dc->SelectClipPath(kPdfRgnAnd);
     }
   } else {

@@ -362,8 +362,12 @@ TEST(PathPaintCalls, PrintersAndNestedDrawingsStrokeWithPensInPathUnits) {
        "ExtCreatePen " + flatMiter + " 0 0; Pen for StrokePath" + upright},
       {"a form on the screen", "/Fm1 Do", "1.5 w 0 0 m 50 0 l S", false,
        "ExtCreatePen " + flatMiter + " 15000 0; Pen for StrokePath" + upright},
-      {"the screen's own strokes stay in device pixels", "1.5 w 0 0 m 50 0 l S", "", false,
+      {"the screen's own strokes of whole pixels stay in device pixels", "2 w 0 0 m 50 0 l S", "", false,
        "ExtCreatePen " + flatMiter + " 2 0; Pen for StrokePath in 1x1:1x1 world 1 0 0 1"},
+      // Rounded to 2 pixels it would be a pixel wider than the same line in
+      // a form.
+      {"a width between pixels is kept in 1/1024 pixel", "1.5 w 0 0 m 50 0 l S", "", false,
+       "ExtCreatePen " + flatMiter + " 1536 0; Pen for StrokePath in 1x1:1x1 world 0.000976562 0 0 0.000976562"},
       {"unless their dashes fall between pixels: then in 1/1024 pixel", "[2.5 1.5] 0 d 0 0 m 50 0 l S", "", false,
        "ExtCreatePen " + userFlat + " 1024 0 dash 2560 1536; Pen for StrokePath in 1x1:1x1 world 0.000976562 0 0 "
        "0.000976562"},
@@ -615,6 +619,91 @@ TEST(PathPaintPixels, StrokesInFormsTakeTheirPensInPathUnits) {
     int inked = 0;
     for (int y = 68; y <= 76; ++y) inked += ours.At(x, y) != 0xFFFFFF;
     EXPECT_EQ(inked, 1) << "column " << x;
+  }
+}
+
+// The pixels inked along a column (down it) or a row (across it), as a
+// list of their indices.
+std::vector<int> Inked(const Raster& r, bool column, int at) {
+  std::vector<int> inked;
+  const int n = column ? r.h : r.w;
+  for (int k = 0; k < n; ++k) {
+    if ((column ? r.At(at, k) : r.At(k, at)) != 0xFFFFFF) inked.push_back(k);
+  }
+  return inked;
+}
+
+// Across and along the page at y (and x) = 12 + 9.7 i points: positions
+// whose device pixels fall at every fraction of a pixel at 100 dpi, and at
+// tenths of one at 72.
+std::string LinesAcrossAndDown(const std::string& width) {
+  std::string content = width + " w ";
+  for (int i = 0; i < 13; ++i) {
+    const std::string at = std::to_string(12 + 97 * i / 10) + "." + std::to_string(97 * i % 10);
+    content += "8 " + at + " m 136 " + at + " l S " + at + " 8 m " + at + " 136 l S ";
+  }
+  return content;
+}
+
+TEST(PathPaintPixels, OnePixelLinesFallOnThePixelsUnderThem) {
+  if (!vd::test::HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
+  // Lines of the thinnest width and of one pixel: each inks the pixel its
+  // position falls in, as pdftoppm's do, not the one half a pixel up and to
+  // the left.
+  const struct {
+    int dpi;
+    const char* width;
+  } rows[] = {{72, "0"}, {72, "1"}, {100, "0"}, {100, "0.72"}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(std::string(r.width) + " w at " + std::to_string(r.dpi) + " dpi");
+    testing::TestPageSpec spec;
+    spec.contents = {LinesAcrossAndDown(r.width)};
+    spec.mediaBox = "[0 0 144 144]";
+    const auto [ours, ref] = DrawBoth(testing::BuildTestPagePdf(spec), "one-pixel-lines", r.dpi);
+    if (ref.w == 0) continue;
+    // Down a column past the vertical lines the horizontal ones, across a row
+    // above the horizontal lines the vertical ones.
+    const int clear = 133 * r.dpi / 72;
+    EXPECT_EQ(Inked(ours, true, clear), Inked(ref, true, clear)) << "down";
+    EXPECT_EQ(Inked(ours, false, ref.h - 1 - clear), Inked(ref, false, ref.h - 1 - clear)) << "across";
+  }
+  // A half-point frame a quarter point inside the page: its left and top
+  // sides are on the page's first column and row.
+  testing::TestPageSpec frame;
+  frame.contents = {"0.5 w 0.25 0.25 143.5 143.5 re S"};
+  frame.mediaBox = "[0 0 144 144]";
+  for (int dpi : {72, 100}) {
+    SCOPED_TRACE(std::to_string(dpi) + " dpi frame");
+    const auto [ours, ref] = DrawBoth(testing::BuildTestPagePdf(frame), "quarter-frame", dpi);
+    if (ref.w == 0) continue;
+    for (const Raster* r : {&ref, &ours}) {
+      EXPECT_EQ(r->At(0, ref.h / 2), 0u) << (r == &ref ? "pdftoppm" : "ours") << ": left side";
+      EXPECT_EQ(r->At(ref.w / 2, 0), 0u) << (r == &ref ? "pdftoppm" : "ours") << ": top side";
+    }
+  }
+}
+
+TEST(PathPaintPixels, ALineInAFormIsAsWideAsOnThePage) {
+  if (!vd::test::HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
+  // A line width is in user space under the matrix where it is stroked: in
+  // a form of the identity matrix a line is the one it is on the page, on
+  // the same pixels, and pdftoppm's. At 100 dpi 1 point is 1.39 pixels,
+  // 0.996 point 1.38 (drawn one or two pixels wide by where it falls, not
+  // rounded to one everywhere), 1.4 point 1.94 and 2.5 point 3.47.
+  for (const char* width : {"1", "0.996", "1.4", "2.5"}) {
+    SCOPED_TRACE(std::string(width) + " w at 100 dpi");
+    testing::TestPageSpec spec;
+    spec.contents = {LinesAcrossAndDown(width)};
+    spec.mediaBox = "[0 0 144 144]";
+    const auto [page, ref] = DrawBoth(testing::BuildTestPagePdf(spec), "page-lines", 100, 0, true);
+    const auto [form, formRef] =
+        DrawBoth(FormPagePdf("/Fm1 Do", "/BBox [0 0 144 144]", LinesAcrossAndDown(width)), "form-lines", 100, 0, true);
+    if (ref.w == 0 || formRef.w == 0) continue;
+    for (bool column : {true, false}) {
+      const int at = column ? 133 * 100 / 72 : ref.h - 1 - 133 * 100 / 72;
+      EXPECT_EQ(Inked(form, column, at), Inked(page, column, at)) << (column ? "down" : "across");
+      EXPECT_EQ(Inked(page, column, at), Inked(ref, column, at)) << (column ? "down" : "across");
+    }
   }
 }
 

@@ -183,12 +183,20 @@ bool WholeDeviceLengths(std::span<const int32_t> dash, double scale) {
 
 void PdfRenderSelectPen(PdfRenderDc* dc, uint32_t style, float width, uint32_t color, std::span<const int32_t> dash,
                         double dashScale, PdfRenderContext* ctx, bool fractions) {
-  const uint32_t units = width > 1 ? std::max<uint32_t>(DeviceUnits(width + 0.5), 1) : 1;
   // Dash lengths between pixels would drift along a line if each were cut
-  // to whole pixels: such a pen is made in fractions of a pixel.
+  // to whole pixels, and a width between pixels rounded to a whole one
+  // draws a line a pixel thinner or thicker than the same line in a form
+  // (whose pen is in path units): such a pen is made in fractions of a
+  // pixel. At most a pixel stays one pixel wide.
   const bool styled = PdfTransformMode() == 1 && !dash.empty();
-  const int32_t perPixel = fractions && styled && !WholeDeviceLengths(dash, dashScale) ? kPdfDashUnitsPerPixel : 1;
-  const PenKey key{style, width, units * static_cast<uint32_t>(perPixel), color, dash, dashScale, perPixel};
+  const bool between = PdfTransformMode() == 1 && width > 1 && width != std::round(width);
+  const int32_t perPixel =
+      fractions && (between || (styled && !WholeDeviceLengths(dash, dashScale))) ? kPdfDashUnitsPerPixel : 1;
+  const auto scale = static_cast<uint32_t>(perPixel);
+  const uint32_t units = width > 1 ? std::max(DeviceUnits(static_cast<double>(width) * scale + 0.5,
+                                                          limits::kMaxPenUnits * scale), scale)
+                                   : scale;
+  const PenKey key{style, width, units, color, dash, dashScale, perPixel};
   if (CachedPenIs(*ctx, key)) return;
   const std::vector<uint32_t> styleUnits =
       styled ? PdfRenderDashStyle(dash, dashScale * perPixel, perPixel > 1 ? INT32_MAX : limits::kMaxPenUnits)

@@ -72,9 +72,10 @@ inline constexpr int32_t kPdfDashUnitsPerPixel = 1024;
 // rounded), colour and dash pattern (fixed form, with its phase; scale turns
 // it into device units), reusing the cached pen when all of them are equal
 // (the whole dash pattern with its phase and scale takes part). With
-// fractions, for a caller that strokes in the pen's space, a pattern whose
-// lengths are not whole device units makes the pen in
-// 1/kPdfDashUnitsPerPixel pixels (penCache.unitsPerPixel tells).
+// fractions, for a caller that strokes in the pen's space, a width above 1
+// between whole device units, or a pattern whose lengths are not whole
+// device units, makes the pen in 1/kPdfDashUnitsPerPixel pixels
+// (penCache.unitsPerPixel tells), its width kept to that fraction.
 void PdfRenderSelectPen(PdfRenderDc* dc, uint32_t style, float width, uint32_t color, std::span<const int32_t> dash,
                         double dashScale, PdfRenderContext* ctx, bool fractions = false);
 // A pen length in path units as a whole number, rounded (0 for none or a

@@ -266,12 +266,27 @@ std::vector<StrokePiece> StrokePieces(std::span<const PathPoint> path, const Aff
   return pieces;
 }
 
+// How far a stroke is moved right and down before its pixels are taken.
+// A pixel is covered when its centre is inside the stroke; an edge that
+// runs exactly through centres (a one-pixel line on a whole coordinate,
+// or on a pixel's middle) would otherwise take the pixels above and to the
+// left of the line. Moved by a step finer than any placement shows,
+// the line covers the pixel at its own position instead, as a line drawn
+// pixel by pixel does, and as edges rounded half up place it.
+constexpr double kStrokeTieNudge = 1.0 / 256;
+
+// The path (device space) added to cr nudged off the pixel centres.
+void AddStrokePath(cairo_t* cr, std::span<const PathPoint> path) {
+  cairo_identity_matrix(cr);
+  cairo_translate(cr, kStrokeTieNudge, kStrokeTieNudge);
+  AddPath(cr, path);
+}
+
 // Strokes the path (device space) with the pen, its dashes starting at
 // phase (in the pen's units).
 void StrokeOnto(cairo_t* cr, std::span<const PathPoint> path, const StrokeStyle& style, bool dashed, double phase) {
   const Affine& m = style.toDevice;
-  cairo_identity_matrix(cr);
-  AddPath(cr, path);  // the path is built in device space
+  AddStrokePath(cr, path);  // the path is built in device space
   cairo_matrix_t matrix;
   cairo_matrix_init(&matrix, m.m11, m.m12, m.m21, m.m22, m.dx, m.dy);
   cairo_set_matrix(cr, &matrix);  // width and dashes are read in logical units
@@ -288,8 +303,8 @@ void StrokeOnto(cairo_t* cr, std::span<const PathPoint> path, const StrokeStyle&
   // its dashes taken at the transform's mean scale.
   const double thinnest = std::abs(style.width) * SmallestStretch(m);
   if (thinnest >= 1) return;
+  AddStrokePath(cr, path);
   cairo_identity_matrix(cr);
-  AddPath(cr, path);
   cairo_set_line_width(cr, 1);
   if (dashed) {
     const double mean = std::sqrt(std::abs(m.Determinant()));
