@@ -28,18 +28,18 @@ int32_t ToInt(double v) {
 // The world transform of device points for a scope (the identity, or the
 // scale of a path mapped in fractions of a pixel), the old one back
 // afterwards.
-class IdentityWorldScope {
+class DevicePointWorldScope {
  public:
-  IdentityWorldScope(PdfRenderDc* dc, const PdfRenderContext& ctx)
+  DevicePointWorldScope(PdfRenderDc* dc, const PdfRenderContext& ctx)
       : dc_(dc), had_(PdfGdiGetWorldTransform(dc, &old_)) {
     const float unit = ctx.pathSubpixels > 1 ? 1.0f / static_cast<float>(ctx.pathSubpixels) : 1.0f;
     PdfGdiSetWorldTransform(dc, PdfMatrix{unit, 0, 0, unit, 0, 0});
   }
-  ~IdentityWorldScope() {
+  ~DevicePointWorldScope() {
     if (had_) PdfGdiSetWorldTransform(dc_, old_);
   }
-  IdentityWorldScope(const IdentityWorldScope&) = delete;
-  IdentityWorldScope& operator=(const IdentityWorldScope&) = delete;
+  DevicePointWorldScope(const DevicePointWorldScope&) = delete;
+  DevicePointWorldScope& operator=(const DevicePointWorldScope&) = delete;
 
  private:
   PdfRenderDc* dc_;
@@ -317,7 +317,7 @@ int PdfPathDrawSegments(PdfRenderDc* dc, std::span<const uint8_t> types, PdfRend
 
 int PdfPathPolyDraw(PdfRenderDc* dc, std::span<const uint8_t> types, PdfRenderContext* ctx) {
   if (!dc || !ctx) return 0;
-  IdentityWorldScope identity(dc, *ctx);
+  DevicePointWorldScope identity(dc, *ctx);
   PdfGdiUnitMappingScope unit(dc);
   const size_t n = std::min(types.size(), ctx->devicePoints.size());
   const auto device = AllToDevice(std::span(ctx->devicePoints).first(n), *ctx, unit.old());
@@ -415,11 +415,11 @@ int PdfPathDraw(PdfRenderDc* dc, std::span<const PdfPoint> points, std::span<con
     return PdfPathDrawSegments(dc, types.first(count), ctx);
   }
   if (rectangles) {
-    IdentityWorldScope identity(dc, *ctx);
+    DevicePointWorldScope identity(dc, *ctx);
     return drawRectangles();
   }
   if (ctx->paintFlags != kPdfFolvNtBanding) return PdfPathPolyDraw(dc, types.first(count), ctx);
-  IdentityWorldScope identity(dc, *ctx);
+  DevicePointWorldScope identity(dc, *ctx);
   return PdfPathDrawSegments(dc, types.first(count), ctx);
 }
 

@@ -23,10 +23,10 @@ inline constexpr int32_t kPdfFolvNtBanding = 4;
 // 180: (W - X, Y); 270: (H - Y, W - X). -1 (point unchanged) for any other.
 int PdfPathRotatePoint(float* x, float* y, float pageWidth, float pageHeight, int32_t rotation);
 
-// Page points (× 10000) to device pixels through the context's base matrix,
-// the page rotation and the device scale, with the origins the context had
-// before its mapping was set to identity. -1 when a span is short or the
-// context is missing.
+// Page points (× 10000) to device pixels (in 1/ctx.pathSubpixels of one)
+// through the context's base matrix, the page rotation and the device scale,
+// with the origins the context had before its mapping was set to identity.
+// -1 when a span is short or the context is missing.
 int PdfPathToDevice(std::span<const PdfPoint> in, std::span<PdfPoint> out, const PdfRenderContext* ctx,
                     PdfPoint windowOrg, PdfPoint viewportOrg);
 
@@ -44,7 +44,8 @@ std::vector<PdfPoint> PdfPathPointsToDevice(std::span<const PdfPoint> points, co
 // The context's device points as segments (MoveToEx/LineTo/PolyBezierTo/
 // CloseFigure): non-zero when the last call succeeded, 0 when one failed.
 int PdfPathDrawSegments(PdfRenderDc* dc, std::span<const uint8_t> types, PdfRenderContext* ctx);
-// The same as one PolyDraw under the identity transform; its result.
+// The same as one PolyDraw under the device points' world transform (the
+// identity, or 1/ctx.pathSubpixels); its result.
 int PdfPathPolyDraw(PdfRenderDc* dc, std::span<const uint8_t> types, PdfRenderContext* ctx);
 // The old mode's dashed drawing; 0. Curves are flattened first when a
 // device pixel is larger than 0.01 point.
