@@ -161,8 +161,8 @@ class PageText {
 
 const TextFont* PageText::FontNamed(const PdfResources* resources, std::string_view name) {
   const PdfResourceEntry* entry = com::FindResource(resources, kPdfResFont, name);
-  if (entry == nullptr || entry->shared == nullptr) return nullptr;
-  const auto* record = dynamic_cast<const PdfResFontRecord*>(entry->shared->record.get());
+  if (entry == nullptr) return nullptr;
+  const auto* record = dynamic_cast<const PdfResFontRecord*>(entry->record());
   if (record == nullptr) return nullptr;
   for (const auto& f : fonts_) {
     if (f->font == &record->font) return f.get();
@@ -195,12 +195,7 @@ double PageText::Advance(std::string_view codes) const {
     const auto ch = static_cast<uint8_t>(c);
     double w = 500;
     if (font != nullptr && !font->widths.empty()) {
-      const int64_t first = font->firstChar;
-      w = font->descriptor ? font->descriptor->missingWidth : 0;
-      // FirstChar is checked before it indexes the widths.
-      if (first >= 0 && ch >= first && ch <= font->lastChar && static_cast<size_t>(ch - first) < font->widths.size()) {
-        w = font->widths[static_cast<size_t>(ch - first)];
-      }
+      w = PdfFontCodeWidth(*font, ch).value_or(font->descriptor ? font->descriptor->missingWidth : 0);
       if (w == 0 && font->descriptor) w = font->descriptor->avgWidth;
       sum += (ch == 32 ? t_.wordSpacing : t_.charSpacing) * sx;
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "folvex/cos/file/draw_decodes.h"
 #include "folvex/cos/status.h"
@@ -207,21 +208,17 @@ void PdfTextFont::PrepareSimple() {
     }
     simple_[static_cast<size_t>(c)] = u <= 0xFFFF ? static_cast<char16_t>(u) : u'\uFFFD';
   }
-  // A table whose first code is negative, or past its last, cannot be laid
-  // on the codes: the face's own widths set the text instead.
-  widthKnown_ = !font_.widths.empty() && font_.firstChar >= 0 && font_.firstChar <= font_.lastChar;
+  // A table that ends before code 0, or whose first code is past its last,
+  // cannot be laid on the codes: the face's own widths set the text instead.
+  // One that starts below 0 still gives the codes from 0 on theirs.
+  widthKnown_ = !font_.widths.empty() && font_.firstChar <= font_.lastChar && font_.lastChar >= 0 &&
+                int64_t{font_.firstChar} + static_cast<int64_t>(font_.widths.size()) > 0;
   drawsBytes_ = !byGlyphIndex_ && enc.empty() && font_.encoding.differences.empty() &&
                 font_.subtype == kPdfFontTrueType && !symbolFace && !dingbats;
 }
 
 float PdfTextFont::SimpleWidth(uint8_t code) const {
-  const int64_t first = font_.firstChar, last = font_.lastChar;
-  // FirstChar is checked: a negative or reversed range gives no width (the
-  // face's own then, widthKnown false).
-  if (first >= 0 && first <= last && code >= first && code <= last) {
-    const auto index = static_cast<size_t>(code - first);
-    if (index < font_.widths.size()) return font_.widths[index];
-  }
+  if (const std::optional<float> w = PdfFontCodeWidth(font_, code)) return *w;
   return font_.descriptor ? font_.descriptor->missingWidth : 0;
 }
 

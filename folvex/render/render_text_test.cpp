@@ -115,22 +115,36 @@ Raster DrawOurs(const testing::OpenedTestPage& opened, double pointsW, double po
 
 // Our page and pdftoppm's at dpi, compared; pdftoppm draws refPdf when
 // one is given (the page as it should look), else the same file.
-Comparison CompareFileWithPdftoppm(const std::filesystem::path& pdf, const std::string& name, double w, double h,
-                                   int dpi, const std::filesystem::path& refPdf = {}) {
+struct OursAndReference {
+  Raster ours, ref;
+};
+
+// Our page and pdftoppm's at dpi, of one size; pdftoppm draws refPdf when
+// one is given (the page as it should look), else the same file. None when
+// either could not be drawn.
+std::optional<OursAndReference> DrawWithPdftoppm(const std::filesystem::path& pdf, const std::string& name, double w,
+                                                 double h, int dpi, const std::filesystem::path& refPdf = {}) {
   testing::OpenedTestPage opened(pdf.string(), vd::test::ReadFile(pdf.string()));
   EXPECT_TRUE(opened.ok()) << name;
-  if (!opened.ok()) return {1, 1};
+  if (!opened.ok()) return std::nullopt;
   const auto out = vd::test::TestFolder() / (name + "-" + std::to_string(dpi));
   EXPECT_TRUE(vd::test::RunToolChecked({"pdftoppm", "-aa", "yes", "-aaVector", "no", "-r", std::to_string(dpi),
                                         "-f", "1", "-l", "1", "-singlefile", (refPdf.empty() ? pdf : refPdf).string(),
                                         out.string()}));
-  const Raster ref = ReadPpm(vd::test::ReadFile(out.string() + ".ppm"));
-  const Raster ours = DrawOurs(opened, w, h, dpi);
-  vd::test::WriteFile(out.string() + "-ours.ppm", testing::PpmBytes(ours));  // for a look when a comparison fails
-  EXPECT_EQ(ref.w, ours.w) << name;
-  EXPECT_EQ(ref.h, ours.h) << name;
-  if (ref.w != ours.w || ref.h != ours.h) return {1, 1};
-  return Compare(ours, ref);
+  OursAndReference both{DrawOurs(opened, w, h, dpi), ReadPpm(vd::test::ReadFile(out.string() + ".ppm"))};
+  vd::test::WriteFile(out.string() + "-ours.ppm", testing::PpmBytes(both.ours));  // for a look when a comparison fails
+  EXPECT_EQ(both.ref.w, both.ours.w) << name;
+  EXPECT_EQ(both.ref.h, both.ours.h) << name;
+  if (both.ref.w != both.ours.w || both.ref.h != both.ours.h) return std::nullopt;
+  return both;
+}
+
+// Our page and pdftoppm's at dpi, compared (see DrawWithPdftoppm).
+Comparison CompareFileWithPdftoppm(const std::filesystem::path& pdf, const std::string& name, double w, double h,
+                                   int dpi, const std::filesystem::path& refPdf = {}) {
+  const std::optional<OursAndReference> both = DrawWithPdftoppm(pdf, name, w, h, dpi, refPdf);
+  if (!both) return {1, 1};
+  return Compare(both->ours, both->ref);
 }
 
 Comparison CompareWithPdftoppm(const std::string& pdfBytes, const std::string& name, double w, double h, int dpi) {
@@ -156,6 +170,22 @@ std::string TextPage(const std::string& content, const std::vector<std::string>&
   for (const std::string& f : fonts) objects.push_back(f);
   objects.push_back(vd::test::PdfStream("", content));
   for (const std::string& m : more) objects.push_back(m);
+  return vd::test::MakePdfFile(objects);
+}
+
+// The same page with its font dictionaries written in place in the /Font
+// table; the content is object 4 and more objects follow it from 5.
+std::string TextPageFontsInPlace(const std::string& content, const std::vector<std::string>& fonts, int w, int h,
+                                 const std::vector<std::string>& more = {}) {
+  std::string fontTable;
+  for (size_t i = 0; i < fonts.size(); ++i) fontTable += "/F" + std::to_string(i + 1) + " " + fonts[i] + " ";
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(w) + " " + std::to_string(h) +
+          "] /Resources << /Font << " + fontTable + ">> >> /Contents 4 0 R >>",
+      vd::test::PdfStream("", content)};
+  objects.insert(objects.end(), more.begin(), more.end());
   return vd::test::MakePdfFile(objects);
 }
 
@@ -436,6 +466,67 @@ std::vector<std::string> Shapes3Procedures() {
           vd::test::PdfStream("", "1000 0 0 0 800 800 d1 q 800 0 0 800 0 0 cm BI /IM true /W 8 /H 8 /BPC 1 "
                                   "ID \x18\x3C\x7E\xFF\xFF\x7E\x3C\x18 EI Q"),
           vd::test::PdfStream("", "1000 0 d0 0 0 1 rg 0 300 900 200 re f")};
+}
+
+// The first and last column holding ink, -1 for both when there is none.
+std::pair<int, int> InkColumns(const Raster& r) {
+  std::pair<int, int> columns{-1, -1};
+  for (int x = 0; x < r.w; ++x) {
+    for (int y = 0; y < r.h; ++y) {
+      if (!Ink(r.At(x, y))) continue;
+      if (columns.first < 0) columns.first = x;
+      columns.second = x;
+      break;
+    }
+  }
+  return columns;
+}
+
+// Font dictionaries written in place in the /Font table rather than as
+// objects of their own: a standard font, one embedding a TrueType program
+// and a Type 3 font, each drawn as pdftoppm draws it.
+TEST(TextPixels, FontsWrittenInPlaceInTheFontTableMatchPdftoppm) {
+  if (!vd::test::HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
+  const std::string sans = vd::test::ReadFile("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf");
+  if (sans.empty()) GTEST_SKIP() << "Liberation fonts are not installed";
+  const std::string embedded = "<< /Type /Font /Subtype /TrueType /BaseFont /Embedded " + EvenWidths(600) +
+                               " /Encoding /WinAnsiEncoding /FontDescriptor << /Type /FontDescriptor /FontName "
+                               "/Embedded /Flags 32 /FontFile2 5 0 R >> >>";
+  std::vector<std::string> more = {vd::test::PdfStream("/Length1 " + std::to_string(sans.size()), sans)};
+  for (const std::string& procedure : Shapes3Procedures()) more.push_back(procedure);
+  const std::string content =
+      "BT /F1 18 Tf 20 160 Td (Helvetica in place) Tj ET\n"
+      "BT /F2 20 Tf 20 110 Td (Embedded minimum) Tj ET\n"
+      "1 0 0 rg BT /F3 30 Tf 20 40 Td (abcdab) Tj ET\n";
+  const std::string pdf =
+      TextPageFontsInPlace(content, {Std14("Helvetica"), embedded, Shapes3Font(6)}, 300, 200, more);
+  for (const int dpi : {72, 150}) ExpectClose(CompareWithPdftoppm(pdf, "fonts-in-place", 300, 200, dpi), "fonts-in-place");
+}
+
+// A simple font's /Widths from FirstChar on, eight glyphs of width 1200
+// (twice Courier's own): the glyphs stand where pdftoppm sets them, also
+// when FirstChar is negative and the array starts below code 0.
+TEST(TextPixels, WidthsFromANegativeFirstCharSpaceTheGlyphsAsPdftoppmDoes) {
+  if (!vd::test::HaveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
+  for (const int first : {-2, -100, 0, 77}) {
+    SCOPED_TRACE(first);
+    std::string widths = "/FirstChar " + std::to_string(first) + " /LastChar 127 /Widths [";
+    for (int c = first; c <= 127; ++c) widths += "1200 ";
+    widths += "]";
+    const std::string pdf =
+        TextPage("BT /F1 12 Tf 8 12 Td (MMMMMMMM) Tj ET", {Std14("Courier", "/Encoding /WinAnsiEncoding " + widths)},
+                 160, 40);
+    const std::string name = "widths-from-" + std::to_string(first);
+    const auto file = vd::test::TestFolder() / (name + ".pdf");
+    vd::test::WriteFile(file.string(), pdf);
+    const std::optional<OursAndReference> both = DrawWithPdftoppm(file, name, 160, 40, 72);
+    ASSERT_TRUE(both);
+    const auto ours = InkColumns(both->ours), ref = InkColumns(both->ref);
+    // Eight advances of 14.4 points: the last glyph ends past x = 110.
+    EXPECT_GT(ref.second, 110);
+    EXPECT_NEAR(ours.first, ref.first, 2);
+    EXPECT_NEAR(ours.second, ref.second, 2);
+  }
 }
 
 TEST(TextPixels, Type3GlyphsDrawnOnceAsMasksMatchPdftoppm) {

@@ -250,12 +250,7 @@ double PdfType3Show(PdfTextFont& tf, const PdfTextCodes& codes, PdfGState* state
   size_t drawn = 0;
   for (size_t i = 0; i < codes.codes.size(); ++i) {
     const auto code = static_cast<uint8_t>(codes.codes[i]);
-    const int64_t first = font.firstChar;
-    float w = 0;
-    if (first >= 0 && first <= font.lastChar && code >= first && code <= font.lastChar &&
-        static_cast<size_t>(code - first) < font.widths.size()) {
-      w = font.widths[static_cast<size_t>(code - first)];
-    }
+    const float w = PdfFontCodeWidth(font, code).value_or(0);
     const PdfStream* procedure = GlyphProcedure(font, GlyphName(tf, code));
     if (draws && procedure != nullptr && drawn < limits::kMaxType3GlyphsPerString && !ctx->cancelled) {
       ++drawn;

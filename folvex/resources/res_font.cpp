@@ -152,10 +152,12 @@ bool ReadEncoding(PdfResReader* reader, const PdfDictValue& v, PdfFontEncoding* 
   return true;
 }
 
-bool ReadFont(PdfResReader* reader, const PdfPassThroughObject& object, PdfFont* font) {
-  font->ref = object.ref;
+// The font dictionary dict; object is the font's own object, null for a
+// dictionary written in place in a resource table.
+bool ReadFont(PdfResReader* reader, std::string_view dict, const PdfPassThroughObject* object, PdfFont* font) {
+  if (object != nullptr) font->ref = object->ref;
   bool ok = true;
-  PdfForEachDictEntry(object.text, [&](std::string_view key, const PdfDictValue& v) {
+  PdfForEachDictEntry(dict, [&](std::string_view key, const PdfDictValue& v) {
     std::string_view text;
     if (key == "/Subtype") font->subtype = SubtypeCode(v.text);
     else if (key == "/BaseFont") font->baseFont.assign(v.text.substr(0, 128));
@@ -197,7 +199,7 @@ bool ReadFont(PdfResReader* reader, const PdfPassThroughObject& object, PdfFont*
       }
     } else if (key == "/Resources" && font->subtype == kPdfFontType3) {
       // Glyphs naming this font again meet its record being read.
-      ok = PdfResReadNestedResources(reader, v.text, &object, &font->resources) && ok;
+      ok = PdfResReadNestedResources(reader, v.text, object, &font->resources) && ok;
     }
     return true;
   });
@@ -205,6 +207,13 @@ bool ReadFont(PdfResReader* reader, const PdfPassThroughObject& object, PdfFont*
   // but never read past its codes.
   if (font->lastChar < font->firstChar && !font->widths.empty()) ok = false;
   return ok && font->subtype != kPdfFontOther;
+}
+
+// What a font read from a file keeps for drawing: the file's record of
+// decodings and its CMaps as read.
+void Prepare(PdfFile* file, PdfFont* font) {
+  font->drawDecodes = PdfFileDrawDecodes(file);
+  PdfFontReadCMaps(font);
 }
 
 }  // namespace
@@ -282,13 +291,30 @@ std::unique_ptr<PdfResourceRecord> PdfResReadFontResource(PdfFile* file, PdfReso
   auto record = std::make_unique<PdfResFontRecord>();
   PdfResReader reader(file, store, record.get());
   const PdfPassThroughObject* object = reader.Own(ref.number);
-  const bool ok = object != nullptr && PdfResIsDict(object->text) && ReadFont(&reader, *object, &record->font);
-  if (ok) {
-    record->font.drawDecodes = PdfFileDrawDecodes(file);
-    PdfFontReadCMaps(&record->font);
-  }
+  const bool ok =
+      object != nullptr && PdfResIsDict(object->text) && ReadFont(&reader, object->text, object, &record->font);
+  if (ok) Prepare(file, &record->font);
   *kind = kPdfResFont;
   return reader.Done(std::move(record), ok);
+}
+
+std::unique_ptr<PdfResourceRecord> PdfResReadFontInPlace(PdfFile* file, PdfResourceStore* store,
+                                                         std::string_view value) {
+  auto record = std::make_unique<PdfResFontRecord>();
+  PdfResReader reader(file, store, record.get());
+  const bool ok = PdfResIsDict(value) && ReadFont(&reader, value, nullptr, &record->font);
+  if (ok) Prepare(file, &record->font);
+  return reader.Done(std::move(record), ok);
+}
+
+std::optional<float> PdfFontCodeWidth(const PdfFont& font, uint8_t code) {
+  // FirstChar may be negative: the array then starts below code 0 and
+  // still covers the codes from 0 on.
+  const int64_t first = font.firstChar, last = font.lastChar;
+  if (code < first || code > last) return std::nullopt;
+  const auto index = static_cast<uint64_t>(code - first);
+  if (index >= font.widths.size()) return std::nullopt;
+  return font.widths[index];
 }
 
 }  // namespace folvex

@@ -6,7 +6,9 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "folvex/cos/filters/pdf_stream.h"
@@ -152,5 +154,14 @@ bool PdfCIDMetricsParse(std::string_view text, std::vector<PdfCIDMetricRun>* run
 
 std::unique_ptr<PdfResourceRecord> PdfResReadFontResource(PdfFile* file, PdfResourceStore* store,
                                                           const PdfObjRef& ref, int32_t* kind);
+// A font dictionary written in place in a /Font table; the parts it names
+// by reference (descriptor, program, ToUnicode, glyph procedures) are read
+// into the record as they are for a font of its own object.
+std::unique_ptr<PdfResourceRecord> PdfResReadFontInPlace(PdfFile* file, PdfResourceStore* store,
+                                                         std::string_view value);
+
+// The width /Widths gives a simple font's code, when the array covers it
+// (FirstChar <= code <= LastChar and inside the array); none otherwise.
+std::optional<float> PdfFontCodeWidth(const PdfFont& font, uint8_t code);
 
 }  // namespace folvex

@@ -24,8 +24,8 @@ std::string NewFaceName() {
 }
 
 const PdfFont* FontOf(const PdfResourceEntry& row) {
-  if (row.shared == nullptr || !row.shared->record) return nullptr;
-  const auto* record = dynamic_cast<const PdfResFontRecord*>(row.shared->record.get());
+  // Given by reference or in place in its table.
+  const auto* record = dynamic_cast<const PdfResFontRecord*>(row.record());
   if (record == nullptr || PdfFontTrueTypeProgram(record->font) == nullptr) return nullptr;
   return &record->font;
 }

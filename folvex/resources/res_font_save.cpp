@@ -61,8 +61,9 @@ int PdfFontSaveEmbedded(const PdfPageContent* page, PdfFile* file, const std::st
   };
   int32_t number = 0;
   for (const PdfResourceEntry& row : *table) {
-    if (row.shared == nullptr) return kPdfFontSaveNoFont;
-    const auto* record = row.shared->record ? dynamic_cast<const PdfResFontRecord*>(row.shared->record.get()) : nullptr;
+    // Given by reference or in place in its table.
+    const auto* record = dynamic_cast<const PdfResFontRecord*>(row.record());
+    if (row.shared == nullptr && record == nullptr) return kPdfFontSaveNoFont;
     if (record == nullptr || PdfFontTrueTypeProgram(record->font) == nullptr) continue;
     const PdfFont& font = record->font;
     PdfFontSaved entry;

@@ -20,6 +20,7 @@ const PdfResourceReaders& PdfResReaders() {
     t.read[kPdfResPattern] = PdfResReadPatternResource;
     t.read[kPdfResShading] = PdfResReadShadingResource;
     t.read[kPdfResProperties] = PdfResReadPropertiesResource;
+    t.readInPlace[kPdfResFont] = PdfResReadFontInPlace;
     t.readInPlace[kPdfResColorSpace] = PdfResReadColorSpaceInPlace;
     t.readInPlace[kPdfResExtGState] = PdfResReadExtGStateInPlace;
     t.readInPlace[kPdfResShading] = PdfResReadShadingInPlace;
