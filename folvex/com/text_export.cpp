@@ -21,6 +21,7 @@
 #include "folvex/resources/res_records.h"
 #include "folvex/resources/res_tounicode.h"
 #include "platform/replacement_file.h"
+#include "platform/text_codec.h"
 
 namespace folvex {
 namespace {
@@ -344,6 +345,7 @@ const PdfPieceInfoTextStream* StoredText(const PdfPageContent& content) {
 }  // namespace
 
 int PdfTextExtractPage(const PdfPageContent& content, std::string* out) {
+  const size_t start = out->size();
   if (const PdfPieceInfoTextStream* stored = StoredText(content); stored != nullptr && stored->searchFlag == 2) {
     if (stored->stream) {
       std::string bytes;
@@ -356,10 +358,19 @@ int PdfTextExtractPage(const PdfPageContent& content, std::string* out) {
       out->append(stored->rawBytes);
     }
   }
+  // A stored text of an odd length would shift every unit after it.
+  if ((out->size() - start) % 2 != 0) out->pop_back();
   std::string text;
   if (const int status = com::PageContentText(content, &text); status != 0) return status;
   PageText page(out);
-  return page.Walk(text, content.resources.get(), true);
+  const int status = page.Walk(text, content.resources.get(), true);
+  // Codes map to single UTF-16 units, so a surrogate can stand without its
+  // other half (a ToUnicode entry for a character past the BMP keeps its
+  // low unit): such a unit becomes U+FFFD, and the text stays readable.
+  const std::string_view page_units = std::string_view(*out).substr(start);
+  std::string valid = vd::platform::Utf8ToUtf16Le(vd::platform::Utf16LeToUtf8(page_units));
+  out->replace(start, std::string::npos, valid);
+  return status;
 }
 
 int PdfDocGetText(PdfDocument* doc, PdfPageCache* pages, std::string_view path, int32_t first, int32_t count) {

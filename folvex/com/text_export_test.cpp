@@ -284,6 +284,57 @@ TEST_F(GetText, EmbeddedCMapSplitsOneAndTwoByteCodes) {
   }
 }
 
+// Codes whose text is half of a UTF-16 surrogate pair: a ToUnicode entry
+// for a character past the BMP (its low unit is what a code maps to), a
+// lone high unit, a pair split over two codes, bytes of a UCS-2 encoding
+// that stand alone, and a stored text of an odd length. The file stays
+// UTF-16 that iconv reads through; a lone unit is U+FFFD, a split pair the
+// character it makes.
+TEST_F(GetText, HalvesOfSurrogatePairsGiveValidUtf16) {
+  if (!vd::test::HaveTool("iconv")) GTEST_SKIP() << "iconv is not installed";
+  const std::string toUnicode =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+      "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+      "5 beginbfchar <0041> <D835DC00> <0042> <D83D> <0043> <0043> <0044> <D83D> <0045> <DE00> endbfchar\n"
+      "endcmap CMapName currentdict /CMap defineresource pop end end";
+  const std::string identity =
+      "<< /Type /Font /Subtype /Type0 /BaseFont /Identity /Encoding /Identity-H /ToUnicode 6 0 R "
+      "/DescendantFonts [<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Identity /CIDSystemInfo << /Registry "
+      "(Adobe) /Ordering (Identity) /Supplement 0 >> /DW 500 >>] >>";
+  const std::string ucs2 =
+      "<< /Type /Font /Subtype /Type0 /BaseFont /HeiseiMin-W3 /Encoding /UniJIS-UCS2-H /DescendantFonts [<< /Type "
+      "/Font /Subtype /CIDFontType0 /BaseFont /HeiseiMin-W3 /CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) "
+      "/Supplement 2 >> /DW 1000 >>] >>";
+  struct Case {
+    const char* name;
+    std::string content, pageEntries, want;
+  };
+  const Case cases[] = {
+      {"ToUnicode halves", "BT /F1 12 Tf 10 100 Td <00410042004300440045> Tj ET", "",
+       "\xEF\xBF\xBD\xEF\xBF\xBD" "C" "\xF0\x9F\x98\x80"},
+      {"UCS-2 bytes", "BT /F2 12 Tf 10 100 Td <0041DC00D83D0042> Tj ET", "", "A\xEF\xBF\xBD\xEF\xBF\xBD" "B"},
+      {"odd stored text", "BT /F2 12 Tf 10 100 Td <0041> Tj ET",
+       "/PieceInfo << /App << /Private << /MvSearchFlag 2 /MvTextStream <410042> >> >> >>", "A" "A"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path pdf = vd::test::TestPath(std::string(c.name) + ".pdf");
+    vd::test::WriteFile(pdf, vd::test::MakePdfFile({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Resources << /Font << /F1 4 0 R /F2 5 0 R >> >> "
+        "/Contents 7 0 R " + c.pageEntries + " >>",
+        identity, ucs2, vd::test::PdfStream("", toUnicode), vd::test::PdfStream("", c.content)}));
+    const fs::path out = vd::test::TestPath(c.name);
+    auto doc = NewDoc();
+    RunRows(doc.get(), {{"open", "Open", {"s:" + pdf.string()}, "1", 0},
+                        {"text", "GetText", {"s:" + out.string(), "i:0", "i:-1"}, "1", 0}});
+    const vd::test::ToolRun read = vd::test::RunTool({"iconv", "-f", "UTF-16LE", "-t", "UTF-8", out.string() + ".txt"});
+    EXPECT_TRUE(read.ok()) << read.err;
+    EXPECT_EQ(read.out, c.want);
+  }
+}
+
 TEST_F(GetText, EmbeddedCMapThatDoesNotDecodeLeavesTwoByteCodes) {
   // Not deflate data: the CMap gives nothing, so codes are read two bytes
   // at a time as the renderer reads them; 8141 and 8142 still have their
