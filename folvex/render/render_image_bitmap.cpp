@@ -212,6 +212,10 @@ PdfImageStatus PdfImageMakeBitmap(const PdfImage& image, PdfImageBitmap* out) {
     return PdfImageStatus::kBadImage;
   }
   if (int64_t{image.width} * image.height > limits::kMaxImagePixels) return PdfImageStatus::kTooLarge;
+  // Data no decoder here reads (JPEG 2000) is told apart before the colour
+  // space is asked for: such data may carry its own, and the image is
+  // reported as left out either way.
+  if (image.stream->filterCodes == kPdfFilterCodesUnknown) return PdfImageStatus::kNoDecoder;
   const Layout layout = LayoutOf(image);
   if (layout == Layout::kNone) return PdfImageStatus::kBadImage;
   const int bits = image.bitsPerComponent;

@@ -576,7 +576,7 @@ TEST(ImageHostile, HugeAndDamagedImagesAreSkippedAndTheRestIsDrawn) {
 }
 
 // Images whose data has no decoder here: JPEG 2000 (as img2pdf stores a
-// .jp2 file) and a filter of an unknown name. They are left out, the rest
+// .jp2 file, with and without /ColorSpace) and a filter of an unknown name. They are left out, the rest
 // of the page is drawn, and the drawing reports the decode status.
 TEST(ImageHostile, ImagesWithoutADecoderAreReportedAndTheRestIsDrawn) {
   const std::string grey(16, '\x40');
@@ -598,6 +598,9 @@ TEST(ImageHostile, ImagesWithoutADecoderAreReportedAndTheRestIsDrawn) {
   };
   const Case cases[] = {
       {"JPEG 2000", "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /JPXDecode", jpx},
+      // The data may give its own colour space and depth: the dictionary
+      // then names neither.
+      {"JPEG 2000 naming no colour space", "/Filter /JPXDecode", jpx},
       {"an unknown filter", "/ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /NoSuchDecode", grey},
   };
   for (const Case& c : cases) {
