@@ -10,6 +10,7 @@
 #include "pdfread/objsift/qef_test_files.h"
 #include "testing/files.h"
 #include "testing/test_folder.h"
+#include "testing/tool_run.h"
 
 namespace {
 
@@ -55,6 +56,28 @@ TEST_F(ObjsiftTest, PagesAreRevisionsOldestFirst) {
   EXPECT_EQ(Get_ErrCode(), kQefErrNotPage);
   EXPECT_EQ(Get_QEF_PageInfo(0, &info), 0);
   EXPECT_EQ(Get_ErrCode(), kQefErrNotPage);
+}
+
+// A file of many revisions, read page by page from the oldest: each page
+// is found in its own revision, as many as qpdf counts in the file.
+TEST_F(ObjsiftTest, EveryPageOfALongChainOfRevisionsIsFoundInItsOwn) {
+  constexpr int kPages = 1500;
+  std::vector<qt::Page> pages;
+  for (int page = 1; page <= kPages; ++page) pages.push_back(PageOfWidth(std::to_string(page)));
+  const std::string path = Open(qt::MakeFile(pages));
+  if (vd::test::HaveTool("qpdf")) {
+    const vd::test::ToolRun counted = vd::test::RunTool({"qpdf", "--show-npages", path});
+    EXPECT_EQ(counted.out, std::to_string(kPages) + "\n");
+  }
+  ASSERT_EQ(Get_QEF_FileInfo(), kPages);
+  for (int page = 1; page <= kPages; ++page) {
+    QefPageInfo info{};
+    ASSERT_EQ(Get_QEF_PageInfo(page, &info), 1) << page;
+    EXPECT_EQ(info.width_centipoints, page * 100) << page;
+    QefImageInfo image{};
+    ASSERT_EQ(Get_QEF_ImageInfo(page, 1, &image), 1) << page;
+    EXPECT_EQ(image.width, 8) << page;
+  }
 }
 
 TEST_F(ObjsiftTest, OnlyTheSuitesFilesAreAccepted) {

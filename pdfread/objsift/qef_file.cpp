@@ -70,7 +70,7 @@ std::unique_ptr<QefFile> QefFile::Open(const std::string& path) {
 }
 
 QefFile::QefFile(void* base, std::size_t size)
-    : base_(base), text_(std::string_view(static_cast<const char*>(base), size)) {}
+    : base_(base), text_(std::string_view(static_cast<const char*>(base), size)), revisions_(WalkRevisions()) {}
 
 QefFile::~QefFile() { munmap(base_, text_.size()); }
 
@@ -84,76 +84,73 @@ std::size_t QefFile::StartxrefValue(std::size_t startxref, std::size_t end) cons
   return static_cast<std::size_t>(*value);
 }
 
-std::size_t QefFile::WalkRevisions(int wanted, int* counter, bool* ok) const {
+QefFile::Revisions QefFile::WalkRevisions() const {
+  Revisions found;
   const std::size_t size = text_.size();
-  *ok = false;
-  auto counted_some = [&] {
-    *ok = wanted == 0 && *counter > 0;
-    return kNone;
+  // Every section found so far is one of the /Prev chain's until the walk
+  // steps past a revision that has no /Prev.
+  bool chained = true;
+  auto add = [&](std::size_t xref) {
+    found.xrefs.push_back(xref);
+    if (chained) found.linked = found.xrefs.size();
+  };
+  auto ends_whole = [&] {
+    found.whole = true;
+    return found;
   };
   const std::size_t last_eof = text_.FindLast("%%EOF", 0, size);
-  if (last_eof == kNone) return counted_some();
+  if (last_eof == kNone) return ends_whole();
   std::size_t current_end = last_eof;
   std::size_t startxref = text_.FindLast("startxref", 0, current_end);
-  if (startxref == kNone) return kNone;
+  if (startxref == kNone) return found;
   std::size_t section = StartxrefValue(startxref, current_end);
-  if (section == kNone) return kNone;
+  if (section == kNone) return found;
 
   // A /Prev chain that comes back to a section seen before would loop.
   std::unordered_set<std::size_t> seen;
   for (int step = 0; step < kMaxRevisions; ++step) {
-    if (!seen.insert(section).second) return kNone;
+    if (!seen.insert(section).second) return found;
     std::size_t xref = text_.FindWord("xref", section, current_end);
-    if (xref == kNone) return kNone;
-    if (wanted > 0) {
-      if (--wanted == 0) {
-        *ok = true;
-        return xref;
-      }
-    } else {
-      ++*counter;
-    }
+    if (xref == kNone) return found;
+    add(xref);
     std::size_t trailer = text_.Find("trailer", xref, current_end);
-    if (trailer == kNone) return counted_some();
+    if (trailer == kNone) return ends_whole();
     std::size_t prev = text_.Find("/Prev ", trailer, current_end);
     if (prev != kNone) {
       auto value = IntAfterKey(text_.Line(prev), "/Prev ");
       // A /Prev outside the file breaks the chain.
-      if (!value || *value < 0 || static_cast<std::size_t>(*value) >= size) return kNone;
+      if (!value || *value < 0 || static_cast<std::size_t>(*value) >= size) return found;
       section = static_cast<std::size_t>(*value);
       std::size_t eof = text_.Find("%%EOF", section, last_eof + 5);
-      if (eof == kNone) return counted_some();
+      if (eof == kNone) return ends_whole();
       current_end = eof;
       continue;
     }
-    if (wanted > 0) return kNone;
     // No /Prev: an earlier revision may still stand before this one.
+    chained = false;
     std::size_t eof = text_.FindLast("%%EOF", 0, trailer);
     std::size_t before = eof == kNone ? kNone : text_.FindLast("startxref", 0, eof);
-    if (before == kNone) return counted_some();
+    if (before == kNone) return ends_whole();
     current_end = eof;
     section = StartxrefValue(before, current_end);
-    if (section == kNone) return counted_some();
+    if (section == kNone) return ends_whole();
   }
-  return kNone;
+  return found;
 }
 
 int QefFile::CountRevisions(int* counted) const {
-  int counter = 0;
-  bool ok = false;
-  WalkRevisions(0, &counter, &ok);
+  const int counter = static_cast<int>(revisions_.xrefs.size());
   *counted = counter;
-  if (!ok) Fail(kQefErrNotPage);
+  if (!revisions_.whole || counter == 0) Fail(kQefErrNotPage);
   return counter;
 }
 
 std::size_t QefFile::SectionOf(int page, int page_count) const {
   if (page < 1 || page > page_count) Fail(kQefErrNotPage);
-  int counter = 0;
-  bool ok = false;
-  std::size_t xref = WalkRevisions(page_count - page + 1, &counter, &ok);
-  if (!ok) Fail(kQefErrNotPage);
-  return xref;
+  // Page 1 is the oldest; the walk found the newest first.
+  const auto newest_first = static_cast<std::size_t>(page_count - page);
+  if (newest_first >= revisions_.linked) Fail(kQefErrNotPage);
+  return revisions_.xrefs[newest_first];
 }
 
 // ---- Sections and objects ---------------------------------------------------

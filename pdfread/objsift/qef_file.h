@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "pdfread/objsift/objsift.h"
 #include "pdfread/objsift/qef_text.h"
@@ -59,9 +60,20 @@ class QefFile {
   using EntryVisitor = std::function<Next(std::int32_t number, int index, std::size_t offset)>;
   void ScanSection(std::size_t xref, const EntryVisitor& visit) const;
 
-  // Walks the revisions from the newest; `wanted` > 0 returns that one's
-  // "xref" (kNone when the walk fails), 0 counts them into `counter`.
-  std::size_t WalkRevisions(int wanted, int* counter, bool* ok) const;
+  // The revisions' sections, newest first, as one walk from the newest
+  // finds them. A page's section is one of the first `linked`: those a
+  // chain of /Prev links reaches (the sections found before the walk went
+  // past a revision without one are counted but not read as pages).
+  // `whole` when the walk ended where the file's revisions end, not on a
+  // damaged link.
+  struct Revisions {
+    std::vector<std::size_t> xrefs;
+    std::size_t linked = 0;
+    bool whole = false;
+  };
+  // Walked once, when the file is opened: every page's look-up takes its
+  // section from here instead of walking the chain again.
+  Revisions WalkRevisions() const;
   std::size_t StartxrefValue(std::size_t startxref, std::size_t end) const;
 
   enum class Kind { kOther, kImage, kPage };
@@ -75,6 +87,7 @@ class QefFile {
 
   void* base_;
   QefText text_;
+  Revisions revisions_;
 };
 
 }  // namespace vd::objsift
