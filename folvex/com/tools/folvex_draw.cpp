@@ -12,6 +12,9 @@
 // every page drew, 1 when a page failed (its status is printed), 2 for a
 // wrong command line.
 #include <cairo.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#endif
 
 #include <algorithm>
 #include <charconv>
@@ -106,34 +109,51 @@ bool WritePng(const Image& img, const std::string& path) {
   return ok;
 }
 
-// Sixteen bytes as one vector.
-using Bytes16 = uint8_t __attribute__((vector_size(16)));
-
-// n pixels of blue, green, red (and a fourth byte when Step is 4) as red,
-// green, blue. Sixteen bytes are turned at a time with one byte shuffle
-// (five pixels of three bytes, or four of four): what the compiler makes of
-// the plain loop took three times as long, and this pass runs over every
-// pixel of every page written. Each step reads and stores sixteen bytes,
-// reaching into pixel x + 5 (stored again by the steps after), so the
-// steps stop while that pixel is in the row and the rest go one by one.
+// Pixel x on, one by one: blue, green, red (and a fourth byte when Step is
+// 4) as red, green, blue.
 template <size_t Step>
-__attribute__((target_clones("ssse3", "default"))) void SwapToRgb(const uint8_t* from, unsigned char* to, int n) {
-  static_assert(Step == 3 || Step == 4);
-  constexpr int kPixels = Step == 3 ? 5 : 4;
-  constexpr Bytes16 kOrder = Step == 3 ? Bytes16{2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15}
-                                       : Bytes16{2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, 15, 15, 15, 15};
-  int x = 0;
-  for (; x + 6 <= n; x += kPixels, from += kPixels * Step, to += kPixels * 3) {
-    Bytes16 v;
-    std::memcpy(&v, from, sizeof v);
-    v = __builtin_shuffle(v, kOrder);
-    std::memcpy(to, &v, sizeof v);
-  }
+void SwapToRgbFrom(int x, const uint8_t* from, unsigned char* to, int n) {
   for (; x < n; ++x, to += 3, from += Step) {
     to[0] = from[2];
     to[1] = from[1];
     to[2] = from[0];
   }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Sixteen bytes are turned at a time with one byte shuffle (five pixels of
+// three bytes, or four of four): what the compiler makes of the plain loop
+// took three times as long, and this pass runs over every pixel of every
+// page written. Each step reads and stores sixteen bytes, reaching into
+// pixel x + 5 (stored again by the steps after), so the steps stop while
+// that pixel is in the row and the rest go one by one.
+template <size_t Step>
+__attribute__((target("ssse3"))) void SwapToRgbShuffled(const uint8_t* from, unsigned char* to, int n) {
+  static_assert(Step == 3 || Step == 4);
+  constexpr int kPixels = Step == 3 ? 5 : 4;
+  const __m128i order = Step == 3 ? _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15)
+                                  : _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, 15, 15, 15, 15);
+  int x = 0;
+  for (; x + 6 <= n; x += kPixels, from += kPixels * Step, to += kPixels * 3) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_shuffle_epi8(v, order));
+  }
+  SwapToRgbFrom<Step>(x, from, to, n);
+}
+#endif
+
+// n pixels of blue, green, red (and a fourth byte when Step is 4) as red,
+// green, blue, with the byte shuffle where the processor has one.
+template <size_t Step>
+void SwapToRgb(const uint8_t* from, unsigned char* to, int n) {
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool shuffles = __builtin_cpu_supports("ssse3");
+  if (shuffles) {
+    SwapToRgbShuffled<Step>(from, to, n);
+    return;
+  }
+#endif
+  SwapToRgbFrom<Step>(0, from, to, n);
 }
 
 // A memory DC like the screen's with a white DIB section of the given depth
