@@ -182,6 +182,14 @@ pix_status PixmPageStore(PIXM_PAGE page, const void* buffer, size_t count) {
   }
   if (static_cast<int64_t>(page->bytes.size() + count) > kMaxPageBytes) return PIX_ERR_LIMIT;
   try {
+    // A raster whose size the page tells is given its room at once, so that
+    // each row is copied once and not again whenever the buffer grows.
+    const PixPageInfo& info = page->info;
+    if (page->bytes.empty() && count > 0 && info.compression == PIX_COMPRESSION_NONE && info.width > 0 &&
+        info.length > 0 && info.bits_per_sample > 0 && info.samples_per_pixel > 0) {
+      const int64_t row = (int64_t{info.width} * info.bits_per_sample * info.samples_per_pixel + 7) / 8;
+      if (row <= kMaxPageBytes / info.length) page->bytes.reserve(static_cast<size_t>(row * info.length));
+    }
     const auto* p = static_cast<const uint8_t*>(buffer);
     page->bytes.insert(page->bytes.end(), p, p + count);
   } catch (const std::bad_alloc&) {

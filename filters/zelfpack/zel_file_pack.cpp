@@ -133,13 +133,17 @@ int CZelFilePack::WriteStreamBytes(Handle, const std::uint8_t* bytes, std::size_
   return 0;
 }
 
+// Raw lines go straight into the page buffer, in the order they come: each
+// row is copied once, and the buffer's room stays from page to page.
 int CZelFilePack::CopyToBuffer(const std::uint8_t* lines, std::size_t bytes_per_line, std::uint32_t count) {
   if (count == 0) return 0;
   try {
-    blocks_.emplace_back(lines, lines + bytes_per_line * count);
+    if (raw_bytes_ == 0) page_.clear();
+    page_.insert(page_.end(), lines, lines + bytes_per_line * count);
   } catch (const std::bad_alloc&) {
     return kWriterNoMemory;
   }
+  raw_bytes_ += bytes_per_line * count;
   current_line_ += count;
   return 0;
 }
@@ -148,28 +152,29 @@ int CZelFilePack::CopyToBuffer(const std::uint8_t* lines, std::size_t bytes_per_
 // lines: lines past it are dropped, and lines the source never sent are
 // white, so no save reads past what arrived. A JPEG stream is kept as it is.
 int CZelFilePack::CreatePageBuffer() {
-  std::size_t total = 0;
+  if (raw_bytes_ == 0) page_.clear();
+  std::size_t total = raw_bytes_;
   for (const auto& b : blocks_) total += b.size();
+  raw_bytes_ = 0;
   if (total == 0) return kPixNoMemory;
   try {
     if (IsJpegData(data_compression_)) {
       page_.reserve(total);
       for (const auto& b : blocks_) page_.insert(page_.end(), b.begin(), b.end());
     } else {
+      // The raw lines are in the buffer already; a stream has no place in
+      // a raster and is left out.
+      total = page_.size();
       const std::size_t line = LineBytes();
+      if (total == 0) return kPixNoMemory;
       if (line == 0) return kPixParam;
       const std::size_t received = total / line;
       const std::size_t lines = length_ > 0 ? static_cast<std::size_t>(length_) : received;
       if (lines == 0 || lines > kMaxPageBytes / line) return kPixNoMemory;
       const bool white_is_zero = image_type_ != 24 && photometric_ == 0;
-      page_.assign(lines * line, white_is_zero ? 0x00 : 0xFF);
-      std::size_t at = 0;
-      for (const auto& b : blocks_) {
-        const std::size_t n = std::min(b.size(), page_.size() - at);
-        std::memcpy(page_.data() + at, b.data(), n);
-        at += n;
-        if (at == page_.size()) break;
-      }
+      // Lines past the length are dropped; lines never sent are white.
+      page_.resize(std::min(page_.size(), lines * line));
+      page_.resize(lines * line, white_is_zero ? 0x00 : 0xFF);
       if (received < lines) {
         Log().Format("   length %zu, only %zu lines received: the rest is white", lines, received);
       }
@@ -405,6 +410,7 @@ void CZelFilePack::FreePageBuffer() {
 
 void CZelFilePack::ReleasePage() {
   page_.clear();
+  raw_bytes_ = 0;
   if (page_.capacity() > kKeptPageBufferBytes) page_.shrink_to_fit();
 }
 

@@ -113,8 +113,11 @@ class CZelFilePack {
   std::int32_t file_compression_ = 0;
   std::intptr_t result_value_ = 0;
 
-  // The page record.
+  // The page record. Raw lines are gathered in page_ as they arrive;
+  // raw_bytes_ of them belong to the page not yet built (a built page left
+  // in page_ is no part of the next).
   std::vector<std::uint8_t> page_;
+  std::size_t raw_bytes_ = 0;
   std::int32_t width_ = 0;
   std::int32_t length_ = 0;
   std::int32_t image_type_ = 0;
