@@ -10,7 +10,6 @@
 // most of its time; the same pages also come from a feeder of ready pages,
 // which shows the pipeline's own cost.
 #include <benchmark/benchmark.h>
-#include <tiffio.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -22,8 +21,8 @@
 #include "bench/common/page_source.h"
 #include "bench/common/bench_folder.h"
 #include "bench/common/paired_runs.h"
+#include "bench/common/raw_tiff_pages.h"
 #include "imagingkit/scanner/scanner_catalogue.h"
-#include "imagingkit/scanner/sim_image.h"
 #include "imagingkit/scanner_device.h"
 #include "platform/profile.h"
 #include "vorta3/app/scan/commands/scan_commands.h"
@@ -50,50 +49,13 @@ fs::path Root() { return vd::bench::BenchFolder("vd-scan-pipeline-bench"); }
 
 // The SimScanner's pages in memory, 1 black.
 const std::vector<std::vector<uint8_t>>& PageBits() {
-  static const auto pages = [] {
-    std::vector<std::vector<uint8_t>> out;
-    const vd::scanner::SimRaster raster{kA4Width, kA4Length, 1, 1};
-    const auto bpl = static_cast<size_t>(raster.BytesPerLine());
-    for (int sheet = 0; sheet < kSheets; ++sheet) {
-      std::vector<uint8_t> page(bpl * kA4Length);
-      for (int32_t y = 0; y < kA4Length; ++y)
-        vd::scanner::SimFillLine(raster, sheet, false, false, y, std::span(page).subspan(y * bpl, bpl));
-      out.push_back(std::move(page));
-    }
-    return out;
-  }();
+  static const auto pages = vd::bench::SimBilevelSheets(kSheets, kA4Width, kA4Length);
   return pages;
 }
 
 // The same pages as raw 1-bit TIFF files, the peers' input.
 const std::vector<std::string>& RawPages() {
-  static const std::vector<std::string> pages = [] {
-    std::vector<std::string> out;
-    const fs::path dir = Root() / "raw";
-    fs::create_directories(dir);
-    const auto bpl = static_cast<size_t>((kA4Width + 7) / 8);
-    for (int sheet = 0; sheet < kSheets; ++sheet) {
-      const std::string name = (dir / ("raw" + std::to_string(sheet) + ".tif")).string();
-      TIFF* t = TIFFOpen(name.c_str(), "w");
-      if (!t) break;
-      TIFFSetField(t, TIFFTAG_IMAGEWIDTH, kA4Width);
-      TIFFSetField(t, TIFFTAG_IMAGELENGTH, kA4Length);
-      TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
-      TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
-      TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-      TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-      TIFFSetField(t, TIFFTAG_XRESOLUTION, 300.0);
-      TIFFSetField(t, TIFFTAG_YRESOLUTION, 300.0);
-      TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-      TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, kA4Length);
-      // libtiff reads the lines but takes them as writable.
-      std::vector<uint8_t> page = PageBits()[static_cast<size_t>(sheet)];
-      for (int32_t y = 0; y < kA4Length; ++y) TIFFWriteScanline(t, page.data() + y * bpl, static_cast<uint32_t>(y), 0);
-      TIFFClose(t);
-      out.push_back(name);
-    }
-    return out;
-  }();
+  static const auto pages = vd::bench::WriteRawTiffPages(PageBits(), kA4Width, kA4Length, Root() / "raw");
   return pages;
 }
 

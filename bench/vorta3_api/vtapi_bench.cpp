@@ -4,7 +4,9 @@
 //    SOCK_SEQPACKET ping-pong of the same frame size between two threads.
 //  - A 100-sheet bilevel SimScanner batch into one G4 TIFF per page through
 //    the client library with every page's pixels handed over, against the
-//    same batch through the program's own batch command.
+//    same batch through the program's own batch command, and against
+//    tiffcp -c g4 packing the same sheets from raw TIFF files (the ratio is
+//    per added page: ours makes a file a page, tiffcp one file of all).
 //  - A station serving one client for thousands of batches (its profile,
 //    then 6 pages into a new file, round after round): the resident memory
 //    and open descriptors sampled along the way must stay flat.
@@ -26,6 +28,7 @@
 
 #include "bench/common/bench_folder.h"
 #include "bench/common/paired_runs.h"
+#include "bench/common/raw_tiff_pages.h"
 #include "imagingkit/scanner/scanner_catalogue.h"
 #include "platform/ipc/ipc_call.h"
 #include "platform/profile.h"
@@ -341,6 +344,31 @@ void BM_ClientBatch100(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ClientBatch100)->Arg(5)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_ClientBatch100AgainstTiffcp(benchmark::State& state) {
+  Program& program = TheProgram();
+  constexpr int32_t kA4Width = 2480, kA4Length = 3508;
+  static const std::vector<std::string> raw = vd::bench::WriteRawTiffPages(
+      vd::bench::SimBilevelSheets(kSheets, kA4Width, kA4Length), kA4Width, kA4Length, Root() / "raw");
+  if (!program.ok || raw.size() != static_cast<size_t>(kSheets)) {
+    state.SkipWithError("set-up failed");
+    return;
+  }
+  const fs::path packed = Root() / "peer.tif";
+  std::vector<std::string> tiffcp = {"tiffcp", "-c", "g4"};
+  tiffcp.insert(tiffcp.end(), raw.begin(), raw.end());
+  tiffcp.push_back(packed.string());
+  for (auto _ : state) {
+    const auto r = vd::bench::RunPairs(static_cast<int>(state.range(0)), [&] { return program.ThroughClient(Root() / "api"); },
+                                       [&] {
+                                         fs::remove(packed);
+                                         return vd::bench::RunProcess(tiffcp);
+                                       });
+    vd::bench::Report(state, "100 sheets A4 1-bit G4 TIFF via client API", "tiffcp -c g4", r);
+    if (r.ok) state.counters["ours_ms_per_page"] = r.ours * 1000 / kSheets;
+  }
+}
+BENCHMARK(BM_ClientBatch100AgainstTiffcp)->Arg(7)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Memory and descriptors over a station's run: after a warm-up (the first
 // tenth of the batches) the resident memory must not climb with the
