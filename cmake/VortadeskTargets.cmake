@@ -10,11 +10,16 @@ function(vd_add_subdirectories)
   endforeach()
 endfunction()
 
+# Where the build makes the locales the tests run the product under (see
+# testing/number_locale.h).
+set(VD_TEST_LOCALES ${CMAKE_BINARY_DIR}/test-locales)
+
 # vd_add_test(NAME name SOURCES a.cpp ... LIBS lib ... [LABELS l ...] [TIMEOUT s])
 # One GoogleTest program; every test case becomes its own CTest test. Each
 # program runs with a private home and temporary folder of its own under the
 # build tree and Qt off-screen (see testing/test_main.cpp); VD_SOURCE_DIR and
-# VD_BINARY_DIR in the environment point at the trees. Every program links the
+# VD_BINARY_DIR in the environment point at the trees; the process locale comes
+# from the environment, as in the programs. Every program links the
 # test-support library vd_testing (testing/).
 function(vd_add_test)
   if(NOT VD_BUILD_TESTS)
@@ -29,7 +34,8 @@ function(vd_add_test)
   target_compile_definitions(${T_NAME} PRIVATE
     VD_TEST_HOME="${CMAKE_BINARY_DIR}/testhome/${T_NAME}"
     VD_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    VD_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    VD_BINARY_DIR="${CMAKE_BINARY_DIR}"
+    VD_TEST_LOCALES="${VD_TEST_LOCALES}")
   set(props TIMEOUT ${T_TIMEOUT})
   if(T_LABELS)
     list(APPEND props LABELS "${T_LABELS}")

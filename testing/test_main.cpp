@@ -3,12 +3,18 @@
 // job files or temporary folder, and Qt draws off-screen.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "testing/number_locale.h"
+
 #ifndef VD_TEST_HOME
 #error "VD_TEST_HOME must name the test program's private home folder"
+#endif
+#ifndef VD_TEST_LOCALES
+#error "VD_TEST_LOCALES must name the folder of the locales the build made"
 #endif
 
 namespace {
@@ -24,11 +30,28 @@ std::string CaseName() {
   return name;
 }
 
+// The programs run in the locale of the environment (Qt sets it when it
+// starts), and so do the tests: `LANG=de_DE.UTF-8` runs every case with a
+// decimal comma. Where the machine has no such locale of its own, the one
+// the build made is found through LOCPATH, by this process and the programs
+// it starts.
+void UseEnvironmentLocale() {
+  if (locale_t system = ::newlocale(LC_ALL_MASK, vd::test::kDecimalCommaLocale, nullptr)) {
+    ::freelocale(system);
+  } else {
+    std::string path = VD_TEST_LOCALES ":/usr/lib/locale";
+    if (const char* given = std::getenv("LOCPATH"); given && *given) path = path + ":" + given;
+    ::setenv("LOCPATH", path.c_str(), 1);
+  }
+  std::setlocale(LC_ALL, "");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   namespace fs = std::filesystem;
   ::testing::InitGoogleTest(&argc, argv);
+  UseEnvironmentLocale();
   const fs::path home = VD_TEST_HOME;
   const auto use = [&](const char* name, const fs::path& dir) {
     fs::create_directories(dir);
