@@ -13,6 +13,7 @@
 
 #include "platform/com/com_client.h"
 #include "platform/com/com_runtime.h"
+#include "platform/decimal_text.h"
 #include "testing/files.h"
 #include "testing/pdf_builder.h"
 #include "testing/test_folder.h"
@@ -80,7 +81,7 @@ inline std::string Text(const vd::com::VARIANT& v) {
     case VT_I2: return std::to_string(v.iVal);
     case VT_I4: return std::to_string(v.lVal);
     case VT_BOOL: return std::to_string(v.boolVal);
-    case VT_R4: return std::to_string(v.fltVal);
+    case VT_R4: return vd::platform::FormatFixed(v.fltVal, 6);
     case VT_BSTR: return v.bstrVal ? "s:" + BstrToUtf8(v.bstrVal) : "null";
     case VT_DISPATCH: return v.pdispVal ? "object" : "null";
     default: return "";

@@ -2,6 +2,7 @@
 // feature that status names, and the order of the rules where one feature
 // could give two.
 #include "folvex/com/folvex_com_test_support.h"
+#include "testing/number_locale.h"
 
 namespace folvex::com {
 namespace {
@@ -240,6 +241,44 @@ TEST_F(CheckPdf, VersionLimitAndRanges) {
   EXPECT_EQ(Call(doc.get(), 0, 2, 1.5f), std::make_pair(std::string("0"), -406));
   EXPECT_EQ(Call(doc.get(), 0, 0, 1.5f), std::make_pair(std::string("0"), -406));
   EXPECT_EQ(Call(doc.get(), 0, -2, 1.5f), std::make_pair(std::string("0"), -406));
+}
+
+// A late-bound client may give the version limit as text: "1.5" is 1.5 in
+// the C locale and with a decimal comma alike, and "1,5" is no number.
+TEST_F(CheckPdf, VersionLimitGivenAsTextReadsAlikeInEveryLocale) {
+  const fs::path file = vd::test::TestPath("pdf14.pdf");
+  vd::test::WriteFile(file, Build({.header = "%PDF-1.4\n"}));
+  const struct {
+    const char* limit;
+    HRESULT hr;
+    std::string result;
+    int last;
+  } rows[] = {{"1.5", S_OK, "1", 0}, {"1.3", S_OK, "0", -3210}, {"1,5", DISP_E_TYPEMISMATCH, "", 0}};
+  for (const char* locale : {"C", vd::test::kDecimalCommaLocale}) {
+    vd::test::ScopedLocale in(locale);
+    ASSERT_TRUE(in.ok());
+    auto doc = NewDoc();
+    RunRows(doc.get(), {{"open", "Open", {"s:" + file.string()}, "1", 0}});
+    for (const auto& row : rows) {
+      SCOPED_TRACE(std::string(row.limit) + " in " + locale);
+      VARIANT limit;
+      VariantInit(&limit);
+      limit.vt = VT_BSTR;
+      limit.bstrVal = BstrFromUtf8(row.limit);
+      ScopedVariant result;
+      EXPECT_EQ(InvokeByName(doc.get(), "CheckPDF", DISPATCH_METHOD, {VariantI4(0), VariantI4(-1), limit}, &result),
+                row.hr);
+      VariantClear(&limit);
+      if (row.hr != S_OK) continue;
+      SHORT last = 0;
+      ScopedVariant ignored;
+      EXPECT_EQ(InvokeByName(doc.get(), "GetLastError", DISPATCH_METHOD, {VariantByref(VT_BYREF | VT_I2, &last)},
+                             &ignored),
+                S_OK);
+      EXPECT_EQ(Text(result), row.result);
+      EXPECT_EQ(last, row.last);
+    }
+  }
 }
 
 }  // namespace

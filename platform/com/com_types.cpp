@@ -148,10 +148,8 @@ std::optional<double> ScalarValue(const VARIANT& v) {
     case VT_BSTR: {
       const std::string text = BstrToUtf8(v.bstrVal);
       if (auto n = platform::ParseDecimal<std::int64_t>(text)) return static_cast<double>(*n);
-      char* end = nullptr;
-      const double d = std::strtod(text.c_str(), &end);
-      if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(d)) return std::nullopt;
-      return d;
+      // "1.3" is a number for every client, whatever the process locale.
+      return platform::ParseReal(text);
     }
     default: return std::nullopt;
   }
@@ -177,12 +175,7 @@ HRESULT VariantChangeType(VARIANT* dest, const VARIANT* source, VARTYPE type) {
       case VT_UI4: text = std::to_string(source->ulVal); break;
       case VT_BOOL: text = source->boolVal ? "True" : "False"; break;
       case VT_EMPTY: break;
-      case VT_R4: {
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%g", static_cast<double>(source->fltVal));
-        text = buf;
-        break;
-      }
+      case VT_R4: text = platform::FormatGeneral(source->fltVal); break;
       default: return DISP_E_TYPEMISMATCH;
     }
     out.vt = VT_BSTR;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/com/com_types.h"
+#include "testing/number_locale.h"
 
 namespace vd::com {
 namespace {
@@ -92,6 +93,43 @@ TEST(ComTypes, ChangeTypeCoercesScalarsAndRefusesWhatDoesNotFit) {
   text.bstrVal = BstrFromUtf8("4x2");
   EXPECT_EQ(VariantChangeType(&n, &text, VT_I4), DISP_E_TYPEMISMATCH);
   VariantClear(&text);
+}
+
+// A client's "1.3" is 1.3 and a real comes back as "1.3" in the C locale and
+// with a decimal comma alike; "1,3" is no number in either.
+TEST(ComTypes, ChangeTypeReadsAndWritesRealsAlikeInEveryLocale) {
+  const struct {
+    const char* text;
+    HRESULT hr;
+    float value;
+  } reads[] = {{"1.3", S_OK, 1.3f}, {"-0.5", S_OK, -0.5f}, {"2.5e2", S_OK, 250.0f}, {"1,3", DISP_E_TYPEMISMATCH, 0},
+               {"1.3x", DISP_E_TYPEMISMATCH, 0}};
+  const struct {
+    float value;
+    const char* text;
+  } writes[] = {{1.3f, "1.3"}, {-0.5f, "-0.5"}, {1234567.0f, "1.23457e+06"}, {0.0f, "0"}};
+  for (const char* locale : {"C", vd::test::kDecimalCommaLocale}) {
+    vd::test::ScopedLocale in(locale);
+    ASSERT_TRUE(in.ok());
+    for (const auto& r : reads) {
+      ScopedVariant text;
+      text.vt = VT_BSTR;
+      text.bstrVal = BstrFromUtf8(r.text);
+      ScopedVariant out;
+      EXPECT_EQ(VariantChangeType(&out, &text, VT_R4), r.hr) << r.text << " in " << locale;
+      if (r.hr == S_OK) {
+        EXPECT_EQ(out.fltVal, r.value) << r.text << " in " << locale;
+      }
+    }
+    for (const auto& w : writes) {
+      VARIANT real;
+      real.vt = VT_R4;
+      real.fltVal = w.value;
+      ScopedVariant out;
+      ASSERT_EQ(VariantChangeType(&out, &real, VT_BSTR), S_OK);
+      EXPECT_EQ(BstrToUtf8(out.bstrVal), w.text) << " in " << locale;
+    }
+  }
 }
 
 TEST(ComTypes, SafeArrayOfLongsAndItsLocks) {
