@@ -4,10 +4,9 @@
 #include <bit>
 #include <cctype>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
 
+#include "platform/decimal_text.h"
 #include "platform/profile.h"
 #include "vorta3/services/common/localize.h"
 #include "vorta3/services/common/ui_helpers.h"
@@ -35,10 +34,10 @@ int Scale(std::int64_t pixels, std::int64_t num, std::int64_t den) {
   return static_cast<int>(std::clamp<std::int64_t>(pixels * num / den, INT32_MIN, INT32_MAX));
 }
 
-std::string Printed(const char* format, double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
+// Inches with five places, millimetres with three, always with a '.': the
+// text shown is the text that is read back.
+std::string Printed(int unit, double value) {
+  return vd::platform::FormatFixed(value, unit == COCRAreaSettingDialog::kInches ? 5 : 3);
 }
 
 bool Inside(int x, int y, int w, int h) { return x >= 0 && y >= 0 && x <= w && y <= h; }
@@ -125,16 +124,16 @@ std::string COCRAreaSettingDialog::UnitSuffix() const {
 std::string COCRAreaSettingDialog::Shown(int pixels) const {
   const double dpi = geometry_.dpi;
   if (!UnitsUsable() || unit_ == kPixels) return std::to_string(pixels);
-  if (unit_ == kInches) return Printed("%.5f", pixels / dpi);
-  return Printed("%.3f", pixels * kShownMillimetresPerInch / dpi);
+  if (unit_ == kInches) return Printed(unit_, pixels / dpi);
+  return Printed(unit_, pixels * kShownMillimetresPerInch / dpi);
 }
 
 // A value rewritten after it was typed.
 std::string COCRAreaSettingDialog::Format(int pixels) const {
   const double dpi = geometry_.dpi;
   if (!UnitsUsable() || unit_ == kPixels) return std::to_string(pixels);
-  if (unit_ == kInches) return Printed("%.5f", pixels / dpi);
-  return Printed("%.3f", pixels * 254.0 / dpi * 0.1);
+  if (unit_ == kInches) return Printed(unit_, pixels / dpi);
+  return Printed(unit_, pixels * 254.0 / dpi * 0.1);
 }
 
 void COCRAreaSettingDialog::ShowArea() {
@@ -148,9 +147,8 @@ void COCRAreaSettingDialog::ShowArea() {
   // The extent is the difference of the two positions as shown.
   const double dpi = geometry_.dpi;
   const double k = unit_ == kInches ? 1.0 : kShownMillimetresPerInch;
-  const char* format = unit_ == kInches ? "%.5f" : "%.3f";
-  texts_[kFieldWidth] = Printed(format, area_.right * k / dpi - area_.left * k / dpi);
-  texts_[kFieldLength] = Printed(format, area_.bottom * k / dpi - area_.top * k / dpi);
+  texts_[kFieldWidth] = Printed(unit_, area_.right * k / dpi - area_.left * k / dpi);
+  texts_[kFieldLength] = Printed(unit_, area_.bottom * k / dpi - area_.top * k / dpi);
 }
 
 void COCRAreaSettingDialog::OnUnitChanged(int unit) {
@@ -176,7 +174,7 @@ double COCRAreaSettingDialog::ParseTyped(std::string_view text) {
   if (a == std::string::npos || a == 0) a = taken.size();
   if (a > 4) taken.resize(5);
   if (taken.size() > a + 6) taken.resize(a + 6);
-  return std::strtod(taken.c_str(), nullptr);
+  return vd::platform::ParseReal(taken).value_or(0);
 }
 
 int COCRAreaSettingDialog::ToPixels(double typed) const {

@@ -9,6 +9,7 @@
 
 #include "imagingkit/pixkit.h"
 #include "platform/profile.h"
+#include "testing/number_locale.h"
 #include "testing/ocr_words.h"
 #include "testing/tool_run.h"
 #include "vorta3/app/dialogs/page_scan_dialogs.h"
@@ -117,6 +118,43 @@ TEST_F(OcrAreaTest, UnitsShowAndTakeInchesAndMillimetres) {
   ASSERT_TRUE(dialog.OnOK());
   EXPECT_EQ(Stored("OCRePosX") - Stored("OCRbPosX"), 600);
   EXPECT_EQ(Stored("OCR_UNIT"), A::kInches);
+}
+
+// Inches and millimetres are shown with a '.' and typed with one in the C
+// locale and with a decimal comma alike, and what is shown reads back as the
+// same area.
+TEST_F(OcrAreaTest, UnitsShowAndTakeTheSameNumbersInEveryLocale) {
+  const struct {
+    int unit;
+    const char* typedWidth;
+    int right;  // the right edge the typed width gives, from 150
+    std::array<std::string, 4> shown;  // 150,300 - 300,600 before the edit
+  } rows[] = {
+      {A::kInches, "1.5", 600, {"0.50000", "1.00000", "0.50000", "1.00000"}},
+      {A::kMillimetres, "25.4", 450, {"12.700", "25.400", "12.700", "25.400"}},
+  };
+  for (const char* locale : {"C", vd::test::kDecimalCommaLocale}) {
+    vd::test::ScopedLocale in(locale);
+    ASSERT_TRUE(in.ok());
+    for (const auto& row : rows) {
+      SCOPED_TRACE(std::string(locale) + ", unit " + std::to_string(row.unit));
+      StoreArea(600, 1200, 1200, 2400);
+      A dialog(kA4);
+      dialog.OnInitDialog();
+      dialog.OnUnitChanged(row.unit);
+      EXPECT_EQ(dialog.Texts(), row.shown);
+      EXPECT_DOUBLE_EQ(A::ParseTyped(row.shown[0]), row.unit == A::kInches ? 0.5 : 12.7);
+      dialog.OnEdit(A::kFieldWidth, row.typedWidth);
+      dialog.OnEditApplied(A::kFieldWidth);
+      EXPECT_EQ(dialog.Area().left, 150);
+      EXPECT_EQ(dialog.Area().right, row.right);
+      // The shown position, typed back as it stands, keeps the area.
+      dialog.OnEdit(A::kFieldBeginX, dialog.Texts()[A::kFieldBeginX]);
+      dialog.OnEditApplied(A::kFieldBeginX);
+      EXPECT_EQ(dialog.Area().left, 150);
+      EXPECT_EQ(dialog.Area().right, row.right);
+    }
+  }
 }
 
 TEST_F(OcrAreaTest, OkNeedsEveryValueAndAnAreaOnThePage) {
