@@ -6,6 +6,7 @@
 #include "folvex/com/folvex_com_test_support.h"
 #include "folvex/com/folvex_draw_test_support.h"
 #include "folvex/render/testing/render_page_raster.h"
+#include "testing/number_locale.h"
 
 namespace folvex::com {
 namespace {
@@ -245,6 +246,53 @@ TEST_F(AnnotDrawing, MoviePosterStandsUprightInItsBorder) {
     EXPECT_EQ(ours.At(right - 5, middle), 0x00FF00u);
     EXPECT_EQ(ours.At(left - 1, middle), 0xFF0000u);
     EXPECT_EQ(ours.At(right, middle), 0xFF0000u);
+  }
+}
+
+// Pages whose drawing makes or reads real numbers (a poster placed in a
+// rectangle of fractions, a shading, a scaled appearance) give the same
+// pixels, and a full save the same bytes, in the C locale and with a decimal
+// comma.
+TEST_F(AnnotDrawing, RealNumbersDrawAndSaveAlikeInEveryLocale) {
+  const std::string poster = vd::test::PdfStream(
+      "/Type /XObject /Subtype /Image /Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceRGB",
+      std::string("\x00\x00\xFF\x00\xFF\x00", 6));
+  const std::string movie =
+      "<< /Subtype /Movie /Rect [100.5 100.25 170.75 140.5] /C [1 0 0] /Border [0 0 1.5] "
+      "/Movie << /F (clip.mov) /Poster 6 0 R >> >>";
+  const std::string shading =
+      "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [20.5 0 279.25 0] /Extend [true true] "
+      "/Function << /FunctionType 2 /Domain [0 1] /C0 [0.25 0.5 0.75] /C1 [0.9 0.1 0.3] /N 1.5 >> >>";
+  const struct {
+    const char* what;
+    std::string file;
+  } pages[] = {
+      {"a movie poster", AnnotPage({movie, poster}, {})},
+      {"a movie poster on a turned page", AnnotPage({movie, poster}, {}, "/Rotate 90")},
+      {"a shading and a scaled appearance",
+       AnnotPage({"<< /Subtype /Square /Rect [30.5 30.25 90.75 80.5] /AP << /N 6 0 R >> >>"},
+                 {Appearance("[0 0 60.5 50.25]", "q /Sh0 sh Q 0.2 0.4 0.6 rg 2.5 2.5 40.25 30.75 re f",
+                             "/Matrix [0.75 0 0 1.25 0 0] /Resources << /Shading << /Sh0 7 0 R >> >>"),
+                  shading})},
+  };
+  for (size_t i = 0; i < std::size(pages); ++i) {
+    SCOPED_TRACE(pages[i].what);
+    const fs::path file = vd::test::TestPath("reals" + std::to_string(i) + ".pdf");
+    vd::test::WriteFile(file, pages[i].file);
+    const auto drawn = vd::test::InCAndDecimalComma([&] { return DrawFirstPage(file, 300, 300, 150).rgb; });
+    ASSERT_FALSE(drawn.c.empty());
+    EXPECT_EQ(std::count_if(drawn.c.begin(), drawn.c.end(), [](uint32_t p) { return p == 0x0000FFu; }) > 0, i < 2)
+        << "the poster's blue half";
+    EXPECT_TRUE(drawn.c == drawn.comma) << "pixels differ with a decimal comma";
+    const auto saved = vd::test::InCAndDecimalComma([&] {
+      const fs::path out = vd::test::TestPath("reals" + std::to_string(i) + "-saved.pdf");
+      auto doc = NewDoc();
+      RunRows(doc.get(), {{"open", "Open", {"s:" + file.string()}, "1", 0},
+                          {"full save", "Save", {"i:1", "s:" + out.string()}, "1", 0}});
+      return vd::test::ReadFile(out);
+    });
+    EXPECT_FALSE(saved.c.empty());
+    EXPECT_EQ(saved.c, saved.comma);
   }
 }
 

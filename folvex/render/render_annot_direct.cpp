@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "folvex/cos/syntax/number_text.h"
 #include "folvex/render/render_annot_appearance.h"
 #include "folvex/render/render_limits.h"
 #include "folvex/resources/res_records.h"
@@ -285,16 +286,17 @@ std::string PdfAnnotMoviePosterContent(const PdfRenderAnnot& a, int32_t rotation
   w = std::min(w, 1.0e7);
   h = std::min(h, 1.0e7);
   if (rotation == 90 || rotation == 270) std::swap(w, h);
-  char text[256];
-  int n = 0;
+  // Six places, as the poster's placement was always written; the decimal
+  // point is a '.' whatever the process locale.
+  const auto f = [](double v) { return PdfFormatReal(v, 6); };
+  const std::string z = f(0.0);
   switch (rotation) {
-    case 0: n = std::snprintf(text, sizeof text, "q %f 0 0 %f %f %f cm  /MovIm Do Q ", w, h, 0.0, 0.0); break;
-    case 90: n = std::snprintf(text, sizeof text, "q 0 %f -%f 0 %f %f cm  /MovIm Do Q ", w, h, h, 0.0); break;
-    case 180: n = std::snprintf(text, sizeof text, "q -%f 0 0 -%f %f %f cm  /MovIm Do Q ", w, h, w, h); break;
-    case 270: n = std::snprintf(text, sizeof text, "q 0 -%f %f 0 %f %f cm  /MovIm Do Q ", w, h, 0.0, w); break;
+    case 0: return "q " + f(w) + " 0 0 " + f(h) + " " + z + " " + z + " cm  /MovIm Do Q ";
+    case 90: return "q 0 " + f(w) + " -" + f(h) + " 0 " + f(h) + " " + z + " cm  /MovIm Do Q ";
+    case 180: return "q -" + f(w) + " 0 0 -" + f(h) + " " + f(w) + " " + f(h) + " cm  /MovIm Do Q ";
+    case 270: return "q 0 -" + f(w) + " " + f(h) + " 0 " + z + " " + f(w) + " cm  /MovIm Do Q ";
     default: return {};
   }
-  return n > 0 && static_cast<size_t>(n) < sizeof text ? std::string(text, static_cast<size_t>(n)) : std::string();
 }
 
 std::string PdfAnnotMovieBorderContent(const PdfRenderAnnot& a) {
