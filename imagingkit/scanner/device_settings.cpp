@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <mutex>
+
+#include "platform/decimal_text.h"
 
 namespace vd::scanner {
 namespace {
@@ -65,9 +66,7 @@ bool SameLayout(const std::vector<DeviceSetting>& a, const std::vector<DeviceSet
 
 std::string NumberText(double value, int decimals) {
   if (decimals <= 0) return std::to_string(std::llround(value));
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.*f", std::min(decimals, 6), value);
-  std::string text = buffer;
+  std::string text = vd::platform::FormatFixed(value, std::min(decimals, 6));
   // 300.0000 reads as 300, 2.5000 as 2.5.
   while (!text.empty() && text.back() == '0') text.pop_back();
   if (!text.empty() && text.back() == '.') text.pop_back();

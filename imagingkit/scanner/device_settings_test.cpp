@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QLocale>
 #include <QTimer>
 #include <filesystem>
 #include <functional>
@@ -23,6 +24,7 @@
 #include "imagingkit/scanner/sane_settings.h"
 #include "imagingkit/scanner/sane_test_config.h"
 #include "imagingkit/scanner/scanner_catalogue.h"
+#include "testing/number_locale.h"
 
 namespace vd::scanner {
 namespace {
@@ -307,6 +309,52 @@ TEST_F(SettingsWindowTest, EditorsChangeTheScannerAndGreyWhatIsInactive) {
             }),
             PIX_OK);
   EXPECT_EQ(Tag(TAG_XRESOLUTION), 120);
+}
+
+// A device with one number of two places, as a gamma value is.
+class GammaDevice final : public DeviceSettings {
+ public:
+  std::string Title() const override { return "gamma"; }
+  std::vector<DeviceSetting> Read() override {
+    DeviceSetting s;
+    s.key = "gamma";
+    s.title = "Gamma";
+    s.minimum = 0.1;
+    s.maximum = 4;
+    s.step = 0.01;
+    s.decimals = 2;
+    s.value = value;
+    return {s};
+  }
+  pix_status Change(const std::string&, const std::string& text, bool& reload) override {
+    value = text;
+    reload = false;
+    return PIX_OK;
+  }
+  std::string value = "1.8";
+};
+
+// A setting with places after the point is shown, typed and kept with a
+// '.' in the C locale and with a decimal comma alike.
+TEST_F(SettingsWindowTest, NumbersShowAndTypeWithAPointInEveryLocale) {
+  const QLocale before;
+  for (const char* locale : {"C", vd::test::kDecimalCommaLocale}) {
+    SCOPED_TRACE(locale);
+    vd::test::ScopedLocale in(locale);
+    ASSERT_TRUE(in.ok());
+    QLocale::setDefault(std::string_view(locale) == "C" ? QLocale::c() : QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(NumberText(2.5, 2), "2.5");
+    GammaDevice device;
+    DeviceSettingsDialog dialog(device);
+    DeviceSettingsView view(dialog);
+    auto* gamma = qobject_cast<QDoubleSpinBox*>(view.Editor("gamma"));
+    ASSERT_TRUE(gamma);
+    EXPECT_EQ(gamma->text().toStdString(), "1.80");
+    EXPECT_DOUBLE_EQ(gamma->valueFromText(QStringLiteral("2.25")), 2.25);
+    gamma->setValue(gamma->valueFromText(QStringLiteral("2.25")));
+    EXPECT_EQ(device.value, "2.25");
+  }
+  QLocale::setDefault(before);
 }
 
 // The program's page comes with the request and is shown beside the

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QLocale>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -150,6 +151,8 @@ void DeviceSettingsView::Build() {
       }
       case Kind::number: {
         auto* spin = new QDoubleSpinBox(lines_);
+        // The number as the device and the profile write it, with a '.'.
+        spin->setLocale(QLocale::c());
         spin->setDecimals(s.decimals);
         spin->setRange(s.minimum, s.maximum);
         spin->setSingleStep(s.step > 0 ? s.step : 1.0);
