@@ -6,6 +6,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include "platform/decimal_text.h"
+
 namespace vd::gdi {
 
 class GdiRecording;
@@ -16,7 +18,7 @@ template <class T>
 void AppendArgument(std::string& line, const T& value) {
   line += ' ';
   if constexpr (std::is_floating_point_v<T>) {
-    std::string text = std::to_string(value);
+    std::string text = platform::FormatFixed(value, 6);
     while (text.size() > 1 && text.back() == '0') text.pop_back();
     if (text.back() == '.') text.pop_back();
     line += text;

@@ -32,6 +32,7 @@
 #include "folvex/com/folvex_ids.h"
 #include "folvex/com/folvex_interfaces.h"
 #include "folvex/render/render_setup.h"
+#include "platform/decimal_text.h"
 #include "platform/com/com_types.h"
 #include "platform/gdi/gdi.h"
 
@@ -298,7 +299,8 @@ bool DrawPage(const folvex::PdfDocument& record, int index, const Options& o, co
   // Whole pixels covering the box, as other PDF rasterisers size pages.
   const double wPx = std::ceil(wPt * o.dpi / 72 - 0.001), hPx = std::ceil(hPt * o.dpi / 72 - 0.001);
   if (!(wPx >= 1 && hPx >= 1 && wPx <= kMaxSide && hPx <= kMaxSide)) {
-    std::fprintf(stderr, "page %d: %g x %g pixels is no drawable size\n", index + 1, wPx, hPx);
+    std::fprintf(stderr, "page %d: %s x %s pixels is no drawable size\n", index + 1,
+                 vd::platform::FormatGeneral(wPx).c_str(), vd::platform::FormatGeneral(hPx).c_str());
     return false;
   }
   const int w = static_cast<int>(wPx), h = static_cast<int>(hPx);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "platform/decimal_text.h"
 #include "platform/profile.h"
 #include "vorta3/services/common/ui_port.h"
 
@@ -45,8 +46,8 @@ void CDebugMeasure::Report() {
     // Unsigned, so a tick count that wrapped in between still gives the time.
     const std::uint32_t time = m_dwEndTime - m_dwStartTime;
     const double rate = time != 0 ? pages * 60000.0 / time : std::numeric_limits<double>::infinity();
-    std::snprintf(text, sizeof text, "%f [ipm]...\nTime = %d [msec] / %d [image]", rate, static_cast<int>(time),
-                  pages);
+    std::snprintf(text, sizeof text, "%s [ipm]...\nTime = %d [msec] / %d [image]",
+                  vd::platform::FormatFixed(rate, 6).c_str(), static_cast<int>(time), pages);
     GetMessageBoxPort().Show(nullptr, text, "計測結果", MB_OK);
   } else if (m_nMode == 1) {
     std::snprintf(text, sizeof text,
