@@ -16,6 +16,7 @@
 #include "folvex/render/render_pixel_plot.h"
 #include "folvex/render/testing/render_page_raster.h"
 #include "folvex/render/testing/render_recorder.h"
+#include "platform/decimal_text.h"
 #include "platform/gdi/gdi_recording.h"
 #include "testing/pdf_builder.h"
 #include "testing/test_folder.h"
@@ -359,11 +360,9 @@ TEST(DibPixels, ImagesThinnerThanAPixelShowAsPdftoppmShowsThemInBothModes) {
   std::string content;
   for (int k = 0; k < 8; ++k) {
     const double at = 10.1 + 11.37 * k;
-    char place[96];
-    std::snprintf(place, sizeof place, "0.3 0 0 80 %.2f 10", at);
-    content += InlineImage(place, kSamples[2].dict, kSamples[2].data);
-    std::snprintf(place, sizeof place, "80 0 0 0.3 110 %.2f", at);
-    content += InlineImage(place, kSamples[3].dict, kSamples[3].data);
+    const std::string place = vd::platform::FormatFixed(at, 2);
+    content += InlineImage("0.3 0 0 80 " + place + " 10", kSamples[2].dict, kSamples[2].data);
+    content += InlineImage("80 0 0 0.3 110 " + place, kSamples[3].dict, kSamples[3].data);
   }
   content += InlineImage("60.35 0 0 30.45 20.3 100.2", kSamples[1].dict, kSamples[1].data);
   // Ramps of 16 samples a row whose sides fall between pixels: where each
@@ -371,9 +370,9 @@ TEST(DibPixels, ImagesThinnerThanAPixelShowAsPdftoppmShowsThemInBothModes) {
   const std::string ramp =
       "00 10 20 30 40 50 60 70 80 90 A0 B0 C0 D0 E0 F0 F0 E0 D0 C0 B0 A0 90 80 70 60 50 40 30 20 10 00>";
   for (int k = 0; k < 6; ++k) {
-    char place[96];
-    std::snprintf(place, sizeof place, "%.2f 0 0 %.2f %.2f %.2f", 15.45 + 0.23 * k, 3.3 + 0.4 * k, 110.4 + 1.7 * k,
-                  95.35 + 7.1 * k);
+    const auto n = [](double v) { return vd::platform::FormatFixed(v, 2); };
+    const std::string place = n(15.45 + 0.23 * k) + " 0 0 " + n(3.3 + 0.4 * k) + " " + n(110.4 + 1.7 * k) + " " +
+                              n(95.35 + 7.1 * k);
     content += InlineImage(place, "/W 16 /H 2 /BPC 8 /CS /G /F /AHx", ramp);
   }
   for (const int mode : {1, 2}) {

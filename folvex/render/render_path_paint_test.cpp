@@ -18,6 +18,7 @@
 #include "folvex/render/testing/render_raster.h"
 #include "folvex/render/testing/render_recorder.h"
 #include "folvex/render/testing/render_test_page.h"
+#include "platform/decimal_text.h"
 #include "platform/gdi/gdi_test_surface.h"
 #include "testing/files.h"
 #include "testing/pdf_builder.h"
@@ -71,9 +72,12 @@ class PenSpaceDc : public RecordingDc {
     GetViewportExtEx(&viewport);
     GetWorldTransform(&world);
     char line[160];
-    std::snprintf(line, sizeof line, "Pen for %s in %dx%d:%dx%d world %g %g %g %g", call, window.cx, window.cy,
-                  viewport.cx, viewport.cy, world.a + 0.0, world.b + 0.0, world.c + 0.0, world.d + 0.0);
-    log_->Add(line);
+    std::snprintf(line, sizeof line, "Pen for %s in %dx%d:%dx%d world", call, window.cx, window.cy, viewport.cx,
+                  viewport.cy);
+    std::string text = line;
+    for (const double v : {world.a + 0.0, world.b + 0.0, world.c + 0.0, world.d + 0.0})
+      text += " " + vd::platform::FormatGeneral(v);  // a '.' in every locale
+    log_->Add(text);
   }
   std::shared_ptr<RenderLog> log_;
 };

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/decimal_text.h"
+
 namespace vd::objsift::test {
 
 namespace {
@@ -61,8 +63,8 @@ std::string MakeFile(const std::vector<Page>& pages, const Options& options) {
                            layer.indirect_length);
       resources += name + " " + std::to_string(image) + " 0 R ";
       if (layer.colour) content += *layer.colour + " rg\n";
-      content += std::to_string(layer.a) + " 0 0 " + std::to_string(layer.d) + " " +
-                 std::to_string(layer.e) + " " + std::to_string(layer.f) + " cm\n" + name + " Do\n";
+      const auto n = [](double v) { return vd::platform::FormatFixed(v, 6); };  // a '.' in every locale
+      content += n(layer.a) + " 0 0 " + n(layer.d) + " " + n(layer.e) + " " + n(layer.f) + " cm\n" + name + " Do\n";
     }
     content += "Q\n";
     int contents = b.Stream("<<", content, std::nullopt, false);

@@ -6,11 +6,11 @@
 #pragma once
 
 #include <cmath>
-#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "platform/decimal_text.h"
 #include "platform/gdi/gdi.h"
 #include "testing/pdf_builder.h"
 
@@ -63,7 +63,8 @@ inline std::vector<VectorShape> MakeVectorPage(int shapes = 3000) {
 
 inline std::string VectorPagePdf(const std::vector<VectorShape>& shapes) {
   std::string c;
-  char buf[160];
+  // Content numbers with a '.', whatever the test's locale.
+  const auto n = [](double v, int places) { return vd::platform::FormatFixed(v, places) + " "; };
   bool clipped = false;
   for (const VectorShape& s : shapes) {
     if (s.clip) {
@@ -71,29 +72,24 @@ inline std::string VectorPagePdf(const std::vector<VectorShape>& shapes) {
       c += "q\n";
       clipped = true;
     }
-    std::snprintf(buf, sizeof buf, "%.3f %.3f %.3f %s\n", s.r / 255.0, s.g / 255.0, s.b / 255.0,
-                  s.fill ? "rg" : "RG");
-    c += buf;
+    c += n(s.r / 255.0, 3) + n(s.g / 255.0, 3) + n(s.b / 255.0, 3) + (s.fill ? "rg\n" : "RG\n");
     if (!s.fill) {
-      std::snprintf(buf, sizeof buf, "%.3f w %d J %d j ", s.width, s.cap, s.join);
-      c += buf;
+      c += n(s.width, 3) + "w " + std::to_string(s.cap) + " J " + std::to_string(s.join) + " j ";
       if (s.dashes.empty()) {
         c += "[] 0 d\n";
       } else {
-        std::snprintf(buf, sizeof buf, "[%.1f %.1f] 0 d\n", s.dashes[0], s.dashes[1]);
-        c += buf;
+        c += "[" + vd::platform::FormatFixed(s.dashes[0], 1) + " " + vd::platform::FormatFixed(s.dashes[1], 1) +
+             "] 0 d\n";
       }
     }
-    std::snprintf(buf, sizeof buf, "%.2f %.2f m\n", s.pts[0], s.pts[1]);
-    c += buf;
+    c += n(s.pts[0], 2) + n(s.pts[1], 2) + "m\n";
     for (size_t k = 2; k < s.pts.size(); k += s.curves ? 6 : 2) {
       if (s.curves) {
-        std::snprintf(buf, sizeof buf, "%.2f %.2f %.2f %.2f %.2f %.2f c\n", s.pts[k], s.pts[k + 1], s.pts[k + 2],
-                      s.pts[k + 3], s.pts[k + 4], s.pts[k + 5]);
+        for (size_t j = k; j < k + 6; ++j) c += n(s.pts[j], 2);
+        c += "c\n";
       } else {
-        std::snprintf(buf, sizeof buf, "%.2f %.2f l\n", s.pts[k], s.pts[k + 1]);
+        c += n(s.pts[k], 2) + n(s.pts[k + 1], 2) + "l\n";
       }
-      c += buf;
     }
     if (s.clip) {
       c += s.evenOdd ? "h W* n\n" : "h W n\n";

@@ -9,6 +9,7 @@
 
 #include "folvex/render/testing/render_page_raster.h"
 #include "folvex/render/testing/render_raster.h"
+#include "platform/decimal_text.h"
 #include "testing/files.h"
 #include "testing/pdf_builder.h"
 #include "testing/test_folder.h"
@@ -135,12 +136,10 @@ TEST(FolvexDraw, EveryPixelOfEveryRowWidthKeepsItsColourInThePpm) {
   // around those steps and their ends, on both colour depths.
   for (const int w : {1, 2, 4, 5, 6, 7, 9, 10, 11, 12, 16, 17, 23}) {
     std::string content;
-    char fill[96];
     for (int x = 0; x < w; ++x) {
       const uint32_t c = ColumnColour(x);
-      std::snprintf(fill, sizeof fill, "%.6f %.6f %.6f rg %d 0 1 2 re f\n", (c >> 16) / 255.0,
-                    (c >> 8 & 0xFF) / 255.0, (c & 0xFF) / 255.0, x);
-      content += fill;
+      content += vd::platform::FormatFixed((c >> 16) / 255.0, 6) + " " + vd::platform::FormatFixed((c >> 8 & 0xFF) / 255.0, 6) +
+                 " " + vd::platform::FormatFixed((c & 0xFF) / 255.0, 6) + " rg " + std::to_string(x) + " 0 1 2 re f\n";
     }
     const fs::path file = vd::test::TestPath("columns" + std::to_string(w) + ".pdf");
     vd::test::WriteFile(file, vd::test::MakePdfFile({"<< /Type /Catalog /Pages 2 0 R >>",

@@ -69,7 +69,15 @@ PageBoxes Pdfinfo(const fs::path& path) {
     double a, b, c, d;
     int rot = 0;
     char kind[16];
-    if (std::sscanf(line.c_str(), "Page %d %15[A-Za-z]: %lf %lf %lf %lf", &page, kind, &a, &b, &c, &d) == 6) {
+    // "Page 1 MediaBox: 0.00 0.00 612.00 792.00", the numbers read with a
+    // '.' whatever the test's locale.
+    const auto box = [&] {
+      int used = 0;
+      if (std::sscanf(line.c_str(), "Page %d %15[A-Za-z]: %n", &page, kind, &used) != 2 || used == 0) return false;
+      std::istringstream numbers(line.substr(static_cast<size_t>(used)));
+      return static_cast<bool>(numbers >> a >> b >> c >> d);
+    };
+    if (box()) {
       auto& list = std::string(kind) == "MediaBox" ? r.media : std::string(kind) == "CropBox" ? r.crop : r.media;
       if (std::string(kind) == "MediaBox" || std::string(kind) == "CropBox") list.push_back({a, b, c, d});
     } else if (std::sscanf(line.c_str(), "Page %d rot: %d", &page, &rot) == 2) {
