@@ -1,6 +1,7 @@
 // Vorta3: the document-capture program.
 #include <QApplication>
 
+#include <clocale>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,11 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   QApplication application(argc, argv);
   application.setApplicationName("Vorta3");
+  // Qt took the whole locale from the environment. Our own numbers never
+  // depend on it, but the scanner backends and engines loaded into the
+  // process read and write theirs with the C library: they keep the C
+  // notation. Texts, collation and messages follow the user.
+  std::setlocale(LC_NUMERIC, "C");
   vorta3::QtMessageBoxPort boxes;
   vorta3::SetMessageBoxPort(&boxes);
   int exit_code = 0;
