@@ -241,6 +241,8 @@ bool Blit(DcObj& dest, const BlitRequest& r) {
   const bool copyMeans = average && r.fore == 0xCC && r.back == 0xCC && !r.mask && rectClip && insideRun();
 
   std::vector<uint32_t> line(static_cast<size_t>(box.right - box.left));
+  // A clip of runs laid out as cells of each row's stretch.
+  std::vector<uint8_t> clipCells(rectClip ? 0 : line.size());
   for (int y = box.top; y < box.bottom; ++y) {
     AxisPlace row;
     if (separable) {
@@ -265,9 +267,10 @@ bool Blit(DcObj& dest, const BlitRequest& r) {
       continue;
     }
     if (!direct) rows.Load(y, box.left, box.right, line.data());
+    if (!rectClip) clip->RowInto(y, box.left, box.right, clipCells.data());
     bool changed = false;
     for (int x = box.left; x < box.right; ++x) {
-      if (clip && !clip->Contains(x, y)) continue;
+      if (!rectClip && !clipCells[static_cast<size_t>(x - box.left)]) continue;
       AxisPlace column;
       if (separable) {
         column = columns[static_cast<size_t>(x - box.left)];

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <utility>
 
 #include "platform/gdi/gdi_limits.h"
@@ -74,35 +73,55 @@ RECT PathBounds(std::span<const PathPoint> path) {
           clampToLong(std::ceil(y1)) + 1};
 }
 
+namespace {
+
+// A run of pixels [left, right) inside a row, open since row `top`.
+struct OpenRun {
+  int left, right, top;
+};
+
+// The runs of row y inside the region, left to right, each marked open
+// since y.
+void RowRuns(const Region& region, int y, std::vector<OpenRun>& runs) {
+  runs.clear();
+  for (const Region::Run& r : region.RowRuns(y)) runs.push_back({r.x0, r.x1, y});
+}
+
+}  // namespace
+
 DevicePath RegionToPath(const Region& region) {
   DevicePath out;
   if (region.Empty()) return out;
   const RECT& box = region.Box();
-  // Runs open from the row above, keyed by (left, right) → first row.
-  std::map<std::pair<int, int>, int> open;
-  auto emit = [&out](int left, int right, int top, int bottom) {
-    out.push_back({double(left), double(top), PT_MOVETO});
-    out.push_back({double(right), double(top), PT_LINETO});
-    out.push_back({double(right), double(bottom), PT_LINETO});
-    out.push_back({double(left), double(bottom), PT_LINETO | PT_CLOSEFIGURE});
+  auto emit = [&out](const OpenRun& run, int bottom) {
+    out.push_back({double(run.left), double(run.top), PT_MOVETO});
+    out.push_back({double(run.right), double(run.top), PT_LINETO});
+    out.push_back({double(run.right), double(bottom), PT_LINETO});
+    out.push_back({double(run.left), double(bottom), PT_LINETO | PT_CLOSEFIGURE});
   };
+  // A run repeated on the next row goes on as one rectangle; the runs that
+  // end at a row are closed there, left to right. Both lists are in order
+  // of their left edges, so they are walked side by side.
+  std::vector<OpenRun> open, next;
   for (int y = box.top; y <= box.bottom; ++y) {
-    std::map<std::pair<int, int>, int> next;
-    for (int x = box.left; y < box.bottom && x < box.right;) {
-      if (!region.Contains(x, y)) {
-        ++x;
-        continue;
-      }
-      int end = x;
-      while (end < box.right && region.Contains(end, y)) ++end;
-      const auto key = std::make_pair(x, end);
-      const auto it = open.find(key);
-      next[key] = it == open.end() ? y : it->second;
-      if (it != open.end()) open.erase(it);
-      x = end;
+    if (y < box.bottom) {
+      RowRuns(region, y, next);
+    } else {
+      next.clear();
     }
-    for (const auto& [run, top] : open) emit(run.first, run.second, top, y);
-    open = std::move(next);
+    size_t k = 0;
+    for (OpenRun& run : next) {
+      while (k < open.size() && open[k].left < run.left) emit(open[k++], y);
+      if (k < open.size() && open[k].left == run.left) {
+        if (open[k].right == run.right) {
+          run.top = open[k++].top;
+        } else {
+          emit(open[k++], y);
+        }
+      }
+    }
+    while (k < open.size()) emit(open[k++], y);
+    std::swap(open, next);
   }
   return out;
 }

@@ -100,6 +100,10 @@ struct DcState {
   enum class PathPhase { None, Open, Closed } pathPhase = PathPhase::None;
   DevicePath path;
   bool figureOpen = false;  // a MOVETO began the current figure
+  // A widened path's pixels, which its rectangles cover exactly: a clip
+  // made from the path takes them as they are instead of filling the
+  // rectangles again. None for any other path.
+  std::shared_ptr<const Region> pathPixels;
 };
 
 struct DcObj {

@@ -5,6 +5,7 @@
 // after shape.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -66,6 +67,93 @@ TEST(GdiRegionMask, ShrinksAndAnswersRowsAsThePixelsSay) {
       if (any) {
         EXPECT_EQ(x0, first) << round << " row " << y;
         EXPECT_EQ(x1, last + 1) << round << " row " << y;
+      }
+    }
+  }
+}
+
+// A region of random make: empty, a rectangle, or a mask of varying
+// density (cells of any non-zero value are inside), over boxes that
+// overlap, hold or miss one another.
+Region RandomRegion(std::mt19937& rng) {
+  const int kind = static_cast<int>(rng() % 5);
+  const LONG left = static_cast<LONG>(rng() % 30) - 8, top = static_cast<LONG>(rng() % 20) - 5;
+  const RECT box{left, top, left + 1 + static_cast<LONG>(rng() % 45), top + 1 + static_cast<LONG>(rng() % 14)};
+  if (kind == 0) return {};
+  if (kind == 1) return Region::FromRect(box);
+  std::vector<uint8_t> cells(static_cast<size_t>(box.right - box.left) * static_cast<size_t>(box.bottom - box.top));
+  const unsigned density = 1 + rng() % 15;
+  for (uint8_t& c : cells) c = rng() % 16 < density ? static_cast<uint8_t>(1 + rng() % 200) : 0;
+  return Region::FromMask(box, std::move(cells));
+}
+
+// Every mode on regions of every kind: the result holds exactly the pixels
+// the mode's truth table says, its box is tight round them and its kind
+// tells whether they fill the box.
+TEST(GdiRegionCombine, EveryModeHoldsThePixelsItsTruthTableSays) {
+  std::mt19937 rng(17);
+  struct Mode {
+    int mode;
+    bool (*in)(bool, bool);
+  };
+  const Mode modes[] = {{RGN_AND, [](bool a, bool b) { return a && b; }},
+                        {RGN_OR, [](bool a, bool b) { return a || b; }},
+                        {RGN_XOR, [](bool a, bool b) { return a != b; }},
+                        {RGN_DIFF, [](bool a, bool b) { return a && !b; }},
+                        {RGN_COPY, [](bool a, bool) { return a; }}};
+  for (int round = 0; round < 600; ++round) {
+    const Region a = RandomRegion(rng), b = RandomRegion(rng);
+    for (const Mode& m : modes) {
+      const Region out = Region::Combine(a, b, m.mode);
+      RECT tight{};
+      int inside = 0;
+      for (int y = -10; y < 40; ++y) {
+        for (int x = -12; x < 80; ++x) {
+          const bool want = m.in(a.Contains(x, y), b.Contains(x, y));
+          ASSERT_EQ(out.Contains(x, y), want) << round << " mode " << m.mode << " at " << x << "," << y;
+          if (!want) continue;
+          tight = inside++ == 0 ? RECT{x, y, x + 1, y + 1} : UnionRects(tight, {x, y, x + 1, y + 1});
+        }
+      }
+      ASSERT_EQ(out.Box(), tight) << round << " mode " << m.mode;
+      const int kind = inside == 0 ? NULLREGION
+                       : inside == (tight.right - tight.left) * (tight.bottom - tight.top) ? SIMPLEREGION
+                                                                                           : COMPLEXREGION;
+      ASSERT_EQ(out.Kind(), kind) << round << " mode " << m.mode;
+    }
+  }
+}
+
+// A region's path is rectangles, one per run of pixels (repeated runs on
+// following rows sharing one), that do not overlap and cover exactly the
+// region's pixels when filled; rectangles are closed at the row after
+// their last, left to right.
+TEST(GdiRegionToPath, RectanglesCoverExactlyTheRegionsPixels) {
+  std::mt19937 rng(23);
+  const RECT limit{-20, -20, 90, 50};
+  for (int round = 0; round < 300; ++round) {
+    const Region region = RandomRegion(rng);
+    const DevicePath path = RegionToPath(region);
+    ASSERT_EQ(path.size() % 4, 0u) << round;
+    std::vector<int> covered(static_cast<size_t>(limit.right - limit.left) * (limit.bottom - limit.top));
+    int lastBottom = INT_MIN, lastLeft = INT_MIN;
+    for (size_t i = 0; i < path.size(); i += 4) {
+      const RECT r{static_cast<LONG>(path[i].x), static_cast<LONG>(path[i].y), static_cast<LONG>(path[i + 2].x),
+                   static_cast<LONG>(path[i + 2].y)};
+      ASSERT_LT(r.left, r.right);
+      ASSERT_LT(r.top, r.bottom);
+      EXPECT_TRUE(r.bottom > lastBottom || (r.bottom == lastBottom && r.left > lastLeft)) << round;
+      lastBottom = r.bottom, lastLeft = r.left;
+      for (int y = r.top; y < r.bottom; ++y) {
+        for (int x = r.left; x < r.right; ++x) ++covered[static_cast<size_t>(y - limit.top) * (limit.right - limit.left) + (x - limit.left)];
+      }
+    }
+    const Region filled = RasterFill(path, WINDING, limit);
+    for (int y = limit.top; y < limit.bottom; ++y) {
+      for (int x = limit.left; x < limit.right; ++x) {
+        const int times = covered[static_cast<size_t>(y - limit.top) * (limit.right - limit.left) + (x - limit.left)];
+        ASSERT_EQ(times, region.Contains(x, y) ? 1 : 0) << round << " at " << x << "," << y;
+        ASSERT_EQ(filled.Contains(x, y), region.Contains(x, y)) << round << " at " << x << "," << y;
       }
     }
   }

@@ -65,15 +65,7 @@ bool BorrowedMask::RowExtent(int y, int& x0, int& x1) const {
 }
 
 Region BorrowedMask::ToRegion() const {
-  if (Empty()) return {};
-  const auto w = static_cast<size_t>(box_.right - box_.left);
-  std::vector<uint8_t> cells(w * static_cast<size_t>(box_.bottom - box_.top));
-  for (size_t y = 0; y < cells.size() / w; ++y) {
-    const uint8_t* row = cells_ + y * stride_;
-    std::transform(row, row + w, cells.begin() + static_cast<ptrdiff_t>(y * w),
-                   [](uint8_t c) -> uint8_t { return c >= 128 ? 1 : 0; });
-  }
-  return Region::FromMask(box_, std::move(cells));
+  return Region::FromCells(box_, cells_, stride_, [this](int y, int& x0, int& x1) { return RowExtent(y, x0, x1); });
 }
 
 BorrowedMask MaskScratch::Borrow(const RECT& box) { return BorrowedMask(box, *this); }

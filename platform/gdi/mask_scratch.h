@@ -70,7 +70,19 @@ class BorrowedMask {
   }
   // Row y's cells from the box's left edge.
   const uint8_t* RowCells(int y) const { return Row(y); }
-  static constexpr uint8_t kInsideFrom = 128;
+  // Calls run(a, b) for each stretch [a, b) of row y's pixels inside within
+  // [x0, x1) (already narrowed by RowExtent), left to right.
+  template <class Fn>
+  void ForEachRun(int y, int x0, int x1, Fn&& run) const {
+    const uint8_t* cells = Row(y) - box_.left;
+    for (int x = x0; x < x1;) {
+      x += static_cast<int>(FirstCellFromHalf(cells + x, static_cast<size_t>(x1 - x)));
+      if (x >= x1) break;
+      const int end = x + static_cast<int>(FirstCellBelowHalf(cells + x, static_cast<size_t>(x1 - x)));
+      run(x, end);
+      x = end;
+    }
+  }
   // As Region::RowExtent: [x0, x1) narrowed to the row's first and last
   // written pixel; false when the row has none there.
   bool RowExtent(int y, int& x0, int& x1) const;

@@ -197,9 +197,9 @@ struct PaintSource {
 };
 
 // Paints the pixels of a coverage (a region or a borrowed mask: its box,
-// RowExtent, RowCells and kInsideFrom) through the ROP2 and the clip. Each
-// row is walked from its first to its last pixel inside, a run of pixels
-// inside at a time; only the runs are read and written back.
+// RowExtent and ForEachRun) through the ROP2 and the clip. Each row is
+// walked from its first to its last pixel inside, a run of pixels inside
+// at a time, cut to the clip's runs; only those are read and written back.
 template <class Coverage>
 void Paint(DcObj& dc, const Coverage& region, const PaintSource& source) {
   BitmapObj* target = DcTarget(dc);
@@ -208,10 +208,9 @@ void Paint(DcObj& dc, const Coverage& region, const PaintSource& source) {
   if (RectEmpty(box)) return;
   PixelRows rows(*target);
   // A clip that is one rectangle is already in the box (PaintLimit), so
-  // only a mask clip is asked pixel by pixel.
+  // only a clip of runs cuts the runs painted.
   const Region* clip = dc.state.clip && dc.state.clip->Kind() == COMPLEXREGION ? dc.state.clip.get() : nullptr;
   const int rop2 = dc.state.rop2;
-  const LONG left = region.Box().left;
   std::vector<uint32_t> line(static_cast<size_t>(box.right - box.left));
   const auto valueAt = [&](int x, int y) {
     if (!source.pattern) return source.solid;
@@ -221,49 +220,34 @@ void Paint(DcObj& dc, const Coverage& region, const PaintSource& source) {
     const auto* row = reinterpret_cast<const uint32_t*>(t.firstRow + py * t.rowStep);
     return rows.ValueOf(ColorRefOf(row[px] & kValueMask));
   };
-  const auto paintRun = [&](int y, int x0, int x1) {
-    if (!clip && !source.pattern && rop2 == R2_COPYPEN) {
+  const auto paintInside = [&](int y, int x0, int x1) {
+    if (!source.pattern && rop2 == R2_COPYPEN) {
       rows.Fill(y, x0, x1, source.solid);
       return;
     }
     // 32-bit rows are painted where they lie; runs are short.
     if (uint32_t* px = rows.Row32(y)) {
-      for (int x = x0; x < x1; ++x) {
-        if (clip && !clip->Contains(x, y)) continue;
-        px[x] = 0xFF000000u | Rop2(rop2, valueAt(x, y), px[x] & kValueMask);
-      }
+      for (int x = x0; x < x1; ++x) px[x] = 0xFF000000u | Rop2(rop2, valueAt(x, y), px[x] & kValueMask);
       return;
     }
     rows.Load(y, x0, x1, line.data());
-    bool changed = false;
     for (int x = x0; x < x1; ++x) {
-      if (clip && !clip->Contains(x, y)) continue;
       uint32_t& d = line[static_cast<size_t>(x - x0)];
       d = Rop2(rop2, valueAt(x, y), d);
-      changed = true;
     }
-    if (changed) rows.Store(y, x0, x1, line.data());
+    rows.Store(y, x0, x1, line.data());
+  };
+  const auto paintRun = [&](int y, int x0, int x1) {
+    if (!clip) {
+      paintInside(y, x0, x1);
+      return;
+    }
+    clip->ForEachRun(y, x0, x1, [&](int a, int b) { paintInside(y, a, b); });
   };
   for (int y = box.top; y < box.bottom; ++y) {
     int x0 = box.left, x1 = box.right;
     if (!region.RowExtent(y, x0, x1)) continue;
-    const uint8_t* cells = region.RowCells(y);
-    if (!cells) {
-      paintRun(y, x0, x1);
-      continue;
-    }
-    for (int x = x0; x < x1;) {
-      x += static_cast<int>(FirstSetCell(cells + (x - left), static_cast<size_t>(x1 - x)));
-      if (x >= x1) break;
-      int end = x;
-      while (end < x1 && cells[end - left] >= Coverage::kInsideFrom) ++end;
-      if (end == x) {
-        ++x;  // written, but not inside
-        continue;
-      }
-      paintRun(y, x, end);
-      x = end;
-    }
+    region.ForEachRun(y, x0, x1, [&](int a, int b) { paintRun(y, a, b); });
   }
 }
 
@@ -343,8 +327,7 @@ RECT PaintLimit(DcObj& dc) {
 
 Region PenRegion(DcObj& dc, std::span<const PathPoint> path, const RECT& limit) {
   Region out;
-  MaskScratch own;
-  PenCoverage(dc, path, limit, own, [&out](const BorrowedMask& mask) { out = mask.ToRegion(); });
+  PenCoverage(dc, path, limit, dc.maskScratch, [&out](const BorrowedMask& mask) { out = mask.ToRegion(); });
   return out;
 }
 
@@ -385,6 +368,7 @@ void PaintCoverage(DcObj& dc, const BorrowedMask& mask, COLORREF color, bool smo
   const uint32_t c = RgbOf(color);
   const LONG left = mask.Box().left;
   std::vector<uint32_t> line(static_cast<size_t>(box.right - box.left));
+  std::vector<uint8_t> clipCells(clip ? line.size() : 0);
   for (int y = box.top; y < box.bottom; ++y) {
     int x0 = box.left, x1 = box.right;
     if (!mask.RowExtent(y, x0, x1)) continue;
@@ -399,9 +383,10 @@ void PaintCoverage(DcObj& dc, const BorrowedMask& mask, COLORREF color, bool smo
         __builtin_prefetch(next + at, 1);
       }
     }
-    // Whether pixel x takes coverage a (a mask clip is asked only where
-    // there is ink).
-    const auto inside = [&](int x, unsigned a) { return a != 0 && (!clip || clip->Contains(x, y)); };
+    // Whether pixel x takes coverage a (a clip of runs is laid out as
+    // cells of the row's stretch first).
+    if (clip) clip->RowInto(y, x0, x1, clipCells.data());
+    const auto inside = [&](int x, unsigned a) { return a != 0 && (!clip || clipCells[static_cast<size_t>(x - x0)]); };
     // 24-bit rows are blended where they lie: text leaves most of a row's
     // stretch untouched, which a copy back and forth would pay for. Black
     // text, most of it, is looked up a channel at a time.
@@ -443,7 +428,14 @@ int CombineClip(DcObj& dc, const Region& region, int mode) {
   if (mode == RGN_COPY) {
     combined = region;
   } else {
-    const Region current = dc.state.clip ? *dc.state.clip : Region::FromRect(SurfaceRect(dc));
+    const Region whole = dc.state.clip ? Region() : Region::FromRect(SurfaceRect(dc));
+    const Region& current = dc.state.clip ? *dc.state.clip : whole;
+    // A clip that a rectangle holds stays as it is under AND, and under OR
+    // with nothing: the clip's pixels are shared, not copied.
+    const bool unchanged = (mode == RGN_AND && region.Kind() == SIMPLEREGION &&
+                            IntersectRects(current.Box(), region.Box()) == current.Box()) ||
+                           ((mode == RGN_OR || mode == RGN_XOR || mode == RGN_DIFF) && region.Empty());
+    if (unchanged && dc.state.clip) return dc.state.clip->Kind();
     combined = Region::Combine(current, region, mode);
   }
   dc.state.clip = std::make_shared<const Region>(std::move(combined));

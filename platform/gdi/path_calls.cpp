@@ -60,6 +60,7 @@ void DropPath(DcState& s) {
   s.path.clear();
   s.pathPhase = Phase::None;
   s.figureOpen = false;
+  s.pathPixels.reset();
 }
 
 // The four quarter arcs of the ellipse inside a box, as Béziers.
@@ -299,10 +300,11 @@ BOOL WidenPath(HDC hdc) {
   if (!dc || !dc->state.penObj || dc->state.penObj->Null()) return FALSE;
   // The outline becomes the pixels the pen would cover, as rectangles, so
   // that filling or clipping with it covers exactly those pixels.
-  const Region covered = PenRegion(*dc, dc->state.path, SurfaceRect(*dc));
-  DevicePath widened = RegionToPath(covered);
+  auto covered = std::make_shared<const Region>(PenRegion(*dc, dc->state.path, SurfaceRect(*dc)));
+  DevicePath widened = RegionToPath(*covered);
   if (widened.size() > kMaxPathPoints) return FALSE;
   dc->state.path = std::move(widened);
+  dc->state.pathPixels = std::move(covered);
   return TRUE;
 }
 
@@ -358,7 +360,10 @@ BOOL SelectClipPath(HDC hdc, int mode) {
   auto owner = DcFor(hdc);
   DcObj* dc = WithClosedPath(owner);
   if (!dc || mode < RGN_AND || mode > RGN_COPY) return FALSE;
-  const Region region = FillRegion(*dc, dc->state.path, SurfaceRect(*dc));
+  const RECT surface = SurfaceRect(*dc);
+  const Region* pixels = dc->state.pathPixels.get();
+  const Region region = pixels ? Region::Combine(*pixels, Region::FromRect(surface), RGN_AND)
+                               : FillRegion(*dc, dc->state.path, surface);
   CombineClip(*dc, region, mode);
   DropPath(dc->state);
   return TRUE;

@@ -1,20 +1,22 @@
 #include "platform/gdi/region.h"
 
-#include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace vd::gdi {
 namespace {
 
-// Masks are mostly zeros around a thin shape, so rows are searched a
-// block of four words, then a word, at a time.
+// Masks are mostly zeros around a thin shape, or solid inside one, so rows
+// are searched a block of four words, then a word, at a time.
 constexpr size_t kWord = sizeof(uint64_t);
 constexpr size_t kBlock = 4 * kWord;
+constexpr uint64_t kLow = 0x0101010101010101ull;
+constexpr uint64_t kHigh = 0x8080808080808080ull;
 
-bool WordClear(const uint8_t* p) {
+uint64_t Word(const uint8_t* p) {
   uint64_t w = 0;
   std::memcpy(&w, p, kWord);
-  return w == 0;
+  return w;
 }
 
 bool BlockClear(const uint8_t* p) {
@@ -23,13 +25,30 @@ bool BlockClear(const uint8_t* p) {
   return (w[0] | w[1] | w[2] | w[3]) == 0;
 }
 
+// Whether no byte of w is zero.
+constexpr bool NoZeroByte(uint64_t w) { return ((w - kLow) & ~w & kHigh) == 0; }
+
+// The first index from `i` on of n where `stop(cell)` holds, or n, words
+// where `pass(word)` says none of its cells stops being skipped at once.
+template <class Pass, class Stop>
+size_t Scan(const uint8_t* cells, size_t i, size_t n, Pass&& pass, Stop&& stop) {
+  while (i + kWord <= n && pass(Word(cells + i))) i += kWord;
+  while (i < n && !stop(cells[i])) ++i;
+  return i;
+}
+
 // One past the index of the last non-zero cell of n, or 0.
 size_t EndOfSet(const uint8_t* cells, size_t n) {
   size_t i = n;
   while (i >= kBlock && BlockClear(cells + i - kBlock)) i -= kBlock;
-  while (i >= kWord && WordClear(cells + i - kWord)) i -= kWord;
+  while (i >= kWord && Word(cells + i - kWord) == 0) i -= kWord;
   while (i > 0 && !cells[i - 1]) --i;
   return i;
+}
+
+bool Inside(const RECT& inner, const RECT& outer) {
+  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+         inner.bottom <= outer.bottom;
 }
 
 }  // namespace
@@ -37,9 +56,15 @@ size_t EndOfSet(const uint8_t* cells, size_t n) {
 size_t FirstSetCell(const uint8_t* cells, size_t n) {
   size_t i = 0;
   while (i + kBlock <= n && BlockClear(cells + i)) i += kBlock;
-  while (i + kWord <= n && WordClear(cells + i)) i += kWord;
-  while (i < n && !cells[i]) ++i;
-  return i;
+  return Scan(cells, i, n, [](uint64_t w) { return w == 0; }, [](uint8_t c) { return c != 0; });
+}
+
+size_t FirstCellBelowHalf(const uint8_t* cells, size_t n) {
+  return Scan(cells, 0, n, [](uint64_t w) { return (w & kHigh) == kHigh; }, [](uint8_t c) { return c < 128; });
+}
+
+size_t FirstCellFromHalf(const uint8_t* cells, size_t n) {
+  return Scan(cells, 0, n, [](uint64_t w) { return (w & kHigh) == 0; }, [](uint8_t c) { return c >= 128; });
 }
 
 bool RectEmpty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
@@ -57,33 +82,6 @@ RECT UnionRects(const RECT& a, const RECT& b) {
           std::max(a.bottom, b.bottom)};
 }
 
-Region Region::FromRect(const RECT& r) {
-  Region out;
-  if (!RectEmpty(r)) out.box_ = r;
-  return out;
-}
-
-Region Region::FromMask(const RECT& box, std::vector<uint8_t> cells) {
-  Region out;
-  if (RectEmpty(box)) return out;
-  out.box_ = box;
-  out.cells_ = std::move(cells);
-  out.Normalize();
-  return out;
-}
-
-int Region::Kind() const {
-  if (Empty()) return NULLREGION;
-  return cells_.empty() ? SIMPLEREGION : COMPLEXREGION;
-}
-
-bool Region::RowCovers(int y, int x0, int x1) const {
-  if (y < box_.top || y >= box_.bottom || x0 < box_.left || x1 > box_.right) return false;
-  if (cells_.empty()) return true;
-  const uint8_t* row = cells_.data() + static_cast<size_t>(y - box_.top) * Width();
-  return std::all_of(row + (x0 - box_.left), row + (x1 - box_.left), [](uint8_t c) { return c != 0; });
-}
-
 bool MaskRowExtent(const uint8_t* row, LONG left, LONG right, int& x0, int& x1) {
   x0 = std::max(x0, static_cast<int>(left));
   x1 = std::min(x1, static_cast<int>(right));
@@ -97,14 +95,78 @@ bool MaskRowExtent(const uint8_t* row, LONG left, LONG right, int& x0, int& x1) 
   return true;
 }
 
-bool Region::RowExtent(int y, int& x0, int& x1) const {
-  if (y < box_.top || y >= box_.bottom) return false;
-  if (!cells_.empty()) {
-    return MaskRowExtent(cells_.data() + static_cast<size_t>(y - box_.top) * Width(), box_.left, box_.right, x0, x1);
+Region Region::FromRect(const RECT& r) {
+  Region out;
+  if (!RectEmpty(r)) {
+    out.box_ = r;
+    out.whole_ = {r.left, r.right};
   }
-  x0 = std::max(x0, static_cast<int>(box_.left));
-  x1 = std::min(x1, static_cast<int>(box_.right));
-  return x0 < x1;
+  return out;
+}
+
+Region Region::FromMask(const RECT& box, std::span<const uint8_t> cells) {
+  Region out;
+  if (RectEmpty(box)) return out;
+  out.box_ = box;
+  const auto w = static_cast<size_t>(box.right - box.left);
+  for (int y = box.top; y < box.bottom; ++y) {
+    const uint8_t* row = cells.data() + static_cast<size_t>(y - box.top) * w;
+    for (size_t x = 0; x < w;) {
+      x += FirstSetCell(row + x, w - x);
+      if (x >= w) break;
+      const size_t end = Scan(row, x, w, NoZeroByte, [](uint8_t c) { return c == 0; });
+      out.AddRun(box.left + static_cast<LONG>(x), box.left + static_cast<LONG>(end));
+      x = end;
+    }
+    out.EndRow();
+  }
+  out.Normalize();
+  return out;
+}
+
+int Region::Kind() const {
+  if (Empty()) return NULLREGION;
+  return rowEnd_.empty() ? SIMPLEREGION : COMPLEXREGION;
+}
+
+std::span<const Region::Run> Region::RowRuns(int y) const {
+  if (y < box_.top || y >= box_.bottom) return {};
+  if (rowEnd_.empty()) return {&whole_, 1};
+  const auto row = static_cast<size_t>(y - box_.top);
+  const uint32_t from = row == 0 ? 0 : rowEnd_[row - 1];
+  return std::span<const Run>(runs_).subspan(from, rowEnd_[row] - from);
+}
+
+bool Region::Contains(int x, int y) const {
+  if (x < box_.left || x >= box_.right || y < box_.top || y >= box_.bottom) return false;
+  if (rowEnd_.empty()) return true;
+  const std::span<const Run> runs = RowRuns(y);
+  // The last run starting at or before x.
+  const auto after = std::upper_bound(runs.begin(), runs.end(), x, [](int v, const Run& r) { return v < r.x0; });
+  return after != runs.begin() && x < (after - 1)->x1;
+}
+
+bool Region::RowCovers(int y, int x0, int x1) const {
+  if (x0 >= x1) return y >= box_.top && y < box_.bottom && x0 >= box_.left && x1 <= box_.right;
+  const std::span<const Run> runs = RowRuns(y);
+  const auto after = std::upper_bound(runs.begin(), runs.end(), x0, [](int v, const Run& r) { return v < r.x0; });
+  return after != runs.begin() && x1 <= (after - 1)->x1;
+}
+
+bool Region::RowExtent(int y, int& x0, int& x1) const {
+  const std::span<const Run> runs = RowRuns(y);
+  int first = x1, last = x0;
+  for (const Run& r : runs) {
+    if (r.x0 >= x1) break;
+    const int a = std::max<int>(r.x0, x0), b = std::min<int>(r.x1, x1);
+    if (a >= b) continue;
+    first = std::min(first, a);
+    last = b;
+  }
+  if (first >= last) return false;
+  x0 = first;
+  x1 = last;
+  return true;
 }
 
 void Region::Offset(int dx, int dy) {
@@ -113,13 +175,37 @@ void Region::Offset(int dx, int dy) {
   box_.right += dx;
   box_.top += dy;
   box_.bottom += dy;
+  whole_ = {box_.left, box_.right};
+  for (Run& r : runs_) {
+    r.x0 += dx;
+    r.x1 += dx;
+  }
+}
+
+void Region::RowInto(int y, LONG x0, LONG x1, uint8_t* out) const {
+  std::memset(out, 0, static_cast<size_t>(x1 - x0));
+  ForEachRun(y, x0, x1, [&](int a, int b) { std::memset(out + (a - x0), 1, static_cast<size_t>(b - a)); });
+}
+
+void Region::AddRun(LONG x0, LONG x1) {
+  if (x0 >= x1) return;
+  const uint32_t rowFrom = rowEnd_.empty() ? 0 : rowEnd_.back();
+  if (runs_.size() > rowFrom && runs_.back().x1 == x0) {
+    runs_.back().x1 = x1;  // runs that touch are one
+    return;
+  }
+  runs_.push_back({x0, x1});
 }
 
 namespace {
 
-bool Inside(const RECT& inner, const RECT& outer) {
-  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
-         inner.bottom <= outer.bottom;
+bool ModeHolds(int mode, bool a, bool b) {
+  switch (mode) {
+    case RGN_AND: return a && b;
+    case RGN_OR: return a || b;
+    case RGN_XOR: return a != b;
+    default: return a && !b;
+  }
 }
 
 }  // namespace
@@ -127,8 +213,8 @@ bool Inside(const RECT& inner, const RECT& outer) {
 Region Region::Combine(const Region& a, const Region& b, int mode) {
   // A whole rectangle round the other region decides OR and AND at once:
   // adding outlines to a clip that is the whole surface stays cheap.
-  const bool aHoldsB = a.cells_.empty() && !a.Empty() && Inside(b.box_, a.box_);
-  const bool bHoldsA = b.cells_.empty() && !b.Empty() && Inside(a.box_, b.box_);
+  const bool aHoldsB = a.rowEnd_.empty() && !a.Empty() && Inside(b.box_, a.box_);
+  const bool bHoldsA = b.rowEnd_.empty() && !b.Empty() && Inside(a.box_, b.box_);
   if (mode == RGN_OR && (aHoldsB || b.Empty())) return a;
   if (mode == RGN_OR && (bHoldsA || a.Empty())) return b;
   if (mode == RGN_AND && aHoldsB) return b;
@@ -139,7 +225,7 @@ Region Region::Combine(const Region& a, const Region& b, int mode) {
       return a;
     case RGN_AND:
       box = IntersectRects(a.box_, b.box_);
-      if (a.cells_.empty() && b.cells_.empty()) return FromRect(box);
+      if (a.rowEnd_.empty() && b.rowEnd_.empty()) return FromRect(box);
       break;
     case RGN_OR:
     case RGN_XOR:
@@ -152,67 +238,80 @@ Region Region::Combine(const Region& a, const Region& b, int mode) {
       return {};
   }
   if (RectEmpty(box)) return {};
-  const size_t w = static_cast<size_t>(box.right - box.left);
-  std::vector<uint8_t> cells(w * static_cast<size_t>(box.bottom - box.top));
-  size_t i = 0;
+  Region out;
+  out.box_ = box;
+  out.rowEnd_.reserve(static_cast<size_t>(box.bottom - box.top));
   for (int y = box.top; y < box.bottom; ++y) {
-    for (int x = box.left; x < box.right; ++x, ++i) {
-      const bool in1 = a.Contains(x, y);
-      const bool in2 = b.Contains(x, y);
-      bool in = false;
-      switch (mode) {
-        case RGN_AND: in = in1 && in2; break;
-        case RGN_OR: in = in1 || in2; break;
-        case RGN_XOR: in = in1 != in2; break;
-        default: in = in1 && !in2; break;
+    // The boundaries of both rows in order; a run of the result opens and
+    // closes as the mode's answer changes.
+    const std::span<const Run> ra = a.RowRuns(y), rb = b.RowRuns(y);
+    size_t i = 0, j = 0;
+    bool inA = false, inB = false, in = false;
+    LONG start = 0;
+    while (i < ra.size() || j < rb.size()) {
+      constexpr LONG kNone = std::numeric_limits<LONG>::max();
+      const LONG na = i < ra.size() ? (inA ? ra[i].x1 : ra[i].x0) : kNone;
+      const LONG nb = j < rb.size() ? (inB ? rb[j].x1 : rb[j].x0) : kNone;
+      const LONG x = std::min(na, nb);
+      if (na == x) {
+        if (inA) ++i;
+        inA = !inA;
       }
-      cells[i] = in ? 1 : 0;
+      if (nb == x) {
+        if (inB) ++j;
+        inB = !inB;
+      }
+      const bool now = ModeHolds(mode, inA, inB);
+      if (now && !in) start = x;
+      if (!now && in) out.AddRun(start, x);
+      in = now;
     }
+    out.EndRow();
   }
-  return FromMask(box, std::move(cells));
+  out.Normalize();
+  return out;
 }
 
 void Region::Normalize() {
-  if (cells_.empty()) return;
-  const size_t w = Width();
+  if (rowEnd_.empty()) return;
   const int h = box_.bottom - box_.top;
   int top = h, bottom = -1;
-  size_t left = w, right = 0;  // right: one past the last column inside
+  LONG left = box_.right, right = box_.left;
+  bool oneRunEach = true;
   for (int y = 0; y < h; ++y) {
-    const uint8_t* row = cells_.data() + static_cast<size_t>(y) * w;
-    const size_t first = FirstSetCell(row, w);
-    if (first == w) continue;
+    const uint32_t from = y == 0 ? 0 : rowEnd_[static_cast<size_t>(y) - 1], to = rowEnd_[static_cast<size_t>(y)];
+    if (from == to) continue;
+    if (bottom >= 0 && y != bottom + 1) oneRunEach = false;  // an empty row between
     top = std::min(top, y);
     bottom = y;
-    left = std::min(left, first);
-    right = std::max(right, EndOfSet(row + first, w - first) + first);
+    left = std::min(left, runs_[from].x0);
+    right = std::max(right, runs_[to - 1].x1);
+    oneRunEach = oneRunEach && to - from == 1;
   }
   if (bottom < 0) {
     *this = Region();
     return;
   }
-  const RECT tight{box_.left + static_cast<LONG>(left), box_.top + top, box_.left + static_cast<LONG>(right),
-                   box_.top + bottom + 1};
-  const size_t tw = right - left;
-  const size_t th = static_cast<size_t>(bottom - top + 1);
-  bool full = true;
-  for (size_t y = 0; y < th && full; ++y) {
-    const uint8_t* from = cells_.data() + (static_cast<size_t>(top) + y) * w + left;
-    full = std::all_of(from, from + tw, [](uint8_t c) { return c != 0; });
+  bool full = oneRunEach;
+  for (int y = top; y <= bottom && full; ++y) {
+    const Run& r = runs_[rowEnd_[static_cast<size_t>(y)] - 1];
+    full = r.x0 == left && r.x1 == right;
   }
+  const RECT tight{left, box_.top + top, right, box_.top + bottom + 1};
   if (full) {
-    cells_.clear();
-    box_ = tight;
+    *this = FromRect(tight);
     return;
   }
-  if (tight == box_) return;
-  std::vector<uint8_t> cells(tw * th);
-  for (size_t y = 0; y < th; ++y) {
-    const uint8_t* from = cells_.data() + (static_cast<size_t>(top) + y) * w + static_cast<size_t>(left);
-    std::copy(from, from + tw, cells.data() + y * tw);
+  if (top > 0 || bottom < h - 1) {
+    const uint32_t first = top == 0 ? 0 : rowEnd_[static_cast<size_t>(top) - 1];
+    std::vector<uint32_t> ends(rowEnd_.begin() + top, rowEnd_.begin() + bottom + 1);
+    for (uint32_t& e : ends) e -= first;
+    runs_.erase(runs_.begin() + rowEnd_[static_cast<size_t>(bottom)], runs_.end());
+    runs_.erase(runs_.begin(), runs_.begin() + first);
+    rowEnd_ = std::move(ends);
   }
-  cells_ = std::move(cells);
   box_ = tight;
+  whole_ = {box_.left, box_.right};
 }
 
 }  // namespace vd::gdi
