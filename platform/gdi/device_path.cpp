@@ -80,35 +80,21 @@ struct OpenRun {
   int left, right, top;
 };
 
-// The runs of row y inside the region, left to right, each marked open
-// since y.
-void RowRuns(const Region& region, int y, std::vector<OpenRun>& runs) {
-  runs.clear();
-  for (const Region::Run& r : region.RowRuns(y)) runs.push_back({r.x0, r.x1, y});
-}
-
 }  // namespace
 
 DevicePath RegionToPath(const Region& region) {
   DevicePath out;
-  if (region.Empty()) return out;
-  const RECT& box = region.Box();
   auto emit = [&out](const OpenRun& run, int bottom) {
     out.push_back({double(run.left), double(run.top), PT_MOVETO});
     out.push_back({double(run.right), double(run.top), PT_LINETO});
     out.push_back({double(run.right), double(bottom), PT_LINETO});
     out.push_back({double(run.left), double(bottom), PT_LINETO | PT_CLOSEFIGURE});
   };
-  // A run repeated on the next row goes on as one rectangle; the runs that
+  // A run repeated on the next rows goes on as one rectangle; the runs that
   // end at a row are closed there, left to right. Both lists are in order
   // of their left edges, so they are walked side by side.
   std::vector<OpenRun> open, next;
-  for (int y = box.top; y <= box.bottom; ++y) {
-    if (y < box.bottom) {
-      RowRuns(region, y, next);
-    } else {
-      next.clear();
-    }
+  const auto closeAt = [&](int y) {
     size_t k = 0;
     for (OpenRun& run : next) {
       while (k < open.size() && open[k].left < run.left) emit(open[k++], y);
@@ -122,7 +108,16 @@ DevicePath RegionToPath(const Region& region) {
     }
     while (k < open.size()) emit(open[k++], y);
     std::swap(open, next);
-  }
+  };
+  int bottom = 0;
+  region.ForEachBand([&](int top, int end, std::span<const Region::Run> runs) {
+    next.clear();
+    for (const Region::Run& r : runs) next.push_back({r.x0, r.x1, top});
+    closeAt(top);
+    bottom = end;
+  });
+  next.clear();
+  closeAt(bottom);
   return out;
 }
 

@@ -73,8 +73,8 @@ TEST(GdiRegionMask, ShrinksAndAnswersRowsAsThePixelsSay) {
 }
 
 // A region of random make: empty, a rectangle, or a mask of varying
-// density (cells of any non-zero value are inside), over boxes that
-// overlap, hold or miss one another.
+// density (cells of any non-zero value are inside), its rows at times
+// repeated, over boxes that overlap, hold or miss one another.
 Region RandomRegion(std::mt19937& rng) {
   const int kind = static_cast<int>(rng() % 5);
   const LONG left = static_cast<LONG>(rng() % 30) - 8, top = static_cast<LONG>(rng() % 20) - 5;
@@ -84,12 +84,19 @@ Region RandomRegion(std::mt19937& rng) {
   std::vector<uint8_t> cells(static_cast<size_t>(box.right - box.left) * static_cast<size_t>(box.bottom - box.top));
   const unsigned density = 1 + rng() % 15;
   for (uint8_t& c : cells) c = rng() % 16 < density ? static_cast<uint8_t>(1 + rng() % 200) : 0;
+  // Some masks repeat rows, in stretches, as outlines and bands of a shape do.
+  const auto w = static_cast<size_t>(box.right - box.left);
+  if (kind >= 3) {
+    for (size_t row = 1; row < cells.size() / w; ++row) {
+      if (rng() % 3 != 0) std::copy_n(cells.begin() + static_cast<ptrdiff_t>((row - 1) * w), w, cells.begin() + static_cast<ptrdiff_t>(row * w));
+    }
+  }
   return Region::FromMask(box, std::move(cells));
 }
 
 // Every mode on regions of every kind: the result holds exactly the pixels
-// the mode's truth table says, its box is tight round them and its kind
-// tells whether they fill the box.
+// the mode's truth table says, its box is tight round them, its kind tells
+// whether they fill the box, and moved it holds them moved.
 TEST(GdiRegionCombine, EveryModeHoldsThePixelsItsTruthTableSays) {
   std::mt19937 rng(17);
   struct Mode {
@@ -120,6 +127,11 @@ TEST(GdiRegionCombine, EveryModeHoldsThePixelsItsTruthTableSays) {
                        : inside == (tight.right - tight.left) * (tight.bottom - tight.top) ? SIMPLEREGION
                                                                                            : COMPLEXREGION;
       ASSERT_EQ(out.Kind(), kind) << round << " mode " << m.mode;
+      Region moved = out;
+      moved.Offset(3, -2);
+      for (int y = -10; y < 40; ++y) {
+        for (int x = -12; x < 80; ++x) ASSERT_EQ(moved.Contains(x + 3, y - 2), out.Contains(x, y)) << round;
+      }
     }
   }
 }
@@ -154,6 +166,41 @@ TEST(GdiRegionToPath, RectanglesCoverExactlyTheRegionsPixels) {
         const int times = covered[static_cast<size_t>(y - limit.top) * (limit.right - limit.left) + (x - limit.left)];
         ASSERT_EQ(times, region.Contains(x, y) ? 1 : 0) << round << " at " << x << "," << y;
         ASSERT_EQ(filled.Contains(x, y), region.Contains(x, y)) << round << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
+// A one-pixel solid line along a row covers the pixels from its start up
+// to, not including, its end, whichever way it runs and however far past
+// the surface; drawn at once and as the clip of its widened path alike.
+TEST(GdiCosmeticLine, ALineAlongARowCoversItsPixelsUpToItsEnd) {
+  constexpr int kW = 60, kH = 20;
+  struct Line {
+    int x0, x1, y;
+  };
+  const Line lines[] = {{10, 30, 3}, {30, 10, 5}, {-15, 20, 7}, {45, 90, 9}, {70, 40, 11}, {5, -30, 13}, {8, 9, 15},
+                        {9, 8, 17}};
+  for (const Line& line : lines) {
+    for (const bool widened : {false, true}) {
+      test::TestSurface s(kW, kH);
+      s.Keep(SelectObject(s.dc(), s.Keep(CreatePen(PS_SOLID, 0, RGB(0, 0, 0)))));
+      if (widened) BeginPath(s.dc());
+      MoveToEx(s.dc(), line.x0, line.y, nullptr);
+      LineTo(s.dc(), line.x1, line.y);
+      if (widened) {
+        EndPath(s.dc());
+        ASSERT_TRUE(WidenPath(s.dc()));
+        ASSERT_TRUE(SelectClipPath(s.dc(), RGN_COPY));
+        s.Keep(SelectObject(s.dc(), s.Keep(CreateSolidBrush(RGB(0, 0, 0)))));
+        PatBlt(s.dc(), 0, 0, kW, kH, PATCOPY);
+      }
+      const int from = line.x0 < line.x1 ? line.x0 : line.x1 + 1, to = line.x0 < line.x1 ? line.x1 : line.x0 + 1;
+      for (int y = 0; y < kH; ++y) {
+        for (int x = 0; x < kW; ++x) {
+          const bool want = y == line.y && x >= from && x < to;
+          ASSERT_EQ(s.Rgb(x, y) == 0, want) << line.x0 << "->" << line.x1 << " widened " << widened << " at " << x;
+        }
       }
     }
   }
@@ -416,11 +463,16 @@ TEST(GdiScratchMask, ShapesDrawnAtOncePaintThePixelsOfTheirPathsShapeAfterShape)
     const COLORREF penColour = RGB(rng() % 256, rng() % 256, rng() % 256);
     const COLORREF brushColour = RGB(rng() % 256, rng() % 256, rng() % 256);
     const int fillMode = rng() % 2 ? WINDING : ALTERNATE;
-    const int kind = static_cast<int>(rng() % 3);  // polygon, ellipse, rectangle
+    // Polygon, ellipse, rectangle, or a polygon on a coarse grid, its sides
+    // often along a row or a column, either way round.
+    const int kind = static_cast<int>(rng() % 4);
     std::vector<POINT> points(3 + rng() % 6);
     for (POINT& p : points) p = {static_cast<LONG>(rng() % (kW + 40)) - 20, static_cast<LONG>(rng() % (kH + 40)) - 20};
+    if (kind == 3) {
+      for (POINT& p : points) p = {p.x / 25 * 25 - 7, p.y / 25 * 25 - 3};
+    }
     const auto shape = [&](HDC dc) {
-      if (kind == 0) return Polygon(dc, points.data(), static_cast<int>(points.size()));
+      if (kind == 0 || kind == 3) return Polygon(dc, points.data(), static_cast<int>(points.size()));
       if (kind == 1) return Ellipse(dc, points[0].x, points[0].y, points[1].x, points[1].y);
       return Rectangle(dc, points[0].x, points[0].y, points[1].x, points[1].y);
     };

@@ -26,6 +26,8 @@ class StyleWalk {
   explicit StyleWalk(std::vector<int64_t> runs) : runs_(std::move(runs)) {
     if (std::none_of(runs_.begin(), runs_.end(), [](int64_t r) { return r > 0; })) runs_.clear();
   }
+  // Whether every pixel is drawn.
+  bool Solid() const { return runs_.empty(); }
   void Restart() {
     index_ = 0;
     done_ = 0;
@@ -88,12 +90,21 @@ std::vector<int64_t> StyleRuns(const PenObj& pen) {
 
 // Bresenham from a to b, leaving out b; each pixel passed takes a step of
 // the style.
-void PlotLine(POINT a, POINT b, BorrowedMask& mask, StyleWalk& style) {
+template <class Marks>
+void PlotLine(POINT a, POINT b, Marks& mask, StyleWalk& style) {
   const int64_t dx = std::abs(int64_t{b.x} - a.x), dy = -std::abs(int64_t{b.y} - a.y);
   const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
   int64_t err = dx + dy;
   int64_t x = a.x, y = a.y;
   const RECT& box = mask.Box();
+  // A solid line along a row covers its pixels from a to b at once.
+  if (dy == 0 && style.Solid()) {
+    if (y < box.top || y >= box.bottom) return;
+    const int64_t from = sx > 0 ? x : b.x + 1, to = sx > 0 ? b.x : x + 1;
+    const int64_t x0 = std::max<int64_t>(from, box.left), x1 = std::min<int64_t>(to, box.right);
+    if (x0 < x1) mask.MarkSpan(static_cast<int>(y), static_cast<int>(x0), static_cast<int>(x1));
+    return;
+  }
   // Steps bounded by the longer side; points outside the box are skipped.
   // The longer side's coordinate moves on every step, the other one after
   // round(k * shorter / longer) of k steps: the steps before the longer
@@ -152,7 +163,8 @@ POINT Pixel(const DPoint& p) {
 
 // One pixel wide; a styled pen's pattern runs on along each figure and
 // starts afresh with the next.
-void PlotCosmetic(const PenObj& pen, std::span<const PathPoint> path, BorrowedMask& mask) {
+template <class Marks>
+void PlotCosmetic(const PenObj& pen, std::span<const PathPoint> path, Marks& mask) {
   if (mask.Empty()) return;
   DevicePath flat;
   if (PathHasCurves(path)) {
@@ -326,6 +338,14 @@ RECT PaintLimit(DcObj& dc) {
 }
 
 Region PenRegion(DcObj& dc, std::span<const PathPoint> path, const RECT& limit) {
+  // A one-pixel line marks few pixels of its box: they are gathered as
+  // points rather than in a mask as wide as the box.
+  const PenObj* pen = dc.state.penObj.get();
+  if (pen && !pen->Null() && !pen->Geometric() && !path.empty()) {
+    PixelMarks marks(IntersectRects(PathBounds(path), limit));
+    PlotCosmetic(*pen, path, marks);
+    return marks.ToRegion();
+  }
   Region out;
   PenCoverage(dc, path, limit, dc.maskScratch, [&out](const BorrowedMask& mask) { out = mask.ToRegion(); });
   return out;

@@ -64,7 +64,9 @@ size_t FirstCellBelowHalf(const uint8_t* cells, size_t n) {
 }
 
 size_t FirstCellFromHalf(const uint8_t* cells, size_t n) {
-  return Scan(cells, 0, n, [](uint64_t w) { return (w & kHigh) == 0; }, [](uint8_t c) { return c >= 128; });
+  size_t i = 0;
+  while (i + kBlock <= n && BlockClear(cells + i)) i += kBlock;
+  return Scan(cells, i, n, [](uint64_t w) { return (w & kHigh) == 0; }, [](uint8_t c) { return c >= 128; });
 }
 
 bool RectEmpty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
@@ -118,7 +120,7 @@ Region Region::FromMask(const RECT& box, std::span<const uint8_t> cells) {
       out.AddRun(box.left + static_cast<LONG>(x), box.left + static_cast<LONG>(end));
       x = end;
     }
-    out.EndRow();
+    out.EndRows(1);
   }
   out.Normalize();
   return out;
@@ -126,20 +128,23 @@ Region Region::FromMask(const RECT& box, std::span<const uint8_t> cells) {
 
 int Region::Kind() const {
   if (Empty()) return NULLREGION;
-  return rowEnd_.empty() ? SIMPLEREGION : COMPLEXREGION;
+  return bands_.empty() ? SIMPLEREGION : COMPLEXREGION;
 }
 
-std::span<const Region::Run> Region::RowRuns(int y) const {
-  if (y < box_.top || y >= box_.bottom) return {};
-  if (rowEnd_.empty()) return {&whole_, 1};
-  const auto row = static_cast<size_t>(y - box_.top);
-  const uint32_t from = row == 0 ? 0 : rowEnd_[row - 1];
-  return std::span<const Run>(runs_).subspan(from, rowEnd_[row] - from);
+Region::RowAt Region::At(int y) const {
+  if (y < box_.top) return {{}, box_.top};
+  if (y >= box_.bottom) return {{}, std::numeric_limits<LONG>::max()};
+  if (bands_.empty()) return {{&whole_, 1}, box_.bottom};
+  const auto band = std::upper_bound(bands_.begin(), bands_.end(), y, [](int v, const Band& b) { return v < b.bottom; });
+  const uint32_t from = band == bands_.begin() ? 0 : (band - 1)->runEnd;
+  return {std::span<const Run>(runs_).subspan(from, band->runEnd - from), band->bottom};
 }
+
+std::span<const Region::Run> Region::RowRuns(int y) const { return At(y).runs; }
 
 bool Region::Contains(int x, int y) const {
   if (x < box_.left || x >= box_.right || y < box_.top || y >= box_.bottom) return false;
-  if (rowEnd_.empty()) return true;
+  if (bands_.empty()) return true;
   const std::span<const Run> runs = RowRuns(y);
   // The last run starting at or before x.
   const auto after = std::upper_bound(runs.begin(), runs.end(), x, [](int v, const Run& r) { return v < r.x0; });
@@ -180,6 +185,10 @@ void Region::Offset(int dx, int dy) {
     r.x0 += dx;
     r.x1 += dx;
   }
+  for (Band& b : bands_) {
+    b.top += dy;
+    b.bottom += dy;
+  }
 }
 
 void Region::RowInto(int y, LONG x0, LONG x1, uint8_t* out) const {
@@ -189,12 +198,64 @@ void Region::RowInto(int y, LONG x0, LONG x1, uint8_t* out) const {
 
 void Region::AddRun(LONG x0, LONG x1) {
   if (x0 >= x1) return;
-  const uint32_t rowFrom = rowEnd_.empty() ? 0 : rowEnd_.back();
+  const uint32_t rowFrom = bands_.empty() ? 0 : bands_.back().runEnd;
   if (runs_.size() > rowFrom && runs_.back().x1 == x0) {
     runs_.back().x1 = x1;  // runs that touch are one
     return;
   }
   runs_.push_back({x0, x1});
+}
+
+void Region::EndRows(LONG rows) {
+  const LONG top = bands_.empty() ? box_.top : bands_.back().bottom;
+  const auto rowFrom = static_cast<ptrdiff_t>(bands_.empty() ? 0 : bands_.back().runEnd);
+  if (!bands_.empty()) {
+    // The same runs as the band above: that band grows instead.
+    const auto bandFrom = static_cast<ptrdiff_t>(bands_.size() > 1 ? bands_[bands_.size() - 2].runEnd : 0);
+    const auto above = runs_.begin() + bandFrom, row = runs_.begin() + rowFrom;
+    if (std::equal(above, row, row, runs_.end(),
+                   [](const Run& p, const Run& q) { return p.x0 == q.x0 && p.x1 == q.x1; })) {
+      runs_.erase(row, runs_.end());
+      bands_.back().bottom += rows;
+      return;
+    }
+  }
+  bands_.push_back({top, top + rows, static_cast<uint32_t>(runs_.size())});
+}
+
+Region PixelMarks::ToRegion() {
+  Region out;
+  if (spans_.empty() || Empty()) return out;
+  // The spans sorted into their rows (counted, then placed), then each
+  // row's in order of their left ends: a line's pixels come a row or a
+  // column at a time, so rows are short or in order already.
+  const auto rows = static_cast<size_t>(box_.bottom - box_.top);
+  std::vector<uint32_t> rowEnd(rows + 1, 0);
+  for (const Span& p : spans_) ++rowEnd[static_cast<size_t>(p.y - box_.top) + 1];
+  for (size_t r = 0; r < rows; ++r) rowEnd[r + 1] += rowEnd[r];
+  using Run = Region::Run;
+  std::vector<Run> placed(spans_.size());
+  std::vector<uint32_t> fill(rowEnd.begin(), rowEnd.end() - 1);
+  for (const Span& p : spans_) placed[fill[static_cast<size_t>(p.y - box_.top)]++] = {p.x0, p.x1};
+  const auto byLeft = [](const Run& p, const Run& q) { return p.x0 < q.x0; };
+  out.box_ = box_;
+  for (size_t r = 0; r < rows; ++r) {
+    const auto from = placed.begin() + rowEnd[r], to = placed.begin() + rowEnd[r + 1];
+    if (std::is_sorted(from, to, [&](const Run& p, const Run& q) { return byLeft(q, p); })) {
+      std::reverse(from, to);  // a line drawn leftwards
+    } else if (!std::is_sorted(from, to, byLeft)) {
+      std::sort(from, to, byLeft);
+    }
+    // Spans that overlap or touch are one run.
+    for (auto at = from; at != to;) {
+      LONG x0 = at->x0, x1 = at->x1;
+      for (++at; at != to && at->x0 <= x1; ++at) x1 = std::max(x1, at->x1);
+      out.AddRun(x0, x1);
+    }
+    out.EndRows(1);
+  }
+  out.Normalize();
+  return out;
 }
 
 namespace {
@@ -213,8 +274,8 @@ bool ModeHolds(int mode, bool a, bool b) {
 Region Region::Combine(const Region& a, const Region& b, int mode) {
   // A whole rectangle round the other region decides OR and AND at once:
   // adding outlines to a clip that is the whole surface stays cheap.
-  const bool aHoldsB = a.rowEnd_.empty() && !a.Empty() && Inside(b.box_, a.box_);
-  const bool bHoldsA = b.rowEnd_.empty() && !b.Empty() && Inside(a.box_, b.box_);
+  const bool aHoldsB = a.bands_.empty() && !a.Empty() && Inside(b.box_, a.box_);
+  const bool bHoldsA = b.bands_.empty() && !b.Empty() && Inside(a.box_, b.box_);
   if (mode == RGN_OR && (aHoldsB || b.Empty())) return a;
   if (mode == RGN_OR && (bHoldsA || a.Empty())) return b;
   if (mode == RGN_AND && aHoldsB) return b;
@@ -225,7 +286,7 @@ Region Region::Combine(const Region& a, const Region& b, int mode) {
       return a;
     case RGN_AND:
       box = IntersectRects(a.box_, b.box_);
-      if (a.rowEnd_.empty() && b.rowEnd_.empty()) return FromRect(box);
+      if (a.bands_.empty() && b.bands_.empty()) return FromRect(box);
       break;
     case RGN_OR:
     case RGN_XOR:
@@ -240,11 +301,14 @@ Region Region::Combine(const Region& a, const Region& b, int mode) {
   if (RectEmpty(box)) return {};
   Region out;
   out.box_ = box;
-  out.rowEnd_.reserve(static_cast<size_t>(box.bottom - box.top));
-  for (int y = box.top; y < box.bottom; ++y) {
+  // A row of each band where either region's runs change stands for the
+  // rows down to the next change.
+  for (LONG y = box.top; y < box.bottom;) {
+    const RowAt atA = a.At(y), atB = b.At(y);
+    const LONG next = std::min({atA.sameUntil, atB.sameUntil, box.bottom});
     // The boundaries of both rows in order; a run of the result opens and
     // closes as the mode's answer changes.
-    const std::span<const Run> ra = a.RowRuns(y), rb = b.RowRuns(y);
+    const std::span<const Run> ra = atA.runs, rb = atB.runs;
     size_t i = 0, j = 0;
     bool inA = false, inB = false, in = false;
     LONG start = 0;
@@ -266,49 +330,43 @@ Region Region::Combine(const Region& a, const Region& b, int mode) {
       if (!now && in) out.AddRun(start, x);
       in = now;
     }
-    out.EndRow();
+    out.EndRows(next - y);
+    y = next;
   }
   out.Normalize();
   return out;
 }
 
 void Region::Normalize() {
-  if (rowEnd_.empty()) return;
-  const int h = box_.bottom - box_.top;
-  int top = h, bottom = -1;
+  if (bands_.empty()) return;
+  // The bands from the first to the last holding a run.
+  size_t first = bands_.size(), last = 0;
   LONG left = box_.right, right = box_.left;
-  bool oneRunEach = true;
-  for (int y = 0; y < h; ++y) {
-    const uint32_t from = y == 0 ? 0 : rowEnd_[static_cast<size_t>(y) - 1], to = rowEnd_[static_cast<size_t>(y)];
+  for (size_t k = 0; k < bands_.size(); ++k) {
+    const uint32_t from = k == 0 ? 0 : bands_[k - 1].runEnd, to = bands_[k].runEnd;
     if (from == to) continue;
-    if (bottom >= 0 && y != bottom + 1) oneRunEach = false;  // an empty row between
-    top = std::min(top, y);
-    bottom = y;
+    first = std::min(first, k);
+    last = k;
     left = std::min(left, runs_[from].x0);
     right = std::max(right, runs_[to - 1].x1);
-    oneRunEach = oneRunEach && to - from == 1;
   }
-  if (bottom < 0) {
+  if (first == bands_.size()) {
     *this = Region();
     return;
   }
-  bool full = oneRunEach;
-  for (int y = top; y <= bottom && full; ++y) {
-    const Run& r = runs_[rowEnd_[static_cast<size_t>(y)] - 1];
-    full = r.x0 == left && r.x1 == right;
-  }
-  const RECT tight{left, box_.top + top, right, box_.top + bottom + 1};
-  if (full) {
+  const RECT tight{left, bands_[first].top, right, bands_[last].bottom};
+  // One band of one run is the rectangle itself (bands alike are one).
+  if (first == last && bands_[first].runEnd - (first == 0 ? 0 : bands_[first - 1].runEnd) == 1) {
     *this = FromRect(tight);
     return;
   }
-  if (top > 0 || bottom < h - 1) {
-    const uint32_t first = top == 0 ? 0 : rowEnd_[static_cast<size_t>(top) - 1];
-    std::vector<uint32_t> ends(rowEnd_.begin() + top, rowEnd_.begin() + bottom + 1);
-    for (uint32_t& e : ends) e -= first;
-    runs_.erase(runs_.begin() + rowEnd_[static_cast<size_t>(bottom)], runs_.end());
-    runs_.erase(runs_.begin(), runs_.begin() + first);
-    rowEnd_ = std::move(ends);
+  if (first > 0 || last + 1 < bands_.size()) {
+    const uint32_t drop = first == 0 ? 0 : bands_[first - 1].runEnd;
+    runs_.erase(runs_.begin() + bands_[last].runEnd, runs_.end());
+    runs_.erase(runs_.begin(), runs_.begin() + drop);
+    bands_.erase(bands_.begin() + static_cast<ptrdiff_t>(last) + 1, bands_.end());
+    bands_.erase(bands_.begin(), bands_.begin() + static_cast<ptrdiff_t>(first));
+    for (Band& b : bands_) b.runEnd -= drop;
   }
   box_ = tight;
   whole_ = {box_.left, box_.right};

@@ -1,9 +1,10 @@
-// A region of device pixels: a rectangle, or for each row of its bounding
-// box the runs of pixels inside, left to right. Clips and region objects
-// are regions; they combine by AND, OR, XOR, DIFF and COPY at pixel
-// resolution, which is what lets any path be added to or cut from a clip.
-// Runs keep a clip as small as its outline: the one-pixel outline of a
-// page-sized rectangle is two runs a row, not a page of cells.
+// A region of device pixels: a rectangle, or bands of rows of its bounding
+// box, each band the rows that hold the same runs of pixels inside, left to
+// right. Clips and region objects are regions; they combine by AND, OR,
+// XOR, DIFF and COPY at pixel resolution, which is what lets any path be
+// added to or cut from a clip. Bands keep a clip as small as its outline:
+// the one-pixel outline of a page-sized rectangle is three bands, not a
+// page of cells.
 #pragma once
 
 #include <algorithm>
@@ -56,23 +57,83 @@ class Region {
       if (a < b) run(a, b);
     }
   }
+  // Calls band(top, bottom, runs) for each stretch of rows [top, bottom)
+  // holding the same runs, from the top; rows without runs are passed too.
+  template <class Fn>
+  void ForEachBand(Fn&& band) const {
+    if (Empty()) return;
+    if (bands_.empty()) {
+      band(box_.top, box_.bottom, std::span<const Run>(&whole_, 1));
+      return;
+    }
+    uint32_t from = 0;
+    for (const Band& b : bands_) {
+      band(b.top, b.bottom, std::span<const Run>(runs_).subspan(from, b.runEnd - from));
+      from = b.runEnd;
+    }
+  }
   // Row y's pixels from x0 to x1 (exclusive) as cells: 1 inside, else 0.
   void RowInto(int y, LONG x0, LONG x1, uint8_t* out) const;
 
  private:
-  // Adds row y's runs (after those of the rows above).
-  void EndRow() { rowEnd_.push_back(static_cast<uint32_t>(runs_.size())); }
+  friend class PixelMarks;
+  // Rows [top, bottom) holding runs_[previous band's runEnd, runEnd).
+  struct Band {
+    LONG top, bottom;
+    uint32_t runEnd;
+  };
+  // Row y's runs and the row below the last one holding the same runs.
+  struct RowAt {
+    std::span<const Run> runs;
+    LONG sameUntil;
+  };
+  RowAt At(int y) const;
+  // Building row by row from the box's top: a run of the next row, then
+  // the end of that row, standing for `rows` rows alike.
   void AddRun(LONG x0, LONG x1);
-  // Shrinks the box to the pixels inside and drops the runs when they fill
-  // it. rowEnd_ holds one entry a row of the box.
+  void EndRows(LONG rows);
+  // Shrinks the box to the pixels inside and drops the bands when they fill
+  // it. The bands cover the box's rows, one after another.
   void Normalize();
 
   RECT box_{};
   Run whole_{};  // a rectangle's one run a row
-  // Empty: the whole box is inside. Otherwise row y's runs are
-  // runs_[rowEnd_[y - top - 1] (0 for the top row), rowEnd_[y - top]).
-  std::vector<uint32_t> rowEnd_;
+  std::vector<Band> bands_;  // empty: the whole box is inside
   std::vector<Run> runs_;
+};
+
+// Pixels marked one at a time within a box (a one-pixel line's), kept as
+// points and made a region at the end.
+class PixelMarks {
+ public:
+  explicit PixelMarks(const RECT& box) : box_(box) {}
+  bool Empty() const { return box_.left >= box_.right || box_.top >= box_.bottom; }
+  const RECT& Box() const { return box_; }
+  // Puts a pixel of the box inside.
+  void Mark(int x, int y) {
+    if (!spans_.empty()) {
+      Span& last = spans_.back();  // a line goes on along its row
+      if (last.y == y && last.x1 == x) {
+        ++last.x1;
+        return;
+      }
+      if (last.y == y && last.x0 == x + 1) {
+        --last.x0;
+        return;
+      }
+    }
+    spans_.push_back({y, x, x + 1});
+  }
+  // Puts pixels [x0, x1) of row y, all in the box, inside.
+  void MarkSpan(int y, int x0, int x1) { spans_.push_back({y, x0, x1}); }
+  Region ToRegion();
+
+ private:
+  struct Span {
+    LONG y, x0, x1;
+  };
+  RECT box_;
+  std::vector<Span> spans_;
 };
 
 // The index of the first non-zero cell of n, or n.
@@ -108,7 +169,7 @@ Region Region::FromCells(const RECT& box, const uint8_t* cells, size_t stride, E
         x = end;
       }
     }
-    out.EndRow();
+    out.EndRows(1);
   }
   out.Normalize();
   return out;
