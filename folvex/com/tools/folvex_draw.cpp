@@ -17,6 +17,7 @@
 #endif
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -157,6 +158,22 @@ void SwapToRgb(const uint8_t* from, unsigned char* to, int n) {
   SwapToRgbFrom<Step>(0, from, to, n);
 }
 
+// The red, green and blue bytes of the eight pixels of each byte of a
+// 1-bit row (its high bit first; 1 white).
+const std::array<std::array<uint8_t, 24>, 256>& MonoToRgb() {
+  static const auto table = [] {
+    std::array<std::array<uint8_t, 24>, 256> t{};
+    for (size_t byte = 0; byte < t.size(); ++byte) {
+      for (size_t bit = 0; bit < 8; ++bit) {
+        const uint8_t v = (byte >> (7 - bit) & 1) != 0 ? 0xFF : 0;
+        t[byte][bit * 3] = t[byte][bit * 3 + 1] = t[byte][bit * 3 + 2] = v;
+      }
+    }
+    return t;
+  }();
+  return table;
+}
+
 // A memory DC like the screen's with a white DIB section of the given depth
 // selected, mapped as the program's viewer maps it (twentieths of a point
 // to pixels at dpi). The section is made once and serves page after page of
@@ -204,7 +221,12 @@ class PageSurface {
   void RgbRow(int y, unsigned char* to) const {
     const uint8_t* row = Row(y);
     if (bits_ == 1) {
-      for (int x = 0; x < w_; ++x, to += 3) to[0] = to[1] = to[2] = (row[x / 8] >> (7 - x % 8) & 1) != 0 ? 0xFF : 0;
+      // Eight pixels a byte of the row, their 24 bytes looked up at once:
+      // a bit at a time, this pass took a third of a black-and-white run.
+      const auto& eight = MonoToRgb();
+      int x = 0;
+      for (; x + 8 <= w_; x += 8, to += 24) std::memcpy(to, eight[row[x / 8]].data(), 24);
+      for (; x < w_; ++x, to += 3) to[0] = to[1] = to[2] = (row[x / 8] >> (7 - x % 8) & 1) != 0 ? 0xFF : 0;
     } else if (bits_ == 24) {
       SwapToRgb<3>(row, to, w_);
     } else {
