@@ -5,7 +5,9 @@
 # memory of each side where it ran as a process of its own.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-bash "$here/scripts/install-deps.sh"
+# The benchmarks alone make some of their inputs with an office suite and
+# a web browser.
+bash "$here/scripts/install-deps.sh" libreoffice-writer-nogui chromium
 
 build=${VD_BENCH_BUILD_DIR:-$here/build-bench}
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVD_BUILD_TESTS=OFF -DVD_BUILD_BENCH=ON
