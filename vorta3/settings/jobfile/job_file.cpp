@@ -3,10 +3,10 @@
 
 #include <cstdio>
 
-#include "platform/decimal_text.h"
 #include "platform/ini_file.h"
 #include "vorta3/services/pages/app_folders.h"
 #include "vorta3/settings/jobfile/jobfile_limits.h"
+#include "vorta3/settings/jobfile/leading_number.h"
 #include "vorta3/settings/jobfile/profile_struct.h"
 
 namespace vorta3 {
@@ -116,11 +116,13 @@ std::string CJobFile::ReadString(std::string_view key) {
   return value;
 }
 
-// The job file is a text file that may be edited by hand: a value that is
-// not a whole number ("3junk", "abc", one past the int range) is no value,
-// so the reader's default applies, as it does in the migration.
+// The job file is a text file that may be edited by hand: only a missing or
+// empty value takes the reader's default; any other value is the number it
+// starts with ("150dpi" 150, "abc" 0).
 int CJobFile::ReadInt(std::string_view key) {
-  return vd::platform::ParseDecimal<int>(ReadString(key)).value_or(kJobKeyMissing);
+  const std::string value = ReadString(key);
+  if (value.empty()) return kJobKeyMissing;
+  return vorta3::jobfile::ReadLeadingNumber(value);
 }
 
 int CJobFile::ReadIntOr(std::string_view key, int defaultValue) {

@@ -19,8 +19,7 @@
 
 namespace vorta3 {
 
-// ReadInt's result for a key that is missing, empty or not a whole decimal
-// number of the int range.
+// ReadInt's result for a key that is missing or empty.
 inline constexpr int kJobKeyMissing = -1001;
 
 class CJobFile : public INamingJobStore {

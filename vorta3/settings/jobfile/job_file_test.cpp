@@ -152,11 +152,11 @@ TEST(JobFile, ValuesAsStoredByHand) {
       {"MultiStream_Dpi2", "-1001", 300},    // the missing marker
       {"MultiStream_Dpi2", "64535", 300},    // the same low 16 bits
       {"MultiStream_Drop3", "300", 44},      // cut to 8 bits
-      {"MultiStream_Dpi1", "abc", 300},      // no number: the default
-      {"MultiStream_Dpi1", "150dpi", 300},   // nor is a number followed by letters
+      {"MultiStream_Dpi1", "abc", 0},        // no number: 0
+      {"MultiStream_Dpi1", "150dpi", 150},   // the number the value starts with
       {"MultiStream_Dpi1", "", 300},         // empty is missing
       {"MultiStream_Dpi1", "  \"150\"  ", 150},
-      {"MultiStream_Dpi1", "99999999999999999999", 300},  // past the int range: no number
+      {"MultiStream_Dpi1", "99999999999999999999", 65535},  // past the int range: its top, cut to 16 bits
       {"MultiStream_Dpi1", nullptr, 300},
   };
   for (const Case& c : cases) {
@@ -210,9 +210,9 @@ TEST(JobFile, WriteSettingFileKeepsTheKeyOrder) {
   EXPECT_EQ(vd::platform::IniFile(file.GetFilePath()).Load().KeyNames("No_05"), expected);
 }
 
-// A number is read only when the whole value is one, as the migration reads
-// a job's function; anything else counts as missing.
-TEST(JobFile, OnlyWholeDecimalValuesAreNumbers) {
+// A value hand-edited into the job file is the number it starts with; only
+// an empty or missing value counts as missing.
+TEST(JobFile, IntegersAreTheNumberTheValueStartsWith) {
   struct Case {
     const char* stored;
     int read;
@@ -221,12 +221,18 @@ TEST(JobFile, OnlyWholeDecimalValuesAreNumbers) {
       {"-5", -5},
       {"  441  ", 441},  // blanks around a value are not part of it
       {"2147483647", 2147483647},
-      {"440abc", kJobKeyMissing},
-      {"abc", kJobKeyMissing},
-      {"+440", kJobKeyMissing},
-      {"4 40", kJobKeyMissing},
-      {"2147483648", kJobKeyMissing},
-      {"4294967736", kJobKeyMissing},  // 440 past the int range
+      {"-2147483648", -2147483647 - 1},
+      {"440abc", 440},
+      {"150dpi", 150},
+      {"abc", 0},
+      {"-", 0},
+      {"--5", 0},
+      {"+440", 440},
+      {"4 40", 4},
+      {"0x10", 0},
+      {"2147483648", 2147483647},  // past the int range: its nearest end
+      {"-2147483649", -2147483647 - 1},
+      {"4294967736", 2147483647},
       {"", kJobKeyMissing},
   };
   const std::string folder = vd::test::TestFolder().string() + "/";
@@ -249,7 +255,7 @@ TEST(JobFile, DamagedFilesAreReadWithoutHarmAndOverlongValuesAreRefused) {
   ScanFileSetting s;
   ASSERT_EQ(file.ReadSettingFile(s), 0);
   EXPECT_EQ(s.FileName, "");  // too long to be a path: not cut into another one
-  EXPECT_EQ(s.FileFormatIndex, 2);  // "3junk" is no number: the default
+  EXPECT_EQ(s.FileFormatIndex, 3);  // "3junk" starts with 3
   EXPECT_EQ(s.MultiPage, 1);  // the first of two sections of one name counts
   EXPECT_EQ(file.ReadInt("NoSuchKey"), kJobKeyMissing);
 
