@@ -36,6 +36,7 @@
 #include "vorta3/services/common/localize.h"
 #include "vorta3/services/common/safe_format.h"
 #include "vorta3/services/common/temp_files.h"
+#include "vorta3/services/common/ui_helpers.h"
 #include "vorta3/services/common/ui_port.h"
 #include "vorta3/services/kit/kit_facade.h"
 #include "vorta3/services/pages/page_list_undo.h"
@@ -630,16 +631,13 @@ void CMainFrame::dropEvent(QDropEvent* event) {
 }
 
 void CMainFrame::DropFiles(const QStringList& files) {
+  std::vector<std::string> dropped;
+  dropped.reserve(static_cast<std::size_t>(files.size()));
+  for (const QString& file : files) dropped.push_back(file.toStdString());
+  // A name too long to keep is told once; the other names are still added.
   std::vector<std::string> names;
-  for (const QString& file : files) {
-    std::string name = file.toStdString();
-    if (name.size() >= 260) {
-      GetMessageBoxPort().Show(static_cast<QWidget*>(this), GetLocalize().GetMessageText(777), "", MB_OK);
-      return;
-    }
-    names.push_back(std::move(name));
-  }
-  m_app.AddFilesToPageList(names);
+  GetDroppedFiles(dropped, names);
+  if (!names.empty()) m_app.AddFilesToPageList(names);
   UpdateCommands();
 }
 

@@ -9,6 +9,8 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QMdiArea>
+#include <QMimeData>
+#include <QUrl>
 #include <chrono>
 #include <algorithm>
 #include <cstdlib>
@@ -205,6 +207,26 @@ TEST_F(MainFrameTest, WhileScanningCloseAndDropsAreRefused) {
   frame_->OnOpenFiles({(Fixtures() / "three.tif").string()});
   EXPECT_EQ(g_PageManager.GetCount(), 4);
   EXPECT_EQ(Shown(0), (Fixtures() / "photo.jpg").string()) << "the current page stays shown";
+}
+
+// A drop with names too long to keep tells it once and still adds the others.
+TEST_F(MainFrameTest, ADropWithANameTooLongAddsTheOtherNames) {
+  Open({(Fixtures() / "photo.jpg").string()});
+  const std::string tooLong = "/" + std::string(300, 'x') + ".tif";
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(QString::fromStdString(tooLong)),
+                QUrl::fromLocalFile(QString::fromStdString((Fixtures() / "three.tif").string())),
+                QUrl::fromLocalFile(QString::fromStdString(tooLong + "y"))});
+  // As a drag arrives on the window: entering, then the drop.
+  const QPoint at(frame_->width() / 2, frame_->height() / 2);
+  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(frame_.get(), &enter);
+  QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(frame_.get(), &drop);
+  ASSERT_EQ(port_.shown.size(), 1u);
+  EXPECT_EQ(port_.shown[0], GetLocalize().GetMessageText(777));
+  EXPECT_EQ(g_PageManager.GetCount(), 4) << "the three pages of the short name are added";
+  EXPECT_EQ(Shown(0), (Fixtures() / "photo.jpg").string());
 }
 
 TEST_F(MainFrameTest, PageAreaIsTheKitsPaintingPixelForPixel) {
