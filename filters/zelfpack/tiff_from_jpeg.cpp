@@ -25,6 +25,7 @@ constexpr std::uint32_t kYResolutionAt = 408;
 constexpr std::uint32_t kReferenceAt = 416;
 // Directory entries of a grey and of a colour page.
 constexpr std::uint16_t kGreyEntryCount = 20;
+constexpr std::uint16_t kGreyPageEntryCount = 14;
 constexpr std::uint16_t kColourEntryCount = 17;
 
 bool ReadFileBounded(const std::string& name, std::vector<std::uint8_t>& out) {
@@ -107,6 +108,26 @@ std::vector<std::uint8_t> GreyHead(const JpegLayout& layout, std::size_t jpeg_si
   return head;
 }
 
+// A grey page in the newer form (compression 7): the whole stream is the
+// strip, as for colour pages.
+std::vector<std::uint8_t> GreyPageHead(const JpegLayout& layout, std::size_t jpeg_size) {
+  std::vector<std::uint8_t> head = StartHead(kGreyPageEntryCount, layout);
+  Entry(head, 258, 3, 1, 8);
+  Entry(head, 259, 3, 1, 7);
+  Entry(head, 262, 3, 1, 1);
+  Entry(head, 273, 4, 1, kJpegAt);
+  Entry(head, 274, 3, 1, 1);
+  Entry(head, 277, 3, 1, 1);
+  Entry(head, 278, 4, 1, layout.height);
+  Entry(head, 279, 4, 1, static_cast<std::uint32_t>(jpeg_size));
+  Entry(head, 282, 5, 1, kXResolutionAt);
+  Entry(head, 283, 5, 1, kYResolutionAt);
+  Entry(head, 296, 3, 1, 2);
+  head.resize(kJpegAt, 0);  // the next-directory offset 0 is among these zeros
+  PutResolution(head, layout);
+  return head;
+}
+
 // A colour page: the whole stream is the strip of a JPEG page (compression
 // 7) whose photometric says what the stream holds, luma and chroma, with
 // the stream's chroma sampling. Readers then convert its colours once:
@@ -144,13 +165,14 @@ std::vector<std::uint8_t> ColourHead(const JpegLayout& layout, std::size_t jpeg_
 
 }  // namespace
 
-int MakeTiffFromJpeg(std::string_view target, std::string_view jpeg_file) {
+int MakeTiffFromJpeg(std::string_view target, std::string_view jpeg_file, GreyForm grey) {
   std::vector<std::uint8_t> jpeg;
   if (!ReadFileBounded(std::string(jpeg_file), jpeg)) return -1;
   JpegLayout layout;
   if (!ParseJpegLayout(jpeg, layout)) return -1;
-  const std::vector<std::uint8_t> head =
-      layout.components == 1 ? GreyHead(layout, jpeg.size()) : ColourHead(layout, jpeg.size());
+  const std::vector<std::uint8_t> head = layout.components != 1 ? ColourHead(layout, jpeg.size())
+                                         : grey == GreyForm::kJpegPage ? GreyPageHead(layout, jpeg.size())
+                                                                       : GreyHead(layout, jpeg.size());
   platform::ReplacementFile file;
   if (file.Open(target) != platform::ReplaceStatus::kOk || !file.Write(head) || !file.Write(jpeg)) return -1;
   return file.Commit() == platform::ReplaceStatus::kOk ? 0 : -1;

@@ -287,7 +287,9 @@ int CZelFilePack::SaveImageTiffJpeg(const std::string& target) {
   TempFile temp{NewTempName()};
   if (temp.path.empty()) return kPixWrite;
   if (const int rc = SaveImageJpeg(temp.path, /*inside_tiff=*/true); rc < 0) return rc;
-  return MakeTiffFromJpeg(target, temp.path) < 0 ? kPixWrite : 0;
+  // Compression 7 chosen for the file keeps grey pages in the newer form.
+  const GreyForm grey = file_compression_ == 7 ? GreyForm::kJpegPage : GreyForm::kOldStyle;
+  return MakeTiffFromJpeg(target, temp.path, grey) < 0 ? kPixWrite : 0;
 }
 
 int CZelFilePack::SaveOwnTiff(const std::string& target) {

@@ -82,10 +82,10 @@ bool CJpegSettingDialog::OnOK() {
 
 // ---- TIFF -------------------------------------------------------------------
 
-CTiffSettingDialog::CTiffSettingDialog()
-    : values_{GetProfileInt(kSection, "TIFFCOMP_B", 4), GetProfileInt(kSection, "TIFFCOMP_G", 6),
-              GetProfileInt(kSection, "TIFFCOMP_C", 6)},
-      save_(true) {}
+CTiffSettingDialog::CTiffSettingDialog() : save_(true) {
+  const TiffSetting s = ReadProfileTiffSetting();
+  values_ = {s.Binary, s.Gray, s.Color};
+}
 
 CTiffSettingDialog::CTiffSettingDialog(int binary, int gray, int colour) : values_{binary, gray, colour} {}
 
@@ -124,10 +124,7 @@ bool CTiffSettingDialog::OnOK() {
 }
 
 int CTiffSettingDialog::GetCompression(int samplesPerPixel, int bitsPerSample) const {
-  if (samplesPerPixel != 1) return values_[2];
-  if (bitsPerSample == 1) return values_[0];
-  if (bitsPerSample == 8) return values_[1];
-  return values_[2];
+  return TiffCompressionOf(GetSetting(), samplesPerPixel, bitsPerSample);
 }
 
 // ---- PDF --------------------------------------------------------------------

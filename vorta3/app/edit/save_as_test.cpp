@@ -8,6 +8,7 @@
 #include "testing/file_size_limit.h"
 #include "testing/files.h"
 #include "testing/pdf_builder.h"
+#include "testing/tool_run.h"
 #include "vorta3/app/edit/edit_test_support.h"
 
 namespace vorta3::edit_testing {
@@ -238,4 +239,79 @@ TEST_F(SaveAsTest, ATurnedPageIsSavedAsShown) {
 }
 
 }  // namespace
+// A TIFF file takes the compression the user chose for each depth, and a PDF
+// file the user's PDF settings, as another program reads them back.
+TEST_F(SaveAsTest, TheUsersTiffAndPdfSettingsAreObeyed) {
+  const std::string bilevel = Path("bilevel.tif"), grey = Path("grey.tif"), colour = Path("colour.tif");
+  vd::test::RunToolChecked({"convert", "-size", "64x32", "pattern:checkerboard", "-type", "bilevel", "-depth", "1",
+                            "-compress", "none", bilevel});
+  vd::test::RunToolChecked({"convert", "-size", "64x32", "gradient:", "-depth", "8", "-type", "grayscale", "-compress",
+                            "none", grey});
+  vd::test::RunToolChecked({"convert", "-size", "64x32", "gradient:red-blue", "-depth", "8", "-type", "truecolor",
+                            "-compress", "none", colour});
+  struct Case {
+    const char* source;
+    const char* key;
+    int value;
+    const char* scheme;  // tiffinfo's compression scheme of the saved page
+  } const cases[] = {
+      {"bilevel.tif", "TIFFCOMP_B", 4, "CCITT Group 4"},
+      {"bilevel.tif", "TIFFCOMP_B", 1, "None"},
+      {"grey.tif", "TIFFCOMP_G", 6, "Old-style JPEG"},
+      {"grey.tif", "TIFFCOMP_G", 7, "JPEG"},
+      {"grey.tif", "TIFFCOMP_G", 1, "None"},
+      {"colour.tif", "TIFFCOMP_C", 7, "JPEG"},
+      {"colour.tif", "TIFFCOMP_C", 1, "None"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.source) + " " + c.key + "=" + std::to_string(c.value));
+    TearDown();
+    SetUp();
+    ASSERT_TRUE(vd::platform::WriteProfileInt("General", c.key, c.value));
+    Open({Path(c.source)}, 0);
+    const std::string out = Out(std::string("saved-") + c.key + std::to_string(c.value) + ".tif");
+    dialogs_.saveAs = {out, 0, 1, 0, {}};
+    ASSERT_EQ(commands_->FileSaveAs(), 0);
+    const vd::test::ToolRun info = vd::test::RunTool({"tiffinfo", out});
+    ASSERT_TRUE(info.ok()) << info.err;
+    EXPECT_NE(info.out.find(std::string("Compression Scheme: ") + c.scheme + "\n"), std::string::npos) << info.out;
+    // The page reads back whole.
+    EXPECT_TRUE(vd::test::RunTool({"convert", out, "info:"}).ok());
+  }
+
+  // The PDF writer's document type follows the user's compression choice:
+  // a 300 dpi grey page keeps 200 dpi in the standard type, 150 in the
+  // smallest and all of it in the best.
+  const std::string page = Path("page300.tif");
+  vd::test::RunToolChecked({"convert", "-size", "600x300", "gradient:", "-depth", "8", "-type", "grayscale",
+                            "-density", "300", "-units", "PixelsPerInch", "-compress", "none", page});
+  struct PdfCase {
+    int compress;
+    const char* ppi;
+  } const pdfCases[] = {{1, "200"}, {2, "150"}, {3, "300"}};
+  for (const PdfCase& c : pdfCases) {
+    SCOPED_TRACE("PDF_Compress=" + std::to_string(c.compress));
+    TearDown();
+    SetUp();
+    ASSERT_TRUE(vd::platform::WriteProfileInt("General", "PDF_Compress", c.compress));
+    Open({page}, 0);
+    const std::string out = Out("saved" + std::to_string(c.compress) + ".pdf");
+    dialogs_.saveAs = {out, 2, 1, 0, {}};
+    ASSERT_EQ(commands_->FileSaveAs(), 0);
+    const vd::test::ToolRun images = vd::test::RunTool({"pdfimages", "-list", out});
+    ASSERT_TRUE(images.ok()) << images.err;
+    // page num type width height color comp bpc enc interp object ID x-ppi y-ppi ...
+    std::istringstream lines(images.out);
+    std::string line;
+    std::getline(lines, line);
+    std::getline(lines, line);
+    ASSERT_TRUE(std::getline(lines, line)) << images.out;
+    std::istringstream fields(line);
+    std::vector<std::string> f;
+    for (std::string w; fields >> w;) f.push_back(w);
+    ASSERT_GE(f.size(), 14u) << line;
+    EXPECT_EQ(f[12], c.ppi) << line;
+  }
+}
+
 }  // namespace vorta3::edit_testing

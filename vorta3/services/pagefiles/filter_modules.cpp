@@ -147,4 +147,15 @@ void FilterDrvTailChop(PixDrvHandle& head, PixDrvHandle& handle) {
 
 int PipeAppendedHook() { return 0; }
 
+void SetWriterTiffCompression(PixDrvHandle& writer, intptr_t samples, intptr_t bits, int compression) {
+  if (samples * bits == 1) {
+    VorPixTagSetLong(&writer, TAG_ZELFPACK_BILEVEL_COMPRESSION, 0, compression);
+    return;
+  }
+  if (bits != 8 || (samples != 1 && samples != 3)) return;
+  if (compression != PIX_COMPRESSION_JPEG && compression != PIX_COMPRESSION_JPEG_TIFF) return;
+  VorPixTagSetLong(&writer, samples == 1 ? TAG_ZELFPACK_GRAY_COMPRESSION : TAG_ZELFPACK_COLOR_COMPRESSION, 0,
+                   compression);
+}
+
 }  // namespace vorta3

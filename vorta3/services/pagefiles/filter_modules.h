@@ -11,9 +11,12 @@ namespace vorta3 {
 // The modules are missing, unreadable or of another plug-in version.
 inline constexpr pix_status kErrFilterModuleMissing = -4594;
 
-// Tags of the file writer: file compression of 1-bit pages, per-page results.
+// Tags of the file writer: file compression of 1-bit, grey and colour pages,
+// per-page results.
 enum : uint16_t {
   TAG_ZELFPACK_BILEVEL_COMPRESSION = 1792,
+  TAG_ZELFPACK_GRAY_COMPRESSION = 1793,
+  TAG_ZELFPACK_COLOR_COMPRESSION = 1794,
   TAG_ZELFPACK_RESULT = 1797,
   TAG_ZELFPACK_PAGESTATUS = 1798,
 };
@@ -35,6 +38,12 @@ pix_status ZelFPackDrvUnload();
 intptr_t GetZelFPackTag1798();
 // The same of the file writer at the end of `output`.
 intptr_t GetZelFPackTag1798(const PixDrvHandle& output);
+
+// Tells the file writer at `writer` (or at the end of the pipe it heads) the
+// TIFF compression chosen for pages of this depth: it codes 1-bit pages
+// itself, and keeps JPEG pages in the form chosen (6, or the JPEG page form
+// 7). Other depths and compressions leave the writer to the page's own.
+void SetWriterTiffCompression(PixDrvHandle& writer, intptr_t samples, intptr_t bits, int compression);
 
 pix_status LoadLumbraModule();
 void UnloadLumbraModule();

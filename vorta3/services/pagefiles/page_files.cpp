@@ -21,6 +21,7 @@
 #include "vorta3/services/pages/pdf_page_access.h"
 #include "vorta3/services/scanner/driver_tags.h"
 #include "vorta3/services/scanner/scan_settings.h"
+#include "vorta3/settings/jobfile/pdf_setting_convert.h"
 
 namespace vorta3 {
 
@@ -83,6 +84,19 @@ pix_status ReadFormat(PIXM_PAGE page, PageFormat& f) {
   if (const pix_status s = VorPixmPageGet(page, TAG_SAMPLESPERPIXEL, &f.samples); s < 0) return s;
   if (const pix_status s = VorPixmPageGet(page, TAG_BITSPERSAMPLE, &f.bits); s < 0) return s;
   return VorPixmPageGet(page, TAG_PHOTOMETRICINTERPRETATION, &f.photometric);
+}
+
+// The TIFF compression the user chose for the page's depth, where it suits
+// the page: Group 4 for 1-bit pages, JPEG for grey and colour ones; any
+// other value (a profile edited by hand) stores the page as it is.
+int TiffFileCompression(const PageFormat& f) {
+  const int chosen =
+      TiffCompressionOf(ReadProfileTiffSetting(), static_cast<int>(f.samples), static_cast<int>(f.bits));
+  const bool oneBit = f.samples * f.bits == 1;
+  const bool contone = f.bits == 8 && (f.samples == 1 || f.samples == 3);
+  if (oneBit && chosen == PIX_COMPRESSION_CCITT_G4) return chosen;
+  if (contone && (chosen == PIX_COMPRESSION_JPEG || chosen == PIX_COMPRESSION_JPEG_TIFF)) return chosen;
+  return PIX_COMPRESSION_NONE;
 }
 
 int SavePdfPage(const std::string& file, const std::string& key, PIXM_PAGE page);
@@ -193,12 +207,15 @@ int SavePixmPageToImageFile(const std::string& file, const std::string& key, PIX
   if (f.photometric == PIX_PHOTOMETRIC_RGB) f.photometric = PIX_PHOTOMETRIC_BGR;
   if (f.samples == 1 && f.bits == 8) f.photometric = 1;
 
-  // The converters in front of the writer, by the target's type.
+  // The converters in front of the writer, by the target's type; a TIFF
+  // file takes the compression the user chose for the page's depth.
   std::string converters;
   const bool tif = EqualNoCase(ext, "tif"), jpg = EqualNoCase(ext, "jpg");
+  const int tiffCompression = tif ? TiffFileCompression(f) : PIX_COMPRESSION_NONE;
   if (tif) {
-    // Group 4 for 1-bit pages, what the page holds otherwise.
-    if (f.samples * f.bits == 1) converters = "RAS2RUN|RUN2G4";
+    if (tiffCompression == PIX_COMPRESSION_CCITT_G4) converters = "RAS2RUN|RUN2G4";
+    else if (tiffCompression == PIX_COMPRESSION_JPEG) converters = "RAS2JPG";
+    else if (tiffCompression == PIX_COMPRESSION_JPEG_TIFF) converters = "RAS2JPG,7";
     else if (f.samples == 3 && f.bits == 8) converters = "BGR2RGB";
   } else if (jpg) {
     converters = "RAS2JPG";
@@ -222,8 +239,7 @@ int SavePixmPageToImageFile(const std::string& file, const std::string& key, PIX
   TagSetLong(w, TAG_PAGENUMBER, page_number);
   if (const pix_status s = TagSetText(w, TAG_OUTPUTNAME, file); s < 0) return s;
   TagSetLong(w, TAG_FILETYPE, GetFileTypeFromExt(ext));
-  // 1-bit TIFF pages are stored with Group 4; other depths as they come.
-  if (tif && f.samples * f.bits == 1) TagSetLong(w, TAG_ZELFPACK_BILEVEL_COMPRESSION, PIX_COMPRESSION_CCITT_G4);
+  if (tif) SetWriterTiffCompression(writer.handle, f.samples, f.bits, tiffCompression);
 
   const PixDrvHandle& src = source.handle;
   ApplyPageListValues(src, key);
@@ -271,10 +287,11 @@ int SavePdfPage(const std::string& file, const std::string& key, PIXM_PAGE page)
     return -1;
   }
   PixDrvHandle& pdf = vorta3::services::PdfWriterHandle();
-  // The document type and OCR language of the PDF scan settings; the
-  // settings' defaults until they are kept.
-  TagSetLong(pdf, TAG_QEF_TYPE, vd::platform::GetProfileInt("Settings", "PdfType", 0));
-  TagSetLong(pdf, TAG_QEF_OCRLANGUAGE, vd::platform::GetProfileInt("Settings", "PdfOcrLanguage", 0));
+  // The document type and OCR language of the user's PDF settings.
+  int docType = 0, ocrLanguage = 0;
+  LoadPdfScanSettings(docType, ocrLanguage);
+  TagSetLong(pdf, TAG_QEF_TYPE, docType);
+  TagSetLong(pdf, TAG_QEF_OCRLANGUAGE, ocrLanguage);
   PageFormat f;
   if (const pix_status s = ReadFormat(page, f); s < 0) {
     LumbraDrvUnload();

@@ -88,6 +88,10 @@ TEST_F(PageFiles, RoundTripThroughEachFileType) {
       {"jpg", 1, 8, 1, 12, 8}, {"jpg", 3, 8, 2, 24, 8}, {"jpg", 1, 1, 0, 12, 8},
   };
   vd::platform::WriteProfileInt("General", "JPEG_Value", 95);
+  // TIFF files of grey and colour pages as the user chose them uncompressed
+  // (the JPEG choices are the saved-file tests').
+  vd::platform::WriteProfileInt("General", "TIFFCOMP_G", 1);
+  vd::platform::WriteProfileInt("General", "TIFFCOMP_C", 1);
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.ext << " " << c.samples << "x" << c.bits << " photometric "
@@ -117,6 +121,7 @@ TEST_F(PageFiles, RoundTripThroughEachFileType) {
 // "(n)" picks page n of a multi-page file; no suffix is page 1. Removing the
 // last page leaves the others; a one-page file goes.
 TEST_F(PageFiles, PagesOfMultiPageTiff) {
+  vd::platform::WriteProfileInt("General", "TIFFCOMP_G", 1);  // uncompressed grey pages
   std::vector<Raster> rasters;
   std::vector<std::string> tiffcp = {"tiffcp"};
   for (int i = 0; i < 3; ++i) {

@@ -25,4 +25,23 @@ PdfSetting ReadProfilePdfSetting() {
   return s;
 }
 
+void LoadPdfScanSettings(int& docType, int& ocrLanguage) {
+  ConvertPdfSettings(ReadProfilePdfSetting(), docType, ocrLanguage);
+}
+
+TiffSetting ReadProfileTiffSetting() {
+  TiffSetting s;
+  s.Binary = vd::platform::GetProfileInt("General", "TIFFCOMP_B", 4);
+  s.Gray = vd::platform::GetProfileInt("General", "TIFFCOMP_G", 6);
+  s.Color = vd::platform::GetProfileInt("General", "TIFFCOMP_C", 6);
+  return s;
+}
+
+int TiffCompressionOf(const TiffSetting& s, int samplesPerPixel, int bitsPerSample) {
+  if (samplesPerPixel != 1) return s.Color;
+  if (bitsPerSample == 1) return s.Binary;
+  if (bitsPerSample == 8) return s.Gray;
+  return s.Color;
+}
+
 }  // namespace vorta3

@@ -55,6 +55,41 @@ TEST_F(ScanBatchTiff, OneFilePerPageNamesEveryPageAndListsIt) {
   EXPECT_EQ(app_->m_nScanState, 0);
 }
 
+// Grey and colour pages of a TIFF batch take the JPEG form the user chose:
+// the older one (6) or the JPEG page form (7), as tiffinfo reads them.
+TEST_F(ScanBatchTiff, JpegPagesTakeTheFormTheUserChose) {
+  struct Case {
+    const char* kind;
+    int samples;
+    const char* key;
+    int value;
+    const char* scheme;
+  } const cases[] = {
+      {"grey", 1, "TIFFCOMP_G", 6, "Old-style JPEG"},
+      {"grey", 1, "TIFFCOMP_G", 7, "JPEG"},
+      {"colour", 3, "TIFFCOMP_C", 7, "JPEG"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + " " + c.key + "=" + std::to_string(c.value));
+    Profile(c.key, c.value);
+    Feed(std::string("sheets 2 kind=") + c.kind + "\n");
+    Load();
+    Set(TAG_SAMPLESPERPIXEL, c.samples);
+    Set(TAG_BITSPERSAMPLE, 8);
+    Start();
+    const std::string folder = "jpeg" + std::to_string(++n);
+    BatchOfOneFilePerPage(folder.c_str());
+    const auto files = Files(folder_ / folder);
+    ASSERT_EQ(files.size(), 2u);
+    for (const auto& f : files) {
+      const vd::test::ToolRun info = vd::test::RunTool({"tiffinfo", f.string()});
+      EXPECT_NE(info.out.find(std::string("Compression Scheme: ") + c.scheme + "\n"), std::string::npos) << info.out;
+      EXPECT_TRUE(vd::test::RunTool({"convert", f.string(), "info:"}).ok()) << f;
+    }
+  }
+}
+
 // Every file of the folder with its page count, by name.
 std::vector<std::pair<std::string, int>> PagesPerFile(const std::vector<std::filesystem::path>& files) {
   std::vector<std::pair<std::string, int>> out;

@@ -103,9 +103,10 @@ int BatchRun::AttachOutput() {
       run_.SetLastScanError(s);
       return s;
     }
-    // The writer codes 1-bit pages itself: it is told the file compression.
-    if (TagListGet(list, TAG_SAMPLESPERPIXEL) * TagListGet(list, TAG_BITSPERSAMPLE) == 1)
-      VorPixTagSetLong(&g_OutputPipe, TAG_ZELFPACK_BILEVEL_COMPRESSION, 0, compression);
+    // The writer codes 1-bit pages itself and keeps JPEG pages of TIFF
+    // files in the form chosen: it is told the file compression.
+    const intptr_t samples = TagListGet(list, TAG_SAMPLESPERPIXEL), bits = TagListGet(list, TAG_BITSPERSAMPLE);
+    if (samples * bits == 1 || fileType_ == kFileTypeTiff) SetWriterTiffCompression(g_OutputPipe, samples, bits, compression);
     return VorPixDrvAppend(&g_ScannerDriver, &g_OutputPipe);
   }
   if (filters > 0) {

@@ -265,10 +265,11 @@ Next MultiStreamRun::Image() {
     }
     if (save) {
       PageFormatIntoRecord(page_, record_, record_.bJpeg != 0);
-      const bool oneBit = record_.nSamplesPerPixel * record_.nBitsPerSample == 1;
-      // The writer codes 1-bit TIFF pages itself.
-      if (fileType_ == kFileTypeTiff && oneBit && st.chain.entry != nullptr)
-        VorPixTagSetLong(&st.chain, TAG_ZELFPACK_BILEVEL_COMPRESSION, 0, run_.GetTiffCompressionForDepth(1, 1));
+      // The writer codes 1-bit TIFF pages itself and keeps JPEG pages in the
+      // form chosen.
+      if (fileType_ == kFileTypeTiff && st.chain.entry != nullptr)
+        SetWriterTiffCompression(st.chain, record_.nSamplesPerPixel, record_.nBitsPerSample,
+                                 run_.GetTiffCompressionForDepth(record_.nSamplesPerPixel, record_.nBitsPerSample));
       face_ = current_ < 0;
       record_.nOrientation = RotationToOrientationBmp(face_, rotation_, record_.nFileType);
       // Only a file of its own per image takes the OCR text into its name.

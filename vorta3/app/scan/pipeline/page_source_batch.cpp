@@ -151,8 +151,9 @@ int PageSourceRun::ChooseOutput(intptr_t samples, intptr_t bits) {
     pipe = colour ? "BGR2RGB|RAS2JPG|ZERORURI" : "RAS2JPG|ZERORURI";
   }
   if (const pix_status s = VorPixDrvLoadInitPipe(nullptr, pipe.c_str(), &g_OutputPipe, nullptr); s < 0) return s;
-  // The writer codes 1-bit pages itself: it is told the file compression.
-  if (oneBit && tif) VorPixTagSetLong(&g_OutputPipe, TAG_ZELFPACK_BILEVEL_COMPRESSION, 0, compression_);
+  // The writer codes 1-bit pages itself and keeps JPEG pages in the form
+  // chosen: it is told the file compression.
+  if (tif) SetWriterTiffCompression(g_OutputPipe, samples, bits, compression_);
   return VorPixDrvLink(&g_PageSource, &g_OutputPipe);
 }
 
@@ -308,6 +309,8 @@ void PageSourceRun::ChooseDepth() {
   }
   if (chosen == kBilevel)
     VorPixTagSetLong(&g_OutputPipe, TAG_ZELFPACK_BILEVEL_COMPRESSION, 0, bilevelCompression_);
+  else if (chosen != kNative && fileType_ == kFileTypeTiff)
+    SetWriterTiffCompression(g_OutputPipe, samples, bits, run_.GetTiffCompressionForDepth(static_cast<int>(samples), static_cast<int>(bits)));
   VorPixDrvLink(&g_PageSource, &g_OutputPipe);
 }
 

@@ -10,6 +10,7 @@
 #include "vorta3/services/kit/kit_facade.h"
 #include "vorta3/services/scanner/scan_settings.h"
 #include "vorta3/settings/jobfile/job_file.h"
+#include "vorta3/settings/jobfile/pdf_setting_convert.h"
 
 namespace vorta3 {
 
@@ -65,9 +66,8 @@ CScanRun::TiffCompressions CScanRun::ReadTiffCompressions() {
     m_pJobFile->ReadTiff(job);
     return {job.Binary, job.Gray, job.Color};
   }
-  return {vd::platform::GetProfileInt("General", "TIFFCOMP_B", kCompressionG4),
-          vd::platform::GetProfileInt("General", "TIFFCOMP_G", kCompressionJpeg),
-          vd::platform::GetProfileInt("General", "TIFFCOMP_C", kCompressionJpeg)};
+  const TiffSetting standing = ReadProfileTiffSetting();
+  return {standing.Binary, standing.Gray, standing.Color};
 }
 
 int CScanRun::GetCompression() {

@@ -107,10 +107,6 @@ ImageProperties ReadImageProperties(PIXM_PAGE page) {
   return p;
 }
 
-void LoadPdfScanSettings(int& docType, int& ocrLanguage) {
-  ConvertPdfSettings(ReadProfilePdfSetting(), docType, ocrLanguage);
-}
-
 bool IsPdfJpegEnabled() { return ReadProfilePdfSetting().JpegTrans != 0; }
 
 int CollectPageFiles(const CPageManager& pages, std::vector<std::string>& list) {

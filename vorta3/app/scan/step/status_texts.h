@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "imagingkit/pixm.h"
+#include "vorta3/settings/jobfile/pdf_setting_convert.h"  // LoadPdfScanSettings
 
 namespace vorta3 {
 
@@ -42,9 +43,6 @@ ImageProperties ReadImageProperties(PIXM_PAGE page);
 // low 16 bits, denominator in the high 16); a denominator of 0 counts as 1.
 int ResolutionDpi(std::uint32_t packed);
 
-// The user's standing PDF settings as the PDF writer takes them: its
-// document type and its OCR language.
-void LoadPdfScanSettings(int& docType, int& ocrLanguage);
 // General\PDF_Jpeg (default 1) is not 0.
 bool IsPdfJpegEnabled();
 
