@@ -9,6 +9,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "filters/common/fake_kit.h"
 #include "filters/common/filter_log.h"
@@ -450,4 +451,60 @@ TEST_F(LumbraTest, AFileThatCannotBeCompletedIsReportedAtTheEnd) {
 }
 
 }  // namespace
+// The support switch in the writer's settings file dumps each raw page as
+// the engine is handed it; without it nothing is dumped.
+TEST_F(LumbraTest, TheSupportSwitchDumpsEachRawPage) {
+  const auto folder = platform::PrivateTempFolder();
+  ASSERT_TRUE(folder.has_value());
+  const auto dumps = [&] {
+    std::set<std::filesystem::path> found;
+    for (const auto& e : std::filesystem::directory_iterator(*folder))
+      if (e.path().extension() == ".dat" && e.path().stem().string().size() == 17) found.insert(e.path());
+    return found;
+  };
+  const std::filesystem::path ini = platform::ProfileHome() / "ravo01.ini";
+  std::filesystem::create_directories(ini.parent_path());
+  struct Case {
+    const char* setting;
+    bool dumped;
+  } const cases[] = {{"WriteLog=0", false}, {"WriteLog=1", true}, {"WriteLog=abc", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting);
+    std::ofstream(ini) << "[Options]\r\nDeskewMode=4\r\n" << c.setting << "\r\n";
+    // A writer made now reads the switch.
+    TearDown();
+    SetUp();
+    const auto before = dumps();
+    // Grey with 0 black reaches the engine inverted; the dump holds that.
+    Page grey{64, 10, 1, 8, 0, 300, pageengine::testing::GreyPage(64, 10)};
+    Scan(grey);
+    EXPECT_EQ(Tag(TAG_QEF_ERROR), 0);
+    Finish();
+    EXPECT_TRUE(QpdfAccepts(pdf_));
+    std::vector<std::filesystem::path> made;
+    for (const auto& f : dumps())
+      if (!before.count(f)) made.push_back(f);
+    if (!c.dumped) {
+      EXPECT_TRUE(made.empty());
+      continue;
+    }
+    ASSERT_EQ(made.size(), 1u);
+    std::ifstream in(made[0], std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_EQ(bytes.size(), 24u + 64u * 10u);
+    const auto word = [&](std::size_t at) {
+      return static_cast<std::uint32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | bytes[at + 3] << 24);
+    };
+    EXPECT_EQ(word(4), 64u);   // bytes per line
+    EXPECT_EQ(word(8), 64u);   // width
+    EXPECT_EQ(word(12), 10u);  // length
+    EXPECT_EQ(word(16), 300u);
+    EXPECT_EQ(word(20), 2u);  // grey
+    for (std::size_t i = 0; i < grey.data.size(); ++i)
+      ASSERT_EQ(bytes[24 + i], static_cast<std::uint8_t>(~grey.data[i])) << i;
+    std::filesystem::remove(made[0]);
+  }
+  std::filesystem::remove(ini);
+}
+
 }  // namespace vd::lumbra

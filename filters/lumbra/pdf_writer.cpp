@@ -193,6 +193,13 @@ int CPdf::EndPage(Handle h) {
     Log().Format("CPdf::EndPage() End Error(%d)", rc);
     return rc;
   }
+  if (!JpegMode()) Normalise();
+  if (dump_) {
+    const PageDumpRecord record{page_.data(), static_cast<std::int32_t>(LineBytes()), width_, length_, resolution_,
+                                image_type_ + 1};
+    std::string name;
+    if (WritePageDump(record, page_, name).empty()) Log().Format("CPdf::EndPage() page dump %s not made", name.c_str());
+  }
   std::int32_t engine;
   if (JpegMode()) {
     // The stream is what the source sent, no more.
@@ -203,7 +210,6 @@ int CPdf::EndPage(Handle h) {
     engine = pdf_.AddJpegStream(page_.data(), size);
     Log().Format("   QEFC_addJPEGstream(%zu bytes) = %d", size, engine);
   } else {
-    Normalise();
     const pageengine::QefcPageRecord record{page_.data(),
                                             static_cast<std::int32_t>(LineBytes()),
                                             width_,

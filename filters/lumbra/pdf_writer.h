@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "filters/common/writer_results.h"
+#include "filters/lumbra/page_dump.h"
 #include "filters/pageengine/qefc_session.h"
 
 namespace vd::lumbra {
@@ -96,6 +97,9 @@ class CPdf {
   std::int32_t mode1_ = 2, mode2_ = 2;
   std::int32_t photometric_ = 0, resolution_ = 0, planar_ = 1, jpeg_flag_ = 0;
   std::intptr_t transfer_size_ = 0;
+
+  // Raw page dumps for support, switched on in the writer's settings file.
+  bool dump_ = PageDumpEnabled();
 
   // This writer's own engine file: other writers in the process never touch it.
   pageengine::QefcSession pdf_;
