@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "platform/profile.h"
+#include "helpers/helpshow/app_paths.h"
 
 namespace vd::helpshow {
 
@@ -40,8 +40,7 @@ std::string FolderOf(std::string_view program_path) {
 }
 
 std::string InstalledFolder() {
-  auto store = platform::Profile::ForMachineKeyTree(kAppPathsKeyTree);
-  auto path = store.GetString(kAppPathsSection, kAppPathsValue);
+  const auto path = RegisteredProgram();
   return path ? FolderOf(*path) : std::string();
 }
 

@@ -10,12 +10,6 @@
 
 namespace vd::helpshow {
 
-// The machine-wide profile key tree, section and value that the installer
-// writes with the full path of the installed Vorta3 program.
-inline constexpr const char* kAppPathsKeyTree = "App Paths";
-inline constexpr const char* kAppPathsSection = "Vorta3";
-inline constexpr const char* kAppPathsValue = "@";
-
 // The one-letter suffix of the user's primary language, from the first of
 // LC_ALL, LC_MESSAGES and LANG that is set ("ja_JP.UTF-8" -> 'J'); 'E' for
 // any language without a manual of its own.
@@ -26,8 +20,8 @@ std::string UserLocale();
 // The folder part of the installed program's path: the text before its last
 // "/", empty when there is none after the first character.
 std::string FolderOf(std::string_view program_path);
-// The installed program's folder, read from the machine profile; empty when
-// the key or value cannot be read.
+// The installed program's folder, from its registration (app_paths.h);
+// empty when none can be read.
 std::string InstalledFolder();
 
 struct Plan {

@@ -75,6 +75,7 @@ class HelpshowProgramTest : public ::testing::Test {
     root_ = vd::test::TestFolder();
     fs::create_directories(root_ / "bin");
     fs::create_directories(root_ / "machine");
+    fs::create_directories(root_ / "user");
     fs::create_directories(root_ / "install");
     record_ = root_ / "opened.txt";
   }
@@ -97,8 +98,9 @@ class HelpshowProgramTest : public ::testing::Test {
     auto err = root_ / "stderr.txt";
     std::string path = "PATH=" + (root_ / "bin").string() + ":/usr/bin:/bin";
     std::string machine = "VORTADESK_MACHINE_HOME=" + (root_ / "machine").string();
+    std::string user = "VORTADESK_HOME=" + (root_ / "user").string();
     std::string lang = "LANG=" + locale;
-    std::vector<char*> env = {path.data(), machine.data(), lang.data(), nullptr};
+    std::vector<char*> env = {path.data(), machine.data(), user.data(), lang.data(), nullptr};
     std::vector<char*> argv = {const_cast<char*>(program.c_str()),
                                const_cast<char*>(argument.c_str()), nullptr};
     posix_spawn_file_actions_t actions;
@@ -172,6 +174,18 @@ TEST_F(HelpshowProgramTest, BothPatchLaunchesFailingShowTheError) {
   std::string errors;
   EXPECT_EQ(Run("FixPATCH.bin", "en_US.UTF-8", &errors), 0);
   EXPECT_EQ(errors, "Error=2\n");  // ENOENT from the start of the missing program
+}
+
+// The registration the program writes for its user comes before an
+// installer's machine-wide one.
+TEST_F(HelpshowProgramTest, TheUsersRegistrationComesFirst) {
+  FakeXdgOpen(0);
+  Register(root_ / "install" / "Vorta3");
+  vd::platform::Profile user(root_ / "user" / "App Paths.conf");
+  ASSERT_TRUE(user.SetString("Vorta3", "@", (root_ / "own" / "Vorta3").string()));
+  std::string errors;
+  EXPECT_EQ(Run("Guide.pdf", "en_US.UTF-8", &errors), 0);
+  EXPECT_EQ(Opened(), std::vector<std::string>{(root_ / "own" / "GuideE.pdf").string()});
 }
 
 TEST_F(HelpshowProgramTest, WithoutARegistrationThePathStartsAtTheRoot) {

@@ -17,6 +17,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <thread>
 #include <filesystem>
 #include <sched.h>
 #include <sys/mount.h>
@@ -28,6 +31,7 @@
 #include "imagingkit/scanner/sane_test_config.h"
 #include "imagingkit/scanner/scanner_catalogue.h"
 #include "platform/com/com_registry.h"
+#include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/com/com_runtime.h"
 #include "testing/file_size_limit.h"
@@ -497,6 +501,40 @@ TEST_F(ProgramStartTest, StartAndEndTakeAndGiveBackTheKitsOwnParts) {
   EXPECT_FALSE(IsLumbraModuleLoaded()) << "and unloaded at the end";
   EXPECT_EQ(vd::com::CoInitializeCount(), 0) << "the PDF engine is shut down";
   EXPECT_EQ(GetOcrText(), nullptr);
+}
+
+// On a new profile the program registers itself where the manual launcher
+// looks, so Help opens the manual beside the program with no step of the
+// user's.
+TEST_F(ProgramStartTest, OnANewProfileTheManualLauncherFindsTheProgram) {
+  edit_testing::ScriptedBoxes boxes;
+  const fs::path store = Folder() / "config" / "App Paths.conf";
+  ASSERT_FALSE(fs::exists(store));
+  Start({});
+  const auto registered = vd::platform::Profile(store).GetString("Vorta3", "@");
+  ASSERT_TRUE(registered.has_value());
+  EXPECT_EQ(*registered, vd::platform::ProgramPath().string());
+
+  // The launcher itself, with a recording desktop opener and no machine-wide
+  // registration at all.
+  const fs::path bin = Folder() / "bin", record = Folder() / "opened.txt", machine = Folder() / "machine";
+  fs::create_directories(bin);
+  fs::create_directories(machine);
+  {
+    std::ofstream script(bin / "xdg-open");
+    script << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << record.string() << "'\n";
+  }
+  fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+  const vd::test::ToolRun run = vd::test::RunTool(
+      {"env", "PATH=" + bin.string() + ":/usr/bin:/bin", "VORTADESK_MACHINE_HOME=" + machine.string(),
+       "LANG=en_US.UTF-8", (fs::path(VD_BINARY_DIR) / "bin" / "Helpshow").string(), "Guide.pdf"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  for (int i = 0; i < 200 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::ifstream in(record);
+  std::string opened;
+  std::getline(in, opened);
+  EXPECT_EQ(opened, (vd::platform::ProgramFolder() / "GuideE.pdf").string());
 }
 
 // Every text of the menus, tool tips, status prompts and dialog templates is

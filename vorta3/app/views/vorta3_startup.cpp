@@ -7,8 +7,10 @@
 #include <optional>
 #include <system_error>
 
+#include "helpers/helpshow/app_paths.h"
 #include "imagingkit/scanner/device_settings_view.h"
 #include "platform/library_loader.h"
+#include "platform/paths.h"
 #include "platform/profile.h"
 #include "vorta3/app/print/print_commands.h"
 #include "vorta3/app/print/print_ports_qt.h"
@@ -227,6 +229,10 @@ bool Vorta3Program::InitInstance(const std::vector<std::string>& args, int& exit
   // read-only Pagelift engine; the command line's PDF files are read through
   // it.
   InitPdfAccess();
+  // The suite's helpers (the manual launcher) find the program through its
+  // registration, which the program keeps as an installer would.
+  if (!vd::helpshow::RegisterProgramWhenMissing(vd::platform::ProgramPath()))
+    WriteAppLog("App Paths registration not written");
   m_passwordPrompt = std::make_unique<CQtPasswordPrompt>(m_frame.get());
   g_PdfAccess.SetPrompt(m_passwordPrompt.get());
   // A client's PDF passwords come with its session: nobody is asked.
