@@ -1,5 +1,6 @@
 #include "platform/paths.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -61,6 +62,15 @@ fs::path ProgramPath() {
 fs::path ProgramFolder() { return ProgramPath().parent_path(); }
 
 fs::path LibraryFolder() { return ProgramFolder(); }
+
+fs::path ModuleFolderOf(const void* address) {
+  Dl_info info{};
+  if (address == nullptr || ::dladdr(address, &info) == 0 || info.dli_fname == nullptr || info.dli_fname[0] != '/')
+    return {};
+  std::error_code ec;
+  const fs::path file = fs::canonical(info.dli_fname, ec);
+  return ec ? fs::path() : file.parent_path();
+}
 
 bool EnsurePrivateFolder(const fs::path& dir) {
   if (dir.empty() || !dir.is_absolute()) return false;

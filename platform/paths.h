@@ -22,6 +22,11 @@ std::filesystem::path ProgramFolder();
 // build puts programs and shared objects side by side).
 std::filesystem::path LibraryFolder();
 
+// The folder of the program file or shared object that holds `address` (a
+// function of its own), for a shared object whose companions lie beside it
+// whichever program loaded it. Empty when unknown.
+std::filesystem::path ModuleFolderOf(const void* address);
+
 // The private temporary folder of this user, created on first use with mode
 // 0700: $XDG_RUNTIME_DIR/vortadesk, else $XDG_CACHE_HOME/vortadesk/tmp (with
 // the usual ~/.cache default). The folder must be a real directory owned by

@@ -26,7 +26,10 @@ extern "C" {
 
 __attribute__((visibility("default"))) int UninstInitialize() {
   try {
-    return vd::cleanout::UnregisterFrom(vd::platform::LibraryFolder());
+    // Devhook is installed beside this library, wherever the uninstaller
+    // that calls it lies.
+    return vd::cleanout::UnregisterFrom(
+        vd::platform::ModuleFolderOf(reinterpret_cast<const void*>(&UninstInitialize)));
   } catch (const std::exception&) {
     return -1;
   }

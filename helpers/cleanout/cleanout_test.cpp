@@ -12,6 +12,7 @@
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "testing/test_folder.h"
+#include "testing/tool_run.h"
 
 namespace {
 
@@ -60,6 +61,19 @@ TEST_F(CleanoutTest, TheSuitesDevhookRemovesOnlyTheSuitesRegistration) {
   EXPECT_EQ(store.GetString(vd::devhook::kLaunchSection, "Other Scanner App"), "/usr/bin/other");
   // A second run finds nothing to remove and still succeeds.
   EXPECT_EQ(UninstInitialize(), 0);
+}
+
+// An uninstaller in a folder of its own still reaches the Devhook installed
+// beside the hook.
+TEST_F(CleanoutTest, AnUninstallerElsewhereReachesTheDevhookBesideTheHook) {
+  auto store = vd::platform::Profile::ForKeyTree(vd::devhook::kKeyTree);
+  ASSERT_TRUE(store.SetString(vd::devhook::kLaunchSection, "Vortadesk 3.0", "/opt/vortadesk/Vorta3"));
+  const fs::path uninstaller = TestLibs() / "uninstaller" / "cleanout_uninstaller_standin";
+  ASSERT_NE(fs::canonical(uninstaller).parent_path(), fs::canonical(VD_CLEANOUT_MODULE).parent_path());
+  const vd::test::ToolRun run = vd::test::RunTool({uninstaller.string(), VD_CLEANOUT_MODULE});
+  ASSERT_TRUE(run.ok()) << run.err;
+  EXPECT_EQ(run.out, "0\n");
+  EXPECT_FALSE(store.GetString(vd::devhook::kLaunchSection, "Vortadesk 3.0"));
 }
 
 }  // namespace
