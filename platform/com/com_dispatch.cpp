@@ -32,8 +32,7 @@ HRESULT DispatchGetIDsOfNames(const InterfaceInfo& info, OLECHAR** names, UINT c
   for (const MemberInfo& m : info.members)
     if (platform::EqualsIgnoreCase(m.name, wanted)) {
       ids[0] = m.id;
-      // Parameters are not named in the tables: named arguments other than
-      // a property put's value are not served.
+      // Named arguments other than a property put's value are not served.
       return count == 1 ? S_OK : DISP_E_UNKNOWNNAME;
     }
   return DISP_E_UNKNOWNNAME;

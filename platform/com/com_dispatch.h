@@ -49,13 +49,27 @@ struct MemberInfo {
   VARTYPE result;
   InvokeThunk invoke;
   std::ptrdiff_t vtableSlot;  // -1 when the member pointer is not virtual
+  // The parameters' names in order, separated by blanks (a property get's
+  // result parameter included), as the type information gives them.
+  std::string_view paramNames{};
+
+  // The row with its parameters named: Member<&I::F>(1, "F").Params("a b").
+  MemberInfo Params(std::string_view names) const {
+    MemberInfo named = *this;
+    named.paramNames = names;
+    return named;
+  }
 };
+
+struct TypeLibInfo;
 
 struct InterfaceInfo {
   std::string_view name;
   IID iid;
   std::string_view help;
   std::span<const MemberInfo> members;
+  // The type library that holds the interface, when there is one.
+  const TypeLibInfo& (*library)() = nullptr;
 };
 
 namespace dispatch_detail {

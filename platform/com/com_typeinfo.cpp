@@ -1,9 +1,9 @@
 #include "platform/com/com_typeinfo.h"
 
-#include <atomic>
 #include <new>
 
-#include "platform/com/com_object.h"
+#include "platform/com/com_typeinfo_base.h"
+#include "platform/com/com_typelib.h"
 
 namespace vd::com {
 namespace {
@@ -37,14 +37,9 @@ INVOKEKIND InvokeKindOf(MemberKind kind) {
   }
 }
 
-class DispatchTypeInfo final : public SingleInterfaceObject<ITypeInfo> {
+class DispatchTypeInfo final : public TypeInfoBase {
  public:
-  explicit DispatchTypeInfo(const InterfaceInfo& info) : SingleInterfaceObject(IID_ITypeInfo), info_(info) {
-    ModuleLockCount().fetch_add(1);
-  }
-  ~DispatchTypeInfo() override { ModuleLockCount().fetch_sub(1); }
-  DispatchTypeInfo(const DispatchTypeInfo&) = delete;
-  DispatchTypeInfo& operator=(const DispatchTypeInfo&) = delete;
+  explicit DispatchTypeInfo(const InterfaceInfo& info) : info_(info) {}
 
   HRESULT GetTypeAttr(TYPEATTR** out) override {
     if (!out) return E_POINTER;
@@ -59,6 +54,12 @@ class DispatchTypeInfo final : public SingleInterfaceObject<ITypeInfo> {
     attr->cbSizeVft = static_cast<WORD>((7 + info_.members.size()) * sizeof(void*));
     attr->cbAlignment = alignof(void*);
     attr->wTypeFlags = TYPEFLAG_FDUAL | TYPEFLAG_FOLEAUTOMATION | TYPEFLAG_FDISPATCHABLE;
+    if (info_.library) {
+      const TypeLibInfo& lib = info_.library();
+      attr->lcid = lib.lcid;
+      attr->wMajorVerNum = lib.majorVersion;
+      attr->wMinorVerNum = lib.minorVersion;
+    }
     *out = attr;
     return S_OK;
   }
@@ -108,14 +109,21 @@ class DispatchTypeInfo final : public SingleInterfaceObject<ITypeInfo> {
     delete desc;
   }
 
+  // The member's name, then the names of the parameters a caller names: a
+  // property get's result and a property put's value are not among them.
   HRESULT GetNames(MEMBERID id, BSTR* names, UINT max, UINT* count) override {
     if (!names || !count) return E_POINTER;
     *count = 0;
     const MemberInfo* m = Find(id);
     if (!m) return TYPE_E_ELEMENTNOTFOUND;
-    if (max == 0) return S_OK;
-    names[0] = BstrFromUtf8(m->name);
-    *count = 1;
+    std::vector<std::string_view> all = ParamNames(*m);
+    const bool getResult = m->kind == MemberKind::kPropertyGet && !m->params.empty() && (m->params.back() & VT_BYREF);
+    if ((getResult || m->kind == MemberKind::kPropertyPut) && !all.empty()) all.pop_back();
+    all.insert(all.begin(), m->name);
+    for (const std::string_view name : all) {
+      if (*count == max) break;
+      names[(*count)++] = BstrFromUtf8(name);
+    }
     return S_OK;
   }
 
@@ -130,31 +138,22 @@ class DispatchTypeInfo final : public SingleInterfaceObject<ITypeInfo> {
   }
 
   HRESULT GetDocumentation(MEMBERID id, BSTR* name, BSTR* doc, ULONG* help_context, BSTR* help_file) override {
-    std::string_view n = info_.name, h = info_.help;
-    if (id != MEMBERID_NIL) {
-      const MemberInfo* m = Find(id);
-      if (!m) return TYPE_E_ELEMENTNOTFOUND;
-      n = m->name;
-      h = m->help;
-    }
-    if (name) *name = BstrFromUtf8(n);
-    if (doc) *doc = h.empty() ? nullptr : BstrFromUtf8(h);
-    if (help_context) *help_context = 0;
-    if (help_file) *help_file = nullptr;
-    return S_OK;
+    if (id == MEMBERID_NIL) return Document(info_.name, info_.help, name, doc, help_context, help_file);
+    const MemberInfo* m = Find(id);
+    if (!m) return TYPE_E_ELEMENTNOTFOUND;
+    return Document(m->name, m->help, name, doc, help_context, help_file);
   }
 
-  HRESULT GetRefTypeOfImplType(UINT, HREFTYPE*) override { return E_NOTIMPL; }
-  HRESULT GetImplTypeFlags(UINT, std::int32_t*) override { return E_NOTIMPL; }
-  HRESULT GetTypeComp(ITypeComp**) override { return E_NOTIMPL; }
-  HRESULT GetVarDesc(UINT, VARDESC**) override { return TYPE_E_ELEMENTNOTFOUND; }
-  void ReleaseVarDesc(VARDESC*) override {}
-  HRESULT GetDllEntry(MEMBERID, INVOKEKIND, BSTR*, BSTR*, WORD*) override { return E_NOTIMPL; }
-  HRESULT GetRefTypeInfo(HREFTYPE, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT AddressOfMember(MEMBERID, INVOKEKIND, void**) override { return E_NOTIMPL; }
-  HRESULT CreateInstance(IUnknown*, REFIID, void**) override { return E_NOTIMPL; }
-  HRESULT GetMops(MEMBERID, BSTR*) override { return E_NOTIMPL; }
-  HRESULT GetContainingTypeLib(ITypeLib**, UINT*) override { return E_NOTIMPL; }
+  HRESULT GetContainingTypeLib(ITypeLib** lib, UINT* index) override {
+    if (!lib) return E_POINTER;
+    *lib = nullptr;
+    if (!info_.library) return E_NOTIMPL;
+    const int at = TypeLibIndexOf(info_.library(), info_);
+    if (at < 0) return E_NOTIMPL;
+    const HRESULT hr = CreateTypeLib(info_.library(), lib);
+    if (Succeeded(hr) && index) *index = static_cast<UINT>(at);
+    return hr;
+  }
 
  private:
   const MemberInfo* Find(MEMBERID id) const {
@@ -167,6 +166,18 @@ class DispatchTypeInfo final : public SingleInterfaceObject<ITypeInfo> {
 };
 
 }  // namespace
+
+std::vector<std::string_view> ParamNames(const MemberInfo& member) {
+  std::vector<std::string_view> names;
+  std::string_view rest = member.paramNames;
+  while (!rest.empty()) {
+    const std::size_t blank = rest.find(' ');
+    if (blank != 0) names.push_back(rest.substr(0, blank));
+    if (blank == std::string_view::npos) break;
+    rest.remove_prefix(blank + 1);
+  }
+  return names;
+}
 
 HRESULT CreateDispatchTypeInfo(const InterfaceInfo& info, ITypeInfo** out) {
   if (!out) return E_POINTER;

@@ -1,13 +1,17 @@
 // Type information served from an interface's dispatch table: the
 // ITypeInfo a late-bound client gets from IDispatch::GetTypeInfo, naming
 // the interface and describing each member (DISPID, kind, parameter and
-// result types, vtable offset) from the same table that drives Invoke.
+// result types and names, vtable offset) from the same table that drives
+// Invoke. An interface that a type library holds leads to it
+// (GetContainingTypeLib, com_typelib.h).
 //
 // The records keep the OLE field order with this system's fixed-width
-// types. Parameters have no names in the tables, so GetNames gives a
-// member's name alone. What a table cannot answer (type libraries, type
-// composition, variables, DLL entries) is E_NOTIMPL.
+// types. What a table cannot answer (type composition, DLL entries,
+// addresses of members) is E_NOTIMPL.
 #pragma once
+
+#include <string_view>
+#include <vector>
 
 #include "platform/com/com_dispatch.h"
 
@@ -17,17 +21,20 @@ using MEMBERID = DISPID;
 using HREFTYPE = std::uint32_t;
 inline constexpr MEMBERID MEMBERID_NIL = -1;
 
-enum TYPEKIND : std::int32_t { TKIND_INTERFACE = 3, TKIND_DISPATCH = 4 };
+enum TYPEKIND : std::int32_t { TKIND_ENUM = 0, TKIND_INTERFACE = 3, TKIND_DISPATCH = 4, TKIND_COCLASS = 5 };
 enum FUNCKIND : std::int32_t { FUNC_PUREVIRTUAL = 1, FUNC_DISPATCH = 4 };
 enum INVOKEKIND : std::int32_t { INVOKE_FUNC = 1, INVOKE_PROPERTYGET = 2, INVOKE_PROPERTYPUT = 4 };
 enum CALLCONV : std::int32_t { CC_STDCALL = 4 };
+enum VARKIND : std::int32_t { VAR_CONST = 2 };
 
+inline constexpr WORD TYPEFLAG_FCANCREATE = 0x2;
 inline constexpr WORD TYPEFLAG_FDUAL = 0x40;
 inline constexpr WORD TYPEFLAG_FOLEAUTOMATION = 0x100;
 inline constexpr WORD TYPEFLAG_FDISPATCHABLE = 0x1000;
 inline constexpr USHORT PARAMFLAG_FIN = 0x1;
 inline constexpr USHORT PARAMFLAG_FOUT = 0x2;
 inline constexpr USHORT PARAMFLAG_FRETVAL = 0x8;
+inline constexpr std::int32_t IMPLTYPEFLAG_FDEFAULT = 0x1;
 
 struct TYPEDESC {
   union {
@@ -88,9 +95,21 @@ struct FUNCDESC {
   WORD wFuncFlags;
 };
 
+// A constant of an enumeration.
+struct VARDESC {
+  MEMBERID memid;
+  OLECHAR* lpstrSchema;
+  union {
+    ULONG oInst;
+    VARIANT* lpvarValue;  // VAR_CONST: the value
+  };
+  ELEMDESC elemdescVar;
+  WORD wVarFlags;
+  VARKIND varkind;
+};
+
 struct ITypeLib;
 struct ITypeComp;
-struct VARDESC;
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
@@ -124,5 +143,8 @@ inline constexpr IID IID_ITypeInfo = Guid("{00020401-0000-0000-C000-000000000046
 // outlive it), with one reference for the caller. While it lives it holds
 // the module like a live object.
 HRESULT CreateDispatchTypeInfo(const InterfaceInfo& info, ITypeInfo** out);
+
+// The names a member's parameters are given in its table, in order.
+std::vector<std::string_view> ParamNames(const MemberInfo& member);
 
 }  // namespace vd::com
