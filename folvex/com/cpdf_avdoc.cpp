@@ -6,6 +6,7 @@
 #include "folvex/com/ansi_strings.h"
 #include "folvex/com/com_frame.h"
 #include "folvex/com/doc_security.h"
+#include "folvex/com/folvex_typelib.h"
 #include "folvex/com/viewer_host.h"
 #include "folvex/cos/security/sec_permissions.h"
 #include "folvex/cos/status.h"
@@ -46,14 +47,15 @@ SHORT LastErrorOf(ICPDFDoc* doc) {
 const vd::com::InterfaceInfo& CPDFAVDoc::Interface() {
   using vd::com::Member;
   static const vd::com::MemberInfo members[] = {
-      Member<&ICPDFAVDoc::Open>(1, "Open"),
-      Member<&ICPDFAVDoc::Close>(2, "Close"),
-      Member<&ICPDFAVDoc::PrintPages>(3, "PrintPages"),
+      Member<&ICPDFAVDoc::Open>(1, "Open").Params("szFullPath szTempTitle"),
+      Member<&ICPDFAVDoc::Close>(2, "Close").Params("bNoSave"),
+      Member<&ICPDFAVDoc::PrintPages>(3, "PrintPages").Params("nFirstPage nLastPage nPSLevel bBinaryOk bShrinkToFit"),
       Member<&ICPDFAVDoc::GetPDDoc>(4, "GetPDDoc"),
       Member<&ICPDFAVDoc::GetAcroForm>(5, "GetAcroForm"),
-      Member<&ICPDFAVDoc::GetLastError>(6, "GetLastError"),
+      Member<&ICPDFAVDoc::GetLastError>(6, "GetLastError").Params("psVal"),
   };
-  static const vd::com::InterfaceInfo info{"ICPDFAVDoc", IID_ICPDFAVDoc, "ICPDFAVDoc Interface", members};
+  static const vd::com::InterfaceInfo info{"ICPDFAVDoc", IID_ICPDFAVDoc, "ICPDFAVDoc Interface", members,
+                                                &FolvexTypeLib};
   return info;
 }
 

@@ -11,6 +11,7 @@
 #include "folvex/com/cpdf_page.h"
 #include "folvex/com/color_page.h"
 #include "folvex/com/doc_security.h"
+#include "folvex/com/folvex_typelib.h"
 #include "folvex/com/image_export.h"
 #include "folvex/com/text_export.h"
 #include "folvex/com/pdf_check.h"
@@ -38,39 +39,45 @@ const vd::com::InterfaceInfo& CPDFDoc::Interface() {
   using vd::com::Member;
   using K = vd::com::MemberKind;
   static const vd::com::MemberInfo members[] = {
-      Member<&ICPDFDoc::Open>(1, "Open"),
+      Member<&ICPDFDoc::Open>(1, "Open").Params("szFullPath"),
       Member<&ICPDFDoc::Close>(2, "Close"),
       Member<&ICPDFDoc::GetNumPages>(3, "GetNumPages"),
-      Member<&ICPDFDoc::AcquirePage>(4, "AcquirePage"),
-      Member<&ICPDFDoc::Save>(5, "Save"),
-      Member<&ICPDFDoc::InsertPages>(6, "InsertPages"),
-      Member<&ICPDFDoc::ReplacePages>(7, "ReplacePages"),
-      Member<&ICPDFDoc::get_DocumentObject>(8, "DocumentObject", K::kPropertyGet),
-      Member<&ICPDFDoc::put_DocumentObject>(8, "DocumentObject", K::kPropertyPut),
-      Member<&ICPDFDoc::GetInfo>(9, "GetInfo"),
-      Member<&ICPDFDoc::SetInfo>(10, "SetInfo"),
-      Member<&ICPDFDoc::GetLastError>(11, "GetLastError"),
-      Member<&ICPDFDoc::InsertWhitePage>(12, "InsertWhitePage"),
-      Member<&ICPDFDoc::DeletePages>(13, "DeletePages"),
-      Member<&ICPDFDoc::GetColorPage>(14, "GetColorPage"),
+      Member<&ICPDFDoc::AcquirePage>(4, "AcquirePage").Params("nPageNumber"),
+      Member<&ICPDFDoc::Save>(5, "Save").Params("nType szFullPath"),
+      Member<&ICPDFDoc::InsertPages>(6, "InsertPages")
+          .Params("nInsertPageAfter iPDDocSource nStartPage nNumPages bBookmarks"),
+      Member<&ICPDFDoc::ReplacePages>(7, "ReplacePages")
+          .Params("nStartPage iPDDocSource nStartSourcePage nNumPages bMergeTextAnnotations"),
+      Member<&ICPDFDoc::get_DocumentObject>(8, "DocumentObject", K::kPropertyGet).Params("pVal"),
+      Member<&ICPDFDoc::put_DocumentObject>(8, "DocumentObject", K::kPropertyPut).Params("newVal"),
+      Member<&ICPDFDoc::GetInfo>(9, "GetInfo").Params("szInfoKey"),
+      Member<&ICPDFDoc::SetInfo>(10, "SetInfo").Params("szInfoKey szBuffer"),
+      Member<&ICPDFDoc::GetLastError>(11, "GetLastError").Params("psVal"),
+      Member<&ICPDFDoc::InsertWhitePage>(12, "InsertWhitePage").Params("lPage lWidth lHeight"),
+      Member<&ICPDFDoc::DeletePages>(13, "DeletePages").Params("lStartPage lEndPage"),
+      Member<&ICPDFDoc::GetColorPage>(14, "GetColorPage").Params("pvtPages lStartPage lNumPages"),
       Member<&ICPDFDoc::GetAcroForm>(15, "GetAcroForm"),
-      Member<&ICPDFDoc::CreateThumbs>(16, "CreateThumbs"),
-      Member<&ICPDFDoc::GetText>(17, "GetText"),
-      Member<&ICPDFDoc::GetImage>(18, "GetImage"),
-      Member<&ICPDFDoc::CheckPDF>(19, "CheckPDF"),
-      Member<&ICPDFDoc::GetPageSize>(20, "GetPageSize"),
-      Member<&ICPDFDoc::ReleasePage>(21, "ReleasePage"),
+      Member<&ICPDFDoc::CreateThumbs>(16, "CreateThumbs").Params("nFirstPage nLastPage"),
+      Member<&ICPDFDoc::GetText>(17, "GetText").Params("DestinationFilePath nStartPage nPage"),
+      Member<&ICPDFDoc::GetImage>(18, "GetImage").Params("DestinationFolerPath PrefixString nStartPage nPage"),
+      Member<&ICPDFDoc::CheckPDF>(19, "CheckPDF").Params("nStartPage nTotalPages fUnSupportedPDFVersion"),
+      Member<&ICPDFDoc::GetPageSize>(20, "GetPageSize").Params("nPageNumber"),
+      Member<&ICPDFDoc::ReleasePage>(21, "ReleasePage").Params("nPageNumber"),
       Member<&ICPDFDoc::UnRegisterFonts>(22, "UnRegisterFonts", K::kMethod,
-                                         "This will unregister the fonts registered during printing"),
+                                         "This will unregister the fonts registered during printing")
+                                             .Params("lStartPage lEndPage"),
       Member<&ICPDFDoc::GetMediaBox>(23, "GetMediaBox", K::kMethod,
-                                     "method GetMediaBox: Get the media box of a pdf page"),
-      Member<&ICPDFDoc::OverlayPages>(25, "OverlayPages"),
-      Member<&ICPDFDoc::OpenSecure>(26, "OpenSecure"),
+                                     "method GetMediaBox: Get the media box of a pdf page").Params("nPageNumber"),
+      Member<&ICPDFDoc::OverlayPages>(25, "OverlayPages")
+          .Params("nStartDestPage nEndDestPage iPDDocSource nStartSrcPage nEndSrcPage"),
+      Member<&ICPDFDoc::OpenSecure>(26, "OpenSecure").Params("bstrFullPath bstrPassword"),
       Member<&ICPDFDoc::GetEncryption>(27, "GetEncryption"),
-      Member<&ICPDFDoc::CreateEncryption>(28, "CreateEncryption"),
+      Member<&ICPDFDoc::CreateEncryption>(28, "CreateEncryption")
+          .Params("sEncryptionLevel bstrUserPassword bstrOwnerPassword lPermissionFlag"),
       Member<&ICPDFDoc::RemoveEncryption>(29, "RemoveEncryption"),
   };
-  static const vd::com::InterfaceInfo info{"ICPDFDoc", IID_ICPDFDoc, "ICPDFDoc Interface", members};
+  static const vd::com::InterfaceInfo info{"ICPDFDoc", IID_ICPDFDoc, "ICPDFDoc Interface", members,
+                                                &FolvexTypeLib};
   return info;
 }
 

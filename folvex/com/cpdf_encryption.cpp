@@ -3,6 +3,7 @@
 #include "folvex/com/ansi_strings.h"
 #include "folvex/com/com_frame.h"
 #include "folvex/com/doc_security.h"
+#include "folvex/com/folvex_typelib.h"
 #include "folvex/cos/security/sec_permissions.h"
 
 namespace folvex::com {
@@ -14,21 +15,22 @@ const vd::com::InterfaceInfo& CPDFEncryption::Interface() {
   using vd::com::Member;
   using K = vd::com::MemberKind;
   static const vd::com::MemberInfo members[] = {
-      Member<&ICPDFEncryption::GetLastError>(1, "GetLastError"),
+      Member<&ICPDFEncryption::GetLastError>(1, "GetLastError").Params("psVal"),
       Member<&ICPDFEncryption::GetPermissionFlag>(2, "GetPermissionFlag"),
       Member<&ICPDFEncryption::GetEncryptionLevel>(3, "GetEncryptionLevel"),
-      Member<&ICPDFEncryption::SetPermissions>(4, "SetPermissions"),
-      Member<&ICPDFEncryption::SetUserPassword>(5, "SetUserPassword"),
-      Member<&ICPDFEncryption::SetOwnerPassword>(6, "SetOwnerPassword"),
+      Member<&ICPDFEncryption::SetPermissions>(4, "SetPermissions").Params("sEncryptionLevel lPermissionFlag"),
+      Member<&ICPDFEncryption::SetUserPassword>(5, "SetUserPassword").Params("bstrUserPassword"),
+      Member<&ICPDFEncryption::SetOwnerPassword>(6, "SetOwnerPassword").Params("bstrOwnerPassword"),
       Member<&ICPDFEncryption::IsUserPasswordSetUp>(7, "IsUserPasswordSetUp"),
       Member<&ICPDFEncryption::IsOwnerPasswordSetUp>(8, "IsOwnerPasswordSetUp"),
       Member<&ICPDFEncryption::GetAuthority>(9, "GetAuthority"),
-      Member<&ICPDFEncryption::ChangeOwnerAuthority>(10, "ChangeOwnerAuthority"),
-      Member<&ICPDFEncryption::get_DocObject>(11, "DocObject", K::kPropertyGet),
-      Member<&ICPDFEncryption::put_DocObject>(11, "DocObject", K::kPropertyPut),
+      Member<&ICPDFEncryption::ChangeOwnerAuthority>(10, "ChangeOwnerAuthority").Params("bstrOwnerPassword"),
+      Member<&ICPDFEncryption::get_DocObject>(11, "DocObject", K::kPropertyGet).Params("pVal"),
+      Member<&ICPDFEncryption::put_DocObject>(11, "DocObject", K::kPropertyPut).Params("newVal"),
   };
   static const vd::com::InterfaceInfo info{"ICPDFEncryption", IID_ICPDFEncryption, "ICPDFEncryption Interface",
-                                           members};
+                                           members,
+                                                &FolvexTypeLib};
   return info;
 }
 

@@ -5,6 +5,7 @@
 #include "folvex/com/ansi_strings.h"
 #include "folvex/com/com_frame.h"
 #include "folvex/com/doc_security.h"
+#include "folvex/com/folvex_typelib.h"
 #include "folvex/cos/document/info.h"
 #include "folvex/cos/security/sec_permissions.h"
 #include "folvex/cos/status.h"
@@ -63,14 +64,16 @@ const vd::com::InterfaceInfo& CPDFAcroForm::Interface() {
   using vd::com::Member;
   using K = vd::com::MemberKind;
   static const vd::com::MemberInfo members[] = {
-      Member<&ICPDFAcroForm::Remove>(1, "Remove"),
-      Member<&ICPDFAcroForm::Add>(2, "Add"),
-      Member<&ICPDFAcroForm::get_DocumentObject>(5, "DocumentObject", K::kPropertyGet),
-      Member<&ICPDFAcroForm::put_DocumentObject>(5, "DocumentObject", K::kPropertyPut),
-      Member<&ICPDFAcroForm::GetLastError>(6, "GetLastError"),
-      Member<&ICPDFAcroForm::GetAcroField>(7, "GetAcroField"),
+      Member<&ICPDFAcroForm::Remove>(1, "Remove").Params("bstrFieldName"),
+      Member<&ICPDFAcroForm::Add>(2, "Add")
+          .Params("bstrFieldName bstrFieldType usPageNumber fLeft fTop fRight fBottom"),
+      Member<&ICPDFAcroForm::get_DocumentObject>(5, "DocumentObject", K::kPropertyGet).Params("pVal"),
+      Member<&ICPDFAcroForm::put_DocumentObject>(5, "DocumentObject", K::kPropertyPut).Params("newVal"),
+      Member<&ICPDFAcroForm::GetLastError>(6, "GetLastError").Params("psVal"),
+      Member<&ICPDFAcroForm::GetAcroField>(7, "GetAcroField").Params("bstrFieldName"),
   };
-  static const vd::com::InterfaceInfo info{"ICPDFAcroForm", IID_ICPDFAcroForm, "ICPDFAcroForm Interface", members};
+  static const vd::com::InterfaceInfo info{"ICPDFAcroForm", IID_ICPDFAcroForm, "ICPDFAcroForm Interface", members,
+                                                &FolvexTypeLib};
   return info;
 }
 
@@ -191,25 +194,27 @@ const vd::com::InterfaceInfo& CPDFAcroField::Interface() {
   using vd::com::Member;
   using K = vd::com::MemberKind;
   static const vd::com::MemberInfo members[] = {
-      Member<&ICPDFAcroField::get_Value>(2, "Value", K::kPropertyGet),
-      Member<&ICPDFAcroField::put_Value>(2, "Value", K::kPropertyPut),
-      Member<&ICPDFAcroField::get_Alignment>(3, "Alignment", K::kPropertyGet),
-      Member<&ICPDFAcroField::put_Alignment>(3, "Alignment", K::kPropertyPut),
-      Member<&ICPDFAcroField::get_Annotes>(4, "Annotes", K::kPropertyGet),
-      Member<&ICPDFAcroField::put_Annotes>(4, "Annotes", K::kPropertyPut),
-      Member<&ICPDFAcroField::get_Size>(5, "Size", K::kPropertyGet),
-      Member<&ICPDFAcroField::put_Size>(5, "Size", K::kPropertyPut),
-      Member<&ICPDFAcroField::GetLastError>(6, "GetLastError"),
-      Member<&ICPDFAcroField::get_Doc>(7, "Doc", K::kPropertyGet),
-      Member<&ICPDFAcroField::put_Doc>(7, "Doc", K::kPropertyPut),
-      Member<&ICPDFAcroField::SetForegroundColor>(9, "SetForegroundColor", K::kMethod, "method SetForgroundColor"),
-      Member<&ICPDFAcroField::get_FontName>(10, "FontName", K::kPropertyGet),
-      Member<&ICPDFAcroField::put_FontName>(10, "FontName", K::kPropertyPut),
-      Member<&ICPDFAcroField::get_IsReadOnly>(11, "IsReadOnly", K::kPropertyGet),
-      Member<&ICPDFAcroField::put_IsReadOnly>(11, "IsReadOnly", K::kPropertyPut),
+      Member<&ICPDFAcroField::get_Value>(2, "Value", K::kPropertyGet).Params("pVal"),
+      Member<&ICPDFAcroField::put_Value>(2, "Value", K::kPropertyPut).Params("newVal"),
+      Member<&ICPDFAcroField::get_Alignment>(3, "Alignment", K::kPropertyGet).Params("pVal"),
+      Member<&ICPDFAcroField::put_Alignment>(3, "Alignment", K::kPropertyPut).Params("newVal"),
+      Member<&ICPDFAcroField::get_Annotes>(4, "Annotes", K::kPropertyGet).Params("pVal"),
+      Member<&ICPDFAcroField::put_Annotes>(4, "Annotes", K::kPropertyPut).Params("newVal"),
+      Member<&ICPDFAcroField::get_Size>(5, "Size", K::kPropertyGet).Params("pVal"),
+      Member<&ICPDFAcroField::put_Size>(5, "Size", K::kPropertyPut).Params("newVal"),
+      Member<&ICPDFAcroField::GetLastError>(6, "GetLastError").Params("psVal"),
+      Member<&ICPDFAcroField::get_Doc>(7, "Doc", K::kPropertyGet).Params("pVal"),
+      Member<&ICPDFAcroField::put_Doc>(7, "Doc", K::kPropertyPut).Params("newVal"),
+      Member<&ICPDFAcroField::SetForegroundColor>(9, "SetForegroundColor", K::kMethod, "method SetForgroundColor")
+          .Params("bstrColorSpace fGorRorC GorM borY K"),
+      Member<&ICPDFAcroField::get_FontName>(10, "FontName", K::kPropertyGet).Params("pVal"),
+      Member<&ICPDFAcroField::put_FontName>(10, "FontName", K::kPropertyPut).Params("newVal"),
+      Member<&ICPDFAcroField::get_IsReadOnly>(11, "IsReadOnly", K::kPropertyGet).Params("pVal"),
+      Member<&ICPDFAcroField::put_IsReadOnly>(11, "IsReadOnly", K::kPropertyPut).Params("newVal"),
   };
   static const vd::com::InterfaceInfo info{"ICPDFAcroField", IID_ICPDFAcroField, "ICPDFAcroField Interface",
-                                           members};
+                                           members,
+                                                &FolvexTypeLib};
   return info;
 }
 

@@ -8,6 +8,7 @@
 #include "folvex/com/com_frame.h"
 #include "folvex/com/com_limits.h"
 #include "folvex/com/doc_security.h"
+#include "folvex/com/folvex_typelib.h"
 #include "folvex/com/page_geometry.h"
 #include "folvex/com/page_thumbs.h"
 #include "folvex/cos/security/sec_handler.h"
@@ -96,26 +97,28 @@ const vd::com::InterfaceInfo& CPDFPage::Interface() {
   using vd::com::Member;
   using K = vd::com::MemberKind;
   static const vd::com::MemberInfo members[] = {
-      Member<&ICPDFPage::SetRotate>(2, "SetRotate"),
+      Member<&ICPDFPage::SetRotate>(2, "SetRotate").Params("sAngle"),
       Member<&ICPDFPage::GetSize>(3, "GetSize"),
-      Member<&ICPDFPage::get_PageObject>(4, "PageObject", K::kPropertyGet),
-      Member<&ICPDFPage::put_PageObject>(4, "PageObject", K::kPropertyPut),
-      Member<&ICPDFPage::DrawEx>(5, "DrawEx"),
-      Member<&ICPDFPage::CopyToClipboard>(6, "CopyToClipboard"),
+      Member<&ICPDFPage::get_PageObject>(4, "PageObject", K::kPropertyGet).Params("pVal"),
+      Member<&ICPDFPage::put_PageObject>(4, "PageObject", K::kPropertyPut).Params("newVal"),
+      Member<&ICPDFPage::DrawEx>(5, "DrawEx").Params("nHWND nHDC updateRect nXOrigin nYOrigin nZoom"),
+      Member<&ICPDFPage::CopyToClipboard>(6, "CopyToClipboard").Params("boundRect nXOrigin nYOrogin nZoom"),
       Member<&ICPDFPage::GetBBox>(7, "GetBBox"),
-      Member<&ICPDFPage::GetEMRRecord>(8, "GetEMRRecord"),
-      Member<&ICPDFPage::GetEmbeddedFont>(9, "GetEmbeddedFont"),
-      Member<&ICPDFPage::FreeEMRRecord>(10, "FreeEMRRecord"),
+      Member<&ICPDFPage::GetEMRRecord>(8, "GetEMRRecord").Params("emfStream"),
+      Member<&ICPDFPage::GetEmbeddedFont>(9, "GetEmbeddedFont").Params("bstrFolderPath bstrPrefixString"),
+      Member<&ICPDFPage::FreeEMRRecord>(10, "FreeEMRRecord").Params("bstrEMFAddress"),
       Member<&ICPDFPage::GetRotate>(11, "GetRotate"),
-      Member<&ICPDFPage::GetLastError>(12, "GetLastError"),
+      Member<&ICPDFPage::GetLastError>(12, "GetLastError").Params("psVal"),
       Member<&ICPDFPage::GetCropBox>(13, "GetCropBox"),
-      Member<&ICPDFPage::SetCropBox>(14, "SetCropBox"),
+      Member<&ICPDFPage::SetCropBox>(14, "SetCropBox").Params("pIRect"),
       // The update rectangle's place carries the cancel event's name.
-      Member<&ICPDFPage::DrawEx2, uint64_t{1} << 2>(15, "DrawEx2", K::kMethod, "method DrawEx with Smoothing"),
-      Member<&ICPDFPage::get_DocObject>(16, "DocObject", K::kPropertyGet),
-      Member<&ICPDFPage::put_DocObject>(16, "DocObject", K::kPropertyPut),
+      Member<&ICPDFPage::DrawEx2, uint64_t{1} << 2>(15, "DrawEx2", K::kMethod, "method DrawEx with Smoothing")
+          .Params("nHWND nHDC updateRect nXOrigin nYOrigin nZoom uControlFlags"),
+      Member<&ICPDFPage::get_DocObject>(16, "DocObject", K::kPropertyGet).Params("pVal"),
+      Member<&ICPDFPage::put_DocObject>(16, "DocObject", K::kPropertyPut).Params("newVal"),
   };
-  static const vd::com::InterfaceInfo info{"ICPDFPage", IID_ICPDFPage, "IICPDFPage Interface", members};
+  static const vd::com::InterfaceInfo info{"ICPDFPage", IID_ICPDFPage, "IICPDFPage Interface", members,
+                                                &FolvexTypeLib};
   return info;
 }
 

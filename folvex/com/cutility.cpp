@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "folvex/com/com_frame.h"
+#include "folvex/com/folvex_typelib.h"
 #include "platform/decimal_text.h"
 #include "platform/text_codec.h"
 
@@ -77,9 +78,10 @@ const vd::com::InterfaceInfo& CUtility::Interface() {
   static const vd::com::MemberInfo members[] = {
       Member<&IUtility::CheckAcrobat>(1, "CheckAcrobat"),
       Member<&IUtility::CheckAcrobatReader>(2, "CheckAcrobatReader"),
-      Member<&IUtility::GetLastError>(3, "GetLastError"),
+      Member<&IUtility::GetLastError>(3, "GetLastError").Params("psVal"),
   };
-  static const vd::com::InterfaceInfo info{"IUtility", IID_IUtility, "IUtility Interface", members};
+  static const vd::com::InterfaceInfo info{"IUtility", IID_IUtility, "IUtility Interface", members,
+                                                &FolvexTypeLib};
   return info;
 }
 

@@ -8,6 +8,7 @@
 #include "folvex/com/cpdf_page.h"
 #include "folvex/com/cutility.h"
 #include "folvex/com/folvex_ids.h"
+#include "folvex/com/folvex_typelib.h"
 #include "folvex/com/viewer_host.h"
 #include "folvex/com/viewer_qt/viewer_dialogs_qt.h"
 #include "folvex/com/viewer_qt/viewer_host_qt.h"
@@ -36,7 +37,7 @@ const ClassEntry kClasses[] = {
 };
 
 vd::com::ServerModule& Module() {
-  static vd::com::ServerModule module("Folvex", {LIBID_FolvexLib, "1.0", "Folvex 1.0 Type Library"}, kClasses);
+  static vd::com::ServerModule module("Folvex", {FolvexTypeLib().libid, "1.0", FolvexTypeLib().help}, kClasses);
   return module;
 }
 
