@@ -33,9 +33,6 @@ inline constexpr uint64_t kInflateStartFactor = 4;
 // Largest decoded image row a predictor handles (bytes); wider rows are left as is.
 inline constexpr uint64_t kMaxPredictorRowBytes = 1u << 26;
 
-// Largest file the file layer opens: offsets in the format are 32-bit.
-inline constexpr int64_t kMaxFileSize = INT64_C(0x7FFFFFFF);
-
 // Largest text of one object value (dictionary, array ...) read from a file.
 inline constexpr size_t kMaxObjectTextBytes = size_t{64} << 20;
 

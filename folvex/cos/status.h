@@ -27,5 +27,8 @@ inline constexpr int kPdfFilterChainTooLong = -2013;
 inline constexpr int kPdfFileNoStructure = -102;  // no header, %%EOF or usable startxref
 inline constexpr int kPdfFileTokenError = 1;      // a cross-reference table token cannot be read
 inline constexpr int kPdfFileShortRead = -1;
+// An object lies at an offset past the ten digits of a cross-reference table
+// entry (9,999,999,999 bytes): the table cannot name it.
+inline constexpr int kPdfFileOffsetTooLarge = -607;
 
 }  // namespace folvex

@@ -131,7 +131,7 @@ int PdfCatalogRead(PdfDocument* doc) {
   if (!object.loaded() || text.rfind("<<", 0) != 0) return 1;
   catalog.id.number = file->rootNumber;
   catalog.id.generation = static_cast<int16_t>(file->rootGeneration);
-  catalog.id.offset = static_cast<int32_t>(PdfXrefGetOffset(file, file->rootNumber));
+  catalog.id.offset = PdfXrefGetOffset(file, file->rootNumber);
   catalog.kept.clear();
   PdfObjRef pagesRef;
   // The catalog is still the current object, so its strings decrypt with its key.
@@ -198,7 +198,7 @@ int PdfDocOpen(PdfDocument* doc, const std::string& path, const std::string& pas
     doc->info = std::make_unique<PdfInfo>();
     doc->info->id.number = f->infoNumber;
     doc->info->id.generation = static_cast<int16_t>(f->infoGeneration);
-    doc->info->id.offset = static_cast<int32_t>(PdfXrefGetOffset(f, f->infoNumber));
+    doc->info->id.offset = PdfXrefGetOffset(f, f->infoNumber);
     // An Info dictionary that is listed but does not load stays empty.
     PdfInfoRead(std::to_string(f->infoNumber), doc->info.get(), f);
   }

@@ -172,7 +172,7 @@ void WalkTree(PdfFile* file, int32_t rootNumber, std::string rootText, int32_t w
     const PdfXrefEntry entry = PdfXrefGetEntry(file, number);
     slot->ref.number = number;
     slot->ref.generation = static_cast<int16_t>(entry.streamKind == 2 ? 0 : entry.generation);
-    slot->ref.offset = entry.streamKind == 2 ? 0 : static_cast<int32_t>(entry.offset);
+    slot->ref.offset = entry.streamKind == 2 ? 0 : entry.offset;
     slot->dictText = std::move(text);
     pages->items.push_back(std::move(slot));
   }

@@ -71,10 +71,6 @@ int PdfInput::Adopt(int fd) {
     ::close(fd);
     return code;
   }
-  if (st.st_size > limits::kMaxFileSize) {
-    ::close(fd);
-    return -100;
-  }
   fd_ = fd;
   size_ = st.st_size;
   pos = 0;

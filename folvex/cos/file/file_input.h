@@ -24,7 +24,7 @@ class PdfInput {
   PdfInput(const PdfInput&) = delete;
   PdfInput& operator=(const PdfInput&) = delete;
 
-  // 0, an errno code, or -100 for a file over the size the format allows.
+  // 0 or an errno code. Offsets are 64-bit: a file of any size opens.
   int Open(const std::string& path);
   // Takes over a descriptor open for reading.
   int Adopt(int fd);

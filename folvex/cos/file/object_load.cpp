@@ -139,7 +139,7 @@ int PdfObjLoad(PdfFile* file, int32_t number, std::string* text) {
   PdfObjRef ref;
   ref.number = number;
   ref.generation = static_cast<int16_t>(static_cast<uint16_t>(foundGeneration));
-  ref.offset = static_cast<int32_t>(entry.offset);
+  ref.offset = entry.offset;
   if (!PushCurrent(file, ref, false, entry.streamKind == kPdfXrefInMemory)) {
     in.pos = saved;
     return kPdfNoMemory;
@@ -175,6 +175,14 @@ int PdfObjPop(PdfFile* file) {
 
 int PdfObjReadIndirectInt(PdfFile* file, int32_t number, int32_t* value) {
   if (value == nullptr) return kPdfFileShortRead;
+  int64_t wide = 0;
+  const int status = PdfObjReadIndirectInt(file, number, &wide);
+  *value = static_cast<int32_t>(std::clamp<int64_t>(wide, INT32_MIN, INT32_MAX));
+  return status;
+}
+
+int PdfObjReadIndirectInt(PdfFile* file, int32_t number, int64_t* value) {
+  if (value == nullptr) return kPdfFileShortRead;
   *value = 0;
   if (file == nullptr || number <= 0) return kPdfFileShortRead;
   const int64_t saved = file->input.pos;
@@ -184,7 +192,7 @@ int PdfObjReadIndirectInt(PdfFile* file, int32_t number, int32_t* value) {
   file->input.pos = saved;
   if (text.empty() || !((PdfLexClass(text[0]) & (kLexDigit | kLexSign)))) return kPdfFileShortRead;
   const char* p = text.data();
-  *value = PdfLexReadInt(&p, text.data() + text.size());
+  *value = PdfLexReadInt64(&p, text.data() + text.size());
   return kPdfOk;
 }
 
@@ -232,7 +240,7 @@ int64_t FindEndStream(const PdfInput& in, int64_t start) {
 }  // namespace
 
 int64_t PdfStreamDataLength(const PdfInput& in, int64_t start, int64_t declared) {
-  if (declared >= 0 && start + declared <= in.size() && EndStreamAt(in, start + declared)) return declared;
+  if (declared >= 0 && declared <= in.size() - start && EndStreamAt(in, start + declared)) return declared;
   int64_t end = FindEndStream(in, start);
   if (end < 0) return declared;
   // The end of line before "endstream" belongs to the keyword, not the data.

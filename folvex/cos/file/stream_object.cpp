@@ -41,7 +41,11 @@ bool Resolve(std::string_view value, PdfFile* file, std::string* out) {
 }  // namespace
 
 int32_t PdfObjReadIntValue(const char** cursor, const char* end, PdfFile* file) {
-  const int32_t value = PdfLexReadInt(cursor, end);
+  return static_cast<int32_t>(std::clamp<int64_t>(PdfObjReadInt64Value(cursor, end, file), INT32_MIN, INT32_MAX));
+}
+
+int64_t PdfObjReadInt64Value(const char** cursor, const char* end, PdfFile* file) {
+  const int64_t value = PdfLexReadInt64(cursor, end);
   const char* look = *cursor;
   while (look < end && (PdfLexClass(*look) & kLexWhite)) ++look;
   if (look >= end || !(PdfLexClass(*look) & kLexDigit)) return value;
@@ -50,8 +54,10 @@ int32_t PdfObjReadIntValue(const char** cursor, const char* end, PdfFile* file) 
   size_t n = 0;
   PdfLexNextToken(cursor, end, &start, &n);
   PdfLexNextToken(cursor, end, &start, &n);
-  int32_t indirect = 0;
-  if (PdfObjReadIndirectInt(file, value, &indirect) != kPdfOk) return 0;
+  int64_t indirect = 0;
+  if (value <= 0 || value > INT32_MAX || PdfObjReadIndirectInt(file, static_cast<int32_t>(value), &indirect) != kPdfOk) {
+    return 0;
+  }
   return indirect;
 }
 
@@ -114,7 +120,7 @@ void PdfStreamParseDict(std::string_view dict, PdfFile* file, PdfStreamDictInfo*
   bool haveParms = false;
   PdfForEachDictKey(dict, [&](std::string_view k, const char** p, const char* end) {
     if (k == "/Length") {
-      info->length = PdfObjReadIntValue(p, end, file);
+      info->length = PdfObjReadInt64Value(p, end, file);
     } else if (k == "/Filter") {
       const char* v = nullptr;
       size_t vn = 0;
@@ -196,7 +202,15 @@ int PdfStreamRead(PdfStream* stream, std::string_view value, PdfFile* file, bool
   PdfStreamDictInfo info;
   *stream = PdfStream{};
   const int64_t before = file->input.pos;
-  const int64_t length = DataLength(dict, file, &info);
+  // Never more than the file holds, whatever /Length says.
+  const int64_t length = std::min(DataLength(dict, file, &info), file->input.size() - before);
+  // A stream record holds at most INT32_MAX bytes: longer data (a file may
+  // hold gigabytes in one stream) is only ever copied from its place in the
+  // file (PdfStreamLocate), never read whole.
+  if (length > INT32_MAX) {
+    if (popNeeded) PdfObjPop(file);
+    return kPdfNoMemory;
+  }
   if (length > 0) {
     std::unique_ptr<uint8_t[]> data;
     PdfStreamReadData(file, length, &data);

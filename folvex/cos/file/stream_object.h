@@ -16,8 +16,10 @@ namespace folvex {
 struct PdfFile;
 
 // An integer given directly or as "N G R" (then object N's integer, the
-// input position kept). 0 when it cannot be read.
+// input position kept). 0 when it cannot be read. The first saturates at
+// the int32 range, the second (stream lengths) at the int64 range.
 int32_t PdfObjReadIntValue(const char** cursor, const char* end, PdfFile* file);
+int64_t PdfObjReadInt64Value(const char** cursor, const char* end, PdfFile* file);
 
 // Appends " code" for each known filter name of a name or array value; the
 // text becomes "-1" at the first other name or when it would outgrow the
@@ -33,7 +35,7 @@ int PdfFilterReadParms(std::vector<std::unique_ptr<PdfFilterParms>>* out, std::s
                        std::string_view decodeParms, PdfFile* file);
 
 struct PdfStreamDictInfo {
-  int32_t length = -1;  // the /Length; -1 when it is missing or negative
+  int64_t length = -1;  // the /Length; -1 when it is missing or negative
   std::string filterCodes;
   PdfBytes rawFilter;
   std::vector<std::unique_ptr<PdfFilterParms>> parameters;

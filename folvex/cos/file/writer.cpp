@@ -393,10 +393,7 @@ int PdfWriteXref(PdfFile* file, PdfWriter* writer, int32_t* missing) {
     const PdfXrefEntry e = PdfXrefGetEntry(file, n);
     std::string line;
     if (n > 0 && e.type == kPdfXrefInUse) {
-      std::string offset = PdfFormatInt(e.offset);
-      std::string generation = PdfFormatInt(e.generation);
-      line = std::string(10 - std::min<size_t>(10, offset.size()), '0') + offset + " " +
-             std::string(5 - std::min<size_t>(5, generation.size()), '0') + generation + " n \n";
+      if (!PdfXrefTableLine(e.offset, e.generation, 'n', &line)) return kPdfFileOffsetTooLarge;
     } else {
       if (n > 0 && missing) ++*missing;
       line = n == 0 ? "0000000000 65535 f \n" : "0000000000 00000 f \n";
@@ -405,6 +402,16 @@ int PdfWriteXref(PdfFile* file, PdfWriter* writer, int32_t* missing) {
   }
   file->size = static_cast<int32_t>(highest);
   return s;
+}
+
+bool PdfXrefTableLine(int64_t offset, uint16_t generation, char type, std::string* line) {
+  constexpr int64_t kTenDigits = INT64_C(9999999999);
+  if (line == nullptr || offset < 0 || offset > kTenDigits) return false;
+  const std::string digits = PdfFormatInt(offset);
+  const std::string gen = PdfFormatInt(generation);
+  *line = std::string(10 - digits.size(), '0') + digits + " " + std::string(5 - std::min<size_t>(5, gen.size()), '0') +
+          gen + " " + type + " \n";
+  return true;
 }
 
 int PdfWriteTrailer(const PdfDocument* doc, PdfFile* file, int64_t startxref, PdfWriter* writer) {

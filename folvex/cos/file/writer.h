@@ -94,6 +94,9 @@ int PdfWriteStreamBody(const PdfStream* stream, PdfWriter* writer, PdfFile* file
 // number is written free, so a number given but not written never cuts the
 // table. Returns in *missing how many numbers were free gaps.
 int PdfWriteXref(PdfFile* file, PdfWriter* writer, int32_t* missing = nullptr);
+// One 20-byte line of a cross-reference table ("0000004711 00000 n \n").
+// False (line untouched) for an offset outside 0..9,999,999,999.
+bool PdfXrefTableLine(int64_t offset, uint16_t generation, char type, std::string* line);
 int PdfWriteTrailer(const PdfDocument* doc, PdfFile* file, int64_t startxref, PdfWriter* writer);
 
 }  // namespace folvex

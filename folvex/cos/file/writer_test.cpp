@@ -182,6 +182,40 @@ TEST(Writer, WrittenFileReadsBackAndPassesQpdfCheck) {
   }
 }
 
+// A table entry is twenty bytes whatever the offset: past 4 GiB its ten
+// digits still say it, past ten digits nothing can, and the table is refused
+// instead of written with an entry of the wrong length.
+TEST(Writer, TableEntriesHoldTenDigitOffsetsAndRefuseLonger) {
+  const struct {
+    int64_t offset;
+    const char* line;  // null: refused
+  } cases[] = {
+      {17, "0000000017 00003 n \n"},
+      {INT64_C(4294967296), "4294967296 00003 n \n"},
+      {INT64_C(9999999999), "9999999999 00003 n \n"},
+      {INT64_C(10000000000), nullptr},
+      {-1, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.offset);
+    std::string line = "untouched";
+    EXPECT_EQ(PdfXrefTableLine(c.offset, 3, 'n', &line), c.line != nullptr);
+    EXPECT_EQ(line, c.line != nullptr ? c.line : "untouched");
+    if (c.offset < 0) continue;
+    PdfFile out;
+    ASSERT_EQ(PdfXrefInit(&out, 0, 0), kPdfOk);
+    ASSERT_EQ(PdfXrefSetEntry(&out, 1, c.offset, 3, kPdfXrefInUse, -1), kPdfOk);
+    const auto path = vd::test::TestPath("table.txt");
+    PdfWriter w;
+    ASSERT_EQ(PdfWriterOpen(&w, path.string(), "wb"), kPdfOk);
+    EXPECT_EQ(PdfWriteXref(&out, &w), c.line != nullptr ? kPdfOk : kPdfFileOffsetTooLarge);
+    ASSERT_EQ(PdfWriterClose(&w), kPdfOk);
+    if (c.line != nullptr) {
+      EXPECT_EQ(ReadFile(path), std::string("xref\n0 2\n0000000000 65535 f \n") + c.line);
+    }
+  }
+}
+
 TEST(Writer, FilterParametersAndFilters) {
   PdfFile file;
   EXPECT_EQ(Written([&](PdfWriter* w) {

@@ -199,6 +199,7 @@ int PdfObjLoad(PdfFile* file, int32_t number, std::string* text);
 int PdfObjPop(PdfFile* file);
 // The integer value of object N ("N G obj" then an integer). kPdfOk or
 // kPdfFileShortRead.
+int PdfObjReadIndirectInt(PdfFile* file, int32_t number, int64_t* value);
 int PdfObjReadIndirectInt(PdfFile* file, int32_t number, int32_t* value);
 // length bytes at the input's position into data. kPdfFileShortRead when
 // fewer are there.

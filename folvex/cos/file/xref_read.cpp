@@ -67,6 +67,15 @@ bool IsWhiteOnly(std::string_view s) {
 
 int ReadStreamSection(PdfFile* file, int64_t offset, std::set<int64_t>* visited, int* sections);
 
+// A position the file states, relative to its header, as an offset into the
+// input. A position past the end of the file comes back as the input's size,
+// where nothing can be read (and no sum with it overflows).
+int64_t AtHeader(const PdfFile* file, uint64_t stated) {
+  const int64_t size = file->input.size();
+  if (stated >= static_cast<uint64_t>(size)) return size;
+  return std::min(size, static_cast<int64_t>(stated) + file->headerOffset);
+}
+
 // A table section ("xref" already read) up to and including its trailer.
 // Returns the trailer's /Prev in *prev.
 int ReadTableSection(PdfFile* file, int64_t* prev, std::set<int64_t>* visited, int* sections) {
@@ -90,7 +99,7 @@ int ReadTableSection(PdfFile* file, int64_t* prev, std::set<int64_t>* visited, i
         if (!ts.Next(&token) || (token != "n" && token != "f")) return kPdfFileTokenError;
         const int64_t number = first + i;
         if (number > limits::kMaxObjectNumber) continue;
-        const int status = PdfXrefSetEntry(file, number, offset + file->headerOffset,
+        const int status = PdfXrefSetEntry(file, number, offset < 0 ? 0 : AtHeader(file, static_cast<uint64_t>(offset)),
                                            static_cast<uint16_t>(std::clamp<int64_t>(generation, 0, 0xFFFF)),
                                            static_cast<uint8_t>(token[0]), -1);
         if (status == 1) return status;
@@ -106,7 +115,7 @@ int ReadTableSection(PdfFile* file, int64_t* prev, std::set<int64_t>* visited, i
   const int64_t xrefStm = file->xrefStm;
   file->xrefStm = 0;
   if (xrefStm > 0) {
-    const int s = ReadStreamSection(file, xrefStm + file->headerOffset, visited, sections);
+    const int s = ReadStreamSection(file, AtHeader(file, static_cast<uint64_t>(xrefStm)), visited, sections);
     if (s != kPdfOk) return s;
   }
   return kPdfOk;
@@ -203,9 +212,8 @@ int ReadOneStream(PdfFile* file, int64_t offset, int64_t* prev) {
         s = PdfXrefSetEntry(file, number, static_cast<int64_t>(f2), static_cast<uint16_t>(std::min<uint64_t>(f3, 0xFFFF)),
                             kPdfXrefInUse, 2);
       } else {
-        const int64_t offset = f2 > static_cast<uint64_t>(limits::kMaxFileSize) ? -1 : static_cast<int64_t>(f2);
         const uint8_t letter = type == 0 ? kPdfXrefFree : (type == 1 ? kPdfXrefInUse : 0);
-        s = PdfXrefSetEntry(file, number, offset < 0 ? 0 : offset + file->headerOffset,
+        s = PdfXrefSetEntry(file, number, AtHeader(file, f2),
                             static_cast<uint16_t>(std::min<uint64_t>(f3, 0xFFFF)), letter,
                             static_cast<int32_t>(std::min<uint64_t>(type, INT32_MAX)));
       }
@@ -222,7 +230,7 @@ int ReadStreamSection(PdfFile* file, int64_t offset, std::set<int64_t>* visited,
     int64_t prev = 0;
     const int status = ReadOneStream(file, offset, &prev);
     if (status != kPdfOk) return status;
-    offset = prev > 0 ? prev + file->headerOffset : 0;
+    offset = prev > 0 ? AtHeader(file, static_cast<uint64_t>(prev)) : 0;
   }
   return kPdfOk;
 }
@@ -241,7 +249,7 @@ int ReadSection(PdfFile* file, int64_t* offset, std::set<int64_t>* visited, int*
   if (l.substr(0, 4) == "xref" && IsWhiteOnly(l.substr(4))) {
     int64_t prev = 0;
     const int status = ReadTableSection(file, &prev, visited, sections);
-    *offset = prev > 0 ? prev + file->headerOffset : 0;
+    *offset = prev > 0 ? AtHeader(file, static_cast<uint64_t>(prev)) : 0;
     return status;
   }
   visited->erase(*offset);

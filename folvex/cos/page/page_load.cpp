@@ -59,7 +59,7 @@ void LoadDictionaryHalf(PdfFile* file, const PdfPage& page, const PdfPageList& p
     } else if (key == "/Parent") {
       if (value.isRef) {
         content->parentRef = value.ref;
-        content->parentRef.offset = static_cast<int32_t>(PdfXrefGetOffset(file, value.ref.number));
+        content->parentRef.offset = PdfXrefGetOffset(file, value.ref.number);
       }
     } else if (key == "/LastModified") {
       std::string text;
@@ -154,7 +154,7 @@ void LoadContentsHalf(PdfFile* file, const PdfPage& page, PdfPageContent* conten
     PdfContentsNode node;
     node.ref = r;
     node.ref.generation = 0;
-    node.ref.offset = static_cast<int32_t>(PdfXrefGetOffset(file, r.number));
+    node.ref.offset = PdfXrefGetOffset(file, r.number);
     node.stream = std::make_unique<PdfStream>();
     // An empty stream stands in for anything else; the dictionary comes with
     // its strings decrypted.

@@ -31,11 +31,6 @@
 namespace folvex {
 namespace {
 
-std::string Padded(int64_t value, size_t width) {
-  std::string text = PdfFormatInt(value);
-  return std::string(width - std::min(width, text.size()), '0') + text;
-}
-
 bool SameFile(const std::string& a, const std::string& b) {
   std::error_code error;
   return a == b || std::filesystem::equivalent(a, b, error);
@@ -226,8 +221,9 @@ class IncrementalSave {
     for (int64_t n = 1; n < PdfXrefCapacity(&section_); ++n) {
       const PdfXrefEntry e = PdfXrefGetEntry(&section_, n);
       if (e.type != kPdfXrefInUse) continue;
-      text += PdfFormatInt(n) + " 1\n" + Padded(e.offset - section_.headerOffset, 10) + " " +
-              Padded(e.generation, 5) + " n \n";
+      std::string line;
+      if (!PdfXrefTableLine(e.offset - section_.headerOffset, e.generation, 'n', &line)) return kPdfFileOffsetTooLarge;
+      text += PdfFormatInt(n) + " 1\n" + line;
     }
     return PdfWriteRaw(&writer_, text);
   }

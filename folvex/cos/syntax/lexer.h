@@ -69,6 +69,8 @@ int PdfLexReadBool(const char** cursor, const char* end);
 // The run of digits and signs after white space, read as an integer (stops at
 // the first non-digit after an optional sign; saturates at the int32 range).
 int32_t PdfLexReadInt(const char** cursor, const char* end);
+// The same saturating at the int64 range, for offsets and stream lengths.
+int64_t PdfLexReadInt64(const char** cursor, const char* end);
 // The run of digits, signs and "." read as a real; 0 for an empty or overlong run.
 double PdfLexReadReal(const char** cursor, const char* end);
 // As PdfLexReadReal into a PdfNumber (integer unless the run holds "."):

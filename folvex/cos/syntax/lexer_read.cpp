@@ -46,6 +46,11 @@ int32_t PdfLexReadInt(const char** cursor, const char* end) {
   return PdfParseIntPrefix(TakeRun(cursor, end, kLexDigit | kLexSign));
 }
 
+int64_t PdfLexReadInt64(const char** cursor, const char* end) {
+  if (!Valid(cursor, end)) return 0;
+  return PdfParseInt64Prefix(TakeRun(cursor, end, kLexDigit | kLexSign));
+}
+
 double PdfLexReadReal(const char** cursor, const char* end) {
   if (!Valid(cursor, end)) return 0.0;
   const std::string_view run = TakeRun(cursor, end, kLexDigit | kLexSign | kLexDot);

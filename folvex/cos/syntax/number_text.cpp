@@ -6,18 +6,28 @@
 
 namespace folvex {
 
-int32_t PdfParseIntPrefix(std::string_view text) {
+int64_t PdfParseInt64Prefix(std::string_view text) {
   size_t i = 0;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
     negative = text[i] == '-';
     ++i;
   }
+  // Accumulated as a negative number, whose range reaches INT64_MIN.
   int64_t value = 0;
+  bool saturated = false;
   for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    if (value <= INT64_C(1) << 32) value = value * 10 + (text[i] - '0');
+    const int digit = text[i] - '0';
+    if (value < (INT64_MIN + digit) / 10) saturated = true;
+    if (!saturated) value = value * 10 - digit;
   }
-  if (negative) value = -value;
+  if (saturated) return negative ? INT64_MIN : INT64_MAX;
+  if (negative) return value;
+  return value == INT64_MIN ? INT64_MAX : -value;
+}
+
+int32_t PdfParseIntPrefix(std::string_view text) {
+  const int64_t value = PdfParseInt64Prefix(text);
   if (value > INT32_MAX) return INT32_MAX;
   if (value < INT32_MIN) return INT32_MIN;
   return static_cast<int32_t>(value);

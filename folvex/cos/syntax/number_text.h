@@ -11,6 +11,8 @@ namespace folvex {
 // An optional sign then digits, stopping at the first other byte; 0 when no
 // digit follows; saturates at the int32 range.
 int32_t PdfParseIntPrefix(std::string_view text);
+// The same, saturating at the int64 range: file offsets and stream lengths.
+int64_t PdfParseInt64Prefix(std::string_view text);
 // The whole token as a decimal integer ("-" allowed, no "+", no white
 // space): false for an empty token, any other byte, or a value outside int64.
 bool PdfParseIntToken(std::string_view token, int64_t* out);

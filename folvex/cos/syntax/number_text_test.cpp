@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -26,6 +27,32 @@ bool PlainFixed(const std::string& text) {
     if (!(c == '-' || c == '.' || (c >= '0' && c <= '9'))) return false;
   }
   return !text.empty() && text.back() != '.';
+}
+
+// Offsets and stream lengths past 4 GiB read whole; the int32 reader
+// saturates where it always did.
+TEST(NumberText, IntegerPrefixesReadTo64BitsAndSaturate) {
+  const struct {
+    const char* text;
+    int64_t wide;
+    int32_t narrow;
+  } cases[] = {
+      {"4831838208", INT64_C(4831838208), INT32_MAX},
+      {"0004831838208 0 R", INT64_C(4831838208), INT32_MAX},
+      {"-4831838208", INT64_C(-4831838208), INT32_MIN},
+      {"+17abc", 17, 17},
+      {"9223372036854775807", INT64_MAX, INT32_MAX},
+      {"9223372036854775808", INT64_MAX, INT32_MAX},
+      {"99999999999999999999999", INT64_MAX, INT32_MAX},
+      {"-9223372036854775808", INT64_MIN, INT32_MIN},
+      {"-9223372036854775809", INT64_MIN, INT32_MIN},
+      {"", 0, 0},
+      {"-", 0, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PdfParseInt64Prefix(c.text), c.wide) << c.text;
+    EXPECT_EQ(PdfParseIntPrefix(c.text), c.narrow) << c.text;
+  }
 }
 
 struct FloatCase {

@@ -57,7 +57,7 @@ bool PdfBytesEqual(const PdfBytes* a, const PdfBytes* b) {
   return a->View() == b->View() && a->length == b->length;
 }
 
-PdfObjRef* PdfObjRefInit(PdfObjRef* ref, int32_t number, int16_t generation, int32_t offset, uint8_t state) {
+PdfObjRef* PdfObjRefInit(PdfObjRef* ref, int32_t number, int16_t generation, int64_t offset, uint8_t state) {
   if (ref == nullptr) return nullptr;
   *ref = PdfObjRef{number, generation, offset, state};
   return ref;

@@ -51,13 +51,13 @@ bool PdfBytesEqual(const PdfBytes* a, const PdfBytes* b);
 struct PdfObjRef {
   int32_t number = 0;
   int16_t generation = 0;
-  int32_t offset = 0;
+  int64_t offset = 0;
   uint8_t state = 0;
 };
 
 // Fills ref with the four values and returns it (copies keep the source's
 // reference until the target is saved).
-PdfObjRef* PdfObjRefInit(PdfObjRef* ref, int32_t number, int16_t generation, int32_t offset, uint8_t state);
+PdfObjRef* PdfObjRefInit(PdfObjRef* ref, int32_t number, int16_t generation, int64_t offset, uint8_t state);
 
 // A record of three 32-bit words copied by value (a date, an identifier).
 struct PdfObjId {
