@@ -194,9 +194,12 @@ VARIANT_BOOL CPDFAVDoc::PrintPages(LONG nFirstPage, LONG nLastPage, LONG, VARIAN
       lastError_ = kPrintingDenied;
       return kFalse;
     }
-    // Pages count from 0: the last one printable is count - 1.
+    // Pages count from 0. A last page equal to the count is taken as "to the
+    // end" (callers pass the count itself): every page up to count - 1 is
+    // printed; a last page past the count, or a range holding no page, is
+    // refused.
     const LONG count = document_->GetNumPages();
-    if (nLastPage >= count || nFirstPage < 0) {
+    if (nLastPage > count || nFirstPage < 0 || nFirstPage >= count) {
       lastError_ = kPrintLastAboveCount;
       return kFalse;
     }
@@ -216,7 +219,7 @@ VARIANT_BOOL CPDFAVDoc::PrintPages(LONG nFirstPage, LONG nLastPage, LONG, VARIAN
     }
     // A page that cannot be printed ends the job as failed: a print with
     // pages missing is not reported as done.
-    for (LONG index = nFirstPage; index <= nLastPage; ++index) {
+    for (LONG index = nFirstPage; index <= std::min<LONG>(nLastPage, count - 1); ++index) {
       if (const int status = PrintPage(*document, index, *job); status != 0) {
         job->Abort();
         lastError_ = Status16(status);

@@ -414,7 +414,8 @@ TEST_F(FolvexViewer, PrintPagesPrintsTheRangeOrSaysWhyNot) {
   const fs::path printed = vd::test::TestPath("printed.pdf");
   RunRows(viewer.get(), {
       {"last below first", "PrintPages", {"i:2", "i:1", "i:2", "i:1", "i:1"}, "0", -505},
-      {"last at the page count", "PrintPages", {"i:0", "i:3", "i:2", "i:1", "i:1"}, "0", -500},
+      {"last past the page count", "PrintPages", {"i:0", "i:4", "i:2", "i:1", "i:1"}, "0", -500},
+      {"first at the page count", "PrintPages", {"i:3", "i:3", "i:2", "i:1", "i:1"}, "0", -500},
       {"a negative first page", "PrintPages", {"i:-1", "i:1", "i:2", "i:1", "i:1"}, "0", -500},
       {"the dialog cancelled", "PrintPages", {"i:0", "i:2", "i:2", "i:1", "i:1"}, "0", -503},
   });
@@ -422,6 +423,11 @@ TEST_F(FolvexViewer, PrintPagesPrintsTheRangeOrSaysWhyNot) {
   ::setenv("FOLVEX_VIEWER_PRINT_TO", printed.c_str(), 1);
   RunRows(viewer.get(), {{"every page", "PrintPages", {"i:0", "i:2", "i:2", "i:1", "i:1"}, "1", 0}});
   EXPECT_EQ(PdfinfoValue(vd::test::RunTool({"pdfinfo", printed.string()}).out, "Pages"), "3");
+  // The page count as the last page prints every page, the same three.
+  const fs::path toTheEnd = vd::test::TestPath("to-the-end.pdf");
+  ::setenv("FOLVEX_VIEWER_PRINT_TO", toTheEnd.c_str(), 1);
+  RunRows(viewer.get(), {{"up to the page count", "PrintPages", {"i:0", "i:3", "i:2", "i:1", "i:1"}, "1", 0}});
+  EXPECT_EQ(PdfinfoValue(vd::test::RunTool({"pdfinfo", toTheEnd.string()}).out, "Pages"), "3");
   // The printed first page looks like the source's.
   const auto ours = folvex::testing::PdftoppmRaster(printed.string(), 72);
   const auto source = folvex::testing::PdftoppmRaster(viewerPdf_.string(), 72);
