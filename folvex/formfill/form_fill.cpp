@@ -661,29 +661,202 @@ std::string Appended(std::string_view array, std::string_view ref) {
   return std::string(array.substr(0, close)) + " " + std::string(ref) + "]";
 }
 
+// An array value without the references to numbers.
+std::string Without(std::string_view array, const std::vector<int32_t>& numbers) {
+  std::string out = "[";
+  PdfForEachArrayItem(array, limits::kMaxFormFields, [&](const PdfDictValue& item) {
+    if (!item.isRef || std::find(numbers.begin(), numbers.end(), item.ref.number) == numbers.end()) {
+      out += " " + std::string(item.text);
+    }
+    return true;
+  });
+  return out + " ]";
+}
+
+// The references of an array value, in order.
+std::vector<int32_t> RefsOf(std::string_view array) {
+  std::vector<int32_t> out;
+  PdfForEachArrayItem(array, limits::kMaxFormFields, [&](const PdfDictValue& item) {
+    if (item.isRef) out.push_back(item.ref.number);
+    return true;
+  });
+  return out;
+}
+
+// dict without key and its value; the rest as it stands.
+std::string WithoutKey(std::string_view dict, std::string_view key) {
+  std::string out(dict);
+  PdfForEachDictEntry(dict, [&](std::string_view k, const PdfDictValue& v) {
+    if (k != key) return true;
+    const size_t begin = static_cast<size_t>(k.data() - dict.data());
+    const size_t end = static_cast<size_t>(v.text.data() + v.text.size() - dict.data());
+    out = std::string(dict.substr(0, begin)) + std::string(dict.substr(end));
+    return false;
+  });
+  return out;
+}
+
+// An array value under key of dict, given in place or as an array object
+// (then in *object). False when the object cannot be read.
+bool ArrayOf(Filler* filler, std::string_view dict, std::string_view key, std::string* array, int32_t* object) {
+  *object = 0;
+  *array = std::string(PdfGraphValueOf(dict, key));
+  if (array->empty() || !PdfLexIsReference(array->data(), array->data() + array->size(), object)) {
+    *object = 0;
+    return true;
+  }
+  return filler->Array(*object, array);
+}
+
+// The catalog's form dictionary and the object holding it (0: given in
+// place in the catalog). False when the object cannot be read.
+bool FormDict(Filler* filler, const PdfCatalogEntry& entry, std::string* dict, int32_t* object) {
+  *object = 0;
+  if (!PdfLexIsReference(entry.value.data(), entry.value.data() + entry.value.size(), object)) {
+    *object = 0;
+    *dict = entry.value;
+    return true;
+  }
+  return filler->Text(*object, dict);
+}
+
+// Puts the form dictionary back where FormDict found it.
+void PutFormDict(Filler* filler, PdfCatalog& catalog, PdfCatalogEntry& entry, int32_t object, const std::string& dict) {
+  if (object != 0) {
+    filler->Set(object, dict);
+    return;
+  }
+  entry.value = dict;
+  catalog.id.state |= 0x01;
+}
+
 // Puts the catalog form's /Fields (entry) through change: in the form's
 // object, its /Fields given in place from then on, or in the catalog's
-// form given in place. False when an object cannot be read.
+// form given in place. A form left without fields has no /Fields. False
+// when an object cannot be read.
 template <typename Change>
 bool ChangeFormFields(Filler* filler, PdfCatalog& catalog, PdfCatalogEntry& entry, Change change,
                       bool signed_ = false) {
-  // A form with a signature field says so.
-  auto flagged = [&](std::string dict) { return signed_ ? WithKey(dict, "/SigFlags", "1") : dict; };
-  int32_t formObject = 0;
-  if (!PdfLexIsReference(entry.value.data(), entry.value.data() + entry.value.size(), &formObject)) {
-    entry.value = flagged(WithKey(entry.value, "/Fields", change(PdfGraphValueOf(entry.value, "/Fields"))));
-    catalog.id.state |= 0x01;
-    return true;
-  }
   std::string dict;
-  if (!filler->Text(formObject, &dict)) return false;
-  std::string fields(PdfGraphValueOf(dict, "/Fields"));
-  if (int32_t fieldsObject = 0;
-      !fields.empty() && PdfLexIsReference(fields.data(), fields.data() + fields.size(), &fieldsObject) &&
-      !filler->Array(fieldsObject, &fields)) {
+  int32_t formObject = 0;
+  std::string fields;
+  int32_t fieldsObject = 0;
+  if (!FormDict(filler, entry, &dict, &formObject) || !ArrayOf(filler, dict, "/Fields", &fields, &fieldsObject)) {
     return false;
   }
-  filler->Set(formObject, flagged(WithKey(dict, "/Fields", change(fields))));
+  const std::string changed = change(fields);
+  dict = RefsOf(changed).empty() ? WithoutKey(dict, "/Fields") : WithKey(dict, "/Fields", changed);
+  // A form with a signature field says so.
+  if (signed_) dict = WithKey(dict, "/SigFlags", "1");
+  PutFormDict(filler, catalog, entry, formObject, dict);
+  return true;
+}
+
+// A form without default resources gets those of a form made for a field:
+// /Helv, which its /DA names, so that a reader drawing a field from /DA
+// finds the font. False when an object cannot be read or the font made.
+bool GiveDefaultResources(Filler* filler, PdfCatalog& catalog, PdfCatalogEntry& entry) {
+  std::string dict;
+  int32_t formObject = 0;
+  if (!FormDict(filler, entry, &dict, &formObject)) return false;
+  if (!PdfGraphValueOf(dict, "/DR").empty()) return true;
+  const int32_t helvetica = filler->Font("Helvetica", nullptr, {});
+  if (helvetica == 0) return false;
+  dict = WithKey(dict, "/DR", "<< /Font << /Helv " + Ref(helvetica) + " >> >>");
+  PutFormDict(filler, catalog, entry, formObject, WithKey(dict, "/DA", "(/Helv 0 Tf 0 g)"));
+  return true;
+}
+
+// The field named name that a widget on page belongs to: the widget itself
+// when it carries the name, or the parent that does for a widget of no
+// name. 0 when no widget of the page has that name.
+int32_t FieldOnPage(Filler* filler, const PdfPage& page, std::string_view name) {
+  std::string annots;
+  int32_t annotsObject = 0;
+  if (!ArrayOf(filler, page.dictText, "/Annots", &annots, &annotsObject)) return 0;
+  for (const int32_t number : RefsOf(annots)) {
+    std::string widget;
+    if (!filler->Text(number, &widget) || PdfGraphValueOf(widget, "/Subtype") != "/Widget") continue;
+    int32_t holder = number;
+    std::string title(PdfGraphValueOf(widget, "/T"));
+    if (title.empty()) {
+      const PdfDictValue parent = PdfValueFromText(PdfGraphValueOf(widget, "/Parent"));
+      std::string field;
+      if (!parent.isRef || !filler->Text(parent.ref.number, &field)) continue;
+      holder = parent.ref.number;
+      title = std::string(PdfGraphValueOf(field, "/T"));
+    }
+    if (!title.empty() && PdfStringBytes(title) == name) return holder;
+  }
+  return 0;
+}
+
+// The keys of a widget annotation, as against those of its field.
+bool IsWidgetKey(std::string_view key) {
+  static constexpr std::string_view kKeys[] = {"/Type", "/Subtype", "/Rect", "/Contents", "/P",  "/NM",
+                                               "/M",    "/F",       "/AP",   "/AS",       "/Border", "/C",
+                                               "/StructParent", "/OC", "/H", "/MK", "/A", "/AA", "/BS"};
+  return std::find(std::begin(kKeys), std::end(kKeys), key) != std::end(kKeys);
+}
+
+// Adds the widget kid to field: a field that was its own widget is parted
+// into the field and a kid widget holding the old widget's keys (in the
+// page's /Annots in its place), so that every reader finds both widgets as
+// kids of the one field. False when an object cannot be read.
+bool AddWidgetKid(Filler* filler, PdfPage& page, int32_t field, int32_t kid) {
+  std::string dict;
+  if (!filler->Text(field, &dict)) return false;
+  std::string kids;
+  int32_t kidsObject = 0;
+  if (!ArrayOf(filler, dict, "/Kids", &kids, &kidsObject)) return false;
+  int32_t parted = 0;
+  if (PdfGraphValueOf(dict, "/Subtype") == "/Widget") {
+    std::string widget = "<<";
+    std::string rest = dict;
+    PdfForEachDictEntry(dict, [&](std::string_view k, const PdfDictValue& v) {
+      if (!IsWidgetKey(k)) return true;
+      widget.append(" ").append(k).append(" ").append(v.text);
+      rest = WithoutKey(rest, k);
+      return true;
+    });
+    parted = filler->New(widget + " /Parent " + Ref(field) + " >>");
+    dict = rest;
+    kids = Appended(kids, Ref(parted));
+  }
+  kids = Appended(kids, Ref(kid));
+  if (kidsObject != 0) {
+    filler->Set(kidsObject, kids);
+  } else {
+    dict = WithKey(dict, "/Kids", kids);
+  }
+  filler->Set(field, dict);
+  // The page lists the parted widget where it listed the field.
+  std::string annots;
+  int32_t annotsObject = 0;
+  if (!ArrayOf(filler, page.dictText, "/Annots", &annots, &annotsObject)) return false;
+  std::string listed = "[";
+  for (const int32_t number : RefsOf(annots)) listed += " " + Ref(number == field && parted != 0 ? parted : number);
+  listed = Appended(listed + " ]", Ref(kid));
+  if (annotsObject != 0) {
+    filler->Set(annotsObject, listed);
+  } else {
+    page.dictText = WithKey(page.dictText, "/Annots", listed);
+    page.ref.state |= 0x01;
+  }
+  return true;
+}
+
+// Appends ref to the page's /Annots.
+bool ListOnPage(Filler* filler, PdfPage& page, std::string_view ref) {
+  std::string annots;
+  int32_t annotsObject = 0;
+  if (!ArrayOf(filler, page.dictText, "/Annots", &annots, &annotsObject)) return false;
+  if (annotsObject != 0) {
+    filler->Set(annotsObject, Appended(annots, ref));
+  } else {
+    page.dictText = WithKey(page.dictText, "/Annots", Appended(annots, ref));
+    page.ref.state |= 0x01;
+  }
   return true;
 }
 
@@ -728,17 +901,33 @@ int PdfFormAddField(PdfDocument* doc, std::string_view name, std::string_view ty
   auto n = [](double v) { return PdfFormatNumber(v); };
   std::lock_guard<std::mutex> hold(doc->lock);
   Filler filler(doc);
+  // A field of that name on this page already: a text or signature field
+  // gains a widget there, any other kind is that field as it is.
+  const int32_t existing = FieldOnPage(&filler, page, name);
+  const bool gainsWidget = found->ft == "/Tx" || signature;
+  if (existing != 0 && !gainsWidget) {
+    if (number != nullptr) *number = existing;
+    return kPdfOk;
+  }
   // A form made for the field names /Helv in its /DA, and holds that font
-  // in its /DR, so that a reader drawing a field from /DA finds it.
+  // in its /DR, so that a reader drawing a field from /DA finds it; a form
+  // without /DR gets them too.
   PdfCatalog& catalog = *doc->catalog;
   auto form = std::find_if(catalog.kept.begin(), catalog.kept.end(),
                            [](const PdfCatalogEntry& e) { return e.key == "/AcroForm"; });
   int32_t helvetica = 0;
   if (form == catalog.kept.end() && (helvetica = filler.Font("Helvetica", nullptr, {})) == 0) return 1;
-  std::string widget = "<< /Type /Annot /Subtype /Widget /FT " + std::string(found->ft);
-  if (found->flags != 0) widget += " /Ff " + PdfFormatInt(found->flags);
-  widget += " /T " + Literal(name) + " /Rect [" + n(rect[0]) + " " + n(rect[1]) + " " + n(rect[2]) + " " +
-            n(rect[3]) + "] /F 4 /P " + Ref(page.ref.number);
+  if (form != catalog.kept.end() && !GiveDefaultResources(&filler, catalog, *form)) return 1;
+  std::string widget = "<< /Type /Annot /Subtype /Widget";
+  if (existing != 0) {
+    widget += " /Parent " + Ref(existing);
+  } else {
+    widget += " /FT " + std::string(found->ft);
+    if (found->flags != 0) widget += " /Ff " + PdfFormatInt(found->flags);
+    widget += " /T " + Literal(name);
+  }
+  widget += " /Rect [" + n(rect[0]) + " " + n(rect[1]) + " " + n(rect[2]) + " " + n(rect[3]) + "] /F 4 /P " +
+            Ref(page.ref.number);
   if (!signature && rotation != 0) widget += " /MK << /R " + PdfFormatInt(rotation) + " >>";
   const double bw = std::fabs(right - left);
   const double bh = std::fabs(top - bottom);
@@ -757,20 +946,17 @@ int PdfFormAddField(PdfDocument* doc, std::string_view name, std::string_view ty
     if (appearance == 0) return 1;
     widget += " /AP << /N " + Ref(appearance) + " >>";
   }
-  const int32_t field = filler.New(widget + " >>");
-  const std::string ref = Ref(field);
+  const int32_t added = filler.New(widget + " >>");
+  const std::string ref = Ref(added);
+  if (existing != 0) {
+    // A widget of the field already listed: the form's fields stay as they are.
+    if (!AddWidgetKid(&filler, page, existing, added)) return 1;
+    if (number != nullptr) *number = existing;
+    return kPdfOk;
+  }
 
   // The page lists it among its annotations.
-  std::string annots(PdfGraphValueOf(page.dictText, "/Annots"));
-  int32_t annotsObject = 0;
-  if (!annots.empty() && PdfLexIsReference(annots.data(), annots.data() + annots.size(), &annotsObject)) {
-    std::string array;
-    if (!filler.Array(annotsObject, &array)) return 1;
-    filler.Set(annotsObject, Appended(array, ref));
-  } else {
-    page.dictText = WithKey(page.dictText, "/Annots", Appended(annots, ref));
-    page.ref.state |= 0x01;
-  }
+  if (!ListOnPage(&filler, page, ref)) return 1;
   // The form lists it among its fields: the catalog's form, made when there is none.
   if (form == catalog.kept.end()) {
     catalog.kept.push_back({"/AcroForm", "<< /Fields [" + ref + "] /DA (/Helv 0 Tf 0 g) /DR << /Font << /Helv " +
@@ -781,43 +967,51 @@ int PdfFormAddField(PdfDocument* doc, std::string_view name, std::string_view ty
                  &filler, catalog, *form, [&](std::string_view fields) { return Appended(fields, ref); }, signature)) {
     return 1;
   }
-  if (number != nullptr) *number = field;
+  if (number != nullptr) *number = added;
   return kPdfOk;
 }
 
 namespace {
 
-// An array value without the references to numbers.
-std::string Without(std::string_view array, const std::vector<int32_t>& numbers) {
-  std::string out = "[";
-  PdfForEachArrayItem(array, limits::kMaxFormFields, [&](const PdfDictValue& item) {
-    if (!item.isRef || std::find(numbers.begin(), numbers.end(), item.ref.number) == numbers.end()) {
-      out += " " + std::string(item.text);
-    }
-    return true;
-  });
-  return out + " ]";
-}
-
 // Drops the references to numbers from the array value under key of the
 // object holding it: an array of its own object, or one given in place in
-// the dictionary text (then put back through put).
+// the dictionary text (then put back through put). A key left with an empty
+// array is dropped. *emptied tells whether the array held references and
+// now holds none.
 template <typename Put>
 bool DropFrom(Filler* filler, std::string_view dict, std::string_view key, const std::vector<int32_t>& numbers,
-              Put put) {
-  const std::string value(PdfGraphValueOf(dict, key));
-  if (value.empty()) return true;
+              Put put, bool* emptied = nullptr) {
+  if (emptied != nullptr) *emptied = false;
+  std::string array;
   int32_t object = 0;
-  if (PdfLexIsReference(value.data(), value.data() + value.size(), &object)) {
-    std::string array;
-    if (!filler->Array(object, &array)) return false;
-    const std::string kept = Without(array, numbers);
-    if (kept != array) filler->Set(object, kept);
-    return true;
+  if (!ArrayOf(filler, dict, key, &array, &object)) return false;
+  if (array.empty()) return true;
+  const std::string kept = Without(array, numbers);
+  if (kept == Without(array, {})) return true;  // none of them was there
+  const bool empty = RefsOf(kept).empty();
+  if (emptied != nullptr) *emptied = empty;
+  if (empty) {
+    put(WithoutKey(dict, key));
+  } else if (object != 0) {
+    filler->Set(object, kept);
+  } else {
+    put(WithKey(dict, key, kept));
   }
-  const std::string kept = Without(value, numbers);
-  put(WithKey(dict, key, kept));
   return true;
+}
+
+// Whether a page of the document still shows a widget.
+bool AnyWidgetLeft(Filler* filler, const PdfCatalog& catalog) {
+  for (const auto& page : catalog.pages.items) {
+    std::string annots;
+    int32_t annotsObject = 0;
+    if (!ArrayOf(filler, page->dictText, "/Annots", &annots, &annotsObject)) return true;  // cannot tell: keep the form
+    for (const int32_t number : RefsOf(annots)) {
+      std::string annot;
+      if (filler->Text(number, &annot) && PdfGraphValueOf(annot, "/Subtype") == "/Widget") return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -839,14 +1033,18 @@ int PdfFormRemoveField(PdfDocument* doc, const PdfForm& form, std::string_view n
     }
     if (page->dictText != before) page->ref.state |= 0x01;
   }
-  // Out of its parent's kids, or the form's fields.
+  // Out of its parent's kids; a parent left without kids goes with it, out
+  // of the form's fields.
   if (field->parent != nullptr) {
     std::string parent;
     if (!filler.Text(field->parent->source, &parent)) return 1;
-    if (!DropFrom(&filler, parent, "/Kids", numbers, [&](std::string text) { filler.Set(field->parent->source, std::move(text)); })) {
+    bool emptied = false;
+    if (!DropFrom(&filler, parent, "/Kids", numbers, [&](std::string text) { filler.Set(field->parent->source, std::move(text)); },
+                  &emptied)) {
       return 1;
     }
-    return kPdfOk;
+    if (!emptied) return kPdfOk;
+    numbers.push_back(field->parent->source);
   }
   PdfCatalog& catalog = *doc->catalog;
   for (PdfCatalogEntry& entry : catalog.kept) {
@@ -854,6 +1052,12 @@ int PdfFormRemoveField(PdfDocument* doc, const PdfForm& form, std::string_view n
         !ChangeFormFields(&filler, catalog, entry, [&](std::string_view fields) { return Without(fields, numbers); })) {
       return 1;
     }
+  }
+  // With the last widget gone the document has no form left.
+  if (!AnyWidgetLeft(&filler, catalog)) {
+    const auto before = catalog.kept.size();
+    std::erase_if(catalog.kept, [](const PdfCatalogEntry& e) { return e.key == "/AcroForm"; });
+    if (catalog.kept.size() != before) catalog.id.state |= 0x01;
   }
   return kPdfOk;
 }

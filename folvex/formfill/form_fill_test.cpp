@@ -555,5 +555,138 @@ TEST(FormFill, AFieldAddedThenAnUpdateKeepsThePagesResources) {
   }
 }
 
+// How many times needle stands in text.
+size_t Count(const std::string& text, const std::string& needle) {
+  size_t n = 0;
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size())) ++n;
+  return n;
+}
+
+// The catalog's /AcroForm dictionary as qpdf shows it (the object it names
+// when given by reference); empty when there is none.
+std::string FormText(const fs::path& file) {
+  const std::string catalog = CatalogText(file, "");
+  const size_t at = catalog.find("/AcroForm ");
+  if (at == std::string::npos) return {};
+  if (catalog.compare(at + 10, 2, "<<") == 0) return catalog.substr(at);
+  return ToolOutput({"qpdf", "--show-object=" + std::to_string(std::atoi(catalog.c_str() + at + 10)), file.string()});
+}
+
+std::string OnePage(const std::string& catalogExtra, const std::vector<std::string>& more = {}) {
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R" + catalogExtra + " >>",
+                                      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] >>"};
+  objects.insert(objects.end(), more.begin(), more.end());
+  return vd::test::MakePdfFile(objects, "");
+}
+
+// A name the page shows already: a check box under it is that field, a
+// second text field under it is a second widget of that one field.
+TEST(FormFill, AFieldAddedUnderANameOnThePageIsThatField) {
+  const fs::path made = vd::test::TestPath("same-name.pdf");
+  WriteAll(made, OnePage(""));
+  const auto saved = SavedBothWays(made, [](PdfDocument* doc) {
+    int32_t first = 0, box = 0, second = 0, third = 0;
+    ASSERT_EQ(PdfFormAddField(doc, "n1", "text", 0, 20, 280, 120, 260, &first), 0);
+    ASSERT_EQ(PdfFormAddField(doc, "n1", "checkbox", 0, 20, 240, 40, 220, &box), 0);
+    EXPECT_EQ(box, first);
+    ASSERT_EQ(PdfFormAddField(doc, "n1", "text", 0, 20, 200, 120, 180, &second), 0);
+    EXPECT_EQ(second, first);
+    ASSERT_EQ(PdfFormAddField(doc, "n1", "text", 0, 20, 160, 120, 140, &third), 0);
+    EXPECT_EQ(third, first);
+    PdfForm form;
+    ASSERT_EQ(PdfFormReadDocument(doc, &form), 0);
+    const PdfFormField* field = Find(form, "n1");
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(PdfFormSetFieldValue(doc, form, *field, "Shared"), 0);
+  });
+  for (const fs::path& to : saved) {
+    SCOPED_TRACE(to.filename().string());
+    ExpectQpdfClean(to);
+    // One field of three widgets, each with the value, and nothing else.
+    const std::string acroform = ToolOutput({"qpdf", "--json", "--json-key=acroform", to.string()});
+    EXPECT_EQ(Count(acroform, "\"fullname\": \"n1\""), 3u) << acroform;
+    EXPECT_EQ(Count(acroform, "\"fullname\""), 3u) << acroform;
+    EXPECT_EQ(Count(acroform, "\"value\": \"u:Shared\""), 3u) << acroform;
+    const std::string form = FormText(to);
+    const size_t fields = form.find("/Fields [");
+    ASSERT_NE(fields, std::string::npos) << form;
+    EXPECT_EQ(Count(form.substr(fields, form.find(']', fields) - fields), " R"), 1u) << form;
+    // The page shows the three widgets, the shared value in each.
+    EXPECT_EQ(Count(ToolOutput({"pdftotext", "-raw", to.string(), "-"}), "Shared"), 3u);
+  }
+}
+
+// A form without default resources gets /Helv in them with the first field
+// added, given in place in the catalog or as an object of its own.
+TEST(FormFill, AFormWithoutDefaultResourcesGetsThemWithAField) {
+  const struct {
+    const char* name;
+    std::string file;
+  } cases[] = {
+      {"in place", OnePage(" /AcroForm << /Fields [] /NeedAppearances false >>")},
+      {"an object", OnePage(" /AcroForm 4 0 R", {"<< /Fields [] /DA (/TiRo 9 Tf 0 g) >>"})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path made = vd::test::TestPath("no-dr.pdf");
+    WriteAll(made, c.file);
+    const auto saved = SavedBothWays(made, [](PdfDocument* doc) {
+      ASSERT_EQ(PdfFormAddField(doc, "added", "text", 0, 20, 280, 120, 260, nullptr), 0);
+    });
+    for (const fs::path& to : saved) {
+      SCOPED_TRACE(to.filename().string());
+      ExpectQpdfClean(to);
+      const std::string form = FormText(to);
+      EXPECT_NE(form.find("/DA (/Helv 0 Tf 0 g)"), std::string::npos) << form;
+      const size_t helv = form.find("/DR << /Font << /Helv ");
+      ASSERT_NE(helv, std::string::npos) << form;
+      const std::string font = std::to_string(std::atoi(form.c_str() + helv + 22));
+      EXPECT_NE(ToolOutput({"qpdf", "--show-object=" + font, to.string()}).find("/BaseFont /Helvetica"),
+                std::string::npos);
+      EXPECT_NE(ToolOutput({"qpdf", "--json", "--json-key=acroform", to.string()}).find("\"fullname\": \"added\""),
+                std::string::npos);
+    }
+  }
+}
+
+// Removing fields: a parent left without kids leaves the form's fields with
+// its kid, and with the last widget gone there is no form and the page
+// lists no annotations (no empty /Fields or /Annots are left).
+TEST(FormFill, RemovingTheLastFieldsLeavesNoEmptyForm) {
+  const fs::path made = vd::test::TestPath("last.pdf");
+  WriteAll(made, vd::test::MakePdfFile(
+                     {
+                         "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 5 0 R] /DA (/Helv 0 Tf 0 g) >> >>",
+                         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [4 0 R 6 0 R] >>",
+                         "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /Rect [20 240 280 270] /F 4 /P 3 0 R >>",
+                         "<< /T (addr) /Kids [6 0 R] >>",
+                         "<< /Type /Annot /Subtype /Widget /FT /Tx /T (city) /Parent 5 0 R /Rect [20 180 280 210]"
+                         " /F 4 /P 3 0 R >>",
+                     },
+                     ""));
+  const auto saved = SavedBothWays(made, [](PdfDocument* doc) {
+    PdfForm form;
+    ASSERT_EQ(PdfFormReadDocument(doc, &form), 0);
+    EXPECT_EQ(PdfFormRemoveField(doc, form, "addr.city"), 0);
+    PdfForm left;
+    ASSERT_EQ(PdfFormReadDocument(doc, &left), 0);
+    ASSERT_EQ(left.top.size(), 1u);
+    EXPECT_EQ(left.top[0]->fullName, "name");
+    EXPECT_EQ(PdfFormRemoveField(doc, left, "name"), 0);
+    PdfForm none;
+    EXPECT_EQ(PdfFormReadDocument(doc, &none), kPdfFormNoFields);
+  });
+  for (const fs::path& to : saved) {
+    SCOPED_TRACE(to.filename().string());
+    ExpectQpdfClean(to);
+    EXPECT_EQ(FormText(to), "");
+    EXPECT_EQ(ToolOutput({"qpdf", "--show-object=3", to.string()}).find("/Annots"), std::string::npos);
+    EXPECT_NE(ToolOutput({"qpdf", "--json", "--json-key=acroform", to.string()}).find("\"hasacroform\": false"),
+              std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace folvex
