@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include "folvex/cos/cos_limits.h"
 #include "folvex/cos/document/document.h"
 #include "folvex/cos/file/file_input.h"
 #include "folvex/cos/syntax/number_text.h"
@@ -414,33 +415,122 @@ bool PdfXrefTableLine(int64_t offset, uint16_t generation, char type, std::strin
   return true;
 }
 
-int PdfWriteTrailer(const PdfDocument* doc, PdfFile* file, int64_t startxref, PdfWriter* writer) {
-  if (doc == nullptr || file == nullptr || writer == nullptr) return kPdfBadArgument;
-  int s = PdfWriteRaw(writer, "trailer\n<<\n");
-  if (s == kPdfOk) s = PdfWriteInt(writer, "/Size", file->size + 1);
-  if (s == kPdfOk && file->infoNumber > 0) s = PdfWriteRef(writer, "/Info", file->infoNumber, file->infoGeneration);
-  if (s == kPdfOk && file->rootNumber > 0) s = PdfWriteRef(writer, "/Root", file->rootNumber, file->rootGeneration);
+std::string PdfTrailerKeys(const PdfDocument* doc, const PdfFile* file) {
+  std::string keys;
+  auto ref = [](int64_t number, int64_t generation) { return PdfFormatInt(number) + " " + PdfFormatInt(generation) + " R"; };
+  if (file->infoNumber > 0) keys += "/Info " + ref(file->infoNumber, file->infoGeneration) + "\n";
+  if (file->rootNumber > 0) keys += "/Root " + ref(file->rootNumber, file->rootGeneration) + "\n";
   // An encrypted output names its /Encrypt dictionary (written by the
   // security layer under the handler's number).
-  if (s == kPdfOk && file->encryptOutput != 0 && file->security != nullptr && file->encryptRef != nullptr) {
-    const PdfObjRef ref = file->encryptRef(file);
-    if (ref.number > 0) s = PdfWriteRef(writer, "/Encrypt", ref.number, static_cast<uint16_t>(ref.generation));
+  if (file->encryptOutput != 0 && file->security != nullptr && file->encryptRef != nullptr) {
+    const PdfObjRef encrypt = file->encryptRef(file);
+    if (encrypt.number > 0) keys += "/Encrypt " + ref(encrypt.number, static_cast<uint16_t>(encrypt.generation)) + "\n";
   }
   // The identifier of the file that was read, when it had one.
   const PdfFile* read = doc->file.get();
-  if (s == kPdfOk && read != nullptr && read->id[0].length > 0) {
+  if (read != nullptr && read->id[0].length > 0) {
     const std::string_view second = read->id[1].length > 0 ? read->id[1].View() : read->id[0].View();
-    std::string id = "[";
-    id.append(read->id[0].View()).append(second).push_back(']');
-    s = PdfWriteKeyText(writer, "/ID", id);
+    keys.append("/ID [").append(read->id[0].View()).append(second).append("]\n");
   }
   // The other keys of the trailer that was read, as the save gives them
   // (references in the output's numbering). Trailer strings are never encrypted.
   for (const auto& [key, value] : file->trailerOther) {
-    if (s == kPdfOk) s = PdfWriteKeyText(writer, key, value);
+    if (!value.empty()) keys += key + " " + value + "\n";
   }
-  if (s == kPdfOk) s = PdfWriteRaw(writer, ">>\nstartxref\n" + PdfFormatInt(startxref) + "\n%%EOF\n");
+  return keys;
+}
+
+int PdfWriteTrailer(const PdfDocument* doc, PdfFile* file, int64_t startxref, PdfWriter* writer) {
+  if (doc == nullptr || file == nullptr || writer == nullptr) return kPdfBadArgument;
+  return PdfWriteRaw(writer, "trailer\n<<\n/Size " + PdfFormatInt(int64_t{file->size} + 1) + "\n" +
+                                 PdfTrailerKeys(doc, file) + ">>\nstartxref\n" + PdfFormatInt(startxref) +
+                                 "\n%%EOF\n");
+}
+
+bool PdfXrefFitsTable(const PdfFile* file) {
+  std::string line;
+  for (int64_t n = 1; n < PdfXrefCapacity(file); ++n) {
+    const PdfXrefEntry e = PdfXrefGetEntry(file, n);
+    if (e.type == kPdfXrefInUse && !PdfXrefTableLine(e.offset, e.generation, 'n', &line)) return false;
+  }
+  return true;
+}
+
+int PdfWriteXrefStream(PdfWriter* writer, int32_t self, std::vector<PdfXrefRow> rows, int64_t size,
+                       std::string_view keys, int64_t headerOffset) {
+  if (writer == nullptr || self <= 0) return kPdfBadArgument;
+  int s = PdfWriterFlush(writer);
+  int64_t at = 0;
+  if (s == kPdfOk) s = PdfWriterTell(writer, &at);
+  if (s != kPdfOk) return s;
+  at -= headerOffset;
+  rows.push_back({self, 1, static_cast<uint64_t>(at), 0});
+  std::sort(rows.begin(), rows.end(), [](const PdfXrefRow& a, const PdfXrefRow& b) { return a.number < b.number; });
+  int width = 1;
+  for (const PdfXrefRow& row : rows) {
+    while (width < 8 && (row.field2 >> (8 * width)) != 0) ++width;
+  }
+  std::string index;
+  std::string data;
+  for (size_t i = 0; i < rows.size();) {
+    size_t j = i + 1;
+    while (j < rows.size() && rows[j].number == rows[j - 1].number + 1) ++j;
+    index += " " + PdfFormatInt(rows[i].number) + " " + PdfFormatInt(static_cast<int64_t>(j - i));
+    for (; i < j; ++i) {
+      data.push_back(static_cast<char>(rows[i].type));
+      for (int b = width - 1; b >= 0; --b) data.push_back(static_cast<char>((rows[i].field2 >> (8 * b)) & 0xFF));
+      data.push_back(static_cast<char>(rows[i].field3 >> 8));
+      data.push_back(static_cast<char>(rows[i].field3 & 0xFF));
+    }
+  }
+  // One run of every number from 0 needs no /Index.
+  const bool whole = !rows.empty() && rows.front().number == 0 && static_cast<int64_t>(rows.size()) == size &&
+                     rows.back().number == size - 1;
+  std::string head = PdfFormatInt(self) + " 0 obj\n<< /Type /XRef /Size " + PdfFormatInt(size) + " /W [1 " +
+                     PdfFormatInt(width) + " 2]" + (whole ? std::string() : " /Index [" + index + " ]") + "\n" +
+                     std::string(keys) + "/Length " + PdfFormatInt(static_cast<int64_t>(data.size())) +
+                     " >>\nstream\n";
+  s = PdfWriteRaw(writer, head);
+  if (s == kPdfOk) s = PdfWriterWriteData(writer, reinterpret_cast<const uint8_t*>(data.data()), data.size());
+  if (s == kPdfOk) s = PdfWriteRaw(writer, "\nendstream\nendobj\nstartxref\n" + PdfFormatInt(at) + "\n%%EOF\n");
   return s;
+}
+
+int PdfWriteXrefAndTrailer(const PdfDocument* doc, PdfFile* file, PdfWriter* writer, int32_t* missing) {
+  if (doc == nullptr || file == nullptr || writer == nullptr) return kPdfBadArgument;
+  int64_t startxref = 0;
+  int s = PdfWriterFlush(writer);
+  if (s == kPdfOk) s = PdfWriterTell(writer, &startxref);
+  if (s != kPdfOk) return s;
+  if (PdfXrefFitsTable(file)) {
+    s = PdfWriteXref(file, writer, missing);
+    if (s == kPdfOk) s = PdfWriteTrailer(doc, file, startxref, writer);
+    return s;
+  }
+  // The same entries as the table would give, every number up to the
+  // highest begun, the stream itself numbered after them.
+  if (missing) *missing = 0;
+  int64_t highest = 0;
+  for (int64_t n = PdfXrefCapacity(file) - 1; n > 0; --n) {
+    if (PdfXrefGetEntry(file, n).type == kPdfXrefInUse) {
+      highest = n;
+      break;
+    }
+  }
+  if (highest + 1 > limits::kMaxObjectNumber) return kPdfFileOffsetTooLarge;
+  std::vector<PdfXrefRow> rows{{0, 0, 0, 0xFFFF}};
+  for (int64_t n = 1; n <= highest; ++n) {
+    const PdfXrefEntry e = PdfXrefGetEntry(file, n);
+    if (e.type == kPdfXrefInUse) {
+      rows.push_back({n, 1, static_cast<uint64_t>(e.offset), e.generation});
+    } else {
+      if (missing) ++*missing;
+      rows.push_back({n, 0, 0, 0});
+    }
+  }
+  file->size = static_cast<int32_t>(highest);
+  return PdfWriteXrefStream(writer, static_cast<int32_t>(highest + 1), std::move(rows), highest + 2,
+                            PdfTrailerKeys(doc, file));
 }
 
 }  // namespace folvex

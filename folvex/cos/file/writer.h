@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "folvex/cos/filters/pdf_stream.h"
 #include "folvex/cos/syntax/values.h"
@@ -98,5 +99,33 @@ int PdfWriteXref(PdfFile* file, PdfWriter* writer, int32_t* missing = nullptr);
 // False (line untouched) for an offset outside 0..9,999,999,999.
 bool PdfXrefTableLine(int64_t offset, uint16_t generation, char type, std::string* line);
 int PdfWriteTrailer(const PdfDocument* doc, PdfFile* file, int64_t startxref, PdfWriter* writer);
+// The trailer's keys after /Size, each "/Key value" and a line end: /Info,
+// /Root, /Encrypt, /ID and the other keys of file (see PdfWriteTrailer).
+std::string PdfTrailerKeys(const PdfDocument* doc, const PdfFile* file);
+
+// One entry of a cross-reference stream: type 0 free, 1 in use at offset
+// (field2) with generation (field3).
+struct PdfXrefRow {
+  int64_t number = 0;
+  uint8_t type = 0;
+  uint64_t field2 = 0;
+  uint16_t field3 = 0;
+};
+// Whether every entry in use of file has an offset a table can write.
+bool PdfXrefFitsTable(const PdfFile* file);
+// The cross-reference section as a stream object numbered self at the
+// writer's position, for offsets past a table's ten digits: rows (any
+// order; the stream's own row is added) in subsections of consecutive
+// numbers, /Size size, the trailer keys given as lines of "/Key value",
+// then startxref and %%EOF. Neither the stream nor its dictionary is
+// encrypted. 0 or the writer's status.
+// Offsets (field2 of the rows given, and the stream's own) count from
+// headerOffset.
+int PdfWriteXrefStream(PdfWriter* writer, int32_t self, std::vector<PdfXrefRow> rows, int64_t size,
+                       std::string_view keys, int64_t headerOffset = 0);
+// The end of a written file: table and trailer, or (offsets past ten
+// digits) a cross-reference stream numbered after every object, with the
+// same entries and keys. missing as for PdfWriteXref.
+int PdfWriteXrefAndTrailer(const PdfDocument* doc, PdfFile* file, PdfWriter* writer, int32_t* missing = nullptr);
 
 }  // namespace folvex

@@ -1,6 +1,8 @@
 #include "folvex/cos/file/writer.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 
 #include <cstdlib>
@@ -214,6 +216,66 @@ TEST(Writer, TableEntriesHoldTenDigitOffsetsAndRefuseLonger) {
       EXPECT_EQ(ReadFile(path), std::string("xref\n0 2\n0000000000 65535 f \n") + c.line);
     }
   }
+}
+
+// A file whose objects lie past ten digits ends in a cross-reference stream
+// that names them, with the trailer's keys: the long stream that puts them
+// there is a hole of a sparse file.
+TEST(Writer, AFileEndingPastTenDigitsEndsInACrossReferenceStream) {
+  const auto path = vd::test::TestPath("far.pdf");
+  struct Removed {
+    fs::path path;
+    ~Removed() {
+      std::error_code ignored;
+      fs::remove(path, ignored);
+    }
+  } removed{path};
+  constexpr int64_t kGap = INT64_C(10'000'000'000) + 123;
+  const std::string head = "%PDF-1.5\n%\xE2\xE3\xCF\xD3\n";
+  const std::string open = "4 0 obj\n<< /Length ";
+  const std::string close = " >>\nstream\n";
+  const int64_t frame = static_cast<int64_t>(head.size() + open.size() + close.size());
+  const int64_t length = kGap - frame - 11;  // eleven digits
+  const std::string opening = head + open + std::to_string(length) + close;
+  ASSERT_EQ(static_cast<int64_t>(opening.size()) + length, kGap);
+  const int fd = ::open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, opening.data(), opening.size()), static_cast<ssize_t>(opening.size()));
+  ASSERT_EQ(::lseek(fd, kGap, SEEK_SET), kGap);
+  PdfWriter w;
+  PdfWriterAdopt(&w, fd, kGap);
+  PdfFile out;
+  ASSERT_EQ(PdfXrefInit(&out, 0, 0), kPdfOk);
+  ASSERT_EQ(PdfXrefSetEntry(&out, 4, static_cast<int64_t>(head.size()), 0, kPdfXrefInUse, -1), kPdfOk);
+  ASSERT_EQ(PdfWriteRaw(&w, "\nendstream\nendobj\n"), kPdfOk);
+  const char* const objects[] = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                 "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>"};
+  for (int32_t n = 1; n <= 3; ++n) {
+    PdfObjRef ref{n, 0, 0, 0};
+    ASSERT_EQ(PdfWriteBeginObject(&ref, &w, &out), kPdfOk);
+    ASSERT_EQ(PdfWriteObjectHeader(&w, ref), kPdfOk);
+    ASSERT_EQ(PdfWriteRaw(&w, std::string(objects[n - 1]) + "\nendobj\n"), kPdfOk);
+  }
+  EXPECT_GT(PdfXrefGetOffset(&out, 3), kGap);
+  out.rootNumber = 1;
+  out.trailerOther.emplace_back("/PrivateNote", "(kept)");
+  PdfDocument source;  // an empty document: no /ID to carry over
+  int32_t missing = -1;
+  ASSERT_EQ(PdfWriteXrefAndTrailer(&source, &out, &w, &missing), kPdfOk);
+  EXPECT_EQ(missing, 0);
+  ASSERT_EQ(PdfWriterClose(&w), kPdfOk);
+
+  const vd::test::ToolRun check = vd::test::RunTool({"qpdf", "--check", path.string()});
+  EXPECT_EQ(check.exit_code, 0) << check.out << check.err;
+  EXPECT_EQ(check.out.find("WARNING"), std::string::npos) << check.out;
+  EXPECT_EQ(vd::test::RunTool({"qpdf", "--show-npages", path.string()}).out, "1\n");
+  const std::string trailer = vd::test::RunTool({"qpdf", "--show-object=trailer", path.string()}).out;
+  EXPECT_NE(trailer.find("/Type /XRef"), std::string::npos) << trailer;
+  EXPECT_NE(trailer.find("/PrivateNote (kept)"), std::string::npos) << trailer;
+  EXPECT_NE(trailer.find("/Size 6"), std::string::npos) << trailer;
+  PdfDocumentOwner doc;
+  ASSERT_EQ(PdfDocOpen(doc.get(), path.string(), "", true), kPdfOk);
+  EXPECT_EQ(PdfDocGetPageCount(doc.get()), 1);
 }
 
 TEST(Writer, FilterParametersAndFilters) {

@@ -209,21 +209,32 @@ TEST(BigFileSave, PagesPastFourGiBOpenSaveAndTakeAnUpdate) {
 
 // Past 9,999,999,999 bytes a table entry cannot say where an object lies:
 // the file opens (its own cross-reference stream says it), and an update
-// that would need such a table is refused, the file left as it was.
-TEST(BigFileSave, AnUpdatePastTenDigitsIsRefusedAndTheFileKept) {
+// ends in a cross-reference stream instead of a table.
+TEST(BigFileSave, AnUpdatePastTenDigitsEndsInACrossReferenceStream) {
   const fs::path path = vd::test::TestPath("huge.pdf");
   const RemovedAtEnd removed{path};
   BigFile big;
   if (!MakeBigFile(path, kPastTenDigits, 5, &big)) GTEST_SKIP() << "no sparse files here";
   ExpectQpdfClean(path);
-  PdfDocumentOwner doc;
-  ASSERT_EQ(Open(path, "", doc.get()), 0);
-  EXPECT_EQ(PdfDocGetPageCount(doc.get()), 1);
-  ASSERT_EQ(PdfInfoSet(doc.get(), "Title", u"Too far"), 0);
-  EXPECT_EQ(PdfDocSave(doc.get(), path.string(), kPdfSaveIncremental), kPdfFileOffsetTooLarge);
-  EXPECT_EQ(FileSize(path), big.size);
-  ExpectQpdfClean(path);
-  EXPECT_EQ(PdfinfoTitle(path), "Far away");
+  for (const std::u16string title : {u"Far past ten digits", u"Again past ten digits"}) {
+    SCOPED_TRACE(std::string(title.begin(), title.end()));
+    PdfDocumentOwner doc;
+    ASSERT_EQ(Open(path, "", doc.get()), 0);
+    EXPECT_EQ(PdfDocGetPageCount(doc.get()), 1);
+    const int64_t before = FileSize(path);
+    ASSERT_EQ(PdfInfoSet(doc.get(), "Title", title), 0);
+    ASSERT_EQ(PdfDocSave(doc.get(), path.string(), kPdfSaveIncremental), 0);
+    EXPECT_GT(FileSize(path), before);
+    ExpectQpdfClean(path);
+    EXPECT_NE(ShowObject(path, "trailer").find("/Type /XRef"), std::string::npos);
+    EXPECT_EQ(PdfinfoTitle(path), std::string(title.begin(), title.end()));
+    EXPECT_EQ(DecodedContents(path).size(), 1u);
+  }
+  PdfDocumentOwner again;
+  ASSERT_EQ(Open(path, "", again.get()), 0);
+  std::u16string title;
+  ASSERT_EQ(PdfInfoGet(again.get(), "Title", &title), 0);
+  EXPECT_EQ(title, u"Again past ten digits");
 }
 
 }  // namespace

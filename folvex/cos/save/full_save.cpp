@@ -460,18 +460,14 @@ class FullSave {
     // Objects begun, a number begun twice counted twice (the table keeps
     // only the first of them).
     const int32_t begun = out_.size;
-    int64_t xref = 0;
-    if (s == kPdfOk) s = PdfWriterFlush(writer);
-    if (s == kPdfOk) s = PdfWriterTell(writer, &xref);
+    out_.trailerOther.clear();
+    for (const auto& [key, value] : doc_->file->trailerOther) out_.trailerOther.emplace_back(key, Remap(value));
     int32_t missing = 0;
-    if (s == kPdfOk) s = PdfWriteXref(&out_, writer, &missing);
+    if (s == kPdfOk) s = PdfWriteXrefAndTrailer(doc_, &out_, writer, &missing);
     // Every number given must be an object written: a gap would leave a
     // reference pointing at nothing.
     if (s == kPdfOk && (missing != 0 || out_.size != map_.Count())) s = kPdfSaveObjectNotWritten;
     if (s == kPdfOk && begun != map_.Count()) s = kPdfSaveNumberWrittenTwice;
-    out_.trailerOther.clear();
-    for (const auto& [key, value] : doc_->file->trailerOther) out_.trailerOther.emplace_back(key, Remap(value));
-    if (s == kPdfOk) s = PdfWriteTrailer(doc_, &out_, xref, writer);
     if (s == kPdfOk) s = PdfWriterClose(writer);
     return s;
   }

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "folvex/cos/document/catalog_write.h"
 #include "folvex/cos/file/file_input.h"
@@ -216,29 +217,10 @@ class IncrementalSave {
     return kPdfOk;
   }
 
-  int WriteXref() {
-    std::string text = "xref\n0 1\n0000000000 65535 f \n";
-    for (int64_t n = 1; n < PdfXrefCapacity(&section_); ++n) {
-      const PdfXrefEntry e = PdfXrefGetEntry(&section_, n);
-      if (e.type != kPdfXrefInUse) continue;
-      std::string line;
-      if (!PdfXrefTableLine(e.offset - section_.headerOffset, e.generation, 'n', &line)) return kPdfFileOffsetTooLarge;
-      text += PdfFormatInt(n) + " 1\n" + line;
-    }
-    return PdfWriteRaw(&writer_, text);
-  }
-
-  int WriteTrailer(int64_t sectionOffset) {
+  // The trailer's keys after /Size.
+  std::string TrailerKeys() const {
     const PdfFile& source = *doc_->file;
-    // /Size covers every object written (a number given by an earlier,
-    // failed save may lie above the next free one).
-    for (int64_t n = PdfXrefCapacity(&section_) - 1; n >= next_; --n) {
-      if (PdfXrefGetEntry(&section_, n).type == kPdfXrefInUse) {
-        next_ = static_cast<int32_t>(n + 1);
-        break;
-      }
-    }
-    std::string text = "trailer\n<<\n/Size " + PdfFormatInt(next_) + "\n";
+    std::string text;
     if (section_.infoNumber > 0) {
       text += "/Info " + PdfFormatInt(section_.infoNumber) + " " + PdfFormatInt(section_.infoGeneration) + " R\n";
     }
@@ -254,7 +236,41 @@ class IncrementalSave {
     }
     // The other keys of the newest trailer stay true of the file: repeat them.
     for (const auto& [key, value] : source.trailerOther) text += key + " " + value + "\n";
-    text += ">>\nstartxref\n" + PdfFormatInt(sectionOffset - source.headerOffset) + "\n%%EOF\n";
+    return text;
+  }
+
+  // The section's cross-reference entries and trailer: a table, or a
+  // cross-reference stream (under a number of its own) when an offset
+  // outgrows a table's ten digits.
+  int WriteEnd(int64_t sectionOffset) {
+    const int64_t header = section_.headerOffset;
+    // /Size covers every object written (a number given by an earlier,
+    // failed save may lie above the next free one).
+    for (int64_t n = PdfXrefCapacity(&section_) - 1; n >= next_; --n) {
+      if (PdfXrefGetEntry(&section_, n).type == kPdfXrefInUse) {
+        next_ = static_cast<int32_t>(n + 1);
+        break;
+      }
+    }
+    if (!PdfXrefFitsTable(&section_)) {
+      std::vector<PdfXrefRow> rows{{0, 0, 0, 0xFFFF}};
+      for (int64_t n = 1; n < PdfXrefCapacity(&section_); ++n) {
+        const PdfXrefEntry e = PdfXrefGetEntry(&section_, n);
+        if (e.type == kPdfXrefInUse) rows.push_back({n, 1, static_cast<uint64_t>(e.offset - header), e.generation});
+      }
+      const int32_t self = next_++;
+      return PdfWriteXrefStream(&writer_, self, std::move(rows), next_, TrailerKeys(), header);
+    }
+    std::string text = "xref\n0 1\n0000000000 65535 f \n";
+    for (int64_t n = 1; n < PdfXrefCapacity(&section_); ++n) {
+      const PdfXrefEntry e = PdfXrefGetEntry(&section_, n);
+      if (e.type != kPdfXrefInUse) continue;
+      std::string line;
+      if (!PdfXrefTableLine(e.offset - header, e.generation, 'n', &line)) return kPdfFileOffsetTooLarge;
+      text += PdfFormatInt(n) + " 1\n" + line;
+    }
+    text += "trailer\n<<\n/Size " + PdfFormatInt(next_) + "\n" + TrailerKeys();
+    text += ">>\nstartxref\n" + PdfFormatInt(sectionOffset - header) + "\n%%EOF\n";
     return PdfWriteRaw(&writer_, text);
   }
 
@@ -280,8 +296,7 @@ class IncrementalSave {
     int64_t sectionOffset = 0;
     if (s == kPdfOk) s = PdfWriterFlush(&writer_);
     if (s == kPdfOk) s = PdfWriterTell(&writer_, &sectionOffset);
-    if (s == kPdfOk) s = WriteXref();
-    if (s == kPdfOk) s = WriteTrailer(sectionOffset);
+    if (s == kPdfOk) s = WriteEnd(sectionOffset);
     if (s == kPdfOk) s = PdfWriterFlush(&writer_);
     if (s == kPdfOk && ::fsync(writer_.fd) != 0 && errno != EINVAL) s = PdfErrnoToCode(errno);
     sectionOffset_ = sectionOffset;
