@@ -28,11 +28,13 @@ std::string CaseName() {
   return name;
 }
 
-// test_main.cpp names the program's home; a program without it (a tool
-// linking the library) works in GoogleTest's temporary folder.
-fs::path Home() {
-  if (const char* home = std::getenv("VD_TEST_HOME"); home && *home) return home;
-  return ::testing::TempDir();
+// test_main.cpp names the folder of this run, which holds the cases'
+// folders; a program without it (a tool linking the library) works in
+// GoogleTest's temporary folder.
+fs::path CasesFolder() {
+  if (const char* run = std::getenv("VD_TEST_RUN"); run && *run) return run;
+  if (const char* home = std::getenv("VD_TEST_HOME"); home && *home) return fs::path(home) / "work";
+  return fs::path(::testing::TempDir()) / "work";
 }
 
 }  // namespace
@@ -40,7 +42,7 @@ fs::path Home() {
 fs::path TestFolder() {
   static std::string emptied_for;
   const std::string name = CaseName();
-  const fs::path dir = Home() / "work" / name;
+  const fs::path dir = CasesFolder() / name;
   if (emptied_for != name) {
     fs::remove_all(dir);
     emptied_for = name;

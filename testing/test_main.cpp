@@ -2,6 +2,7 @@
 // the build tree, so a test never reads or writes the developer's real profile,
 // job files or temporary folder, and Qt draws off-screen.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "testing/number_locale.h"
+#include "testing/test_runs.h"
 
 #ifndef VD_TEST_HOME
 #error "VD_TEST_HOME must name the test program's private home folder"
@@ -59,19 +61,23 @@ int main(int argc, char** argv) {
     ::setenv(name, dir.c_str(), 1);
   };
   // CTest runs the cases of a program side by side, each in a process of its
-  // own: every case gets a profile, configuration and cache of its own, new
-  // on every run, so what one case saves never shows up in another.
-  const fs::path own = home / "cases" / CaseName();
-  std::error_code ignored;
-  fs::remove_all(own, ignored);
+  // own, and two runs of one build may go on at once: every process gets a
+  // profile, configuration, cache and runtime folder of its own, new on every
+  // run, so what one case saves never shows up in another and a second run
+  // never deletes the files of the first.
+  vd::test::TestRun run(home, CaseName());
+  const fs::path& own = run.Folder();
   use("VORTADESK_HOME", own / "config" / "vortadesk");
   use("XDG_CONFIG_HOME", own / "config");
   use("XDG_CACHE_HOME", own / "cache");
   use("XDG_DATA_HOME", own / "data");
-  use("XDG_RUNTIME_DIR", home / "run");
-  ::setenv("VD_TEST_HOME", home.c_str(), 1);  // vd::test::TestFolder() works under it
+  use("XDG_RUNTIME_DIR", run.RuntimeFolder());
+  ::setenv("VD_TEST_HOME", home.c_str(), 1);  // short paths (socket links) go under it
+  ::setenv("VD_TEST_RUN", own.c_str(), 1);    // vd::test::TestFolder() works under it
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   ::setenv("VD_SOURCE_DIR", VD_SOURCE_DIR, 1);
   ::setenv("VD_BINARY_DIR", VD_BINARY_DIR, 1);
-  return RUN_ALL_TESTS();
+  const int result = RUN_ALL_TESTS();
+  run.Finish(result == 0);
+  return result;
 }
