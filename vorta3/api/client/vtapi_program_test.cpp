@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -238,6 +239,73 @@ TEST_F(VtApiProgramTest, TestClientRunsAScriptAndKeepsATranscript) {
   EXPECT_NE(frames.find("in  kind=3 seq=0 msg=0x80C8"), std::string::npos) << frames;
 }
 
+// A script names messages by their names in the protocol header; a word
+// that is neither a number nor such a name stops the script with an error
+// naming it, before anything is sent for its line (it was sent as message 0).
+TEST_F(VtApiProgramTest, TestClientTakesMessageNamesAndRefusesOtherWords) {
+  const struct {
+    const char* line;
+    int exit_code;
+    const char* printed;  // what the line printed, or the error's word
+  } cases[] = {
+      {"send WM_VTAPI_IS_DIRURO_SCANNER", 0, "0x80C9 -> 0\n"},
+      {"send WM_VTAPI_SET_WIDE_CHAR 0", 0, "0x8067 -> 0\n"},
+      {"send WM_VTAPI_IS_DIRURO_SCANER", 2, "\"WM_VTAPI_IS_DIRURO_SCANER\""},
+      {"tag 0x807A 6 2x", 2, "\"2x\""},
+      {"answer WM_VTAPI_NOTIFY_IMAGE", 2, "\"\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const vd::test::ToolRun run =
+        RunScript(std::string("await WM_VTAPI_SERVER_READY 60000\nmark line\n") + c.line + "\nmark after\n",
+                  home_ / "frames.txt");
+    EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
+    if (c.exit_code == 0) {
+      EXPECT_NE(run.out.find("== line\n" + std::string(c.printed) + "== after\n"), std::string::npos) << run.out;
+    } else {
+      EXPECT_NE(run.err.find(std::string("not a number or message name: ") + c.printed), std::string::npos) << run.err;
+      EXPECT_EQ(run.out.find("== after"), std::string::npos) << "the script stops at the bad line";
+      EXPECT_EQ(run.out.find("0x0000 ->"), std::string::npos) << run.out;
+    }
+  }
+}
+
+// A client on a new profile that starts its session before it names its
+// scanner: the session start loads none and succeeds, and its pages are
+// named as on any later profile, one name each. The session's settings were
+// left empty, so the second page took the first one's name and the question
+// whether to replace it went to the program's user.
+TEST_F(VtApiProgramTest, ASessionStartedBeforeItsScannerNamesItsPagesApart) {
+  const fs::path out = home_ / "out";
+  fs::create_directories(out);
+  const vd::test::ToolRun run = RunScript(
+      "await WM_VTAPI_SERVER_READY 60000\n"
+      "box 3 -1\n"  // never overwrite: a question that comes ends the batch
+      "ready\n"
+      "text WM_VTAPI_SET_SCANNER SimScanner\n"
+      "tag WM_VTAPI_SET_PARAM_STRING 1 0 " + (out / "img").string() + "\n"
+      "tag WM_VTAPI_SET_PARAM_LONG 2 0\n"     // TIFF
+      "tag WM_VTAPI_SET_PARAM_LONG 5 0\n"     // one file a page
+      "tag WM_VTAPI_SET_PARAM_LONG 104 2\n"   // two pages
+      "tag WM_VTAPI_SET_PARAM_LONG 96 0\n"    // existing files are not overwritten unasked
+      "quiet WM_VTAPI_NOTIFY_BATCH_YIELD\n"
+      "send WM_VTAPI_SCAN_MODE1\n",
+      home_ / "frames.txt");
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_NE(run.out.find("notify 0x80CA w=0 l=0\n0x80CA -> 0\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("notify 0x8085"), std::string::npos) << "no question: " << run.out;
+  EXPECT_NE(run.out.find("file " + (out / "img0001.tif").string() + "\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("file " + (out / "img0002.tif").string() + "\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("0x806E -> 0\n"), std::string::npos) << run.out;
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(out)) {
+    names.push_back(e.path().filename().string());
+    EXPECT_EQ(vd::test::RunTool({"tiffinfo", e.path().string()}).exit_code, 0) << e.path();
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"img0001.tif", "img0002.tif"}));
+}
+
 // The running program paints the page it scanned into the client's window:
 // after each page handed over (server parameter 105) and when asked.
 TEST_F(VtApiProgramTest, TheProgramPaintsThePageIntoTheClientsWindow) {
@@ -312,6 +380,28 @@ VtApiClient* ConnectToProgram(VtNotifyProc notify, void* user) {
     if (!client) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   return client;
+}
+
+// A client that starts its own server while the program's window copy runs
+// with the same runtime folder: every request fails, and the client's error
+// output says why (the running copy holds the socket) and what to do. It
+// used to fail in silence.
+TEST_F(VtApiProgramTest, AClientsOwnServerBesideTheWindowCopySaysWhyItCannotServe) {
+  const pid_t window = StartProgram();
+  ASSERT_GT(window, 0);
+  VtApiClient* probe = ConnectToProgram(nullptr, nullptr);
+  ASSERT_NE(probe, nullptr) << "the window copy is up";
+  VtApiClose(probe);
+  const vd::test::ToolRun run = RunScript("send WM_VTAPI_SET_WIDE_CHAR 0\n", home_ / "frames.txt");
+  EXPECT_NE(run.out.find("0x8067 -> -1\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("another copy of the program runs with the runtime folder"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("VtApiConnect"), std::string::npos) << run.err;
+  EXPECT_FALSE(EndsWithin(window, 1)) << "the window copy runs on";
+  ::kill(window, SIGTERM);
+  if (!EndsWithin(window, kProgramEndSeconds)) {
+    ::kill(window, SIGKILL);
+    ::waitpid(window, nullptr, 0);
+  }
 }
 
 // A client that connects while the program serves another client's request
@@ -653,12 +743,6 @@ struct RequestRow {
   std::string printed;
 };
 
-std::string Times(int n, const std::string& line) {
-  std::string all;
-  for (int i = 0; i < n; ++i) all += line;
-  return all;
-}
-
 // What the test client printed between "== <what>" and the next mark.
 std::string Printed(const std::string& out, const std::string& what) {
   const std::string mark = "== " + what + "\n";
@@ -773,6 +857,16 @@ TEST_F(VtApiRequestTableTest, ScanRequestsAndTheirResults) {
   const std::string start = "notify 0x80CB w=16777215 l=0\n";
   const std::string batch = start + "notify 0x8083 w=0 l=0\n";
   const std::string page = "notify 0x8082 w=block l=1092\n";
+  // A page of a batch, and the file the test client was told it went into.
+  const auto stored = [&](int first, int count) {
+    std::string all;
+    for (int n = first; n < first + count; ++n) {
+      char name[32];
+      std::snprintf(name, sizeof name, "/scan%04d.tif\n", n);
+      all += page + "file " + out + name;
+    }
+    return all;
+  };
   const auto result = [](const char* request, int code) {
     return "notify 0x8084 w=0 l=" + std::to_string(code) + "\n" + request + " -> " + std::to_string(code) + "\n";
   };
@@ -793,13 +887,13 @@ TEST_F(VtApiRequestTableTest, ScanRequestsAndTheirResults) {
           {"0x806D cancelled at every yield: -4526 once", "answer 0x8086 1\nsend 0x806D\nanswer 0x8086 0\n",
            start + result("0x806D", -4526)},
           {"0x806E stopped after a page: -4526 though the page was scanned",
-           "answer 0x8082 -1\nsend 0x806E\nanswer 0x8082 0\n", batch + page + result("0x806E", -4526)},
+           "answer 0x8082 -1\nsend 0x806E\nanswer 0x8082 0\n", batch + stored(1, 1) + result("0x806E", -4526)},
           {"0x806F a mode BMP files cannot take", "tag 0x807A 2 1\nsend 0x806F\ntag 0x807A 2 0\n",
            "0x807A -> 0\n" + result("0x806F", -4027) + "0x807A -> 0\n"},
           {"0x806E a batch the client does not start", again + "answer 0x8083 -1\nsend 0x806E\nanswer 0x8083 0\n",
            againPrinted + batch + result("0x806E", -4526)},
           {"0x806E the whole feeder, overwriting all after the first question", "box 3 2\nsend 0x806E\n",
-           batch + "notify 0x8085 w=3 text=\"" + out + "/scan0001.tif\"\n" + Times(9, page) + result("0x806E", 0)},
+           batch + "notify 0x8085 w=3 text=\"" + out + "/scan0001.tif\"\n" + stored(1, 9) + result("0x806E", 0)},
           {"0x806E an existing file the client will not overwrite", again + "box 3 -1\nsend 0x806E\n",
            againPrinted + batch + "notify 0x8085 w=3 text=\"" + out + "/scan0001.tif\"\n" + result("0x806E", -4526)},
           {"0x806E into a folder that is not there",

@@ -4,7 +4,10 @@
 //
 //   vtapi_test_client <server program> <script> <transcript>
 //
-// Script lines ("#" starts a comment; numbers decimal or 0x hexadecimal):
+// Script lines ("#" starts a comment; numbers decimal or 0x hexadecimal; a
+// message is its number or its name in vtapi_protocol.h, such as
+// WM_VTAPI_SCAN_MODE1; an unknown name or a malformed number stops the
+// script with exit status 2):
 //   answer <message> <value>          the answer to that notification from now on
 //   box <code> <value>                the answer to WM_VTAPI_MESSAGE_BOX with that code
 //   quiet <message>                   that notification is no longer printed
@@ -29,9 +32,11 @@
 // notification, "notify <message> w=<wParam> l=<lParam>" (tag answers show
 // "value=<lValue> text="<text>"", rationals "value=<num>/<denom>", lists
 // "count=<n> size=<dwSize> first="<text>"", the file-exists question
-// "w=3 text="<file>""), and one line per bitmap painted
+// "w=3 text="<file>""), one line per page stored in a file, "file <path>",
+// and one line per bitmap painted
 // into a window, "paint <number> <width>x<height> dark=<n>" (n: its pixels
 // darker than mid-grey).
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -54,7 +59,59 @@ std::set<uint32_t> g_quiet;
 std::set<uint32_t> g_seen;  // notifications that came
 std::deque<std::string> g_duringYield;  // lines for the next yield notification
 
-long Number(const std::string& text) { return std::strtol(text.c_str(), nullptr, 0); }
+// The messages a script may name.
+#define VTAPI_NAMED(name) {#name, name}
+const std::map<std::string, uint32_t>& MessageNames() {
+  static const std::map<std::string, uint32_t> names = {
+      VTAPI_NAMED(WM_VTAPI_SELECT_SCANNER), VTAPI_NAMED(WM_VTAPI_SCANNER_SETTINGS),
+      VTAPI_NAMED(WM_VTAPI_SET_SCANNER), VTAPI_NAMED(WM_VTAPI_SET_WIDE_CHAR),
+      VTAPI_NAMED(WM_VTAPI_START_PAGE), VTAPI_NAMED(WM_VTAPI_SCAN_MODE1),
+      VTAPI_NAMED(WM_VTAPI_SCAN_MODE2), VTAPI_NAMED(WM_VTAPI_SCAN_MODE3),
+      VTAPI_NAMED(WM_VTAPI_SCAN_MODE4), VTAPI_NAMED(WM_VTAPI_MAKE_PROFILE),
+      VTAPI_NAMED(WM_VTAPI_SET_PARAM_UI), VTAPI_NAMED(WM_VTAPI_SET_PARAM_LENGTH),
+      VTAPI_NAMED(WM_VTAPI_GET_PARAM_LENGTH), VTAPI_NAMED(WM_VTAPI_SET_PARAM_LONG),
+      VTAPI_NAMED(WM_VTAPI_GET_PARAM_LONG), VTAPI_NAMED(WM_VTAPI_SET_PARAM_STRING),
+      VTAPI_NAMED(WM_VTAPI_GET_PARAM_STRING), VTAPI_NAMED(WM_VTAPI_GET_PARAM_TYPE),
+      VTAPI_NAMED(WM_VTAPI_SET_PARAM_RATIONAL), VTAPI_NAMED(WM_VTAPI_GET_PARAM_RATIONAL),
+      VTAPI_NAMED(WM_VTAPI_DRAW_IMAGE_EX), VTAPI_NAMED(WM_VTAPI_SET_HWND),
+      VTAPI_NAMED(WM_VTAPI_IS_DIRURO_SCANNER), VTAPI_NAMED(WM_VTAPI_READY),
+      VTAPI_NAMED(WM_VTAPI_CHOICE_GET_COUNT), VTAPI_NAMED(WM_VTAPI_CHOICE_GET_LONG),
+      VTAPI_NAMED(WM_VTAPI_CHOICE_GET_RATIONAL), VTAPI_NAMED(WM_VTAPI_CHOICE_GET_ASCII),
+      VTAPI_NAMED(WM_VTAPI_CHOICE_GET_ASCII_LEN), VTAPI_NAMED(WM_VTAPI_CHOICE_GET_FLAGS),
+      VTAPI_NAMED(WM_VTAPI_GET_ALL_IMAGE_TYPE_LIST), VTAPI_NAMED(WM_VTAPI_GET_ALL_RESOLUTION_LIST),
+      VTAPI_NAMED(WM_VTAPI_GET_ALL_PAGE_SIZE_LIST), VTAPI_NAMED(WM_VTAPI_GET_ALL_FEEDER_LIST),
+      VTAPI_NAMED(WM_VTAPI_GET_ALL_DETECT_JOBSEP_LIST), VTAPI_NAMED(WM_VTAPI_GET_ALL_DITHER_LIST),
+      VTAPI_NAMED(WM_VTAPI_GET_ALL_DROPOUT_LIST), VTAPI_NAMED(WM_VTAPI_IS_SUPPORTED_JPEG_TRANSFER),
+      VTAPI_NAMED(WM_VTAPI_IS_SUPPORTED_MULTISTREAM), VTAPI_NAMED(WM_VTAPI_IS_SUPPORTED_BARCODE),
+      VTAPI_NAMED(WM_VTAPI_IS_SUPPORTED_IMPRINTER), VTAPI_NAMED(WM_VTAPI_IS_SUPPORTED_DESKEW),
+      VTAPI_NAMED(WM_VTAPI_SET_IMAGE_TYPE), VTAPI_NAMED(WM_VTAPI_SET_RESOLUTION),
+      VTAPI_NAMED(WM_VTAPI_SET_DROPOUT), VTAPI_NAMED(WM_VTAPI_SET_BRIGHTNESS),
+      VTAPI_NAMED(WM_VTAPI_SET_DETECT_JOBSEP), VTAPI_NAMED(WM_VTAPI_UNLOAD_SCANNER),
+      VTAPI_NAMED(WM_VTAPI_DRV_SEND), VTAPI_NAMED(WM_VTAPI_NOTIFY_IMAGE),
+      VTAPI_NAMED(WM_VTAPI_NOTIFY_BATCH_START), VTAPI_NAMED(WM_VTAPI_NOTIFY_SCAN_RESULT),
+      VTAPI_NAMED(WM_VTAPI_MESSAGE_BOX), VTAPI_NAMED(WM_VTAPI_NOTIFY_BATCH_YIELD),
+      VTAPI_NAMED(WM_VTAPI_NOTIFY_ERROR), VTAPI_NAMED(WM_VTAPI_SERVER_READY),
+      VTAPI_NAMED(WM_VTAPI_NOTIFY_SCAN_START)};
+  return names;
+}
+#undef VTAPI_NAMED
+
+// A word of the script that is not a number (or a known message name).
+struct BadWord {
+  std::string word;
+};
+
+long Number(const std::string& text) {
+  if (const auto named = MessageNames().find(text); named != MessageNames().end()) return named->second;
+  char* end = nullptr;
+  errno = 0;
+  const long value = std::strtol(text.c_str(), &end, 0);
+  if (text.empty() || *end != '\0' || errno == ERANGE) throw BadWord{text};
+  return value;
+}
+
+// An optional number: absent words count as 0.
+long NumberOr0(const std::string& text) { return text.empty() ? 0 : Number(text); }
 
 bool IsTagAnswer(uint32_t message) {
   return message == WM_VTAPI_GET_PARAM_LONG || message == WM_VTAPI_GET_PARAM_STRING ||
@@ -92,6 +149,13 @@ int RunLine(const std::string& line);
 intptr_t Notify(void*, uint32_t message, intptr_t wParam, intptr_t lParam) {
   g_seen.insert(message);
   Print(message, wParam, lParam);
+  if (message == WM_VTAPI_NOTIFY_IMAGE) {
+    // A page of a batch comes with the file it was stored in.
+    const auto* image = reinterpret_cast<const VtImageHeader*>(wParam);
+    if (image != nullptr && image->texts[0] != nullptr && image->texts[0][0] != '\0')
+      std::printf("file %s\n", image->texts[0]);
+    std::fflush(stdout);
+  }
   if (message == WM_VTAPI_NOTIFY_BATCH_YIELD) {
     // Requests sent from inside the notification, as a client's window
     // procedure would send them.
@@ -119,8 +183,20 @@ intptr_t Paint(void*, intptr_t window, const VtBitmap* bitmap) {
   return 0;
 }
 
+int RunWords(const std::string& line);
+
 // Runs one script line: 0, or 2 for a line the client does not know.
 int RunLine(const std::string& text) {
+  try {
+    return RunWords(text);
+  } catch (const BadWord& bad) {
+    std::fprintf(stderr, "vtapi_test_client: not a number or message name: \"%s\" in: %s\n", bad.word.c_str(),
+                 text.c_str());
+    return 2;
+  }
+}
+
+int RunWords(const std::string& text) {
   std::string line = text;
   if (const auto hash = line.find('#'); hash != std::string::npos) line.resize(hash);
   std::istringstream words(line);
@@ -141,6 +217,15 @@ int RunLine(const std::string& text) {
   }
   words >> a >> b;
   std::getline(words >> std::ws, c);
+  if (verb == "ready") {  // its word is a profile's path, not a message
+    VtScanInfo info{};
+    info.dwSize = VTAPI_SCANINFO_BYTES;
+    info.szProfile = a.empty() ? nullptr : a.c_str();
+    const intptr_t result = VtSendScanInfo(g_client, &info);
+    std::printf("0x%04X -> %ld\n", WM_VTAPI_READY, static_cast<long>(result));
+    std::fflush(stdout);
+    return 0;
+  }
   const auto message = static_cast<uint32_t>(Number(a));
   intptr_t result = 0;
   if (verb == "answer") {
@@ -169,7 +254,7 @@ int RunLine(const std::string& text) {
     }
     return 0;
   } else if (verb == "send") {
-    result = VtSendMessage(g_client, message, b.empty() ? 0 : Number(b), c.empty() ? 0 : Number(c));
+    result = VtSendMessage(g_client, message, NumberOr0(b), NumberOr0(c));
   } else if (verb == "text") {
     std::getline(std::istringstream(line.substr(line.find(a) + a.size())) >> std::ws, b);
     result = VtSendText(g_client, message, b.c_str());
@@ -194,14 +279,6 @@ int RunLine(const std::string& text) {
                              static_cast<int32_t>(Number(c))};
     result = VtSendDropOut(g_client, &info);
     std::printf("0x%04X -> %ld\n", WM_VTAPI_SET_DROPOUT, static_cast<long>(result));
-    std::fflush(stdout);
-    return 0;
-  } else if (verb == "ready") {
-    VtScanInfo info{};
-    info.dwSize = VTAPI_SCANINFO_BYTES;
-    info.szProfile = a.empty() ? nullptr : a.c_str();
-    result = VtSendScanInfo(g_client, &info);
-    std::printf("0x%04X -> %ld\n", WM_VTAPI_READY, static_cast<long>(result));
     std::fflush(stdout);
     return 0;
   } else if (verb == "raw") {

@@ -234,6 +234,9 @@ class CVtAPI final : public ApiModeSource {
   int PaintCurrentPage(PixSurface& surface, int64_t option);
   int MapScanResult(int raw) const;
   int ReadProfile();
+  // Which scanner a session could not load and why, in the log and on the
+  // program's error output.
+  void TellScannerNotLoaded(int status);
 
   std::unique_ptr<VtEndpoint> m_pClient;
   VtProcessWatch m_Watch;

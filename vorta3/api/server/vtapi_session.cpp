@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdio>
 #include <string>
 
 #include "platform/ipc/sealed_block.h"
@@ -175,10 +176,31 @@ int64_t CVtAPI::OnReady(const VtRequest& r) {
   m_nPreviewOption = 0;
   m_nBackground = 0xFFFFFF;
   int result = 0;
-  if (ScanMaybeLoad() < 0) result = VTAPI_ERR_SCANNER_LOAD;
-  else ReadProfile();
+  if (const int loaded = ScanMaybeLoad(); loaded == kScanLoadNoDriverInClientMode) {
+    // No scanner named yet: a client may name it after the session starts
+    // (WM_VTAPI_SET_SCANNER), and its first scan loads it. Nothing failed.
+    WriteAppLog("CVtAPI::Ready no scanner requested yet: none loaded");
+  } else if (loaded < 0) {
+    result = VTAPI_ERR_SCANNER_LOAD;
+    TellScannerNotLoaded(loaded);
+  }
+  // The session's settings are the profile's in every case: a session
+  // without them named every page of a batch alike.
+  ReadProfile();
   SendToClient(WM_VTAPI_READY, 0, result);
   return result;
+}
+
+void CVtAPI::TellScannerNotLoaded(int status) {
+  const CPxnScanner& pxn = GetPxnScanner();
+  const std::string why = KitFailureMessage(kTextDriverNotLoaded, nullptr, status);
+  std::string text = "Vorta3: the scanner \"" + std::string(pxn.GetReqScanner()) + "\" (driver \"" +
+                     std::string(pxn.GetReqPxn()) + "\") could not be loaded, status " + std::to_string(status) +
+                     ": " + why;
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  WriteAppLogS("CVtAPI::Ready %s", text.c_str());
+  // The program started by a client writes to the client's error output.
+  std::fprintf(stderr, "%s\n", text.c_str());
 }
 
 int CVtAPI::ReadProfile() {
@@ -189,7 +211,8 @@ int CVtAPI::ReadProfile() {
   profile.ReadBarOCRLog(m_BarcodeOcrSetting);
   profile.ReadKeikoku(m_KeikokuSettings);
   profile.ReadOCR(m_OCRSettings);
-  if (!m_ScanFileSetting.ScannerSettingFile.empty()) LoadScannerTags(m_ScanFileSetting.ScannerSettingFile, true);
+  if (!m_ScanFileSetting.ScannerSettingFile.empty() && g_ScannerDriver.entry)
+    LoadScannerTags(m_ScanFileSetting.ScannerSettingFile, true);
   return 0;
 }
 

@@ -149,7 +149,26 @@ bool Vorta3Program::InitInstance(const std::vector<std::string>& args, int& exit
   } else {
     const AppCommandLine line = ParseAppCommandLine(args);
     switch (HandOffToRunningInstance(*folder, WholeNames(line.files), line.requested_driver)) {
-      case HandOffResult::kHandedOver: m_bSecondInstance = true; return false;
+      case HandOffResult::kHandedOver:
+        if (line.api_mode) {
+          // A client started this copy to be its own server, but a copy runs
+          // with the same runtime folder and holds the lock and the client
+          // socket there: the client is told why nobody serves it.
+          const std::string text = "Vorta3: another copy of the program runs with the runtime folder " + folder->string() +
+                                   " and holds its client socket " VTAPI_SOCKET_NAME
+                                   "; a client's own server cannot start beside it. Connect to the running copy "
+                                   "(VtApiConnect), end it first, or give the client a runtime folder of its own "
+                                   "(XDG_RUNTIME_DIR).";
+          vd::platform::SetApplicationProfileName(kAppTitle);
+          LoadAppLogLevel();
+          WriteAppLogS("%s", text.c_str());
+          std::fprintf(stderr, "%s\n", text.c_str());
+          m_bSecondInstance = true;
+          exit_code = 1;
+          return false;
+        }
+        m_bSecondInstance = true;
+        return false;
       case HandOffResult::kRunBeside: break;
       case HandOffResult::kUnreachable:
         std::fprintf(stderr, "Vorta3: another copy holds the lock but does not answer\n");
