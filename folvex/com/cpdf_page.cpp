@@ -11,6 +11,7 @@
 #include "folvex/com/folvex_typelib.h"
 #include "folvex/com/page_geometry.h"
 #include "folvex/com/page_thumbs.h"
+#include "folvex/com/viewer_host.h"
 #include "folvex/cos/security/sec_handler.h"
 #include "folvex/cos/security/sec_permissions.h"
 #include "folvex/render/render_clipboard.h"
@@ -370,6 +371,7 @@ VARIANT_BOOL CPDFPage::CopyToClipboard(IDispatch* boundRect, SHORT nXOrigin, SHO
     int status = pages.Acquire(index_, &content);
     if (status == 0) {
       const PageAnnotDrawing annots(document->get(), *content, &pages.store());
+      PdfLoadWindowModule();  // the clipboard's sink lives there
       status = PdfRenderToClipboard(page, content, area, nXOrigin, nYOrogin, nZoom, annots.annots());
       pages.Release(index_);
     }

@@ -12,7 +12,9 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
+#include <sstream>
 
 #include "testing/killed_child.h"
 
@@ -277,6 +279,42 @@ TEST_F(FolvexCom, ModuleLifetimeErrorInfoAndUnknownClasses) {
   ASSERT_EQ(Export<DllRegisterServerFn>("DllUnregisterServer")(), S_OK);
   EXPECT_TRUE(tree.Subkeys("CLSID").empty());
   EXPECT_FALSE(CreateByProgId(u"Folvex.CPDFDoc"));
+}
+
+// A program that only opens, edits and saves files loads no window system:
+// the library needs no Qt library at all (what readelf lists as needed, and
+// so what the loader maps with it); its window module, found beside it by
+// the library's own name, needs Qt Widgets and exports only its one entry.
+TEST(FolvexModule, TheWindowSystemIsInTheWindowModuleBesideTheLibraryAlone) {
+  const auto needed = [](const fs::path& file) {
+    const vd::test::ToolRun run = vd::test::RunTool({"readelf", "--dynamic", "--wide", file.string()});
+    EXPECT_TRUE(run.ok()) << run.err;
+    std::vector<std::string> names;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+      const size_t at = line.find("(NEEDED)");
+      const size_t open = line.find('[', at), close = line.find(']', open);
+      if (at != std::string::npos && open != std::string::npos && close != std::string::npos) {
+        names.push_back(line.substr(open + 1, close - open - 1));
+      }
+    }
+    return names;
+  };
+  const fs::path library = VD_FOLVEX_MODULE;
+  const fs::path window = library.parent_path() / (library.stem().string() + "Viewer.so");
+  const std::vector<std::string> libraryNeeds = needed(library), windowNeeds = needed(window);
+  ASSERT_FALSE(libraryNeeds.empty());
+  for (const std::string& name : libraryNeeds) {
+    for (const char* system : {"Qt6", "X11", "xcb", "EGL", "GLX", "OpenGL", "dbus"}) {
+      EXPECT_EQ(name.find(system), std::string::npos) << name;
+    }
+  }
+  EXPECT_TRUE(std::ranges::any_of(windowNeeds, [](const std::string& n) { return n.find("Qt6Widgets") == 0 ||
+                                                                          n.find("libQt6Widgets") == 0; }));
+  const vd::test::ToolRun symbols = vd::test::RunTool({"readelf", "--dyn-syms", "--wide", window.string()});
+  ASSERT_TRUE(symbols.ok()) << symbols.err;
+  EXPECT_NE(symbols.out.find(" FolvexWindowParts"), std::string::npos);
+  EXPECT_EQ(symbols.out.find("ViewerSession"), std::string::npos) << "the libraries inside stay hidden";
 }
 
 }  // namespace

@@ -1,5 +1,11 @@
 // libFolvex.so: the in-process server. Its only exports are the four entry
-// points below; everything else is hidden.
+// points below; everything else is hidden. It links no window system: the
+// viewer's windows, dialogs and the clipboard are in the window module
+// beside it (libFolvexViewer.so for libFolvex.so), loaded on first use.
+#include <dlfcn.h>
+
+#include <string>
+
 #include "folvex/com/cpdf_avdoc.h"
 #include "folvex/com/cpdf_doc.h"
 #include "folvex/com/cpdf_encryption.h"
@@ -10,10 +16,9 @@
 #include "folvex/com/folvex_ids.h"
 #include "folvex/com/folvex_typelib.h"
 #include "folvex/com/viewer_host.h"
-#include "folvex/com/viewer_qt/viewer_dialogs_qt.h"
-#include "folvex/com/viewer_qt/viewer_host_qt.h"
-#include "folvex/render/render_clipboard_qt.h"
+#include "folvex/render/render_clipboard.h"
 #include "platform/com/com_server.h"
+#include "platform/library_loader.h"
 #include "platform/replacement_file.h"
 
 namespace folvex::com {
@@ -49,22 +54,34 @@ vd::com::ServerModule& Module() {
   return true;
 }();
 
-// Page copies go to the clipboard of the client's Qt application, when the
-// client runs one; otherwise they are refused as having no display.
-[[maybe_unused]] const bool kClipboardSinkSet = [] {
-  PdfSetClipboardSink(std::make_shared<PdfQtClipboardSink>());
-  return true;
-}();
-
-// The viewer shows its windows and dialogs through Qt Widgets.
-[[maybe_unused]] const bool kViewerHostSet = [] {
-  PdfSetViewerHost(std::make_shared<PdfQtViewerHost>(PdfMakeViewerDialogs()));
-  return true;
-}();
-
 std::filesystem::path ModulePath() {
   return vd::com::ServerModule::PathOf(reinterpret_cast<const void*>(&Module));
 }
+
+// The window module is the file beside this one named after it with
+// "Viewer" added, loaded by its absolute path. It stays loaded for the rest
+// of the process, as the windows it made may: its handle is pinned before
+// the loader's own is let go. Its host shows the viewer through Qt Widgets,
+// its sink puts page copies on the clipboard of the client's Qt
+// application, when the client runs one; without the module the viewer
+// shows nothing and copies are refused as having no display.
+void LoadWindowModule() {
+  const std::filesystem::path self = ModulePath();
+  if (self.empty()) return;
+  const auto viewer = vd::platform::Library::LoadFrom(self.parent_path(), self.stem().string() + "Viewer");
+  if (!viewer) return;
+  const auto parts = viewer->Function<PdfWindowPartsFn>("FolvexWindowParts");
+  if (parts == nullptr || ::dlopen(viewer->path().c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE) == nullptr) return;
+  PdfWindowParts made;
+  parts(&made);
+  if (made.clipboard) PdfSetClipboardSink(std::move(made.clipboard));
+  if (made.host) PdfSetViewerHost(std::move(made.host));
+}
+
+[[maybe_unused]] const bool kWindowModuleLoaderSet = [] {
+  PdfSetWindowModuleLoader(&LoadWindowModule);
+  return true;
+}();
 
 }  // namespace
 }  // namespace folvex::com

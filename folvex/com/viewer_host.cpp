@@ -23,8 +23,39 @@ void PdfSetViewerHost(std::shared_ptr<PdfViewerHost> host) {
 }
 
 std::shared_ptr<PdfViewerHost> PdfViewerHostInstalled() {
+  {
+    std::lock_guard<std::mutex> hold(HostLock());
+    if (Host()) return Host();
+  }
+  PdfLoadWindowModule();  // outside the lock: the module installs its host
   std::lock_guard<std::mutex> hold(HostLock());
   return Host();
+}
+
+namespace {
+
+std::function<void()>& Loader() {
+  static std::function<void()> loader;
+  return loader;
+}
+
+}  // namespace
+
+void PdfSetWindowModuleLoader(std::function<void()> loader) {
+  std::lock_guard<std::mutex> hold(HostLock());
+  Loader() = std::move(loader);
+}
+
+void PdfLoadWindowModule() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    std::function<void()> loader;
+    {
+      std::lock_guard<std::mutex> hold(HostLock());
+      loader = Loader();
+    }
+    if (loader) loader();
+  });
 }
 
 }  // namespace folvex::com

@@ -1,14 +1,18 @@
 // What the viewer asks of the windowing system it runs under: frames that
-// show documents, the Save and Print dialogs, and print jobs. The library
-// installs the host of its window system when it loads; without one the
-// viewer cannot show anything.
+// show documents, the Save and Print dialogs, and print jobs. The host of
+// the window system lives in a module of its own, loaded when a window or
+// the clipboard is first asked for: a program that only opens, edits and
+// saves files never loads a window system. Without a host the viewer cannot
+// show anything.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "folvex/com/doc_record.h"
+#include "folvex/render/render_clipboard.h"
 #include "platform/gdi/gdi_types.h"
 
 namespace folvex::com {
@@ -46,6 +50,23 @@ class PdfViewerHost {
 };
 
 void PdfSetViewerHost(std::shared_ptr<PdfViewerHost> host);
+// The host installed; when there is none, the window module is loaded
+// first (PdfLoadWindowModule).
 std::shared_ptr<PdfViewerHost> PdfViewerHostInstalled();
+
+// What the window module hands over when it is loaded: its viewer host and
+// its clipboard sink (either may be null).
+struct PdfWindowParts {
+  std::shared_ptr<PdfViewerHost> host;
+  std::shared_ptr<PdfClipboardSink> clipboard;
+};
+// The window module's one entry, "FolvexWindowParts".
+using PdfWindowPartsFn = void (*)(PdfWindowParts* parts);
+
+// How the window module is loaded (the library sets it when it loads); it
+// installs the module's host and clipboard sink. PdfLoadWindowModule runs it
+// once in the process, at the first call; later calls do nothing.
+void PdfSetWindowModuleLoader(std::function<void()> loader);
+void PdfLoadWindowModule();
 
 }  // namespace folvex::com
