@@ -164,11 +164,12 @@ int PdfCatalogRead(PdfDocument* doc) {
     catalog.kept.push_back(std::move(entry));
     return true;
   });
-  if (pagesRef.number > 0) {
-    PdfPageTreeRead(file, pagesRef.number, pagesRef.generation, &catalog.pages);  // failures leave no pages
-  }
+  // A root that is not in the file leaves no pages; one the table names
+  // where it is not fails the open.
+  int tree = kPdfOk;
+  if (pagesRef.number > 0) tree = PdfPageTreeRead(file, pagesRef.number, pagesRef.generation, &catalog.pages);
   catalog.dictText = std::move(text);
-  return kPdfOk;
+  return tree == kPdfPageTreeRootDamaged ? tree : kPdfOk;
 }
 
 int PdfDocOpen(PdfDocument* doc, const std::string& path, const std::string& password, bool emptyPasswordOnly,
@@ -202,7 +203,11 @@ int PdfDocOpen(PdfDocument* doc, const std::string& path, const std::string& pas
     // An Info dictionary that is listed but does not load stays empty.
     PdfInfoRead(std::to_string(f->infoNumber), doc->info.get(), f);
   }
-  if (status == kPdfOk && PdfCatalogRead(doc) != kPdfOk) status = kPdfOpenCatalogFailed;
+  if (status == kPdfOk) {
+    const int read = PdfCatalogRead(doc);
+    if (read == kPdfPageTreeRootDamaged) status = kPdfOpenXrefDamaged;
+    else if (read != kPdfOk) status = kPdfOpenCatalogFailed;
+  }
   if (status != kPdfOk) {
     PdfDocDiscard(doc);
     return status;

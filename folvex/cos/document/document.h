@@ -25,6 +25,10 @@ namespace folvex {
 inline constexpr int kPdfOpenInfoFailed = -103;
 inline constexpr int kPdfOpenCatalogFailed = -104;
 inline constexpr int kPdfOpenPasswordFailed = -9003;
+// The cross-reference table names the page tree's root where it is not:
+// the table is damaged, and the file is refused rather than opened with
+// no pages.
+inline constexpr int kPdfOpenXrefDamaged = -108;
 
 // One page as the page tree gives it, with the values it inherits.
 struct PdfPage {
@@ -52,9 +56,13 @@ struct PdfPageList {
   // The tree goes deeper than the walk follows: pages below that depth are
   // not listed. The open still succeeds; a full save is refused.
   bool truncated = false;
-  // The root's /Count names more pages than the tree gave (a kid that does
-  // not load ends its branch): the file is damaged and pages are missing.
+  // The root's /Count is not the number of pages the tree gave, or a part
+  // of the tree is damaged: pages may be missing, and a page count says so.
   bool pagesMissing = false;
+  // A node or page the cross-reference table names did not load: the file
+  // holds pages the list lacks. The open still succeeds; a full save is
+  // refused, as it would drop them.
+  bool damaged = false;
 };
 
 // A catalog entry the engine does not interpret: its key and value token as
@@ -155,7 +163,8 @@ int PdfDocInit(const std::string& path, PdfDocument* doc);
 using PdfDocSecurityOpen = int (*)(PdfDocument* doc, std::string_view password, bool emptyPasswordOnly);
 
 // kPdfOk with the document open; the file layer's codes; the security
-// step's codes; kPdfOpenInfoFailed; kPdfOpenCatalogFailed. An
+// step's codes; kPdfOpenInfoFailed; kPdfOpenCatalogFailed;
+// kPdfOpenXrefDamaged. An
 // encrypted file without a security step gives kPdfOpenPasswordFailed. On
 // failure the document is discarded.
 int PdfDocOpen(PdfDocument* doc, const std::string& path, const std::string& password, bool emptyPasswordOnly,
@@ -194,7 +203,9 @@ int PdfDocGetPageCount(const PdfDocument* doc, int32_t* count);
 inline constexpr int kPdfPagesMissing = -407;
 
 // Builds the page list from the /Pages root. -1 for a root number that is
-// not positive; 1 when the root does not load; 0.
+// not positive; 1 when the root is not in the file; kPdfPageTreeRootDamaged
+// when the cross-reference table names it but it does not load there; 0.
+inline constexpr int kPdfPageTreeRootDamaged = 2;
 int PdfPageTreeRead(PdfFile* file, int32_t rootNumber, int32_t rootGeneration, PdfPageList* pages);
 int PdfCatalogRead(PdfDocument* doc);
 // Reads an Info dictionary given inline or by object number. 5; 1 when the

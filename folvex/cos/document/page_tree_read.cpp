@@ -20,6 +20,23 @@
 namespace folvex {
 namespace {
 
+// An object the cross-reference table names as in use that did not load:
+// the file is damaged there, not merely pointing at nothing (a free or
+// unknown number reads as null).
+bool IsDamaged(PdfFile* file, int32_t number) { return PdfXrefGetEntry(file, number).type == kPdfXrefInUse; }
+
+// A value token as the whole value: "N G R" when the token is the number of
+// a reference (the key reader gives its first token only).
+std::string_view WholeValue(std::string_view dict, std::string_view token) {
+  int32_t number = 0;
+  if (token.empty() || !PdfLexIsReference(token.data(), dict.data() + dict.size(), &number)) return token;
+  const char* p = token.data();
+  int16_t generation = 0;
+  int32_t third = 0;
+  PdfLexReadRef(&p, dict.data() + dict.size(), &number, &generation, &third);
+  return std::string_view(token.data(), static_cast<size_t>(p - token.data()));
+}
+
 // A value token given directly, or as "N G R" N's text, loaded into
 // `loaded` (which the result then views).
 std::string_view ResolveToken(PdfFile* file, std::string_view dict, std::string_view v, std::string& loaded) {
@@ -75,7 +92,8 @@ void ApplyOwnScalars(PdfFile* file, std::string_view dict, const NodeKeys& keys,
     if (r < 0) r += 360;
     slot->rotate = r;
   }
-  if (!keys.hid.empty()) slot->hidden = keys.hid == "true" ? 1 : 0;
+  const std::string_view hid = ResolveToken(file, dict, keys.hid, loaded);
+  if (!hid.empty()) slot->hidden = hid == "true" ? 1 : 0;
   const std::string_view dur = ResolveToken(file, dict, keys.dur, loaded);
   if (!dur.empty()) slot->dur = static_cast<float>(PdfLexStrReal(dur));
   if (!keys.parent.empty()) slot->parentNumber = PdfLexStrInt(keys.parent);
@@ -84,7 +102,7 @@ void ApplyOwnScalars(PdfFile* file, std::string_view dict, const NodeKeys& keys,
 // Overrides the inherited values with those the object gives itself.
 void ApplyOwnValues(PdfFile* file, std::string_view dict, const NodeKeys& keys, PdfPage* slot) {
   ApplyOwnScalars(file, dict, keys, slot);
-  if (!keys.trans.empty()) slot->trans.assign(keys.trans);
+  if (!keys.trans.empty()) slot->trans.assign(WholeValue(dict, keys.trans));
   std::string refText;
   if (!keys.resources.empty()) slot->resources.assign(ResourcesValue(dict, keys.resources, &refText));
 }
@@ -106,7 +124,8 @@ struct Level {
 
 // Takes a node onto the list: its own values over those of parent (null for
 // the root), the walk set at the start of its /Kids.
-void Enter(PdfFile* file, std::deque<Level>* levels, std::string text, const PdfPage& inherited) {
+void Enter(PdfFile* file, std::deque<Level>* levels, std::string text, const PdfPage& inherited,
+           PdfPageList* pages) {
   const Level* parent = levels->empty() ? nullptr : &levels->back();
   Level& level = levels->emplace_back();
   level.text = std::move(text);
@@ -117,52 +136,79 @@ void Enter(PdfFile* file, std::deque<Level>* levels, std::string text, const Pdf
     level.trans = parent->trans;
     level.resources = parent->resources;
   }
-  if (!keys.trans.empty()) level.trans = keys.trans;
+  if (!keys.trans.empty()) level.trans = WholeValue(level.text, keys.trans);
   if (!keys.resources.empty()) level.resources = ResourcesValue(level.text, keys.resources, &level.resourcesRef);
   const std::string_view kids = ResolveToken(file, level.text, keys.kids, level.kidsLoaded);
+  int32_t kidsNumber = 0;
+  if (kids.empty() && !keys.kids.empty() &&
+      PdfLexIsReference(keys.kids.data(), level.text.data() + level.text.size(), &kidsNumber) &&
+      IsDamaged(file, kidsNumber)) {
+    pages->damaged = true;
+  }
   level.p = kids.data();
   level.end = kids.data() + kids.size();
   if (level.p != nullptr) PdfLexExpectArrayOpen(&level.p, level.end);
 }
 
-// Lists the pages below the root node (rootText) in order, no more than
-// wanted (the root's /Count).
-void WalkTree(PdfFile* file, int32_t rootNumber, std::string rootText, int32_t wanted, PdfPageList* pages) {
+// Steps to the next element of a /Kids array: true with number set for a
+// reference, or 0 for anything else in the array (which is passed over, so
+// a stray token does not hide the kids after it); false at its end.
+bool NextKid(const char** p, const char* end, int32_t* number) {
+  *number = 0;
+  if (*p == nullptr) return false;
+  while (*p < end && (PdfLexClass(**p) & kLexWhite)) ++*p;
+  if (*p >= end || **p == ']') return false;
+  if (**p == '%') {  // a comment runs to the end of its line
+    while (*p < end && **p != '\n' && **p != '\r') ++*p;
+    return true;
+  }
+  if (PdfLexIsReference(*p, end, number)) {
+    int16_t generation = 0;
+    int32_t third = 0;
+    PdfLexReadRef(p, end, number, &generation, &third);
+    return true;
+  }
+  const char* before = *p;
+  const char* start = nullptr;
+  size_t n = 0;
+  PdfLexNextToken(p, end, &start, &n);
+  return n != 0 && *p != before;
+}
+
+// Lists the pages below the root node (rootText) in order.
+void WalkTree(PdfFile* file, int32_t rootNumber, std::string rootText, PdfPageList* pages) {
   std::deque<Level> levels;
   std::set<int32_t> seen{rootNumber};
-  Enter(file, &levels, std::move(rootText), PdfPage{});
+  Enter(file, &levels, std::move(rootText), PdfPage{}, pages);
   levels.back().values.parentNumber = 0;
   while (!levels.empty()) {
-    if (static_cast<int32_t>(pages->items.size()) >= wanted) break;
     if (pages->items.size() >= limits::kMaxPageListEntries) {
       pages->truncated = true;
       break;
     }
     Level& level = levels.back();
-    const char* before = level.p;
     int32_t number = 0;
-    int16_t generation = 0;
-    int32_t third = 0;
-    if (level.p != nullptr && level.p < level.end) PdfLexReadRef(&level.p, level.end, &number, &generation, &third);
-    if (level.p == nullptr || level.p == before || third != 'R') {  // this array is done
+    if (!NextKid(&level.p, level.end, &number)) {  // this array is done
       levels.pop_back();
       continue;
     }
     if (number <= 0 || seen.count(number) != 0) continue;  // a loop, or a node listed again
     std::string text;
-    // A kid that does not load ends this array.
+    // A kid that is not there is null and passed over; a damaged one ends
+    // this array, and the list lacks pages of the file.
     if (PdfLoadObjectText(file, number, PdfStrings::kAsStored, &text) != kPdfOk) {
+      if (!IsDamaged(file, number)) continue;
+      pages->damaged = true;
       levels.pop_back();
       continue;
     }
     const NodeKeys keys = ReadNodeKeys(text);
     if (keys.type == "/Pages" || (keys.type != "/Page" && !keys.kids.empty())) {
+      // Its /Count is not looked at: a node counted 0 that has kids holds
+      // pages all the same, and an empty one gives none.
       seen.insert(number);
-      std::string loaded;
-      const std::string_view count = ResolveToken(file, text, keys.count, loaded);
-      if (!count.empty() && PdfLexStrInt(count) == 0) continue;  // an empty node is skipped
       const PdfPage inherited = level.values;
-      Enter(file, &levels, std::move(text), inherited);
+      Enter(file, &levels, std::move(text), inherited, pages);
       continue;
     }
     auto slot = std::make_unique<PdfPage>(level.values);
@@ -187,13 +233,15 @@ int PdfPageTreeRead(PdfFile* file, int32_t rootNumber, int32_t rootGeneration, P
   pages->root.number = rootNumber;
   pages->root.generation = static_cast<int16_t>(rootGeneration);  // an incremental save names the root by it
   std::string root;
-  if (PdfLoadObjectText(file, rootNumber, PdfStrings::kAsStored, &root) != kPdfOk) return 1;
+  if (PdfLoadObjectText(file, rootNumber, PdfStrings::kAsStored, &root) != kPdfOk) {
+    return IsDamaged(file, rootNumber) ? kPdfPageTreeRootDamaged : 1;
+  }
   const NodeKeys rootKeys = ReadNodeKeys(root);
   std::string loadedCount;
   const int32_t count = PdfLexStrInt(ResolveToken(file, root, rootKeys.count, loadedCount));
-  // /Count only bounds the list: the pages are those really found.
-  if (count > 0 && !rootKeys.kids.empty()) WalkTree(file, rootNumber, std::move(root), count, pages);
-  pages->pagesMissing = !pages->truncated && count > static_cast<int32_t>(pages->items.size());
+  if (!rootKeys.kids.empty()) WalkTree(file, rootNumber, std::move(root), pages);
+  pages->pagesMissing =
+      pages->damaged || (!pages->truncated && count != static_cast<int32_t>(pages->items.size()));
   for (size_t i = 0; i < pages->items.size(); ++i) {
     PdfPage& page = *pages->items[i];
     page.index = static_cast<int32_t>(i);

@@ -32,7 +32,8 @@ inline constexpr int kPdfSaveNotOwnFile = -603;
 // A full save would have written two objects under one number.
 inline constexpr int kPdfSaveNumberWrittenTwice = -604;
 // A full save would have written fewer pages than the document lists, or the
-// document's page list lacks pages of its file (PdfPageList::truncated).
+// document's page list lacks pages of its file (PdfPageList::truncated, or
+// ::damaged).
 inline constexpr int kPdfSavePagesLost = -605;
 // The file the document is read from was cut short or changed while a save
 // copied from it: the copy would not be the document.

@@ -599,7 +599,7 @@ int PdfDocWriteFile(PdfDocument* doc, const std::string& path, bool collectGarba
   if (doc == nullptr || !doc->catalog || !doc->file) return kPdfBadArgument;
   if (path.empty()) return kPdfSaveNullPath;
   // The pages the open could not list would not be written.
-  if (doc->catalog->pages.truncated) return kPdfSavePagesLost;
+  if (doc->catalog->pages.truncated || doc->catalog->pages.damaged) return kPdfSavePagesLost;
   // Without encryptOnSave the file is written in the clear; the document
   // keeps its handler either way.
   PdfSecHandler* handler = nullptr;
