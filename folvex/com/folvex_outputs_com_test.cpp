@@ -208,13 +208,15 @@ TEST_F(FolvexCom, TurningAPageDropsItsThumbnailForTheNextCreateThumbs) {
 TEST_F(FolvexCom, CreateThumbsLeavesOutPagesNoBitmapCanShow) {
   if (!vd::test::HaveTool("qpdf")) GTEST_SKIP() << "qpdf is not installed";
   // A page far too large for a thumbnail bitmap, an empty one, one whose
-  // box is no number, and a plain one.
+  // box is no number, and a plain one. The boxes keep to the format's
+  // syntax: a box that cannot be read is saved as it stands, and the
+  // saved file is read by qpdf.
   const fs::path file = vd::test::TestPath("hostile.pdf"), saved = vd::test::TestPath("hostile-thumbs.pdf");
   vd::test::WriteFile(file, vd::test::MakePdfFile({"<< /Type /Catalog /Pages 2 0 R >>",
                                                    "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R] /Count 4 >>",
-                                                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 9e8 9e8] >>",
+                                                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 900000000 900000000] >>",
                                                    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 0 0] >>",
-                                                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 1e39 5] >>",
+                                                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 (1e39) 5] >>",
                                                    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"}));
   auto doc = NewDoc();
   ASSERT_TRUE(OpenDoc(doc.get(), file));

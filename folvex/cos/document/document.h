@@ -40,6 +40,9 @@ struct PdfPage {
   std::array<PdfNumber, 4> cropBox{};
   std::array<float, 4> cropBoxF{};
   bool hasCropBox = false;  // given by the page or an ancestor
+  // A /MediaBox or /CropBox whose numbers cannot be read (1e400), as the
+  // nearest node gives it: written back as it stands, not dropped.
+  std::string mediaBoxText, cropBoxText;
   int32_t hidden = 0;
   int32_t rotate = 0;
   float dur = 0.0f;

@@ -80,11 +80,25 @@ std::string_view ResourcesValue(std::string_view dict, std::string_view value, s
   return value;
 }
 
+// A box the object gives: its numbers, or its text when they cannot be
+// read (the numbers inherited stay for drawing).
+bool ApplyBox(PdfFile* file, std::string_view dict, std::string_view token, std::array<PdfNumber, 4>* box,
+              std::array<float, 4>* floats, std::string* unreadText) {
+  if (token.empty()) return false;
+  if (ReadBox(file, dict, token, box, floats)) {
+    unreadText->clear();
+    return true;
+  }
+  std::string loaded;
+  unreadText->assign(ResolveToken(file, dict, token, loaded));
+  return false;
+}
+
 // Overrides the inherited values but /Trans and /Resources with those the
 // object gives itself.
 void ApplyOwnScalars(PdfFile* file, std::string_view dict, const NodeKeys& keys, PdfPage* slot) {
-  ReadBox(file, dict, keys.mediaBox, &slot->mediaBox, &slot->mediaBoxF);
-  if (ReadBox(file, dict, keys.cropBox, &slot->cropBox, &slot->cropBoxF)) slot->hasCropBox = true;
+  ApplyBox(file, dict, keys.mediaBox, &slot->mediaBox, &slot->mediaBoxF, &slot->mediaBoxText);
+  if (ApplyBox(file, dict, keys.cropBox, &slot->cropBox, &slot->cropBoxF, &slot->cropBoxText)) slot->hasCropBox = true;
   std::string loaded;
   const std::string_view rotate = ResolveToken(file, dict, keys.rotate, loaded);
   if (!rotate.empty()) {

@@ -12,6 +12,13 @@ int WriteText(PdfWriter* writer, std::string_view text) {
   return PdfWriteToken(writer, text.data(), static_cast<int64_t>(text.size()), kPdfSepBlank);
 }
 
+// A box as read, or as the file gave it when its numbers could not be read.
+int WriteBox(PdfWriter* writer, std::string_view key, const std::array<PdfNumber, 4>& box, const std::string& unread,
+             bool read) {
+  if (!unread.empty()) return PdfWriteKeyText(writer, key, unread);
+  return read ? PdfWriteRect(box.data(), key, writer) : kPdfOk;
+}
+
 }  // namespace
 
 int PdfPageWrite(const PdfPage& page, PdfPageContent* content, const PdfObjRef* parentRef, PdfFile* file,
@@ -26,7 +33,7 @@ int PdfPageWrite(const PdfPage& page, PdfPageContent* content, const PdfObjRef* 
   if (s == kPdfOk && parentRef != nullptr) {
     s = PdfWriteRef(writer, "/Parent", parentRef->number, static_cast<uint16_t>(parentRef->generation));
   }
-  if (s == kPdfOk) s = PdfWriteRect(page.mediaBox.data(), "/MediaBox", writer);
+  if (s == kPdfOk) s = WriteBox(writer, "/MediaBox", page.mediaBox, page.mediaBoxText, true);
   if (s == kPdfOk) s = PdfWriteInt(writer, "/Rotate", page.rotate);
   if (content != nullptr) {
     if (s == kPdfOk && content->resources) {
@@ -44,7 +51,7 @@ int PdfPageWrite(const PdfPage& page, PdfPageContent* content, const PdfObjRef* 
     }
   }
   // Only boxes the page gave are written; a missing /CropBox stays missing.
-  if (s == kPdfOk && page.hasCropBox) s = PdfWriteRect(page.cropBox.data(), "/CropBox", writer);
+  if (s == kPdfOk) s = WriteBox(writer, "/CropBox", page.cropBox, page.cropBoxText, page.hasCropBox);
   if (content != nullptr) {
     if (s == kPdfOk) s = PdfWriteRect(content->artBox.data(), "/ArtBox", writer);
     if (s == kPdfOk) s = PdfWriteRect(content->bleedBox.data(), "/BleedBox", writer);

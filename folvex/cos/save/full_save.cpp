@@ -61,7 +61,7 @@ bool IsPagesNode(std::string_view text) {
 struct DocNumbers {
   PdfObjRef info, catalog, root, handler;
   std::vector<PdfObjRef> pages;
-  std::vector<std::string> trans, resources;
+  std::vector<std::string> trans, resources, mediaBoxText, cropBoxText;
 };
 
 struct PendingObject {
@@ -99,6 +99,12 @@ class FullSave {
       const int s = PdfPageLoad(doc_, static_cast<int32_t>(i), true, true, &store_, content.get());
       if (s != kPdfOk) return s;
       LetContentDataGo(content.get());
+      // A transition whose record could not be read is kept as it stands.
+      const PdfPage& page = *catalog.pages.items[i];
+      if (!content->trans && !page.trans.empty()) {
+        const int kept = PdfPassThroughRead(doc_->file.get(), page.trans, PdfObjRef{}, &transKept_.emplace_back(), kLeft);
+        if (kept != kPdfOk) return kept;
+      }
       contentOf_[catalog.pages.items[i].get()] = content.get();
       contents_.push_back(std::move(content));
     }
@@ -187,6 +193,8 @@ class FullSave {
       old_.pages.push_back(page->ref);
       old_.trans.push_back(page->trans);
       old_.resources.push_back(page->resources);
+      old_.mediaBoxText.push_back(page->mediaBoxText);
+      old_.cropBoxText.push_back(page->cropBoxText);
     }
   }
 
@@ -200,6 +208,8 @@ class FullSave {
       catalog.pages.items[i]->ref = old_.pages[i];
       catalog.pages.items[i]->trans = old_.trans[i];
       catalog.pages.items[i]->resources = old_.resources[i];
+      catalog.pages.items[i]->mediaBoxText = old_.mediaBoxText[i];
+      catalog.pages.items[i]->cropBoxText = old_.cropBoxText[i];
     }
   }
 
@@ -221,6 +231,8 @@ class FullSave {
     for (const auto& content : contents_) {
       if (content->resources) content->resources->ref = MapKeepingState(content->resources->ref);
       for (PdfContentsNode& node : content->contents) node.ref = MapKeepingState(node.ref);
+      // Each page's transition is an object of its own, written from its record.
+      if (content->trans) content->trans->ref = map_.Assign(0);
     }
     PdfCatalogEntriesNumberWith(
         &entries_, [](int32_t old, void* self) { return static_cast<FullSave*>(self)->map_.Assign(old).number; }, this);
@@ -246,6 +258,7 @@ class FullSave {
     for (PdfPassThrough& kept : infoKept_) NumberKept(kept);
     for (PdfPassThrough& kept : trailerKept_) NumberKept(kept);
     for (PdfPassThrough& kept : globalsKept_) NumberKept(kept);
+    for (PdfPassThrough& kept : transKept_) NumberKept(kept);
     if (handler_ != nullptr) numbers_.handler = map_.Assign(0);
     // A page's old /Parent is a node of the old tree, which the one new node
     // replaces; only what nothing else took is one (a damaged /Parent may
@@ -342,19 +355,17 @@ class FullSave {
       PdfPage& page = *catalog.pages.items[i];
       page.ref = numbers_.pages[i];
       // Values the page inherited are read again from these texts.
-      page.trans = Remap(page.trans);
+      const PdfPageContent* content = contentOf_[&page];
+      page.trans = content != nullptr && content->trans ? RefText(content->trans->ref) : Remap(page.trans);
+      page.mediaBoxText = Remap(page.mediaBoxText);
+      page.cropBoxText = Remap(page.cropBoxText);
       // The resources are those the page is written with: their dictionary
       // under the number this save gave it. The text as read may name
       // objects the new file does not hold (a /Font table of its own object
       // is written into the resources, an object-stream member has no
       // number of its own), which would leave the page without fonts.
-      const PdfPageContent* content = contentOf_[&page];
       page.resources.clear();
-      if (content != nullptr && content->resources) {
-        const PdfObjRef& written = content->resources->ref;
-        page.resources = PdfFormatInt(written.number) + " " + PdfFormatInt(static_cast<uint16_t>(written.generation)) +
-                         " R";
-      }
+      if (content != nullptr && content->resources) page.resources = RefText(content->resources->ref);
     }
     for (const auto& content : contents_) {
       for (auto& [key, kept] : content->kept) kept.value = Remap(kept.value);
@@ -382,6 +393,10 @@ class FullSave {
       for (auto& [key, kept] : content->resources->otherKeys) kept.value = Remap(kept.value);
       for (auto& [key, table] : content->resources->tableObjects) table = *map_.Find(table.number);
     }
+  }
+
+  static std::string RefText(const PdfObjRef& ref) {
+    return PdfFormatInt(ref.number) + " " + PdfFormatInt(static_cast<uint16_t>(ref.generation)) + " R";
   }
 
   static int MapValue(std::string_view value, std::string* out, void* context) {
@@ -417,6 +432,7 @@ class FullSave {
         node.stream->length = 0;
       }
     }
+    if (s == kPdfOk && content->trans) s = PdfWriteTransition(content->trans.get(), file, writer);
     return s;
   }
 
@@ -462,6 +478,7 @@ class FullSave {
     const int32_t begun = out_.size;
     out_.trailerOther.clear();
     for (const auto& [key, value] : doc_->file->trailerOther) out_.trailerOther.emplace_back(key, Remap(value));
+    if (s == kPdfOk) s = AddFileId();
     int32_t missing = 0;
     if (s == kPdfOk) s = PdfWriteXrefAndTrailer(doc_, &out_, writer, &missing);
     // Every number given must be an object written: a gap would leave a
@@ -469,6 +486,22 @@ class FullSave {
     if (s == kPdfOk && (missing != 0 || out_.size != map_.Count())) s = kPdfSaveObjectNotWritten;
     if (s == kPdfOk && begun != map_.Count()) s = kPdfSaveNumberWrittenTwice;
     if (s == kPdfOk) s = PdfWriterClose(writer);
+    return s;
+  }
+
+  // A file read without an identifier gets one, so that programs that tell
+  // files and their versions apart by it can. An encrypted output has its
+  // own already: its key is made from it. The identifier is made from what
+  // is saved (the size of the file read, the name written under, the Info
+  // values), not from the time or the folder: saving the same document
+  // under the same name gives the same bytes, run after run.
+  int AddFileId() {
+    if (handler_ != nullptr || doc_->file->id[0].length > 0) return kPdfOk;
+    const std::string source = "size " + PdfFormatInt(doc_->file->input.fileSize()) + " ";
+    const std::string name = std::filesystem::path(path_).filename().string();
+    std::pair<std::string, std::string> id;
+    const int s = PdfMakeFileId(doc_->file.get(), name, doc_->info.get(), source, &id);
+    if (s == kPdfOk) out_.trailerOther.emplace_back("/ID", "[" + id.first + id.second + "]");
     return s;
   }
 
@@ -538,6 +571,7 @@ class FullSave {
   }
 
   int Write(const std::string& path) {
+    path_ = path;
     header_ = HeaderFor(path);
     if (handler_ != nullptr) PdfSecInstallWriteHooks(&out_, handler_);
     PdfSafeOutput output;
@@ -560,6 +594,7 @@ class FullSave {
   PdfInput::Stamp sourceStamp_;
   PdfFile out_;
   std::string header_;
+  std::string path_;
   PdfRenumberMap map_;
   PdfResourceStore store_;
   std::vector<std::unique_ptr<PdfPageContent>> contents_;
@@ -577,6 +612,7 @@ class FullSave {
   std::vector<PdfPassThrough> catalogKept_;
   std::vector<PdfPassThrough> infoKept_;
   std::vector<PdfPassThrough> trailerKept_;
+  std::deque<PdfPassThrough> transKept_;  // pending objects point into these too
   std::deque<PdfPassThrough> globalsKept_;  // pending objects point into these: a deque keeps them in place
   std::deque<PdfPassThroughObject> tablesKept_;  // the same for the resource tables of their own
   // Old numbers numbered as copies of what the file holds under them.

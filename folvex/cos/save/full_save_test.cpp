@@ -599,5 +599,36 @@ TEST(FullSave, TrailerKeysOfTheFileAreKeptByBothSaves) {
   EXPECT_NE(trailer.find("/DocChecksum"), std::string::npos) << trailer;
 }
 
+// A file read without /ID is written with one: two strings of 16 bytes,
+// the first kept from the file when it has one. Two files written from one
+// document under different names are told apart by their second string.
+TEST(FullSave, AFileReadWithoutAnIdentifierIsWrittenWithOne) {
+  const fs::path dir = vd::test::TestFolder();
+  const fs::path in = dir / "no-id.pdf";
+  WriteAll(in, KeptKeysFile());
+  ASSERT_EQ(ShowObject(in, "trailer").find("/ID"), std::string::npos);
+  std::vector<std::string> ids;
+  for (const char* name : {"a.pdf", "b.pdf"}) {
+    PdfDocumentOwner doc;
+    ASSERT_EQ(Open(in, "", doc.get()), 0);
+    const fs::path out = dir / name;
+    ASSERT_EQ(PdfDocSave(doc.get(), out.string(), kPdfSaveFull), 0);
+    ExpectQpdfClean(out);
+    const std::string trailer = ShowObject(out, "trailer");
+    // "/ID [ <32 digits> <32 digits> ]"
+    const size_t at = trailer.find("/ID [ ");
+    ASSERT_NE(at, std::string::npos) << trailer;
+    const std::string id = trailer.substr(at + 6, 69);
+    ASSERT_EQ(id.size(), 69u) << trailer;
+    for (const size_t start : {size_t{0}, size_t{35}}) {
+      EXPECT_EQ(id[start], '<') << trailer;
+      EXPECT_EQ(id[start + 33], '>') << trailer;
+      EXPECT_EQ(id.find_first_not_of("0123456789abcdef", start + 1), start + 33) << trailer;
+    }
+    ids.push_back(id.substr(35));
+  }
+  EXPECT_NE(ids[0], ids[1]);
+}
+
 }  // namespace
 }  // namespace folvex

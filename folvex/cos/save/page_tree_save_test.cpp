@@ -4,6 +4,8 @@
 // original or is refused, leaving nothing behind.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -184,6 +186,67 @@ TEST(PageTreeSave, EveryPageTheTreeHoldsIsListedAndSavedOrTheSaveIsRefused) {
     const fs::path asQpdfReads = dir / "qpdf.pdf";
     ToolOutput({"qpdf", "--empty", "--pages", in.string(), "--", asQpdfReads.string()});
     EXPECT_EQ(MediaBoxes(out), MediaBoxes(asQpdfReads));
+  }
+}
+
+
+// The dictionary of each page as qpdf shows it, in page order, with the
+// object each reference after one of keys names shown after it.
+std::vector<std::string> PagesAsQpdfShows(const fs::path& path, std::initializer_list<const char*> keys) {
+  const std::string json = ToolOutput({"qpdf", "--json", "--json-key=pages", path.string()});
+  std::vector<std::string> out;
+  for (size_t at = json.find("\"object\": \""); at != std::string::npos; at = json.find("\"object\": \"", at + 1)) {
+    std::string page = ShowObject(path, std::atoi(json.c_str() + at + 11));
+    for (const char* key : keys) {
+      if (const int ref = RefAfter(page, key); ref != 0) page += "\n" + std::string(key) + ": " + ShowObject(path, ref);
+    }
+    out.push_back(page);
+  }
+  return out;
+}
+
+// Entries of pages and of the nodes above them come through a full save
+// whether given in place or by reference, and also when their numbers
+// cannot be read.
+TEST(PageTreeSave, EveryEntryOfAPageAndItsNodesSurvives) {
+  const fs::path dir = vd::test::TestFolder();
+  const fs::path in = dir / "entries.pdf";
+  const fs::path out = dir / "entries-saved.pdf";
+  WriteAll(in, vd::test::MakePdfFile(
+                   {
+                       "<< /Type /Catalog /Pages 2 0 R >>",                                                    // 1
+                       "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 200 100] >>",              // 2
+                       "<< /Type /Page /Parent 2 0 R /Trans 8 0 R /Hid 9 0 R /MediaBox [0 0 1e400 792]"
+                       " /Group 10 0 R /BoxColorInfo 11 0 R >>",                                               // 3
+                       "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R] /Count 1 /Trans << /S /Dissolve /D 3 >>"
+                       " /Rotate 7 0 R >>",                                                                    // 4
+                       "<< /Type /Page /Parent 4 0 R /Dur 6 0 R >>",                                           // 5
+                       "2.5",                                                                                  // 6
+                       "90",                                                                                   // 7
+                       "<< /Type /Trans /S /Wipe /Di 270 /D 2 /B true >>",                                     // 8
+                       "true",                                                                                 // 9
+                       "<< /Type /Group /S /Transparency /CS /DeviceRGB /I true >>",                           // 10
+                       "<< /CropBox << /C [1 0 0] /W 2 /S /D /D [3 2] >> >>",                                  // 11
+                   },
+                   ""));
+  PdfDocumentOwner doc;
+  ASSERT_EQ(Open(in, "", doc.get()), kPdfOk);
+  ASSERT_EQ(PdfDocSave(doc.get(), out.string(), kPdfSaveFull), kPdfOk);
+  // qpdf takes 1e400 (no number in the format) for a string, in both files
+  // alike; nothing else is wrong.
+  const std::string check = ToolOutput({"qpdf", "--check", out.string()});
+  EXPECT_EQ(check.find("WARNING"), check.rfind("WARNING")) << check;
+  EXPECT_NE(check.find("unknown token while reading object; treating as string"), std::string::npos) << check;
+  EXPECT_NE(ToolOutput({"qpdf", "--check", in.string()}).find("treating as string"), std::string::npos);
+  const std::vector<std::string> pages = PagesAsQpdfShows(out, {"/Trans", "/Group", "/BoxColorInfo"});
+  ASSERT_EQ(pages.size(), 2u);
+  for (const char* entry : {"/Hid true", "/MediaBox [ 0 0 (1e400) 792 ]", "/Trans: << /B true /D 2 /Di 270 /S /Wipe",
+                            "/Group: << /CS /DeviceRGB /I true /S /Transparency /Type /Group >>", "/C [ 1 0 0 ]",
+                            "/D [ 3 2 ]", "/W 2"}) {
+    EXPECT_NE(pages[0].find(entry), std::string::npos) << entry << " in\n" << pages[0];
+  }
+  for (const char* entry : {"/Rotate 90", "/Dur 2.5", "/MediaBox [ 0 0 200 100 ]", "/Trans: << /D 3 /S /Dissolve"}) {
+    EXPECT_NE(pages[1].find(entry), std::string::npos) << entry << " in\n" << pages[1];
   }
 }
 
