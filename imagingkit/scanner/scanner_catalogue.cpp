@@ -123,9 +123,11 @@ std::vector<ScannerEntry> ListScanners(bool refresh) {
     (d.name.rfind("test:", 0) == 0 ? testers : out).push_back(std::move(e));
   }
   out.insert(out.end(), testers.begin(), testers.end());
-  out.push_back({"SimScanner", "DIRURO SimScanner S-100"});
+  for (ScannerEntry& e : BuiltInScanners()) out.push_back(std::move(e));
   return out;
 }
+
+std::vector<ScannerEntry> BuiltInScanners() { return {{"SimScanner", "DIRURO SimScanner S-100"}}; }
 
 void PrepareScannerListing() {
   std::string error;

@@ -26,6 +26,9 @@ struct ScannerEntry {
 // one kind) are told apart by their device names. The SANE devices found
 // first are kept for the rest of the run; `refresh` asks SANE again.
 std::vector<ScannerEntry> ListScanners(bool refresh = false);
+// The scanners of the kit's own, which ListScanners() gives last: known
+// without asking SANE, which probes every backend of the machine.
+std::vector<ScannerEntry> BuiltInScanners();
 // What listing needs from the process before it may run on a thread of its
 // own: SANE's configuration folder is chosen through the environment, which
 // only the starting thread may change.

@@ -186,8 +186,11 @@ bool Vorta3Program::InitInstance(const std::vector<std::string>& args, int& exit
   m_app->m_arrFiles = WholeNames(line.files);
   if (!line.sti_device.empty()) AskDataSourceOfDevice(line.sti_device);
   // The scanner list is made in the background while the window comes up;
-  // the requested driver is checked against it when the list is there.
-  GetPxnScanner().StartEnumeration();
+  // the requested driver is checked against it when the list is there. A
+  // client names its scanner or asks for the list: its server lists the
+  // scanners only then, so that a client naming the kit's own scanner is not
+  // kept waiting while SANE probes every backend of the machine.
+  if (!line.api_mode) GetPxnScanner().StartEnumeration();
   if (!line.requested_driver.empty()) GetPxnScanner().RequestPxnLater(line.requested_driver);
   SetEventPump(&PumpEvents);
 

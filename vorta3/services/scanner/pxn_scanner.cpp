@@ -32,14 +32,17 @@ std::filesystem::path DataFile(const char* name) {
   return folder ? *folder / name : std::filesystem::path();
 }
 
-std::vector<PxnEntry> KitCatalogueOf(bool refresh) {
+std::vector<PxnEntry> ToPxnEntries(const std::vector<vd::scanner::ScannerEntry>& entries) {
   std::vector<PxnEntry> out;
-  for (const auto& e : vd::scanner::ListScanners(refresh))
-    out.push_back({ReduceDriverNameString(e.name), e.driver});
+  for (const auto& e : entries) out.push_back({ReduceDriverNameString(e.name), e.driver});
   return out;
 }
 
+std::vector<PxnEntry> KitCatalogueOf(bool refresh) { return ToPxnEntries(vd::scanner::ListScanners(refresh)); }
+
 std::vector<PxnEntry> KitCatalogue() { return KitCatalogueOf(false); }
+
+std::vector<PxnEntry> KitBuiltIns() { return ToPxnEntries(vd::scanner::BuiltInScanners()); }
 std::vector<PxnEntry> KitCatalogueAgain() { return KitCatalogueOf(true); }
 
 }  // namespace
@@ -101,6 +104,7 @@ std::string CPxnScanner::Cut(const std::string& text) {
 void CPxnScanner::SetEnumerator(Enumerator enumerator) {
   if (m_Pending.valid()) m_Pending.wait();  // the old enumerator finishes first
   m_Pending = {};
+  m_bKitCatalogue = !enumerator;
   m_Enumerator = enumerator ? enumerator : Enumerator(KitCatalogue);
   m_Refresher = enumerator ? std::move(enumerator) : Enumerator(KitCatalogueAgain);
   m_AllList.clear();
@@ -181,8 +185,19 @@ int CPxnScanner::ScannerToPxn(const char* name, std::string& driver) {
   return 0;
 }
 
+const PxnEntry* CPxnScanner::BuiltIn(const char* driver) const {
+  if (!m_bKitCatalogue) return nullptr;
+  static const std::vector<PxnEntry> builtIns = KitBuiltIns();
+  for (const auto& e : builtIns)
+    if (EqualNoCase(e.driver, driver)) return &e;
+  return nullptr;
+}
+
 std::string CPxnScanner::FindPxn(const char* driver) {
   if (!driver || !*driver) return {};
+  // The kit's own scanners need no list: a client that names one is not
+  // kept waiting while SANE probes the machine's backends.
+  if (const PxnEntry* e = BuiltIn(driver)) return e->driver;
   EnsureList();
   for (const auto& e : m_AllList)
     if (EqualNoCase(e.driver, driver)) return e.driver;
@@ -192,6 +207,7 @@ std::string CPxnScanner::FindPxn(const char* driver) {
 std::string CPxnScanner::PxnToScanner(const char* driver) {
   WriteAppLogS("CPxnScanner::PxnToScanner(%s)", driver ? driver : "");
   if (!driver || !*driver) return {};
+  if (const PxnEntry* e = BuiltIn(driver)) return Cut(e->scanner);
   EnsureList();
   for (const auto& e : m_AllList)
     if (EqualNoCase(e.driver, driver)) return Cut(e.scanner);

@@ -125,8 +125,12 @@ class CPxnScanner {
 
   std::vector<PxnEntry> m_AllList;
   bool m_bListed = false;
+  // The kit's own scanner of that driver name while the kit's catalogue is
+  // in use (tests put their own lists in), else null.
+  const PxnEntry* BuiltIn(const char* driver) const;
   Enumerator m_Enumerator;
   Enumerator m_Refresher;
+  bool m_bKitCatalogue = true;
   std::future<std::vector<PxnEntry>> m_Pending;  // the list being made in the background
   std::string m_szPendingReq;
   std::string m_szSpecialScanner;

@@ -71,6 +71,18 @@ TEST_F(ScanLoad, RequestsOnlyCatalogueDrivers) {
   EXPECT_EQ(names, (std::vector<std::string>{kSimName, kSaneName}));
 }
 
+// The kit's own scanner is requested without the list of SANE's devices,
+// which probes every backend of the machine (seconds): a client naming it
+// got its first answer only after that.
+TEST_F(ScanLoad, TheKitsOwnScannerIsRequestedWithoutListingTheOthers) {
+  CPxnScanner& pxn = GetPxnScanner();
+  pxn.SetEnumerator({});  // the kit's catalogue
+  EXPECT_EQ(pxn.SetReqPxn("simscanner"), 1);
+  EXPECT_STREQ(pxn.GetReqPxn(), "SimScanner") << "the catalogue's spelling";
+  EXPECT_STREQ(pxn.GetReqScanner(), "DIRURO SimScanner S-100");
+  EXPECT_FALSE(pxn.IsListReady()) << "the scanners were listed";
+}
+
 TEST(DriverNameString, AtSignFields) {
   const std::pair<const char*, const char*> cases[] = {
       {"@maker@Model 7@extra", "Model 7"}, {"@maker@Model 7", "Model 7"}, {"@Model 7", "Model 7"},
