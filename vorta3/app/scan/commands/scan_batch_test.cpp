@@ -306,6 +306,39 @@ TEST_F(ScanBatchTiff, AFolderReachingItsLimitStopsTheBatchWhenTheUserSaysSo) {
   EXPECT_EQ(app_->m_nScanState, 0);
 }
 
+// The limit counts the pages written so far, wherever they are while the
+// batch runs: one multi-page file (its pages wait in a staging file until
+// the end) stops at the same page as one file per page.
+TEST_F(ScanBatchTiff, AFolderLimitStopsMultiPageOutputAtTheSamePage) {
+  for (const int multiPage : {1, 0}) {
+    SCOPED_TRACE(multiPage);
+    const std::filesystem::path out = folder_ / ("out" + std::to_string(multiPage));
+    std::filesystem::create_directories(out);
+    Feed("sheets 30 kind=grey\n");
+    Load();
+    Set(TAG_BITSPERSAMPLE, 8);
+    Set(TAG_XRESOLUTION, 100);  // about 480 kB a page: the third page reaches 1 MB
+    Profile("TIFFCOMP_G", 1);
+    Profile("MultiPage", multiPage);
+    Profile("MaxFolderCheck0", 1);
+    Profile("MaxFolderSize0", 1);  // megabytes
+    vd::platform::WriteProfileString("General", "MaxFolderPath0", out.string());
+    Start();
+    dialogs_.path = (out / "doc.tif").string();
+    dialogs_.filterIndex = 1;
+    boxes_.shown.clear();
+    boxes_.answer = IDCANCEL;
+    commands_->OnScanBatch();
+    ASSERT_EQ(boxes_.shown.size(), 1u) << "the limit is reached";
+    EXPECT_TRUE(session_->StopRequested());
+    int pages = 0;
+    for (const auto& f : Files(out)) pages += PageCount(f);
+    EXPECT_EQ(pages, 3);
+    EXPECT_EQ(app_->m_nScanState, 0);
+    g_PageManager.RemoveAll();
+  }
+}
+
 // Output that cannot be had: an existing multi-page file the user will not
 // have overwritten, and page names too long to make. Nothing is written over,
 // no page is listed, no working file stays.

@@ -1,7 +1,5 @@
 #include "vorta3/app/scan/step/folder_capacity.h"
 
-#include <limits>
-
 #include "platform/profile.h"
 #include "vorta3/app/scan/step/folder_size.h"
 #include "vorta3/services/common/app_log.h"
@@ -58,17 +56,12 @@ int CFolderCapacity::InitFolderSizeCheck() {
   return 1;
 }
 
-void CFolderCapacity::CheckFolderSize(const std::string& outputFolder, std::uint64_t bytesWritten, int& stopRequest) {
+void CFolderCapacity::CheckFolderSize(const std::string& outputFolder, int& stopRequest) {
   for (FolderCapacityEntry& e : entries_) {
     if (e.active == 0 || !IsInFolder(outputFolder, e.path)) continue;
-    e.size = bytesWritten > std::numeric_limits<std::uint64_t>::max() - e.size ? std::numeric_limits<std::uint64_t>::max()
-                                                                              : e.size + bytesWritten;
-    if (e.size < e.limit) continue;
-    // The sum says the limit is reached: make sure before asking (files may
-    // have gone meanwhile), and carry on from the fresh measure.
-    e.size = Measure(e.path);
-    WriteAppLogSD("********CheckFolderSize  %s,%d ", e.path.c_str(), static_cast<long>(static_cast<std::uint32_t>(e.size)));
-    if (e.size < e.limit) continue;
+    const std::uint64_t total = Measure(e.path);
+    WriteAppLogSD("********CheckFolderSize  %s,%d ", e.path.c_str(), static_cast<long>(static_cast<std::uint32_t>(total)));
+    if (total < e.limit) continue;
     const std::string text = e.path + GetLocalize().GetMessageText(kTextFolderReachedLimit);
     WriteAppLogS("********CheckFolderSize %s", text.c_str());
     if (!Confirm(text)) {

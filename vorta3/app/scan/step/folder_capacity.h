@@ -1,8 +1,8 @@
 // Output folder capacity limits: up to five monitored folders, each with a
 // size limit, checked when a batch starts and after every page it keeps.
-// The start measures each folder once; after that a page only adds the bytes
-// it wrote to that measure, and the folder is walked again only when the
-// sum says the limit is reached, just before the user would be asked.
+// Each check walks the folder afresh: what a page added is not known from
+// the page's own file (a multi-page batch writes its pages to a staging
+// file until the end), and other programs may fill the folder meanwhile.
 #pragma once
 
 #include <array>
@@ -17,7 +17,7 @@ namespace vorta3 {
 struct FolderCapacityEntry {
   std::string path;         // General\MaxFolderPath%d
   std::uint64_t limit = 0;  // General\MaxFolderSize%d megabytes, in bytes
-  std::uint64_t size = 0;   // measured at the start, plus what the batch wrote since
+  std::uint64_t size = 0;   // measured at the start
   int active = 0;           // monitored in this run
 };
 
@@ -39,10 +39,10 @@ class CFolderCapacity {
   // Reads the five entries, measures the monitored folders and asks about
   // each one already above its limit: 1 go on, 0 the user cancelled.
   int InitFolderSizeCheck();
-  // After a page that the batch keeps in `outputFolder`, having written
-  // `bytesWritten` bytes there. Asks when a folder holding the output has
-  // reached its limit; Cancel sets `stopRequest` to 1.
-  void CheckFolderSize(const std::string& outputFolder, std::uint64_t bytesWritten, int& stopRequest);
+  // After a page that the batch keeps in `outputFolder`: measures each
+  // monitored folder holding the output and asks when one has reached its
+  // limit; Cancel sets `stopRequest` to 1.
+  void CheckFolderSize(const std::string& outputFolder, int& stopRequest);
 
   const FolderCapacityEntry& Entry(int i) const { return entries_[static_cast<std::size_t>(i)]; }
 

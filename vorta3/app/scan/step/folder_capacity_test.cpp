@@ -149,14 +149,14 @@ TEST_F(ScanStepCapacity, ExactlyAtTheLimitStartsSilentlyAndTheFirstPageAsks) {
   EXPECT_EQ(capacity_.Entry(0).limit, 600 * kMiB);
 
   Put(scan / "page.tif", "p");
-  capacity_.CheckFolderSize(scan.string(), 1, stop_);
+  capacity_.CheckFolderSize(scan.string(), stop_);
   ASSERT_EQ(port_.shown.size(), 1u);
   EXPECT_EQ(port_.shown[0], scan.string() + Text(kTextFolderReachedLimit));
   EXPECT_EQ(port_.types[0], MB_OKCANCEL);
   EXPECT_EQ(stop_, 0) << "OK lets the scan go on";
   EXPECT_EQ(capacity_.Entry(0).active, 0);
   // Let pass once: not asked again in this run.
-  capacity_.CheckFolderSize(scan.string(), 100 * kMiB, stop_);
+  capacity_.CheckFolderSize(scan.string(), stop_);
   EXPECT_EQ(port_.shown.size(), 1u);
 }
 
@@ -167,11 +167,11 @@ TEST_F(ScanStepCapacity, LimitsBeyondFourGigabytes) {
   ASSERT_EQ(capacity_.InitFolderSizeCheck(), 1);
   EXPECT_EQ(capacity_.Entry(0).limit, 5'242'880'000ULL);
   EXPECT_EQ(capacity_.Entry(0).size, 4'500'000'000ULL);
-  capacity_.CheckFolderSize(scan.string(), 700'000'000ULL, stop_);
+  capacity_.CheckFolderSize(scan.string(), stop_);
   EXPECT_TRUE(port_.shown.empty());
   // One more page reaches it.
   Sparse(scan / "new.bin", 800'000'000ULL);
-  capacity_.CheckFolderSize(scan.string(), 100'000'000ULL, stop_);
+  capacity_.CheckFolderSize(scan.string(), stop_);
   EXPECT_EQ(port_.shown.size(), 1u);
 }
 
@@ -187,7 +187,7 @@ TEST_F(ScanStepCapacity, OverTheLimitAtStart) {
   port_.shown.clear();
   EXPECT_EQ(capacity_.InitFolderSizeCheck(), 1) << "OK starts the batch";
   EXPECT_EQ(capacity_.Entry(0).active, 0);
-  capacity_.CheckFolderSize(scan.string(), 100 * kMiB, stop_);
+  capacity_.CheckFolderSize(scan.string(), stop_);
   EXPECT_EQ(port_.shown.size(), 1u) << "a folder let pass is not checked again";
 }
 
@@ -203,27 +203,25 @@ TEST_F(ScanStepCapacity, EntriesLeftOut) {
   EXPECT_EQ(capacity_.Entry(3).size, 0u) << "a missing folder holds nothing";
 }
 
-// Between the start and the limit no page walks the folder: bytes placed
-// there behind the scan's back are seen only once the pages' own bytes
-// bring the sum to the limit, and then the walk decides.
-TEST_F(ScanStepCapacity, PagesAddTheirBytesAndWalkOnlyBeforeAsking) {
+// Every page measures the folder afresh: bytes placed there behind the
+// scan's back count at the next page, files gone meanwhile no longer do.
+TEST_F(ScanStepCapacity, EveryPageMeasuresTheFolderAfresh) {
   const fs::path scan = folder_ / "Scan";
   Sparse(scan / "old.bin", 500 * kMiB);
   Monitor(0, scan, 600);
   ASSERT_EQ(capacity_.InitFolderSizeCheck(), 1);
-  Sparse(scan / "behind.bin", 200 * kMiB);
-  capacity_.CheckFolderSize(scan.string(), 1, stop_);
-  EXPECT_TRUE(port_.shown.empty());
-  EXPECT_EQ(capacity_.Entry(0).size, 500 * kMiB + 1);
+  Sparse(scan / "behind.bin", 90 * kMiB);
+  capacity_.CheckFolderSize(scan.string(), stop_);
+  EXPECT_TRUE(port_.shown.empty()) << "590 MiB";
 
-  // The sum reaches the limit, but the walk finds files gone: no question,
-  // and the pages go on from the fresh measure.
-  fs::remove(scan / "behind.bin");
   fs::remove(scan / "old.bin");
   Sparse(scan / "kept.bin", 10 * kMiB);
-  capacity_.CheckFolderSize(scan.string(), 100 * kMiB, stop_);
-  EXPECT_TRUE(port_.shown.empty());
-  EXPECT_EQ(capacity_.Entry(0).size, 10 * kMiB);
+  capacity_.CheckFolderSize(scan.string(), stop_);
+  EXPECT_TRUE(port_.shown.empty()) << "100 MiB";
+
+  Sparse(scan / "more.bin", 500 * kMiB);
+  capacity_.CheckFolderSize(scan.string(), stop_);
+  EXPECT_EQ(port_.shown.size(), 1u) << "600 MiB";
 }
 
 TEST_F(ScanStepCapacity, CancelDuringABatchStopsAndLooksNoFurther) {
@@ -235,7 +233,7 @@ TEST_F(ScanStepCapacity, CancelDuringABatchStopsAndLooksNoFurther) {
   ASSERT_EQ(capacity_.InitFolderSizeCheck(), 1);
   ASSERT_TRUE(port_.shown.empty());
   port_.answers = {IDCANCEL};
-  capacity_.CheckFolderSize(scan.string(), 1, stop_);
+  capacity_.CheckFolderSize(scan.string(), stop_);
   EXPECT_EQ(stop_, 1);
   EXPECT_EQ(port_.shown.size(), 1u);
   EXPECT_EQ(capacity_.Entry(1).active, 1);
@@ -246,13 +244,14 @@ TEST_F(ScanStepCapacity, OutputOutsideAMonitoredFolderIsNotItsConcern) {
   fs::create_directories(folder_ / "Scan2");
   Monitor(0, folder_ / "Scan", 1);
   ASSERT_EQ(capacity_.InitFolderSizeCheck(), 1);
-  capacity_.CheckFolderSize((folder_ / "Scan2").string(), 10 * kMiB, stop_);
+  capacity_.CheckFolderSize((folder_ / "Scan2").string(), stop_);
   EXPECT_TRUE(port_.shown.empty());
 }
 
-// The scan run takes a page's bytes from the file it was listed in: the
-// growth of a multi-page file, the whole of a new file.
-TEST_F(ScanStepCapacity, ScanRunCountsWhatEachListedPageAdded) {
+// The scan run measures the output folder, not the listed page's file: a
+// multi-page batch lists its file while the pages grow a staging file
+// beside it.
+TEST_F(ScanStepCapacity, ScanRunCountsPagesNotYetInTheListedFile) {
   const fs::path scan = folder_ / "Scan";
   fs::create_directories(scan);
   Monitor(0, scan, 1);
@@ -262,26 +261,17 @@ TEST_F(ScanStepCapacity, ScanRunCountsWhatEachListedPageAdded) {
   run.m_csOutputFolder = scan.string();
   ASSERT_EQ(run.InitFolderSizeCheck(), 1);
 
-  const fs::path file = scan / "Scan.tif";
-  Sparse(file, 600 * 1024);
-  pages.AddPath((file.string() + "(1)").c_str());
-  run.m_nCurrentPage = 0;
-  run.CheckFolderSize();
-  EXPECT_EQ(run.m_FolderCapacity.Entry(0).size, 600u * 1024);
-
-  Sparse(file, 900 * 1024);
-  pages.AddPath((file.string() + "(2)").c_str());
-  run.m_nCurrentPage = 1;
-  run.CheckFolderSize();
-  EXPECT_EQ(run.m_FolderCapacity.Entry(0).size, 900u * 1024) << "only the growth is added";
-  EXPECT_TRUE(port_.shown.empty());
-
-  Sparse(scan / "Next.tif", 200 * 1024);
-  pages.AddPath((scan / "Next.tif").c_str());
-  run.m_nCurrentPage = 2;
-  port_.answers = {IDCANCEL};
-  run.CheckFolderSize();
-  EXPECT_EQ(port_.shown.size(), 1u);
+  const fs::path listed = scan / "Scan.tif";
+  Sparse(listed, 0);
+  const fs::path staging = scan / "~~$staging.tmp";
+  for (int page = 1; page <= 3; ++page) {
+    Sparse(staging, static_cast<std::uint64_t>(page) * 400 * 1024);
+    pages.AddPath((listed.string() + "(" + std::to_string(page) + ")").c_str());
+    run.m_nCurrentPage = page - 1;
+    port_.answers = {IDCANCEL};
+    run.CheckFolderSize();
+  }
+  ASSERT_EQ(port_.shown.size(), 1u) << "1.2 MB in the folder";
   EXPECT_EQ(run.m_nStopRequest, 1);
 }
 

@@ -1,7 +1,5 @@
 #include "vorta3/app/scan/step/scan_run.h"
 
-#include "vorta3/services/common/page_reference.h"
-#include "vorta3/services/common/temp_files.h"
 #include "vorta3/services/kit/kit_facade.h"
 #include "vorta3/services/pages/page_list_undo.h"
 #include "vorta3/services/pages/safe_file_replace.h"
@@ -42,21 +40,6 @@ std::string CScanRun::ImprintText() {
   return m_pImprint->GetText().value_or(std::string());
 }
 
-void CScanRun::CheckFolderSize(std::uint64_t bytesWritten) {
-  m_FolderCapacity.CheckFolderSize(m_csOutputFolder, bytesWritten, m_nStopRequest);
-}
-
-void CScanRun::CheckFolderSize() {
-  const char* reference = m_pPages->GetFileName(m_nCurrentPage);
-  std::uint64_t written = 0;
-  if (reference != nullptr) {
-    const std::string file = FileOfReference(reference);
-    const std::uint64_t now = GetFileSize64(file);
-    written = file == m_lastSizedFile ? (now > m_lastSizedBytes ? now - m_lastSizedBytes : 0) : now;
-    m_lastSizedFile = file;
-    m_lastSizedBytes = now;
-  }
-  CheckFolderSize(written);
-}
+void CScanRun::CheckFolderSize() { m_FolderCapacity.CheckFolderSize(m_csOutputFolder, m_nStopRequest); }
 
 }  // namespace vorta3

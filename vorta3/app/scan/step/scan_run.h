@@ -206,11 +206,8 @@ class CScanRun {
   // ---- output folder capacity ------------------------------------------------------
   // At the start of a batch: 1 go on, 0 the user declined a folder over its limit.
   int InitFolderSizeCheck() { return m_FolderCapacity.InitFolderSizeCheck(); }
-  // After each page kept, with the bytes the page added to the output.
-  void CheckFolderSize(std::uint64_t bytesWritten);
-  // The same, taking the bytes from the file of the page listed last: its
-  // growth since it was last looked at here, or its whole size when it is
-  // another file (never less than was written).
+  // After each page kept: the monitored folders holding the output folder
+  // are measured again.
   void CheckFolderSize();
 
  private:
@@ -242,8 +239,6 @@ class CScanRun {
   CJobFile* m_pJobFile = nullptr;
   const TiffSetting* m_pClientTiff = nullptr;
   IPdfPageAccess* m_pPdf = nullptr;
-  std::string m_lastSizedFile;
-  std::uint64_t m_lastSizedBytes = 0;
 };
 
 // The rotation code for General\Rotate and General\KAITEN_TYPE.
