@@ -142,25 +142,30 @@ void SimScanner::SwitchStream(int16_t to) {
   const size_t to_slot = StreamSlot(to);
   stream_ = to;
   if (from_slot == to_slot) return;
-  auto& saved = stream_values_[from_slot];
-  for (uint16_t tag : kStreamTags) {
-    if (tag == TAG_DITHER) continue;  // text: shared by the streams
-    saved[tag] = Long(tag);
+  if (from_slot == 0) {
+    for (uint16_t tag : kStreamTags) {
+      if (tag == TAG_DITHER) continue;  // text: shared by the streams
+      front_values_[tag] = Long(tag);
+    }
   }
-  stream_known_[from_slot] = true;
-  if (!stream_known_[to_slot]) {
-    // A stream never selected starts with the values of the first stream.
-    stream_values_[to_slot] = stream_known_[0] ? stream_values_[0] : saved;
-    stream_known_[to_slot] = true;
-  }
-  for (const auto& [tag, value] : stream_values_[to_slot]) tags_.StoreLong(tag, 0, value);
+  LoadStreamValues(to_slot);
 }
 
-intptr_t SimScanner::StreamLong(int16_t stream, uint16_t tag) const {
-  const size_t slot = StreamSlot(stream);
-  if (slot == StreamSlot(stream_) || !stream_known_[slot]) return Long(tag);
-  const auto it = stream_values_[slot].find(tag);
-  return it == stream_values_[slot].end() ? Long(tag) : it->second;
+void SimScanner::LoadStreamValues(size_t slot) {
+  for (const auto& [tag, value] : front_values_) tags_.StoreLong(tag, 0, value);
+  if (slot == 0) return;
+  for (const auto& [tag, value] : stream_own_[slot]) tags_.StoreLong(tag, 0, value);
+}
+
+void SimScanner::KeepStreamValue(uint16_t tag) {
+  const size_t slot = StreamSlot(stream_);
+  if (slot == 0 || std::find(kStreamTags.begin(), kStreamTags.end(), tag) == kStreamTags.end()) return;
+  stream_own_[slot][tag] = Long(tag);
+}
+
+void SimScanner::ForgetStreamValues() {
+  for (auto& own : stream_own_) own.clear();
+  if (StreamSlot(stream_) != 0) LoadStreamValues(StreamSlot(stream_));
 }
 
 void SimScanner::Announce(int16_t stream) {
@@ -202,13 +207,21 @@ pix_status SimScanner::OnTagSet(uint16_t tag, int16_t qualifier) {
     case TAG_XRESOLUTION:
       // Square pixels: the vertical resolution follows.
       tags_.StoreLong(TAG_YRESOLUTION, 0, Long(TAG_XRESOLUTION));
+      KeepStreamValue(TAG_YRESOLUTION);
       break;
     case kTagPageLimit:
       pages_since_limit_ = 0;
       break;
+    case kTagFrontStreams:
+    case kTagBackStreams:
+      // The streams are set up anew: until a stream is given values of its
+      // own again, it scans with the first stream's.
+      ForgetStreamValues();
+      break;
     default:
       break;
   }
+  KeepStreamValue(tag);
   UpdatePhotometric();
   return PIX_OK;
 }

@@ -114,10 +114,15 @@ class SimScanner final : public vd::pixkit::ScannerDevice {
   };
 
   void DefineTags();
-  // Per-stream tag values: the store holds the selected stream's; the others
-  // are kept here and swapped in when tag 1690 changes.
+  // Per-stream tag values: the store holds the selected stream's. Every
+  // stream scans with the first stream's values except those it was given
+  // itself while it was selected, so a back side always has the settings the
+  // front has unless the program set the back apart (two-stream scans).
+  // Those values of its own last until the stream counts are set again.
   void SwitchStream(int16_t to);
-  intptr_t StreamLong(int16_t stream, uint16_t tag) const;
+  void LoadStreamValues(size_t slot);
+  void KeepStreamValue(uint16_t tag);
+  void ForgetStreamValues();
   static size_t StreamSlot(int16_t stream);
   intptr_t Long(uint16_t tag) const;
   void Announce(int16_t stream);  // tag 1690 names the next image's stream
@@ -134,8 +139,8 @@ class SimScanner final : public vd::pixkit::ScannerDevice {
   vd::pixkit::TagStore tags_;
   DevicePreview preview_;
   int16_t stream_ = 1;  // stream whose values the store holds
-  std::array<std::map<uint16_t, intptr_t>, 4> stream_values_;
-  std::array<bool, 4> stream_known_{};
+  std::map<uint16_t, intptr_t> front_values_;  // the first stream's, while another is selected
+  std::array<std::map<uint16_t, intptr_t>, 4> stream_own_;  // values a stream was given itself
 
   size_t next_sheet_ = 0;           // next sheet to feed
   std::vector<Image> sheet_images_;  // images left of the sheet being scanned

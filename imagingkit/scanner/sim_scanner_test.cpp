@@ -148,6 +148,35 @@ TEST_F(SimScannerTest, RefusedValuesLeaveTheTagAlone) {
   EXPECT_STREQ(id, "DIRURO SimScanner S-100");
 }
 
+// Without values of its own the back side scans as the front is set now,
+// also after the front's settings changed between two batches; values the
+// back was given itself last until the streams are set up anew.
+TEST_F(SimScannerTest, TheBackSideScansWithTheFrontsSettingsUnlessGivenItsOwn) {
+  Load("sheets 4");
+  Set(TAG_SCANTYPE, 4);  // both sides
+  Set(TAG_SAMPLESPERPIXEL, 3);
+  Set(TAG_BITSPERSAMPLE, 8);
+  Set(TAG_XRESOLUTION, 200);
+  const auto sheet = [&](intptr_t front, intptr_t back) {
+    for (const intptr_t dpi : {front, back}) {
+      ASSERT_EQ(Zone(), PIX_OK);
+      EXPECT_EQ(Sink().pages.back().start.x_resolution.numerator, dpi);
+      EXPECT_EQ(Sink().pages.back().start.samples_per_pixel, 3);
+    }
+  };
+  sheet(200, 200);
+  Set(TAG_XRESOLUTION, 150);
+  sheet(150, 150);
+  // The back given a resolution of its own keeps it ...
+  Set(TAG_STREAM, -1);
+  Set(TAG_XRESOLUTION, 300);
+  Set(TAG_STREAM, 1);
+  sheet(150, 300);
+  // ... until the streams are set up again.
+  Set(kTagBackStreams, 1);
+  sheet(150, 150);
+}
+
 TEST_F(SimScannerTest, StreamsComeInOrderWithTheirOwnFormats) {
   Load("sheets 2");
   Set(TAG_SCANTYPE, 4);  // both sides

@@ -708,7 +708,12 @@ void CMainFrame::OnOpenFiles(const std::vector<std::string>& files) {
 }
 
 void CMainFrame::OnSetScanner(const std::string& driver) {
-  if (m_app.m_nScanState != kScanIdle) return;
+  // While a scan runs or the driver's own dialog is open, the driver in
+  // hand stays: its dialog's results must reach it.
+  if (m_app.m_nScanState != kScanIdle || IsScannerDialogOpen()) {
+    WriteAppLogS("OnSetScanner: %s ignored while the scanner is busy", driver.c_str());
+    return;
+  }
   CPxnScanner& scanners = GetPxnScanner();
   if (!scanners.IsListReady()) {
     // The list is still being made: the driver is checked and loaded when

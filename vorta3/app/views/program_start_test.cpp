@@ -14,6 +14,8 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPushButton>
+#include <QListWidget>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -91,6 +93,44 @@ class ProgramStartTest : public ::testing::Test {
     ASSERT_NE(program_->frame(), nullptr);
   }
   fs::path Folder() const { return home_->home(); }
+  // SimScanners of scripts of the test's own as the catalogue, the first
+  // the profile's choice.
+  static void UseSimScanners(const std::vector<std::pair<std::string, std::string>>& scanners) {
+    ASSERT_EQ(vd::scanner::RegisterScannerDrivers(), PIX_OK);
+    std::vector<PxnEntry> entries;
+    for (const auto& [driver, script] : scanners) {
+      const std::string name = "DIRURO " + driver + " S-1";
+      ASSERT_EQ(vd::scanner::RegisterSimScannerScript(driver, "name \"" + name + "\"\n" + script, nullptr), PIX_OK);
+      entries.push_back({name, driver});
+    }
+    GetPxnScanner().SetEnumerator([entries] { return entries; });
+    ASSERT_TRUE(vd::platform::WriteProfileString("General", "SelectPxn", scanners.front().first));
+  }
+  // Runs `run` and, once a dialog of type View is in front (a scanner list
+  // still being made may keep it back a while), does `act` on it; whether
+  // one came.
+  template <class View>
+  static bool Answer(const std::function<void()>& run, const std::function<void(View&)>& act) {
+    bool shown = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* view = dynamic_cast<View*>(QApplication::activeModalWidget());
+      if (view == nullptr || shown) return;
+      shown = true;
+      poll.stop();
+      act(*view);
+    });
+    poll.start();
+    run();
+    poll.stop();
+    return shown;
+  }
+  static intptr_t ScannerTag(uint32_t tag) {
+    intptr_t value = -1;
+    VorPixTagGetLong(&g_ScannerDriver, tag, 0, &value);
+    return value;
+  }
 
   std::unique_ptr<vd::test::ProgramHome> home_;
   int argc_ = 1;
@@ -535,6 +575,84 @@ TEST_F(ProgramStartTest, OnANewProfileTheManualLauncherFindsTheProgram) {
   std::string opened;
   std::getline(in, opened);
   EXPECT_EQ(opened, (vd::platform::ProgramFolder() / "GuideE.pdf").string());
+}
+
+// Another scanner asked for by a second start while the scanner's own
+// dialog is open is passed over: the dialog's settings reach the scanner
+// that showed it, and that scanner stays.
+TEST_F(ProgramStartTest, AnotherScannerAskedForWhileTheScannersDialogIsOpenIsPassedOver) {
+  UseSimScanners({{"SIMHERE", ""}, {"SIMTHERE", ""}});
+  edit_testing::ScriptedBoxes boxes;
+  Start({});
+  CMainFrame& frame = *program_->frame();
+  EXPECT_TRUE(Answer<vd::scanner::DeviceSettingsView>(
+      [&] { frame.OnCommand(ID_SCAN_SETTINGS); },
+      [&](vd::scanner::DeviceSettingsView& view) {
+        frame.OnSetScanner("SIMTHERE");
+        auto* resolution = qobject_cast<QComboBox*>(view.Editor("resolution"));
+        ASSERT_NE(resolution, nullptr);
+        resolution->setCurrentText("150");
+        view.accept();
+      }));
+  EXPECT_STREQ(GetPxnScanner().GetLoadedPxn(), "SIMHERE");
+  EXPECT_STREQ(GetPxnScanner().GetReqPxn(), "SIMHERE");
+  EXPECT_EQ(ScannerTag(TAG_XRESOLUTION), 150);
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front();
+}
+
+// Settings made for a scanner in Select Scanner > Driver Settings are the
+// ones it scans with once chosen, also while another scanner named on the
+// command line is still waiting for the scanner list: that one is current
+// then, and its settings stay its own.
+TEST_F(ProgramStartTest, DriverSettingsMadeInSelectScannerAreTheChosenScannersNext) {
+  UseSimScanners({{"SIMFIRST", ""}, {"SIMCHOSEN", ""}});
+  edit_testing::ScriptedBoxes boxes;
+  Start({"/ISISDriverName:SIMFIRST"});
+  CMainFrame& frame = *program_->frame();
+  EXPECT_TRUE(Answer<CSelectScannerView>(
+      [&] { frame.OnCommand(ID_SELECT_SCANNER); },
+      [&](CSelectScannerView& select) {
+        // The window goes on while the user looks at the list.
+        for (int i = 0; i < 20; ++i) {
+          QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+          QThread::msleep(10);
+        }
+        auto* list = select.ControlAs<QListWidget>(CSelectScannerDialog::kList);
+        ASSERT_NE(list, nullptr);
+        const auto found = list->findItems("DIRURO SIMCHOSEN S-1", Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        list->setCurrentItem(found.front());
+        EXPECT_TRUE(Answer<vd::scanner::DeviceSettingsView>(
+            [&] { dialog_testing::Click(select, CSelectScannerDialog::kSettingsButton); },
+            [](vd::scanner::DeviceSettingsView& view) {
+              auto* mode = qobject_cast<QComboBox*>(view.Editor("mode"));
+              ASSERT_NE(mode, nullptr);
+              mode->setCurrentText("Colour");
+              QCoreApplication::sendPostedEvents();  // the window is built anew for the mode
+              auto* resolution = qobject_cast<QComboBox*>(view.Editor("resolution"));
+              auto* path = qobject_cast<QComboBox*>(view.Editor("scan-type"));
+              ASSERT_TRUE(resolution && path);
+              resolution->setCurrentText("150");
+              path->setCurrentText("Duplex");
+              view.accept();
+            }))
+            << "the driver's settings";
+        dialog_testing::Click(select, IDOK);
+      }))
+      << "Select Scanner";
+  ASSERT_STREQ(GetPxnScanner().GetLoadedPxn(), "SIMCHOSEN");
+  EXPECT_EQ(ScannerTag(TAG_SAMPLESPERPIXEL), 3);
+  EXPECT_EQ(ScannerTag(TAG_XRESOLUTION), 150);
+  EXPECT_EQ(ScannerTag(TAG_SCANTYPE), PIX_SCANTYPE_DUPLEX);
+  // Scan Settings shows them.
+  EXPECT_TRUE(Answer<vd::scanner::DeviceSettingsView>([&] { frame.OnCommand(ID_SCAN_SETTINGS); },
+                                                      [](vd::scanner::DeviceSettingsView& view) {
+                                                        auto* mode = qobject_cast<QComboBox*>(view.Editor("mode"));
+                                                        ASSERT_NE(mode, nullptr);
+                                                        EXPECT_EQ(mode->currentText().toStdString(), "Colour");
+                                                        view.reject();
+                                                      }));
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front();
 }
 
 // Every text of the menus, tool tips, status prompts and dialog templates is

@@ -79,7 +79,11 @@ pix_status LoadScannerTags(const std::filesystem::path& file, bool check_section
 pix_status SaveScannerTags(const std::filesystem::path& file) {
   const std::filesystem::path path = file.empty() ? DefaultScannerTagFile() : file;
   if (path.empty()) return PIX_ERR_OPEN;
-  return vorta3::services::TagSaveFile(ScannerDriverHandle(), GetPxnScanner().GetReqPxnWOExt(), path.string());
+  // The tags are the loaded driver's: on a switch the request names the
+  // next scanner already, whose section they must not take.
+  const CPxnScanner& pxn = GetPxnScanner();
+  const char* section = *pxn.GetLoadedPxn() != '\0' ? pxn.GetLoadedPxn() : pxn.GetReqPxnWOExt();
+  return vorta3::services::TagSaveFile(ScannerDriverHandle(), section, path.string());
 }
 
 int ScanMaybeUnload() {
@@ -88,7 +92,12 @@ int ScanMaybeUnload() {
   if (DriverLoaded(d)) {
     SaveScannerTags({});
     VorPixDrvLink(&d, nullptr);
-    VorPixDrvUnload(&d);
+    // A driver still at work (its own dialog is open, a page is under way)
+    // cannot go: it stays loaded and in hand, and the caller learns why.
+    if (const pix_status s = VorPixDrvUnload(&d); s < 0) {
+      WriteAppLogD("ScanMaybeUnload out: the driver stays (%ld)", static_cast<long>(s));
+      return s;
+    }
     d.entry = nullptr;
     GetPxnScanner().Unload();
   }
@@ -125,7 +134,11 @@ int ScanMaybeLoad() {
     return 0;
   }
 
-  ScanMaybeUnload();
+  // Another driver is loaded only once the one in hand is gone.
+  if (const int s = ScanMaybeUnload(); s < 0) {
+    ShowText(KitFailureMessage(kTextDriverNotLoaded, &ScannerDriverHandle(), s));
+    return s;
+  }
   pxn.Unload();
   PixDrvHandle& d = ScannerDriverHandle();
   // The kit's gate for the maker's own tags asks the catalogue.

@@ -17,9 +17,10 @@ inline constexpr int kScanLoadCancelled = -4526;
 // Makes the requested driver the loaded one: 0 when it loaded or was loaded
 // already; -4002 in client-API mode when no driver is known; -4526 when the
 // user cancels the scanner choice; a negative kit status when the driver does
-// not load.
+// not load, or when another driver is loaded and cannot be unloaded now.
 int ScanMaybeLoad();
-// Saves the driver's tags and unloads it; 0.
+// Saves the driver's tags and unloads it; 0. A driver that cannot be
+// unloaded now (it is at work) stays loaded: its negative status.
 int ScanMaybeUnload();
 
 // Restores / saves the loaded driver's tags (empty file: the default tag file).

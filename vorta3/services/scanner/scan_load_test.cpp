@@ -7,6 +7,7 @@
 #include <future>
 #include <thread>
 
+#include "platform/ini_file.h"
 #include "platform/profile.h"
 #include "testing/files.h"
 #include "vorta3/services/common/ui_port.h"
@@ -165,6 +166,29 @@ TEST_F(ScanLoad, DriverTagsSavedAndRestored) {
   ASSERT_GE(TagSetLong(ScannerDriverHandle(), TAG_XRESOLUTION, 600), 0);
   LoadScannerTags({}, true);
   EXPECT_NE(Resolution(), 600);
+}
+
+// A switch from one scanner to another keeps each one's tags in its own
+// section: the departing scanner's under its name, and the next scanner
+// comes up with its own.
+TEST_F(ScanLoad, ASwitchKeepsEachScannersTagsUnderItsOwnName) {
+  ASSERT_EQ(vd::scanner::RegisterSimScannerScript("SIMOTHER", "name \"DIRURO SimOther S-2\"\n", nullptr), PIX_OK);
+  GetPxnScanner().SetEnumerator(
+      [] { return std::vector<PxnEntry>{{kSimName, kSimDriver}, {"DIRURO SimOther S-2", "SIMOTHER"}}; });
+  const auto saved = [](const char* section) {
+    return vd::platform::GetPrivateProfileString(section, "282", "", DefaultScannerTagFile());
+  };
+  Load(kSimDriver);
+  ASSERT_GE(TagSetLong(ScannerDriverHandle(), TAG_XRESOLUTION, 300), 0);
+  Load("SIMOTHER");
+  EXPECT_EQ(saved(kSimDriver), "300");
+  EXPECT_EQ(saved("SIMOTHER"), "");
+  EXPECT_EQ(Resolution(), 200) << "the next scanner's own default";
+  ASSERT_GE(TagSetLong(ScannerDriverHandle(), TAG_XRESOLUTION, 150), 0);
+  Load(kSimDriver);
+  EXPECT_EQ(saved("SIMOTHER"), "150");
+  EXPECT_EQ(saved(kSimDriver), "300");
+  EXPECT_EQ(Resolution(), 300);
 }
 
 // A damaged tag file neither stops the load nor is lost: its lines stay when

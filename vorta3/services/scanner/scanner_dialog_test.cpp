@@ -119,6 +119,38 @@ TEST_F(ScannerDialog, ShowsTheDriversDialog) {
   EXPECT_EQ(Samples(), 3);
 }
 
+// Another scanner asked for while the driver's dialog is open: the driver
+// in hand cannot go, so it stays loaded, the load says why, and what the
+// dialog sets reaches that driver.
+TEST_F(ScannerDialog, AnotherScannerAskedForWhileTheDialogIsOpenLeavesTheDriverInHand) {
+  ASSERT_EQ(vd::scanner::RegisterSimScannerScript("SIMOTHER", "name \"DIRURO SimOther S-2\"\n", nullptr), PIX_OK);
+  GetPxnScanner().SetEnumerator([] {
+    return std::vector<PxnEntry>{{vorta3::services::testing::kSimName, vorta3::services::testing::kSimDriver},
+                                 {"DIRURO SimOther S-2", "SIMOTHER"}};
+  });
+  Load(vorta3::services::testing::kSimDriver);
+  RecordingBoxes boxes;
+  SetMessageBoxPort(&boxes);
+  int switched = 0;
+  vd::scanner::SetSettingsPresenter([&](vd::scanner::DeviceSettingsDialog& dialog, intptr_t) {
+    EXPECT_EQ(GetPxnScanner().SetReqPxn("SIMOTHER"), 1);
+    switched = ScanMaybeLoad();
+    bool layout = false;
+    std::string message;
+    return dialog.Edit("mode", "Colour", layout, message);
+  });
+  EXPECT_EQ(ShowScannerDialog(nullptr, nullptr), PIX_OK);
+  SetMessageBoxPort(nullptr);
+  EXPECT_LT(switched, 0);
+  EXPECT_EQ(boxes.texts.size(), 1u) << "the failed switch is told";
+  EXPECT_TRUE(vorta3::services::DriverLoaded(vorta3::services::ScannerDriverHandle()));
+  EXPECT_STREQ(GetPxnScanner().GetLoadedPxn(), vorta3::services::testing::kSimDriver);
+  EXPECT_EQ(Samples(), 3) << "the dialog set the driver in hand";
+  // Once the dialog is closed the switch goes through.
+  ASSERT_EQ(ScanMaybeLoad(), 0);
+  EXPECT_STREQ(GetPxnScanner().GetLoadedPxn(), "SIMOTHER");
+}
+
 // A driver without a dialog of its own: the user is told so, not left with
 // nothing happening.
 TEST_F(ScannerDialog, ADriverWithoutADialogSaysSo) {

@@ -339,6 +339,37 @@ TEST_F(ScanBatchTiff, AFolderLimitStopsMultiPageOutputAtTheSamePage) {
   }
 }
 
+// Both sides of every sheet come with the settings the scanner shows when
+// the batch starts: a resolution changed after a duplex batch is the next
+// batch's on the fronts and on the backs.
+TEST_F(ScanBatchTiff, BothSidesScanWithTheSettingsOfTheirBatch) {
+  Feed("sheets 6 kind=colour\n");
+  Load();
+  Set(vd::scanner::kTagPageLimit, 6);  // each batch takes three sheets
+  Set(TAG_SCANTYPE, PIX_SCANTYPE_DUPLEX);
+  Set(TAG_SAMPLESPERPIXEL, 3);
+  Set(TAG_BITSPERSAMPLE, 8);
+  Set(TAG_XRESOLUTION, 200);
+  Start();
+  Profile("MultiPage", 1);
+  for (const int dpi : {200, 150}) {
+    SCOPED_TRACE(dpi);
+    Set(TAG_XRESOLUTION, dpi);
+    const std::filesystem::path file = folder_ / ("out" + std::to_string(dpi)) / "duplex.tif";
+    std::filesystem::create_directories(file.parent_path());
+    dialogs_.path = file.string();
+    commands_->OnScanBatch();
+    EXPECT_EQ(run_->m_nLastScanError, 0);
+    const vd::test::ToolRun info = vd::test::RunTool({"tiffinfo", file.string()});
+    std::vector<std::string> resolutions;
+    const std::string key = "Resolution: ";
+    for (auto at = info.out.find(key); at != std::string::npos; at = info.out.find(key, at + 1))
+      resolutions.push_back(info.out.substr(at + key.size(), info.out.find(',', at) - at - key.size()));
+    EXPECT_EQ(resolutions, std::vector<std::string>(6, std::to_string(dpi))) << info.out;
+    g_PageManager.RemoveAll();
+  }
+}
+
 // Output that cannot be had: an existing multi-page file the user will not
 // have overwritten, and page names too long to make. Nothing is written over,
 // no page is listed, no working file stays.

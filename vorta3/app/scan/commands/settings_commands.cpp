@@ -61,8 +61,12 @@ void CSettingsCommands::OnCommand(int command) {
 void CSettingsCommands::OnSelectScanner() {
   if (app_.m_nScanState != kScanIdle) return;
   WriteAppLog("OnSelectScanner in");
-  ScanMaybeUnload();
   CPxnScanner& scanners = GetPxnScanner();
+  // A scanner asked for before the list was made (the command line) is the
+  // current one now: nothing may load it behind the dialog, whose choice
+  // replaces it.
+  scanners.ResolvePendingRequest();
+  ScanMaybeUnload();
   std::string requested = std::string(scanners.GetReqScanner()).substr(0, kScannerNameChars);
   if (requested.empty()) requested = vd::platform::GetProfileString("General", "SelectScanner", "");
   const std::optional<std::string> chosen = dialogs_.SelectScanner(requested);
