@@ -143,7 +143,9 @@ int CEditCommands::ReplacePageFromFile(const std::string& reference, const std::
 
 void CEditCommands::OnInsertFile() {
   WriteAppLog("***OnAppendPageFile in");
+  const std::shared_ptr<void> awake = app_.KeepAwake();
   if (app_.m_nScanState != kScanIdle) return;
+  app_.HideBrightnessWindow();
   std::vector<std::string> offered;
   PageChoice choice;
   if (CopySourcePages(false, offered, choice) < 0) return;
@@ -173,7 +175,9 @@ void CEditCommands::OnInsertFile() {
 
 void CEditCommands::OnReplaceFile() {
   WriteAppLog("***OnReplaceFile in");
+  const std::shared_ptr<void> awake = app_.KeepAwake();
   if (app_.m_nScanState != kScanIdle) return;
+  app_.HideBrightnessWindow();
   std::vector<std::string> offered;
   PageChoice choice;
   if (CopySourcePages(true, offered, choice) < 0) return;

@@ -5,6 +5,7 @@
 #include "platform/profile.h"
 #include "testing/files.h"
 #include "vorta3/app/edit/edit_test_support.h"
+#include "vorta3/app/shell/app_ports_test_support.h"
 
 namespace vorta3::edit_testing {
 namespace {
@@ -169,6 +170,25 @@ TEST_F(EditTest, ReplaceFileRunsPastTheEnd) {
   EXPECT_EQ(TiffWidths(a), Widths({41, 42, 43, 44, 45}));
   EXPECT_EQ(List(), Refs(a, 5));
   EXPECT_EQ(LogTexts(barcode_, a, 5), Texts("bar", {41, 42, 43, 44, 45}));
+}
+
+// Insert File and Replace File keep the machine awake while they change the
+// file and put the brightness window away before they ask for the pages.
+TEST_F(EditTest, InsertAndReplaceFileKeepTheMachineAwakeAndPutTheBrightnessWindowAway) {
+  for (const int command : {ID_INSERT_FILE, ID_REPLACE_FILE}) {
+    SCOPED_TRACE(command);
+    const std::string a = MakeTiff("a.tif", 3), b = MakeTiff("b.tif", 1, 61);
+    Open({a}, 1);
+    dialogs_.files = {b};
+    {
+      shell_testing::AppPortsWatch watch(app_);
+      commands_->OnCommand(command);
+      EXPECT_EQ(watch.events, (std::vector<std::string>{"awake", "hidden", "asleep"}));
+    }
+    EXPECT_NE(TiffWidths(a), Widths({41, 42, 43})) << "the file changed";
+    TearDown();
+    SetUp();
+  }
 }
 
 // Page 1 dragged behind page 3, page 3 in front of page 1: the file, the

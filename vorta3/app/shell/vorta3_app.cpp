@@ -193,6 +193,9 @@ void CVorta3App::OnCommand(int command) {
 
 void CVorta3App::SetLayout(int rows, int columns) {
   if (m_nScanState != kScanIdle) return;
+  // More page windows than now: each shows a page of its own, which the
+  // user is warned about first.
+  if (rows * columns > m_nWindows && m_warnMultiWindow) m_warnMultiWindow();
   const int n = m_nWindows;
   int a = n * (m_nFirstPage / n) + (m_pHost ? m_pHost->GetActiveWindowIndex() : 0);
   if (m_nPageCount != 0 && a >= m_nPageCount) a = m_nPageCount - 1;
@@ -281,6 +284,9 @@ void CVorta3App::LoadProfileSettings() {
   m_nWindows = m_nRows * m_nColumns;
   m_nJobNo = GetProfileInt("General", "JobNo", 1);
   m_nScanMailMaxSize = GetProfileInt("General", "ScanMail_MaxSize", 10000000);
+  // The stored layout opens more than one page window: the user is warned
+  // before they open (a client's session has nobody to warn).
+  if (m_nWindows > 1 && !IsAPIMode() && m_warnMultiWindow) m_warnMultiWindow();
   m_nScanContinue = GetProfileInt("General", "ScanContinue", 1);
   m_nCompatibleBarcodeLog = GetProfileInt("General", "CompatibleVorta2Barcodelog", 0);
   m_nDuplexEnable = GetProfileInt("General", "DuplexEnable", 0);

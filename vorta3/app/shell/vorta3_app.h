@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -66,6 +67,22 @@ class CVorta3App {
   void SetPdfAccess(IPdfPageAccess* access) { m_pPdfAccess = access; }
   void SetEditGuard(IPageEditGuard* guard) { m_pEditGuard = guard; }
   IPageEditGuard* EditGuard() const { return m_pEditGuard; }
+  // Windows beside the page windows, installed by the program: the warning
+  // shown before more than one page window opens, and the hiding of the
+  // brightness and contrast window.
+  void SetMultiWindowWarning(std::function<void()> warn) { m_warnMultiWindow = std::move(warn); }
+  void SetBrightnessHider(std::function<void()> hide) { m_hideBrightness = std::move(hide); }
+  // A scan or a page edit starts: the brightness window, when shown, goes,
+  // as its page is about to change.
+  void HideBrightnessWindow() const {
+    if (m_hideBrightness) m_hideBrightness();
+  }
+  // Keeps the machine from sleeping while the returned token lives (the
+  // program installs how; without that the token is empty). Every scan and
+  // page-file command holds one while it runs.
+  using KeepAwakeProc = std::function<std::shared_ptr<void>()>;
+  void SetKeepAwake(KeepAwakeProc keepAwake) { m_keepAwake = std::move(keepAwake); }
+  std::shared_ptr<void> KeepAwake() const { return m_keepAwake ? m_keepAwake() : nullptr; }
 
   // ---- state -------------------------------------------------------------------
   int m_nScanState = kScanIdle;
@@ -141,6 +158,8 @@ class CVorta3App {
   IPageWindowHost* m_pHost = nullptr;
   IPdfPageAccess* m_pPdfAccess = nullptr;
   IPageEditGuard* m_pEditGuard = nullptr;
+  std::function<void()> m_warnMultiWindow, m_hideBrightness;
+  KeepAwakeProc m_keepAwake;
   void SetLayout(int rows, int columns);
 };
 

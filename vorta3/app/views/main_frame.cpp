@@ -43,6 +43,7 @@
 #include "vorta3/services/scanner/pxn_scanner.h"
 #include "vorta3/services/scanner/scan_load.h"
 #include "vorta3/services/scanner/scanner_dialog.h"
+#include "vorta3/settings/datalog/data_log_file.h"
 
 namespace vorta3 {
 namespace {
@@ -728,6 +729,11 @@ void CMainFrame::OnSetScanner(const std::string& driver) {
     return;
   }
   ScanMaybeLoad();
+}
+
+int CMainFrame::OnDataLogOff(int barcodeSupported) {
+  if (barcodeSupported == 0 && m_pBarcodeLog != nullptr) m_pBarcodeLog->SetEnable(0);
+  return 1;
 }
 
 void CMainFrame::LoadRequestedScannerWhenListed() {

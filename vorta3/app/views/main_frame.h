@@ -34,6 +34,7 @@ namespace vorta3 {
 
 class CJobFile;
 class CChildFrame;
+class CDataLogFile;
 class CThumbnailDialog;
 class IThumbnailHost;
 
@@ -103,6 +104,11 @@ class CMainFrame : public QMainWindow, public IPageWindowHost, public RunningIns
   void OnBringToFront() override;
   void OnOpenFiles(const std::vector<std::string>& files) override;
   void OnSetScanner(const std::string& driver) override;
+  // After every scanner load: without a barcode reader on the scanner the
+  // barcode data log is switched off (it would get nothing to write); 1.
+  int OnDataLogOff(int barcodeSupported);
+  // The barcode data log that OnDataLogOff switches (the frame does not own it).
+  void SetBarcodeLog(CDataLogFile* log) { m_pBarcodeLog = log; }
   // Loads a scanner requested before the scanner list was made as soon as
   // the list is there, without waiting for it here.
   void LoadRequestedScannerWhenListed();
@@ -183,6 +189,7 @@ class CMainFrame : public QMainWindow, public IPageWindowHost, public RunningIns
   QTimer* m_pScannerListWait = nullptr;
   CScanCommands* m_pScan = nullptr;
   CEditCommands* m_pEdit = nullptr;
+  CDataLogFile* m_pBarcodeLog = nullptr;
   // The PDF security items of the Edit menu and their separator.
   std::vector<QAction*> m_pdfSecurityItems;
   std::vector<ICommandGroup*> m_groups;

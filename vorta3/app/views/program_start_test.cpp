@@ -40,6 +40,9 @@
 #include "testing/program_home.h"
 #include "testing/tool_run.h"
 #include "vorta3/app/dialogs/dialog_qt_test_support.h"
+#include "vorta3/app/dialogs/file_exists.h"
+#include "vorta3/app/dialogs/file_exists_view.h"
+#include "vorta3/app/dialogs/page_scan_view.h"
 #include "vorta3/app/dialogs/pdf_security_dialog.h"
 #include "vorta3/app/edit/edit_commands.h"
 #include "vorta3/app/dialogs/scan_batch_file_view.h"
@@ -50,7 +53,9 @@
 #include "vorta3/app/shell/vorta3_app.h"
 #include "vorta3/app/views/main_frame.h"
 #include "vorta3/app/views/main_frame_tables.h"
+#include "vorta3/app/views/thumbnail_pane.h"
 #include "vorta3/app/views/vorta3_startup.h"
+#include "vorta3/app/scan/pipeline/scan_session.h"
 #include "vorta3/services/common/app_log.h"
 #include "vorta3/services/common/localize.h"
 #include "vorta3/services/kit/kit_facade.h"
@@ -575,6 +580,115 @@ TEST_F(ProgramStartTest, OnANewProfileTheManualLauncherFindsTheProgram) {
   std::string opened;
   std::getline(in, opened);
   EXPECT_EQ(opened, (vd::platform::ProgramFolder() / "GuideE.pdf").string());
+}
+
+// Scanning into the open file asks first where the pages go: the add-pages
+// dialog's choice (in front of the current page) is where they land, and
+// the replace-pages dialog, reached from the thumbnail strip, scans nothing
+// when cancelled.
+TEST_F(ProgramStartTest, ScanningIntoTheOpenFileAsksWhereThePagesGo) {
+  UseSimScanners({{"SIMFILE", "sheets 2 kind=bw\n"}});
+  ASSERT_TRUE(vd::platform::WriteProfileInt("General", "ScanContinue", 0));
+  ASSERT_TRUE(vd::platform::WriteProfileInt("General", "AddPage", 2));
+  std::vector<std::string> tiffcp{"tiffcp"};
+  for (int i = 0; i < 3; ++i) {
+    const std::string piece = (Folder() / ("p" + std::to_string(i) + ".tif")).string();
+    vd::test::RunToolChecked({"convert", "-size", std::to_string(41 + i) + "x30", "xc:white", "-monochrome", piece});
+    tiffcp.push_back(piece);
+  }
+  const fs::path file = Folder() / "doc.tif";
+  tiffcp.push_back(file.string());
+  vd::test::RunToolChecked(tiffcp);
+  edit_testing::ScriptedBoxes boxes;
+  Start({file.string()});
+  CMainFrame& frame = *program_->frame();
+  frame.OnCommand(ID_NEXT_PAGE);
+  ASSERT_EQ(program_->app().GetCurrentPageIndex(), 1);
+  const auto widths = [&] {
+    std::vector<int> out;
+    const vd::test::ToolRun info = vd::test::RunTool({"tiffinfo", file.string()});
+    const std::string key = "Image Width: ";
+    for (auto at = info.out.find(key); at != std::string::npos; at = info.out.find(key, at + 1)) {
+      const int w = std::atoi(info.out.c_str() + at + key.size());
+      out.push_back(w > 1000 ? 0 : w);  // 0: a scanned page
+    }
+    return out;
+  };
+  EXPECT_TRUE(Answer<CAddPageView>([&] { frame.OnCommand(ID_APPEND_PAGE); },
+                                   [](CAddPageView& dialog) {
+                                     dialog_testing::Click(dialog, CAddPageDialog::kPositionRadios[0]);
+                                     dialog_testing::Click(dialog, CScanPageOptions::kOkButton);
+                                   }))
+      << "the add-pages dialog";
+  EXPECT_EQ(widths(), (std::vector<int>{41, 0, 0, 42, 43}));
+  EXPECT_EQ(g_PageManager.GetCount(), 5);
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front();
+
+  const std::string before = vd::test::ReadFile(file);
+  frame.ShowThumbnailBar();
+  frame.ThumbnailPane()->SelectItem(0);
+  ASSERT_TRUE(frame.IsCommandEnabled(kCommandReplacePagesByScan));
+  EXPECT_TRUE(Answer<CReplacePageView>([&] { frame.OnCommand(kCommandReplacePagesByScan); },
+                                       [](CReplacePageView& dialog) {
+                                         dialog_testing::Click(dialog, CScanPageOptions::kCancelButton);
+                                       }))
+      << "the replace-pages dialog";
+  EXPECT_EQ(vd::test::ReadFile(file), before);
+  EXPECT_EQ(g_PageManager.GetCount(), 5);
+}
+
+// More page windows than before are warned about, at start for the stored
+// layout and when a layout command adds windows, until the user ticks not
+// to be warned again; the special scanner's name is read at start too.
+TEST_F(ProgramStartTest, MorePageWindowsAreWarnedAboutUntilTheUserSaysNoMore) {
+  ASSERT_TRUE(vd::platform::WriteProfileInt("General", "MViews", 2));
+  ASSERT_TRUE(vd::platform::WriteProfileInt("General", "NViews", 2));
+  ASSERT_TRUE(vd::platform::WriteProfileString("General", "SpecialScanner", std::string("Diruro Sorter S-9")));
+  edit_testing::ScriptedBoxes boxes;
+  EXPECT_TRUE(Answer<CWarningView>([&] { Start({}); },
+                                   [](CWarningView& dialog) { dialog_testing::Click(dialog, IDOK); }))
+      << "the warning at start";
+  ASSERT_NE(program_, nullptr);
+  CMainFrame& frame = *program_->frame();
+  EXPECT_EQ(frame.PageWindowCount(), 4);
+  EXPECT_STREQ(GetPxnScanner().GetSpecialScanner(), "DIRURO SORTER S-9");
+  const struct {
+    int command;
+    bool warned;
+    bool noMore;  // the user ticks not to be warned again
+  } steps[] = {{ID_VIEW_ONE, false, false},  {ID_VIEW_TWO, true, false}, {ID_VIEW_FOUR, true, false},
+               {ID_VIEW_TWO, false, false},  {ID_VIEW_ONE, false, false}, {ID_VIEW_FOUR, true, true},
+               {ID_VIEW_ONE, false, false},  {ID_VIEW_FOUR, false, false}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.command);
+    EXPECT_EQ(Answer<CWarningView>([&] { frame.OnCommand(step.command); },
+                                   [&](CWarningView& dialog) {
+                                     if (step.noMore) dialog_testing::Click(dialog, CWarningDialog::kStopCheck);
+                                     dialog_testing::Click(dialog, IDOK);
+                                   }),
+              step.warned);
+  }
+  EXPECT_EQ(vd::platform::GetProfileInt("General", "KEIKOKU", 0), 1);
+}
+
+// Every scanner load tells the main window whether the scanner reads
+// barcodes: without a reader the barcode data log is switched off.
+TEST_F(ProgramStartTest, AScannerWithoutABarcodeReaderSwitchesTheBarcodeLogOff) {
+  if (!vd::scanner::testing::UseProjectSaneConfig()) GTEST_SKIP() << "SANE tester backend not available";
+  ASSERT_TRUE(vd::platform::WriteProfileInt("General", "BarcodeLogFileEnable", 1));
+  ASSERT_TRUE(vd::platform::WriteProfileString("General", "BarcodeLogFilePath", (Folder() / "barcodes.csv").string()));
+  edit_testing::ScriptedBoxes boxes;
+  Start({});
+  CMainFrame& frame = *program_->frame();
+  const CDataLogFile& log = program_->session()->m_Barcode;
+  ASSERT_EQ(log.GetEnable(), 1) << "as the profile says";
+  GetPxnScanner().WaitForEnumeration();
+  frame.OnSetScanner("SimScanner");  // reads barcodes
+  ASSERT_STREQ(GetPxnScanner().GetLoadedPxn(), "SimScanner");
+  EXPECT_EQ(log.GetEnable(), 1);
+  frame.OnSetScanner("sane:test:0");  // reads none
+  ASSERT_STREQ(GetPxnScanner().GetLoadedPxn(), "sane:test:0");
+  EXPECT_EQ(log.GetEnable(), 0);
 }
 
 // Another scanner asked for by a second start while the scanner's own

@@ -19,6 +19,7 @@
 #include "vorta3/app/scan/commands/scan_output_commands.h"
 #include "vorta3/app/scan/commands/settings_dialogs_qt.h"
 #include "vorta3/services/print/print_job.h"
+#include "vorta3/app/dialogs/file_exists_view.h"
 #include "vorta3/app/dialogs/password_input_dialog.h"
 #include "vorta3/api/qt/vtapi_socket_watch.h"
 #include "vorta3/api/server/vtapi_server.h"
@@ -98,6 +99,9 @@ Vorta3Program::~Vorta3Program() {
   if (m_frame && m_reviewScan) m_frame->RemoveCommandGroup(m_reviewScan.get());
   m_reviewScan.reset();
   if (m_frame) m_frame->SetScanCommands(nullptr);
+  SetBarcodeSupportNotice({});
+  if (m_frame) m_frame->SetBarcodeLog(nullptr);
+  m_app->SetBrightnessHider({});
   if (m_frame) m_frame->SetEditCommands(nullptr);
   m_app->SetEditGuard(nullptr);
   if (m_frame && m_pageDialogs) m_frame->RemoveCommandGroup(m_pageDialogs.get());
@@ -244,7 +248,12 @@ bool Vorta3Program::InitInstance(const std::vector<std::string>& args, int& exit
   vd::scanner::InstallSettingsWindow();
   // 13 to 17. Temporary files, profile settings, page windows.
   EmptyTempFileList();
+  // The warning before more than one page window opens: at start for the
+  // stored layout, and when a layout command adds windows.
+  m_app->SetMultiWindowWarning([] { ShowWarningCheck(CWarningCheck()); });
   m_app->LoadProfileSettings();
+  // A scanner with separation behaviour of its own, known by its name.
+  GetPxnScanner().SetSpecialScanner(vd::platform::GetProfileString("General", "SpecialScanner", "").c_str());
   m_frame->SetPageWindowLayout(m_app->m_nRows, m_app->m_nColumns);
   m_frame->ActivatePageWindow(0);
   // The PDF engine: Folvex when it is installed and registered, else the
@@ -274,7 +283,7 @@ bool Vorta3Program::InitInstance(const std::vector<std::string>& args, int& exit
   m_frame->SetCurrentJob(m_app->m_nJobNo);
   // The recognition library, from the program's own folder; without it the
   // program runs and OCR fails where it is used.
-  if (!OcrLibrary().Load()) WriteAppLogS("Textlift: %s", OcrLibrary().LoadError().c_str());
+  OcrLibrary().LoadOrSay();
   // The scan commands of the Scan menu.
   m_scanRun = std::make_unique<CScanRun>();
   m_scanSession = std::make_unique<CScanSession>(*m_app, *m_scanRun);
@@ -287,8 +296,12 @@ bool Vorta3Program::InitInstance(const std::vector<std::string>& args, int& exit
   m_scanCommands->SetDialogs(m_scanDialogs.get());
   m_scanDialogs->SetJobRunning([this] { return m_scanRun->m_nJobRun != 0; });
   m_scanCommands->SetJobFile(m_jobs.get());
-  m_scanCommands->SetKeepAwake([] { return std::static_pointer_cast<void>(std::make_shared<CKeepAwake>()); });
+  m_app->SetKeepAwake([] { return std::static_pointer_cast<void>(std::make_shared<CKeepAwake>()); });
   m_frame->SetScanCommands(m_scanCommands.get());
+  // Each scanner load tells whether the scanner reads barcodes; the main
+  // window switches the barcode data log off when it does not.
+  m_frame->SetBarcodeLog(&m_scanSession->m_Barcode);
+  SetBarcodeSupportNotice([frame = m_frame.get()](bool supported) { frame->OnDataLogOff(supported ? 1 : 0); });
   // The page-edit commands work on the scan session's data logs.
   m_editCommands = std::make_unique<CEditCommands>(*m_app, m_scanSession->m_Barcode, m_scanSession->m_Ocr);
   m_pdfEdit = std::make_unique<CPdfEditAccess>(g_PdfAccess);
@@ -301,6 +314,10 @@ bool Vorta3Program::InitInstance(const std::vector<std::string>& args, int& exit
   m_pageDialogs = std::make_unique<CPageDialogCommands>(*m_app, *m_frame, &m_scanSession->m_Barcode,
                                                         &m_scanSession->m_Ocr, m_editCommands.get(), &g_PdfAccess);
   m_frame->AddCommandGroup(m_pageDialogs.get());
+  // Scans and page edits put the brightness tool away before they start.
+  m_app->SetBrightnessHider([this] {
+    if (m_pageDialogs) m_pageDialogs->HideBrightnessTool();
+  });
   // A thumbnail dropped on another page moves the page inside its file.
   m_frame->SetPageMover([edit = m_editCommands.get()](int from, int to, bool before) {
     edit->OnThumbnailDrop(from, to, before ? 1 : 0);

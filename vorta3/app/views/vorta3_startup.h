@@ -50,6 +50,8 @@ class Vorta3Program {
 
   CVorta3App& app() { return *m_app; }
   CMainFrame* frame() { return m_frame.get(); }
+  // The scan session with its data logs (null until start-up made it).
+  CScanSession* session() { return m_scanSession.get(); }
 
  private:
   void MigrateJobs();

@@ -224,5 +224,18 @@ TEST(OcrLibraryLoad, OnlyFromTheGivenFolderAndOnlyWithItsExport) {
   EXPECT_TRUE(library.IsLoaded());
 }
 
+// At the program's start a recognition library that cannot be had is told
+// once, in a box that says why; one that loads is not mentioned.
+TEST_F(OcrPage, AtStartAMissingLibraryIsToldInABox) {
+  COcrLibrary library;
+  EXPECT_FALSE(library.LoadOrSay(vd::test::TestFolder()));
+  ASSERT_EQ(port_.shown.size(), 1u);
+  EXPECT_NE(port_.shown[0].find("Textlift"), std::string::npos) << port_.shown[0];
+  EXPECT_EQ(port_.shown[0], library.LoadError());
+  port_.shown.clear();
+  EXPECT_TRUE(library.LoadOrSay(StandIn()));
+  EXPECT_TRUE(port_.shown.empty());
+}
+
 }  // namespace
 }  // namespace vorta3

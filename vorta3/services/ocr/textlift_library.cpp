@@ -1,6 +1,7 @@
 #include "vorta3/services/ocr/textlift_library.h"
 
 #include "vorta3/services/common/app_log.h"
+#include "vorta3/services/common/ui_port.h"
 
 namespace vorta3 {
 
@@ -23,6 +24,13 @@ bool COcrLibrary::Load(const std::filesystem::path& folder) {
   library_ = std::move(library);
   error_.clear();
   return true;
+}
+
+bool COcrLibrary::LoadOrSay(const std::filesystem::path& folder) {
+  if (Load(folder)) return true;
+  WriteAppLogS("Textlift: %s", error_.c_str());
+  GetMessageBoxPort().Show(nullptr, error_, error_, MB_OK);
+  return false;
 }
 
 void COcrLibrary::Unload() {

@@ -391,7 +391,7 @@ bool CScanCommands::AskContinue(int mode) {
 
 void CScanCommands::OnScanBatch() {
   WriteAppLog("OnScanBatch in");
-  const std::shared_ptr<void> awake = keepAwake_ ? keepAwake_() : nullptr;
+  const std::shared_ptr<void> awake = KeepAwake();
   IPageEditGuard* edits = app_.EditGuard();
   if (app_.m_nScanState != kScanIdle || (edits && edits->SaveOrRevertEdits() < 0)) {
     run_.m_nJobRun = 0;
@@ -421,6 +421,7 @@ void CScanCommands::OnScanBatch() {
     if (!OutputFolderUsable()) return;
   }
   RefreshScannerStatus(session_.m_StatusTexts);
+  app_.HideBrightnessWindow();
   if (BeginScanBatch(kScanBatchToFiles) == 0) {
     EndScanBatch();
     return;
@@ -471,7 +472,7 @@ void CScanCommands::OnScanBatch() {
 
 void CScanCommands::OnScanPage() {
   WriteAppLog("OnScanPage in");
-  const std::shared_ptr<void> awake = keepAwake_ ? keepAwake_() : nullptr;
+  const std::shared_ptr<void> awake = KeepAwake();
   if (app_.m_nScanState != kScanIdle) return;
   if (IPageEditGuard* edits = app_.EditGuard()) {
     if (edits->SaveOrRevertEdits() < 0) return;
@@ -510,6 +511,7 @@ void CScanCommands::OnScanPage() {
   }
   const std::string name = temp.path();
   AddTempFile(name);
+  app_.HideBrightnessWindow();
 
   run_.m_nDocPageCount = 0;
   run_.m_nCurrentPage = -1;

@@ -30,9 +30,7 @@ class CScanCommands {
   void SetJobFile(CJobFile* jobs);
   CJobFile* JobFile() const { return jobs_; }
   // Keeps the machine awake while the returned token lives.
-  using KeepAwakeProc = std::function<std::shared_ptr<void>()>;
-  void SetKeepAwake(KeepAwakeProc keepAwake) { keepAwake_ = std::move(keepAwake); }
-  std::shared_ptr<void> KeepAwake() const { return keepAwake_ ? keepAwake_() : nullptr; }
+  std::shared_ptr<void> KeepAwake() const { return app_.KeepAwake(); }
 
   // ---- the command catalogue ------------------------------------------------
   static bool Handles(int command);
@@ -94,7 +92,6 @@ class CScanCommands {
   IPageWindowHost* host_ = nullptr;
   IScanDialogs* dialogs_ = nullptr;
   CJobFile* jobs_ = nullptr;
-  KeepAwakeProc keepAwake_;
 };
 
 }  // namespace vorta3

@@ -1,6 +1,7 @@
 #include "vorta3/app/scan/commands/scan_dialogs_qt.h"
 
 #include "vorta3/app/dialogs/file_exists_view.h"
+#include "vorta3/app/dialogs/page_scan_view.h"
 #include "vorta3/app/dialogs/scan_batch_file_view.h"
 #include "vorta3/app/shell/vorta3_app.h"
 #include "vorta3/services/pages/page_list_undo.h"
@@ -67,6 +68,15 @@ bool CQtScanDialogs::AskScanSettings(int mode) {
     app_->m_hDevNames = model.m_PrinterPage.GetDevNames();
   }
   return true;
+}
+
+bool CQtScanDialogs::AskScanIntoFile(bool replace) {
+  if (replace) {
+    CReplacePageDialog model;
+    return CReplacePageView(model, parent_, CurrentReference()).DoModal() == IDOK;
+  }
+  CAddPageDialog model;
+  return CAddPageView(model, parent_, CurrentReference()).DoModal() == IDOK;
 }
 
 FileExistsReply CQtScanDialogs::AskFileExists(const FileExistsQuestion& question) {

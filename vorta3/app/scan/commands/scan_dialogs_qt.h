@@ -1,7 +1,7 @@
 // The scan's questions on screen: the batch dialog for the batch's output
 // (its scanner settings preview the page shown), the scan-settings
 // dialog before a mail or printer scan and when a scan asks whether to go
-// on, and the file-exists prompt.
+// on, the file-exists prompt, and where pages scanned into an open file go.
 #pragma once
 
 #include <functional>
@@ -24,6 +24,7 @@ class CQtScanDialogs final : public IScanDialogs, public IScanSettingsQuestion {
   bool AskContinue(ContinueChoice& choice) override;
   FileExistsReply AskFileExists(const FileExistsQuestion& question) override;
   bool AskScanSettings(int mode) override;
+  bool AskScanIntoFile(bool replace) override;
   // Whether a stored job runs now (then the continue question stores no
   // batch values in the profile).
   void SetJobRunning(std::function<bool()> jobRunning) { jobRunning_ = std::move(jobRunning); }

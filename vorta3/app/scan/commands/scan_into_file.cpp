@@ -1,6 +1,7 @@
 // Scanning pages into the file of the current page: appended in front of or
 // behind the current page or at the end of the file, or over the file's
-// pages from the current one on. The file is backed up first (undo and the
+// pages from the current one on, as the user chooses in the add-pages or
+// replace-pages dialog. The file is backed up first (undo and the
 // keep-or-revert question), the pipelines write each page at its place, and
 // afterwards the list is renumbered and the data logs follow the pages.
 #include <algorithm>
@@ -39,9 +40,13 @@ void CScanCommands::OnReplacePage() { ScanIntoFile(true); }
 
 void CScanCommands::ScanIntoFile(bool replace) {
   if (!replace) WriteAppLog("***OnAppendPage in");
-  const std::shared_ptr<void> awake = keepAwake_ ? keepAwake_() : nullptr;
+  const std::shared_ptr<void> awake = KeepAwake();
   IPageEditGuard* edits = app_.EditGuard();
   if (app_.m_nScanState != kScanIdle || !edits || ScanMaybeLoad() < 0) return;
+  app_.HideBrightnessWindow();
+  // The user chooses where the pages go and how they are turned or split;
+  // the choices arrive in the profile, read below.
+  if (dialogs_ == nullptr || !dialogs_->AskScanIntoFile(replace)) return;
 
   const int currentIndex = app_.GetCurrentPageIndex();
   const char* reference = currentIndex < g_PageManager.GetCount() ? g_PageManager.GetFileName(currentIndex) : nullptr;

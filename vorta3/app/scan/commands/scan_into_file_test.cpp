@@ -18,6 +18,7 @@
 #include "vorta3/app/edit/edit_kill_support.h"
 #include "vorta3/app/edit/pdf_edit_access.h"
 #include "vorta3/app/scan/commands/scan_test_support.h"
+#include "vorta3/app/shell/app_ports_test_support.h"
 #include "vorta3/services/common/localize.h"
 #include "vorta3/services/common/page_reference.h"
 #include "vorta3/services/pagefiles/page_files.h"
@@ -136,6 +137,77 @@ TEST_F(ScanIntoFile, ReplaceFromTheCurrentPageRunsPastTheEnd) {
   for (int i = 1; i < 4; ++i) EXPECT_GT(widths[i], 1000) << i;
   EXPECT_EQ(Listed().size(), 4u);
   EXPECT_EQ(edits_->EditedFiles(), std::vector<std::string>{file});
+}
+
+// The add-pages and replace-pages dialogs come before anything else: what
+// the user chooses there is where the pages go, and Cancel scans nothing,
+// changes nothing and leaves nothing to undo.
+TEST_F(ScanIntoFile, TheDialogChoosesWhereThePagesGoAndCancelScansNothing) {
+  struct Case {
+    const char* name;
+    int command;
+    bool ok;
+    int chosenPosition;  // what the user picks in the add dialog (-1: nothing)
+    std::vector<int> widths;  // of the file's pages afterwards; 0 for a scanned page
+  } const cases[] = {
+      {"append, cancelled", ID_APPEND_PAGE, false, 0, {41, 42, 43}},
+      {"replace, cancelled", ID_REPLACE_PAGE, false, -1, {41, 42, 43}},
+      {"append in front of page 2", ID_APPEND_PAGE, true, 0, {41, 0, 0, 42, 43}},
+      {"append at the end", ID_APPEND_PAGE, true, 2, {41, 42, 43, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Feed("sheets 2 kind=bw\n");
+    Load();
+    Start();
+    WithEdits();
+    const std::string file = OpenThreePages();
+    const std::string before = vd::test::ReadFile(file);
+    app_->m_nFirstPage = 1;  // page 2 is shown
+    app_->m_nScanContinue = 0;
+    vd::platform::WriteProfileInt("General", "AddPage", 1);
+    dialogs_.intoFileQuestions.clear();
+    dialogs_.intoFileAnswer = c.ok;
+    dialogs_.beforeIntoFile = [&] {
+      if (c.chosenPosition >= 0) vd::platform::WriteProfileInt("General", "AddPage", c.chosenPosition);
+    };
+    commands_->OnCommand(c.command);
+    EXPECT_EQ(dialogs_.intoFileQuestions, std::vector<bool>{c.command == ID_REPLACE_PAGE});
+    std::vector<int> widths = Widths(file);
+    for (int& w : widths) w = w > 1000 ? 0 : w;
+    EXPECT_EQ(widths, c.widths);
+    if (!c.ok) {
+      EXPECT_EQ(vd::test::ReadFile(file), before);
+      EXPECT_TRUE(edits_->EditedFiles().empty());
+      EXPECT_EQ(Listed().size(), 3u);
+    }
+    EXPECT_EQ(app_->m_nScanState, 0);
+    TearDown();
+    SetUp();
+  }
+}
+
+// Every scan keeps the machine awake from its start to its end and puts the
+// brightness window away before it scans.
+TEST_F(ScanIntoFile, EveryScanKeepsTheMachineAwakeAndPutsTheBrightnessWindowAway) {
+  for (const int command : {ID_SCAN_PAGE, ID_SCAN_BATCH, ID_APPEND_PAGE, ID_REPLACE_PAGE}) {
+    SCOPED_TRACE(command);
+    Feed("sheets 1 kind=bw\n");
+    Load();
+    Start();
+    WithEdits();
+    OpenThreePages();
+    app_->m_nScanContinue = 0;
+    dialogs_.path = (folder_ / "out" / "batch.tif").string();
+    {
+      shell_testing::AppPortsWatch watch(*app_);
+      commands_->OnCommand(command);
+      EXPECT_EQ(run_->m_nLastScanError, 0);
+      EXPECT_EQ(watch.events, (std::vector<std::string>{"awake", "hidden", "asleep"}));
+    }
+    TearDown();
+    SetUp();
+  }
 }
 
 TEST_F(ScanIntoFile, OnlyTiffFilesAndOnlyWithTheEditCommands) {

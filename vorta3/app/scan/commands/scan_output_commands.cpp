@@ -183,6 +183,7 @@ bool CScanOutputCommands::PrepareIdleScan() {
 
 void CScanOutputCommands::OnScanMail() {
   WriteAppLog("OnScanMail in");
+  const std::shared_ptr<void> awake = app_.KeepAwake();
   if (!PrepareIdleScan()) return;
   if (mail::CheckMailClient(mail_) < 0) {
     ShowText(GetLocalize().GetMessageText(kTextNoMailClient));
@@ -196,6 +197,7 @@ void CScanOutputCommands::OnScanMail() {
   // The page step watches the limit the program read at start-up.
   run_.m_nScanMailMaxSize = app_.m_nScanMailMaxSize;
   RefreshScannerStatus(session_.m_StatusTexts);
+  app_.HideBrightnessWindow();
   if (commands_.BeginScanBatch(kScanToMail) == 0) {
     commands_.EndScanBatch();
     return;
@@ -254,6 +256,7 @@ void CScanOutputCommands::OnScanMail() {
 
 void CScanOutputCommands::OnScanPrint() {
   WriteAppLog("OnScanPrint in");
+  const std::shared_ptr<void> awake = app_.KeepAwake();
   if (!PrepareIdleScan()) return;
   if (app_.HasPrinterSelection() < 0) {
     ShowText(GetLocalize().GetMessageText(kTextNoPrinter));
@@ -306,6 +309,7 @@ void CScanOutputCommands::OnScanPrint() {
   run_.m_nSepMode = 0;
 
   RefreshScannerStatus(session_.m_StatusTexts);
+  app_.HideBrightnessWindow();
   if (commands_.BeginScanBatch(kScanToPrinter) == 0) {
     commands_.EndScanBatch();
     std::filesystem::remove(temp);

@@ -15,6 +15,7 @@
 #include "vorta3/app/scan/commands/scan_command_ids.h"
 #include "vorta3/app/scan/commands/scan_output_commands.h"
 #include "vorta3/app/scan/commands/scan_test_support.h"
+#include "vorta3/app/shell/app_ports_test_support.h"
 #include "vorta3/services/common/localize.h"
 #include "vorta3/services/common/page_reference.h"
 #include "vorta3/services/print/print_job.h"
@@ -270,6 +271,29 @@ TEST_F(ScanOutputTest, NoPrinterOrNoMailProgramScansNothing) {
   EXPECT_TRUE(question_.modes.empty());
   EXPECT_EQ(g_PageManager.GetCount(), 0);
   EXPECT_FALSE(fs::exists(folder_ / "mailed.ran"));
+}
+
+// Scans to the printer and to mail keep the machine awake from their start
+// to their end and put the brightness window away before they scan.
+TEST_F(ScanOutputTest, PrinterAndMailScansKeepTheMachineAwakeAndPutTheBrightnessWindowAway) {
+  for (const int command : {ID_SCAN_PRINT, ID_SCAN_MAIL}) {
+    SCOPED_TRACE(command);
+    Feed("sheets 1 kind=bw\n");
+    Load();
+    InstallMailProgram();
+    Profile("ScanMail_Fmt", 0);
+    StartOutput();
+    SelectPrinter();
+    {
+      shell_testing::AppPortsWatch watch(*app_);
+      output_->OnCommand(command);
+      EXPECT_EQ(run_->m_nLastScanError, 0);
+      EXPECT_EQ(watch.events, (std::vector<std::string>{"awake", "hidden", "asleep"}));
+    }
+    output_.reset();
+    TearDown();
+    SetUp();
+  }
 }
 
 TEST_F(ScanOutputTest, MailSendsEveryFileOnceFromAPrivateCopy) {

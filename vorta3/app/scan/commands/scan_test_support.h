@@ -114,8 +114,19 @@ class ScriptedDialogs final : public IScanDialogs {
     r.answer = existsAnswer;
     return r;
   }
+  // The add-pages or replace-pages dialog: `beforeIntoFile` stands for what
+  // the user does in it (it may write the profile), `intoFileAnswer` for
+  // OK or Cancel.
+  bool AskScanIntoFile(bool replace) override {
+    intoFileQuestions.push_back(replace);
+    if (beforeIntoFile) beforeIntoFile();
+    return intoFileAnswer;
+  }
   std::string path;
   int filterIndex = 1;
+  bool intoFileAnswer = true;
+  std::function<void()> beforeIntoFile;
+  std::vector<bool> intoFileQuestions;
   FileExistsAnswer existsAnswer = FileExistsAnswer::kYes;
   int continues = 0;
   int detection = 0;

@@ -35,6 +35,11 @@ class IScanDialogs {
   // True (OK) to scan on with the values in `choice`.
   virtual bool AskContinue(ContinueChoice& choice) = 0;
   virtual FileExistsReply AskFileExists(const FileExistsQuestion& question) = 0;
+  // Before pages are scanned into the current page's file: where they go
+  // (appending only) and whether each is turned or split, stored in
+  // General's "AddPage", "Rotate" and "Bunkatsu". False when the user
+  // cancels, and where there is nobody to ask: then nothing is scanned.
+  virtual bool AskScanIntoFile(bool /*replace*/) { return false; }
 };
 
 }  // namespace vorta3
