@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,42 @@ BITMAPINFO Info24(int32_t width, int32_t height) {
 // 5 x 3 pixels of 24 bits: rows of 16 bytes (15 padded to 4).
 constexpr int32_t kWidth = 5, kHeight = 3;
 constexpr size_t kRow = 16, kImage = kRow * kHeight;
+
+// A 1-bit section's runs filled black into white and white into black:
+// within one byte, from a byte's middle across whole bytes to another's,
+// on byte edges; only the run's bits change, read bit by bit.
+TEST(GdiSection, OneBitRunsChangeTheirOwnBitsAlone) {
+  constexpr int32_t kW = 45;
+  const int runs[][2] = {{0, 1}, {3, 5}, {7, 8}, {8, 16}, {5, 13}, {2, 30}, {0, 45}, {9, 44}, {16, 24}, {39, 45}};
+  for (const bool black : {true, false}) {
+    for (const auto& run : runs) {
+      SCOPED_TRACE(std::to_string(run[0]) + "-" + std::to_string(run[1]) + (black ? " black" : " white"));
+      BITMAPINFO info{};
+      info.bmiHeader.biWidth = kW;
+      info.bmiHeader.biHeight = -1;
+      info.bmiHeader.biPlanes = 1;
+      info.bmiHeader.biBitCount = 1;
+      info.bmiColors[1] = {0xFF, 0xFF, 0xFF, 0};
+      void* bits = nullptr;
+      const HDC mem = CreateCompatibleDC(kNoHandle);
+      const HBITMAP dib = CreateDIBSection(mem, &info, DIB_RGB_COLORS, &bits, kNoHandle, 0);
+      ASSERT_NE(bits, nullptr);
+      auto* row = static_cast<uint8_t*>(bits);
+      std::memset(row, black ? 0xFF : 0x00, 8);  // the other colour everywhere
+      const HGDIOBJ old = SelectObject(mem, dib);
+      const RECT r{run[0], 0, run[1], 1};
+      FillRect(mem, &r, GetStockObject(black ? BLACK_BRUSH : WHITE_BRUSH));
+      for (int x = 0; x < kW; ++x) {
+        const bool set = (row[x / 8] >> (7 - x % 8) & 1) != 0;  // 1: white
+        const bool inRun = x >= run[0] && x < run[1];
+        EXPECT_EQ(set, inRun ? !black : black) << x;
+      }
+      SelectObject(mem, old);
+      DeleteObject(dib);
+      DeleteDC(mem);
+    }
+  }
+}
 
 TEST(GdiSection, DrawingIntoASectionIsInTheFileAtItsOffset) {
   // Offsets inside the first page and past it, to both sides of a page.

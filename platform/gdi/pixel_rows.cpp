@@ -77,22 +77,22 @@ void PixelRows::Fill(int y, int x0, int x1, uint32_t value) const {
       break;
     }
     default: {
-      // Whole bytes at once, the partial bytes at either end bit by bit.
-      const uint8_t ink = (value & 1) ? 0xFF : 0x00;
-      int x = x0;
-      for (; x < x1 && (x & 7) != 0; ++x) {
-        const uint8_t bit = static_cast<uint8_t>(0x80 >> (x & 7));
-        row[x >> 3] = static_cast<uint8_t>(ink ? row[x >> 3] | bit : row[x >> 3] & ~bit);
+      // The partial bytes at either end through a mask of their pixels,
+      // the whole bytes between at once: a glyph's runs are a few pixels.
+      const bool ink = (value & 1) != 0;
+      const auto put = [&](int at, uint8_t pixels) {
+        row[at] = static_cast<uint8_t>(ink ? row[at] | pixels : row[at] & ~pixels);
+      };
+      const int first = x0 >> 3, last = (x1 - 1) >> 3;
+      const auto lead = static_cast<uint8_t>(0xFFu >> (x0 & 7));
+      const auto tail = static_cast<uint8_t>(0xFFu << (7 - ((x1 - 1) & 7)));
+      if (first == last) {
+        put(first, static_cast<uint8_t>(lead & tail));
+        break;
       }
-      const int whole = (x1 - x) / 8;
-      if (whole > 0) {
-        std::memset(row + (x >> 3), ink, static_cast<size_t>(whole));
-        x += whole * 8;
-      }
-      for (; x < x1; ++x) {
-        const uint8_t bit = static_cast<uint8_t>(0x80 >> (x & 7));
-        row[x >> 3] = static_cast<uint8_t>(ink ? row[x >> 3] | bit : row[x >> 3] & ~bit);
-      }
+      put(first, lead);
+      if (last - first > 1) std::memset(row + first + 1, ink ? 0xFF : 0x00, static_cast<size_t>(last - first - 1));
+      put(last, tail);
       break;
     }
   }
