@@ -306,6 +306,26 @@ TEST_F(VtApiProgramTest, ASessionStartedBeforeItsScannerNamesItsPagesApart) {
   EXPECT_EQ(names, (std::vector<std::string>{"img0001.tif", "img0002.tif"}));
 }
 
+// The example client of the reference: five pages from SimScanner into one
+// PDF file in the folder it was given, and the file named in its output.
+TEST_F(VtApiProgramTest, TheExampleClientScansFivePagesIntoOnePdfFile) {
+  const fs::path out = home_ / "example out";
+  fs::create_directories(out);
+  const fs::path example = fs::path(std::getenv("VD_BINARY_DIR")) / "bin" / "vtapi_example_client";
+  const vd::test::ToolRun run = vd::test::RunTool({example.string(), Program(), out.string(), "letters"});
+  EXPECT_EQ(SanitizerErrors(run.err), "");
+  ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+  const fs::path pdf = out / "letters.pdf";
+  EXPECT_NE(run.out.find("scanned 5 pages, result 0\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("wrote " + pdf.string() + "\n"), std::string::npos) << run.out;
+  const vd::test::ToolRun pages = vd::test::RunTool({"qpdf", "--show-npages", pdf.string()});
+  EXPECT_EQ(pages.exit_code, 0) << pages.err;
+  EXPECT_EQ(pages.out, "5\n");
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(out)) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"letters.pdf"}) << "nothing else is left in the folder";
+}
+
 // The running program paints the page it scanned into the client's window:
 // after each page handed over (server parameter 105) and when asked.
 TEST_F(VtApiProgramTest, TheProgramPaintsThePageIntoTheClientsWindow) {
