@@ -1,6 +1,8 @@
 // The catalog's structure records as a whole.
 #include "folvex/structure/catalog_structure.h"
 
+#include <algorithm>
+
 #include "folvex/cos/status.h"
 #include "folvex/structure/logical_structure.h"
 #include "folvex/structure/media_objects.h"
@@ -51,6 +53,31 @@ void ReadOpenAction(const PdfStructRead& read, std::string_view value, PdfCatalo
   if (PdfActionRead(read, value, action.get()) == kPdfOk) records->openAction = std::move(action);
 }
 
+
+// A name dictionary whose trees hold no value and that has no other key.
+bool NamesEmpty(const PdfNames& names) {
+  if (!names.other.empty()) return false;
+  for (const auto& tree : names.trees) {
+    if (!tree->values.empty()) return false;
+  }
+  return true;
+}
+
+// A form without fields (and without an XFA form in their place).
+bool FormEmpty(const PdfStructRead& read, std::string_view value) {
+  std::string text;
+  int32_t number = 0;
+  if (!PdfStructResolve(read, value, &text, &number) || text.rfind("<<", 0) != 0) return false;
+  if (!PdfGraphValueOf(text, "/XFA").empty()) return false;
+  std::string fields(PdfGraphValueOf(text, "/Fields"));
+  if (!fields.empty() && fields[0] != '[') {
+    std::string loaded;
+    if (!PdfStructResolve(read, fields, &loaded, &number)) return false;
+    fields = std::move(loaded);
+  }
+  return fields.find_first_not_of("[] \t\r\n\f") == std::string::npos;
+}
+
 }  // namespace
 
 int PdfCatalogStructureRead(PdfDocument* doc, const PdfStructRead& read, PdfCatalogStructure* records) {
@@ -62,7 +89,11 @@ int PdfCatalogStructureRead(PdfDocument* doc, const PdfStructRead& read, PdfCata
       auto outline = std::make_unique<PdfOutline>();
       if (PdfOutlineReadCatalogEntry(kept.value, outline.get()) == kPdfOk &&
           PdfOutlineLoad(read, outline.get()) == kPdfOk) {
-        records->outline = std::move(outline);
+        if (outline->first == nullptr && !outline->truncated) {
+          records->empty.push_back(kept.key);
+        } else {
+          records->outline = std::move(outline);
+        }
       }
     } else if (key == "/OpenAction" && !records->openDest && !records->openAction) {
       ReadOpenAction(read, kept.value, records);
@@ -74,17 +105,29 @@ int PdfCatalogStructureRead(PdfDocument* doc, const PdfStructRead& read, PdfCata
       if (PdfActionRead(read, kept.value, uri.get()) == kPdfOk) records->uri = std::move(uri);
     } else if (key == "/Names" && !records->names) {
       auto names = std::make_unique<PdfNames>();
-      if (PdfNamesRead(read, kept.value, names.get()) == kPdfOk) records->names = std::move(names);
+      if (PdfNamesRead(read, kept.value, names.get()) == kPdfOk) {
+        if (NamesEmpty(*names)) {
+          records->empty.push_back(kept.key);
+        } else {
+          records->names = std::move(names);
+        }
+      }
     } else if (key == "/Dests" && !records->dests) {
       auto dests = std::make_unique<PdfDestsDict>();
       if (ReadDests(read, kept.value, dests.get()) == kPdfOk) records->dests = std::move(dests);
     } else if (key == "/StructTreeRoot" && records->structTree == nullptr) {
       records->structTree = PdfStructTreeRead(read, kept.value);
+      // A root without elements; it stays a record (nothing else names it).
+      if (records->structTree != nullptr && PdfGraphFind(records->structTree, "/K") == nullptr) {
+        records->empty.push_back(kept.key);
+      }
     } else if (key == "/Threads" && !records->threads) {
       auto threads = std::make_unique<PdfGraphList>();
       if (PdfArticleReadThreads(read, kept.value, threads.get())) records->threads = std::move(threads);
     } else if (key == "/SpiderInfo" && records->spiderInfo == nullptr) {
       records->spiderInfo = PdfWebCaptureInfoRead(read, kept.value);
+    } else if (key == "/AcroForm" && FormEmpty(read, kept.value)) {
+      records->empty.push_back(kept.key);
     } else if (key == "/AcroForm" && read.edits != nullptr && !read.edits->empty()) {
       // A form the document edited (a field added) is carried as edited;
       // the catalog keeps naming it.
@@ -114,7 +157,11 @@ int PdfCatalogStructureValues(const PdfStructWrite& w, const PdfCatalogStructure
   if (records.uri) values->push_back({"/URI", PdfStructRefText(records.uri->ref)});
   if (records.dests) values->push_back({"/Dests", PdfStructRefText(records.dests->ref)});
   if (records.names) values->push_back({"/Names", PdfStructRefText(records.names->ref)});
-  if (records.structTree) values->push_back({"/StructTreeRoot", PdfStructRefText(records.structTree->ref)});
+  const bool treeEmpty =
+      std::find(records.empty.begin(), records.empty.end(), "/StructTreeRoot") != records.empty.end();
+  if (records.structTree && !treeEmpty) {
+    values->push_back({"/StructTreeRoot", PdfStructRefText(records.structTree->ref)});
+  }
   if (records.threads) values->push_back({"/Threads", PdfGraphListText(w, *records.threads)});
   if (records.spiderInfo) values->push_back({"/SpiderInfo", PdfStructRefText(records.spiderInfo->ref)});
   return kPdfOk;

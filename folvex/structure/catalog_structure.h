@@ -42,6 +42,9 @@ struct PdfCatalogStructure {
   PdfGraphRecord* structTree = nullptr;       // /StructTreeRoot
   std::unique_ptr<PdfGraphList> threads;      // /Threads
   PdfGraphRecord* spiderInfo = nullptr;       // /SpiderInfo
+  // Catalog keys of an outline, name dictionary, structure tree or form that
+  // holds nothing: a full save leaves them out.
+  std::vector<std::string> empty;
 };
 
 // Reads the records from the catalog's kept entries; the outline's items are

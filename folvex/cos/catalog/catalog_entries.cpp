@@ -1,5 +1,6 @@
 // The modelled catalog entries as a whole: read from the catalog's kept
 // entries, numbered, and written with the catalog by a full save.
+#include <algorithm>
 #include <set>
 #include <utility>
 
@@ -148,6 +149,9 @@ int PdfCatalogEntriesWriteAll(PdfWriter* writer, PdfDocument* doc, PdfFile* file
   std::set<std::string_view> placed;
   for (const PdfCatalogEntry& kept : doc->catalog->kept) {
     if (kept.key == "/Metadata" && dropMetadata) continue;
+    if (std::find(entries->droppedKeys.begin(), entries->droppedKeys.end(), kept.key) != entries->droppedKeys.end()) {
+      continue;
+    }
     std::string value = RecordValue(*entries, kept.key);
     if (value.empty()) {
       output.push_back(kept);

@@ -134,6 +134,8 @@ struct PdfCatalogEntries {
   // already in the output's numbering: written in place of the kept entry
   // of their key, never mapped again.
   std::vector<PdfCatalogEntry> recordValues;
+  // Keys the full save leaves out of the catalog (trees that hold nothing).
+  std::vector<std::string> droppedKeys;
 };
 
 // Reads the modelled keys from the catalog's kept entries. An entry whose

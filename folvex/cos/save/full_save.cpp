@@ -131,10 +131,15 @@ class FullSave {
     for (const auto& content : contents_) pageContents_.push_back(content.get());
     s = PdfDocStructureRead(doc_, pageContents_, &structure_);
     if (s != kPdfOk) return s;
+    // An outline, name dictionary, structure tree or form that holds
+    // nothing is left out of the new file.
+    entries_.droppedKeys = structure_.catalog.empty;
     // Catalog values are kept with their strings decrypted already: they
     // are read as values of no object, only what they reference is decrypted.
     catalogKept_.resize(catalog.kept.size());
     for (size_t i = 0; i < catalog.kept.size(); ++i) {
+      const auto& dropped = entries_.droppedKeys;
+      if (std::find(dropped.begin(), dropped.end(), catalog.kept[i].key) != dropped.end()) continue;
       s = PdfPassThroughRead(doc_->file.get(), catalog.kept[i].value, PdfObjRef{}, &catalogKept_[i], kLeft);
       if (s != kPdfOk) return s;
     }

@@ -630,5 +630,47 @@ TEST(FullSave, AFileReadWithoutAnIdentifierIsWrittenWithOne) {
   EXPECT_NE(ids[0], ids[1]);
 }
 
+// A full save leaves out an outline without items, a name dictionary whose
+// trees hold no name, a structure tree without elements and a form without
+// fields; the same entries with something in them are kept.
+TEST(FullSave, EmptyTreesAndFormsAreLeftOut) {
+  const fs::path dir = vd::test::TestFolder();
+  const std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>";
+  const struct {
+    const char* name;
+    std::string catalogKeys;
+    std::vector<std::string> more;  // objects from 4
+    bool kept;
+  } cases[] = {
+      {"outline", " /Outlines 4 0 R", {"<< /Type /Outlines /Count 0 >>"}, false},
+      {"names", " /Names << /Dests << /Names [] >> >>", {}, false},
+      {"structure tree", " /StructTreeRoot 4 0 R", {"<< /Type /StructTreeRoot >>"}, false},
+      {"form", " /AcroForm << /Fields [ ] >>", {}, false},
+      {"form with its fields by reference", " /AcroForm << /Fields 4 0 R >>", {"[]"}, false},
+      {"outline with an item", " /Outlines 4 0 R",
+       {"<< /Type /Outlines /First 5 0 R /Last 5 0 R /Count 1 >>", "<< /Title (One) /Parent 4 0 R /Dest [3 0 R /Fit] >>"},
+       true},
+      {"names with a name", " /Names << /Dests << /Names [(a) [3 0 R /Fit]] >> >>", {}, true},
+      {"form with a field", " /AcroForm << /Fields [4 0 R] >>",
+       {"<< /FT /Tx /T (f) /Rect [0 0 10 10] /Subtype /Widget /P 3 0 R >>"}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R" + c.catalogKeys + " >>",
+                                        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", page};
+    objects.insert(objects.end(), c.more.begin(), c.more.end());
+    const fs::path in = dir / "in.pdf";
+    const fs::path out = dir / "out.pdf";
+    WriteAll(in, vd::test::MakePdfFile(objects, ""));
+    PdfDocumentOwner doc;
+    ASSERT_EQ(Open(in, "", doc.get()), 0);
+    ASSERT_EQ(PdfDocSave(doc.get(), out.string(), kPdfSaveFull), 0);
+    ExpectQpdfClean(out);
+    const std::string key = c.catalogKeys.substr(1, c.catalogKeys.find(' ', 1) - 1);
+    const std::string catalog = ShowObject(out, RefAfter(ShowObject(out, "trailer"), "/Root"));
+    EXPECT_EQ(catalog.find(key) != std::string::npos, c.kept) << catalog;
+  }
+}
+
 }  // namespace
 }  // namespace folvex
