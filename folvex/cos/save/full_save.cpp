@@ -105,6 +105,10 @@ class FullSave {
         const int kept = PdfPassThroughRead(doc_->file.get(), page.trans, PdfObjRef{}, &transKept_.emplace_back(), kLeft);
         if (kept != kPdfOk) return kept;
       }
+      // Separation info is written from its record, its pages in page order.
+      if (content->separationInfo) {
+        std::erase_if(content->kept, [](const auto& kept) { return kept.first == "/SeparationInfo"; });
+      }
       contentOf_[catalog.pages.items[i].get()] = content.get();
       contents_.push_back(std::move(content));
     }
@@ -252,6 +256,10 @@ class FullSave {
         for (auto& [key, kept] : content->resources->otherKeys) NumberKept(kept);
       }
       for (auto& [key, kept] : content->kept) NumberKept(kept);
+      if (PdfSeparationInfo* separation = content->separationInfo.get(); separation != nullptr) {
+        separation->ref = map_.Assign(0);
+        if (separation->colorSpace) NumberKept(*separation->colorSpace);
+      }
       for (const PdfContentsNode& node : content->contents) {
         for (auto& [key, kept] : node.kept) NumberKept(kept);
       }
@@ -374,6 +382,12 @@ class FullSave {
     }
     for (const auto& content : contents_) {
       for (auto& [key, kept] : content->kept) kept.value = Remap(kept.value);
+      if (PdfSeparationInfo* separation = content->separationInfo.get(); separation != nullptr) {
+        if (separation->colorSpace) separation->colorSpace->value = Remap(separation->colorSpace->value);
+        PdfPassThrough named;
+        named.value = RefText(separation->ref);
+        content->kept.emplace_back("/SeparationInfo", std::move(named));
+      }
       for (PdfContentsNode& node : content->contents) {
         for (auto& [key, kept] : node.kept) kept.value = Remap(kept.value);
         for (auto& parms : ParmsOf(node)) {
@@ -438,6 +452,9 @@ class FullSave {
       }
     }
     if (s == kPdfOk && content->trans) s = PdfWriteTransition(content->trans.get(), file, writer);
+    if (s == kPdfOk && content->separationInfo) {
+      s = PdfWriteSeparationInfo(content->separationInfo.get(), &self->doc_->catalog->pages, file, writer);
+    }
     return s;
   }
 

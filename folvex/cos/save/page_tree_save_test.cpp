@@ -250,5 +250,42 @@ TEST(PageTreeSave, EveryEntryOfAPageAndItsNodesSurvives) {
   }
 }
 
+// A page's separation info names the pages of its group in page order
+// after a full save, whatever order the file gave them in, and keeps its
+// colorant and colour space.
+TEST(PageTreeSave, SeparationInfoNamesItsPagesInPageOrder) {
+  const fs::path dir = vd::test::TestFolder();
+  const fs::path in = dir / "separations.pdf";
+  const fs::path out = dir / "separations-saved.pdf";
+  const std::string info = "<< /Pages [5 0 R 4 0 R 3 0 R] /DeviceColorant /Cyan /ColorSpace 6 0 R >>";
+  WriteAll(in, vd::test::MakePdfFile({"<< /Type /Catalog /Pages 2 0 R >>",
+                                      "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
+                                      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /SeparationInfo 7 0 R >>",
+                                      Page(2, 101), Page(2, 102),
+                                      "[/Separation /Cyan /DeviceCMYK << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0]"
+                                      " /C1 [1 0 0 0] /N 1 >>]",
+                                      info},
+                                     ""));
+  PdfDocumentOwner doc;
+  ASSERT_EQ(Open(in, "", doc.get()), kPdfOk);
+  ASSERT_EQ(PdfDocSave(doc.get(), out.string(), kPdfSaveFull), kPdfOk);
+  ExpectQpdfClean(out);
+  std::vector<int> pages;
+  const std::string json = ToolOutput({"qpdf", "--json", "--json-key=pages", out.string()});
+  for (size_t at = json.find("\"object\": \""); at != std::string::npos; at = json.find("\"object\": \"", at + 1)) {
+    pages.push_back(std::atoi(json.c_str() + at + 11));
+  }
+  ASSERT_EQ(pages.size(), 3u);
+  const std::string first = ShowObject(out, pages[0]);
+  const int separation = RefAfter(first, "/SeparationInfo");
+  ASSERT_NE(separation, 0) << first;
+  const std::string text = ShowObject(out, separation);
+  EXPECT_EQ(RefsAfter(text, "/Pages"), pages) << text;
+  EXPECT_NE(text.find("/DeviceColorant /Cyan"), std::string::npos) << text;
+  const int space = RefAfter(text, "/ColorSpace");
+  ASSERT_NE(space, 0) << text;
+  EXPECT_NE(ShowObject(out, space).find("/Separation /Cyan /DeviceCMYK"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace folvex
