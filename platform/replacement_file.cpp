@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "platform/limits.h"
+#include "platform/staging_files.h"
 #include "platform/temp_file.h"
 #include "platform/unique_fd.h"
 
@@ -94,6 +95,7 @@ ReplaceStatus ReplacementFile::Open(const fs::path& target, mode_t new_mode) {
   const fs::path resolved = ReplacementTarget(target);
   auto temp = CreateTempFile(FolderOf(resolved), kStagingPrefix, kStagingSuffix, new_mode);
   if (!temp) return StatusOf(errno);
+  RecordStagingName(temp->path);
   struct stat old {};
   if (::stat(resolved.c_str(), &old) == 0 && ::fchmod(temp->fd.Get(), old.st_mode & 07777) != 0) {
     const int error = errno;

@@ -19,6 +19,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <csignal>
+#include <set>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -767,6 +769,32 @@ TEST_F(ProgramStartTest, DriverSettingsMadeInSelectScannerAreTheChosenScannersNe
                                                         view.reject();
                                                       }));
   EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front();
+}
+
+// A run killed during a batch left its staging files beside the user's;
+// the next start removes them, and never those of a copy still running.
+TEST_F(ProgramStartTest, TheNextStartRemovesWhatAKilledRunLeft) {
+  edit_testing::ScriptedBoxes boxes;
+  const fs::path killed = Folder() / "killed", going = Folder() / "going";
+  fs::create_directories(killed);
+  fs::create_directories(going);
+  const std::string standin = (fs::path(VD_BINARY_DIR) / "bin" / "staging_standin").string();
+  ASSERT_EQ(vd::test::RunTool({standin, killed.string(), "die"}).exit_code, 128 + SIGKILL);
+  // A copy that goes on running while this one starts.
+  std::thread running([&] { vd::test::RunTool({standin, going.string(), "wait"}); });
+  while (!fs::exists(going / "wait.ready")) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const auto names = [](const fs::path& folder) {
+    std::set<std::string> out;
+    for (const auto& e : fs::directory_iterator(folder)) out.insert(e.path().filename().string());
+    return out;
+  };
+  const std::set<std::string> held = names(going);
+  ASSERT_EQ(names(killed).size(), 4u);
+  Start({});
+  EXPECT_EQ(names(killed), std::set<std::string>{"die.ready"});
+  EXPECT_EQ(names(going), held);
+  std::ofstream(going / "end") << "";
+  running.join();
 }
 
 // Every text of the menus, tool tips, status prompts and dialog templates is

@@ -12,6 +12,7 @@
 #include "platform/library_loader.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
+#include "platform/staging_files.h"
 #include "vorta3/app/print/print_commands.h"
 #include "vorta3/app/print/print_ports_qt.h"
 #include "vorta3/app/scan/commands/job_commands.h"
@@ -246,8 +247,11 @@ bool Vorta3Program::InitInstance(const std::vector<std::string>& args, int& exit
   StartImagingKit(m_kit->objects, m_kit->services);
   // The scanners' own settings dialogs show in this program's windows.
   vd::scanner::InstallSettingsWindow();
-  // 13 to 17. Temporary files, profile settings, page windows.
+  // 13 to 17. Temporary files, profile settings, page windows. What a run
+  // that was killed left under reserved names beside the user's files goes.
   EmptyTempFileList();
+  if (const int left = vd::platform::RemoveAbandonedStagingFiles(); left > 0)
+    WriteAppLogD("Staging files of ended runs removed: %d", left);
   // The warning before more than one page window opens: at start for the
   // stored layout, and when a layout command adds windows.
   m_app->SetMultiWindowWarning([] { ShowWarningCheck(CWarningCheck()); });

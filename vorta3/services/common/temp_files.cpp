@@ -11,6 +11,7 @@
 
 #include "platform/file_io.h"
 #include "platform/paths.h"
+#include "platform/staging_files.h"
 #include "platform/temp_file.h"
 #include "platform/text_codec.h"
 
@@ -86,6 +87,9 @@ int CTempFileName::MakeName(std::string& name, std::size_t size,
     ::unlink(made.c_str());
     return 0;
   }
+  // A name beside the user's files is recorded, so that a run killed before
+  // it renamed or removed the file leaves nothing there for long.
+  if (!isPrivate) vd::platform::RecordStagingName(file->path);
   name = made;
   return 1;
 }

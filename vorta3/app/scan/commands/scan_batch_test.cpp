@@ -7,6 +7,8 @@
 #include <sys/mount.h>
 
 #include <algorithm>
+#include <csignal>
+#include <fstream>
 
 #include "imagingkit/scanner/sim_scanner.h"
 #include "platform/paths.h"
@@ -88,6 +90,29 @@ TEST_F(ScanBatchTiff, JpegPagesTakeTheFormTheUserChose) {
       EXPECT_TRUE(vd::test::RunTool({"convert", f.string(), "info:"}).ok()) << f;
     }
   }
+}
+
+// A run killed during a batch left its staging files in the output folder;
+// the next batch into that folder removes them and leaves the user's files.
+TEST_F(ScanBatchTiff, ABatchRemovesWhatAKilledRunLeftInItsFolder) {
+  const std::filesystem::path out = folder_ / "out";
+  std::filesystem::create_directories(out);
+  std::ofstream(out / "~~$userAB.tmp.tif") << "the user's own";
+  const std::string standin = (std::filesystem::path(VD_BINARY_DIR) / "bin" / "staging_standin").string();
+  const vd::test::ToolRun killed = vd::test::RunTool({standin, out.string(), "die"});
+  ASSERT_EQ(killed.exit_code, 128 + SIGKILL);
+  std::filesystem::remove(out / "die.ready");
+  ASSERT_EQ(Files(out).size(), 4u);
+  Feed("sheets 2 kind=bw\n");
+  Load();
+  Start();
+  Profile("MultiPage", 1);
+  dialogs_.path = (out / "scan.tif").string();
+  commands_->OnScanBatch();
+  EXPECT_EQ(run_->m_nLastScanError, 0);
+  std::vector<std::string> names;
+  for (const auto& f : Files(out)) names.push_back(f.filename().string());
+  EXPECT_EQ(names, (std::vector<std::string>{"scan.tif", "~~$userAB.tmp.tif"}));
 }
 
 // Every file of the folder with its page count, by name.

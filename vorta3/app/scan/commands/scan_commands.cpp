@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/profile.h"
+#include "platform/staging_files.h"
 #include "platform/text_codec.h"
 #include "vorta3/app/scan/commands/scan_command_ids.h"
 #include "vorta3/app/scan/pipeline/batch_pipeline.h"
@@ -257,6 +258,10 @@ void CScanCommands::ReadBatchSettings(const BatchFileChoice& choice) {
 }
 
 bool CScanCommands::OutputFolderUsable() {
+  // A killed run's staging files there are no pages: they go before the
+  // folder's room is measured.
+  if (const int left = vd::platform::RemoveAbandonedStagingFiles(); left > 0)
+    WriteAppLogD("OnScanBatch: staging files of ended runs removed: %d", left);
   const FolderTrouble trouble = CheckOutputFolder(run_.m_csOutputFolder);
   if (trouble == FolderTrouble::kNone) return true;
   WriteAppLogSD("OnScanBatch: output folder %s unusable (%d)", run_.m_csOutputFolder.c_str(),
