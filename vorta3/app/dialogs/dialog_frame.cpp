@@ -39,10 +39,38 @@ QWidget* CVortaDialog::Control(int id) const {
   return found == controls_.end() ? nullptr : found->second;
 }
 
+namespace {
+
+// Whether a text marks a mnemonic ("&Jobs:"; "&&" is a plain ampersand).
+bool HasMnemonic(const QString& text) {
+  for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != u'&') continue;
+    if (text[i + 1] != u'&') return true;
+    ++i;
+  }
+  return false;
+}
+
+// A label's mnemonic goes to the control after it in the dialog's order,
+// the first that takes the focus; without one Qt shows the "&" itself.
+void GiveMnemonicToNextControl(QLabel& label) {
+  if (label.buddy() != nullptr) return;
+  for (QWidget* next = label.nextInFocusChain(); next != nullptr && next != &label; next = next->nextInFocusChain()) {
+    if (!label.window()->isAncestorOf(next)) break;
+    if (next->focusPolicy() != Qt::NoFocus && qobject_cast<QLabel*>(next) == nullptr) {
+      label.setBuddy(next);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
 void CVortaDialog::SetControlText(int id, int textId) {
   QWidget* control = Control(id);
   if (auto* label = qobject_cast<QLabel*>(control)) {
     label->setText(Text(textId));
+    if (HasMnemonic(label->text())) GiveMnemonicToNextControl(*label);
   } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
     button->setText(Text(textId));
   } else if (auto* group = qobject_cast<QGroupBox*>(control)) {

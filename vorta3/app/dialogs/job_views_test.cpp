@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -95,6 +96,28 @@ TEST_F(JobViewsTest, TheToolListsTheJobsAndMakesOneThroughTheEditor) {
   EXPECT_EQ(Key(5, "Function"), "442");
   EXPECT_EQ(Key(5, "Common_MultiPage"), "1");
   EXPECT_EQ(jobs_->GetJobNo(), 5) << "the job last in focus";
+}
+
+// The labels' "&" marks their mnemonic: it takes the user to the control
+// the label names, and is not shown as an ampersand.
+TEST_F(JobViewsTest, LabelMnemonicsGoToTheControlTheyName) {
+  const int result = RunTool(1, [&](CVortaDialog& tool) {
+    auto* label = tool.ControlAs<QLabel>(T::kListLabel);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), CVortaDialog::Text(T::kListLabelText));
+    EXPECT_EQ(label->buddy(), tool.Control(T::kList));
+    EditFromTool(tool, [](CVortaDialog& editor) {
+      const std::pair<int, int> labels[] = {{E::kTitleLabel, E::kTitleEdit}, {E::kFunctionLabel, E::kFunctionList}};
+      for (const auto& [labelId, controlId] : labels) {
+        auto* l = editor.ControlAs<QLabel>(labelId);
+        ASSERT_NE(l, nullptr) << labelId;
+        EXPECT_EQ(l->buddy(), editor.Control(controlId)) << l->text().toStdString();
+      }
+      Click(editor, IDCANCEL);
+    });
+    Click(tool, IDOK);
+  });
+  EXPECT_EQ(result, IDOK);
 }
 
 TEST_F(JobViewsTest, CancelInTheEditorStoresNothingAndDeleteRemovesTheJob) {

@@ -9,12 +9,16 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QUrl>
 #include <chrono>
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <functional>
+#include <map>
 #include <set>
 #include <cstdio>
 #include <thread>
@@ -207,6 +211,37 @@ TEST_F(MainFrameTest, WhileScanningCloseAndDropsAreRefused) {
   frame_->OnOpenFiles({(Fixtures() / "three.tif").string()});
   EXPECT_EQ(g_PageManager.GetCount(), 4);
   EXPECT_EQ(Shown(0), (Fixtures() / "photo.jpg").string()) << "the current page stays shown";
+}
+
+// Each letter underlined in a menu leads to one item only: Alt+S, T was
+// both Scan Settings and Stop, Alt+V, W both Fit Width and Windows.
+TEST_F(MainFrameTest, NoTwoItemsOfAMenuShareTheirMnemonic) {
+  const auto mnemonic = [](const QString& text) -> QChar {
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+      if (text[i] != u'&') continue;
+      if (text[i + 1] != u'&') return text[i + 1].toLower();
+      ++i;
+    }
+    return QChar();
+  };
+  std::function<void(QMenu*, const std::string&)> check = [&](QMenu* menu, const std::string& path) {
+    std::map<QChar, std::string> taken;
+    for (QAction* action : menu->actions()) {
+      if (action->isSeparator() || !action->isVisible()) continue;
+      const std::string text = action->text().toStdString();
+      if (const QChar m = mnemonic(action->text()); !m.isNull()) {
+        const auto [at, fresh] = taken.emplace(m, text);
+        EXPECT_TRUE(fresh) << path << ": \"" << text << "\" and \"" << at->second << "\"";
+      }
+      if (action->menu() != nullptr) check(action->menu(), path + " > " + text);
+    }
+  };
+  QMenu bar;
+  for (QAction* top : frame_->menuBar()->actions()) {
+    bar.addAction(top);
+    if (top->menu() != nullptr) check(top->menu(), top->text().toStdString());
+  }
+  check(&bar, "menu bar");
 }
 
 // A drop with names too long to keep tells it once and still adds the others.
