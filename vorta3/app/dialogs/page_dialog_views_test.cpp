@@ -282,6 +282,29 @@ TEST_F(PageDialogViews, SaveAsWithoutASavedFolderStartsInAFolder) {
   EXPECT_TRUE(QDir(shown).exists()) << shown.toStdString();
 }
 
+// A type whose files hold one page each never shows the multi-page box
+// ticked; back on TIFF the user's choice shows again.
+TEST_F(PageDialogViews, SaveAsShowsNoMultiPageFileForSinglePageTypes) {
+  using S = CFileSaveAsDialog;
+  ASSERT_TRUE(vd::platform::WriteProfileInt("General", "FileSaveas_IsMalti", 1));
+  CFileSaveAsDialog model({.canCreatePdf = true, .pageCount = 3});
+  CFileSaveAsView view(model, S::kTiff, folder_.string(), "first");
+  auto* multi = view.Panel().ControlAs<QCheckBox>(S::kMultiCheck);
+  ASSERT_NE(multi, nullptr);
+  EXPECT_TRUE(multi->isChecked());
+  const QStringList filters = view.FileDialog()->nameFilters();
+  ASSERT_GE(filters.size(), 4);
+  for (const int type : {S::kBmp, S::kJpeg}) {
+    view.FileDialog()->selectNameFilter(filters[type]);
+    emit view.FileDialog()->filterSelected(filters[type]);
+    EXPECT_FALSE(multi->isChecked()) << type;
+    EXPECT_FALSE(multi->isEnabled()) << type;
+  }
+  emit view.FileDialog()->filterSelected(filters[S::kTiff]);
+  EXPECT_TRUE(multi->isChecked());
+  EXPECT_TRUE(multi->isEnabled());
+}
+
 TEST_F(PageDialogViews, SaveAsChecksTheNameInsideTheFileDialog) {
   using S = CFileSaveAsDialog;
   CFileSaveAsDialog model({.canCreatePdf = true, .pageCount = 3});

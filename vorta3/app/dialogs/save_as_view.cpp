@@ -107,7 +107,10 @@ void CFileSaveAsView::ShowPanel() {
   panel_->Control(S::kRadioList)->setEnabled(model_.m_bListEnabled);
   auto* multi = panel_->ControlAs<QCheckBox>(S::kMultiCheck);
   multi->setEnabled(model_.m_bMultiEnabled);
-  multi->setChecked(model_.m_nMultiPage != 0);
+  // BMP and JPEG files hold one page each: the box shows none however it is
+  // kept for the types that take many.
+  const bool manyPages = typeIndex_ == CFileSaveAsDialog::kTiff || typeIndex_ == CFileSaveAsDialog::kPdf;
+  multi->setChecked(model_.m_nMultiPage != 0 && manyPages);
   panel_->Control(S::kRangeEdit)->setEnabled(model_.RangeEditEnabled());
 }
 
