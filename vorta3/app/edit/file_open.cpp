@@ -1,5 +1,5 @@
-// File Open: the open document is kept or reverted and closed, then the
-// chosen files become the page list.
+// File Open: the open document's edits are kept or reverted, the user
+// chooses files, and they become the page list in place of the document.
 #include "platform/profile.h"
 #include "vorta3/app/edit/edit_commands.h"
 #include "vorta3/app/edit/edit_limits.h"
@@ -15,8 +15,15 @@ namespace vorta3 {
 void CEditCommands::OnFileOpen() {
   WriteAppLog("***OnButton OnFileOpen in");
   if (app_.m_nScanState != kScanIdle || SaveOrRevertEdits() < 0) return;
-  // The document closes before the dialog opens; a cancelled dialog leaves
-  // it empty.
+
+  std::string folder = vd::platform::GetProfileString("General", "OpenDirectory", "");
+  if (folder == "FALSE") folder.clear();
+  if (folder.size() >= edit::kMaxEditPathBytes) folder.clear();
+  std::vector<std::string> files;
+  // A cancelled dialog leaves the open document as it was.
+  if (!dialogs_ || !dialogs_->ChooseFiles(folder, files)) return;
+
+  // The document closes once the user has chosen what comes in its place.
   g_PageManager.RemoveAll();
   ResetPageUndo();
   if (host_) host_->RefreshThumbnails(-1);
@@ -24,12 +31,6 @@ void CEditCommands::OnFileOpen() {
   DeleteTempFiles();
   app_.m_nPageCount = 0;
   app_.RefreshPageListState();
-
-  std::string folder = vd::platform::GetProfileString("General", "OpenDirectory", "");
-  if (folder == "FALSE") folder.clear();
-  if (folder.size() >= edit::kMaxEditPathBytes) folder.clear();
-  std::vector<std::string> files;
-  if (!dialogs_ || !dialogs_->ChooseFiles(folder, files)) return;
 
   WaitCursor(true);
   for (const std::string& file : files) {
@@ -42,8 +43,7 @@ void CEditCommands::OnFileOpen() {
   vd::platform::WriteProfileString("General", "OpenDirectory",
                                    IsDirectory(files.front()) ? files.front() : GetFileDirectory(files.front()));
   SortFileNames(files, true);
-  for (const std::string& file : files)
-    if (app_.AddFilePages(file) <= 0) GetMessageBoxPort().Show(nullptr, PageNotLoadedText(file), "", MB_OK);
+  for (const std::string& file : files) app_.AddFilePagesOrTell(file);
   app_.RefreshPageListState();
   app_.ClearDisplayedImage();
   app_.m_nFirstPage = 100;

@@ -361,13 +361,14 @@ TEST_F(EditTest, FileOpenTable) {
 
   dialogs_.files = {Path(std::string(300, 'n') + ".tif")};
   commands_->OnCommand(ID_FILE_OPEN);
-  EXPECT_TRUE(List().empty()) << "the document closed before the dialog";
+  EXPECT_TRUE(List().empty()) << "the document closed once the dialog ended with OK";
   EXPECT_EQ(boxes_.shown.back(), GetLocalize().GetMessageText(777));
 
   dialogs_.files.clear();
   Open({a});
   commands_->OnCommand(ID_FILE_OPEN);
-  EXPECT_TRUE(List().empty()) << "a cancelled dialog leaves an empty document";
+  EXPECT_EQ(List(), Strings{a}) << "a cancelled dialog leaves the document open";
+  EXPECT_EQ(app_.m_nPageCount, 1);
 }
 
 }  // namespace

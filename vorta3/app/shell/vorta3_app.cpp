@@ -233,6 +233,15 @@ void CVorta3App::RefreshPageListState() {
   m_nPdfFiles = g_PageManager.CountPdfFiles();
 }
 
+int CVorta3App::AddFilePagesOrTell(const std::string& name) {
+  const int added = AddFilePages(name);
+  if (added > 0) return added;
+  // A PDF file refused with its name told already needs no second box.
+  if (IsPdfFile(name) && m_pPdfAccess != nullptr && m_pPdfAccess->RefusalTold()) return added;
+  ShowText(PageNotLoadedText(name));
+  return added;
+}
+
 bool CVorta3App::AddFilesToPageList(const std::vector<std::string>& files) {
   if (m_nScanState != kScanIdle) {
     WriteAppLog("AddFilesToPageList refused while scanning");
@@ -240,12 +249,7 @@ bool CVorta3App::AddFilesToPageList(const std::vector<std::string>& files) {
   }
   const int current = GetCurrentPageIndex();
   if (m_pHost) m_pHost->SetWaitCursor(true);
-  for (const std::string& file : files) {
-    if (AddFilePages(file) > 0) continue;
-    // A PDF file refused with its name told already needs no second box.
-    if (IsPdfFile(file) && m_pPdfAccess != nullptr && m_pPdfAccess->RefusalTold()) continue;
-    ShowText(PageNotLoadedText(file));
-  }
+  for (const std::string& file : files) AddFilePagesOrTell(file);
   RefreshPageListState();
   m_nFirstPage = 100;
   ShowPage(current, true);

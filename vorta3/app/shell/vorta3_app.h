@@ -141,6 +141,9 @@ class CVorta3App {
   // ---- files into the page list ---------------------------------------------------
   // Pages the file added to the page list (0 or less: none).
   int AddFilePages(const std::string& name);
+  // The same; a file that adds nothing is told with text 65, unless its
+  // refusal was told already naming it (a PDF file of another program).
+  int AddFilePagesOrTell(const std::string& name);
   // Dropped files and files handed over by a second copy; refused (false)
   // while a scan runs, since the scan's page indexes assume a steady list.
   bool AddFilesToPageList(const std::vector<std::string>& files);

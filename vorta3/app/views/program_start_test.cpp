@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -28,6 +29,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <memory>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -409,9 +411,48 @@ TEST_F(ProgramStartTest, APdfFileOfAnotherProgramIsRefusedWithTheReason) {
   ASSERT_EQ(g_PdfAccess.GetCapabilities(), kPdfAllCapabilities);
   program_->app().AddFilesToPageList({foreign.string()});
   EXPECT_EQ(g_PageManager.GetCount(), 0);
-  ASSERT_EQ(boxes.shown.size(), 2u);
+  // One box, naming the file and the reason.
+  ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_NE(boxes.shown[0].find("opens only the PDF files it wrote itself"), std::string::npos) << boxes.shown[0];
-  EXPECT_NE(boxes.shown[1].find(foreign.string()), std::string::npos) << boxes.shown[1];
+  EXPECT_NE(boxes.shown[0].find(foreign.string()), std::string::npos) << boxes.shown[0];
+}
+
+// File > Open as the user meets it: the open document stays when the dialog
+// is cancelled, and a PDF file of another program is told once, by its
+// reason, with no second box that its page could not be loaded.
+TEST_F(ProgramStartTest, FileOpenKeepsTheDocumentOnCancelAndTellsARefusalOnce) {
+  const fs::path tif = Folder() / "kept.tif", foreign = Folder() / "other.pdf";
+  vd::test::RunToolChecked({"convert", "-size", "40x30", "xc:gray50", "-depth", "8", "-compress", "none", tif.string()});
+  pdftest::MakeInfoPdf(foreign, "cairo 1.16.0", "cairo 1.16.0");
+  edit_testing::ScriptedBoxes boxes;
+  Start({tif.string()});
+  CMainFrame& frame = *program_->frame();
+  const QString title = frame.windowTitle();
+  ASSERT_EQ(g_PageManager.GetCount(), 1);
+  // The open dialog, answered by `answer` once it is in front.
+  const auto open = [&](const std::function<void(QFileDialog&)>& answer) {
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      answer(*dialog);
+    });
+    frame.OnCommand(ID_FILE_OPEN);
+  };
+  open([](QFileDialog& d) { d.reject(); });
+  EXPECT_EQ(g_PageManager.GetCount(), 1) << "a cancelled dialog leaves the document open";
+  EXPECT_EQ(frame.windowTitle(), title);
+
+  boxes.shown.clear();
+  open([&](QFileDialog& d) {
+    d.selectFile(QString::fromStdString(foreign.string()));
+    QMetaObject::invokeMethod(&d, "accept", Qt::DirectConnection);  // Open pressed
+  });
+  EXPECT_EQ(g_PageManager.GetCount(), 0);
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_NE(boxes.shown[0].find("opens only the PDF files it wrote itself"), std::string::npos) << boxes.shown[0];
+  EXPECT_NE(boxes.shown[0].find(foreign.string()), std::string::npos) << boxes.shown[0];
+  const std::string notLoaded = GetLocalize().GetMessageText(65);
+  for (const std::string& text : boxes.shown) EXPECT_EQ(text.find(notLoaded), std::string::npos) << text;
 }
 
 // A copy of one of the program's own PDF files that was damaged (one page

@@ -158,8 +158,15 @@ int CPdfAccess::AskPassword(std::string_view file, int mode, SharedSecret& user,
 // A file refused for what it is says so; other failures pass on silently.
 void CPdfAccess::ShowWhyRefused(std::string_view file, bool opened) {
   switch (const std::int16_t status = engine_->GetLastError()) {
-    case kPdfStatusNotOurs: ShowText(kTextNotOurFile); break;
-    case kPdfStatusUnsupportedSecurity: ShowText(kTextUnsupportedEncryption); break;
+    // The reason comes with the file's name, in one box: the caller then
+    // has nothing left to tell.
+    case kPdfStatusNotOurs:
+    case kPdfStatusUnsupportedSecurity: {
+      const int text = status == kPdfStatusNotOurs ? kTextNotOurFile : kTextUnsupportedEncryption;
+      AppMessageBox(nullptr, std::string(file) + "\n" + GetLocalize().GetMessageText(text), false);
+      refusalTold_ = true;
+      break;
+    }
     case kPdfStatusDamaged: {
       WriteAppLogSD("CPdfAccess: %s is damaged (status %d)", std::string(file).c_str(), status);
       // A file that gave no page shows none: it is told as not opened.
