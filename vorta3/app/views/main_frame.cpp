@@ -31,6 +31,7 @@
 #include "vorta3/app/views/main_frame_tables.h"
 #include "vorta3/app/views/page_painter.h"
 #include "vorta3/app/views/thumbnail_model.h"
+#include "vorta3/app/scan/step/status_texts.h"
 #include "vorta3/app/views/thumbnail_pane.h"
 #include "vorta3/services/common/app_log.h"
 #include "vorta3/services/common/localize.h"
@@ -527,7 +528,7 @@ void CMainFrame::UpdateStatusPanes() {
     SetStatusPaneText(2, "---");
     return;
   }
-  SetStatusPaneText(2, QStringLiteral("%1/%2").arg(m_app.GetCurrentPageIndex() + 1).arg(m_app.m_nPageCount));
+  SetStatusPaneText(2, QString::fromStdString(GetPageNumberText(m_app, g_PageManager)));
 }
 
 // ---- stored jobs --------------------------------------------------------------------------------

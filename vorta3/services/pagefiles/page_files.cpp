@@ -346,7 +346,7 @@ int SetPixmPagetoFile(const std::string& file, const std::string& key, PIXM_PAGE
       WriteAppLog("SetPixmPagetoFile RenameTempToFormalWDirSecurity");
       return -1;
     }
-    result = SavePdfPage(pdf, key, page);
+    result = SavePixmPageToPdfFile(pdf, key, page);
     if (result >= 0) {
       // The page goes into the target; a target left without it is a
       // failed edit, not a saved page.
@@ -363,7 +363,7 @@ int SetPixmPagetoFile(const std::string& file, const std::string& key, PIXM_PAGE
     std::error_code ec;
     std::filesystem::remove(pdf, ec);
   } else {
-    result = SavePdfPage(file, key, page);
+    result = SavePixmPageToPdfFile(file, key, page);
   }
   WriteAppLog("SetPixmPagetoFile out");
   return result;
