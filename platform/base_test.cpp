@@ -6,7 +6,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
+#include <string>
 
 #include "platform/library_loader.h"
 #include "platform/named_event.h"
@@ -44,6 +46,64 @@ TEST(PathsTest, RefusesALinkInPlaceOfThePrivateFolder) {
   EXPECT_TRUE(EnsurePrivateFolder(base / "fresh"));
   EXPECT_EQ(ModeOf(base / "fresh"), 0700u);
   EXPECT_FALSE(EnsurePrivateFolder("relative/path"));
+}
+
+// Sets an environment variable for the scope (unset: nullptr).
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    value ? ::setenv(name, value, 1) : ::unsetenv(name);
+  }
+  ~ScopedEnv() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+std::string Read(const fs::path& file) {
+  std::ifstream in(file);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// Everything the program keeps lies under the one home VORTADESK_HOME names:
+// the scanner settings lay in the XDG data folder, which two copies with
+// different homes shared. A user's settings from the old place are found.
+TEST(PathsTest, KeptFoldersLieUnderTheOneHome) {
+  const fs::path base = fs::path(std::getenv("XDG_CACHE_HOME")) / "kept";
+  fs::remove_all(base);
+  const fs::path home = base / "home", xdgData = base / "xdg-data", xdgConfig = base / "xdg-config";
+  fs::create_directories(xdgData / "vortadesk");
+  std::ofstream(xdgData / "vortadesk" / "SetScanFile.dat") << "[SimScanner]\nXRes=600\n";
+  ScopedEnv data("XDG_DATA_HOME", xdgData.c_str());
+  ScopedEnv config("XDG_CONFIG_HOME", xdgConfig.c_str());
+  {
+    ScopedEnv vortadesk("VORTADESK_HOME", home.c_str());
+    const auto dir = UserDataFolder();
+    ASSERT_TRUE(dir.has_value());
+    EXPECT_EQ(*dir, home / "data");
+    EXPECT_EQ(ModeOf(*dir), 0700u);
+    EXPECT_EQ(Read(*dir / "SetScanFile.dat"), "[SimScanner]\nXRes=600\n") << "the settings kept before";
+    // Copied once: what the home holds from then on is its own.
+    std::ofstream(*dir / "SetScanFile.dat") << "[SimScanner]\nXRes=200\n";
+    std::ofstream(xdgData / "vortadesk" / "later.dat") << "x";
+    ASSERT_TRUE(UserDataFolder().has_value());
+    EXPECT_EQ(Read(*dir / "SetScanFile.dat"), "[SimScanner]\nXRes=200\n");
+    EXPECT_FALSE(fs::exists(*dir / "later.dat"));
+    EXPECT_EQ(Read(xdgData / "vortadesk" / "SetScanFile.dat"), "[SimScanner]\nXRes=600\n") << "the old place stays";
+    const auto app = ApplicationDataFolder();
+    ASSERT_TRUE(app.has_value());
+    EXPECT_EQ(*app, home / "Diruro" / "Vorta3");
+    EXPECT_FALSE(fs::exists(xdgConfig / "Diruro")) << "nothing made outside the home";
+  }
+  {
+    ScopedEnv vortadesk("VORTADESK_HOME", nullptr);
+    EXPECT_EQ(UserDataFolder(), xdgData / "vortadesk") << "without a home: the XDG places";
+    EXPECT_EQ(ApplicationDataFolder(), xdgConfig / "Diruro" / "Vorta3");
+  }
 }
 
 TEST(PathsTest, ProgramAndLibraryFolders) {

@@ -112,10 +112,27 @@ fs::path MachineProfileHome() {
   return fs::path("/etc") / kSuiteFolder;
 }
 
-std::optional<fs::path> UserDataFolder() {
-  const fs::path dir = DataHome() / kSuiteFolder;
-  if (EnsurePrivateFolder(dir)) return dir;
-  return std::nullopt;
+std::optional<fs::path> KeptFolder(const fs::path& in_home, const fs::path& at_xdg) {
+  if (!EnvFolder("VORTADESK_HOME")) {
+    if (EnsurePrivateFolder(at_xdg)) return at_xdg;
+    return std::nullopt;
+  }
+  // The folder moved under the home: the first time, what was kept at the
+  // old place is copied over, so that a user's settings are found as before
+  // (the old place stays as it was for other homes that shared it).
+  std::error_code ec;
+  const bool made = !fs::exists(in_home, ec);
+  if (!EnsurePrivateFolder(in_home)) return std::nullopt;
+  if (made && fs::is_directory(at_xdg, ec) && !fs::is_empty(at_xdg, ec)) {
+    fs::copy(at_xdg, in_home, fs::copy_options::recursive | fs::copy_options::skip_existing, ec);
+  }
+  return in_home;
+}
+
+std::optional<fs::path> UserDataFolder() { return KeptFolder(ProfileHome() / "data", DataHome() / kSuiteFolder); }
+
+std::optional<fs::path> ApplicationDataFolder() {
+  return KeptFolder(ProfileHome() / "Diruro" / "Vorta3", ConfigHome() / "Diruro" / "Vorta3");
 }
 
 fs::path PicturesFolder() {

@@ -49,9 +49,22 @@ std::filesystem::path ProfileHome();
 // /etc/vortadesk.
 std::filesystem::path MachineProfileHome();
 
-// The program's own data folder ($XDG_DATA_HOME/vortadesk, default
-// ~/.local/share/vortadesk); created with mode 0700 when missing.
+// Everything the program keeps lies under the one home $VORTADESK_HOME
+// names when it is set; else at its XDG place. A folder that is new under
+// the home starts as a copy of what the XDG place holds, so settings kept
+// before are found. Each is created with mode 0700 when missing.
+// `in_home` and `at_xdg` are the two places of one such folder.
+std::optional<std::filesystem::path> KeptFolder(const std::filesystem::path& in_home,
+                                                const std::filesystem::path& at_xdg);
+
+// The program's own data folder (scanner settings, data logs, fault
+// reports): $VORTADESK_HOME/data, else $XDG_DATA_HOME/vortadesk (default
+// ~/.local/share/vortadesk).
 std::optional<std::filesystem::path> UserDataFolder();
+
+// The program's application data (job files): $VORTADESK_HOME/Diruro/Vorta3,
+// else $XDG_CONFIG_HOME/Diruro/Vorta3.
+std::optional<std::filesystem::path> ApplicationDataFolder();
 
 // The user's pictures folder: XDG_PICTURES_DIR of user-dirs.dirs when set,
 // else ~/Pictures. Not created.

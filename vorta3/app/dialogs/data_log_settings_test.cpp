@@ -12,7 +12,8 @@ using D = CDataLogSettingDialog;
 
 class DataLogSettingTest : public dialog_testing::DialogTest {
  protected:
-  std::string DataFolder() const { return (folder_ / "data" / "vortadesk").string(); }
+  // The program's data folder, under its home.
+  std::string DataFolder() const { return (folder_ / "home" / "data").string(); }
   RecordingBoxes boxes_;
 };
 

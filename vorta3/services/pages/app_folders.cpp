@@ -30,12 +30,12 @@ std::optional<std::string> GetTempFolder() {
 }
 
 std::optional<std::string> GetApplicationDataPath4Vorta() {
-  const fs::path folder = vd::platform::ConfigHome() / "Diruro" / "Vorta3";
-  if (!vd::platform::EnsurePrivateFolder(folder)) {
+  const auto folder = vd::platform::ApplicationDataFolder();
+  if (!folder) {
     WriteAppLog(" GetApplicationDataPath4Vorta Error ");
     return std::nullopt;
   }
-  return WithSlash(folder);
+  return WithSlash(*folder);
 }
 
 std::optional<std::string> GetMyPicturePath() {

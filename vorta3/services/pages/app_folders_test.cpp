@@ -35,7 +35,7 @@ TEST(AppFolders, ProgramFoldersArePrivateAndEndWithSlash) {
 
   const auto data = GetApplicationDataPath4Vorta();
   ASSERT_TRUE(data.has_value());
-  EXPECT_EQ(*data, (vd::platform::ConfigHome() / "Diruro" / "Vorta3").string() + "/");
+  EXPECT_EQ(*data, (vd::platform::ProfileHome() / "Diruro" / "Vorta3").string() + "/") << "under the one home";
   EXPECT_EQ(ModeOf(*data), 0700u);
   EXPECT_EQ(GetJobFilePath(), *data + "VortaJob.ini");
 }

@@ -222,9 +222,9 @@ namespace {
 
 TEST(DataLogDefaults, LogsLiveInTheUsersOwnDataFolder) {
   const std::string path = datalog::DefaultLogPath("barcodelog.csv");
-  const char* data = std::getenv("XDG_DATA_HOME");
-  ASSERT_NE(data, nullptr);
-  EXPECT_EQ(path, (std::filesystem::path(data) / "vortadesk" / "barcodelog.csv").string());
+  const char* home = std::getenv("VORTADESK_HOME");
+  ASSERT_NE(home, nullptr);
+  EXPECT_EQ(path, (std::filesystem::path(home) / "data" / "barcodelog.csv").string()) << "under the one home";
   struct stat st {};
   ASSERT_EQ(::stat(std::filesystem::path(path).parent_path().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0077, 0u) << "no one else may read the folder";

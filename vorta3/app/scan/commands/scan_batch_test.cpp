@@ -293,8 +293,8 @@ TEST_F(ScanBatchTiff, AWriteFailingAtPageSixKeepsPagesOneToFive) {
   EXPECT_TRUE(vd::test::RunTool({"tiffinfo", "-D", files[0].string()}).ok());
   const std::string ocrLog = vd::platform::GetProfileString("General", "OCRLogFilePath", "");
   const std::string barcodeLog = vd::platform::GetProfileString("General", "BarcodeLogFilePath", "");
-  // Both logs start in the user's own data folder.
-  EXPECT_EQ(std::filesystem::path(ocrLog).parent_path().parent_path(), folder_ / "data");
+  // Both logs start in the user's own data folder, under the program's home.
+  EXPECT_EQ(std::filesystem::path(ocrLog).parent_path(), folder_ / "home" / "data");
   EXPECT_EQ(Occurrences(vd::test::ReadFile(ocrLog), files[0].string()), 5);
   EXPECT_EQ(Occurrences(vd::test::ReadFile(barcodeLog), files[0].string()), 5);
   EXPECT_NE(vd::test::ReadFile(barcodeLog).find("P-5"), std::string::npos);
