@@ -65,8 +65,8 @@ TEST_F(FolvexCom, PagesAreAcquiredTurnedAndMeasured) {
   EXPECT_EQ(Property(bbox.get(), "Top"), "400");
   auto crop = CallForObject(cropped.get(), "GetCropBox", {});
   ASSERT_TRUE(crop);
-  EXPECT_EQ(Property(crop.get(), "fTop"), std::to_string(392.0f));      // 792 - 400, measured from the top
-  EXPECT_EQ(Property(crop.get(), "fBottom"), std::to_string(772.0f));   // 792 - 20
+  EXPECT_EQ(Property(crop.get(), "fTop"), "392.000000");  // 792 - 400, measured from the top
+  EXPECT_EQ(Property(crop.get(), "fBottom"), "772.000000");  // 792 - 20
   ScopedVariant put;
   VARIANT cropArg;
   cropArg.vt = VT_DISPATCH;

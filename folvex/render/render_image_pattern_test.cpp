@@ -8,6 +8,7 @@
 
 #include "folvex/render/render_math.h"
 #include "folvex/render/testing/render_page_raster.h"
+#include "platform/decimal_text.h"
 #include "testing/pdf_builder.h"
 #include "testing/test_folder.h"
 #include "testing/tool_run.h"
@@ -37,7 +38,8 @@ std::string MaskPage(const std::string& pattern, const std::string& colour, bool
     for (int row = 0; row < 4; ++row) {
       for (int col = 0; col < 4; ++col) {
         if (Painted(row, col)) {
-          content += std::to_string(0.25 * col) + " " + std::to_string(0.25 * (3 - row)) + " 0.25 0.25 re ";
+          content += vd::platform::FormatFixed(0.25 * col, 6) + " " + vd::platform::FormatFixed(0.25 * (3 - row), 6) +
+                     " 0.25 0.25 re ";
         }
       }
     }

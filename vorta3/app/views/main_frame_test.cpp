@@ -359,7 +359,10 @@ TEST_F(MainFrameTest, AManualThatCannotBeOpenedSaysWhy) {
     }
     ASSERT_TRUE(reason) << c.opener;
     EXPECT_EQ(reason->rfind(GetLocalize().GetMessageText(871), 0), 0u) << *reason;
-    EXPECT_NE(reason->find("Vorta3E.html"), std::string::npos) << *reason;
+    // The manual of the user's language (English in the C locale).
+    const std::string manual =
+        HelpFilePath(vd::platform::ProgramFolder(), GetLocalize().GetLocaleLanguage()).filename().string();
+    EXPECT_NE(reason->find(manual), std::string::npos) << *reason;
     EXPECT_NE(reason->find(c.words), std::string::npos) << *reason;
     EXPECT_EQ(reason->find("not found"), std::string::npos) << *reason;
   }

@@ -614,8 +614,9 @@ TEST_F(ProgramStartTest, OnANewProfileTheManualLauncherFindsTheProgram) {
   }
   fs::permissions(bin / "xdg-open", fs::perms::owner_all);
   const vd::test::ToolRun run = vd::test::RunTool(
-      {"env", "PATH=" + bin.string() + ":/usr/bin:/bin", "VORTADESK_MACHINE_HOME=" + machine.string(),
-       "LANG=en_US.UTF-8", (fs::path(VD_BINARY_DIR) / "bin" / "Helpshow").string(), "Guide.pdf"});
+      {"env", "-u", "LC_ALL", "-u", "LC_MESSAGES", "PATH=" + bin.string() + ":/usr/bin:/bin",
+       "VORTADESK_MACHINE_HOME=" + machine.string(), "LANG=en_US.UTF-8",
+       (fs::path(VD_BINARY_DIR) / "bin" / "Helpshow").string(), "Guide.pdf"});
   EXPECT_EQ(run.exit_code, 0) << run.err;
   for (int i = 0; i < 200 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
