@@ -15,6 +15,7 @@
 #include "platform/gdi/gdi_qimage.h"
 #include "platform/gdi/gdi_recording.h"
 #include "platform/gdi/raster_cairo.h"
+#include "testing/number_locale.h"
 
 namespace vd::gdi {
 namespace {
@@ -714,6 +715,21 @@ TEST(GdiRecordingBackEnd, LogsEveryCallAndFailsTheChosenOnes) {
   EXPECT_FALSE(recording.CallsNamed("GetMapMode").empty());
   recording.Clear();
   EXPECT_TRUE(recording.Calls().empty());
+}
+
+// Real arguments are logged with a '.' with a decimal comma too.
+TEST(GdiRecordingBackEnd, LogsRealArgumentsAlikeInEveryLocale) {
+  Surface s(10, 10);
+  SetGraphicsMode(s.dc(), GM_ADVANCED);
+  const XFORM scaled{1.5f, 0, 0, 0.25f, 10.5f, -2};
+  for (const char* locale : {"C", vd::test::kDecimalCommaLocale}) {
+    vd::test::ScopedLocale in(locale);
+    GdiRecording recording;
+    SetWorldTransform(s.dc(), &scaled);
+    const auto lines = recording.CallsNamed("SetWorldTransform");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "SetWorldTransform " + std::to_string(s.dc()) + " 1.5 0 0 0.25 10.5 -2") << locale;
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/profile.h"
+#include "testing/number_locale.h"
 #include "vorta3/app/scan/step/debug_measure.h"
 #include "vorta3/app/scan/step/step_test_support.h"
 
@@ -59,19 +60,25 @@ TEST_F(ScanStepMeasure, ReportTableOfCases) {
       {"tick count wraps during the batch", 1, 1, 3, 5, 1000, 0xFFFFFFFFu - 1500,
        "60.000000 [ipm]...\nTime = 2000 [msec] / 2 [image]", "計測結果"},
   };
+  // Each case alike in the C locale and with a decimal comma: the rate is
+  // written with a '.'.
   for (const Case& c : cases) {
-    Settings(c.mode, c.start, c.end);
-    port_.shown.clear();
-    port_.captions.clear();
-    clock_.Set(c.clockAt);
-    Batch(c.pages, c.msPerPage);
-    if (c.text == nullptr) {
-      EXPECT_TRUE(port_.shown.empty()) << c.what;
-      continue;
+    for (const char* locale : {"C", vd::test::kDecimalCommaLocale}) {
+      SCOPED_TRACE(locale);
+      vd::test::ScopedLocale in(locale);
+      Settings(c.mode, c.start, c.end);
+      port_.shown.clear();
+      port_.captions.clear();
+      clock_.Set(c.clockAt);
+      Batch(c.pages, c.msPerPage);
+      if (c.text == nullptr) {
+        EXPECT_TRUE(port_.shown.empty()) << c.what;
+        continue;
+      }
+      ASSERT_EQ(port_.shown.size(), 1u) << c.what;
+      EXPECT_EQ(port_.shown[0], c.text) << c.what;
+      EXPECT_EQ(port_.captions[0], c.caption) << c.what;
     }
-    ASSERT_EQ(port_.shown.size(), 1u) << c.what;
-    EXPECT_EQ(port_.shown[0], c.text) << c.what;
-    EXPECT_EQ(port_.captions[0], c.caption) << c.what;
   }
 }
 
