@@ -29,6 +29,7 @@
 #include "vorta3/api/server/vtapi_test_defaults.h"
 #include "vorta3/api/wire/vtapi_endpoint.h"
 #include "vorta3/services/kit/kit_facade.h"
+#include "vorta3/services/pagefiles/page_buffer.h"
 #include "vorta3/services/scanner/scan_test_support.h"
 
 namespace vorta3::api {
@@ -186,6 +187,50 @@ TEST_F(VtApiServerTest, HeaderAloneKeepsTheRowSizeOfTheBlock) {
     const VtImageHeader& h = script_.lastImage;
     const uint64_t bits = uint64_t{h.width} * (h.samples * h.bits == 1 ? 1 : h.samples * h.bits == 8 ? 8 : 24);
     EXPECT_EQ(h.bytesPerRow, ((bits + 31) / 32) * 4) << "wide " << wide;
+  }
+}
+
+// The pixel block is the page's bitmap as Page2Buffer makes it (bottom-up,
+// 1-bit white at 1), colour rows turned to red, green, blue, for every depth.
+TEST_F(VtApiServerTest, PixelBlockIsThePagesBitmapAtEveryDepth) {
+  ReadyOn("sheets 3\n");
+  ASSERT_EQ(SetLong(TAG_PAGESIZE, 2), 0);
+  ASSERT_EQ(SetLong(TAG_XRESOLUTION, 100), 0);
+  struct Depth {
+    int32_t samples, bits;
+  };
+  for (const Depth d : {Depth{1, 1}, Depth{1, 8}, Depth{3, 8}}) {
+    SCOPED_TRACE(d.samples * d.bits);
+    ASSERT_EQ(SetLong(TAG_SAMPLESPERPIXEL, d.samples), 0);
+    ASSERT_EQ(SetLong(TAG_BITSPERSAMPLE, d.bits), 0);
+    script_.lastPixels.clear();
+    ASSERT_EQ(VtSendMessage(client_, WM_VTAPI_START_PAGE, 0, 0), 0);
+    const VtImageHeader& h = script_.lastImage;
+    ASSERT_EQ(h.samples * h.bits, static_cast<uint32_t>(d.samples * d.bits));
+    ASSERT_NE(GetVtAPI().m_CurrentPage, nullptr);
+
+    PIXM_SETTINGS settings = nullptr;
+    ASSERT_GE(VorPixmSettingsNew(&settings, 0), 0);
+    VorPixmSettingsSet(settings, 286, 0, 0, 0);
+    VorPixmSettingsSet(settings, 287, 0, 0, 0);
+    PageBufferDesc desc;
+    desc.width = static_cast<int32_t>(h.width);
+    desc.lLength = static_cast<int32_t>(h.height);
+    const int made = Page2Buffer(GetVtAPI().m_CurrentPage, settings, desc, false);
+    VorPixmSettingsFree(settings);
+    ASSERT_EQ(made, 0);
+    ASSERT_EQ(h.bytesPerRow, static_cast<uint32_t>(desc.lBpl));
+    std::vector<uint8_t> expected = desc.hData;
+    if (d.samples == 3) {
+      for (int32_t row = 0; row < desc.lLength; ++row)
+        for (int32_t x = 0; x < desc.width; ++x)
+          std::swap(expected[static_cast<std::size_t>(row) * desc.lBpl + 3 * x],
+                    expected[static_cast<std::size_t>(row) * desc.lBpl + 3 * x + 2]);
+      EXPECT_NE(expected, desc.hData) << "the page has colours whose order shows";
+    }
+    EXPECT_EQ(script_.lastPixels, expected);
+    EXPECT_NE(std::count(expected.begin(), expected.end(), uint8_t{0}), static_cast<std::ptrdiff_t>(expected.size()))
+        << "the page has something on it";
   }
 }
 

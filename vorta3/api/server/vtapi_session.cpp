@@ -7,6 +7,7 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <span>
 #include <string>
 
 #include "platform/ipc/sealed_block.h"
@@ -457,24 +458,32 @@ int CVtAPI::HandOverPage(PIXM_PAGE page, const std::string& file) {
     const bool across = turn == 2 || turn == 4;
     desc.width = static_cast<int32_t>(across ? height : width);
     desc.lLength = static_cast<int32_t>(across ? width : height);
-    const int copied = Page2Buffer(page, settings, desc, false);
-    VorPixmSettingsFree(settings);
-    if (copied < 0 || desc.hData.empty()) return VTAPI_ERR_MEMORY;
-    if (desc.samples * desc.bits == 24) {
-      // The client gets red, green, blue; the kit's rows hold blue first.
-      for (int32_t row = 0; row < desc.lLength; ++row) {
-        uint8_t* line = desc.hData.data() + static_cast<std::size_t>(row) * desc.lBpl;
-        for (int32_t x = 0; x < desc.width; ++x) std::swap(line[3 * x], line[3 * x + 2]);
-      }
+    // The bitmap is made straight in the block the client maps: its rows
+    // are written once, with no page-sized buffer in between.
+    if (DescribePageBuffer(page, desc) != 0) {
+      VorPixmSettingsFree(settings);
+      return VTAPI_ERR_MEMORY;
     }
+    const std::size_t bytes = static_cast<std::size_t>(desc.lBpl) * static_cast<std::size_t>(desc.lLength);
+    pixels = vd::platform::ipc::MakeSealedBlock(bytes, [&](std::span<uint8_t> block) {
+      if (FillPageBuffer(page, settings, desc, block, false) != 0) return false;
+      if (desc.samples * desc.bits == 24) {
+        // The client gets red, green, blue; the kit's rows hold blue first.
+        for (int32_t row = 0; row < desc.lLength; ++row) {
+          uint8_t* line = block.data() + static_cast<std::size_t>(row) * desc.lBpl;
+          for (int32_t x = 0; x < desc.width; ++x) std::swap(line[3 * x], line[3 * x + 2]);
+        }
+      }
+      return true;
+    });
+    VorPixmSettingsFree(settings);
+    if (!pixels) return VTAPI_ERR_MEMORY;
     header.width = static_cast<uint32_t>(desc.width);
     header.height = static_cast<uint32_t>(desc.lLength);
     header.bytesPerRow = static_cast<uint32_t>(desc.lBpl);
     header.samples = static_cast<uint32_t>(desc.samples);
     header.bits = static_cast<uint32_t>(desc.bits);
     resolution = desc.xResolution;
-    pixels = vd::platform::ipc::MakeSealedBlock(desc.hData);
-    if (!pixels) return VTAPI_ERR_MEMORY;
     header.hasPixels = true;
   } else {
     header.width = static_cast<uint32_t>(width);

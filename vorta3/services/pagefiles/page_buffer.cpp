@@ -40,8 +40,7 @@ void FreePageBuffer(PageBufferDesc& desc) {
   desc.lpPal = nullptr;
 }
 
-int Page2Buffer(PIXM_PAGE page, PIXM_SETTINGS settings, PageBufferDesc& desc, bool flip) {
-  WriteAppLog(" Page2Buffer Start ");
+int DescribePageBuffer(PIXM_PAGE page, PageBufferDesc& desc) {
   intptr_t samples = 0, bits = 0, photometric = 0, xres = 0, yres = 0;
   if (const pix_status s = VorPixmPageGet(page, TAG_SAMPLESPERPIXEL, &samples); s < 0) return s;
   VorPixmPageGet(page, TAG_BITSPERSAMPLE, &bits);
@@ -90,30 +89,46 @@ int Page2Buffer(PIXM_PAGE page, PIXM_SETTINGS settings, PageBufferDesc& desc, bo
     const auto grey = static_cast<uint8_t>(k * 255 / (desc.iPaletteSize - 1));
     std::memset(desc.lpPal + 3 * k, grey, 3);
   }
+  return 0;
+}
+
+int FillPageBuffer(PIXM_PAGE page, PIXM_SETTINGS settings, const PageBufferDesc& desc, std::span<uint8_t> pixels,
+                   bool flip) {
+  const auto bpl = static_cast<std::size_t>(desc.lBpl);
+  if (desc.lBpl <= 0 || desc.lLength <= 0 || pixels.size() < bpl * static_cast<std::size_t>(desc.lLength))
+    return PIX_ERR_PARAM;
+  // The part the settings show (turn, origin), bottom-up unless flipped.
+  const PixRect rect{0, 0, desc.width, desc.lLength};
+  const int64_t stride = flip ? static_cast<int64_t>(bpl) : -static_cast<int64_t>(bpl);
+  if (const pix_status s = PixmRectToBuffer(page, settings, &rect, pixels.data(), stride, pixels.size(),
+                                            static_cast<uint32_t>(desc.format));
+      s < 0)
+    return s;
+  if (desc.format == kBufferFormat1Bit) {
+    // The kit sets bits for black; the bitmap's palette has white at 1.
+    const std::size_t bytes = (static_cast<std::size_t>(desc.width) + 7) / 8;
+    const auto last = static_cast<uint8_t>(desc.width % 8 ? 0xFF << (8 - desc.width % 8) : 0xFF);
+    for (int32_t y = 0; y < desc.lLength; ++y) {
+      uint8_t* row = pixels.data() + static_cast<std::size_t>(y) * bpl;
+      for (std::size_t i = 0; i < bytes; ++i) row[i] = static_cast<uint8_t>(~row[i]);
+      row[bytes - 1] &= last;
+    }
+  }
+  return 0;
+}
+
+int Page2Buffer(PIXM_PAGE page, PIXM_SETTINGS settings, PageBufferDesc& desc, bool flip) {
+  WriteAppLog(" Page2Buffer Start ");
+  if (const int s = DescribePageBuffer(page, desc); s != 0) return s;
+  const uint64_t size = static_cast<uint64_t>(desc.lBpl) * static_cast<uint64_t>(desc.lLength);
   if (!Allocate(desc.hData, size, "lpDesc->hData = GlobalAlloc(GHND, lpDesc->lBpl * lpDesc->lLength); ERROR END")) {
     FreePageBuffer(desc);
     return kErrPageNoMemory;
   }
   desc.hpData = desc.hData.data();
-
-  // The part the settings show (turn, origin), bottom-up unless flipped.
-  const PixRect rect{0, 0, desc.width, desc.lLength};
-  const int64_t stride = flip ? bpl : -static_cast<int64_t>(bpl);
-  if (const pix_status s = PixmRectToBuffer(page, settings, &rect, desc.hpData, stride, desc.hData.size(),
-                                            static_cast<uint32_t>(desc.format));
-      s < 0) {
+  if (const int s = FillPageBuffer(page, settings, desc, desc.hData, flip); s != 0) {
     FreePageBuffer(desc);
     return s;
-  }
-  if (desc.format == kBufferFormat1Bit) {
-    // The kit sets bits for black; the bitmap's palette has white at 1.
-    const std::size_t pixels = (static_cast<std::size_t>(desc.width) + 7) / 8;
-    const auto last = static_cast<uint8_t>(desc.width % 8 ? 0xFF << (8 - desc.width % 8) : 0xFF);
-    for (int32_t y = 0; y < desc.lLength; ++y) {
-      uint8_t* row = desc.hpData + static_cast<std::size_t>(y) * bpl;
-      for (std::size_t i = 0; i < pixels; ++i) row[i] = static_cast<uint8_t>(~row[i]);
-      row[pixels - 1] &= last;
-    }
   }
   WriteAppLog(" Page2Buffer END ");
   return 0;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "imagingkit/pixm.h"
@@ -47,6 +48,14 @@ void FreePageBuffer(PageBufferDesc& desc);
 // bitmap; with `flip` the bitmap is top-down. 0, -8002, or a kit status for a
 // page that is not a finished 1-, 8- or 24-bit page.
 int Page2Buffer(PIXM_PAGE page, PIXM_SETTINGS settings, PageBufferDesc& desc, bool flip);
+// Page2Buffer in two steps, for a caller that has its own room for the
+// pixels (a block shared with another process, so the rows are written once):
+// DescribePageBuffer sets everything but the pixels (hData stays empty), and
+// FillPageBuffer writes the bitmap into `pixels` (zeros, at least lBpl x
+// lLength bytes). Same results as Page2Buffer.
+int DescribePageBuffer(PIXM_PAGE page, PageBufferDesc& desc);
+int FillPageBuffer(PIXM_PAGE page, PIXM_SETTINGS settings, const PageBufferDesc& desc, std::span<uint8_t> pixels,
+                   bool flip);
 // A new kit page from a bitmap (with `flip` marked as stored bottom-up). 0,
 // -8002, or PIX_ERR_PARAM for a descriptor whose sizes do not hold together.
 int Buffer2Page(const PageBufferDesc& desc, PIXM_PAGE& page, bool flip);
