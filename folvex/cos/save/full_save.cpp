@@ -514,15 +514,15 @@ class FullSave {
   // A file read without an identifier gets one, so that programs that tell
   // files and their versions apart by it can. An encrypted output has its
   // own already: its key is made from it. The identifier is made from what
-  // is saved (the size of the file read, the name written under, the Info
-  // values), not from the time or the folder: saving the same document
-  // under the same name gives the same bytes, run after run.
+  // is saved (the size of the file read, the Info values), not from the
+  // time or the name written under: a save goes to a temporary name that
+  // is renamed over the target, and saving the same document must give the
+  // same bytes, run after run.
   int AddFileId() {
     if (handler_ != nullptr || doc_->file->id[0].length > 0) return kPdfOk;
     const std::string source = "size " + PdfFormatInt(doc_->file->input.fileSize()) + " ";
-    const std::string name = std::filesystem::path(path_).filename().string();
     std::pair<std::string, std::string> id;
-    const int s = PdfMakeFileId(doc_->file.get(), name, doc_->info.get(), source, &id);
+    const int s = PdfMakeFileId(doc_->file.get(), std::string(), doc_->info.get(), source, &id);
     if (s == kPdfOk) out_.trailerOther.emplace_back("/ID", "[" + id.first + id.second + "]");
     return s;
   }

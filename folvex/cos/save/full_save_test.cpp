@@ -600,17 +600,20 @@ TEST(FullSave, TrailerKeysOfTheFileAreKeptByBothSaves) {
 }
 
 // A file read without /ID is written with one: two strings of 16 bytes,
-// the first kept from the file when it has one. Two files written from one
-// document under different names are told apart by their second string.
+// the first kept from the file when it has one. The same document gives
+// the same identifier whatever name it is written under (a save goes to a
+// temporary name renamed over the target); another document another one.
 TEST(FullSave, AFileReadWithoutAnIdentifierIsWrittenWithOne) {
   const fs::path dir = vd::test::TestFolder();
   const fs::path in = dir / "no-id.pdf";
+  const fs::path other = dir / "no-id-other.pdf";
   WriteAll(in, KeptKeysFile());
+  WriteAll(other, KeptKeysFile() + "% another file of another size\n");
   ASSERT_EQ(ShowObject(in, "trailer").find("/ID"), std::string::npos);
   std::vector<std::string> ids;
-  for (const char* name : {"a.pdf", "b.pdf"}) {
+  for (const auto& [source, name] : {std::pair{in, "a.pdf"}, {in, "b.pdf"}, {other, "c.pdf"}}) {
     PdfDocumentOwner doc;
-    ASSERT_EQ(Open(in, "", doc.get()), 0);
+    ASSERT_EQ(Open(source, "", doc.get()), 0);
     const fs::path out = dir / name;
     ASSERT_EQ(PdfDocSave(doc.get(), out.string(), kPdfSaveFull), 0);
     ExpectQpdfClean(out);
@@ -627,7 +630,8 @@ TEST(FullSave, AFileReadWithoutAnIdentifierIsWrittenWithOne) {
     }
     ids.push_back(id.substr(35));
   }
-  EXPECT_NE(ids[0], ids[1]);
+  EXPECT_EQ(ids[0], ids[1]);
+  EXPECT_NE(ids[0], ids[2]);
 }
 
 // A full save leaves out an outline without items, a name dictionary whose
