@@ -189,7 +189,8 @@ TEST_F(PdfAccessTest, FilesOfOtherProducersAreRefusedWithAMessage) {
   EXPECT_EQ(access.GetPageCount(File("foreign.pdf")), 0);
   PdfPageImage image;
   EXPECT_EQ(access.GetPageImage(std::string_view(File("foreign.pdf")), 1, image), 0);
-  EXPECT_EQ(boxes_.texts, std::vector<std::string>(2, Text(663)));
+  // Each refused read tells the file's name with the reason.
+  EXPECT_EQ(boxes_.texts, std::vector<std::string>(2, File("foreign.pdf") + "\n" + Text(663)));
   // Other operations refuse it silently.
   EXPECT_EQ(access.ZELDeletePages(File("foreign.pdf"), 1, 1), 0);
   EXPECT_EQ(boxes_.texts.size(), 2u);
@@ -204,7 +205,7 @@ TEST_F(PdfAccessTest, AesEncryptedFilesAreRefusedWithAMessage) {
   EXPECT_EQ(access.GetPageCount(File("aes256.pdf")), 0);
   PdfPageImage image;
   EXPECT_EQ(access.GetPageImage(std::string_view(File("aes256.pdf")), 1, image), 0);
-  EXPECT_EQ(boxes_.texts, std::vector<std::string>(2, Text(835)));
+  EXPECT_EQ(boxes_.texts, std::vector<std::string>(2, File("aes256.pdf") + "\n" + Text(835)));
   EXPECT_NE(Text(835), "");
   EXPECT_TRUE(prompt.shown.empty());
   EXPECT_EQ(pages_.GetPasswordCacheCount(), 0);
