@@ -128,7 +128,7 @@ int CEditCommands::SetFileName4DataLogFile(const std::string& oldName, const std
     }
     if (host_) host_->RefreshThumbnails(app_.m_nFirstPage);
   }
-  if (host_) host_->SetMainTitle(newName + " - " + kAppTitle);
+  if (host_) host_->SetMainTitle(MainTitle(newName));
   return 0;
 }
 

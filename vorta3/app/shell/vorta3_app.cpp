@@ -90,10 +90,7 @@ void CVorta3App::ShowPage(int n, bool keepGroup) {
   m_pHost->ActivatePageWindow(n % windows);
   const int shown = first + n % windows;
   const char* reference = shown < g_PageManager.GetCount() ? g_PageManager.GetFileName(shown) : nullptr;
-  if (reference && *reference)
-    m_pHost->SetMainTitle(std::string(reference) + " - " + kAppTitle);
-  else
-    m_pHost->SetMainTitle(kAppTitle);
+  m_pHost->SetMainTitle(MainTitle(reference ? reference : ""));
 }
 
 void CVorta3App::GoToPage(int page) {

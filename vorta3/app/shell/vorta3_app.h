@@ -20,6 +20,17 @@ class IPdfPageAccess;
 
 inline constexpr const char* kAppTitle = "Vortadesk 3.0";
 
+// The main window's title for a page whose file is `reference`: the file as
+// the user knows it, then the program. A page with no file, or one still in
+// its staging file ("~~$" names, reserved for what is not yet saved), is an
+// untitled document and shows the program's name alone.
+inline std::string MainTitle(std::string_view reference) {
+  const std::size_t slash = reference.find_last_of('/');
+  const std::string_view file = slash == std::string_view::npos ? reference : reference.substr(slash + 1);
+  if (reference.empty() || file.starts_with("~~$")) return kAppTitle;
+  return std::string(reference) + " - " + kAppTitle;
+}
+
 // Scan states.
 inline constexpr int kScanIdle = 0;
 inline constexpr int kScanReview = 5;

@@ -426,7 +426,7 @@ void CMainFrame::SetPageWindowLayout(int rows, int columns) {
       m_nActive = index;
       const int page = m_app.GetCurrentPageIndex();
       const char* reference = page < g_PageManager.GetCount() ? g_PageManager.GetFileName(page) : nullptr;
-      SetMainTitle(reference && *reference ? std::string(reference) + " - " + kAppTitle : kAppTitle);
+      SetMainTitle(MainTitle(reference ? reference : ""));
       UpdateStatusPanes();
       if (m_pageShown) m_pageShown();
     });

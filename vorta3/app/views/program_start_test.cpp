@@ -262,6 +262,26 @@ TEST_F(ProgramStartTest, TheTesterScannersSettingsShowInTheScannedPage) {
   }
 }
 
+// A page brought in by Scan > Scan Page is an untitled document until it is
+// saved: the title names the program alone, never the page's staging file.
+TEST_F(ProgramStartTest, AScannedPageIsUntitledInTheTitle) {
+  if (!vd::scanner::testing::UseProjectSaneConfig()) GTEST_SKIP() << "SANE tester backend not available";
+  ASSERT_TRUE(vd::platform::WriteProfileString("General", "SelectPxn", std::string("sane:test:0")));
+  const fs::path tif = Folder() / "kept.tif";
+  vd::test::RunToolChecked({"convert", "-size", "40x30", "xc:gray50", "-depth", "8", "-compress", "none", tif.string()});
+  edit_testing::ScriptedBoxes boxes;
+  Start({tif.string()});
+  CMainFrame& frame = *program_->frame();
+  ASSERT_NE(frame.windowTitle().toStdString().find("kept.tif"), std::string::npos);
+  frame.OnCommand(ID_SCAN_PAGE);
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front();
+  ASSERT_EQ(g_PageManager.GetCount(), 1);
+  EXPECT_EQ(frame.windowTitle().toStdString(), kAppTitle) << "page file " << g_PageManager.GetFileName(0);
+  // Shown again, the page keeps the same title.
+  program_->app().GoToPage(1);
+  EXPECT_EQ(frame.windowTitle().toStdString(), kAppTitle);
+}
+
 // File > Print... to "Print to File (PDF)", the only printer of a machine
 // without print queues: the pages go drawn into the file named in the print
 // dialog; a file that cannot be written whole (the disk fills up: here a

@@ -150,7 +150,7 @@ int CScanRun::PageScanned(const std::string& working, DocImageInfo page, int* pa
   if (m_pPort != nullptr) {
     m_pPort->AddThumbnail(reference, page.page);
     m_pPort->SelectThumbnail(m_nCurrentPage);
-    m_pPort->SetMainTitle(reference + " - " + kAppTitle);
+    m_pPort->SetMainTitle(MainTitle(reference));
   }
   WriteAppLog("PageScanned: AddImageToThumbnail End");
   return 0;
