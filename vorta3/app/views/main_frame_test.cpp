@@ -746,10 +746,10 @@ TEST_F(MainFrameTest, ThumbnailsOfColourPagesAreInColourWhileTheBatchRuns) {
   }
 }
 
-// A batch scan empties the page list before its dialog: when the dialog is
-// cancelled, the tool bar and the menu follow the empty list, with no page to
-// go to and none to zoom, whatever page was shown before.
-TEST_F(MainFrameTest, ACancelledBatchLeavesNoPageToGoTo) {
+// A batch scan whose dialog is cancelled leaves the open document as it
+// was: its pages, the page shown, the title, and the tool bar and menu that
+// follow them, whatever page was shown before.
+TEST_F(MainFrameTest, ACancelledBatchLeavesTheDocumentOpen) {
   ScanningFrame scanning(app_, *frame_, "SIMCANCEL");
   ASSERT_FALSE(HasFailure());
   auto [run, scan, dialogs] = scanning.parts();
@@ -760,18 +760,23 @@ TEST_F(MainFrameTest, ACancelledBatchLeavesNoPageToGoTo) {
   const int commands[] = {ID_FIRST_PAGE, ID_PREV_PAGE, ID_NEXT_PAGE, ID_LAST_PAGE, ID_GOTO_PAGE, 32776};
   for (const int page : {1, 2, 3}) {
     SCOPED_TRACE("page " + std::to_string(page) + " shown before");
+    g_PageManager.RemoveAll();  // the document the last round left open
     Open({(Fixtures() / "three.tif").string()});
     app_.GoToPage(page);
-    ASSERT_TRUE(frame_->Action(page == 1 ? ID_NEXT_PAGE : ID_FIRST_PAGE)->isEnabled());
+    const std::string title = Title();
+    ASSERT_NE(title, kAppTitle);
+    std::vector<bool> enabled;
+    for (const int command : commands) enabled.push_back(frame_->IsCommandEnabled(command));
     dialogs.path.clear();  // the dialog is cancelled
     frame_->OnCommand(ID_SCAN_BATCH);
     EXPECT_EQ(dialogs.batchFileQuestions, page);
-    EXPECT_EQ(g_PageManager.GetCount(), 0);
-    for (const int command : commands) {
-      EXPECT_FALSE(frame_->Action(command)->isEnabled()) << "tool bar or menu item " << command;
-      EXPECT_FALSE(frame_->IsCommandEnabled(command)) << "command " << command;
+    EXPECT_EQ(g_PageManager.GetCount(), 3) << "a cancelled dialog leaves the document open";
+    EXPECT_EQ(app_.GetCurrentPageIndex(), page - 1);
+    for (std::size_t i = 0; i < std::size(commands); ++i) {
+      EXPECT_EQ(frame_->Action(commands[i])->isEnabled(), enabled[i]) << "tool bar or menu item " << commands[i];
+      EXPECT_EQ(frame_->IsCommandEnabled(commands[i]), enabled[i]) << "command " << commands[i];
     }
-    EXPECT_EQ(Title(), kAppTitle);
+    EXPECT_EQ(Title(), title);
   }
 }
 

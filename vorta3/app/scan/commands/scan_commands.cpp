@@ -402,7 +402,6 @@ void CScanCommands::OnScanBatch() {
     run_.m_nJobRun = 0;
     return;
   }
-  BeginScanBatch(kScanIdle);
   ForgetWriterFailure();
   if (ScanMaybeLoad() < 0) {
     run_.m_nJobRun = 0;
@@ -425,6 +424,9 @@ void CScanCommands::OnScanBatch() {
     ReadBatchSettings(choice);
     if (!OutputFolderUsable()) return;
   }
+  // The open document closes only now that the batch is to run: a cancelled
+  // dialog, or settings that cannot be used, leave it as it was.
+  BeginScanBatch(kScanIdle);
   RefreshScannerStatus(session_.m_StatusTexts);
   app_.HideBrightnessWindow();
   if (BeginScanBatch(kScanBatchToFiles) == 0) {
