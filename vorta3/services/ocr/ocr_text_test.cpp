@@ -9,6 +9,7 @@
 
 #include "platform/paths.h"
 #include "platform/profile.h"
+#include "vorta3/services/common/ui_port.h"
 #include "vorta3/services/kit/kit_facade.h"
 #include "vorta3/services/kit/kit_test_env.h"
 #include "vorta3/services/ocr/page_binary.h"
@@ -235,6 +236,21 @@ TEST_F(OcrPage, AtStartAMissingLibraryIsToldInABox) {
   port_.shown.clear();
   EXPECT_TRUE(library.LoadOrSay(StandIn()));
   EXPECT_TRUE(port_.shown.empty());
+}
+
+// Serving a client, the program asks nobody: the missing library is only
+// logged, so the client's first request is not held by a box.
+TEST_F(OcrPage, AClientsServerIsNotHeldByABoxForAMissingLibrary) {
+  struct Client final : ApiModeSource {
+    bool IsAPIMode() const override { return true; }
+    WindowRef GetHWND() const override { return nullptr; }
+  } client;
+  SetApiModeSource(&client);
+  COcrLibrary library;
+  EXPECT_FALSE(library.LoadOrSay(vd::test::TestFolder()));
+  SetApiModeSource(nullptr);
+  EXPECT_TRUE(port_.shown.empty());
+  EXPECT_NE(library.LoadError().find("Textlift"), std::string::npos) << library.LoadError();
 }
 
 }  // namespace

@@ -29,7 +29,9 @@ bool COcrLibrary::Load(const std::filesystem::path& folder) {
 bool COcrLibrary::LoadOrSay(const std::filesystem::path& folder) {
   if (Load(folder)) return true;
   WriteAppLogS("Textlift: %s", error_.c_str());
-  GetMessageBoxPort().Show(nullptr, error_, error_, MB_OK);
+  // A client's server asks nobody: a box would hold the client's first
+  // request for ever. The reason stays in the log.
+  if (!IsAPIMode()) GetMessageBoxPort().Show(nullptr, error_, error_, MB_OK);
   return false;
 }
 

@@ -23,8 +23,8 @@ class COcrLibrary {
   // library is missing or has no Image2Text.
   bool Load(const std::filesystem::path& folder = {});
   // The same at the program's start: when the library cannot be had, the
-  // reason is shown in a box (as its text and its caption) and the program
-  // goes on without it.
+  // reason is shown in a box (as its text and its caption), or only logged
+  // while the program serves a client, and the program goes on without it.
   bool LoadOrSay(const std::filesystem::path& folder = {});
   void Unload();
   bool IsLoaded() const { return image2text_ != nullptr; }
