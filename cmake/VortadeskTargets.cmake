@@ -89,5 +89,10 @@ function(vd_add_fuzz_target)
     add_test(NAME ${F_NAME} COMMAND ${F_NAME} ${F_RUNS} ${F_CORPUS})
   endif()
   target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
-  set_tests_properties(${F_NAME} PROPERTIES TIMEOUT ${F_TIMEOUT} LABELS fuzz)
+  # A fuzz program has no test main to give it a home of its own: what the
+  # code it drives keeps (the journal of reserved staging names, settings)
+  # goes under the build, never into the user's own folders.
+  set(home ${CMAKE_BINARY_DIR}/testhome/${F_NAME})
+  set_tests_properties(${F_NAME} PROPERTIES TIMEOUT ${F_TIMEOUT} LABELS fuzz
+    ENVIRONMENT "VORTADESK_HOME=${home}/vortadesk;XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_CACHE_HOME=${home}/cache")
 endfunction()
